@@ -1,0 +1,45 @@
+# The two set-up commands of the README: `make run` and `make test`.
+JOBS := $(shell nproc)
+
+.PHONY: deps build run test test-sanitize test-tsan fuzz-smoke bench ci clean
+
+deps:
+	bash scripts/install-deps
+
+build: deps
+	cmake --preset default
+	cmake --build build -j $(JOBS)
+
+# Imports the example dataset and prints a summary of its variables.
+run: build
+	./build/VantrelCore/vantrel-import examples/wellbeing-survey.csv
+
+test: build
+	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake --preset sanitize
+	cmake --build build-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# ASLR off: ThreadSanitizer's shadow memory needs a predictable address layout.
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build build-tsan -j $(JOBS)
+	setarch $$(uname -m) -R ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+
+fuzz-smoke: deps
+	cmake --preset fuzz
+	cmake --build build-fuzz -j $(JOBS)
+	bash scripts/fuzz-smoke
+
+bench: deps
+	cmake --preset bench
+	cmake --build build-bench -j $(JOBS)
+	bash bench/run-import-bench
+
+ci: test test-sanitize test-tsan fuzz-smoke
+
+clean:
+	rm -rf build build-sanitize build-tsan build-fuzz build-bench

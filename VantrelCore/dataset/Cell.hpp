@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vantrel {
+
+// One text cell of a table, in 16 bytes: texts of up to 15 bytes live inline,
+// longer ones on the heap. Large surveys hold tens of millions of cells, most of
+// them short (codes, numbers, dates), so this halves a table's memory against
+// std::string. Reads as a std::string_view; compares with any text.
+class Cell {
+public:
+    Cell() noexcept { setInline(0); }
+    Cell(std::string_view text) { assign(text); }          // NOLINT: implicit by design
+    Cell(const std::string& text) { assign(text); }        // NOLINT
+    Cell(const char* text) { assign(std::string_view(text)); } // NOLINT
+    Cell(const Cell& other) { assign(other.view()); }
+    Cell(Cell&& other) noexcept {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.setInline(0);
+    }
+    Cell& operator=(const Cell& other) {
+        if (this != &other) {
+            Cell copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    Cell& operator=(Cell&& other) noexcept {
+        if (this != &other) {
+            release();
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+            other.setInline(0);
+        }
+        return *this;
+    }
+    Cell& operator=(std::string_view text) {
+        Cell copy(text);
+        swap(copy);
+        return *this;
+    }
+    ~Cell() { release(); }
+
+    std::string_view view() const noexcept {
+        if (isHeap()) return {heapPointer(), heapSize()};
+        return {bytes_, static_cast<std::size_t>(bytes_[15])};
+    }
+    operator std::string_view() const noexcept { return view(); } // NOLINT
+    operator std::string() const { return std::string(view()); }  // NOLINT
+    std::string str() const { return std::string(view()); }
+    std::size_t size() const noexcept { return view().size(); }
+    bool empty() const noexcept { return size() == 0; }
+    const char* data() const noexcept { return view().data(); }
+
+    void swap(Cell& other) noexcept {
+        char temp[16];
+        std::memcpy(temp, bytes_, 16);
+        std::memcpy(bytes_, other.bytes_, 16);
+        std::memcpy(other.bytes_, temp, 16);
+    }
+
+    friend bool operator==(const Cell& a, const Cell& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const Cell& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const Cell& a, const std::string& b) noexcept { return a.view() == b; }
+    friend bool operator==(const Cell& a, const char* b) noexcept { return a.view() == std::string_view(b); }
+    friend auto operator<=>(const Cell& a, const Cell& b) noexcept { return a.view() <=> b.view(); }
+    friend std::ostream& operator<<(std::ostream& out, const Cell& cell) { return out << cell.view(); }
+
+private:
+    static constexpr unsigned char kHeapFlag = 0x80;
+    static constexpr std::size_t kInlineCapacity = 15;
+
+    bool isHeap() const noexcept { return static_cast<unsigned char>(bytes_[15]) == kHeapFlag; }
+    const char* heapPointer() const noexcept {
+        const char* p;
+        std::memcpy(&p, bytes_, sizeof p);
+        return p;
+    }
+    std::size_t heapSize() const noexcept {
+        std::uint64_t size = 0;
+        std::memcpy(&size, bytes_ + 8, 7); // 56 bits
+        return static_cast<std::size_t>(size);
+    }
+    void setInline(std::size_t size) noexcept { bytes_[15] = static_cast<char>(size); }
+    void assign(std::string_view text) {
+        if (text.size() <= kInlineCapacity) {
+            std::memcpy(bytes_, text.data(), text.size());
+            setInline(text.size());
+            return;
+        }
+        char* p = new char[text.size()];
+        std::memcpy(p, text.data(), text.size());
+        std::memcpy(bytes_, &p, sizeof p);
+        std::uint64_t size = text.size();
+        std::memcpy(bytes_ + 8, &size, 7);
+        bytes_[15] = static_cast<char>(kHeapFlag);
+    }
+    void release() noexcept {
+        if (isHeap()) delete[] heapPointer();
+    }
+
+    char bytes_[16];
+};
+
+static_assert(sizeof(Cell) == 16);
+
+inline void swap(Cell& a, Cell& b) noexcept { a.swap(b); }
+
+} // namespace vantrel
+
+template <> struct std::hash<vantrel::Cell> {
+    std::size_t operator()(const vantrel::Cell& cell) const noexcept { return std::hash<std::string_view>{}(cell.view()); }
+};

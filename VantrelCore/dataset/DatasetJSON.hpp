@@ -1,0 +1,55 @@
+#pragma once
+
+// The stored form of a dataset ("dataset.json"): pretty-printed JSON with
+// sorted keys, written by a streaming writer and read by a SAX reader so the
+// rows and the per-row diagnostics never pass through a JSON DOM.
+
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/support/UserFacingError.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// A stored dataset that cannot be decoded. what() is one sentence that names
+// the offending key path ("variables[2].inferredType") where there is one.
+class DatasetDecodingError : public UserFacingError {
+public:
+    DatasetDecodingError(const std::string& message, std::string keyPath)
+        : UserFacingError(message), keyPath_(std::move(keyPath)) {}
+
+    // The key path the message names; empty for faults of the whole file.
+    const std::string& keyPath() const { return keyPath_; }
+
+private:
+    std::string keyPath_;
+};
+
+namespace DatasetJSON {
+
+// Objects and arrays nested deeper than this are refused.
+inline constexpr std::size_t kMaximumNestingDepth = 64;
+
+// Two-space indent, sorted keys, UUIDs upper-case, absent optionals left out;
+// no trailing line break.
+std::string encode(const ImportedDataset& dataset);
+
+// encode() written through the atomic file write; throws FileWriteError.
+void write(const std::filesystem::path& path, const ImportedDataset& dataset);
+
+// Strict decoding: every required key present with its JSON type (integer
+// fields need a JSON integer; 3.0 is refused), known raw values, valid
+// identifiers; optional keys may be missing or null; unknown keys are ignored.
+// Doubles also read the strings "Infinity", "-Infinity" and "NaN". A dataset
+// without "importMetadata" (or with null) gets it rebuilt from its table.
+// Throws DatasetDecodingError.
+ImportedDataset decode(std::string_view json);
+
+// decode() of the file's bytes; throws FileReadError when the file cannot be read.
+ImportedDataset read(const std::filesystem::path& path);
+
+} // namespace DatasetJSON
+} // namespace vantrel

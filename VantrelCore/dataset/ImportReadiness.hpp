@@ -1,0 +1,109 @@
+#pragma once
+
+// The import diagnostics stored with every dataset.
+
+#include "VantrelCore/dataset/Cell.hpp"
+#include "VantrelCore/dataset/DataVariable.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+enum class ImportSourceKind { csv, xlsx, blank, unknown };
+enum class ImportReadinessSeverity { warning, error };
+enum class ImportReadinessIssueKind { emptyHeader, duplicateHeader, rowColumnMismatch };
+
+std::string_view rawValue(ImportSourceKind value);
+std::string_view rawValue(ImportReadinessSeverity value);
+std::string_view rawValue(ImportReadinessIssueKind value);
+template <typename E> std::optional<E> fromRawValue(std::string_view text);
+template <> std::optional<ImportSourceKind> fromRawValue<ImportSourceKind>(std::string_view text);
+template <> std::optional<ImportReadinessSeverity> fromRawValue<ImportReadinessSeverity>(std::string_view text);
+template <> std::optional<ImportReadinessIssueKind> fromRawValue<ImportReadinessIssueKind>(std::string_view text);
+
+struct ImportReadinessIssue {
+    ImportReadinessSeverity severity = ImportReadinessSeverity::warning;
+    ImportReadinessIssueKind kind = ImportReadinessIssueKind::emptyHeader;
+    std::string message;
+    std::optional<std::int64_t> sourceRowNumber;
+    std::optional<std::int64_t> columnIndex;
+    std::optional<std::string> header;
+    std::optional<std::int64_t> expectedColumnCount;
+    std::optional<std::int64_t> actualColumnCount;
+    bool operator==(const ImportReadinessIssue&) const = default;
+};
+
+struct ImportRowNormalizationReport {
+    std::int64_t sourceRowNumber = 0;
+    std::int64_t originalColumnCount = 0;
+    std::int64_t normalizedColumnCount = 0;
+    std::int64_t extraFieldCount = 0;
+    std::int64_t paddedFieldCount = 0;
+
+    // Computes the extra and padded counts from the found and normalised counts.
+    static ImportRowNormalizationReport make(std::int64_t sourceRowNumber, std::int64_t originalColumnCount,
+                                             std::int64_t normalizedColumnCount);
+    bool hasColumnMismatch() const { return extraFieldCount >= 1 || paddedFieldCount >= 1; }
+    bool operator==(const ImportRowNormalizationReport&) const = default;
+};
+
+struct ImportRowSummary {
+    std::int64_t dataRowIndex = 0;
+    std::int64_t sourceRowNumber = 0;
+    std::int64_t missingCount = 0;
+    std::int64_t nonMissingCount = 0;
+    std::int64_t originalColumnCount = 0;
+    std::int64_t normalizedColumnCount = 0;
+    std::int64_t extraFieldCount = 0;
+    std::int64_t paddedFieldCount = 0;
+    bool operator==(const ImportRowSummary&) const = default;
+};
+
+// Marker text -> count. std::map keeps the stored form's keys sorted.
+using MarkerCounts = std::map<std::string, std::int64_t>;
+
+struct ImportColumnSummary {
+    std::int64_t columnIndex = 0;
+    std::string header;
+    std::int64_t missingCount = 0;
+    std::int64_t nonMissingCount = 0;
+    std::int64_t uniqueNonMissingCount = 0;
+    std::int64_t numericCount = 0;
+    std::int64_t textCount = 0;
+    MarkerCounts observedMissingMarkers;
+    std::vector<std::string> sampleValues;
+    std::optional<NumericSummary> numericSummary;
+    bool operator==(const ImportColumnSummary&) const = default;
+};
+
+struct ImportReadinessMetadata {
+    ImportSourceKind sourceKind = ImportSourceKind::unknown;
+    std::optional<std::string> worksheetName;
+    std::int64_t expectedColumnCount = 0;
+    std::int64_t rowCount = 0;
+    std::int64_t columnCount = 0;
+    std::int64_t totalCellCount = 0;
+    std::int64_t missingCellCount = 0;
+    std::int64_t nonMissingCellCount = 0;
+    std::vector<std::string> missingValueMarkers;
+    MarkerCounts observedMissingMarkers;
+    std::vector<ImportRowSummary> rowSummaries;
+    std::vector<ImportColumnSummary> columnSummaries;
+    std::vector<ImportReadinessIssue> issues;
+
+    bool hasStructuralWarnings() const { return !issues.empty(); }
+    bool operator==(const ImportReadinessMetadata&) const = default;
+};
+
+// A reader's raw data row, before padding or cutting.
+struct ImportSourceRow {
+    std::int64_t sourceRowNumber = 0;
+    std::vector<Cell> values;
+};
+
+} // namespace vantrel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "VantrelCore/dataset/Cell.hpp"
+#include "VantrelCore/dataset/DataVariable.hpp"
+#include "VantrelCore/dataset/ImportReadiness.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// One table row; cells are compact texts (see Cell).
+using Row = std::vector<Cell>;
+
+// The imported table: text cells, one variable per column, and the import
+// diagnostics. Cells stay text; numeric views are computed on request.
+struct ImportedDataset {
+    std::string name;
+    std::vector<std::string> headers;
+    std::vector<Row> rows; // a row may be shorter or longer than headers
+    std::vector<DataVariable> variables;
+    ImportReadinessMetadata importMetadata;
+
+    std::size_t rowCount() const { return rows.size(); }
+    std::size_t columnCount() const { return headers.size(); }
+
+    // The column under the first header equal to the text, one cell per row
+    // (empty text past a short row); empty when no header matches.
+    std::vector<std::string> values(std::string_view header) const;
+    // The same cells by the one number rule; absent for missing or non-numeric cells.
+    std::vector<std::optional<double>> numericValues(std::string_view header) const;
+
+    bool operator==(const ImportedDataset&) const = default;
+};
+
+} // namespace vantrel

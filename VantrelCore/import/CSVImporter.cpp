@@ -1,0 +1,70 @@
+#include "VantrelCore/import/CSVImporter.hpp"
+
+#include "VantrelCore/import/CSVParser.hpp"
+#include "VantrelCore/import/ColumnScan.hpp"
+#include "VantrelCore/import/ImportReadinessBuilder.hpp"
+#include "VantrelCore/import/VariableClassifier.hpp"
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/TextEncoding.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
+
+namespace vantrel {
+
+CSVImportError CSVImportError::unsupportedFileType(const std::string& extension) {
+    return CSVImportError(Case::unsupportedFileType, "Vantrel Studio currently imports CSV or plain text files, not ." +
+                                                         extension + " files.");
+}
+
+CSVImportError CSVImportError::noDataRows(std::int64_t columnCount) {
+    return CSVImportError(Case::noDataRows, "The file has " + numtext::integer(columnCount) +
+                                                " column headers but no data rows. Export the worksheet as a normal "
+                                                "CSV with one header row followed by respondent rows.");
+}
+
+CSVImportError CSVImportError::unreadableTextEncoding() {
+    return CSVImportError(Case::unreadableTextEncoding,
+                          "The file could not be read as a text-based CSV. Try exporting it as UTF-8 CSV.");
+}
+
+namespace CSVImporter {
+
+ImportedDataset importCSV(const std::filesystem::path& from) {
+    std::string extension = from.extension().string();
+    if (!extension.empty()) extension.erase(0, 1); // the leading dot
+    extension = text::lowercased(extension);
+    if (!extension.empty() && extension != "csv" && extension != "txt" && extension != "tsv")
+        throw CSVImportError::unsupportedFileType(extension);
+
+    std::optional<std::string> content = TextEncoding::decodeToUTF8(Files::readAll(from));
+    if (!content) throw CSVImportError::unreadableTextEncoding();
+    return importCSV(from.filename().string(), std::move(*content));
+}
+
+ImportedDataset importCSV(const std::string& named, std::string content) {
+    CSVParseResult parsed = CSVParser::parseTable(std::move(content));
+    ImportReadinessBuilder::NormalizedHeaders headers = ImportReadinessBuilder::normalizedHeaders(parsed.headers);
+
+    // One unit of work per column, each writing only its own slots.
+    std::size_t columns = headers.headers.size();
+    std::vector<ColumnScan> scans(columns);
+    std::vector<DataVariable> variables(columns);
+    ThreadPool::parallelFor(columns, [&](std::size_t i) {
+        scans[i] = scanColumn(parsed.rows, i);
+        variables[i] = VariableClassifier::classify(headers.headers[i], scans[i]);
+    });
+
+    ImportedDataset dataset;
+    dataset.importMetadata =
+        ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, headers.headers, parsed.rows,
+                                         parsed.rowReports, std::move(headers.issues), scans);
+    dataset.name = named;
+    dataset.headers = std::move(headers.headers);
+    dataset.rows = std::move(parsed.rows);
+    dataset.variables = std::move(variables);
+    return dataset;
+}
+
+} // namespace CSVImporter
+} // namespace vantrel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "VantrelCore/dataset/ImportReadiness.hpp"
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/support/UserFacingError.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+class CSVParserError : public UserFacingError {
+public:
+    enum class Case { emptyFile, unterminatedQuote };
+    explicit CSVParserError(Case c);
+    Case errorCase() const { return case_; }
+
+private:
+    Case case_;
+};
+
+struct CSVParseResult {
+    std::vector<std::string> headers;
+    std::vector<Row> rows; // each exactly headers.size() long
+    std::vector<ImportRowNormalizationReport> rowReports;
+    bool operator==(const CSVParseResult&) const = default;
+};
+
+namespace CSVParser {
+
+// Splits UTF-8 text into header and normalised data rows. The text is taken by
+// value so a large file's buffer is released as soon as it has been split.
+// Throws CSVParserError; TableTooLargeError when the kept rows times the header
+// count pass the cell limit; CSVImportError::noDataRows when no data row is left
+// and the header record alone has more fields than the cell limit.
+CSVParseResult parse(std::string text);
+
+// The importer's entry: as parse, but when no data row is left it throws
+// CSVImportError::noDataRows with the header count without building the headers.
+CSVParseResult parseTable(std::string text);
+
+// ",", tab or ";": the most frequent outside quotes in the first 8 lines; ties go to the earlier.
+char detectDelimiter(std::string_view text);
+
+} // namespace CSVParser
+} // namespace vantrel

@@ -1,0 +1,226 @@
+#include "VantrelCore/import/ImportReadinessBuilder.hpp"
+
+#include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace vantrel::ImportReadinessBuilder {
+namespace {
+
+using numtext::integer;
+
+ImportReadinessIssue headerIssue(ImportReadinessIssueKind kind, std::string message, std::int64_t columnIndex,
+                                 const std::string& header) {
+    ImportReadinessIssue issue;
+    issue.kind = kind;
+    issue.message = std::move(message);
+    issue.columnIndex = columnIndex;
+    issue.header = header;
+    return issue;
+}
+
+std::optional<ImportReadinessIssue> rowColumnMismatchIssue(const ImportRowNormalizationReport& report) {
+    std::string message;
+    if (report.extraFieldCount >= 1) {
+        message = "Row " + integer(report.sourceRowNumber) + " has " + integer(report.extraFieldCount) +
+                  " more field(s) than the header; extra values were not imported.";
+    } else if (report.paddedFieldCount >= 1) {
+        message = "Row " + integer(report.sourceRowNumber) + " has " + integer(report.paddedFieldCount) +
+                  " fewer field(s) than the header; missing cells were padded as blank.";
+    } else {
+        return std::nullopt;
+    }
+    ImportReadinessIssue issue;
+    issue.kind = ImportReadinessIssueKind::rowColumnMismatch;
+    issue.message = std::move(message);
+    issue.sourceRowNumber = report.sourceRowNumber;
+    issue.expectedColumnCount = report.normalizedColumnCount;
+    issue.actualColumnCount = report.originalColumnCount;
+    return issue;
+}
+
+ImportColumnSummary columnSummary(std::size_t index, const std::string& header, const ColumnScan& scan) {
+    ImportColumnSummary summary;
+    summary.columnIndex = static_cast<std::int64_t>(index) + 1;
+    summary.header = header;
+    summary.missingCount = scan.missingCount;
+    summary.nonMissingCount = scan.nonMissingCount;
+    summary.uniqueNonMissingCount = scan.uniqueCount;
+    summary.numericCount = scan.numericCount;
+    summary.textCount = scan.nonMissingCount - scan.numericCount;
+    summary.observedMissingMarkers = scan.observedMissingMarkers;
+    summary.sampleValues = scan.sampleValues;
+    summary.numericSummary = scan.numericSummary;
+    return summary;
+}
+
+std::int64_t missingCellCount(const Row& row) {
+    std::int64_t count = 0;
+    for (const Cell& cell : row)
+        if (MissingValue::isMissing(cell)) ++count;
+    return count;
+}
+
+// Missing cells of a row as the dataset shows it: the first headerCount
+// positions, those past the end of a short row being blank. Rows that were
+// never normalised (decoded or package rows) are counted like normalised ones,
+// so the row counts add up to the column counts.
+std::int64_t missingCellCountInColumns(const Row& row, std::int64_t headerCount) {
+    const auto size = static_cast<std::int64_t>(row.size());
+    const std::int64_t inside = std::min(size, headerCount);
+    std::int64_t count = headerCount - inside;
+    for (std::int64_t j = 0; j < inside; ++j)
+        if (MissingValue::isMissing(row[static_cast<std::size_t>(j)])) ++count;
+    return count;
+}
+
+// One summary per row; rows are counted in blocks over the thread pool.
+std::vector<ImportRowSummary> rowSummaries(const std::vector<Row>& rows,
+                                           const std::vector<ImportRowNormalizationReport>& reports,
+                                           std::int64_t headerCount) {
+    constexpr std::size_t kBlock = 4096;
+    std::vector<ImportRowSummary> summaries(rows.size());
+    std::size_t blocks = (rows.size() + kBlock - 1) / kBlock;
+    ThreadPool::parallelFor(blocks, [&](std::size_t block) {
+        std::size_t end = std::min(rows.size(), (block + 1) * kBlock);
+        for (std::size_t i = block * kBlock; i < end; ++i) {
+            const Row& row = rows[i];
+            ImportRowNormalizationReport report =
+                i < reports.size() ? reports[i]
+                                   : ImportRowNormalizationReport::make(static_cast<std::int64_t>(i) + 2,
+                                                                        static_cast<std::int64_t>(row.size()),
+                                                                        headerCount);
+            ImportRowSummary& summary = summaries[i];
+            summary.dataRowIndex = static_cast<std::int64_t>(i) + 1;
+            summary.sourceRowNumber = report.sourceRowNumber;
+            summary.missingCount = missingCellCountInColumns(row, headerCount);
+            summary.nonMissingCount = headerCount - summary.missingCount;
+            summary.originalColumnCount = report.originalColumnCount;
+            summary.normalizedColumnCount = report.normalizedColumnCount;
+            summary.extraFieldCount = report.extraFieldCount;
+            summary.paddedFieldCount = report.paddedFieldCount;
+        }
+    });
+    return summaries;
+}
+
+} // namespace
+
+NormalizedHeaders normalizedHeaders(const std::vector<std::string>& rawHeaders) {
+    NormalizedHeaders result;
+    result.headers.reserve(rawHeaders.size());
+    // Names compare after trimming, case-sensitive, under canonical equivalence:
+    // both containers are keyed by the composed (NFC) form.
+    std::unordered_map<std::string, std::int64_t> uses; // base name -> times used
+    std::unordered_set<std::string> finalNames;
+    for (std::size_t i = 0; i < rawHeaders.size(); ++i) {
+        const auto position = static_cast<std::int64_t>(i) + 1;
+        std::string_view trimmed = text::trimmedView(rawHeaders[i]);
+        const bool blank = trimmed.empty();
+        std::string base = blank ? "Column " + integer(position) : std::string(trimmed);
+
+        std::int64_t k = ++uses[text::nfc(base)];
+        std::string finalName = k == 1 ? base : base + " " + integer(k);
+        // A name may still equal an earlier final name ("a", "a", "a 2"): the
+        // clashing name then counts as a base name already used once, and the
+        // rule is applied to it again until the name is new. Each round makes
+        // the name longer, so this ends.
+        for (std::string key = text::nfc(finalName); finalNames.count(key); key = text::nfc(finalName)) {
+            std::int64_t& count = uses[key];
+            count = std::max<std::int64_t>(count, 1) + 1;
+            finalName += " " + integer(count);
+        }
+        finalNames.insert(text::nfc(finalName));
+
+        if (blank) {
+            result.issues.push_back(headerIssue(ImportReadinessIssueKind::emptyHeader,
+                                                "Column " + integer(position) + " had a blank header and was named " +
+                                                    finalName + ".",
+                                                position, finalName));
+        } else if (finalName != base) {
+            result.issues.push_back(headerIssue(ImportReadinessIssueKind::duplicateHeader,
+                                                "Duplicate header " + base + " at column " + integer(position) +
+                                                    " was renamed " + finalName + ".",
+                                                position, finalName));
+        }
+        result.headers.push_back(std::move(finalName));
+    }
+    return result;
+}
+
+std::int64_t meaningfulValueCount(const Row& values) {
+    return static_cast<std::int64_t>(values.size()) - missingCellCount(values);
+}
+
+std::optional<ImportRowNormalizationReport> normalizeRow(Row& values, std::int64_t sourceRowNumber,
+                                                         std::int64_t columnCount) {
+    const bool anyValue =
+        std::any_of(values.begin(), values.end(), [](const Cell& cell) { return !MissingValue::isMissing(cell); });
+    if (!anyValue) return std::nullopt;
+    const auto original = static_cast<std::int64_t>(values.size());
+    const std::int64_t target = std::max<std::int64_t>(columnCount, 0);
+    values.resize(static_cast<std::size_t>(target));
+    return ImportRowNormalizationReport::make(sourceRowNumber, original, target);
+}
+
+NormalizedRows normalizeRows(std::vector<ImportSourceRow> rows, std::int64_t columnCount) {
+    NormalizedRows result;
+    for (auto& row : rows) {
+        auto report = normalizeRow(row.values, row.sourceRowNumber, columnCount);
+        if (!report) continue;
+        result.rows.push_back(std::move(row.values));
+        result.reports.push_back(*report);
+    }
+    return result;
+}
+
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 const std::vector<std::string>& headers, const std::vector<Row>& rows,
+                                 const std::vector<ImportRowNormalizationReport>& rowReports,
+                                 std::vector<ImportReadinessIssue> issues) {
+    return metadata(sourceKind, std::move(worksheetName), headers, rows, rowReports, std::move(issues),
+                    scanColumns(rows, headers.size()));
+}
+
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 const std::vector<std::string>& headers, const std::vector<Row>& rows,
+                                 const std::vector<ImportRowNormalizationReport>& rowReports,
+                                 std::vector<ImportReadinessIssue> issues, const std::vector<ColumnScan>& scans) {
+    if (scans.size() != headers.size())
+        return metadata(sourceKind, std::move(worksheetName), headers, rows, rowReports, std::move(issues));
+
+    const auto headerCount = static_cast<std::int64_t>(headers.size());
+    const auto rowCount = static_cast<std::int64_t>(rows.size());
+
+    ImportReadinessMetadata result;
+    result.sourceKind = sourceKind;
+    result.worksheetName = std::move(worksheetName);
+    result.expectedColumnCount = headerCount;
+    result.columnCount = headerCount;
+    result.rowCount = rowCount;
+    result.totalCellCount = rowCount * headerCount;
+    result.missingValueMarkers = MissingValue::displayMarkers();
+    result.rowSummaries = rowSummaries(rows, rowReports, headerCount);
+
+    result.columnSummaries.reserve(headers.size());
+    for (std::size_t j = 0; j < headers.size(); ++j) {
+        result.columnSummaries.push_back(columnSummary(j, headers[j], scans[j]));
+        result.missingCellCount += scans[j].missingCount;
+        for (const auto& [marker, count] : scans[j].observedMissingMarkers)
+            result.observedMissingMarkers[marker] += count;
+    }
+    result.nonMissingCellCount = result.totalCellCount - result.missingCellCount;
+
+    result.issues = std::move(issues);
+    for (const auto& report : rowReports)
+        if (auto issue = rowColumnMismatchIssue(report)) result.issues.push_back(std::move(*issue));
+    return result;
+}
+
+} // namespace vantrel::ImportReadinessBuilder

@@ -1,0 +1,55 @@
+#pragma once
+
+// Header normalisation, row normalisation and the import diagnostics that
+// every import path, the dataset decoder and the grid editor share.
+
+#include "VantrelCore/dataset/ImportReadiness.hpp"
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/import/ColumnScan.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::ImportReadinessBuilder {
+
+struct NormalizedHeaders {
+    std::vector<std::string> headers;
+    std::vector<ImportReadinessIssue> issues;
+};
+
+struct NormalizedRows {
+    std::vector<Row> rows;
+    std::vector<ImportRowNormalizationReport> reports;
+};
+
+// Blank headers become "Column <n>", repeats "<name> <k>"; final names are unique.
+NormalizedHeaders normalizedHeaders(const std::vector<std::string>& rawHeaders);
+
+// Drops wholly missing rows, pads or cuts the rest to columnCount, reports each kept row.
+NormalizedRows normalizeRows(std::vector<ImportSourceRow> rows, std::int64_t columnCount);
+
+// The same step for one row, for readers that stream their rows: empty when the
+// row is wholly missing; otherwise the row is padded or cut in place and its report returned.
+std::optional<ImportRowNormalizationReport> normalizeRow(Row& values,
+                                                         std::int64_t sourceRowNumber, std::int64_t columnCount);
+
+// Cells of the row that are not missing.
+std::int64_t meaningfulValueCount(const Row& values);
+
+// The diagnostics of a dataset: row and column summaries, the marker counts,
+// the given (header) issues followed by one issue per mismatched row report.
+// Reports pair with rows by position; a row without one gets a derived report.
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 const std::vector<std::string>& headers, const std::vector<Row>& rows,
+                                 const std::vector<ImportRowNormalizationReport>& rowReports,
+                                 std::vector<ImportReadinessIssue> issues);
+
+// The same from scans the caller already made, one per header in column order
+// (scanColumn of rows). Scans of the wrong count are ignored and made afresh.
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 const std::vector<std::string>& headers, const std::vector<Row>& rows,
+                                 const std::vector<ImportRowNormalizationReport>& rowReports,
+                                 std::vector<ImportReadinessIssue> issues, const std::vector<ColumnScan>& scans);
+
+} // namespace vantrel::ImportReadinessBuilder

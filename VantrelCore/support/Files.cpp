@@ -1,0 +1,183 @@
+#include "VantrelCore/support/Files.hpp"
+
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <locale.h>
+#include <mutex>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel::Files {
+namespace {
+
+// The system's reason in English, whatever the process locale.
+std::string reason(int error) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (cLocale == static_cast<locale_t>(0)) return "error " + numtext::integer(error);
+    return strerror_l(error, cLocale);
+}
+
+std::string displayName(const std::filesystem::path& path) {
+    std::filesystem::path name = path.filename();
+    return (name.empty() ? path : name).string();
+}
+
+[[noreturn]] void throwReadError(const std::filesystem::path& path, int error) {
+    throw FileReadError("The file \"" + displayName(path) + "\" could not be read: " + reason(error) + ".");
+}
+
+[[noreturn]] void throwWriteError(const std::filesystem::path& path, int error) {
+    throw FileWriteError("The file \"" + displayName(path) + "\" could not be saved: " + reason(error) + ".");
+}
+
+std::mutex injectionMutex;
+std::function<bool(std::string_view)> injection;
+
+// True when the test seam makes this step fail.
+bool injectedFailure(std::string_view step) {
+    std::function<bool(std::string_view)> inject;
+    {
+        std::lock_guard lock(injectionMutex);
+        inject = injection;
+    }
+    return inject && inject(step);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports the result (a delayed write error can surface here).
+    int close() {
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+// Removes the temporary file unless the write went through.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!kept_) ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    std::filesystem::path path_;
+    bool kept_ = false;
+};
+
+std::string randomSuffix() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) suffix.push_back(letters[generator() % (sizeof letters - 1)]);
+    return suffix;
+}
+
+} // namespace
+
+std::string readAll(const std::filesystem::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throwReadError(path, errno);
+    FileDescriptor file(fd);
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throwReadError(path, errno);
+    if (S_ISDIR(info.st_mode)) throwReadError(path, EISDIR);
+
+    std::string bytes;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    // Read until the end rather than trusting the size: the file may change meanwhile.
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwReadError(path, errno);
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string name = path.filename().string();
+
+    // A hidden temporary beside the target, so the rename stays within one file system.
+    std::filesystem::path temporaryPath;
+    int fd = -1;
+    if (injectedFailure("open")) throwWriteError(path, EIO);
+    // The name is cut so that the temporary's name stays within the 255-byte limit.
+    const std::string stem = "." + name.substr(0, 200) + ".tmp-";
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporaryPath = folder / (stem + randomSuffix());
+        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && ((errno != EEXIST && errno != EINTR) || attempt >= 100)) throwWriteError(path, errno);
+    }
+    FileDescriptor file(fd);
+    TemporaryFile temporary(temporaryPath);
+
+    // Replacing a file keeps its permissions; a new file gets the usual ones (0666 less the umask).
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
+
+    if (injectedFailure("write")) throwWriteError(path, EIO);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        // Linux writes at most about 2 GiB per call; keep each call well below that.
+        std::size_t chunk = std::min<std::size_t>(bytes.size() - written, std::size_t(1) << 30);
+        ssize_t n = ::write(fd, bytes.data() + written, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwWriteError(path, errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+
+    if (injectedFailure("sync")) throwWriteError(path, EIO);
+    if (::fsync(fd) != 0) throwWriteError(path, errno);
+    if (file.close() != 0) throwWriteError(path, errno);
+
+    if (injectedFailure("rename")) throwWriteError(path, EIO);
+    if (::rename(temporaryPath.c_str(), path.c_str()) != 0) throwWriteError(path, errno);
+    temporary.keep();
+
+    // Make the rename itself durable. The new content is already in place, so a
+    // folder that cannot be synced (some file systems refuse) is not a failure.
+    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
+void setWriteFailureInjectionForTesting(std::function<bool(std::string_view step)> inject) {
+    std::lock_guard lock(injectionMutex);
+    injection = std::move(inject);
+}
+
+} // namespace vantrel::Files

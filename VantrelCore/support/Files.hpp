@@ -1,0 +1,40 @@
+#pragma once
+
+#include "VantrelCore/support/UserFacingError.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+class FileReadError : public UserFacingError {
+public:
+    using UserFacingError::UserFacingError;
+};
+
+class FileWriteError : public UserFacingError {
+public:
+    using UserFacingError::UserFacingError;
+};
+
+namespace Files {
+
+// The whole file; throws FileReadError naming the file and the system's reason
+// ("The file "data.csv" could not be read: No such file or directory.").
+std::string readAll(const std::filesystem::path& path);
+
+// Temporary file in the same folder, fsync, rename, then fsync of the folder
+// (best effort: the new content is in place by then). A replaced file keeps its
+// permissions. On failure the old file is left as it was, the temporary is
+// removed and FileWriteError is thrown ("The file "x.json" could not be saved: <reason>.").
+// The folder must exist.
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Test seam: when set, called before each write step ("open", "write", "sync",
+// "rename") and a true result makes that step fail as the system would.
+void setWriteFailureInjectionForTesting(std::function<bool(std::string_view step)> inject);
+
+} // namespace Files
+} // namespace vantrel

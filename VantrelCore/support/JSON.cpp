@@ -1,0 +1,221 @@
+#include "VantrelCore/support/JSON.hpp"
+
+#include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace vantrel::json {
+namespace {
+
+constexpr std::string_view infinityText = "Infinity";
+constexpr std::string_view negativeInfinityText = "-Infinity";
+constexpr std::string_view nanText = "NaN";
+
+// Depth of the deepest array or object, counted without parsing; strings are
+// skipped so brackets inside them do not count. Stops early past `limit`.
+std::size_t nestingDepth(std::string_view bytes, std::size_t limit) {
+    std::size_t depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : bytes) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
+JSONDecodingError::JSONDecodingError(std::string_view record, std::string_view detail)
+    : UserFacingError("The " + std::string(record) + " could not be read: " + std::string(detail) + ".") {}
+
+nlohmann::json numberToJSON(double value) {
+    if (std::isnan(value)) return std::string(nanText);
+    if (std::isinf(value)) return std::string(value > 0 ? infinityText : negativeInfinityText);
+    return value;
+}
+
+std::optional<double> numberFromJSON(const nlohmann::json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text == infinityText) return std::numeric_limits<double>::infinity();
+        if (text == negativeInfinityText) return -std::numeric_limits<double>::infinity();
+        if (text == nanText) return std::numeric_limits<double>::quiet_NaN();
+    }
+    return std::nullopt;
+}
+
+nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
+    // The DOM parser itself is iterative, but code that walks the result may
+    // recurse (dump does), so absurd nesting is refused up front.
+    if (nestingDepth(bytes, maximumDepth) > maximumDepth)
+        throw JSONDecodingError(record, "it is nested more than " + numtext::integer(static_cast<std::int64_t>(maximumDepth)) + " levels deep");
+    try {
+        return nlohmann::json::parse(bytes.data(), bytes.data() + bytes.size());
+    } catch (const nlohmann::json::exception&) {
+        throw JSONDecodingError(record, "it is not valid JSON");
+    }
+}
+
+Value::Value(const nlohmann::json& json, std::string_view record)
+    : json_(&json), record_(std::make_shared<const std::string>(record)) {}
+
+Value::Value(const nlohmann::json& json, std::shared_ptr<const std::string> record, std::string path)
+    : json_(&json), record_(std::move(record)), path_(std::move(path)) {}
+
+void Value::fail(std::string_view problem) const {
+    const std::string subject = path_.empty() ? "the top level" : "\"" + path_ + "\"";
+    throw JSONDecodingError(*record_, subject + " " + std::string(problem));
+}
+
+void Value::failType(std::string_view expected) const { fail("must be " + std::string(expected)); }
+
+std::string Value::asString() const {
+    if (!json_->is_string()) failType("a string");
+    return json_->get<std::string>();
+}
+
+std::int64_t Value::asInt() const {
+    if (json_->is_number_integer() && !json_->is_number_unsigned()) return json_->get<std::int64_t>();
+    if (json_->is_number_unsigned()) {
+        auto value = json_->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) fail("is too large");
+        return static_cast<std::int64_t>(value);
+    }
+    failType("a whole number");
+}
+
+double Value::asNumber() const {
+    std::optional<double> value = numberFromJSON(*json_);
+    if (!value) failType("a number");
+    return *value;
+}
+
+bool Value::asBool() const {
+    if (!json_->is_boolean()) failType("true or false");
+    return json_->get<bool>();
+}
+
+std::chrono::sys_seconds Value::asDate() const {
+    if (json_->is_string())
+        if (auto date = ISODate::parse(json_->get_ref<const std::string&>())) return *date;
+    failType("an ISO 8601 date-time");
+}
+
+UUID Value::asUUID() const {
+    if (json_->is_string())
+        if (auto id = UUID::fromText(json_->get_ref<const std::string&>())) return *id;
+    fail("is not a valid identifier");
+}
+
+void Value::requireArray() const {
+    if (!json_->is_array()) failType("an array");
+}
+
+void Value::requireObject() const {
+    if (!json_->is_object()) failType("an object");
+}
+
+std::size_t Value::size() const {
+    requireArray();
+    return json_->size();
+}
+
+Value Value::element(std::size_t index) const {
+    requireArray();
+    if (index >= json_->size()) fail("has no entry " + numtext::integer(static_cast<std::int64_t>(index)));
+    return Value((*json_)[index], record_, path_ + "[" + numtext::integer(static_cast<std::int64_t>(index)) + "]");
+}
+
+std::vector<Value> Value::elements() const {
+    const std::size_t count = size();
+    std::vector<Value> result;
+    result.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) result.push_back(element(i));
+    return result;
+}
+
+Value Value::require(std::string_view key) const {
+    requireObject();
+    std::string childPath = path_.empty() ? std::string(key) : path_ + "." + std::string(key);
+    auto it = json_->find(key);
+    if (it == json_->end()) throw JSONDecodingError(*record_, "the key \"" + childPath + "\" is missing");
+    return Value(*it, record_, std::move(childPath));
+}
+
+std::optional<Value> Value::optional(std::string_view key) const {
+    requireObject();
+    auto it = json_->find(key);
+    if (it == json_->end() || it->is_null()) return std::nullopt;
+    return Value(*it, record_, path_.empty() ? std::string(key) : path_ + "." + std::string(key));
+}
+
+Value Value::requireArray(std::string_view key) const {
+    Value value = require(key);
+    value.requireArray();
+    return value;
+}
+
+Value Value::requireObject(std::string_view key) const {
+    Value value = require(key);
+    value.requireObject();
+    return value;
+}
+
+std::optional<std::string> Value::optionalString(std::string_view key) const {
+    if (auto value = optional(key)) return value->asString();
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> Value::optionalInt(std::string_view key) const {
+    if (auto value = optional(key)) return value->asInt();
+    return std::nullopt;
+}
+
+std::optional<double> Value::optionalNumber(std::string_view key) const {
+    if (auto value = optional(key)) return value->asNumber();
+    return std::nullopt;
+}
+
+std::optional<bool> Value::optionalBool(std::string_view key) const {
+    if (auto value = optional(key)) return value->asBool();
+    return std::nullopt;
+}
+
+std::optional<std::chrono::sys_seconds> Value::optionalDate(std::string_view key) const {
+    if (auto value = optional(key)) return value->asDate();
+    return std::nullopt;
+}
+
+std::optional<UUID> Value::optionalUUID(std::string_view key) const {
+    if (auto value = optional(key)) return value->asUUID();
+    return std::nullopt;
+}
+
+std::optional<Value> Value::optionalArray(std::string_view key) const {
+    auto value = optional(key);
+    if (value) value->requireArray();
+    return value;
+}
+
+std::optional<Value> Value::optionalObject(std::string_view key) const {
+    auto value = optional(key);
+    if (value) value->requireObject();
+    return value;
+}
+
+} // namespace vantrel::json

@@ -1,0 +1,106 @@
+#pragma once
+
+// Strict reading of small JSON records over the nlohmann DOM, and the one rule
+// for non-finite numbers. Every failure names the record and the key path, in
+// the same words as the dataset reader:
+//   The project manifest could not be read: the key "createdAt" is missing.
+//   The project manifest could not be read: "variables[2].label" must be a string.
+// Large records ("dataset.json") use the streaming writer and SAX reader instead.
+
+#include "VantrelCore/support/UUID.hpp"
+#include "VantrelCore/support/UserFacingError.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::json {
+
+class JSONDecodingError : public UserFacingError {
+public:
+    // what(): "The <record> could not be read: <detail>."
+    JSONDecodingError(std::string_view record, std::string_view detail);
+};
+
+// A double as JSON: a number when finite, otherwise the string "Infinity",
+// "-Infinity" or "NaN" (never null).
+nlohmann::json numberToJSON(double value);
+
+// The double of a JSON number, or of exactly "Infinity", "-Infinity" or "NaN".
+std::optional<double> numberFromJSON(const nlohmann::json& value);
+
+// Parses a whole record; refuses text that is not JSON (including invalid
+// UTF-8 and trailing bytes) and nesting deeper than maximumDepth.
+nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_t maximumDepth = 256);
+
+// A value inside a record together with its key path, for strict reading.
+// Holds a reference: the DOM must outlive it.
+class Value {
+public:
+    // The whole record.
+    Value(const nlohmann::json& json, std::string_view record);
+
+    const nlohmann::json& json() const { return *json_; }
+    // "variables[2].label"; empty for the whole record.
+    const std::string& path() const { return path_; }
+
+    // This value as the given type; a value of another JSON type (null
+    // included) fails with ""<path>" must be <a string, ...>".
+    std::string asString() const;
+    std::int64_t asInt() const; // a JSON integer only: 3.0 is refused
+    double asNumber() const;    // a JSON number or one of the three non-finite strings
+    bool asBool() const;
+    std::chrono::sys_seconds asDate() const; // ISO 8601 internet date-time text
+    UUID asUUID() const;                     // UUID text in either case
+    void requireArray() const;
+    void requireObject() const;
+
+    // Elements of an array value, each with its path ("headers[3]").
+    std::size_t size() const;
+    Value element(std::size_t index) const;
+    std::vector<Value> elements() const;
+
+    // Members of an object value. require: a missing key fails. optional:
+    // a missing key and a JSON null are both absent.
+    Value require(std::string_view key) const;
+    std::optional<Value> optional(std::string_view key) const;
+
+    std::string requireString(std::string_view key) const { return require(key).asString(); }
+    std::int64_t requireInt(std::string_view key) const { return require(key).asInt(); }
+    double requireNumber(std::string_view key) const { return require(key).asNumber(); }
+    bool requireBool(std::string_view key) const { return require(key).asBool(); }
+    std::chrono::sys_seconds requireDate(std::string_view key) const { return require(key).asDate(); }
+    UUID requireUUID(std::string_view key) const { return require(key).asUUID(); }
+    Value requireArray(std::string_view key) const;
+    Value requireObject(std::string_view key) const;
+
+    std::optional<std::string> optionalString(std::string_view key) const;
+    std::optional<std::int64_t> optionalInt(std::string_view key) const;
+    std::optional<double> optionalNumber(std::string_view key) const;
+    std::optional<bool> optionalBool(std::string_view key) const;
+    std::optional<std::chrono::sys_seconds> optionalDate(std::string_view key) const;
+    std::optional<UUID> optionalUUID(std::string_view key) const;
+    std::optional<Value> optionalArray(std::string_view key) const;
+    std::optional<Value> optionalObject(std::string_view key) const;
+
+    // Fails with ""<path>" <problem>", for checks of the caller's own
+    // (fail("has the unknown value \"item\"")).
+    [[noreturn]] void fail(std::string_view problem) const;
+
+private:
+    Value(const nlohmann::json& json, std::shared_ptr<const std::string> record, std::string path);
+    [[noreturn]] void failType(std::string_view expected) const;
+
+    const nlohmann::json* json_;
+    std::shared_ptr<const std::string> record_;
+    std::string path_;
+};
+
+} // namespace vantrel::json

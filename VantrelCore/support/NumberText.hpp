@@ -1,0 +1,21 @@
+#pragma once
+
+// Locale-free number text, always through std::to_chars.
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel::numtext {
+
+// Shortest text that reads back to the same double ("0.1", "1e+300").
+std::string shortest(double value);
+// Fixed notation with the given number of decimals (clamped to 0...1100), as C
+// "%.Nf" writes it: exact decimal rounding of the binary value (2.675 -> "2.67").
+std::string fixed(double value, int decimals);
+std::string integer(std::int64_t value);
+
+// A whole value as a whole number ("5", "-2"), anything else with two
+// decimals ("2.50"). Non-finite and out-of-range values take the two-decimal form.
+std::string cleanText(double value);
+
+} // namespace vantrel::numtext

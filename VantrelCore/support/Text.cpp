@@ -1,0 +1,280 @@
+#include "VantrelCore/support/Text.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/normalizer2.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace vantrel::text {
+namespace {
+
+bool isASCII(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// ICU counts in 32-bit lengths; a longer text would be cut or misread.
+icu::StringPiece piece(std::string_view s) {
+    if (s.size() > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("text longer than 2 GiB");
+    return icu::StringPiece(s.data(), static_cast<int32_t>(s.size()));
+}
+
+icu::UnicodeString toUnicode(std::string_view s) { return icu::UnicodeString::fromUTF8(piece(s)); }
+
+std::string toUTF8(const icu::UnicodeString& u) {
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+// Decodes the code point that ends at s[end - 1]; returns its first byte index.
+std::size_t previousCodePointStart(std::string_view s, std::size_t end) {
+    std::size_t i = end - 1;
+    int back = 0;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && back < 3) {
+        --i;
+        ++back;
+    }
+    return i;
+}
+
+} // namespace
+
+bool isWhiteSpaceOrNewline(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+std::string_view trimmedView(std::string_view s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        std::size_t next = begin;
+        char32_t c = decodeUTF8(s, next);
+        if (!isWhiteSpaceOrNewline(c)) break;
+        begin = next;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        std::size_t start = previousCodePointStart(s, end);
+        std::size_t probe = start;
+        char32_t c = decodeUTF8(s, probe);
+        if (probe != end || !isWhiteSpaceOrNewline(c)) break;
+        end = start;
+    }
+    return s.substr(begin, end - begin);
+}
+
+std::string trimmed(std::string_view s) { return std::string(trimmedView(s)); }
+
+std::string lowercased(std::string_view s) {
+    if (isASCII(s)) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        return out;
+    }
+    icu::UnicodeString u = toUnicode(s);
+    u.toLower(icu::Locale::getRoot());
+    return toUTF8(u);
+}
+
+std::string nfc(std::string_view s) {
+    if (isASCII(s)) return std::string(s);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::string(s);
+    icu::UnicodeString u = toUnicode(s);
+    if (normalizer->isNormalized(u, status) && U_SUCCESS(status)) return std::string(s);
+    status = U_ZERO_ERROR;
+    icu::UnicodeString composed = normalizer->normalize(u, status);
+    return U_SUCCESS(status) ? toUTF8(composed) : std::string(s);
+}
+
+std::string foldedKey(std::string_view s) { return nfc(lowercased(trimmedView(s))); }
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isASCII(a) && isASCII(b)) return false;
+    return nfc(a) == nfc(b);
+}
+
+std::size_t characterCount(std::string_view s) {
+    // ASCII without CR needs no segmentation: every byte is one character.
+    if (isASCII(s) && s.find('\r') == std::string_view::npos) return s.size();
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (!iterator) return s.size();
+    icu::UnicodeString u = toUnicode(s);
+    iterator->setText(u);
+    std::size_t count = 0;
+    iterator->first();
+    while (iterator->next() != icu::BreakIterator::DONE) ++count;
+    return count;
+}
+
+bool isAlphanumeric(char32_t c) {
+    if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    int32_t mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+    return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool extendsPreviousCharacter(char32_t c) {
+    if (c < 0x80) return false;
+    auto value = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return value == U_GCB_EXTEND || value == U_GCB_ZWJ || value == U_GCB_SPACING_MARK;
+}
+
+bool joinsNextCharacter(char32_t c) {
+    if (c < 0x80) return false;
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
+}
+
+bool isValidUTF8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t n = s.size(), i = 0;
+    while (i < n) {
+        // Skip ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            __builtin_memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+char32_t decodeUTF8(std::string_view s, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    // The same rules as isValidUTF8: no overlong forms, surrogates or values past U+10FFFF.
+    std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += len;
+    return cp;
+}
+
+void appendUTF8(std::string& out, char32_t c) {
+    // Surrogates and values past U+10FFFF have no UTF-8 form.
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+int compareLocalizedCaseInsensitive(std::string_view a, std::string_view b) {
+    thread_local std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (c) c->setStrength(icu::Collator::SECONDARY);
+        return c;
+    }();
+    if (!collator) return a < b ? -1 : (a == b ? 0 : 1);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult r = collator->compareUTF8(piece(a), piece(b), status);
+    return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
+}
+
+struct Regex::Impl {
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+Regex::Regex(std::string_view pattern, bool caseInsensitive) : impl_(std::make_unique<Impl>()) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    impl_->pattern.reset(icu::RegexPattern::compile(toUnicode(pattern), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0,
+                                                    parseError, status));
+    if (U_FAILURE(status)) throw std::invalid_argument("invalid regular expression: " + std::string(pattern));
+}
+
+Regex::~Regex() = default;
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+
+bool Regex::search(std::string_view s) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString u = toUnicode(s);
+    std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(u, status));
+    if (U_FAILURE(status)) return false;
+    return matcher->find(status) && U_SUCCESS(status);
+}
+
+std::string Regex::replaceAll(std::string_view s, std::string_view replacement) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString u = toUnicode(s);
+    std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(u, status));
+    if (U_FAILURE(status)) return std::string(s);
+    icu::UnicodeString result = matcher->replaceAll(toUnicode(replacement), status);
+    return U_SUCCESS(status) ? toUTF8(result) : std::string(s);
+}
+
+} // namespace vantrel::text

@@ -1,0 +1,73 @@
+#pragma once
+
+// The one home of Unicode text handling. Everything that trims, folds case,
+// counts characters, matches patterns or collates goes through here; nothing
+// else in the engine calls ICU. Texts are UTF-8 std::string throughout.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vantrel::text {
+
+// White_Space property plus line breaks (the "trimmed" rule of the system).
+bool isWhiteSpaceOrNewline(char32_t c);
+
+// Text without leading and trailing white space and line breaks.
+std::string_view trimmedView(std::string_view s);
+std::string trimmed(std::string_view s);
+
+// Full Unicode lower-case mapping (root locale).
+std::string lowercased(std::string_view s);
+
+// Unicode canonical composition (NFC).
+std::string nfc(std::string_view s);
+
+// Trimmed, lower-cased and NFC: the key under which two cells count as the
+// same value ("Yes", " yes" and "YES" give one key).
+std::string foldedKey(std::string_view s);
+
+// Equality under canonical equivalence ("é" precomposed equals "e" + U+0301).
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// Number of user-perceived characters (extended grapheme clusters).
+std::size_t characterCount(std::string_view s);
+
+// Letters, marks and numbers (Unicode general categories L*, M*, N*).
+bool isAlphanumeric(char32_t c);
+
+// Grapheme-cluster properties: a code point that joins the character before it
+// (Extend, ZWJ, SpacingMark), and one that joins the character after it (Prepend).
+bool extendsPreviousCharacter(char32_t c);
+bool joinsNextCharacter(char32_t c);
+
+bool isValidUTF8(std::string_view s);
+
+// Decodes the code point at s[i] and advances i past it. Invalid bytes decode
+// as U+FFFD one byte at a time, so the loop always makes progress.
+char32_t decodeUTF8(std::string_view s, std::size_t& i);
+void appendUTF8(std::string& out, char32_t c);
+
+// "Localized case-insensitive" ordering: ICU root collation at secondary strength.
+int compareLocalizedCaseInsensitive(std::string_view a, std::string_view b);
+
+// An ICU regular expression, compiled once and shareable across threads.
+class Regex {
+public:
+    explicit Regex(std::string_view pattern, bool caseInsensitive = false);
+    ~Regex();
+    Regex(Regex&&) noexcept;
+    Regex& operator=(Regex&&) noexcept;
+
+    // True when the pattern matches somewhere in the text.
+    bool search(std::string_view s) const;
+    // Replaces every match; "$1" in the replacement names a capture group.
+    std::string replaceAll(std::string_view s, std::string_view replacement) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vantrel::text

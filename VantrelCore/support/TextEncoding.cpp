@@ -1,0 +1,128 @@
+#include "VantrelCore/support/TextEncoding.hpp"
+
+#include "VantrelCore/support/Text.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vantrel::TextEncoding {
+namespace {
+
+enum class Endian { little, big };
+
+// Frees the input's buffer: the decoded copy replaces it, and a large file
+// should not be held twice for longer than the conversion itself.
+void release(std::string& bytes) { std::string().swap(bytes); }
+
+std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+std::uint16_t codeUnit(const unsigned char* p, Endian endian) {
+    return endian == Endian::little ? static_cast<std::uint16_t>(p[0] | (p[1] << 8))
+                                    : static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+// Absent for an odd byte count or an unpaired surrogate. Two passes: check and
+// size first, so the output is allocated once at its exact length.
+std::optional<std::string> decodeUTF16(const std::string& bytes, std::size_t start, Endian endian) {
+    std::size_t n = bytes.size();
+    if (start > n || (n - start) % 2 != 0) return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    auto forEachCodePoint = [&](auto&& emit) {
+        for (std::size_t i = start; i < n; i += 2) {
+            char32_t unit = codeUnit(p + i, endian);
+            if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (i + 4 > n) return false;
+                char32_t low = codeUnit(p + i + 2, endian);
+                if (low < 0xDC00 || low > 0xDFFF) return false;
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+            emit(unit);
+        }
+        return true;
+    };
+    std::size_t length = 0;
+    if (!forEachCodePoint([&](char32_t c) { length += utf8Length(c); })) return std::nullopt;
+    std::string out;
+    out.reserve(length);
+    forEachCodePoint([&](char32_t c) { text::appendUTF8(out, c); });
+    return out;
+}
+
+// UTF-16 without a byte-order mark is recognised only by the shape ASCII text
+// takes in it: every code unit's high byte NUL in one byte order, no NUL in
+// the low bytes, and most code units ASCII. Text in any 8-bit encoding never
+// looks like this, so a Windows-1252 file of even length stays Windows-1252.
+std::optional<Endian> nulPatternEndianness(const std::string& bytes) {
+    std::size_t n = bytes.size();
+    if (n < 2 || n % 2 != 0 || bytes.find('\0') == std::string::npos) return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t nulAtEven = 0, nulAtOdd = 0, asciiLE = 0, asciiBE = 0;
+    for (std::size_t i = 0; i < n; i += 2) {
+        unsigned char a = p[i], b = p[i + 1];
+        if (a == 0) ++nulAtEven;
+        if (b == 0) ++nulAtOdd;
+        if (b == 0 && a != 0 && a < 0x80) ++asciiLE;
+        if (a == 0 && b != 0 && b < 0x80) ++asciiBE;
+    }
+    std::size_t units = n / 2;
+    if (nulAtEven == 0 && nulAtOdd > 0 && asciiLE * 2 > units) return Endian::little;
+    if (nulAtOdd == 0 && nulAtEven > 0 && asciiBE * 2 > units) return Endian::big;
+    return std::nullopt;
+}
+
+// Windows-1252 characters of the bytes 0x80..0x9F; 0 marks the five undefined bytes.
+constexpr std::array<char16_t, 32> kWindows1252High{
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char32_t windows1252(unsigned char c) {
+    if (c >= 0x80 && c <= 0x9F) return kWindows1252High[c - 0x80];
+    return c;
+}
+
+// A single-byte encoding: sized exactly first, then written in one pass.
+template <typename Map> std::optional<std::string> decodeSingleByte(const std::string& bytes, Map map) {
+    std::size_t length = 0;
+    for (unsigned char c : bytes) {
+        char32_t cp = map(c);
+        if (cp == 0 && c != 0) return std::nullopt;
+        length += utf8Length(cp);
+    }
+    std::string out;
+    out.reserve(length);
+    for (unsigned char c : bytes) text::appendUTF8(out, map(c));
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> decodeToUTF8(std::string bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+
+    std::optional<std::string> decoded;
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE)
+        decoded = decodeUTF16(bytes, 2, Endian::little);
+    else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF)
+        decoded = decodeUTF16(bytes, 2, Endian::big);
+    if (!decoded) {
+        if (auto endian = nulPatternEndianness(bytes)) decoded = decodeUTF16(bytes, 0, *endian);
+    }
+    if (decoded) {
+        release(bytes);
+        return decoded;
+    }
+
+    if (text::isValidUTF8(bytes)) return std::optional<std::string>(std::move(bytes));
+
+    decoded = decodeSingleByte(bytes, windows1252);
+    if (!decoded) decoded = decodeSingleByte(bytes, [](unsigned char c) { return static_cast<char32_t>(c); });
+    release(bytes);
+    return decoded;
+}
+
+} // namespace vantrel::TextEncoding

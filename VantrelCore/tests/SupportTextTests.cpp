@@ -1,0 +1,199 @@
+#include "VantrelCore/support/Text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel::text {
+namespace {
+
+struct TrimCase {
+    std::string input;
+    std::string expected;
+};
+
+TEST(SupportText, TrimRemovesUnicodeWhiteSpaceAndLineBreaksAtBothEnds) {
+    const std::vector<TrimCase> cases = {
+        {"  plain  ", "plain"},
+        {"\t\r\nline\r\n", "line"},
+        {"\u00A0no-break\u00A0", "no-break"},        // NO-BREAK SPACE
+        {"\u3000ideographic\u3000", "ideographic"},  // IDEOGRAPHIC SPACE
+        {"\u0085next line\u0085", "next line"},      // NEXT LINE
+        {"\u2028separated\u2029", "separated"},      // LINE / PARAGRAPH SEPARATOR
+        {"\u2003\u202F\u205Fmixed\v\f", "mixed"},    // EM SPACE, NARROW NBSP, MEDIUM MATH SPACE
+        {"inner  space\u00A0kept", "inner  space\u00A0kept"},
+        {" \t\u00A0\u3000\r\n", ""},
+        {"", ""},
+        // Not white space: zero-width space and the BOM stay.
+        {"\u200Bzw\u200B", "\u200Bzw\u200B"},
+        {"\uFEFFbom", "\uFEFFbom"},
+        // A non-ASCII letter at the edge is not cut in half.
+        {" é ", "é"},
+        {"\u00A0日本\u00A0", "日本"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimmed(c.input), c.expected) << "input: " << c.input;
+        EXPECT_EQ(trimmedView(c.input), c.expected) << "input: " << c.input;
+    }
+}
+
+TEST(SupportText, TrimLeavesInvalidUTF8AndOverlongSpacesAlone) {
+    // An overlong encoding of a space (C0 A0) is not a space.
+    EXPECT_EQ(trimmed("\xC0\xA0x\xC0\xA0"), "\xC0\xA0x\xC0\xA0");
+    // Stray continuation bytes next to real white space.
+    EXPECT_EQ(trimmed(" \x80x\x80 "), "\x80x\x80");
+    EXPECT_EQ(trimmed("\u3000\x80"), "\x80");
+    // A truncated sequence at the end.
+    EXPECT_EQ(trimmed("x \xE3\x80"), "x \xE3\x80");
+}
+
+TEST(SupportText, LowercasingIsFullUnicode) {
+    EXPECT_EQ(lowercased("ÉCOLE"), "école");
+    EXPECT_EQ(lowercased("ÄÖÜ Straße"), "äöü straße");
+    EXPECT_EQ(lowercased("\u039F\u0394\u039F\u03A3"), "\u03BF\u03B4\u03BF\u03C2"); // final sigma at a word end
+    EXPECT_EQ(lowercased("MiXeD 123"), "mixed 123");
+    EXPECT_EQ(lowercased(""), "");
+}
+
+TEST(SupportText, FoldedKeyJoinsCaseWhiteSpaceAndCanonicalForms) {
+    const std::string composed = "Caf\u00E9";      // é as one code point
+    const std::string decomposed = "CAFE\u0301";   // E + combining acute
+    EXPECT_EQ(foldedKey(" " + composed + " "), foldedKey(decomposed));
+    EXPECT_EQ(foldedKey(decomposed), "caf\u00E9");
+    EXPECT_EQ(foldedKey("Yes"), foldedKey(" yes\u00A0"));
+    EXPECT_EQ(foldedKey("YES"), "yes");
+    EXPECT_NE(foldedKey("cafe"), foldedKey(composed));
+
+    EXPECT_TRUE(canonicallyEqual(composed, "Cafe\u0301"));
+    EXPECT_FALSE(canonicallyEqual("cafe", composed));
+    EXPECT_EQ(nfc("e\u0301"), "\u00E9");
+}
+
+TEST(SupportText, CharacterCountCountsUserPerceivedCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"", 0},
+        {"abc", 3},
+        {"e\u0301", 1},                                       // combining acute
+        {"e\u0301\u0323", 1},                                 // two combining marks
+        {"\u00E9t\u00E9", 3},
+        {"\U0001F469\u200D\U0001F469\u200D\U0001F467", 1},    // family: ZWJ sequence
+        {"\U0001F44D\U0001F3FD", 1},                          // thumbs up + skin tone
+        {"\U0001F1E9\U0001F1EA", 1},                          // flag DE
+        {"\r\n", 1},                                          // CR LF is one
+        {"a\r\nb", 3},
+        {"\n\r", 2},
+        {"\r", 1},
+        {"\u65E5\u672C\u8A9E", 3},
+        {"\xFF", 1},                                          // invalid byte: one replacement
+    };
+    for (const auto& c : cases) EXPECT_EQ(characterCount(c.text), c.expected) << "text: " << c.text;
+}
+
+TEST(SupportText, AlphanumericIsLettersMarksAndNumbers) {
+    for (char32_t c : {U'a', U'Z', U'7', U'\u00E9', U'\u0301', U'\u0663', U'\u00BD', U'\u4E2D', U'\u0416'})
+        EXPECT_TRUE(isAlphanumeric(c)) << static_cast<std::uint32_t>(c);
+    for (char32_t c : {U'_', U' ', U'-', U'.', U'\u00A0', U'\u2014', U'\U0001F600', U'$'})
+        EXPECT_FALSE(isAlphanumeric(c)) << static_cast<std::uint32_t>(c);
+}
+
+TEST(SupportText, UTF8ValidationRefusesOverlongSurrogatesAndTruncation) {
+    EXPECT_TRUE(isValidUTF8(""));
+    EXPECT_TRUE(isValidUTF8("plain ASCII text that is longer than eight bytes"));
+    EXPECT_TRUE(isValidUTF8("Montr\u00E9al \u20AC \U0001F600"));
+    for (const std::string bad : {"\xC0\xA0", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "abcdefgh\x80",
+                                  "\xF8\x88\x80\x80\x80", "\xFF"})
+        EXPECT_FALSE(isValidUTF8(bad)) << bad;
+}
+
+TEST(SupportText, DecodingFollowsTheValidationRules) {
+    struct Case {
+        std::string bytes;
+        char32_t expected;
+        std::size_t advance;
+    };
+    const std::vector<Case> cases = {
+        {"A", U'A', 1},
+        {"\u00E9", U'\u00E9', 2},
+        {"\u20AC", U'\u20AC', 3},
+        {"\U0001F600", U'\U0001F600', 4},
+        {"\xC0\xA0", 0xFFFD, 1},         // overlong space
+        {"\xE0\x80\xA0", 0xFFFD, 1},     // overlong
+        {"\xED\xA0\x80", 0xFFFD, 1},     // surrogate D800
+        {"\xF4\x90\x80\x80", 0xFFFD, 1}, // past U+10FFFF
+        {"\xF8\x88\x80\x80", 0xFFFD, 1}, // five-byte lead
+        {"\xE2\x82", 0xFFFD, 1},         // cut short
+        {"\x80", 0xFFFD, 1},
+    };
+    for (const auto& c : cases) {
+        std::size_t i = 0;
+        EXPECT_EQ(decodeUTF8(c.bytes, i), c.expected) << c.bytes;
+        EXPECT_EQ(i, c.advance) << c.bytes;
+    }
+
+    std::string out;
+    for (char32_t c : {U'A', U'\u00E9', U'\u20AC', U'\U0001F600'}) appendUTF8(out, c);
+    EXPECT_EQ(out, "A\u00E9\u20AC\U0001F600");
+    std::string invalid;
+    appendUTF8(invalid, 0xD800);
+    appendUTF8(invalid, 0x110000);
+    EXPECT_EQ(invalid, "\uFFFD\uFFFD");
+    EXPECT_TRUE(isValidUTF8(invalid));
+}
+
+TEST(SupportText, RegexSearchAndReplace) {
+    const Regex dates("(\\d{4})-(\\d{2})");
+    EXPECT_TRUE(dates.search("due 2025-03 or later"));
+    EXPECT_FALSE(dates.search("due 25-03"));
+    EXPECT_EQ(dates.replaceAll("2025-03 and 2026-12", "$2/$1"), "03/2025 and 12/2026");
+
+    const Regex words("(\\p{L}+)_(\\p{L}+)");
+    EXPECT_EQ(words.replaceAll("école_été x_y", "$1 $2"), "école été x y");
+
+    const Regex caseless("^likert\\s*\\d+$", true);
+    EXPECT_TRUE(caseless.search("LIKERT 5"));
+    EXPECT_FALSE(Regex("^likert").search("LIKERT 5"));
+
+    // A pattern with no match leaves the text as it is; an escaped dollar is literal.
+    EXPECT_EQ(Regex("z+").replaceAll("abc", "-"), "abc");
+    EXPECT_EQ(Regex("(\\d+)").replaceAll("cost 5", "\\$$1"), "cost $5");
+
+    EXPECT_THROW(Regex("(unclosed"), std::invalid_argument);
+}
+
+TEST(SupportText, RegexIsShareableAcrossThreads) {
+    const Regex pattern("^q(\\d+)_(\\d+)$");
+    std::vector<int> found(8, 0);
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                std::string cell = "q" + std::to_string(t) + "_" + std::to_string(i);
+                if (pattern.search(cell) && pattern.replaceAll(cell, "$2") == std::to_string(i)) ++found[t];
+            }
+        });
+    }
+    threads.clear();
+    for (int count : found) EXPECT_EQ(count, 200);
+}
+
+TEST(SupportText, LocalizedCaseInsensitiveComparison) {
+    EXPECT_EQ(compareLocalizedCaseInsensitive("apple", "APPLE"), 0);
+    EXPECT_EQ(compareLocalizedCaseInsensitive("École", "école"), 0);
+    // Alphabetical, not code-point order: "B" sorts after "a".
+    EXPECT_LT(compareLocalizedCaseInsensitive("a", "B"), 0);
+    EXPECT_GT(compareLocalizedCaseInsensitive("Zebra", "apple"), 0);
+    // Accents still count.
+    EXPECT_NE(compareLocalizedCaseInsensitive("e", "é"), 0);
+    EXPECT_LT(compareLocalizedCaseInsensitive("cote", "côte"), 0);
+    EXPECT_LT(compareLocalizedCaseInsensitive("côte", "cotes"), 0);
+}
+
+} // namespace
+} // namespace vantrel::text
