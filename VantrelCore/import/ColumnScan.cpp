@@ -11,12 +11,100 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <cstring>
 
 namespace vantrel {
 namespace {
 
 constexpr std::size_t kSampleCount = 4;
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Eight bytes with 'A'..'Z' turned to lower case; other bytes unchanged.
+std::uint64_t asciiLowerWord(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    const std::uint64_t low7 = w & ~kHighs;
+    const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'A');
+    const std::uint64_t aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t upper = atLeastA & ~aboveZ & ~w & kHighs;
+    return w | (upper >> 2);
+}
+
+// The set of distinct keys of one column. Keys compare with ASCII case folded:
+// a plain ASCII cell's folded key is its trimmed text lower-cased, so the
+// trimmed text itself serves as the key without a lower-cased copy; the keys
+// of other cells are folded (lower case) already. Open addressing with the
+// hashes kept beside the keys, so growing never hashes a key again.
+class FoldedKeySet {
+public:
+    std::size_t size() const { return count_; }
+
+    bool contains(std::string_view key) const { return slots_.empty() ? false : find(key, hash(key)).second; }
+
+    void insert(std::string_view key) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        std::uint64_t h = hash(key);
+        auto [index, found] = find(key, h);
+        if (found) return;
+        slots_[index] = Slot{h, key};
+        ++count_;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0; // 0: empty
+        std::string_view key;
+    };
+
+    static std::uint64_t hash(std::string_view key) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ key.size();
+        std::size_t i = 0;
+        for (; i + 8 <= key.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, key.data() + i, 8);
+            h = (h ^ asciiLowerWord(w)) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 29;
+        }
+        if (i < key.size()) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, key.data() + i, key.size() - i);
+            h = (h ^ asciiLowerWord(w)) * 0xC4CEB9FE1A85EC53ULL;
+        }
+        h ^= h >> 32;
+        return h | 1; // never 0, which marks an empty slot
+    }
+
+    static bool equal(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+        return true;
+    }
+
+    std::pair<std::size_t, bool> find(std::string_view key, std::uint64_t h) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.hash == 0) return {i, false};
+            if (slot.hash == h && equal(slot.key, key)) return {i, true};
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.hash == 0) continue;
+            std::size_t i = static_cast<std::size_t>(slot.hash) & mask;
+            while (slots_[i].hash != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
 
 // Feeds cells one at a time; the cells must outlive the scanner, since
 // distinct values are kept as views into them wherever possible.
@@ -33,8 +121,8 @@ public:
         if (scan_.sampleValues.size() < kSampleCount) scan_.sampleValues.emplace_back(cell);
 
         std::int64_t characters;
-        if (isPlain(cell, trimmed)) {
-            // Its own distinct key, and one character per byte.
+        if (isPlainASCII(cell)) {
+            // One character per byte, and the trimmed text is its own key.
             characters = static_cast<std::int64_t>(cell.size());
             distinct_.insert(trimmed);
         } else {
@@ -50,31 +138,32 @@ public:
         scan_.totalCharacters += characters;
         scan_.longestCharacters = std::max(scan_.longestCharacters, characters);
 
-        if (auto number = parseNumber(trimmed)) scan_.numbers.push_back(*number);
+        if (auto number = parseNumber(trimmed)) {
+            ++scan_.numericCount;
+            allWhole_ = allWhole_ && *number == std::round(*number);
+            numbers_.add(*number);
+        }
     }
 
     ColumnScan finish() && {
         scan_.uniqueCount = static_cast<std::int64_t>(distinct_.size());
-        scan_.numericCount = static_cast<std::int64_t>(scan_.numbers.size());
-        scan_.numericSummary = makeNumericSummary(scan_.numbers);
+        scan_.numbersAllWhole = scan_.numericCount > 0 && allWhole_;
+        scan_.numericSummary = numbers_.summary();
         for (auto& [marker, count] : markers_) scan_.observedMissingMarkers.emplace(marker, count);
         return std::move(scan_);
     }
 
 private:
-    // ASCII without upper case or CR, so the trimmed text is its own distinct
-    // key and every byte is one character.
-    static bool isPlain(std::string_view cell, std::string_view trimmed) {
+    // ASCII without CR: one byte is one character and case folding is ASCII's.
+    static bool isPlainASCII(std::string_view cell) {
         for (unsigned char c : cell)
             if (c >= 0x80 || c == '\r') return false;
-        for (unsigned char c : trimmed)
-            if (c >= 'A' && c <= 'Z') return false;
         return true;
     }
 
     void addFolded(std::string_view trimmed) {
         std::string key = text::foldedKey(trimmed);
-        if (distinct_.count(key)) return;
+        if (distinct_.contains(key)) return;
         distinct_.insert(ownedKeys_.emplace_back(std::move(key)));
     }
 
@@ -93,7 +182,9 @@ private:
     }
 
     ColumnScan scan_;
-    std::unordered_set<std::string_view> distinct_;
+    bool allWhole_ = true;
+    NumericSummaryAccumulator numbers_;
+    FoldedKeySet distinct_;
     std::unordered_map<std::string_view, std::int64_t> complexCells_; // cell -> characters
     std::deque<std::string> ownedKeys_; // deque: keys never move, so views stay valid
     std::map<std::string, std::int64_t, std::less<>> markers_;
@@ -101,24 +192,29 @@ private:
 
 } // namespace
 
-std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& values) {
+void NumericSummaryAccumulator::add(double value) {
     // A NaN is not a number to any reader here, so it takes no part in the summary.
-    std::optional<NumericSummary> summary;
-    double sum = 0;
-    std::int64_t count = 0;
-    for (double value : values) {
-        if (std::isnan(value)) continue;
-        if (!summary) {
-            summary = NumericSummary{value, value, 0};
-        } else {
-            if (value < summary->minimum) summary->minimum = value;
-            if (value > summary->maximum) summary->maximum = value;
-        }
-        sum += value;
-        ++count;
+    if (std::isnan(value)) return;
+    if (!summary_) {
+        summary_ = NumericSummary{value, value, 0};
+    } else {
+        if (value < summary_->minimum) summary_->minimum = value;
+        if (value > summary_->maximum) summary_->maximum = value;
     }
-    if (summary) summary->mean = sum / static_cast<double>(count);
-    return summary;
+    sum_ += value;
+    ++count_;
+}
+
+std::optional<NumericSummary> NumericSummaryAccumulator::summary() const {
+    std::optional<NumericSummary> result = summary_;
+    if (result) result->mean = sum_ / static_cast<double>(count_);
+    return result;
+}
+
+std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& values) {
+    NumericSummaryAccumulator accumulator;
+    for (double value : values) accumulator.add(value);
+    return accumulator.summary();
 }
 
 ColumnScan scanColumn(const std::vector<Row>& rows, std::size_t columnIndex) {

@@ -21,9 +21,11 @@ struct ColumnScan {
     std::int64_t nonMissingCount = 0;
     // Distinct non-missing cells, compared trimmed, lower-cased and composed.
     std::int64_t uniqueCount = 0;
-    // The non-missing cells that are numbers, in row order.
-    std::vector<double> numbers;
+    // Non-missing cells that are numbers, and whether every one of them is a
+    // whole number (false when there are none). The numbers themselves are not
+    // kept: a large import would hold one list per column at once.
     std::int64_t numericCount = 0;
+    bool numbersAllWhole = false;
     // The first four non-missing cells as stored.
     std::vector<std::string> sampleValues;
     // Display marker ("(blank)" for an empty cell) -> how often it occurred.
@@ -44,8 +46,19 @@ ColumnScan scanCells(const std::vector<std::string>& cells);
 std::vector<ColumnScan> scanColumns(const std::vector<Row>& rows, std::size_t columnCount);
 
 // Minimum and maximum (a later value replaces the current one only when
-// strictly smaller or larger) and the mean of the values summed in order;
-// absent for no values.
+// strictly smaller or larger) and the mean of the values summed in order, fed
+// one value at a time; absent for no values. NaN takes no part.
+class NumericSummaryAccumulator {
+public:
+    void add(double value);
+    std::optional<NumericSummary> summary() const;
+
+private:
+    std::optional<NumericSummary> summary_;
+    double sum_ = 0;
+    std::int64_t count_ = 0;
+};
+
 std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& values);
 
 } // namespace vantrel

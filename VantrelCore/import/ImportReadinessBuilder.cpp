@@ -67,17 +67,13 @@ std::int64_t missingCellCount(const Row& row) {
     return count;
 }
 
-// Missing cells of a row as the dataset shows it: the first headerCount
-// positions, those past the end of a short row being blank. Rows that were
-// never normalised (decoded or package rows) are counted like normalised ones,
-// so the row counts add up to the column counts.
+// Missing cells of a row: every cell it holds (also any past the header count,
+// in rows that were never normalised), plus the gaps of a short row, which the
+// dataset shows as blank. Counting the gaps keeps a short row from reporting
+// more present values than it has.
 std::int64_t missingCellCountInColumns(const Row& row, std::int64_t headerCount) {
     const auto size = static_cast<std::int64_t>(row.size());
-    const std::int64_t inside = std::min(size, headerCount);
-    std::int64_t count = headerCount - inside;
-    for (std::int64_t j = 0; j < inside; ++j)
-        if (MissingValue::isMissing(row[static_cast<std::size_t>(j)])) ++count;
-    return count;
+    return std::max<std::int64_t>(headerCount - size, 0) + missingCellCount(row);
 }
 
 // One summary per row; rows are counted in blocks over the thread pool.

@@ -119,8 +119,6 @@ std::optional<ScaleRange> inferredScaleRange(const ColumnScan& scan, double nume
     return ScaleRange{scan.numericSummary->minimum, scan.numericSummary->maximum};
 }
 
-bool isWhole(double value) { return value == std::round(value); }
-
 bool isLikertLike(const ScaleRange& range, std::int64_t uniqueCount) {
     if (!range.minimum || !range.maximum) return false;
     const double lo = std::round(*range.minimum); // halves away from zero
@@ -170,9 +168,7 @@ Role chooseRole(std::string_view name, const ColumnScan& scan, const std::option
     if (numericRatio >= kNumericRatio) {
         if (scaleRange && isLikertLike(*scaleRange, scan.uniqueCount) && looksLikeItemName(name, tokens))
             return {psychometricItem, kLikertWarning};
-        bool wholeCodes = !scan.numbers.empty();
-        for (double value : scan.numbers) wholeCodes = wholeCodes && isWhole(value);
-        return {status, wholeCodes && scan.uniqueCount <= threshold ? kCategoryCodesWarning : kUnnamedNumericWarning};
+        return {status, scan.numbersAllWhole && scan.uniqueCount <= threshold ? kCategoryCodesWarning : kUnnamedNumericWarning};
     }
     if (scan.uniqueCount > threshold) return {textResponse, kFreeFormWarning};
     return {grouping, {}};

@@ -19,12 +19,19 @@ TEST(ColumnScan, CountsMarkersNumbersAndSamples) {
     EXPECT_EQ(scan.missingCount, 2);
     EXPECT_EQ(scan.nonMissingCount, 3);
     EXPECT_EQ(scan.numericCount, 2);
-    EXPECT_EQ(scan.numbers, (std::vector<double>{1, 2}));
+    EXPECT_TRUE(scan.numbersAllWhole);
     EXPECT_EQ(scan.uniqueCount, 3);
     EXPECT_EQ(scan.observedMissingMarkers, (MarkerCounts{{"na", 1}, {"(blank)", 1}}));
     EXPECT_EQ(scan.sampleValues, (std::vector<std::string>{"1", " 2", "x"}));
     ASSERT_TRUE(scan.numericSummary);
     EXPECT_EQ(*scan.numericSummary, (NumericSummary{1, 2, 1.5}));
+}
+
+TEST(ColumnScan, WholeNumbersNeedAtLeastOneNumberAndNoFraction) {
+    EXPECT_TRUE(scanCells({"1", "2", "x"}).numbersAllWhole);
+    EXPECT_TRUE(scanCells({"-inf", "3"}).numbersAllWhole); // infinities are whole
+    EXPECT_FALSE(scanCells({"1", "2.5"}).numbersAllWhole);
+    EXPECT_FALSE(scanCells({"x", "NA"}).numbersAllWhole);
 }
 
 TEST(ColumnScan, MarkersAreCountedUnderTheirLowerCaseForm) {
@@ -105,7 +112,8 @@ TEST(ColumnScan, NaNTakesNoPartInTheSummary) {
     EXPECT_FALSE(makeNumericSummary({nan}));
     // No cell text produces a NaN: "-nan" and "nan(1)" are text, "nan" a marker.
     ColumnScan scan = scanCells({"-nan", "nan(1)", "nan", "5"});
-    EXPECT_EQ(scan.numbers, (std::vector<double>{5}));
+    EXPECT_EQ(scan.numericCount, 1);
+    EXPECT_EQ(*scan.numericSummary, (NumericSummary{5, 5, 5}));
     EXPECT_EQ(scan.missingCount, 1);
 }
 
