@@ -5,7 +5,7 @@
 // rows and the per-row diagnostics never pass through a JSON DOM.
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
-#include "VantrelCore/support/UserFacingError.hpp"
+#include "VantrelCore/support/JSON.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -14,18 +14,13 @@
 
 namespace vantrel {
 
-// A stored dataset that cannot be decoded. what() is one sentence that names
-// the offending key path ("variables[2].inferredType") where there is one.
-class DatasetDecodingError : public UserFacingError {
+// A stored dataset that cannot be decoded: a JSON decoding error of the record
+// "dataset file". what() is one sentence ("The dataset file could not be read:
+// ...") that names the offending key path ("variables[2].inferredType") where
+// there is one; keyPath() is that path, empty for faults of the whole file.
+class DatasetDecodingError : public json::JSONDecodingError {
 public:
-    DatasetDecodingError(const std::string& message, std::string keyPath)
-        : UserFacingError(message), keyPath_(std::move(keyPath)) {}
-
-    // The key path the message names; empty for faults of the whole file.
-    const std::string& keyPath() const { return keyPath_; }
-
-private:
-    std::string keyPath_;
+    explicit DatasetDecodingError(const json::JSONDecodingError& error) : json::JSONDecodingError(error) {}
 };
 
 namespace DatasetJSON {

@@ -3,8 +3,10 @@
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vantrel::json {
 namespace {
@@ -39,23 +41,47 @@ std::size_t nestingDepth(std::string_view bytes, std::size_t limit) {
 
 } // namespace
 
-JSONDecodingError::JSONDecodingError(std::string_view record, std::string_view detail)
-    : UserFacingError("The " + std::string(record) + " could not be read: " + std::string(detail) + ".") {}
+JSONDecodingError::JSONDecodingError(std::string_view record, std::string_view detail, std::string keyPath)
+    : UserFacingError("The " + std::string(record) + " could not be read: " + std::string(detail) + "."),
+      keyPath_(std::move(keyPath)) {}
+
+JSONDecodingError JSONDecodingError::at(std::string_view record, std::string keyPath, std::string_view problem) {
+    const std::string subject = keyPath.empty() ? "the top level" : "\"" + keyPath + "\"";
+    return JSONDecodingError(record, subject + " " + std::string(problem), std::move(keyPath));
+}
+
+JSONDecodingError JSONDecodingError::missingKey(std::string_view record, std::string keyPath) {
+    const std::string detail = "the key \"" + keyPath + "\" is missing";
+    return JSONDecodingError(record, detail, std::move(keyPath));
+}
+
+JSONDecodingError JSONDecodingError::wrongType(std::string_view record, std::string keyPath,
+                                               std::string_view expected) {
+    return at(record, std::move(keyPath), "must be " + std::string(expected));
+}
+
+std::string_view nonFiniteName(double value) {
+    if (std::isnan(value)) return nanText;
+    if (std::isinf(value)) return value > 0 ? infinityText : negativeInfinityText;
+    return {};
+}
+
+std::optional<double> nonFiniteValue(std::string_view text) {
+    if (text == infinityText) return std::numeric_limits<double>::infinity();
+    if (text == negativeInfinityText) return -std::numeric_limits<double>::infinity();
+    if (text == nanText) return std::numeric_limits<double>::quiet_NaN();
+    return std::nullopt;
+}
 
 nlohmann::json numberToJSON(double value) {
-    if (std::isnan(value)) return std::string(nanText);
-    if (std::isinf(value)) return std::string(value > 0 ? infinityText : negativeInfinityText);
+    const std::string_view name = nonFiniteName(value);
+    if (!name.empty()) return std::string(name);
     return value;
 }
 
 std::optional<double> numberFromJSON(const nlohmann::json& value) {
     if (value.is_number()) return value.get<double>();
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        if (text == infinityText) return std::numeric_limits<double>::infinity();
-        if (text == negativeInfinityText) return -std::numeric_limits<double>::infinity();
-        if (text == nanText) return std::numeric_limits<double>::quiet_NaN();
-    }
+    if (value.is_string()) return nonFiniteValue(value.get_ref<const std::string&>());
     return std::nullopt;
 }
 
@@ -74,15 +100,33 @@ nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_
 Value::Value(const nlohmann::json& json, std::string_view record)
     : json_(&json), record_(std::make_shared<const std::string>(record)) {}
 
+Value::Value(const nlohmann::json& json, std::string_view record, std::string path)
+    : json_(&json), record_(std::make_shared<const std::string>(record)), path_(std::move(path)) {}
+
 Value::Value(const nlohmann::json& json, std::shared_ptr<const std::string> record, std::string path)
     : json_(&json), record_(std::move(record)), path_(std::move(path)) {}
 
-void Value::fail(std::string_view problem) const {
-    const std::string subject = path_.empty() ? "the top level" : "\"" + path_ + "\"";
-    throw JSONDecodingError(*record_, subject + " " + std::string(problem));
+void Value::fail(std::string_view problem) const { throw JSONDecodingError::at(*record_, path_, problem); }
+
+void Value::failType(std::string_view expected) const {
+    throw JSONDecodingError::wrongType(*record_, path_, expected);
 }
 
-void Value::failType(std::string_view expected) const { fail("must be " + std::string(expected)); }
+void Value::failUnknownValue(std::string_view text) const {
+    // The stored text, cut short (on a character boundary) when long.
+    constexpr std::size_t limit = 60;
+    std::string quoted = "\"";
+    if (text.size() <= limit) {
+        quoted += text;
+    } else {
+        std::size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        quoted += text.substr(0, cut);
+        quoted += "\u2026";
+    }
+    quoted += "\"";
+    fail("has the unknown value " + quoted);
+}
 
 std::string Value::asString() const {
     if (!json_->is_string()) failType("a string");
@@ -149,11 +193,22 @@ std::vector<Value> Value::elements() const {
     return result;
 }
 
+std::vector<std::pair<std::string, Value>> Value::members() const {
+    requireObject();
+    std::vector<std::pair<std::string, Value>> result;
+    result.reserve(json_->size());
+    for (auto it = json_->begin(); it != json_->end(); ++it) {
+        std::string childPath = path_.empty() ? it.key() : path_ + "." + it.key();
+        result.emplace_back(it.key(), Value(*it, record_, std::move(childPath)));
+    }
+    return result;
+}
+
 Value Value::require(std::string_view key) const {
     requireObject();
     std::string childPath = path_.empty() ? std::string(key) : path_ + "." + std::string(key);
     auto it = json_->find(key);
-    if (it == json_->end()) throw JSONDecodingError(*record_, "the key \"" + childPath + "\" is missing");
+    if (it == json_->end()) throw JSONDecodingError::missingKey(*record_, std::move(childPath));
     return Value(*it, record_, std::move(childPath));
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-// Strict reading of small JSON records over the nlohmann DOM, and the one rule
-// for non-finite numbers. Every failure names the record and the key path, in
-// the same words as the dataset reader:
+// Strict reading of small JSON records over the nlohmann DOM, the wording of
+// every decoding error, and the one rule for non-finite numbers. Every failure
+// names the record and the key path:
 //   The project manifest could not be read: the key "createdAt" is missing.
 //   The project manifest could not be read: "variables[2].label" must be a string.
-// Large records ("dataset.json") use the streaming writer and SAX reader instead.
+// Large records ("dataset.json") are written by the streaming writer and read
+// by a SAX reader, which reads its small parts through Value.
 
 #include "VantrelCore/support/UUID.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
@@ -19,21 +20,51 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+namespace vantrel {
+
+// Declared with each enumeration that has raw values.
+template <typename E> std::optional<E> fromRawValue(std::string_view text);
+
+} // namespace vantrel
 
 namespace vantrel::json {
 
 class JSONDecodingError : public UserFacingError {
 public:
     // what(): "The <record> could not be read: <detail>."
-    JSONDecodingError(std::string_view record, std::string_view detail);
+    // keyPath: the key path the detail names; empty for faults of the whole record.
+    JSONDecodingError(std::string_view record, std::string_view detail, std::string keyPath = {});
+
+    // The faults of one value, worded alike by every reader (DOM or streaming):
+    // ""<keyPath>" <problem>" ("the top level <problem>" for an empty path),
+    // "the key "<keyPath>" is missing" and ""<keyPath>" must be <expected>".
+    static JSONDecodingError at(std::string_view record, std::string keyPath, std::string_view problem);
+    static JSONDecodingError missingKey(std::string_view record, std::string keyPath);
+    static JSONDecodingError wrongType(std::string_view record, std::string keyPath, std::string_view expected);
+
+    const std::string& keyPath() const { return keyPath_; }
+
+private:
+    std::string keyPath_;
 };
 
-// A double as JSON: a number when finite, otherwise the string "Infinity",
-// "-Infinity" or "NaN" (never null).
+// The rule for non-finite doubles in JSON: written as the string "Infinity",
+// "-Infinity" or "NaN", read back as the number from exactly those strings.
+// The streaming writer follows it too.
+
+// The string a non-finite double is written as; empty for a finite one.
+std::string_view nonFiniteName(double value);
+
+// The non-finite double a string stands for; nothing for any other text.
+std::optional<double> nonFiniteValue(std::string_view text);
+
+// A double as JSON: a number when finite, otherwise its non-finite name (never null).
 nlohmann::json numberToJSON(double value);
 
-// The double of a JSON number, or of exactly "Infinity", "-Infinity" or "NaN".
+// The double of a JSON number, or of a string that is a non-finite name.
 std::optional<double> numberFromJSON(const nlohmann::json& value);
 
 // Parses a whole record; refuses text that is not JSON (including invalid
@@ -46,6 +77,9 @@ class Value {
 public:
     // The whole record.
     Value(const nlohmann::json& json, std::string_view record);
+    // A part of a record at `path`, for readers that take a record apart
+    // themselves and read only some of its parts as a DOM.
+    Value(const nlohmann::json& json, std::string_view record, std::string path);
 
     const nlohmann::json& json() const { return *json_; }
     // "variables[2].label"; empty for the whole record.
@@ -59,6 +93,9 @@ public:
     bool asBool() const;
     std::chrono::sys_seconds asDate() const; // ISO 8601 internet date-time text
     UUID asUUID() const;                     // UUID text in either case
+    // An enumeration case by its raw value (fromRawValue<E>); other text fails
+    // with ""<path>" has the unknown value "<text>"", long text cut short.
+    template <typename E> E asEnum() const;
     void requireArray() const;
     void requireObject() const;
 
@@ -66,6 +103,9 @@ public:
     std::size_t size() const;
     Value element(std::size_t index) const;
     std::vector<Value> elements() const;
+
+    // All members of an object value in key order, each with its path ("counts.na").
+    std::vector<std::pair<std::string, Value>> members() const;
 
     // Members of an object value. require: a missing key fails. optional:
     // a missing key and a JSON null are both absent.
@@ -78,6 +118,7 @@ public:
     bool requireBool(std::string_view key) const { return require(key).asBool(); }
     std::chrono::sys_seconds requireDate(std::string_view key) const { return require(key).asDate(); }
     UUID requireUUID(std::string_view key) const { return require(key).asUUID(); }
+    template <typename E> E requireEnum(std::string_view key) const { return require(key).template asEnum<E>(); }
     Value requireArray(std::string_view key) const;
     Value requireObject(std::string_view key) const;
 
@@ -97,10 +138,17 @@ public:
 private:
     Value(const nlohmann::json& json, std::shared_ptr<const std::string> record, std::string path);
     [[noreturn]] void failType(std::string_view expected) const;
+    [[noreturn]] void failUnknownValue(std::string_view text) const;
 
     const nlohmann::json* json_;
     std::shared_ptr<const std::string> record_;
     std::string path_;
 };
+
+template <typename E> E Value::asEnum() const {
+    const std::string text = asString();
+    if (std::optional<E> value = fromRawValue<E>(text)) return *value;
+    failUnknownValue(text);
+}
 
 } // namespace vantrel::json

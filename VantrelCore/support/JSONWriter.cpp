@@ -1,9 +1,10 @@
 #include "VantrelCore/support/JSONWriter.hpp"
 
+#include "VantrelCore/support/JSON.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <cmath>
 #include <charconv>
 #include <stdexcept>
 
@@ -117,12 +118,8 @@ void JSONWriter::appendQuoted(std::string& out, std::string_view text) {
 }
 
 void JSONWriter::appendDouble(std::string& out, double number) {
-    if (std::isnan(number)) {
-        out += "\"NaN\"";
-        return;
-    }
-    if (std::isinf(number)) {
-        out += number > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    if (const std::string_view name = json::nonFiniteName(number); !name.empty()) {
+        appendQuoted(out, name);
         return;
     }
     // nlohmann's own shortest form, so the bytes match its dump ("5.0", "1e-07").

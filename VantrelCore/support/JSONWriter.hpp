@@ -8,7 +8,8 @@
 // copied as UTF-8 with invalid bytes replaced by U+FFFD.
 //
 // Non-finite doubles are written as the strings "Infinity", "-Infinity" and
-// "NaN" (the system's one rule; readers take them back as numbers).
+// "NaN" (the system's one rule, json::nonFiniteName in support/JSON.hpp;
+// readers take them back as numbers).
 //
 // The writer does not sort: callers emit keys in sorted order themselves.
 

@@ -1,0 +1,125 @@
+#include "VantrelCore/dataset/DatasetJSONParts.hpp"
+
+#include <utility>
+
+namespace vantrel::DatasetJSONParts {
+
+namespace {
+
+std::vector<std::string> readStrings(const json::Value& list) {
+    const std::size_t count = list.size();
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) texts.push_back(list.element(i).asString());
+    return texts;
+}
+
+std::vector<std::string> requireStrings(const json::Value& object, std::string_view key) {
+    return readStrings(object.require(key));
+}
+
+MarkerCounts readMarkerCounts(const json::Value& object) {
+    MarkerCounts counts;
+    for (const auto& [marker, count] : object.members()) counts[marker] = count.asInt();
+    return counts;
+}
+
+std::optional<NumericSummary> optionalNumericSummary(const json::Value& object) {
+    const std::optional<json::Value> value = object.optionalObject("numericSummary");
+    if (!value) return std::nullopt;
+    NumericSummary summary;
+    summary.minimum = value->requireNumber("minimum");
+    summary.maximum = value->requireNumber("maximum");
+    summary.mean = value->requireNumber("mean");
+    return summary;
+}
+
+ImportColumnSummary readColumnSummary(const json::Value& o) {
+    o.requireObject();
+    ImportColumnSummary c;
+    c.columnIndex = o.requireInt("columnIndex");
+    c.header = o.requireString("header");
+    c.missingCount = o.requireInt("missingCount");
+    c.nonMissingCount = o.requireInt("nonMissingCount");
+    c.uniqueNonMissingCount = o.requireInt("uniqueNonMissingCount");
+    c.numericCount = o.requireInt("numericCount");
+    c.textCount = o.requireInt("textCount");
+    c.observedMissingMarkers = readMarkerCounts(o.require("observedMissingMarkers"));
+    c.sampleValues = requireStrings(o, "sampleValues");
+    c.numericSummary = optionalNumericSummary(o);
+    return c;
+}
+
+ImportReadinessIssue readIssue(const json::Value& o) {
+    o.requireObject();
+    ImportReadinessIssue issue;
+    issue.severity = o.requireEnum<ImportReadinessSeverity>("severity");
+    issue.kind = o.requireEnum<ImportReadinessIssueKind>("kind");
+    issue.message = o.requireString("message");
+    issue.sourceRowNumber = o.optionalInt("sourceRowNumber");
+    issue.columnIndex = o.optionalInt("columnIndex");
+    issue.header = o.optionalString("header");
+    issue.expectedColumnCount = o.optionalInt("expectedColumnCount");
+    issue.actualColumnCount = o.optionalInt("actualColumnCount");
+    return issue;
+}
+
+template <typename T>
+std::vector<T> requireArrayOf(const json::Value& object, std::string_view key, T (*readOne)(const json::Value&)) {
+    const json::Value list = object.requireArray(key);
+    const std::size_t count = list.size();
+    std::vector<T> items;
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) items.push_back(readOne(list.element(i)));
+    return items;
+}
+
+} // namespace
+
+DataVariable readVariable(const json::Value& o) {
+    DataVariable v; // stored values are taken as they stand, flags included
+    {
+        // A non-string id is a type fault, a malformed one is not an identifier.
+        const json::Value id = o.require("id");
+        const std::optional<UUID> parsed = UUID::fromText(id.asString());
+        if (!parsed) id.fail("is not a valid identifier");
+        v.id = *parsed;
+    }
+    v.name = o.requireString("name");
+    v.label = o.optionalString("label");
+    v.inferredType = o.requireEnum<VariableKind>("inferredType");
+    v.assignedType = o.requireEnum<VariableKind>("assignedType");
+    v.assignedConstruct = o.optionalString("assignedConstruct");
+    if (const std::optional<json::Value> range = o.optionalObject("scaleRange"))
+        v.scaleRange = ScaleRange{range->optionalNumber("minimum"), range->optionalNumber("maximum")};
+    v.includeInReliability = o.requireBool("includeInReliability");
+    v.includeInDescriptives = o.requireBool("includeInDescriptives");
+    v.missingCount = o.requireInt("missingCount");
+    v.nonMissingCount = o.requireInt("nonMissingCount");
+    v.uniqueCount = o.requireInt("uniqueCount");
+    v.numericSummary = optionalNumericSummary(o);
+    v.sampleValues = requireStrings(o, "sampleValues");
+    v.warnings = requireStrings(o, "warnings");
+    return v;
+}
+
+ImportReadinessMetadata readMetadata(const json::Value& o, std::optional<std::vector<ImportRowSummary>> rowSummaries) {
+    ImportReadinessMetadata m;
+    m.sourceKind = o.requireEnum<ImportSourceKind>("sourceKind");
+    m.worksheetName = o.optionalString("worksheetName");
+    m.expectedColumnCount = o.requireInt("expectedColumnCount");
+    m.rowCount = o.requireInt("rowCount");
+    m.columnCount = o.requireInt("columnCount");
+    m.totalCellCount = o.requireInt("totalCellCount");
+    m.missingCellCount = o.requireInt("missingCellCount");
+    m.nonMissingCellCount = o.requireInt("nonMissingCellCount");
+    m.missingValueMarkers = requireStrings(o, "missingValueMarkers");
+    m.observedMissingMarkers = readMarkerCounts(o.require("observedMissingMarkers"));
+    if (!rowSummaries) throw json::JSONDecodingError::missingKey(kRecord, o.path() + ".rowSummaries");
+    m.rowSummaries = std::move(*rowSummaries);
+    m.columnSummaries = requireArrayOf<ImportColumnSummary>(o, "columnSummaries", readColumnSummary);
+    m.issues = requireArrayOf<ImportReadinessIssue>(o, "issues", readIssue);
+    return m;
+}
+
+} // namespace vantrel::DatasetJSONParts

@@ -1,0 +1,29 @@
+#pragma once
+
+// The small parts of a stored dataset, read from a DOM through json::Value:
+// one variable, and the import metadata apart from its row summaries (those
+// are streamed by the reader, one per data row). Internal to DatasetJSON.
+
+#include "VantrelCore/dataset/DataVariable.hpp"
+#include "VantrelCore/dataset/ImportReadiness.hpp"
+#include "VantrelCore/support/JSON.hpp"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::DatasetJSONParts {
+
+// The record every decoding message names.
+inline constexpr std::string_view kRecord = "dataset file";
+
+// One entry of "variables" (its path is "variables[i]").
+DataVariable readVariable(const json::Value& variable);
+
+// "importMetadata" from its other members, collected as a DOM, and the row
+// summaries already read (nothing when the key was missing). Members are
+// checked in one fixed order, so the first fault is always the one reported.
+ImportReadinessMetadata readMetadata(const json::Value& metadata,
+                                     std::optional<std::vector<ImportRowSummary>> rowSummaries);
+
+} // namespace vantrel::DatasetJSONParts
