@@ -8,7 +8,6 @@
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/TextEncoding.hpp"
-#include "VantrelCore/support/ThreadPool.hpp"
 
 namespace vantrel {
 
@@ -46,14 +45,12 @@ ImportedDataset importCSV(const std::string& named, std::string content) {
     CSVParseResult parsed = CSVParser::parseTable(std::move(content));
     ImportReadinessBuilder::NormalizedHeaders headers = ImportReadinessBuilder::normalizedHeaders(parsed.headers);
 
-    // One unit of work per column, each writing only its own slots.
     std::size_t columns = headers.headers.size();
-    std::vector<ColumnScan> scans(columns);
-    std::vector<DataVariable> variables(columns);
-    ThreadPool::parallelFor(columns, [&](std::size_t i) {
-        scans[i] = scanColumn(parsed.rows, i);
-        variables[i] = VariableClassifier::classify(headers.headers[i], scans[i]);
-    });
+    std::vector<ColumnScan> scans = scanColumns(parsed.rows, columns);
+    std::vector<DataVariable> variables;
+    variables.reserve(columns);
+    for (std::size_t i = 0; i < columns; ++i)
+        variables.push_back(VariableClassifier::classify(headers.headers[i], scans[i]));
 
     ImportedDataset dataset;
     dataset.importMetadata =

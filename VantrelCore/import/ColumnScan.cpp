@@ -42,19 +42,36 @@ public:
     bool contains(std::string_view key) const { return slots_.empty() ? false : find(key, hash(key)).second; }
 
     void insert(std::string_view key) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
+        if ((count_ + 1) * 4 > slots_.size() * 3) grow(); // load factor at most 3/4
         std::uint64_t h = hash(key);
         auto [index, found] = find(key, h);
         if (found) return;
-        slots_[index] = Slot{h, key};
+        slots_[index] = Slot::make(h, key);
         ++count_;
     }
 
 private:
+    // Short keys are copied into their slot: comparing them then reads no
+    // memory elsewhere (the cell a key came from may be far back in the table).
     struct Slot {
         std::uint64_t hash = 0; // 0: empty
-        std::string_view key;
+        const char* external = nullptr;
+        std::size_t size = 0;
+        char inlineBytes[8];
+
+        std::string_view key() const { return {size <= sizeof inlineBytes ? inlineBytes : external, size}; }
+        static Slot make(std::uint64_t hash, std::string_view key) {
+            Slot slot;
+            slot.hash = hash;
+            slot.size = key.size();
+            if (key.size() <= sizeof slot.inlineBytes)
+                std::memcpy(slot.inlineBytes, key.data(), key.size());
+            else
+                slot.external = key.data();
+            return slot;
+        }
     };
+    static_assert(sizeof(Slot) == 32);
 
     static std::uint64_t hash(std::string_view key) {
         std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ key.size();
@@ -70,7 +87,12 @@ private:
             std::memcpy(&w, key.data() + i, key.size() - i);
             h = (h ^ asciiLowerWord(w)) * 0xC4CEB9FE1A85EC53ULL;
         }
-        h ^= h >> 32;
+        // Final avalanche, so the low bits that pick the slot depend on every byte.
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        h ^= h >> 33;
         return h | 1; // never 0, which marks an empty slot
     }
 
@@ -86,7 +108,7 @@ private:
         for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
             if (slot.hash == 0) return {i, false};
-            if (slot.hash == h && equal(slot.key, key)) return {i, true};
+            if (slot.hash == h && equal(slot.key(), key)) return {i, true};
         }
     }
 
@@ -230,8 +252,24 @@ ColumnScan scanCells(const std::vector<std::string>& cells) {
 }
 
 std::vector<ColumnScan> scanColumns(const std::vector<Row>& rows, std::size_t columnCount) {
+    // Rows are stored one after another, so the table is read row by row: each
+    // unit of work takes a contiguous group of columns and passes over the rows
+    // once, feeding one scanner per column. (Reading column by column would
+    // jump across every row for every column.)
     std::vector<ColumnScan> scans(columnCount);
-    ThreadPool::parallelFor(columnCount, [&](std::size_t index) { scans[index] = scanColumn(rows, index); });
+    const std::size_t groups = std::min(columnCount, std::max<std::size_t>(ThreadPool::threadCount(), 1));
+    ThreadPool::parallelFor(groups, [&](std::size_t group) {
+        const std::size_t begin = columnCount * group / groups, end = columnCount * (group + 1) / groups;
+        std::vector<ColumnScanner> scanners(end - begin);
+        for (const Row& row : rows) {
+            const std::size_t present = std::min(row.size(), end);
+            std::size_t column = begin;
+            for (; column < present; ++column) scanners[column - begin].add(row[column].view());
+            for (; column < end; ++column) scanners[column - begin].add(std::string_view());
+        }
+        for (std::size_t column = begin; column < end; ++column)
+            scans[column] = std::move(scanners[column - begin]).finish();
+    });
     return scans;
 }
 

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -15,6 +16,41 @@ namespace {
 locale_t cLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return locale;
+}
+
+// Plain decimals ("3", "-12", "50.25") with at most 15 significant digits and
+// at most 22 decimals: the digits form an integer below 2^53 and the power of
+// ten is exact, so one division is correctly rounded — the very value strtod
+// returns. Most survey cells take this path; anything else goes to strtod.
+std::optional<double> plainDecimal(std::string_view t) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t i = 0;
+    bool negative = false;
+    if (t[0] == '-' || t[0] == '+') {
+        negative = t[0] == '-';
+        i = 1;
+    }
+    std::uint64_t digits = 0;
+    int significant = 0, decimals = 0, digitCount = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        char c = t[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return std::nullopt;
+        ++digitCount;
+        if (point) ++decimals;
+        if (digits != 0 || c != '0') ++significant;
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        if (significant > 15 || decimals > 22) return std::nullopt;
+    }
+    if (digitCount == 0) return std::nullopt;
+    double value = static_cast<double>(digits) / kPowersOfTen[decimals];
+    return negative ? -value : value;
 }
 
 } // namespace
@@ -31,6 +67,7 @@ std::optional<double> parseNumber(std::string_view text) {
     default:
         return std::nullopt;
     }
+    if (auto value = plainDecimal(t)) return value;
     // strtod needs a terminated string; cells are short, so use the stack when we can.
     char stackBuffer[64];
     std::string heapBuffer;

@@ -54,6 +54,9 @@ bool isWhiteSpaceOrNewline(char32_t c) {
 }
 
 std::string_view trimmedView(std::string_view s) {
+    // Most cells begin and end with a printable ASCII character: nothing to trim.
+    auto printableASCII = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+    if (s.empty() || (printableASCII(s.front()) && printableASCII(s.back()))) return s;
     std::size_t begin = 0;
     while (begin < s.size()) {
         std::size_t next = begin;

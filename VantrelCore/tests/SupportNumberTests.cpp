@@ -6,6 +6,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <random>
 #include <limits>
 #include <optional>
 #include <string>
@@ -171,6 +174,37 @@ TEST(SupportNumber, NotANumberNeverReadsBackAsANumber) {
         EXPECT_EQ(*back, v);
     }
     EXPECT_FALSE(parseNumber(numtext::shortest(std::numeric_limits<double>::quiet_NaN())).has_value());
+}
+
+// Plain decimals take a shortcut past strtod; it must give strtod's very bits,
+// including at the edges of the shortcut (15 significant digits, 22 decimals,
+// leading zeros, signed zero, a bare trailing point).
+TEST(SupportNumber, DecimalShortcutAgreesWithStrtodBitForBit) {
+    locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    std::mt19937_64 random(20261212);
+    std::vector<std::string> texts = {"0",        "-0",        "+0.0",   "5.",   ".5",   "-.5",  "007",
+                                      "0.1",      "0.3",       "2.675",  "1e3",  "999999999999999",
+                                      "9999999999999999",      "0.0000000000000000000001",
+                                      "0.00000000000000000000001", "123456789012345.6", "00000000000000000000012.5"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string t;
+        if (random() % 2) t += (random() % 2) ? "-" : "+";
+        int whole = static_cast<int>(random() % 12), fraction = static_cast<int>(random() % 25);
+        for (int k = 0; k < whole; ++k) t += static_cast<char>('0' + random() % 10);
+        if (fraction || random() % 2) t += '.';
+        for (int k = 0; k < fraction; ++k) t += static_cast<char>('0' + random() % 10);
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        char* end = nullptr;
+        double expected = strtod_l(t.c_str(), &end, c);
+        bool whole = !t.empty() && end == t.c_str() + t.size();
+        auto parsed = parseNumber(t);
+        ASSERT_EQ(parsed.has_value(), whole) << t;
+        if (!whole) continue;
+        EXPECT_EQ(std::memcmp(&*parsed, &expected, sizeof expected), 0) << t;
+    }
+    freelocale(c);
 }
 
 } // namespace

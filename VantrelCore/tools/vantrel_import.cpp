@@ -4,23 +4,39 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string summaryLine(const vantrel::DataVariable& v) {
+    using vantrel::numtext::integer;
+    std::string line = "  " + padded(v.name, 24) + " " + padded(std::string(vantrel::displayName(v.inferredType)), 24) +
+                       " " + integer(v.nonMissingCount) + " present, " + integer(v.missingCount) + " missing, " +
+                       integer(v.uniqueCount) + " distinct";
+    if (v.scaleRange) line += ", range " + v.scaleRange->displayText();
+    return line;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: vantrel-import FILE\n");
+        std::fputs("usage: vantrel-import FILE\n", stderr);
         return 2;
     }
     try {
         vantrel::ImportedDataset dataset = vantrel::CSVImporter::importCSV(argv[1]);
-        std::printf("%s: %zu rows, %zu columns\n", dataset.name.c_str(), dataset.rowCount(), dataset.columnCount());
-        for (const auto& v : dataset.variables) {
-            std::string kind(vantrel::displayName(v.inferredType));
-            std::printf("  %-24s %-24s %lld present, %lld missing, %lld distinct\n", v.name.c_str(), kind.c_str(),
-                        static_cast<long long>(v.nonMissingCount), static_cast<long long>(v.missingCount),
-                        static_cast<long long>(v.uniqueCount));
-        }
-        for (const auto& issue : dataset.importMetadata.issues) std::printf("  ! %s\n", issue.message.c_str());
+        std::puts((dataset.name + ": " + vantrel::numtext::integer(static_cast<std::int64_t>(dataset.rowCount())) +
+                   " rows, " + vantrel::numtext::integer(static_cast<std::int64_t>(dataset.columnCount())) +
+                   " columns")
+                      .c_str());
+        for (const auto& variable : dataset.variables) std::puts(summaryLine(variable).c_str());
+        for (const auto& issue : dataset.importMetadata.issues) std::puts(("  ! " + issue.message).c_str());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        std::fputs((std::string(error.what()) + "\n").c_str(), stderr);
         return 1;
     }
     return 0;
