@@ -28,3 +28,13 @@
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
+
+#include "VantrelCore/stats/AnalysisReadiness.hpp"
+#include "VantrelCore/stats/Correlation.hpp"
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/LinearAlgebra.hpp"
+#include "VantrelCore/stats/MathDistributions.hpp"
+#include "VantrelCore/stats/MissingDataAnalysis.hpp"
+#include "VantrelCore/stats/RankStatistics.hpp"
+#include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
+#include "VantrelCore/stats/SignificanceFormatting.hpp"

@@ -1,0 +1,85 @@
+#pragma once
+
+// The readiness record every analysis returns with its result: whether it
+// could run, the minimum input it needs, the counts it worked with and its
+// findings, each a sentence shown to the user unchanged.
+
+#include "VantrelCore/support/JSON.hpp"
+
+#include <array>
+#include <functional>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vantrel {
+
+// Cases in order of rising severity.
+enum class AnalysisReadinessStatus { ready, caution, blocked };
+
+// "ready", "caution", "blocked"; also the status's identity.
+std::string_view rawValue(AnalysisReadinessStatus status);
+inline std::string_view id(AnalysisReadinessStatus status) { return rawValue(status); }
+// "Ready", "Ready with cautions", "Blocked".
+std::string_view displayName(AnalysisReadinessStatus status);
+
+template <typename E> std::optional<E> fromRawValue(std::string_view text);
+// Exactly the three raw values (case-sensitive, untrimmed); nothing otherwise.
+template <> std::optional<AnalysisReadinessStatus> fromRawValue<AnalysisReadinessStatus>(std::string_view text);
+
+template <typename E> constexpr auto allCases();
+template <> constexpr auto allCases<AnalysisReadinessStatus>() {
+    using enum AnalysisReadinessStatus;
+    return std::array{ready, caution, blocked};
+}
+
+// One finding of an analysis.
+struct AnalysisReadinessIssue {
+    AnalysisReadinessStatus status = AnalysisReadinessStatus::ready;
+    std::string message;
+
+    // "<raw status>-<message>".
+    std::string id() const;
+    bool operator==(const AnalysisReadinessIssue&) const = default;
+};
+
+struct AnalysisReadiness {
+    AnalysisReadinessStatus status = AnalysisReadinessStatus::ready;
+    std::string minimumRequired;
+    std::int64_t totalRows = 0;
+    std::int64_t validCases = 0;
+    std::optional<std::int64_t> usableGroups;
+    std::vector<AnalysisReadinessIssue> issues;
+
+    // False only for a blocked record.
+    bool canRun() const { return status != AnalysisReadinessStatus::blocked; }
+
+    // The overall status every analysis sets from its issues: the most severe
+    // status among them, ready for none.
+    static AnalysisReadinessStatus overallStatus(const std::vector<AnalysisReadinessIssue>& issues);
+
+    bool operator==(const AnalysisReadiness&) const = default;
+};
+
+// JSON form: keys in field order; "usableGroups" left out when absent.
+nlohmann::ordered_json toJSON(const AnalysisReadinessIssue& issue);
+nlohmann::ordered_json toJSON(const AnalysisReadiness& readiness);
+
+// Strict reading: every key required except "usableGroups" (missing or null
+// is absent); unknown keys ignored. Throws json::JSONDecodingError.
+AnalysisReadinessIssue readAnalysisReadinessIssue(const json::Value& value);
+AnalysisReadiness readAnalysisReadiness(const json::Value& value);
+
+} // namespace vantrel
+
+template <> struct std::hash<vantrel::AnalysisReadinessIssue> {
+    std::size_t operator()(const vantrel::AnalysisReadinessIssue& issue) const noexcept;
+};
+template <> struct std::hash<vantrel::AnalysisReadiness> {
+    std::size_t operator()(const vantrel::AnalysisReadiness& readiness) const noexcept;
+};

@@ -1,0 +1,425 @@
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+
+#include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/stats/MathDistributions.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+namespace vantrel {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+constexpr std::string_view kMinimumRequired = "at least one numeric value; at least two for spread estimates";
+constexpr std::string_view kMissingDataRule = "available-case deletion";
+constexpr std::string_view kVarianceMethod = "sample variance with n - 1 denominator";
+constexpr std::string_view kIntervalMethod = "Student t confidence interval for the mean";
+
+bool containsNaN(std::span<const double> values) {
+    return std::any_of(values.begin(), values.end(), [](double x) { return std::isnan(x); });
+}
+
+// Ascending total order with every NaN at the end; `<` only ever sees numbers.
+// Returns the number of values that are not NaN.
+std::size_t sortNaNLast(std::vector<double>& values) {
+    const auto numbersEnd = std::stable_partition(values.begin(), values.end(), [](double x) { return !std::isnan(x); });
+    std::sort(values.begin(), numbersEnd);
+    return static_cast<std::size_t>(numbersEnd - values.begin());
+}
+
+std::vector<double> sortedCopy(std::span<const double> values) {
+    std::vector<double> copy(values.begin(), values.end());
+    sortNaNLast(copy);
+    return copy;
+}
+
+// Median of count (> 0) sorted values starting at first.
+double sortedMedian(const double* first, std::size_t count) {
+    if (count % 2 == 1) return first[count / 2];
+    return (first[count / 2 - 1] + first[count / 2]) / 2.0;
+}
+
+// Every value of the longest runs of equal values in ascending order; absent
+// when no run is longer than 1. `sorted` holds no NaN.
+std::optional<std::vector<double>> sortedModes(std::span<const double> sorted) {
+    std::vector<double> modes;
+    std::size_t best = 1;
+    for (std::size_t start = 0; start < sorted.size();) {
+        std::size_t end = start + 1;
+        while (end < sorted.size() && sorted[end] == sorted[start]) ++end;
+        const std::size_t length = end - start;
+        if (length > best) {
+            best = length;
+            modes.assign(1, sorted[start]);
+        } else if (length == best) {
+            modes.push_back(sorted[start]);
+        }
+        start = end;
+    }
+    if (best < 2) return std::nullopt;
+    return modes;
+}
+
+// The interval mean ± standardError × t(1 - level, n - 1); absent outside
+// 0 < level < 1 or for a critical value that is not finite.
+std::optional<DescriptiveStatistics::MeanInterval> studentInterval(double mean, double standardError, std::size_t n,
+                                                                   double level) {
+    if (n < 2 || !(level > 0.0 && level < 1.0)) return std::nullopt;
+    const double critical = MathDistributions::studentTCritical(1.0 - level, static_cast<double>(n - 1));
+    if (!std::isfinite(critical)) return std::nullopt;
+    const double margin = standardError * critical;
+    return DescriptiveStatistics::MeanInterval{mean - margin, mean + margin};
+}
+
+AnalysisReadiness summaryReadiness(std::int64_t totalN, std::int64_t validN, std::int64_t missingN) {
+    using enum AnalysisReadinessStatus;
+    AnalysisReadiness readiness;
+    if (validN == 0)
+        readiness.issues.push_back({blocked, "No non-missing numeric values are available."});
+    else if (validN == 1)
+        readiness.issues.push_back(
+            {caution, "Only one valid value is available; spread and confidence intervals cannot be estimated."});
+    else if (validN <= 29)
+        readiness.issues.push_back({caution, "Valid N is below 30; treat descriptive shape checks as exploratory."});
+    if (missingN > 0)
+        readiness.issues.push_back({caution, numtext::integer(missingN) + " values were excluded as missing."});
+    readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
+    readiness.minimumRequired = std::string(kMinimumRequired);
+    readiness.totalRows = totalN;
+    readiness.validCases = validN;
+    return readiness;
+}
+
+// The summary of the present values (no NaN among them), given in column
+// order and sorted here in place.
+DescriptiveSummary summarize(std::vector<double> values, std::int64_t totalN, std::optional<std::string> variableName,
+                             double confidenceLevel) {
+    DescriptiveSummary s;
+    const std::size_t n = values.size();
+    s.variableName = variableName;
+    s.totalN = totalN;
+    s.validN = static_cast<std::int64_t>(n);
+    s.missingN = std::max<std::int64_t>(0, totalN - s.validN);
+
+    if (n >= 2) std::sort(values.begin(), values.end());
+    if (n >= 1) {
+        double sum = 0.0;
+        for (double x : values) sum += x;
+        const double mean = sum / static_cast<double>(n);
+        s.mean = mean;
+        s.median = sortedMedian(values.data(), n);
+        s.minimum = values.front();
+        s.maximum = values.back();
+        s.modes = sortedModes(values);
+    }
+    if (n >= 2) {
+        const double mean = *s.mean;
+        double squares = 0.0, cubes = 0.0;
+        for (double x : values) {
+            const double d = x - mean;
+            const double d2 = d * d;
+            squares += d2;
+            cubes += d2 * d;
+        }
+        const double count = static_cast<double>(n);
+        const double variance = squares / (count - 1.0);
+        const double sd = std::sqrt(variance);
+        s.variance = variance;
+        s.standardDeviation = sd;
+        s.standardError = sd / std::sqrt(count);
+        if (n >= 3 && sd > 0.0) s.skewness = count / ((count - 1.0) * (count - 2.0)) * cubes / (sd * sd * sd);
+        const std::size_t h = n / 2;
+        s.firstQuartile = sortedMedian(values.data(), h);
+        s.thirdQuartile = sortedMedian(values.data() + (n - h), h);
+        s.interquartileRange = *s.thirdQuartile - *s.firstQuartile;
+        if (auto interval = studentInterval(mean, *s.standardError, n, confidenceLevel)) {
+            s.confidenceIntervalLower = interval->lower;
+            s.confidenceIntervalUpper = interval->upper;
+        }
+    }
+    s.readiness = summaryReadiness(s.totalN, s.validN, s.missingN);
+    s.methodMetadata = DescriptiveMethodMetadata{std::move(variableName), std::string(kMissingDataRule),
+                                                 std::string(kVarianceMethod), confidenceLevel,
+                                                 std::string(kIntervalMethod), std::string(kEngineVersion)};
+    return s;
+}
+
+} // namespace
+
+std::optional<double> DescriptiveStatistics::mean(std::span<const double> values) {
+    if (values.empty()) return std::nullopt;
+    double sum = 0.0;
+    for (double x : values) sum += x;
+    return sum / static_cast<double>(values.size());
+}
+
+std::optional<double> DescriptiveStatistics::median(std::span<const double> values) {
+    if (values.empty()) return std::nullopt;
+    if (containsNaN(values)) return kNaN;
+    const std::vector<double> sorted = sortedCopy(values);
+    return sortedMedian(sorted.data(), sorted.size());
+}
+
+std::optional<double> DescriptiveStatistics::variance(std::span<const double> values, bool sample) {
+    const std::size_t n = values.size();
+    if (sample ? n < 2 : n == 0) return std::nullopt;
+    const double m = *mean(values);
+    double squares = 0.0;
+    for (double x : values) squares += (x - m) * (x - m);
+    return squares / static_cast<double>(sample ? n - 1 : n);
+}
+
+std::optional<double> DescriptiveStatistics::standardDeviation(std::span<const double> values, bool sample) {
+    if (auto v = variance(values, sample)) return std::sqrt(*v);
+    return std::nullopt;
+}
+
+std::optional<double> DescriptiveStatistics::standardError(std::span<const double> values) {
+    if (values.size() < 2) return std::nullopt;
+    return *standardDeviation(values, true) / std::sqrt(static_cast<double>(values.size()));
+}
+
+std::optional<DescriptiveStatistics::MeanInterval>
+DescriptiveStatistics::confidenceIntervalForMean(std::span<const double> values, double confidenceLevel) {
+    if (values.size() < 2) return std::nullopt;
+    return studentInterval(*mean(values), *standardError(values), values.size(), confidenceLevel);
+}
+
+std::optional<DescriptiveStatistics::Quartiles> DescriptiveStatistics::quartiles(std::span<const double> values) {
+    const std::size_t n = values.size();
+    if (n < 2) return std::nullopt;
+    if (containsNaN(values)) return Quartiles{kNaN, kNaN};
+    const std::vector<double> sorted = sortedCopy(values);
+    const std::size_t h = n / 2;
+    return Quartiles{sortedMedian(sorted.data(), h), sortedMedian(sorted.data() + (n - h), h)};
+}
+
+std::optional<double> DescriptiveStatistics::skewness(std::span<const double> values) {
+    const std::size_t n = values.size();
+    if (n < 3) return std::nullopt;
+    if (containsNaN(values)) return kNaN;
+    const double m = *mean(values);
+    const double s = *standardDeviation(values, true);
+    if (!(s > 0.0)) return std::nullopt;
+    double sum = 0.0;
+    for (double x : values) {
+        const double z = (x - m) / s;
+        sum += z * z * z;
+    }
+    const double count = static_cast<double>(n);
+    return count / ((count - 1.0) * (count - 2.0)) * sum;
+}
+
+std::optional<std::vector<double>> DescriptiveStatistics::mode(std::span<const double> values) {
+    if (values.empty()) return std::nullopt;
+    std::vector<double> sorted(values.begin(), values.end());
+    const std::size_t numbers = sortNaNLast(sorted);
+    return sortedModes(std::span<const double>(sorted.data(), numbers));
+}
+
+std::vector<DescriptiveStatistics::FrequencyEntry>
+DescriptiveStatistics::frequencyTable(std::span<const std::string> values) {
+    std::unordered_map<std::string, std::int64_t> counts;
+    for (const std::string& text : values)
+        if (!MissingValue::isMissing(text)) ++counts[text];
+    std::vector<FrequencyEntry> table;
+    table.reserve(counts.size());
+    for (auto& [text, count] : counts) table.push_back({text, count});
+    std::sort(table.begin(), table.end(), [](const FrequencyEntry& a, const FrequencyEntry& b) {
+        if (a.count != b.count) return a.count > b.count;
+        return a.value < b.value;
+    });
+    return table;
+}
+
+DescriptiveSummary DescriptiveStatistics::summary(std::span<const std::optional<double>> values,
+                                                  std::optional<std::string> variableName, double confidenceLevel) {
+    std::vector<double> present;
+    present.reserve(values.size());
+    for (const auto& value : values)
+        if (value && !std::isnan(*value)) present.push_back(*value);
+    return summarize(std::move(present), static_cast<std::int64_t>(values.size()), std::move(variableName),
+                     confidenceLevel);
+}
+
+DescriptiveSummary DescriptiveStatistics::summary(std::span<const double> values,
+                                                  std::optional<std::string> variableName, double confidenceLevel) {
+    std::vector<double> present;
+    present.reserve(values.size());
+    for (double value : values)
+        if (!std::isnan(value)) present.push_back(value);
+    return summarize(std::move(present), static_cast<std::int64_t>(values.size()), std::move(variableName),
+                     confidenceLevel);
+}
+
+std::vector<DescriptiveSummary>
+DescriptiveStatistics::summaries(const std::vector<std::vector<std::optional<double>>>& columns,
+                                 const std::optional<std::vector<std::optional<std::string>>>& variableNames,
+                                 double confidenceLevel) {
+    std::vector<DescriptiveSummary> result(columns.size());
+    ThreadPool::parallelFor(columns.size(), [&](std::size_t i) {
+        std::optional<std::string> name;
+        if (variableNames && i < variableNames->size()) name = (*variableNames)[i];
+        result[i] = summary(columns[i], std::move(name), confidenceLevel);
+    });
+    return result;
+}
+
+// JSON form.
+
+namespace {
+
+nlohmann::ordered_json numberJSON(double value) {
+    const std::string_view name = json::nonFiniteName(value);
+    if (!name.empty()) return std::string(name);
+    return value;
+}
+
+void putOptional(nlohmann::ordered_json& object, const char* key, const std::optional<double>& value) {
+    if (value) object[key] = numberJSON(*value);
+}
+
+} // namespace
+
+nlohmann::ordered_json toJSON(const DescriptiveMethodMetadata& metadata) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    if (metadata.variableName) object["variableName"] = *metadata.variableName;
+    object["missingDataRule"] = metadata.missingDataRule;
+    object["varianceMethod"] = metadata.varianceMethod;
+    object["confidenceLevel"] = numberJSON(metadata.confidenceLevel);
+    object["intervalMethod"] = metadata.intervalMethod;
+    object["engineVersion"] = metadata.engineVersion;
+    return object;
+}
+
+nlohmann::ordered_json toJSON(const DescriptiveSummary& s) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    if (s.variableName) object["variableName"] = *s.variableName;
+    object["totalN"] = s.totalN;
+    object["validN"] = s.validN;
+    object["missingN"] = s.missingN;
+    putOptional(object, "mean", s.mean);
+    putOptional(object, "median", s.median);
+    putOptional(object, "variance", s.variance);
+    putOptional(object, "standardDeviation", s.standardDeviation);
+    putOptional(object, "standardError", s.standardError);
+    putOptional(object, "minimum", s.minimum);
+    putOptional(object, "maximum", s.maximum);
+    putOptional(object, "firstQuartile", s.firstQuartile);
+    putOptional(object, "thirdQuartile", s.thirdQuartile);
+    putOptional(object, "interquartileRange", s.interquartileRange);
+    putOptional(object, "skewness", s.skewness);
+    if (s.modes) {
+        nlohmann::ordered_json modes = nlohmann::ordered_json::array();
+        for (double m : *s.modes) modes.push_back(numberJSON(m));
+        object["modes"] = std::move(modes);
+    }
+    putOptional(object, "confidenceIntervalLower", s.confidenceIntervalLower);
+    putOptional(object, "confidenceIntervalUpper", s.confidenceIntervalUpper);
+    object["readiness"] = toJSON(s.readiness);
+    object["methodMetadata"] = toJSON(s.methodMetadata);
+    return object;
+}
+
+DescriptiveMethodMetadata readDescriptiveMethodMetadata(const json::Value& value) {
+    value.requireObject();
+    DescriptiveMethodMetadata metadata;
+    metadata.variableName = value.optionalString("variableName");
+    metadata.missingDataRule = value.requireString("missingDataRule");
+    metadata.varianceMethod = value.requireString("varianceMethod");
+    metadata.confidenceLevel = value.requireNumber("confidenceLevel");
+    metadata.intervalMethod = value.requireString("intervalMethod");
+    metadata.engineVersion = value.requireString("engineVersion");
+    return metadata;
+}
+
+DescriptiveSummary readDescriptiveSummary(const json::Value& value) {
+    value.requireObject();
+    DescriptiveSummary s;
+    s.variableName = value.optionalString("variableName");
+    s.totalN = value.requireInt("totalN");
+    s.validN = value.requireInt("validN");
+    s.missingN = value.requireInt("missingN");
+    s.mean = value.optionalNumber("mean");
+    s.median = value.optionalNumber("median");
+    s.variance = value.optionalNumber("variance");
+    s.standardDeviation = value.optionalNumber("standardDeviation");
+    s.standardError = value.optionalNumber("standardError");
+    s.minimum = value.optionalNumber("minimum");
+    s.maximum = value.optionalNumber("maximum");
+    s.firstQuartile = value.optionalNumber("firstQuartile");
+    s.thirdQuartile = value.optionalNumber("thirdQuartile");
+    s.interquartileRange = value.optionalNumber("interquartileRange");
+    s.skewness = value.optionalNumber("skewness");
+    if (auto modes = value.optionalArray("modes")) {
+        std::vector<double> list;
+        list.reserve(modes->size());
+        for (const json::Value& m : modes->elements()) list.push_back(m.asNumber());
+        s.modes = std::move(list);
+    }
+    s.confidenceIntervalLower = value.optionalNumber("confidenceIntervalLower");
+    s.confidenceIntervalUpper = value.optionalNumber("confidenceIntervalUpper");
+    s.readiness = readAnalysisReadiness(value.requireObject("readiness"));
+    s.methodMetadata = readDescriptiveMethodMetadata(value.requireObject("methodMetadata"));
+    return s;
+}
+
+namespace {
+
+void combine(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// Equal numbers hash alike (0 and -0 included).
+std::size_t hashNumber(double value) { return std::hash<double>{}(value == 0.0 ? 0.0 : value); }
+
+void combineOptional(std::size_t& seed, const std::optional<double>& value) {
+    combine(seed, value.has_value());
+    if (value) combine(seed, hashNumber(*value));
+}
+
+void combineOptionalText(std::size_t& seed, const std::optional<std::string>& value) {
+    combine(seed, value.has_value());
+    if (value) combine(seed, std::hash<std::string>{}(*value));
+}
+
+} // namespace
+
+} // namespace vantrel
+
+std::size_t std::hash<vantrel::DescriptiveMethodMetadata>::operator()(
+    const vantrel::DescriptiveMethodMetadata& m) const noexcept {
+    std::size_t seed = 0;
+    vantrel::combineOptionalText(seed, m.variableName);
+    vantrel::combine(seed, std::hash<std::string>{}(m.missingDataRule));
+    vantrel::combine(seed, std::hash<std::string>{}(m.varianceMethod));
+    vantrel::combine(seed, vantrel::hashNumber(m.confidenceLevel));
+    vantrel::combine(seed, std::hash<std::string>{}(m.intervalMethod));
+    vantrel::combine(seed, std::hash<std::string>{}(m.engineVersion));
+    return seed;
+}
+
+std::size_t std::hash<vantrel::DescriptiveSummary>::operator()(const vantrel::DescriptiveSummary& s) const noexcept {
+    std::size_t seed = 0;
+    vantrel::combineOptionalText(seed, s.variableName);
+    vantrel::combine(seed, std::hash<std::int64_t>{}(s.totalN));
+    vantrel::combine(seed, std::hash<std::int64_t>{}(s.validN));
+    vantrel::combine(seed, std::hash<std::int64_t>{}(s.missingN));
+    for (const auto* field : {&s.mean, &s.median, &s.variance, &s.standardDeviation, &s.standardError, &s.minimum,
+                              &s.maximum, &s.firstQuartile, &s.thirdQuartile, &s.interquartileRange, &s.skewness})
+        vantrel::combineOptional(seed, *field);
+    vantrel::combine(seed, s.modes.has_value());
+    if (s.modes)
+        for (double m : *s.modes) vantrel::combine(seed, vantrel::hashNumber(m));
+    vantrel::combineOptional(seed, s.confidenceIntervalLower);
+    vantrel::combineOptional(seed, s.confidenceIntervalUpper);
+    vantrel::combine(seed, std::hash<vantrel::AnalysisReadiness>{}(s.readiness));
+    vantrel::combine(seed, std::hash<vantrel::DescriptiveMethodMetadata>{}(s.methodMetadata));
+    return seed;
+}

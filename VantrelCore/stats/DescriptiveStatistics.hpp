@@ -1,0 +1,140 @@
+#pragma once
+
+// Elementary statistics of a list of numbers (the engine's single source of
+// these formulas) and the descriptive summary of one column or many.
+//
+// Not-a-number values: the elementary functions use a list exactly as passed,
+// and a NaN anywhere in it makes every statistic they compute NaN (mean,
+// median, variance, standard deviation, standard error, interval ends,
+// quartiles, skewness), never a value from part of the list. `mode` counts by
+// exact numeric equality, under which a NaN equals nothing, so a NaN is never
+// a mode. `summary` follows the dataset's rule that NaN is not a number: a NaN
+// entry counts as missing. Infinities are numbers and follow the arithmetic.
+
+#include "VantrelCore/stats/AnalysisReadiness.hpp"
+#include "VantrelCore/support/JSON.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vantrel {
+
+// The engine version written into the method records of the analyses.
+inline constexpr std::string_view kEngineVersion = "Vantrel native 0.1.0";
+
+struct DescriptiveMethodMetadata {
+    std::optional<std::string> variableName;
+    std::string missingDataRule;
+    std::string varianceMethod;
+    double confidenceLevel = 0.95;
+    std::string intervalMethod;
+    std::string engineVersion;
+
+    bool operator==(const DescriptiveMethodMetadata&) const = default;
+};
+
+struct DescriptiveSummary {
+    std::optional<std::string> variableName;
+    std::int64_t totalN = 0;
+    std::int64_t validN = 0;
+    std::int64_t missingN = 0;
+    std::optional<double> mean;
+    std::optional<double> median;
+    std::optional<double> variance;
+    std::optional<double> standardDeviation;
+    std::optional<double> standardError;
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    std::optional<double> firstQuartile;
+    std::optional<double> thirdQuartile;
+    std::optional<double> interquartileRange;
+    std::optional<double> skewness;
+    std::optional<std::vector<double>> modes;
+    std::optional<double> confidenceIntervalLower;
+    std::optional<double> confidenceIntervalUpper;
+    AnalysisReadiness readiness;
+    DescriptiveMethodMetadata methodMetadata;
+
+    bool operator==(const DescriptiveSummary&) const = default;
+};
+
+struct DescriptiveStatistics {
+    DescriptiveStatistics() = delete;
+
+    struct MeanInterval {
+        double lower = 0;
+        double upper = 0;
+        bool operator==(const MeanInterval&) const = default;
+    };
+    struct Quartiles {
+        double q1 = 0;
+        double q3 = 0;
+        bool operator==(const Quartiles&) const = default;
+    };
+    struct FrequencyEntry {
+        std::string value;
+        std::int64_t count = 0;
+        bool operator==(const FrequencyEntry&) const = default;
+    };
+
+    // Absent for an empty list.
+    static std::optional<double> mean(std::span<const double> values);
+    static std::optional<double> median(std::span<const double> values);
+    // Divisor n - 1 (sample) or n; absent below 2 (sample) or 1 values.
+    static std::optional<double> variance(std::span<const double> values, bool sample);
+    static std::optional<double> standardDeviation(std::span<const double> values, bool sample);
+    // Sample standard deviation / sqrt(n); absent below 2 values.
+    static std::optional<double> standardError(std::span<const double> values);
+    // Student t interval; absent below 2 values, for a level outside (0, 1)
+    // or a critical value that is not finite.
+    static std::optional<MeanInterval> confidenceIntervalForMean(std::span<const double> values,
+                                                                 double confidenceLevel);
+    // Medians of the lower and upper halves (the middle value of an odd
+    // count in neither); absent below 2 values.
+    static std::optional<Quartiles> quartiles(std::span<const double> values);
+    // Adjusted Fisher-Pearson coefficient; absent below 3 values or when the
+    // sample standard deviation is not greater than 0.
+    static std::optional<double> skewness(std::span<const double> values);
+    // Every most frequent value, ascending; absent when none occurs twice.
+    static std::optional<std::vector<double>> mode(std::span<const double> values);
+    // Counts of the texts as passed, missing-value markers skipped; highest
+    // count first, then text ascending.
+    static std::vector<FrequencyEntry> frequencyTable(std::span<const std::string> values);
+
+    // The descriptive analysis of one column (absent entries are missing).
+    static DescriptiveSummary summary(std::span<const std::optional<double>> values,
+                                      std::optional<std::string> variableName, double confidenceLevel);
+    static DescriptiveSummary summary(std::span<const double> values, std::optional<std::string> variableName,
+                                      double confidenceLevel);
+
+    // One summary per column, in column order, the columns computed in
+    // parallel. A name list shorter than the columns leaves the rest unnamed.
+    static std::vector<DescriptiveSummary> summaries(const std::vector<std::vector<std::optional<double>>>& columns,
+                                                     const std::optional<std::vector<std::optional<std::string>>>& variableNames,
+                                                     double confidenceLevel);
+};
+
+// JSON form: keys in field order, absent optionals left out.
+nlohmann::ordered_json toJSON(const DescriptiveMethodMetadata& metadata);
+nlohmann::ordered_json toJSON(const DescriptiveSummary& summary);
+
+// Strict reading (throws json::JSONDecodingError).
+DescriptiveMethodMetadata readDescriptiveMethodMetadata(const json::Value& value);
+DescriptiveSummary readDescriptiveSummary(const json::Value& value);
+
+} // namespace vantrel
+
+template <> struct std::hash<vantrel::DescriptiveMethodMetadata> {
+    std::size_t operator()(const vantrel::DescriptiveMethodMetadata& metadata) const noexcept;
+};
+template <> struct std::hash<vantrel::DescriptiveSummary> {
+    std::size_t operator()(const vantrel::DescriptiveSummary& summary) const noexcept;
+};

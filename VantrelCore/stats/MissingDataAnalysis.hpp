@@ -1,0 +1,70 @@
+#pragma once
+
+// How much is missing and where, and Little's MCAR test, over columns of
+// optional numbers (columns may differ in length; a row beyond a column's end
+// is missing for that column).
+
+#include "VantrelCore/stats/AnalysisReadiness.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+struct VariableMissingness {
+    std::string name;
+    std::int64_t missingCount = 0;
+    double missingPercent = 0;
+
+    bool operator==(const VariableMissingness&) const = default;
+};
+
+struct MissingPattern {
+    std::vector<bool> present;
+    std::int64_t count = 0;
+
+    bool operator==(const MissingPattern&) const = default;
+};
+
+struct MissingDataSummary {
+    std::int64_t nRows = 0;
+    std::int64_t nVariables = 0;
+    std::int64_t totalCells = 0;
+    std::int64_t missingCells = 0;
+    double missingCellPercent = 0;
+    std::int64_t completeCases = 0;
+    double completeCasePercent = 0;
+    std::vector<VariableMissingness> perVariable;
+    std::vector<MissingPattern> patterns;
+    std::int64_t distinctPatternCount = 0;
+
+    bool operator==(const MissingDataSummary&) const = default;
+};
+
+struct LittleMCARResult {
+    double statistic = 0;
+    std::int64_t degreesOfFreedom = 0;
+    double pValue = 0; // NaN when the test does not apply
+    std::int64_t patternCount = 0;
+    AnalysisReadiness readiness;
+
+    bool operator==(const LittleMCARResult&) const = default;
+};
+
+namespace MissingDataAnalysis {
+
+// The largest number of patterns a summary lists.
+inline constexpr int patternCap = 50;
+
+using Columns = std::vector<std::vector<std::optional<double>>>;
+
+MissingDataSummary summary(const Columns& columns, const std::vector<std::string>& variableNames);
+
+// No result when there are no columns or no rows. The names are not used.
+std::optional<LittleMCARResult> littleMCAR(const Columns& columns, const std::vector<std::string>& variableNames);
+
+} // namespace MissingDataAnalysis
+
+} // namespace vantrel

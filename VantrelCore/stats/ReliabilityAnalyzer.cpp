@@ -1,0 +1,704 @@
+#include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
+
+#include "VantrelCore/stats/Correlation.hpp"
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
+
+#include <cmath>
+#include <span>
+#include <utility>
+
+namespace vantrel {
+
+// MARK: - Enumerations
+
+std::string_view rawValue(ReliabilityMissingDataRule rule) {
+    switch (rule) {
+    case ReliabilityMissingDataRule::listwiseDeletion: return "listwise deletion";
+    case ReliabilityMissingDataRule::availableItemMean: return "available-item mean";
+    case ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold:
+        return "exclude case if missing more than threshold";
+    }
+    return {};
+}
+
+std::string_view displayName(ReliabilityMissingDataRule rule) {
+    switch (rule) {
+    case ReliabilityMissingDataRule::listwiseDeletion: return "Listwise deletion";
+    case ReliabilityMissingDataRule::availableItemMean: return "Available-item mean";
+    case ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold: return "Missing threshold";
+    }
+    return {};
+}
+
+std::string_view rawValue(ScaleScoreMethod method) {
+    return method == ScaleScoreMethod::mean ? "mean" : "sum";
+}
+
+std::string_view displayName(ScaleScoreMethod method) {
+    return method == ScaleScoreMethod::mean ? "Mean score" : "Sum score";
+}
+
+template <> std::optional<ReliabilityMissingDataRule> fromRawValue<ReliabilityMissingDataRule>(std::string_view text) {
+    for (ReliabilityMissingDataRule rule : allCases<ReliabilityMissingDataRule>())
+        if (rawValue(rule) == text) return rule;
+    return std::nullopt;
+}
+
+template <> std::optional<ScaleScoreMethod> fromRawValue<ScaleScoreMethod>(std::string_view text) {
+    for (ScaleScoreMethod method : allCases<ScaleScoreMethod>())
+        if (rawValue(method) == text) return method;
+    return std::nullopt;
+}
+
+namespace {
+
+constexpr std::string_view kMinimumRequired = "at least two items and at least two usable cases";
+constexpr std::string_view kImputedCaution =
+    "Missing item responses are imputed from available item means; report this rule.";
+
+// Complete data held column by column: column j holds the values of item j
+// for every case, in case order.
+struct ColumnMatrix {
+    std::size_t rows = 0;
+    std::vector<std::vector<double>> columns;
+};
+
+std::size_t presentCount(const ItemRow& row) {
+    std::size_t count = 0;
+    for (const auto& entry : row)
+        if (entry) ++count;
+    return count;
+}
+
+// Item variances with divisor N - 1, the mean taken first.
+std::vector<double> itemVariances(const ColumnMatrix& data) {
+    std::vector<double> variances(data.columns.size(), 0.0);
+    const double n = static_cast<double>(data.rows);
+    for (std::size_t j = 0; j < data.columns.size(); ++j) {
+        const auto& column = data.columns[j];
+        double sum = 0;
+        for (double x : column) sum += x;
+        const double mean = sum / n;
+        double squares = 0;
+        for (double x : column) squares += (x - mean) * (x - mean);
+        variances[j] = squares / (n - 1);
+    }
+    return variances;
+}
+
+// Sum of every column except `skip` per row, columns added in order.
+std::vector<double> rowTotals(const ColumnMatrix& data, std::size_t skip) {
+    std::vector<double> totals(data.rows, 0.0);
+    for (std::size_t j = 0; j < data.columns.size(); ++j) {
+        if (j == skip) continue;
+        const double* column = data.columns[j].data();
+        for (std::size_t r = 0; r < data.rows; ++r) totals[r] += column[r];
+    }
+    return totals;
+}
+
+std::optional<double> alphaFromParts(std::size_t k, double itemVarianceSum, std::span<const double> totals) {
+    const std::optional<double> totalVariance = DescriptiveStatistics::variance(totals, true);
+    if (!totalVariance || std::isnan(*totalVariance) || !(*totalVariance > 0)) return std::nullopt;
+    const double kd = static_cast<double>(k);
+    return kd / (kd - 1) * (1 - itemVarianceSum / *totalVariance);
+}
+
+std::optional<double> alphaOf(const ColumnMatrix& data) {
+    const std::size_t k = data.columns.size();
+    if (data.rows < 2 || k < 2) return std::nullopt;
+    const std::vector<double> variances = itemVariances(data);
+    double sum = 0;
+    for (double v : variances) sum += v;
+    const std::vector<double> totals = rowTotals(data, k);
+    return alphaFromParts(k, sum, totals);
+}
+
+// The row seen without its entry at `skip` (when it has one).
+struct RowView {
+    const ItemRow* row;
+    std::size_t skip;
+    std::size_t size() const { return skip < row->size() ? row->size() - 1 : row->size(); }
+    const std::optional<double>& operator[](std::size_t i) const { return (*row)[i < skip ? i : i + 1]; }
+};
+
+// The complete rows (every entry of the view present), k taken from the first
+// of them; a later complete row shorter than k does not take part, a longer
+// one contributes its first k entries.
+ColumnMatrix listwiseColumns(const ItemMatrix& matrix, std::size_t skip) {
+    ColumnMatrix data;
+    std::optional<std::size_t> k;
+    for (const ItemRow& row : matrix) {
+        const RowView view{&row, skip};
+        const std::size_t n = view.size();
+        bool complete = true;
+        for (std::size_t i = 0; i < n && complete; ++i) complete = view[i].has_value();
+        if (!complete) continue;
+        if (!k) {
+            k = n;
+            data.columns.assign(n, {});
+        }
+        if (n < *k) continue;
+        for (std::size_t i = 0; i < *k; ++i) data.columns[i].push_back(*view[i]);
+        ++data.rows;
+    }
+    return data;
+}
+
+std::optional<double> alphaOfMatrix(const ItemMatrix& matrix, std::size_t skip) {
+    return alphaOf(listwiseColumns(matrix, skip));
+}
+
+// Pairs (value at i, sum of the row's other entries) over the rows that have
+// position i and a value in every position.
+std::optional<double> correctedItemTotalCorrelation(std::size_t itemIndex, const ItemMatrix& matrix) {
+    std::vector<double> item;
+    std::vector<double> rest;
+    for (const ItemRow& row : matrix) {
+        if (itemIndex >= row.size()) continue;
+        if (presentCount(row) != row.size()) continue;
+        double sum = 0;
+        for (std::size_t l = 0; l < row.size(); ++l)
+            if (l != itemIndex) sum += *row[l];
+        item.push_back(*row[itemIndex]);
+        rest.push_back(sum);
+    }
+    if (item.size() < 3) return std::nullopt;
+    const auto result = RelationshipTests::pearson(std::span<const double>(item), std::span<const double>(rest));
+    if (!result) return std::nullopt;
+    return result->r;
+}
+
+std::vector<std::vector<std::optional<double>>> emptyOrIdentity(std::size_t k) {
+    std::vector<std::vector<std::optional<double>>> matrix(k, std::vector<std::optional<double>>(k));
+    for (std::size_t i = 0; i < k; ++i) matrix[i][i] = 1.0;
+    return matrix;
+}
+
+std::optional<double> averageInterItemCorrelation(const std::vector<std::vector<std::optional<double>>>& matrix) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < matrix.size(); ++i)
+        for (std::size_t j = i + 1; j < matrix[i].size(); ++j)
+            if (matrix[i][j]) {
+                sum += *matrix[i][j];
+                ++count;
+            }
+    if (count == 0) return std::nullopt;
+    return sum / static_cast<double>(count);
+}
+
+// Case preparation: the retained rows, missing entries filled under the
+// filling rules.
+std::vector<std::vector<double>> preparedRows(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double m) {
+    std::vector<std::vector<double>> prepared;
+    for (const ItemRow& row : matrix) {
+        const std::size_t n = row.size();
+        const std::size_t p = presentCount(row);
+        bool retain = false;
+        switch (rule) {
+        case ReliabilityMissingDataRule::listwiseDeletion: retain = p == n; break;
+        case ReliabilityMissingDataRule::availableItemMean:
+            retain = p >= 1 && m <= static_cast<double>(p) / static_cast<double>(n);
+            break;
+        case ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold:
+            retain = p >= 1 && static_cast<double>(n - p) / static_cast<double>(n) <= 1 - m;
+            break;
+        }
+        if (!retain) continue;
+        std::vector<double> values(n);
+        if (p == n) {
+            for (std::size_t i = 0; i < n; ++i) values[i] = *row[i];
+        } else {
+            double sum = 0;
+            for (const auto& entry : row)
+                if (entry) sum += *entry;
+            const double fill = sum / static_cast<double>(p);
+            for (std::size_t i = 0; i < n; ++i) values[i] = row[i] ? *row[i] : fill;
+        }
+        prepared.push_back(std::move(values));
+    }
+    return prepared;
+}
+
+AnalysisReadiness readinessOf(std::size_t itemCount, std::size_t inputRows, std::size_t casesUsed,
+                              ReliabilityMissingDataRule rule) {
+    using enum AnalysisReadinessStatus;
+    std::vector<AnalysisReadinessIssue> issues;
+    if (itemCount < 2) issues.push_back({blocked, "Cronbach alpha needs at least two item columns."});
+    if (inputRows == 0) issues.push_back({blocked, "No rows are available for reliability analysis."});
+    if (casesUsed <= 1)
+        issues.push_back({blocked, "Fewer than two complete or prepared cases are available."});
+    else if (casesUsed < 30)
+        issues.push_back({caution, "Cases used is below 30; treat alpha as unstable descriptive evidence."});
+    if (rule != ReliabilityMissingDataRule::listwiseDeletion) issues.push_back({caution, std::string(kImputedCaution)});
+    AnalysisReadiness readiness;
+    readiness.status = AnalysisReadiness::overallStatus(issues);
+    readiness.minimumRequired = std::string(kMinimumRequired);
+    readiness.totalRows = static_cast<std::int64_t>(inputRows);
+    readiness.validCases = static_cast<std::int64_t>(casesUsed);
+    readiness.usableGroups = std::nullopt;
+    readiness.issues = std::move(issues);
+    return readiness;
+}
+
+// The figures computed from the prepared rows.
+struct Figures {
+    std::optional<double> alpha;
+    std::vector<std::optional<double>> itemMeans, itemDeviations, itemTotal, ifDeleted; // per item name
+    std::vector<std::vector<std::optional<double>>> interItem;
+    std::vector<double> scores;
+};
+
+// All prepared rows hold the same number of entries (the usual case): work on
+// columns, sharing the per-item totals between the item-total correlations and
+// alpha-if-deleted. Same arithmetic, in the same order, as the public functions.
+Figures uniformFigures(std::vector<std::vector<double>>&& prepared, std::size_t itemCount, ScaleScoreMethod method) {
+    Figures figures;
+    const std::size_t k = prepared.front().size();
+    ColumnMatrix data;
+    data.rows = prepared.size();
+    data.columns.assign(k, std::vector<double>(data.rows));
+    for (std::size_t r = 0; r < data.rows; ++r)
+        for (std::size_t j = 0; j < k; ++j) data.columns[j][r] = prepared[r][j];
+    prepared.clear();
+    prepared.shrink_to_fit();
+
+    std::vector<double> totals = rowTotals(data, k);
+    std::vector<double> variances;
+    if (data.rows >= 2 && k >= 2) {
+        variances = itemVariances(data);
+        double sum = 0;
+        for (double v : variances) sum += v;
+        figures.alpha = alphaFromParts(k, sum, totals);
+    }
+
+    std::vector<std::optional<double>> itemTotal(k), ifDeleted(k);
+    ThreadPool::parallelFor(k, [&](std::size_t j) {
+        if (data.rows < 3 && (data.rows < 2 || k < 3)) return;
+        const std::vector<double> rest = rowTotals(data, j);
+        if (data.rows >= 3)
+            if (auto r = RelationshipTests::pearson(std::span<const double>(data.columns[j]),
+                                                    std::span<const double>(rest)))
+                itemTotal[j] = r->r;
+        if (data.rows >= 2 && k - 1 >= 2) {
+            double sum = 0;
+            for (std::size_t l = 0; l < k; ++l)
+                if (l != j) sum += variances[l];
+            ifDeleted[j] = alphaFromParts(k - 1, sum, rest);
+        }
+    });
+
+    figures.interItem = emptyOrIdentity(k);
+    ThreadPool::parallelFor(k, [&](std::size_t i) {
+        for (std::size_t j = i + 1; j < k; ++j)
+            if (auto r = RelationshipTests::pearson(std::span<const double>(data.columns[i]),
+                                                    std::span<const double>(data.columns[j])))
+                figures.interItem[i][j] = r->r;
+    });
+    for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t j = i + 1; j < k; ++j) figures.interItem[j][i] = figures.interItem[i][j];
+
+    figures.itemMeans.resize(itemCount);
+    figures.itemDeviations.resize(itemCount);
+    figures.itemTotal.resize(itemCount);
+    figures.ifDeleted.resize(itemCount);
+    for (std::size_t i = 0; i < itemCount && i < k; ++i) {
+        figures.itemMeans[i] = DescriptiveStatistics::mean(data.columns[i]);
+        figures.itemDeviations[i] = DescriptiveStatistics::standardDeviation(data.columns[i], true);
+        figures.itemTotal[i] = itemTotal[i];
+        figures.ifDeleted[i] = ifDeleted[i];
+    }
+
+    if (method == ScaleScoreMethod::mean)
+        for (double& total : totals) total /= static_cast<double>(k);
+    figures.scores = std::move(totals);
+    return figures;
+}
+
+// Prepared rows of different lengths (only from ragged input): the public
+// functions on the prepared rows as an item matrix.
+Figures raggedFigures(const std::vector<std::vector<double>>& prepared, std::size_t itemCount,
+                      ScaleScoreMethod method) {
+    Figures figures;
+    ItemMatrix matrix;
+    matrix.reserve(prepared.size());
+    for (const auto& row : prepared) matrix.emplace_back(row.begin(), row.end());
+
+    figures.alpha = ReliabilityAnalyzer::cronbachAlpha(matrix);
+    const std::vector<std::optional<double>> ifDeleted = ReliabilityAnalyzer::alphaIfDeleted(matrix);
+
+    const std::size_t k = prepared.front().size();
+    if (k > 0) {
+        std::vector<std::vector<std::optional<double>>> columns(k, std::vector<std::optional<double>>(matrix.size()));
+        for (std::size_t r = 0; r < matrix.size(); ++r)
+            for (std::size_t j = 0; j < k && j < matrix[r].size(); ++j) columns[j][r] = matrix[r][j];
+        figures.interItem = emptyOrIdentity(k);
+        for (std::size_t i = 0; i < k; ++i)
+            for (std::size_t j = 0; j < k; ++j)
+                if (i != j)
+                    if (auto r = RelationshipTests::pearson(columns[i], columns[j])) figures.interItem[i][j] = r->r;
+    }
+
+    figures.itemMeans.resize(itemCount);
+    figures.itemDeviations.resize(itemCount);
+    figures.itemTotal.resize(itemCount);
+    figures.ifDeleted.resize(itemCount);
+    for (std::size_t i = 0; i < itemCount; ++i) {
+        std::vector<double> values;
+        for (const auto& row : prepared)
+            if (i < row.size()) values.push_back(row[i]);
+        figures.itemMeans[i] = DescriptiveStatistics::mean(values);
+        figures.itemDeviations[i] = DescriptiveStatistics::standardDeviation(values, true);
+        figures.itemTotal[i] = correctedItemTotalCorrelation(i, matrix);
+        if (i < ifDeleted.size()) figures.ifDeleted[i] = ifDeleted[i];
+    }
+
+    for (const auto& row : prepared) {
+        double sum = 0;
+        for (double x : row) sum += x;
+        figures.scores.push_back(method == ScaleScoreMethod::mean ? sum / static_cast<double>(row.size()) : sum);
+    }
+    return figures;
+}
+
+} // namespace
+
+// MARK: - ReliabilityAnalyzer
+
+namespace ReliabilityAnalyzer {
+
+namespace detail {
+
+std::vector<std::string> warnings(std::optional<double> alpha, std::size_t itemCount, std::size_t casesUsed,
+                                  ReliabilityMissingDataRule rule) {
+    std::vector<std::string> result{"Reliability evidence does not prove validity."};
+    if (!alpha) result.emplace_back("Cronbach alpha could not be estimated with the prepared item matrix.");
+    if (rule != ReliabilityMissingDataRule::listwiseDeletion)
+        result.push_back("Missing item responses were handled with " + std::string(rawValue(rule)) +
+                         "; report this rule with the scale score.");
+    if (casesUsed < 30) result.emplace_back("Sample size is below 30; treat reliability as unstable and descriptive.");
+    if (itemCount < 3) result.emplace_back("Fewer than 3 items gives limited reliability evidence.");
+    if (alpha && *alpha >= 0.9)
+        result.emplace_back("Very high alpha can indicate item redundancy; inspect item content.");
+    return result;
+}
+
+std::string_view band(double alpha) {
+    if (alpha < 0.6) return "weak";
+    if (alpha < 0.7) return "cautionary";
+    if (alpha < 0.8) return "adequate for early or group-level research use";
+    if (alpha < 0.9) return "strong";
+    return "very high";
+}
+
+std::string interpretation(std::optional<double> alpha, std::size_t casesUsed, std::size_t itemCount) {
+    if (!alpha) return "Reliability could not be estimated with the available data.";
+    std::string text = "Cronbach's alpha is " + numtext::fixed(*alpha, 3) + ", which is " + std::string(band(*alpha)) +
+                       " internal consistency evidence for these " +
+                       numtext::integer(static_cast<std::int64_t>(itemCount)) + " items.";
+    if (casesUsed < 30) text += " Because the sample is small, this should be reported as unstable descriptive evidence.";
+    text += " This does not establish that the construct is valid.";
+    return text;
+}
+
+std::string recommendedAction(std::optional<double> alpha, std::size_t itemCount) {
+    if (!alpha) return "Check missing data, item coding, and item eligibility before reporting reliability.";
+    if (itemCount < 3) return "Add or review items before treating this as a stable scale.";
+    if (*alpha < 0.6) return "Do not use this as a scale score without revision.";
+    if (*alpha < 0.7) return "Use only for descriptive or exploratory work and document the limitation.";
+    if (*alpha < 0.9) return "Report with item-total diagnostics and validity limitations.";
+    return "Inspect item redundancy and consider whether items are too similar.";
+}
+
+} // namespace detail
+
+
+std::optional<double> cronbachAlpha(const ItemMatrix& matrix) {
+    return alphaOfMatrix(matrix, static_cast<std::size_t>(-1));
+}
+
+std::vector<std::optional<double>> correctedItemTotalCorrelations(const ItemMatrix& matrix) {
+    if (matrix.empty()) return {};
+    std::vector<std::optional<double>> result(matrix.front().size());
+    for (std::size_t i = 0; i < result.size(); ++i) result[i] = correctedItemTotalCorrelation(i, matrix);
+    return result;
+}
+
+std::vector<std::optional<double>> alphaIfDeleted(const ItemMatrix& matrix) {
+    if (matrix.empty()) return {};
+    std::vector<std::optional<double>> result(matrix.front().size());
+    for (std::size_t j = 0; j < result.size(); ++j) result[j] = alphaOfMatrix(matrix, j);
+    return result;
+}
+
+AnalysisReadiness readiness(const std::vector<std::string>& itemNames, const ItemMatrix& matrix,
+                            ReliabilityMissingDataRule missingDataRule, double minimumItemCompletion) {
+    const std::size_t cases = preparedRows(matrix, missingDataRule, minimumItemCompletion).size();
+    return readinessOf(itemNames.size(), matrix.size(), cases, missingDataRule);
+}
+
+ReliabilityResult analyze(const std::string& constructName, const std::vector<std::string>& itemNames,
+                          const ItemMatrix& matrix, ReliabilityMissingDataRule missingDataRule,
+                          ScaleScoreMethod scaleScoreMethod, double minimumItemCompletion) {
+    const std::size_t itemCount = itemNames.size();
+    std::vector<std::vector<double>> prepared = preparedRows(matrix, missingDataRule, minimumItemCompletion);
+    const std::size_t casesUsed = prepared.size();
+
+    Figures figures;
+    if (prepared.empty()) {
+        figures.itemMeans.resize(itemCount);
+        figures.itemDeviations.resize(itemCount);
+        figures.itemTotal.resize(itemCount);
+        figures.ifDeleted.resize(itemCount);
+    } else {
+        bool uniform = true;
+        for (const auto& row : prepared) uniform = uniform && row.size() == prepared.front().size();
+        figures = uniform ? uniformFigures(std::move(prepared), itemCount, scaleScoreMethod)
+                          : raggedFigures(prepared, itemCount, scaleScoreMethod);
+    }
+
+    ReliabilityResult result;
+    result.constructName = constructName;
+    result.itemNames = itemNames;
+    result.casesUsed = static_cast<std::int64_t>(casesUsed);
+    result.missingDataRule = missingDataRule;
+    result.alpha = figures.alpha;
+    result.averageInterItemCorrelation = averageInterItemCorrelation(figures.interItem);
+    result.scaleScoreMean = DescriptiveStatistics::mean(figures.scores);
+    result.scaleScoreStandardDeviation = DescriptiveStatistics::standardDeviation(figures.scores, true);
+    for (std::size_t i = 0; i < itemCount; ++i) {
+        std::int64_t missing = 0;
+        for (const ItemRow& row : matrix)
+            if (i >= row.size() || !row[i]) ++missing;
+        result.itemStatistics.push_back({itemNames[i], figures.itemMeans[i], figures.itemDeviations[i], missing,
+                                         figures.itemTotal[i], figures.ifDeleted[i]});
+    }
+    result.interItemCorrelationMatrix = std::move(figures.interItem);
+    result.warnings = detail::warnings(figures.alpha, itemCount, casesUsed, missingDataRule);
+    result.interpretation = detail::interpretation(figures.alpha, casesUsed, itemCount);
+    result.recommendedAction = detail::recommendedAction(figures.alpha, itemCount);
+    result.readiness = readinessOf(itemCount, matrix.size(), casesUsed, missingDataRule);
+    result.methodMetadata = ReliabilityMethodMetadata{
+        "Cronbach alpha",
+        "raw-score alpha from sample item variances and sample total-score variance",
+        missingDataRule,
+        scaleScoreMethod,
+        minimumItemCompletion,
+        static_cast<std::int64_t>(matrix.size()),
+        static_cast<std::int64_t>(casesUsed),
+        static_cast<std::int64_t>(itemCount),
+        "Vantrel native 0.1.0",
+        {"Cronbach alpha estimates internal consistency, not validity.",
+         "Item diagnostics use corrected item-total correlations and alpha-if-deleted."}};
+    return result;
+}
+
+} // namespace ReliabilityAnalyzer
+
+// MARK: - ScaleScoreBuilder
+
+namespace ScaleScoreBuilder {
+
+std::optional<double> score(const ItemRow& row, ReliabilityMissingDataRule missingDataRule,
+                            ScaleScoreMethod scaleScoreMethod, double minimumItemCompletion) {
+    const std::size_t n = row.size();
+    if (n == 0) return std::nullopt;
+    const std::size_t p = presentCount(row);
+    double sum = 0;
+    for (const auto& entry : row)
+        if (entry) sum += *entry;
+    if (missingDataRule == ReliabilityMissingDataRule::listwiseDeletion) {
+        if (p != n) return std::nullopt;
+        return scaleScoreMethod == ScaleScoreMethod::sum ? sum : sum / static_cast<double>(n);
+    }
+    if (p < 1 || !(minimumItemCompletion <= static_cast<double>(p) / static_cast<double>(n))) return std::nullopt;
+    const double mean = sum / static_cast<double>(p);
+    return scaleScoreMethod == ScaleScoreMethod::mean ? mean : mean * static_cast<double>(n);
+}
+
+std::vector<std::optional<double>> scores(const ItemMatrix& matrix, ReliabilityMissingDataRule missingDataRule,
+                                          ScaleScoreMethod scaleScoreMethod, double minimumItemCompletion) {
+    std::vector<std::optional<double>> result;
+    result.reserve(matrix.size());
+    for (const ItemRow& row : matrix)
+        result.push_back(score(row, missingDataRule, scaleScoreMethod, minimumItemCompletion));
+    return result;
+}
+
+} // namespace ScaleScoreBuilder
+
+// MARK: - JSON
+
+namespace {
+
+void putOptional(nlohmann::ordered_json& object, const char* key, const std::optional<double>& value) {
+    if (value) object[key] = json::numberToJSON(*value);
+}
+
+std::optional<double> readOptionalNumber(const json::Value& object, std::string_view key) {
+    return object.optionalNumber(key);
+}
+
+std::vector<std::string> readStrings(const json::Value& array) {
+    std::vector<std::string> result;
+    for (const json::Value& element : array.elements()) result.push_back(element.asString());
+    return result;
+}
+
+nlohmann::ordered_json stringsToJSON(const std::vector<std::string>& strings) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const auto& s : strings) array.push_back(s);
+    return array;
+}
+
+} // namespace
+
+nlohmann::ordered_json toJSON(const ReliabilityItemStatistic& statistic) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    object["itemName"] = statistic.itemName;
+    putOptional(object, "mean", statistic.mean);
+    putOptional(object, "standardDeviation", statistic.standardDeviation);
+    object["missingCount"] = statistic.missingCount;
+    putOptional(object, "correctedItemTotalCorrelation", statistic.correctedItemTotalCorrelation);
+    putOptional(object, "alphaIfDeleted", statistic.alphaIfDeleted);
+    return object;
+}
+
+nlohmann::ordered_json toJSON(const ReliabilityMethodMetadata& metadata) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    object["analysisType"] = metadata.analysisType;
+    object["formula"] = metadata.formula;
+    object["missingDataRule"] = std::string(rawValue(metadata.missingDataRule));
+    object["scaleScoreMethod"] = std::string(rawValue(metadata.scaleScoreMethod));
+    object["minimumItemCompletion"] = json::numberToJSON(metadata.minimumItemCompletion);
+    object["inputRows"] = metadata.inputRows;
+    object["casesUsed"] = metadata.casesUsed;
+    object["itemCount"] = metadata.itemCount;
+    object["engineVersion"] = metadata.engineVersion;
+    object["reportingNotes"] = stringsToJSON(metadata.reportingNotes);
+    return object;
+}
+
+nlohmann::ordered_json toJSON(const ReliabilityResult& result) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    object["constructName"] = result.constructName;
+    object["itemNames"] = stringsToJSON(result.itemNames);
+    object["casesUsed"] = result.casesUsed;
+    object["missingDataRule"] = std::string(rawValue(result.missingDataRule));
+    putOptional(object, "alpha", result.alpha);
+    putOptional(object, "averageInterItemCorrelation", result.averageInterItemCorrelation);
+    putOptional(object, "scaleScoreMean", result.scaleScoreMean);
+    putOptional(object, "scaleScoreStandardDeviation", result.scaleScoreStandardDeviation);
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const auto& statistic : result.itemStatistics) items.push_back(toJSON(statistic));
+    object["itemStatistics"] = std::move(items);
+    nlohmann::ordered_json matrix = nlohmann::ordered_json::array();
+    for (const auto& row : result.interItemCorrelationMatrix) {
+        nlohmann::ordered_json line = nlohmann::ordered_json::array();
+        for (const auto& entry : row) line.push_back(entry ? nlohmann::ordered_json(json::numberToJSON(*entry)) : nlohmann::ordered_json());
+        matrix.push_back(std::move(line));
+    }
+    object["interItemCorrelationMatrix"] = std::move(matrix);
+    object["warnings"] = stringsToJSON(result.warnings);
+    object["interpretation"] = result.interpretation;
+    object["recommendedAction"] = result.recommendedAction;
+    if (result.readiness) object["readiness"] = toJSON(*result.readiness);
+    if (result.methodMetadata) object["methodMetadata"] = toJSON(*result.methodMetadata);
+    return object;
+}
+
+ReliabilityItemStatistic readReliabilityItemStatistic(const json::Value& value) {
+    value.requireObject();
+    ReliabilityItemStatistic statistic;
+    statistic.itemName = value.requireString("itemName");
+    statistic.mean = readOptionalNumber(value, "mean");
+    statistic.standardDeviation = readOptionalNumber(value, "standardDeviation");
+    statistic.missingCount = value.requireInt("missingCount");
+    statistic.correctedItemTotalCorrelation = readOptionalNumber(value, "correctedItemTotalCorrelation");
+    statistic.alphaIfDeleted = readOptionalNumber(value, "alphaIfDeleted");
+    return statistic;
+}
+
+ReliabilityMethodMetadata readReliabilityMethodMetadata(const json::Value& value) {
+    value.requireObject();
+    ReliabilityMethodMetadata metadata;
+    metadata.analysisType = value.requireString("analysisType");
+    metadata.formula = value.requireString("formula");
+    metadata.missingDataRule = value.requireEnum<ReliabilityMissingDataRule>("missingDataRule");
+    metadata.scaleScoreMethod = value.requireEnum<ScaleScoreMethod>("scaleScoreMethod");
+    metadata.minimumItemCompletion = value.requireNumber("minimumItemCompletion");
+    metadata.inputRows = value.requireInt("inputRows");
+    metadata.casesUsed = value.requireInt("casesUsed");
+    metadata.itemCount = value.requireInt("itemCount");
+    metadata.engineVersion = value.requireString("engineVersion");
+    metadata.reportingNotes = readStrings(value.requireArray("reportingNotes"));
+    return metadata;
+}
+
+ReliabilityResult readReliabilityResult(const json::Value& value) {
+    value.requireObject();
+    ReliabilityResult result;
+    result.constructName = value.requireString("constructName");
+    result.itemNames = readStrings(value.requireArray("itemNames"));
+    result.casesUsed = value.requireInt("casesUsed");
+    result.missingDataRule = value.requireEnum<ReliabilityMissingDataRule>("missingDataRule");
+    result.alpha = readOptionalNumber(value, "alpha");
+    result.averageInterItemCorrelation = readOptionalNumber(value, "averageInterItemCorrelation");
+    result.scaleScoreMean = readOptionalNumber(value, "scaleScoreMean");
+    result.scaleScoreStandardDeviation = readOptionalNumber(value, "scaleScoreStandardDeviation");
+    for (const json::Value& item : value.requireArray("itemStatistics").elements())
+        result.itemStatistics.push_back(readReliabilityItemStatistic(item));
+    for (const json::Value& line : value.requireArray("interItemCorrelationMatrix").elements()) {
+        line.requireArray();
+        std::vector<std::optional<double>> row;
+        for (const json::Value& entry : line.elements())
+            row.push_back(entry.json().is_null() ? std::nullopt : std::optional<double>(entry.asNumber()));
+        result.interItemCorrelationMatrix.push_back(std::move(row));
+    }
+    result.warnings = readStrings(value.requireArray("warnings"));
+    result.interpretation = value.requireString("interpretation");
+    result.recommendedAction = value.requireString("recommendedAction");
+    if (auto readiness = value.optionalObject("readiness")) result.readiness = readAnalysisReadiness(*readiness);
+    if (auto metadata = value.optionalObject("methodMetadata"))
+        result.methodMetadata = readReliabilityMethodMetadata(*metadata);
+    return result;
+}
+
+} // namespace vantrel
+
+// MARK: - Hashing
+
+namespace {
+void combine(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+} // namespace
+
+std::size_t std::hash<vantrel::ReliabilityMissingDataRule>::operator()(
+    vantrel::ReliabilityMissingDataRule rule) const noexcept {
+    return std::hash<std::string_view>{}(vantrel::rawValue(rule));
+}
+
+std::size_t std::hash<vantrel::ScaleScoreMethod>::operator()(vantrel::ScaleScoreMethod method) const noexcept {
+    return std::hash<std::string_view>{}(vantrel::rawValue(method));
+}
+
+std::size_t std::hash<vantrel::ReliabilityMethodMetadata>::operator()(
+    const vantrel::ReliabilityMethodMetadata& m) const noexcept {
+    std::size_t seed = 0;
+    combine(seed, std::hash<std::string>{}(m.analysisType));
+    combine(seed, std::hash<std::string>{}(m.formula));
+    combine(seed, std::hash<vantrel::ReliabilityMissingDataRule>{}(m.missingDataRule));
+    combine(seed, std::hash<vantrel::ScaleScoreMethod>{}(m.scaleScoreMethod));
+    combine(seed, std::hash<double>{}(m.minimumItemCompletion));
+    combine(seed, std::hash<std::int64_t>{}(m.inputRows));
+    combine(seed, std::hash<std::int64_t>{}(m.casesUsed));
+    combine(seed, std::hash<std::int64_t>{}(m.itemCount));
+    combine(seed, std::hash<std::string>{}(m.engineVersion));
+    for (const auto& note : m.reportingNotes) combine(seed, std::hash<std::string>{}(note));
+    return seed;
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+// Cronbach's alpha with item diagnostics, and scale scores per case.
+// An item matrix is one row per case, one optional value per item.
+
+#include "VantrelCore/stats/AnalysisReadiness.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <functional>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+namespace json { class Value; }
+
+using ItemRow = std::vector<std::optional<double>>;
+using ItemMatrix = std::vector<ItemRow>;
+
+// How cases with missing item responses enter the analysis.
+enum class ReliabilityMissingDataRule {
+    listwiseDeletion,
+    availableItemMean,
+    excludeIfMissingMoreThanThreshold,
+};
+
+enum class ScaleScoreMethod {
+    mean,
+    sum,
+};
+
+std::string_view rawValue(ReliabilityMissingDataRule rule);
+std::string_view displayName(ReliabilityMissingDataRule rule);
+std::string_view rawValue(ScaleScoreMethod method);
+std::string_view displayName(ScaleScoreMethod method);
+
+template <typename E> std::optional<E> fromRawValue(std::string_view text);
+template <> std::optional<ReliabilityMissingDataRule> fromRawValue<ReliabilityMissingDataRule>(std::string_view text);
+template <> std::optional<ScaleScoreMethod> fromRawValue<ScaleScoreMethod>(std::string_view text);
+
+template <typename E> constexpr auto allCases();
+template <> constexpr auto allCases<ReliabilityMissingDataRule>() {
+    using enum ReliabilityMissingDataRule;
+    return std::array{listwiseDeletion, availableItemMean, excludeIfMissingMoreThanThreshold};
+}
+template <> constexpr auto allCases<ScaleScoreMethod>() {
+    using enum ScaleScoreMethod;
+    return std::array{mean, sum};
+}
+
+// The diagnostics of one item.
+struct ReliabilityItemStatistic {
+    std::string itemName;
+    std::optional<double> mean;
+    std::optional<double> standardDeviation;
+    std::int64_t missingCount = 0;
+    std::optional<double> correctedItemTotalCorrelation;
+    std::optional<double> alphaIfDeleted;
+
+    const std::string& id() const { return itemName; }
+    bool operator==(const ReliabilityItemStatistic&) const = default;
+};
+
+// The method record of one analysis.
+struct ReliabilityMethodMetadata {
+    std::string analysisType;
+    std::string formula;
+    ReliabilityMissingDataRule missingDataRule = ReliabilityMissingDataRule::listwiseDeletion;
+    ScaleScoreMethod scaleScoreMethod = ScaleScoreMethod::mean;
+    double minimumItemCompletion = 0;
+    std::int64_t inputRows = 0;
+    std::int64_t casesUsed = 0;
+    std::int64_t itemCount = 0;
+    std::string engineVersion;
+    std::vector<std::string> reportingNotes;
+
+    bool operator==(const ReliabilityMethodMetadata&) const = default;
+};
+
+struct ReliabilityResult {
+    std::string constructName;
+    std::vector<std::string> itemNames;
+    std::int64_t casesUsed = 0;
+    ReliabilityMissingDataRule missingDataRule = ReliabilityMissingDataRule::listwiseDeletion;
+    std::optional<double> alpha;
+    std::optional<double> averageInterItemCorrelation;
+    std::optional<double> scaleScoreMean;
+    std::optional<double> scaleScoreStandardDeviation;
+    std::vector<ReliabilityItemStatistic> itemStatistics;
+    std::vector<std::vector<std::optional<double>>> interItemCorrelationMatrix;
+    std::vector<std::string> warnings;
+    std::string interpretation;
+    std::string recommendedAction;
+    std::optional<AnalysisReadiness> readiness;
+    std::optional<ReliabilityMethodMetadata> methodMetadata;
+
+    bool operator==(const ReliabilityResult&) const = default;
+};
+
+// JSON forms (keys in field order; absent optionals are left out).
+nlohmann::ordered_json toJSON(const ReliabilityItemStatistic& statistic);
+nlohmann::ordered_json toJSON(const ReliabilityMethodMetadata& metadata);
+nlohmann::ordered_json toJSON(const ReliabilityResult& result);
+// Strict reading; throws json::JSONDecodingError naming the faulty key.
+ReliabilityItemStatistic readReliabilityItemStatistic(const json::Value& value);
+ReliabilityMethodMetadata readReliabilityMethodMetadata(const json::Value& value);
+ReliabilityResult readReliabilityResult(const json::Value& value);
+
+namespace ReliabilityAnalyzer {
+
+ReliabilityResult analyze(const std::string& constructName, const std::vector<std::string>& itemNames,
+                          const ItemMatrix& matrix, ReliabilityMissingDataRule missingDataRule,
+                          ScaleScoreMethod scaleScoreMethod, double minimumItemCompletion);
+
+AnalysisReadiness readiness(const std::vector<std::string>& itemNames, const ItemMatrix& matrix,
+                            ReliabilityMissingDataRule missingDataRule, double minimumItemCompletion);
+
+// Alpha of the rows complete in every entry; the item count is taken from the
+// first complete row, and a later row shorter than that counts as incomplete.
+std::optional<double> cronbachAlpha(const ItemMatrix& matrix);
+
+// One entry per entry of the first row.
+std::vector<std::optional<double>> correctedItemTotalCorrelations(const ItemMatrix& matrix);
+std::vector<std::optional<double>> alphaIfDeleted(const ItemMatrix& matrix);
+
+// The texts analyze composes from its figures, reachable for tests.
+namespace detail {
+std::vector<std::string> warnings(std::optional<double> alpha, std::size_t itemCount, std::size_t casesUsed,
+                                  ReliabilityMissingDataRule missingDataRule);
+std::string interpretation(std::optional<double> alpha, std::size_t casesUsed, std::size_t itemCount);
+std::string recommendedAction(std::optional<double> alpha, std::size_t itemCount);
+} // namespace detail
+
+} // namespace ReliabilityAnalyzer
+
+namespace ScaleScoreBuilder {
+
+std::optional<double> score(const ItemRow& row, ReliabilityMissingDataRule missingDataRule,
+                            ScaleScoreMethod scaleScoreMethod, double minimumItemCompletion);
+std::vector<std::optional<double>> scores(const ItemMatrix& matrix, ReliabilityMissingDataRule missingDataRule,
+                                          ScaleScoreMethod scaleScoreMethod, double minimumItemCompletion);
+
+} // namespace ScaleScoreBuilder
+
+} // namespace vantrel
+
+// Enumerations hash as their raw value text; the method record over all ten fields.
+template <> struct std::hash<vantrel::ReliabilityMissingDataRule> {
+    std::size_t operator()(vantrel::ReliabilityMissingDataRule rule) const noexcept;
+};
+template <> struct std::hash<vantrel::ScaleScoreMethod> {
+    std::size_t operator()(vantrel::ScaleScoreMethod method) const noexcept;
+};
+template <> struct std::hash<vantrel::ReliabilityMethodMetadata> {
+    std::size_t operator()(const vantrel::ReliabilityMethodMetadata& metadata) const noexcept;
+};

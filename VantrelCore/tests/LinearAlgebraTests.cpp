@@ -1,0 +1,451 @@
+// Dense linear algebra: agreement with R's solve, crossprod, qr.coef,
+// chol2inv(qr.R(qr(X))) and eigen(symmetric = TRUE) on frozen random
+// matrices (tests/data/stats/linear_algebra_reference.R), every absent-result
+// rule, and the length guards of gramMatrix and qtb.
+
+#include "VantrelCore/stats/LinearAlgebra.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberParsing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using Matrix = std::vector<double>;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTolerance = 1e-10;
+
+// ---------------------------------------------------------------------------
+// Reference cases written by R.
+
+struct ReferenceCase {
+    std::string kind;
+    std::string seed;
+    std::vector<std::int64_t> dims;
+    std::map<std::string, std::vector<double>, std::less<>> values;
+
+    const std::vector<double>& operator[](std::string_view name) const {
+        const auto found = values.find(name);
+        EXPECT_NE(found, values.end()) << "missing " << name;
+        static const std::vector<double> none;
+        return found == values.end() ? none : found->second;
+    }
+};
+
+std::vector<std::string_view> tokens(std::string_view line) {
+    std::vector<std::string_view> result;
+    std::size_t position = 0;
+    while (position < line.size()) {
+        while (position < line.size() && line[position] == ' ') ++position;
+        const std::size_t start = position;
+        while (position < line.size() && line[position] != ' ') ++position;
+        if (position > start) result.push_back(line.substr(start, position - start));
+    }
+    return result;
+}
+
+std::vector<ReferenceCase> loadReference() {
+    const std::string text = Files::readAll(std::filesystem::path(VANTREL_TEST_DATA_DIR) / "stats" /
+                                            "linear_algebra_reference.txt");
+    std::vector<ReferenceCase> cases;
+    std::size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        std::size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = text.size();
+        const auto fields = tokens(std::string_view(text).substr(lineStart, lineEnd - lineStart));
+        lineStart = lineEnd + 1;
+        if (fields.empty() || fields[0] == "end") continue;
+        if (fields[0] == "case") {
+            ReferenceCase next;
+            next.kind = std::string(fields.at(1));
+            next.seed = std::string(fields.at(2));
+            for (std::size_t i = 3; i < fields.size(); ++i)
+                next.dims.push_back(static_cast<std::int64_t>(parseNumber(fields[i]).value()));
+            cases.push_back(std::move(next));
+            continue;
+        }
+        std::vector<double>& target = cases.back().values[std::string(fields[0])];
+        for (std::size_t i = 1; i < fields.size(); ++i) target.push_back(parseNumber(fields[i]).value());
+    }
+    return cases;
+}
+
+const std::vector<ReferenceCase>& referenceCases() {
+    static const std::vector<ReferenceCase> cases = loadReference();
+    return cases;
+}
+
+void expectNear(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance,
+                const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " entry " << i;
+}
+
+// The sign rule of symmetricEigen: the entry of largest magnitude (the first
+// on ties) is made positive.
+std::vector<double> withSignRule(std::vector<double> v) {
+    std::size_t largest = 0;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (std::fabs(v[i]) > std::fabs(v[largest])) largest = i;
+    if (v[largest] < 0)
+        for (double& x : v) x = -x;
+    return v;
+}
+
+TEST(LinearAlgebraReference, CasesAreLoaded) {
+    std::map<std::string, int> perKind;
+    for (const auto& c : referenceCases()) ++perKind[c.kind];
+    EXPECT_EQ(perKind["solve"], 3);
+    EXPECT_EQ(perKind["qr"], 3);
+    EXPECT_EQ(perKind["eigen"], 4);
+}
+
+TEST(LinearAlgebraReference, InvertMatchesRSolve) {
+    for (const auto& c : referenceCases()) {
+        if (c.kind != "solve") continue;
+        const auto inverse = LinearAlgebra::invert(c["A"], c.dims[0]);
+        ASSERT_TRUE(inverse) << "seed " << c.seed;
+        expectNear(*inverse, c["inverse"], kTolerance, "solve seed " + c.seed);
+    }
+}
+
+TEST(LinearAlgebraReference, LeastSquaresMatchesRQr) {
+    for (const auto& c : referenceCases()) {
+        if (c.kind != "qr") continue;
+        const std::int64_t rows = c.dims[0];
+        const std::int64_t cols = c.dims[1];
+        const std::string label = "qr seed " + c.seed;
+
+        const auto gram = LinearAlgebra::gramMatrix(c["X"], rows, cols);
+        ASSERT_EQ(gram.size(), static_cast<std::size_t>(cols * cols)) << label;
+        for (std::size_t i = 0; i < gram.size(); ++i)
+            EXPECT_NEAR(gram[i], c["gram"][i], kTolerance * std::max(1.0, std::fabs(c["gram"][i]))) << label;
+
+        const auto qr = LinearAlgebra::qrDecompose(c["X"], rows, cols);
+        ASSERT_TRUE(qr) << label;
+        const auto qty = qr->qtb(c["y"]);
+        ASSERT_EQ(qty.size(), static_cast<std::size_t>(cols)) << label;
+        const auto coef = LinearAlgebra::solveUpperTriangular(qr->r, cols, qty);
+        ASSERT_TRUE(coef) << label;
+        expectNear(*coef, c["coef"], kTolerance, label + " coef");
+
+        const auto covariance = LinearAlgebra::covarianceFactorFromR(qr->r, cols);
+        ASSERT_TRUE(covariance) << label;
+        expectNear(*covariance, c["cov"], kTolerance, label + " chol2inv");
+        const auto p = static_cast<std::size_t>(cols);
+        for (std::size_t i = 0; i < p; ++i)
+            for (std::size_t j = 0; j < p; ++j)
+                EXPECT_EQ((*covariance)[i * p + j], (*covariance)[j * p + i]) << label << " not exactly symmetric";
+
+        // R is unique up to the sign of each row.
+        for (std::size_t i = 0; i < p; ++i) {
+            const double sign = (qr->r[i * p + i] < 0) == (c["R"][i * p + i] < 0) ? 1.0 : -1.0;
+            for (std::size_t j = 0; j < p; ++j)
+                EXPECT_NEAR(qr->r[i * p + j], sign * c["R"][i * p + j], kTolerance) << label << " R";
+        }
+    }
+}
+
+TEST(LinearAlgebraReference, SymmetricEigenMatchesREigenUnderSignRule) {
+    for (const auto& c : referenceCases()) {
+        if (c.kind != "eigen") continue;
+        const std::int64_t n = c.dims[0];
+        const auto order = static_cast<std::size_t>(n);
+        const std::string label = "eigen seed " + c.seed;
+        const auto eigen = LinearAlgebra::symmetricEigen(c["S"], n);
+        ASSERT_TRUE(eigen) << label;
+        expectNear(eigen->values, c["values"], kTolerance, label + " values");
+        ASSERT_EQ(eigen->vectors.size(), order) << label;
+        for (std::size_t j = 0; j < order; ++j) {
+            const std::vector<double> column(c["vectors"].begin() + static_cast<std::ptrdiff_t>(j * order),
+                                             c["vectors"].begin() + static_cast<std::ptrdiff_t>((j + 1) * order));
+            expectNear(eigen->vectors[j], withSignRule(column), kTolerance, label + " vector " + std::to_string(j));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// invert
+
+TEST(LinearAlgebraInvert, SmallCases) {
+    EXPECT_EQ(LinearAlgebra::invert(Matrix{2, 0, 0, 4}, 2), (Matrix{0.5, 0, 0, 0.25}));
+    // Needs a row swap; a permutation matrix is its own inverse.
+    EXPECT_EQ(LinearAlgebra::invert(Matrix{0, 1, 1, 0}, 2), (Matrix{0, 1, 1, 0}));
+    // A tiny leading entry is only invertible with partial pivoting.
+    const auto pivoted = LinearAlgebra::invert(Matrix{1e-13, 1, 1, 1}, 2);
+    ASSERT_TRUE(pivoted);
+    expectNear(*pivoted, {-1 / (1 - 1e-13), 1 / (1 - 1e-13), 1 / (1 - 1e-13), -1e-13 / (1 - 1e-13)}, 1e-15,
+               "pivoted");
+    // Just above the pivot threshold still inverts.
+    EXPECT_EQ(LinearAlgebra::invert(Matrix{2e-12}, 1), (Matrix{5e11}));
+}
+
+TEST(LinearAlgebraInvert, AbsentCases) {
+    struct Case {
+        const char* name;
+        Matrix a;
+        std::int64_t n;
+    };
+    const Case cases[] = {
+        {"n = 0", {}, 0},
+        {"negative n", {1}, -1},
+        {"too few entries", {1, 0, 0}, 2},
+        {"too many entries", {1, 0, 0, 1, 0}, 2},
+        {"zero column", {1, 0, 2, 0}, 2},
+        {"pivot exactly 1e-12", {1e-12}, 1},
+        {"all pivots below 1e-12", {1e-13, 0, 0, -1e-13}, 2},
+        {"dependent rows", {1, 2, 2, 4}, 2},
+        {"pivot vanishes after elimination", {1, 1, 1, 1 + 1e-13}, 2},
+        {"NaN pivot", {kNaN, 1, 1, kNaN}, 2},
+        {"n * n overflows", {}, std::int64_t{1} << 33},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(LinearAlgebra::invert(c.a, c.n)) << c.name;
+}
+
+// ---------------------------------------------------------------------------
+// Gram product
+
+TEST(LinearAlgebraGram, ShapesAndSymmetry) {
+    // Zero rows: the zero matrix of order cols.
+    EXPECT_EQ(LinearAlgebra::gramMatrix(Matrix{}, 0, 3), Matrix(9, 0.0));
+    EXPECT_TRUE(LinearAlgebra::gramMatrix(Matrix{}, 0, 0).empty());
+    // 3 x 2: columns (1,2,3) and (4,5,6).
+    EXPECT_EQ(LinearAlgebra::gramMatrix(Matrix{1, 4, 2, 5, 3, 6}, 3, 2), (Matrix{14, 32, 32, 77}));
+    // A single row: the outer product.
+    EXPECT_EQ(LinearAlgebra::gramMatrix(Matrix{1, -2, 3}, 1, 3), (Matrix{1, -2, 3, -2, 4, -6, 3, -6, 9}));
+}
+
+TEST(LinearAlgebraGram, BrokenLengthsGiveEmptyMatrix) {
+    // The data sit in a larger buffer so a read past the span would go
+    // unnoticed without the sanitizer build; the result must be empty anyway.
+    const Matrix buffer{1, 2, 3, 4, 5, 6, 7, 8};
+    const std::span<const double> six(buffer.data(), 6);
+    EXPECT_TRUE(LinearAlgebra::gramMatrix(six, 4, 2).empty()) << "shorter than rows x cols";
+    EXPECT_TRUE(LinearAlgebra::gramMatrix(six, 2, 2).empty()) << "longer than rows x cols";
+    EXPECT_TRUE(LinearAlgebra::gramMatrix(six, -3, -2).empty()) << "negative dimensions";
+    EXPECT_TRUE(LinearAlgebra::gramMatrix(six, -1, 2).empty()) << "negative rows";
+    EXPECT_TRUE(LinearAlgebra::gramMatrix(Matrix{}, 0, std::int64_t{1} << 40).empty()) << "cols x cols overflows";
+    EXPECT_TRUE(LinearAlgebra::gramMatrix(six, std::int64_t{1} << 62, 8).empty()) << "rows x cols overflows";
+}
+
+// ---------------------------------------------------------------------------
+// QR, qtb, back substitution, covariance factor
+
+TEST(LinearAlgebraQR, OrdinaryLeastSquaresOnThreeByTwo) {
+    // y = 2/3 + x/2 by lm(c(1, 2, 2) ~ c(1, 2, 3)).
+    const Matrix X{1, 1, 1, 2, 1, 3};
+    const Matrix y{1, 2, 2};
+    const auto qr = LinearAlgebra::qrDecompose(X, 3, 2);
+    ASSERT_TRUE(qr);
+    EXPECT_EQ(qr->rows, 3);
+    EXPECT_EQ(qr->cols, 2);
+    // Positive leading entries give a negative diagonal; zeros below it.
+    EXPECT_NEAR(qr->r[0], -std::sqrt(3.0), 1e-15);
+    EXPECT_LT(qr->r[3], 0.0);
+    EXPECT_EQ(qr->r[2], 0.0);
+    ASSERT_EQ(qr->householderVectors.size(), 2u);
+    EXPECT_EQ(qr->householderVectors[1][0], 0.0);
+
+    const auto coef = LinearAlgebra::solveUpperTriangular(qr->r, 2, qr->qtb(y));
+    ASSERT_TRUE(coef);
+    expectNear(*coef, {2.0 / 3.0, 0.5}, 1e-14, "coefficients");
+
+    const auto covariance = LinearAlgebra::covarianceFactorFromR(qr->r, 2);
+    const auto inverseGram = LinearAlgebra::invert(LinearAlgebra::gramMatrix(X, 3, 2), 2);
+    ASSERT_TRUE(covariance && inverseGram);
+    expectNear(*covariance, *inverseGram, 1e-14, "(X'X)^-1");
+}
+
+TEST(LinearAlgebraQR, QtbOfEachColumnIsTheColumnOfR) {
+    // Q^T X = [R; 0]: applying the reflectors to column j of X must give
+    // column j of R, which checks their order and scales.
+    const auto found = std::find_if(referenceCases().begin(), referenceCases().end(),
+                                    [](const ReferenceCase& c) { return c.kind == "qr" && c.seed == "13"; });
+    ASSERT_NE(found, referenceCases().end());
+    const ReferenceCase& c = *found;  // 200 x 8
+    const std::int64_t rows = c.dims[0];
+    const auto p = static_cast<std::size_t>(c.dims[1]);
+    const auto qr = LinearAlgebra::qrDecompose(c["X"], rows, c.dims[1]);
+    ASSERT_TRUE(qr);
+    for (std::size_t j = 0; j < p; ++j) {
+        std::vector<double> column;
+        for (std::int64_t i = 0; i < rows; ++i) column.push_back(c["X"][static_cast<std::size_t>(i) * p + j]);
+        const auto transformed = qr->qtb(column);
+        ASSERT_EQ(transformed.size(), p);
+        for (std::size_t i = 0; i < p; ++i) EXPECT_NEAR(transformed[i], qr->r[i * p + j], 1e-10) << i << "," << j;
+    }
+}
+
+TEST(LinearAlgebraQR, AbsentCases) {
+    struct Case {
+        const char* name;
+        Matrix a;
+        std::int64_t rows, cols;
+    };
+    const Case cases[] = {
+        {"rows < cols", {1, 2, 3, 4, 5, 6}, 2, 3},
+        {"cols = 0", {}, 3, 0},
+        {"length not rows x cols", {1, 2, 3, 4, 5}, 3, 2},
+        {"negative dimensions", {1, 2}, -1, -2},
+        {"two identical columns", {1, 1, 2, 2, 4, 4}, 3, 2},
+        {"proportional columns", {1, 3, 2, 6, 4, 12, -1, -3}, 4, 2},
+        {"zero first column", {0, 1, 0, 2, 0, 3}, 3, 2},
+        // Remaining norm about 1e-14, below 3 rows x 1e-12 x the largest norm,
+        // but not exactly 0: only the rank test catches it.
+        {"nearly dependent columns", {1, 1 + 1e-14, 2, 2, 3, 3}, 3, 2},
+        {"NaN entry", {1, 0, kNaN, 1, 0, 1}, 3, 2},
+        {"rows x cols overflows", {}, std::int64_t{1} << 62, 8},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(LinearAlgebra::qrDecompose(c.a, c.rows, c.cols)) << c.name;
+}
+
+TEST(LinearAlgebraQR, RankToleranceScalesWithRows) {
+    // 100 x 2: a column of ones and the same column with delta added to its
+    // first entry. The largest norm is 10, so the tolerance is
+    // 10 x 100 x 1e-12 = 1e-9 and the second column keeps a norm of about
+    // delta.
+    const auto design = [](double delta) {
+        Matrix X;
+        for (int i = 0; i < 100; ++i) {
+            X.push_back(1.0);
+            X.push_back(i == 0 ? 1.0 + delta : 1.0);
+        }
+        return X;
+    };
+    EXPECT_FALSE(LinearAlgebra::qrDecompose(design(1e-10), 100, 2)) << "below the tolerance";
+    EXPECT_TRUE(LinearAlgebra::qrDecompose(design(1e-8), 100, 2)) << "above the tolerance";
+}
+
+TEST(LinearAlgebraQR, QtbLengthGuards) {
+    const Matrix X{1, 1, 1, 2, 1, 3};
+    const auto qr = LinearAlgebra::qrDecompose(X, 3, 2);
+    ASSERT_TRUE(qr);
+    const Matrix y{1, 2, 2};
+    const auto expected = qr->qtb(y);
+    ASSERT_EQ(expected.size(), 2u);
+
+    // Entries beyond rows are ignored; the result always has cols entries.
+    EXPECT_EQ(qr->qtb(Matrix{1, 2, 2, 100, -7}), expected);
+
+    // Shorter than rows: empty, without reading past the span (the buffer
+    // behind it is longer, so only the guard keeps the read in bounds).
+    const Matrix buffer{1, 2, 2, 9};
+    EXPECT_TRUE(qr->qtb(std::span<const double>(buffer.data(), 2)).empty());
+    EXPECT_TRUE(qr->qtb(Matrix{}).empty());
+
+    // A record put together by hand that does not fit its dimensions.
+    auto broken = *qr;
+    broken.householderVectors[1].pop_back();
+    EXPECT_TRUE(broken.qtb(y).empty()) << "short reflector";
+    broken = *qr;
+    broken.householderScales.pop_back();
+    EXPECT_TRUE(broken.qtb(y).empty()) << "missing scale";
+    broken = *qr;
+    broken.rows = 5;
+    EXPECT_TRUE(broken.qtb(Matrix{1, 2, 2, 0, 0}).empty()) << "rows larger than the reflectors";
+    broken = *qr;
+    broken.cols = 3;
+    EXPECT_TRUE(broken.qtb(y).empty()) << "cols larger than the reflector count";
+    broken.cols = -1;
+    EXPECT_TRUE(broken.qtb(y).empty()) << "negative cols";
+
+    // A zero scale skips its reflector.
+    broken = *qr;
+    broken.householderScales = {0.0, 0.0};
+    EXPECT_EQ(broken.qtb(y), (Matrix{1, 2}));
+}
+
+TEST(LinearAlgebraQR, SolveUpperTriangular) {
+    // Entries below the diagonal are never read.
+    const auto x = LinearAlgebra::solveUpperTriangular(Matrix{2, 1, kNaN, 4}, 2, Matrix{5, 8});
+    ASSERT_TRUE(x);
+    EXPECT_EQ(*x, (Matrix{1.5, 2}));
+
+    const auto empty = LinearAlgebra::solveUpperTriangular(Matrix{}, 0, Matrix{});
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+
+    EXPECT_FALSE(LinearAlgebra::solveUpperTriangular(Matrix{1, 2, 0, 0}, 2, Matrix{1, 1})) << "zero diagonal";
+    EXPECT_FALSE(LinearAlgebra::solveUpperTriangular(Matrix{1e-300}, 1, Matrix{1})) << "diagonal 1e-300";
+    EXPECT_TRUE(LinearAlgebra::solveUpperTriangular(Matrix{1e-299}, 1, Matrix{1e-299}));
+    EXPECT_FALSE(LinearAlgebra::solveUpperTriangular(Matrix{kNaN}, 1, Matrix{1})) << "NaN diagonal";
+    EXPECT_FALSE(LinearAlgebra::solveUpperTriangular(Matrix{1, 0, 0, 1}, 2, Matrix{1})) << "short b";
+    EXPECT_FALSE(LinearAlgebra::solveUpperTriangular(Matrix{1, 0, 0, 1}, 2, Matrix{1, 2, 3})) << "long b";
+    EXPECT_FALSE(LinearAlgebra::solveUpperTriangular(Matrix{1, 0, 0}, 2, Matrix{1, 2})) << "short R";
+    EXPECT_FALSE(LinearAlgebra::solveUpperTriangular(Matrix{}, -1, Matrix{})) << "negative n";
+}
+
+TEST(LinearAlgebraQR, CovarianceFactorAbsentCases) {
+    EXPECT_FALSE(LinearAlgebra::covarianceFactorFromR(Matrix{}, 0));
+    EXPECT_FALSE(LinearAlgebra::covarianceFactorFromR(Matrix{1, 2, 3}, 2));
+    EXPECT_FALSE(LinearAlgebra::covarianceFactorFromR(Matrix{1, 2, 0, 0}, 2)) << "singular R";
+    const auto scalar = LinearAlgebra::covarianceFactorFromR(Matrix{-2}, 1);
+    ASSERT_TRUE(scalar);
+    EXPECT_EQ(*scalar, (Matrix{0.25}));
+}
+
+// ---------------------------------------------------------------------------
+// symmetricEigen
+
+TEST(LinearAlgebraEigen, SmallCases) {
+    const auto single = LinearAlgebra::symmetricEigen(Matrix{5}, 1);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->values, (Matrix{5}));
+    EXPECT_EQ(single->vectors, (std::vector<Matrix>{{1}}));
+
+    // Equal magnitudes in the second vector: the first entry is made positive.
+    const auto pair = LinearAlgebra::symmetricEigen(Matrix{2, 1, 1, 2}, 2);
+    ASSERT_TRUE(pair);
+    expectNear(pair->values, {3, 1}, 1e-15, "values");
+    const double h = 1 / std::sqrt(2.0);
+    expectNear(pair->vectors[0], {h, h}, 1e-15, "first vector");
+    expectNear(pair->vectors[1], {h, -h}, 1e-15, "second vector");
+
+    // Already diagonal: sorted descending, equal values in column order.
+    const auto diagonal = LinearAlgebra::symmetricEigen(Matrix{1, 0, 0, 0, 3, 0, 0, 0, 1}, 3);
+    ASSERT_TRUE(diagonal);
+    EXPECT_EQ(diagonal->values, (Matrix{3, 1, 1}));
+    EXPECT_EQ(diagonal->vectors, (std::vector<Matrix>{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}));
+
+    // A negative largest component is flipped: -I has vectors e_i.
+    const auto negative = LinearAlgebra::symmetricEigen(Matrix{-1, 0, 0, -1}, 2);
+    ASSERT_TRUE(negative);
+    EXPECT_EQ(negative->vectors, (std::vector<Matrix>{{1, 0}, {0, 1}}));
+}
+
+TEST(LinearAlgebraEigen, AbsentCases) {
+    EXPECT_FALSE(LinearAlgebra::symmetricEigen(Matrix{}, 0));
+    EXPECT_FALSE(LinearAlgebra::symmetricEigen(Matrix{1}, -1));
+    EXPECT_FALSE(LinearAlgebra::symmetricEigen(Matrix{1, 2, 2}, 2));
+    EXPECT_FALSE(LinearAlgebra::symmetricEigen(Matrix{1, 2, 2, 1, 0}, 2));
+    EXPECT_FALSE(LinearAlgebra::symmetricEigen(Matrix{}, std::int64_t{1} << 33));
+    // A NaN off the diagonal never converges.
+    EXPECT_FALSE(LinearAlgebra::symmetricEigen(Matrix{1, kNaN, kNaN, 1}, 2));
+}
+
+TEST(LinearAlgebraEigen, NaNOnAnOtherwiseDiagonalMatrixSortsLast) {
+    // Nothing to rotate, so the NaN reaches the sort; it must not break it.
+    const auto result = LinearAlgebra::symmetricEigen(Matrix{kNaN, 0, 0, 0, 2, 0, 0, 0, 5}, 3);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->values.size(), 3u);
+    EXPECT_EQ(result->values[0], 5);
+    EXPECT_EQ(result->values[1], 2);
+    EXPECT_TRUE(std::isnan(result->values[2]));
+    EXPECT_EQ(result->vectors[2], (Matrix{1, 0, 0}));
+}
+
+}  // namespace
+}  // namespace vantrel

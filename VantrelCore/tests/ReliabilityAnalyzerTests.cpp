@@ -1,0 +1,359 @@
+#include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
+#include "VantrelCore/support/JSON.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vantrel;
+
+namespace {
+
+constexpr std::nullopt_t N = std::nullopt;
+using enum ReliabilityMissingDataRule;
+
+ItemMatrix toMatrix(const std::vector<std::vector<double>>& rows) {
+    ItemMatrix matrix;
+    for (const auto& row : rows) matrix.emplace_back(row.begin(), row.end());
+    return matrix;
+}
+
+std::vector<std::string> names(std::size_t k) {
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < k; ++i) result.push_back("item" + std::to_string(i + 1));
+    return result;
+}
+
+ReliabilityResult analyzeListwise(const ItemMatrix& matrix, std::size_t k) {
+    return ReliabilityAnalyzer::analyze("Scale", names(k), matrix, listwiseDeletion, ScaleScoreMethod::mean, 0);
+}
+
+std::vector<std::string> issueMessages(const AnalysisReadiness& readiness) {
+    std::vector<std::string> messages;
+    for (const auto& issue : readiness.issues) messages.push_back(issue.message);
+    return messages;
+}
+
+// Reference figures from tests/data/stats/reliability-reference.R
+// (psych::alpha(as.data.frame(m), check.keys = FALSE), R 4.2).
+struct PsychReference {
+    const char* name;
+    std::vector<std::vector<double>> rows;
+    double rawAlpha, averageR, scoreMean, scoreSD;
+    std::vector<double> itemMean, itemSD, rDrop, alphaDrop;
+};
+
+const std::vector<PsychReference>& psychReferences() {
+    static const std::vector<PsychReference> references{
+        {"strong five items",
+         {{1, 2, 4, 2, 3}, {3, 3, 3, 3, 4}, {2, 1, 2, 2, 1}, {1, 1, 2, 2, 2}, {5, 5, 4, 3, 5}, {2, 2, 3, 2, 2},
+          {3, 3, 5, 3, 4}, {4, 4, 4, 3, 3}, {4, 2, 4, 3, 2}, {2, 1, 1, 2, 1}, {3, 3, 2, 3, 3}, {2, 2, 2, 3, 3},
+          {1, 2, 2, 2, 1}, {3, 2, 2, 3, 2}, {2, 2, 1, 1, 3}, {3, 3, 3, 4, 3}, {3, 4, 2, 2, 2}, {4, 3, 2, 5, 5},
+          {4, 4, 2, 3, 2}, {2, 2, 3, 3, 2}, {2, 2, 1, 2, 2}, {5, 3, 3, 3, 3}, {2, 3, 1, 3, 3}, {2, 3, 3, 3, 3},
+          {4, 1, 3, 5, 2}, {4, 3, 3, 3, 3}, {2, 3, 3, 3, 3}, {1, 1, 4, 2, 3}, {2, 4, 3, 2, 1}, {3, 3, 2, 2, 2},
+          {2, 3, 1, 2, 3}, {2, 3, 3, 2, 2}, {3, 4, 4, 4, 2}, {2, 1, 2, 1, 2}, {3, 2, 1, 2, 1}, {4, 3, 4, 5, 3},
+          {2, 2, 4, 4, 3}, {5, 5, 5, 4, 5}, {2, 2, 2, 3, 2}, {3, 3, 2, 3, 3}},
+         0.79841414434184921, 0.44399658336937975, 2.6850000000000001, 0.78692846578098208,
+         {2.7250000000000001, 2.625, 2.6749999999999998, 2.7999999999999998, 2.6000000000000001},
+         {1.1091114484704434, 1.0545992068930676, 1.1183206273877924, 0.96609178307929588, 1.0327955589886444},
+         {0.64919003903553896, 0.57101955556239858, 0.49818431302050364, 0.57998825602799786, 0.6110951027899566},
+         {0.73694356817385209, 0.76281423441070839, 0.78726320032245067, 0.76102745792736926, 0.7504179307782799}},
+        {"weak four items",
+         {{1, 1, 3, 4}, {5, 5, 4, 3}, {1, 1, 3, 5}, {4, 2, 1, 5}, {1, 1, 5, 1}, {3, 1, 3, 1}, {1, 1, 1, 1},
+          {4, 1, 1, 2}, {1, 4, 5, 1}, {3, 3, 1, 1}, {3, 2, 1, 3}, {1, 1, 1, 3}, {3, 2, 2, 1}, {5, 5, 4, 2},
+          {2, 3, 5, 4}, {2, 5, 2, 5}, {4, 4, 5, 5}, {4, 5, 4, 1}, {5, 2, 1, 4}, {1, 1, 1, 4}, {5, 4, 5, 1},
+          {5, 3, 4, 5}, {1, 5, 5, 1}, {2, 3, 1, 3}, {3, 5, 2, 1}, {4, 2, 5, 1}, {5, 4, 4, 1}, {5, 1, 1, 5},
+          {4, 3, 5, 2}, {5, 1, 3, 5}, {5, 5, 5, 2}, {5, 5, 5, 4}, {1, 5, 5, 1}, {4, 1, 1, 1}, {5, 3, 4, 4}},
+         0.33920050066494556, 0.11353585498527592, 2.9571428571428573, 0.94613321854107357,
+         {3.2285714285714286, 2.8571428571428572, 3.0857142857142859, 2.657142857142857},
+         {1.610365583004173, 1.6114089038671051, 1.6868248727299773, 1.6259451033142529},
+         {0.27410522328570308, 0.33602602885720767, 0.26250350095430586, -0.10062723061880358},
+         {0.16286826014452482, 0.083366064414768237, 0.1713226909920183, 0.56218124754805809}},
+    };
+    return references;
+}
+
+} // namespace
+
+TEST(ReliabilityAnalyzerTests, MatchesPsychAlphaOnCompleteData) {
+    constexpr double tol = 1e-12;
+    for (const auto& ref : psychReferences()) {
+        SCOPED_TRACE(ref.name);
+        const ItemMatrix matrix = toMatrix(ref.rows);
+        const std::size_t k = ref.itemMean.size();
+        const ReliabilityResult result = analyzeListwise(matrix, k);
+        ASSERT_TRUE(result.alpha);
+        EXPECT_NEAR(*result.alpha, ref.rawAlpha, tol);
+        ASSERT_TRUE(result.averageInterItemCorrelation);
+        EXPECT_NEAR(*result.averageInterItemCorrelation, ref.averageR, tol);
+        EXPECT_NEAR(*result.scaleScoreMean, ref.scoreMean, tol);
+        EXPECT_NEAR(*result.scaleScoreStandardDeviation, ref.scoreSD, tol);
+        EXPECT_EQ(result.casesUsed, static_cast<std::int64_t>(ref.rows.size()));
+        ASSERT_EQ(result.itemStatistics.size(), k);
+        for (std::size_t i = 0; i < k; ++i) {
+            const auto& item = result.itemStatistics[i];
+            EXPECT_NEAR(*item.mean, ref.itemMean[i], tol);
+            EXPECT_NEAR(*item.standardDeviation, ref.itemSD[i], tol);
+            EXPECT_NEAR(*item.correctedItemTotalCorrelation, ref.rDrop[i], tol);
+            EXPECT_NEAR(*item.alphaIfDeleted, ref.alphaDrop[i], tol);
+            EXPECT_EQ(item.missingCount, 0);
+        }
+        // The public functions agree exactly with analyze on the same rows.
+        EXPECT_EQ(ReliabilityAnalyzer::cronbachAlpha(matrix), result.alpha);
+        const auto citc = ReliabilityAnalyzer::correctedItemTotalCorrelations(matrix);
+        const auto aid = ReliabilityAnalyzer::alphaIfDeleted(matrix);
+        for (std::size_t i = 0; i < k; ++i) {
+            EXPECT_EQ(citc[i], result.itemStatistics[i].correctedItemTotalCorrelation);
+            EXPECT_EQ(aid[i], result.itemStatistics[i].alphaIfDeleted);
+        }
+        EXPECT_EQ(result.readiness->status, AnalysisReadinessStatus::ready);
+        EXPECT_EQ(result.readiness->validCases, static_cast<std::int64_t>(ref.rows.size()));
+    }
+}
+
+TEST(ReliabilityAnalyzerTests, TwoItemExampleTextsAndReadiness) {
+    const ReliabilityResult result = analyzeListwise(toMatrix({{1, 2}, {2, 3}, {3, 5}}), 2);
+    ASSERT_TRUE(result.alpha);
+    EXPECT_NEAR(*result.alpha, 18.0 / 19.0, 1e-15);
+    EXPECT_EQ(result.interpretation,
+              "Cronbach's alpha is 0.947, which is very high internal consistency evidence for these 2 items. "
+              "Because the sample is small, this should be reported as unstable descriptive evidence. "
+              "This does not establish that the construct is valid.");
+    EXPECT_EQ(result.warnings, (std::vector<std::string>{
+                                   "Reliability evidence does not prove validity.",
+                                   "Sample size is below 30; treat reliability as unstable and descriptive.",
+                                   "Fewer than 3 items gives limited reliability evidence.",
+                                   "Very high alpha can indicate item redundancy; inspect item content."}));
+    EXPECT_EQ(result.recommendedAction, "Add or review items before treating this as a stable scale.");
+    EXPECT_FALSE(result.itemStatistics[0].alphaIfDeleted);
+    EXPECT_FALSE(result.itemStatistics[1].alphaIfDeleted);
+    EXPECT_EQ(result.readiness->status, AnalysisReadinessStatus::caution);
+    EXPECT_EQ(issueMessages(*result.readiness),
+              std::vector<std::string>{"Cases used is below 30; treat alpha as unstable descriptive evidence."});
+    EXPECT_EQ(result.readiness->minimumRequired, "at least two items and at least two usable cases");
+    EXPECT_FALSE(result.readiness->usableGroups);
+    const auto& meta = *result.methodMetadata;
+    EXPECT_EQ(meta.analysisType, "Cronbach alpha");
+    EXPECT_EQ(meta.formula, "raw-score alpha from sample item variances and sample total-score variance");
+    EXPECT_EQ(meta.engineVersion, "Vantrel native 0.1.0");
+    EXPECT_EQ(meta.reportingNotes.size(), 2u);
+    EXPECT_EQ(meta.inputRows, 3);
+    EXPECT_EQ(meta.itemCount, 2);
+}
+
+TEST(ReliabilityAnalyzerTests, BandsActionsAndWarningsAtBoundaries) {
+    using ReliabilityAnalyzer::detail::interpretation;
+    using ReliabilityAnalyzer::detail::recommendedAction;
+    using ReliabilityAnalyzer::detail::warnings;
+    struct Case {
+        double alpha;
+        const char* printed;
+        const char* band;
+        const char* action;
+    };
+    const std::vector<Case> cases{
+        {-0.25, "-0.250", "weak", "Do not use this as a scale score without revision."},
+        {0.5999999999999999, "0.600", "weak", "Do not use this as a scale score without revision."},
+        {0.6, "0.600", "cautionary", "Use only for descriptive or exploratory work and document the limitation."},
+        {0.7, "0.700", "adequate for early or group-level research use",
+         "Report with item-total diagnostics and validity limitations."},
+        {0.8, "0.800", "strong", "Report with item-total diagnostics and validity limitations."},
+        {0.8999999999999999, "0.900", "strong", "Report with item-total diagnostics and validity limitations."},
+        {0.9, "0.900", "very high", "Inspect item redundancy and consider whether items are too similar."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        EXPECT_EQ(interpretation(c.alpha, 30, 4), std::string("Cronbach's alpha is ") + c.printed + ", which is " +
+                                                      c.band + " internal consistency evidence for these 4 items." +
+                                                      " This does not establish that the construct is valid.");
+        EXPECT_EQ(recommendedAction(c.alpha, 4), c.action);
+        const auto w = warnings(c.alpha, 4, 30, listwiseDeletion);
+        const bool redundancy = c.alpha >= 0.9;
+        EXPECT_EQ(w.size(), redundancy ? 2u : 1u);
+        if (redundancy) {
+            EXPECT_EQ(w.back(), "Very high alpha can indicate item redundancy; inspect item content.");
+        }
+    }
+    // Warnings in order when everything applies but the alpha-based ones.
+    EXPECT_EQ(warnings(std::nullopt, 2, 29, excludeIfMissingMoreThanThreshold),
+              (std::vector<std::string>{
+                  "Reliability evidence does not prove validity.",
+                  "Cronbach alpha could not be estimated with the prepared item matrix.",
+                  "Missing item responses were handled with exclude case if missing more than threshold; report "
+                  "this rule with the scale score.",
+                  "Sample size is below 30; treat reliability as unstable and descriptive.",
+                  "Fewer than 3 items gives limited reliability evidence."}));
+    EXPECT_EQ(interpretation(std::nullopt, 100, 5), "Reliability could not be estimated with the available data.");
+    EXPECT_EQ(recommendedAction(std::nullopt, 1),
+              "Check missing data, item coding, and item eligibility before reporting reliability.");
+}
+
+TEST(ReliabilityAnalyzerTests, MissingDataRulesAtTheCompletionBoundary) {
+    // Five items, m = 0.8, one case with four answers (mean of its answers 2.5).
+    ItemMatrix matrix = toMatrix({{1, 2, 3, 4, 5}, {2, 2, 3, 4, 4}, {3, 3, 4, 5, 5}});
+    matrix.push_back({1, 2, N, 3, 4});
+    const auto withRule = [&](ReliabilityMissingDataRule rule) {
+        return ReliabilityAnalyzer::analyze("S", names(5), matrix, rule, ScaleScoreMethod::sum, 0.8);
+    };
+    const auto available = withRule(availableItemMean);
+    const auto threshold = withRule(excludeIfMissingMoreThanThreshold);
+    const auto listwise = withRule(listwiseDeletion);
+    EXPECT_EQ(available.casesUsed, 4);
+    EXPECT_EQ(threshold.casesUsed, 3);
+    EXPECT_EQ(listwise.casesUsed, 3);
+    EXPECT_EQ(available.scaleScoreMean, (15 + 15 + 20 + 12.5) / 4); // prorated sums
+    for (auto rule : allCases<ReliabilityMissingDataRule>())
+        EXPECT_EQ(ReliabilityAnalyzer::readiness(names(5), matrix, rule, 0.8), *withRule(rule).readiness);
+    // The filled entry is the row's own mean: item 3 mean (3 + 3 + 4 + 2.5) / 4.
+    EXPECT_DOUBLE_EQ(*available.itemStatistics[2].mean, 12.5 / 4);
+    EXPECT_EQ(available.itemStatistics[2].missingCount, 1);
+    EXPECT_EQ(threshold.itemStatistics[2].missingCount, 1); // counted also where the row was dropped
+    for (auto rule : {availableItemMean, excludeIfMissingMoreThanThreshold}) {
+        EXPECT_EQ(ScaleScoreBuilder::score(matrix[3], rule, ScaleScoreMethod::sum, 0.8), 12.5);
+        EXPECT_EQ(ScaleScoreBuilder::score(matrix[3], rule, ScaleScoreMethod::mean, 0.8), 2.5);
+    }
+    EXPECT_FALSE(ScaleScoreBuilder::score(matrix[3], listwiseDeletion, ScaleScoreMethod::sum, 0.8));
+
+    // Three of four answered at m = 0.75: both filling rules keep the case.
+    const ItemMatrix four{{1, 2, 3, 4}, {2, 3, 3, 5}, {1, N, 2, 3}};
+    for (auto rule : {availableItemMean, excludeIfMissingMoreThanThreshold})
+        EXPECT_EQ(ReliabilityAnalyzer::readiness(names(4), four, rule, 0.75).validCases, 3);
+
+    // No answered item: dropped by every rule, no score; an empty row is complete
+    // for listwise preparation but gets no score.
+    const ItemRow none{N, N, N};
+    for (auto rule : allCases<ReliabilityMissingDataRule>()) {
+        EXPECT_EQ(ReliabilityAnalyzer::readiness(names(3), {none}, rule, 0).validCases, 0);
+        EXPECT_FALSE(ScaleScoreBuilder::score(none, rule, ScaleScoreMethod::mean, 0));
+        EXPECT_FALSE(ScaleScoreBuilder::score({}, rule, ScaleScoreMethod::mean, 0));
+    }
+    EXPECT_EQ(ReliabilityAnalyzer::readiness(names(3), {ItemRow{}}, listwiseDeletion, 0).validCases, 1);
+
+    EXPECT_EQ(ScaleScoreBuilder::scores({{1, 2, 3}, {N, 2, 4}, {N, N, 6}}, availableItemMean, ScaleScoreMethod::sum,
+                                        0.5),
+              (std::vector<std::optional<double>>{6.0, 9.0, N}));
+}
+
+TEST(ReliabilityAnalyzerTests, FillingRuleAlwaysAddsItsCautionAndWarning) {
+    const ItemMatrix complete = toMatrix({{1, 2, 2}, {2, 3, 3}, {3, 5, 4}, {4, 4, 6}});
+    const auto result =
+        ReliabilityAnalyzer::analyze("S", names(3), complete, availableItemMean, ScaleScoreMethod::mean, 0.5);
+    EXPECT_EQ(issueMessages(*result.readiness),
+              (std::vector<std::string>{"Cases used is below 30; treat alpha as unstable descriptive evidence.",
+                                        "Missing item responses are imputed from available item means; report "
+                                        "this rule."}));
+    EXPECT_EQ(result.warnings[1],
+              "Missing item responses were handled with available-item mean; report this rule with the scale score.");
+}
+
+TEST(ReliabilityAnalyzerTests, UnusableInputBlocksWithAbsentFigures) {
+    // One item name.
+    const auto one = analyzeListwise(toMatrix({{1}, {2}, {3}}), 1);
+    EXPECT_EQ(one.readiness->status, AnalysisReadinessStatus::blocked);
+    EXPECT_EQ(one.readiness->issues.front().message, "Cronbach alpha needs at least two item columns.");
+    EXPECT_FALSE(one.alpha);
+    EXPECT_EQ(one.interpretation, "Reliability could not be estimated with the available data.");
+    EXPECT_EQ(one.recommendedAction,
+              "Check missing data, item coding, and item eligibility before reporting reliability.");
+
+    // Empty matrix under a filling rule.
+    const auto empty =
+        ReliabilityAnalyzer::analyze("", names(3), {}, availableItemMean, ScaleScoreMethod::mean, 0.5);
+    EXPECT_EQ(issueMessages(*empty.readiness),
+              (std::vector<std::string>{
+                  "No rows are available for reliability analysis.",
+                  "Fewer than two complete or prepared cases are available.",
+                  "Missing item responses are imputed from available item means; report this rule."}));
+    EXPECT_EQ(empty.casesUsed, 0);
+    EXPECT_TRUE(empty.interItemCorrelationMatrix.empty());
+    EXPECT_FALSE(empty.scaleScoreMean);
+    EXPECT_FALSE(empty.scaleScoreStandardDeviation);
+    for (const auto& item : empty.itemStatistics) {
+        EXPECT_EQ(item, (ReliabilityItemStatistic{item.itemName, N, N, 0, N, N}));
+    }
+
+    // Constant items: total variance 0.
+    const auto constant = analyzeListwise(toMatrix({{2, 3, 1}, {2, 3, 1}, {2, 3, 1}, {2, 3, 1}}), 3);
+    EXPECT_FALSE(constant.alpha);
+    EXPECT_EQ(constant.warnings[1], "Cronbach alpha could not be estimated with the prepared item matrix.");
+    EXPECT_FALSE(constant.interItemCorrelationMatrix[0][1]);
+    EXPECT_FALSE(constant.interItemCorrelationMatrix[2][0]);
+    EXPECT_EQ(constant.interItemCorrelationMatrix[1][1], 1.0);
+    EXPECT_FALSE(constant.averageInterItemCorrelation);
+}
+
+TEST(ReliabilityAnalyzerTests, SmallSampleTextsSwitchOffAtThirtyCases) {
+    for (std::size_t rows : {29u, 30u}) {
+        SCOPED_TRACE(rows);
+        std::vector<std::vector<double>> data;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double x = static_cast<double>(r % 5);
+            data.push_back({x, x + static_cast<double>(r % 3), x + static_cast<double>(r % 2)});
+        }
+        const auto result = analyzeListwise(toMatrix(data), 3);
+        const bool small = rows < 30;
+        EXPECT_EQ(result.readiness->status, small ? AnalysisReadinessStatus::caution : AnalysisReadinessStatus::ready);
+        const std::string sizeWarning = "Sample size is below 30; treat reliability as unstable and descriptive.";
+        EXPECT_EQ(std::count(result.warnings.begin(), result.warnings.end(), sizeWarning), small ? 1 : 0);
+        EXPECT_EQ(result.interpretation.find("Because the sample is small") != std::string::npos, small);
+    }
+}
+
+TEST(ReliabilityAnalyzerTests, RaggedRowsAreReadSafely) {
+    // A complete row shorter than the first complete row does not take part.
+    const ItemMatrix ragged{{1, 2, 3}, {2, 3, 5}, {3}, {4, 4, 6}, {5, 7, 7}};
+    const ItemMatrix rectangular{{1, 2, 3}, {2, 3, 5}, {4, 4, 6}, {5, 7, 7}};
+    EXPECT_EQ(ReliabilityAnalyzer::cronbachAlpha(ragged), ReliabilityAnalyzer::cronbachAlpha(rectangular));
+    ASSERT_TRUE(ReliabilityAnalyzer::cronbachAlpha(rectangular));
+
+    // Deleting a column keeps the other entries in their columns: a missing
+    // entry stays missing, so the row drops out of that reduced matrix, and the
+    // later entries do not shift left.
+    const ItemMatrix withMissing{{1, 2, 3}, {2, N, 5}, {3, 3, 4}, {4, 4, 6}, {5, 7, 7}};
+    const auto aid = ReliabilityAnalyzer::alphaIfDeleted(withMissing);
+    ASSERT_EQ(aid.size(), 3u);
+    // Deleting item 2 removes the only gap: all five rows of items 1 and 3.
+    EXPECT_EQ(aid[1], ReliabilityAnalyzer::cronbachAlpha({{1, 3}, {2, 5}, {3, 4}, {4, 6}, {5, 7}}));
+    // Deleting item 1: the second row keeps its gap in item 2 and drops out.
+    EXPECT_EQ(aid[0], ReliabilityAnalyzer::cronbachAlpha({{2, 3}, {3, 4}, {4, 6}, {7, 7}}));
+    EXPECT_EQ(aid[2], ReliabilityAnalyzer::cronbachAlpha({{1, 2}, {3, 3}, {4, 4}, {5, 7}}));
+
+    // analyze on ragged input: item names beyond a row's end see missing entries.
+    const auto result = ReliabilityAnalyzer::analyze("S", names(3), {{1, 2, 3}, {2, 3}, {3, 5, 4}, {4, 4, 6}},
+                                                     availableItemMean, ScaleScoreMethod::mean, 0);
+    EXPECT_EQ(result.itemStatistics[2].missingCount, 1);
+    EXPECT_EQ(result.casesUsed, 4);
+    EXPECT_EQ(result.interItemCorrelationMatrix.size(), 3u);
+}
+
+TEST(ReliabilityAnalyzerTests, EnumerationsAndJSONRoundTrip) {
+    for (auto rule : allCases<ReliabilityMissingDataRule>())
+        EXPECT_EQ(fromRawValue<ReliabilityMissingDataRule>(rawValue(rule)), rule);
+    EXPECT_EQ(rawValue(excludeIfMissingMoreThanThreshold), "exclude case if missing more than threshold");
+    EXPECT_EQ(displayName(excludeIfMissingMoreThanThreshold), "Missing threshold");
+    EXPECT_EQ(displayName(ScaleScoreMethod::sum), "Sum score");
+    EXPECT_FALSE(fromRawValue<ReliabilityMissingDataRule>("Listwise deletion"));
+    EXPECT_FALSE(fromRawValue<ScaleScoreMethod>("Mean"));
+
+    // One result with every figure present, one with absent figures (constant
+    // items: null entries in the correlation matrix, no "alpha" key).
+    const auto present = analyzeListwise(toMatrix({{2, 2, 1}, {2, 3, 2}, {1, 3, 3}, {4, 2, 4}}), 3);
+    const auto absent = analyzeListwise(toMatrix({{2, 3, 1}, {2, 3, 1}, {2, 3, 1}}), 3);
+    ASSERT_TRUE(present.alpha);
+    for (const auto& result : {present, absent}) {
+        const std::string text = toJSON(result).dump();
+        const nlohmann::json parsed = json::parse(text, "reliability result");
+        EXPECT_EQ(readReliabilityResult(json::Value(parsed, "reliability result")), result);
+    }
+    const auto absentJSON = toJSON(absent);
+    EXPECT_FALSE(absentJSON.contains("alpha"));
+    EXPECT_TRUE(absentJSON["interItemCorrelationMatrix"][0][1].is_null());
+    const nlohmann::json parsed = json::parse(toJSON(present).dump(), "reliability result");
+    nlohmann::json broken = parsed;
+    broken["missingDataRule"] = "Listwise deletion";
+    EXPECT_THROW(readReliabilityResult(json::Value(broken, "reliability result")), json::JSONDecodingError);
+    broken = parsed;
+    broken.erase("warnings");
+    EXPECT_THROW(readReliabilityResult(json::Value(broken, "reliability result")), json::JSONDecodingError);
+}
