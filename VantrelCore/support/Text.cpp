@@ -28,6 +28,36 @@ icu::StringPiece piece(std::string_view s) {
 
 icu::UnicodeString toUnicode(std::string_view s) { return icu::UnicodeString::fromUTF8(piece(s)); }
 
+// ICU builds its shared data (root locale, normalisation and break rules,
+// property tables, collation) lazily on first use. Building all of it once
+// under a C++ static makes every later use, on any thread, see it complete —
+// also to ThreadSanitizer, which cannot see ICU's own one-time initialisation.
+struct ICUShared {
+    const icu::Locale* root = nullptr;
+    const icu::Normalizer2* nfc = nullptr;
+};
+
+const ICUShared& icuShared() {
+    static const ICUShared shared = [] {
+        ICUShared s;
+        UErrorCode status = U_ZERO_ERROR;
+        s.root = &icu::Locale::getRoot();
+        const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+        s.nfc = U_SUCCESS(status) ? nfc : nullptr;
+        status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(*s.root, status));
+        status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(*s.root, status));
+        icu::UnicodeString sample = icu::UnicodeString::fromUTF8("\u00C9\u0301");
+        sample.toLower(*s.root);
+        (void)u_hasBinaryProperty(0x00A0, UCHAR_WHITE_SPACE);
+        (void)u_getIntPropertyValue(0x0301, UCHAR_GRAPHEME_CLUSTER_BREAK);
+        (void)u_charType(0x00E9);
+        return s;
+    }();
+    return shared;
+}
+
 std::string toUTF8(const icu::UnicodeString& u) {
     std::string out;
     u.toUTF8String(out);
@@ -49,6 +79,7 @@ std::size_t previousCodePointStart(std::string_view s, std::size_t end) {
 
 bool isWhiteSpaceOrNewline(char32_t c) {
     if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    icuShared();
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) || c == 0x85 || c == 0x2028 ||
            c == 0x2029;
 }
@@ -85,15 +116,15 @@ std::string lowercased(std::string_view s) {
         return out;
     }
     icu::UnicodeString u = toUnicode(s);
-    u.toLower(icu::Locale::getRoot());
+    u.toLower(*icuShared().root);
     return toUTF8(u);
 }
 
 std::string nfc(std::string_view s) {
     if (isASCII(s)) return std::string(s);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return std::string(s);
+    const icu::Normalizer2* normalizer = icuShared().nfc;
+    if (!normalizer) return std::string(s);
     icu::UnicodeString u = toUnicode(s);
     if (normalizer->isNormalized(u, status) && U_SUCCESS(status)) return std::string(s);
     status = U_ZERO_ERROR;
@@ -114,7 +145,7 @@ std::size_t characterCount(std::string_view s) {
     if (isASCII(s) && s.find('\r') == std::string_view::npos) return s.size();
     UErrorCode status = U_ZERO_ERROR;
     thread_local std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        icu::BreakIterator::createCharacterInstance(*icuShared().root, status));
     if (!iterator) return s.size();
     icu::UnicodeString u = toUnicode(s);
     iterator->setText(u);
@@ -126,18 +157,21 @@ std::size_t characterCount(std::string_view s) {
 
 bool isAlphanumeric(char32_t c) {
     if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    icuShared();
     int32_t mask = U_GET_GC_MASK(static_cast<UChar32>(c));
     return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
 bool extendsPreviousCharacter(char32_t c) {
     if (c < 0x80) return false;
+    icuShared();
     auto value = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
     return value == U_GCB_EXTEND || value == U_GCB_ZWJ || value == U_GCB_SPACING_MARK;
 }
 
 bool joinsNextCharacter(char32_t c) {
     if (c < 0x80) return false;
+    icuShared();
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
 }
 
@@ -237,7 +271,7 @@ void appendUTF8(std::string& out, char32_t c) {
 int compareLocalizedCaseInsensitive(std::string_view a, std::string_view b) {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(*icuShared().root, status));
         if (c) c->setStrength(icu::Collator::SECONDARY);
         return c;
     }();
@@ -252,6 +286,7 @@ struct Regex::Impl {
 };
 
 Regex::Regex(std::string_view pattern, bool caseInsensitive) : impl_(std::make_unique<Impl>()) {
+    icuShared();
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
     impl_->pattern.reset(icu::RegexPattern::compile(toUnicode(pattern), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0,
