@@ -130,7 +130,7 @@ NormalizedHeaders normalizedHeaders(const std::vector<std::string>& rawHeaders) 
         for (std::string key = text::nfc(finalName); finalNames.count(key); key = text::nfc(finalName)) {
             std::int64_t& count = uses[key];
             count = std::max<std::int64_t>(count, 1) + 1;
-            finalName += " " + integer(count);
+            finalName.append(" ").append(integer(count));
         }
         finalNames.insert(text::nfc(finalName));
 

@@ -71,7 +71,7 @@ MissingDataSummary summary(const Columns& columns, const std::vector<std::string
             if (!entry) ++missing;
         std::string name = j < variableNames.size()
                                ? variableNames[j]
-                               : "V" + numtext::integer(static_cast<std::int64_t>(j) + 1);
+                               : std::string("V").append(numtext::integer(static_cast<std::int64_t>(j) + 1));
         result.perVariable.push_back({std::move(name), missing, percent(missing, result.nRows)});
         result.missingCells += missing;
     }

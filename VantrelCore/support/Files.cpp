@@ -131,7 +131,7 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
     int fd = -1;
     if (injectedFailure("open")) throwWriteError(path, EIO);
     // The name is cut so that the temporary's name stays within the 255-byte limit.
-    const std::string stem = "." + name.substr(0, 200) + ".tmp-";
+    const std::string stem = std::string(".").append(name, 0, 200).append(".tmp-");
     for (int attempt = 0; fd < 0; ++attempt) {
         temporaryPath = folder / (stem + randomSuffix());
         fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
