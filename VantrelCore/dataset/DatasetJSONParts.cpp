@@ -6,18 +6,6 @@ namespace vantrel::DatasetJSONParts {
 
 namespace {
 
-std::vector<std::string> readStrings(const json::Value& list) {
-    const std::size_t count = list.size();
-    std::vector<std::string> texts;
-    texts.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) texts.push_back(list.element(i).asString());
-    return texts;
-}
-
-std::vector<std::string> requireStrings(const json::Value& object, std::string_view key) {
-    return readStrings(object.require(key));
-}
-
 MarkerCounts readMarkerCounts(const json::Value& object) {
     MarkerCounts counts;
     for (const auto& [marker, count] : object.members()) counts[marker] = count.asInt();
@@ -45,7 +33,7 @@ ImportColumnSummary readColumnSummary(const json::Value& o) {
     c.numericCount = o.requireInt("numericCount");
     c.textCount = o.requireInt("textCount");
     c.observedMissingMarkers = readMarkerCounts(o.require("observedMissingMarkers"));
-    c.sampleValues = requireStrings(o, "sampleValues");
+    c.sampleValues = o.requireStrings("sampleValues");
     c.numericSummary = optionalNumericSummary(o);
     return c;
 }
@@ -98,8 +86,8 @@ DataVariable readVariable(const json::Value& o) {
     v.nonMissingCount = o.requireInt("nonMissingCount");
     v.uniqueCount = o.requireInt("uniqueCount");
     v.numericSummary = optionalNumericSummary(o);
-    v.sampleValues = requireStrings(o, "sampleValues");
-    v.warnings = requireStrings(o, "warnings");
+    v.sampleValues = o.requireStrings("sampleValues");
+    v.warnings = o.requireStrings("warnings");
     return v;
 }
 
@@ -113,7 +101,7 @@ ImportReadinessMetadata readMetadata(const json::Value& o, std::optional<std::ve
     m.totalCellCount = o.requireInt("totalCellCount");
     m.missingCellCount = o.requireInt("missingCellCount");
     m.nonMissingCellCount = o.requireInt("nonMissingCellCount");
-    m.missingValueMarkers = requireStrings(o, "missingValueMarkers");
+    m.missingValueMarkers = o.requireStrings("missingValueMarkers");
     m.observedMissingMarkers = readMarkerCounts(o.require("observedMissingMarkers"));
     if (!rowSummaries) throw json::JSONDecodingError::missingKey(kRecord, o.path() + ".rowSummaries");
     m.rowSummaries = std::move(*rowSummaries);

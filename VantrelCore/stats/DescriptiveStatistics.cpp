@@ -273,26 +273,12 @@ DescriptiveStatistics::summaries(const std::vector<std::vector<std::optional<dou
 
 // JSON form.
 
-namespace {
-
-nlohmann::ordered_json numberJSON(double value) {
-    const std::string_view name = json::nonFiniteName(value);
-    if (!name.empty()) return std::string(name);
-    return value;
-}
-
-void putOptional(nlohmann::ordered_json& object, const char* key, const std::optional<double>& value) {
-    if (value) object[key] = numberJSON(*value);
-}
-
-} // namespace
-
 nlohmann::ordered_json toJSON(const DescriptiveMethodMetadata& metadata) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     if (metadata.variableName) object["variableName"] = *metadata.variableName;
     object["missingDataRule"] = metadata.missingDataRule;
     object["varianceMethod"] = metadata.varianceMethod;
-    object["confidenceLevel"] = numberJSON(metadata.confidenceLevel);
+    object["confidenceLevel"] = json::numberToJSON<nlohmann::ordered_json>(metadata.confidenceLevel);
     object["intervalMethod"] = metadata.intervalMethod;
     object["engineVersion"] = metadata.engineVersion;
     return object;
@@ -304,24 +290,24 @@ nlohmann::ordered_json toJSON(const DescriptiveSummary& s) {
     object["totalN"] = s.totalN;
     object["validN"] = s.validN;
     object["missingN"] = s.missingN;
-    putOptional(object, "mean", s.mean);
-    putOptional(object, "median", s.median);
-    putOptional(object, "variance", s.variance);
-    putOptional(object, "standardDeviation", s.standardDeviation);
-    putOptional(object, "standardError", s.standardError);
-    putOptional(object, "minimum", s.minimum);
-    putOptional(object, "maximum", s.maximum);
-    putOptional(object, "firstQuartile", s.firstQuartile);
-    putOptional(object, "thirdQuartile", s.thirdQuartile);
-    putOptional(object, "interquartileRange", s.interquartileRange);
-    putOptional(object, "skewness", s.skewness);
+    json::putOptionalNumber(object, "mean", s.mean);
+    json::putOptionalNumber(object, "median", s.median);
+    json::putOptionalNumber(object, "variance", s.variance);
+    json::putOptionalNumber(object, "standardDeviation", s.standardDeviation);
+    json::putOptionalNumber(object, "standardError", s.standardError);
+    json::putOptionalNumber(object, "minimum", s.minimum);
+    json::putOptionalNumber(object, "maximum", s.maximum);
+    json::putOptionalNumber(object, "firstQuartile", s.firstQuartile);
+    json::putOptionalNumber(object, "thirdQuartile", s.thirdQuartile);
+    json::putOptionalNumber(object, "interquartileRange", s.interquartileRange);
+    json::putOptionalNumber(object, "skewness", s.skewness);
     if (s.modes) {
         nlohmann::ordered_json modes = nlohmann::ordered_json::array();
-        for (double m : *s.modes) modes.push_back(numberJSON(m));
+        for (double m : *s.modes) modes.push_back(json::numberToJSON<nlohmann::ordered_json>(m));
         object["modes"] = std::move(modes);
     }
-    putOptional(object, "confidenceIntervalLower", s.confidenceIntervalLower);
-    putOptional(object, "confidenceIntervalUpper", s.confidenceIntervalUpper);
+    json::putOptionalNumber(object, "confidenceIntervalLower", s.confidenceIntervalLower);
+    json::putOptionalNumber(object, "confidenceIntervalUpper", s.confidenceIntervalUpper);
     object["readiness"] = toJSON(s.readiness);
     object["methodMetadata"] = toJSON(s.methodMetadata);
     return object;

@@ -535,19 +535,6 @@ std::vector<std::optional<double>> scores(const ItemMatrix& matrix, ReliabilityM
 
 namespace {
 
-void putOptional(nlohmann::ordered_json& object, const char* key, const std::optional<double>& value) {
-    if (value) object[key] = json::numberToJSON(*value);
-}
-
-std::optional<double> readOptionalNumber(const json::Value& object, std::string_view key) {
-    return object.optionalNumber(key);
-}
-
-std::vector<std::string> readStrings(const json::Value& array) {
-    std::vector<std::string> result;
-    for (const json::Value& element : array.elements()) result.push_back(element.asString());
-    return result;
-}
 
 nlohmann::ordered_json stringsToJSON(const std::vector<std::string>& strings) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
@@ -560,11 +547,11 @@ nlohmann::ordered_json stringsToJSON(const std::vector<std::string>& strings) {
 nlohmann::ordered_json toJSON(const ReliabilityItemStatistic& statistic) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     object["itemName"] = statistic.itemName;
-    putOptional(object, "mean", statistic.mean);
-    putOptional(object, "standardDeviation", statistic.standardDeviation);
+    json::putOptionalNumber(object, "mean", statistic.mean);
+    json::putOptionalNumber(object, "standardDeviation", statistic.standardDeviation);
     object["missingCount"] = statistic.missingCount;
-    putOptional(object, "correctedItemTotalCorrelation", statistic.correctedItemTotalCorrelation);
-    putOptional(object, "alphaIfDeleted", statistic.alphaIfDeleted);
+    json::putOptionalNumber(object, "correctedItemTotalCorrelation", statistic.correctedItemTotalCorrelation);
+    json::putOptionalNumber(object, "alphaIfDeleted", statistic.alphaIfDeleted);
     return object;
 }
 
@@ -574,7 +561,7 @@ nlohmann::ordered_json toJSON(const ReliabilityMethodMetadata& metadata) {
     object["formula"] = metadata.formula;
     object["missingDataRule"] = std::string(rawValue(metadata.missingDataRule));
     object["scaleScoreMethod"] = std::string(rawValue(metadata.scaleScoreMethod));
-    object["minimumItemCompletion"] = json::numberToJSON(metadata.minimumItemCompletion);
+    object["minimumItemCompletion"] = json::numberToJSON<nlohmann::ordered_json>(metadata.minimumItemCompletion);
     object["inputRows"] = metadata.inputRows;
     object["casesUsed"] = metadata.casesUsed;
     object["itemCount"] = metadata.itemCount;
@@ -589,17 +576,17 @@ nlohmann::ordered_json toJSON(const ReliabilityResult& result) {
     object["itemNames"] = stringsToJSON(result.itemNames);
     object["casesUsed"] = result.casesUsed;
     object["missingDataRule"] = std::string(rawValue(result.missingDataRule));
-    putOptional(object, "alpha", result.alpha);
-    putOptional(object, "averageInterItemCorrelation", result.averageInterItemCorrelation);
-    putOptional(object, "scaleScoreMean", result.scaleScoreMean);
-    putOptional(object, "scaleScoreStandardDeviation", result.scaleScoreStandardDeviation);
+    json::putOptionalNumber(object, "alpha", result.alpha);
+    json::putOptionalNumber(object, "averageInterItemCorrelation", result.averageInterItemCorrelation);
+    json::putOptionalNumber(object, "scaleScoreMean", result.scaleScoreMean);
+    json::putOptionalNumber(object, "scaleScoreStandardDeviation", result.scaleScoreStandardDeviation);
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (const auto& statistic : result.itemStatistics) items.push_back(toJSON(statistic));
     object["itemStatistics"] = std::move(items);
     nlohmann::ordered_json matrix = nlohmann::ordered_json::array();
     for (const auto& row : result.interItemCorrelationMatrix) {
         nlohmann::ordered_json line = nlohmann::ordered_json::array();
-        for (const auto& entry : row) line.push_back(entry ? nlohmann::ordered_json(json::numberToJSON(*entry)) : nlohmann::ordered_json());
+        for (const auto& entry : row) line.push_back(entry ? json::numberToJSON<nlohmann::ordered_json>(*entry) : nlohmann::ordered_json());
         matrix.push_back(std::move(line));
     }
     object["interItemCorrelationMatrix"] = std::move(matrix);
@@ -615,11 +602,11 @@ ReliabilityItemStatistic readReliabilityItemStatistic(const json::Value& value) 
     value.requireObject();
     ReliabilityItemStatistic statistic;
     statistic.itemName = value.requireString("itemName");
-    statistic.mean = readOptionalNumber(value, "mean");
-    statistic.standardDeviation = readOptionalNumber(value, "standardDeviation");
+    statistic.mean = value.optionalNumber("mean");
+    statistic.standardDeviation = value.optionalNumber("standardDeviation");
     statistic.missingCount = value.requireInt("missingCount");
-    statistic.correctedItemTotalCorrelation = readOptionalNumber(value, "correctedItemTotalCorrelation");
-    statistic.alphaIfDeleted = readOptionalNumber(value, "alphaIfDeleted");
+    statistic.correctedItemTotalCorrelation = value.optionalNumber("correctedItemTotalCorrelation");
+    statistic.alphaIfDeleted = value.optionalNumber("alphaIfDeleted");
     return statistic;
 }
 
@@ -635,7 +622,7 @@ ReliabilityMethodMetadata readReliabilityMethodMetadata(const json::Value& value
     metadata.casesUsed = value.requireInt("casesUsed");
     metadata.itemCount = value.requireInt("itemCount");
     metadata.engineVersion = value.requireString("engineVersion");
-    metadata.reportingNotes = readStrings(value.requireArray("reportingNotes"));
+    metadata.reportingNotes = value.requireStrings("reportingNotes");
     return metadata;
 }
 
@@ -643,13 +630,13 @@ ReliabilityResult readReliabilityResult(const json::Value& value) {
     value.requireObject();
     ReliabilityResult result;
     result.constructName = value.requireString("constructName");
-    result.itemNames = readStrings(value.requireArray("itemNames"));
+    result.itemNames = value.requireStrings("itemNames");
     result.casesUsed = value.requireInt("casesUsed");
     result.missingDataRule = value.requireEnum<ReliabilityMissingDataRule>("missingDataRule");
-    result.alpha = readOptionalNumber(value, "alpha");
-    result.averageInterItemCorrelation = readOptionalNumber(value, "averageInterItemCorrelation");
-    result.scaleScoreMean = readOptionalNumber(value, "scaleScoreMean");
-    result.scaleScoreStandardDeviation = readOptionalNumber(value, "scaleScoreStandardDeviation");
+    result.alpha = value.optionalNumber("alpha");
+    result.averageInterItemCorrelation = value.optionalNumber("averageInterItemCorrelation");
+    result.scaleScoreMean = value.optionalNumber("scaleScoreMean");
+    result.scaleScoreStandardDeviation = value.optionalNumber("scaleScoreStandardDeviation");
     for (const json::Value& item : value.requireArray("itemStatistics").elements())
         result.itemStatistics.push_back(readReliabilityItemStatistic(item));
     for (const json::Value& line : value.requireArray("interItemCorrelationMatrix").elements()) {
@@ -659,7 +646,7 @@ ReliabilityResult readReliabilityResult(const json::Value& value) {
             row.push_back(entry.json().is_null() ? std::nullopt : std::optional<double>(entry.asNumber()));
         result.interItemCorrelationMatrix.push_back(std::move(row));
     }
-    result.warnings = readStrings(value.requireArray("warnings"));
+    result.warnings = value.requireStrings("warnings");
     result.interpretation = value.requireString("interpretation");
     result.recommendedAction = value.requireString("recommendedAction");
     if (auto readiness = value.optionalObject("readiness")) result.readiness = readAnalysisReadiness(*readiness);

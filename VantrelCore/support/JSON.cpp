@@ -73,12 +73,6 @@ std::optional<double> nonFiniteValue(std::string_view text) {
     return std::nullopt;
 }
 
-nlohmann::json numberToJSON(double value) {
-    const std::string_view name = nonFiniteName(value);
-    if (!name.empty()) return std::string(name);
-    return value;
-}
-
 std::optional<double> numberFromJSON(const nlohmann::json& value) {
     if (value.is_number()) return value.get<double>();
     if (value.is_string()) return nonFiniteValue(value.get_ref<const std::string&>());
@@ -131,6 +125,14 @@ void Value::failUnknownValue(std::string_view text) const {
 std::string Value::asString() const {
     if (!json_->is_string()) failType("a string");
     return json_->get<std::string>();
+}
+
+std::vector<std::string> Value::asStrings() const {
+    const std::size_t count = size();
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) texts.push_back(element(i).asString());
+    return texts;
 }
 
 std::int64_t Value::asInt() const {

@@ -61,8 +61,18 @@ std::string_view nonFiniteName(double value);
 // The non-finite double a string stands for; nothing for any other text.
 std::optional<double> nonFiniteValue(std::string_view text);
 
-// A double as JSON: a number when finite, otherwise its non-finite name (never null).
-nlohmann::json numberToJSON(double value);
+// A double as JSON: a number when finite, otherwise its non-finite name (never
+// null). J is nlohmann::json or nlohmann::ordered_json.
+template <typename J = nlohmann::json> J numberToJSON(double value) {
+    const std::string_view name = nonFiniteName(value);
+    if (!name.empty()) return std::string(name);
+    return value;
+}
+
+// Writes the number under the key when present; an absent one leaves the key out.
+template <typename J> void putOptionalNumber(J& object, const std::string& key, const std::optional<double>& value) {
+    if (value) object[key] = numberToJSON<J>(*value);
+}
 
 // The double of a JSON number, or of a string that is a non-finite name.
 std::optional<double> numberFromJSON(const nlohmann::json& value);
@@ -88,6 +98,7 @@ public:
     // This value as the given type; a value of another JSON type (null
     // included) fails with ""<path>" must be <a string, ...>".
     std::string asString() const;
+    std::vector<std::string> asStrings() const; // an array of strings
     std::int64_t asInt() const; // a JSON integer only: 3.0 is refused
     double asNumber() const;    // a JSON number or one of the three non-finite strings
     bool asBool() const;
@@ -113,6 +124,7 @@ public:
     std::optional<Value> optional(std::string_view key) const;
 
     std::string requireString(std::string_view key) const { return require(key).asString(); }
+    std::vector<std::string> requireStrings(std::string_view key) const { return require(key).asStrings(); }
     std::int64_t requireInt(std::string_view key) const { return require(key).asInt(); }
     double requireNumber(std::string_view key) const { return require(key).asNumber(); }
     bool requireBool(std::string_view key) const { return require(key).asBool(); }
