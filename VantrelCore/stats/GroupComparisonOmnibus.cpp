@@ -1,0 +1,266 @@
+#include "VantrelCore/stats/GroupComparisonOmnibus.hpp"
+
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/MathDistributions.hpp"
+#include "VantrelCore/stats/RankStatistics.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+
+namespace vantrel::GroupComparisonEngine {
+
+namespace {
+
+// Count, mean and sample variance of a group that varies.
+struct VaryingGroup {
+    std::span<const double> values;
+    double n = 0;
+    double mean = 0;
+    double variance = 0;
+};
+
+// The groups with at least 2 values and a sample variance above 0 (a NaN
+// variance fails the test), in input order.
+std::vector<VaryingGroup> varyingGroups(std::span<const NamedNumericGroup> groups) {
+    std::vector<VaryingGroup> kept;
+    for (const NamedNumericGroup& group : groups) {
+        if (group.values.size() < 2) continue;
+        const std::optional<double> variance = DescriptiveStatistics::variance(group.values, true);
+        if (!variance || !(*variance > 0)) continue;
+        kept.push_back({group.values, static_cast<double>(group.values.size()),
+                        *DescriptiveStatistics::mean(group.values), *variance});
+    }
+    return kept;
+}
+
+// A real-valued df rounded half away from zero, at least 1, kept within int64.
+std::int64_t roundedDf(double df) {
+    const double r = std::round(df);
+    if (!(r >= 1)) return 1;
+    if (r >= 9.0e18) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(r);
+}
+
+// Ascending with every NaN after every number, so the sort never sees the
+// incomparable NaN of operator<.
+bool lessNaNLast(double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+}
+
+// Stable ascending order of the values, the mid-rank at each sorted position,
+// and the lengths of the runs of equal values (a NaN is a run of its own).
+struct SortedRanks {
+    std::vector<std::size_t> order;
+    std::vector<double> rank;
+    std::vector<double> runLengths;
+};
+
+SortedRanks sortedMidRanks(std::span<const double> values) {
+    const std::size_t n = values.size();
+    SortedRanks result;
+    result.order.resize(n);
+    std::iota(result.order.begin(), result.order.end(), std::size_t{0});
+    std::stable_sort(result.order.begin(), result.order.end(),
+                     [&](std::size_t a, std::size_t b) { return lessNaNLast(values[a], values[b]); });
+    result.rank.resize(n);
+    std::size_t a = 0;
+    while (a < n) {
+        std::size_t b = a;
+        while (b + 1 < n && values[result.order[b + 1]] == values[result.order[a]]) ++b;
+        const double rank = (static_cast<double>(a + 1) + static_cast<double>(b + 1)) / 2.0;
+        std::fill(result.rank.begin() + static_cast<std::ptrdiff_t>(a),
+                  result.rank.begin() + static_cast<std::ptrdiff_t>(b + 1), rank);
+        result.runLengths.push_back(static_cast<double>(b - a + 1));
+        a = b + 1;
+    }
+    return result;
+}
+
+// 1 - sum(t^3 - t) / (n^3 - n) over runs of t equal values among n.
+double correctionFromRuns(std::span<const double> runLengths, double n) {
+    if (n < 2) return 1.0;
+    double ties = 0;
+    for (double t : runLengths) ties += t * t * t - t;
+    return 1.0 - ties / (n * n * n - n);
+}
+
+} // namespace
+
+std::optional<ANOVAResult> welchANOVA(std::span<const NamedNumericGroup> groups) {
+    const std::vector<VaryingGroup> kept = varyingGroups(groups);
+    if (kept.size() < 2) return std::nullopt;
+    const double k = static_cast<double>(kept.size());
+
+    std::vector<double> weights;
+    weights.reserve(kept.size());
+    double weightSum = 0;
+    double weightedMeans = 0;
+    for (const VaryingGroup& g : kept) {
+        const double w = g.n / g.variance;
+        weights.push_back(w);
+        weightSum += w;
+        weightedMeans += w * g.mean;
+    }
+    if (!(weightSum > 0)) return std::nullopt;
+    const double weightedMean = weightedMeans / weightSum;
+
+    double between = 0;
+    double lambda = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const double deviation = kept[i].mean - weightedMean;
+        between += weights[i] * deviation * deviation;
+        const double share = 1.0 - weights[i] / weightSum;
+        lambda += share * share / (kept[i].n - 1.0);
+    }
+    const double a = between / (k - 1.0);
+    const double f = a / (1.0 + 2.0 * (k - 2.0) / (k * k - 1.0) * lambda);
+    if (!std::isfinite(f)) return std::nullopt;
+    const double df2 = (k * k - 1.0) / (3.0 * lambda);
+    if (!std::isfinite(df2) || !(df2 > 0)) return std::nullopt;
+
+    const double p = MathDistributions::fRightTailPValue(f, k - 1.0, df2);
+    return ANOVAResult::make(ANOVAVariant::welch, f, static_cast<std::int64_t>(kept.size()) - 1, roundedDf(df2),
+                             k - 1.0, df2, p, 0.0, 0.0, 0.0);
+}
+
+std::optional<ANOVAResult> brownForsytheANOVA(std::span<const NamedNumericGroup> groups) {
+    const std::vector<VaryingGroup> kept = varyingGroups(groups);
+    std::size_t total = 0;
+    for (const VaryingGroup& g : kept) total += g.values.size();
+    if (kept.size() < 2 || total <= kept.size()) return std::nullopt;
+    const double k = static_cast<double>(kept.size());
+    const double n = static_cast<double>(total);
+
+    std::vector<double> pooled;
+    pooled.reserve(total);
+    for (const VaryingGroup& g : kept) pooled.insert(pooled.end(), g.values.begin(), g.values.end());
+    const double grandMean = *DescriptiveStatistics::mean(pooled);
+
+    double denominator = 0; // D
+    double between = 0;     // S
+    double lambda = 0;      // L
+    for (const VaryingGroup& g : kept) {
+        const double d = (1.0 - g.n / n) * g.variance;
+        denominator += d;
+        between += g.n * (g.mean - grandMean) * (g.mean - grandMean);
+        lambda += d * d / (g.n - 1.0);
+    }
+    if (!(denominator > 0) || !(lambda > 0)) return std::nullopt;
+    const double f = between / denominator;
+    if (!std::isfinite(f)) return std::nullopt;
+    const double df2 = denominator * denominator / lambda;
+    if (!std::isfinite(df2) || !(df2 > 0)) return std::nullopt;
+
+    const double p = MathDistributions::fRightTailPValue(f, k - 1.0, df2);
+    return ANOVAResult::make(ANOVAVariant::brownForsythe, f, static_cast<std::int64_t>(kept.size()) - 1,
+                             roundedDf(df2), k - 1.0, df2, p, 0.0, between, denominator);
+}
+
+std::optional<ANOVAResult> kruskalWallis(std::span<const NamedNumericGroup> groups) {
+    std::vector<const NamedNumericGroup*> kept;
+    std::size_t total = 0;
+    for (const NamedNumericGroup& group : groups) {
+        if (group.values.size() < 2) continue;
+        kept.push_back(&group);
+        total += group.values.size();
+    }
+    if (kept.size() < 2 || total <= kept.size()) return std::nullopt;
+
+    // Pool the values group after group; groups of the same name share one
+    // rank sum (the caller passes distinct names).
+    std::unordered_map<std::string_view, std::size_t> slotOfName;
+    std::vector<double> pooled;
+    std::vector<std::size_t> slotOfValue;
+    std::vector<double> slotCount;
+    pooled.reserve(total);
+    slotOfValue.reserve(total);
+    for (const NamedNumericGroup* group : kept) {
+        const auto [it, inserted] = slotOfName.try_emplace(group->name, slotCount.size());
+        if (inserted) slotCount.push_back(0);
+        slotCount[it->second] += static_cast<double>(group->values.size());
+        for (double x : group->values) {
+            pooled.push_back(x);
+            slotOfValue.push_back(it->second);
+        }
+    }
+
+    const SortedRanks ranks = sortedMidRanks(pooled);
+    std::vector<double> rankSum(slotCount.size(), 0.0);
+    for (std::size_t p = 0; p < total; ++p) rankSum[slotOfValue[ranks.order[p]]] += ranks.rank[p];
+
+    const double n = static_cast<double>(total);
+    const double k = static_cast<double>(kept.size());
+    double squares = 0;
+    for (std::size_t s = 0; s < rankSum.size(); ++s) squares += rankSum[s] * rankSum[s] / slotCount[s];
+    double h = 12.0 / (n * (n + 1.0)) * squares - 3.0 * (n + 1.0);
+    const double correction = correctionFromRuns(ranks.runLengths, n);
+    if (correction > 0) h /= correction;
+    // H is a sum of squares; rounding can leave a tiny negative value when
+    // every mean rank is equal.
+    h = std::max(h, 0.0);
+    if (!std::isfinite(h)) return std::nullopt;
+
+    const double p = MathDistributions::chiSquareRightTailPValue(h, k - 1.0);
+    const double epsilonSquared = std::max(0.0, (h - k + 1.0) / (n - k));
+    const auto dfBetween = static_cast<std::int64_t>(kept.size()) - 1;
+    const auto dfWithin = static_cast<std::int64_t>(total - kept.size());
+    return ANOVAResult::make(ANOVAVariant::kruskalWallis, h, dfBetween, dfWithin, k - 1.0, n - k, p,
+                             epsilonSquared, 0.0, 0.0);
+}
+
+std::vector<RankedObservation> rankedObservations(std::span<const GroupObservation> observations) {
+    std::vector<double> values;
+    values.reserve(observations.size());
+    for (const GroupObservation& o : observations) values.push_back(o.value);
+    const SortedRanks ranks = sortedMidRanks(values);
+    std::vector<RankedObservation> result;
+    result.reserve(observations.size());
+    for (std::size_t p = 0; p < ranks.order.size(); ++p) {
+        const GroupObservation& o = observations[ranks.order[p]];
+        result.push_back({o.group, o.value, ranks.rank[p]});
+    }
+    return result;
+}
+
+double tieCorrection(std::span<const double> values) {
+    return correctionFromRuns(RankStatistics::tieGroupSizes(values), static_cast<double>(values.size()));
+}
+
+EffectSizeResult effectSizes(const std::optional<ANOVAResult>& anova, const std::optional<ANOVAResult>& kruskal,
+                             const std::optional<ANOVAResult>& selected) {
+    EffectSizeResult result;
+    if (anova) {
+        result.etaSquared = anova->etaSquared;
+        const double ssTotal = anova->ssBetween + anova->ssWithin;
+        if (ssTotal > 0) {
+            const double msWithin = anova->ssWithin / static_cast<double>(anova->dfWithin);
+            const double omega = (anova->ssBetween - static_cast<double>(anova->dfBetween) * msWithin) /
+                                 (ssTotal + msWithin);
+            // A result without usable within-group degrees of freedom gives none.
+            if (std::isfinite(omega)) result.omegaSquared = std::max(omega, 0.0);
+        }
+    }
+    if (kruskal) result.epsilonSquared = kruskal->etaSquared;
+
+    double index = 0;
+    if (anova) index = anova->etaSquared;
+    else if (kruskal) index = kruskal->etaSquared;
+    else if (selected) index = selected->etaSquared;
+
+    // A NaN index fails every comparison and reads as large.
+    if (index < 0.01) result.interpretation = "The estimated effect appears very small; context matters.";
+    else if (index < 0.06) result.interpretation = "The estimated effect appears small; context matters.";
+    else if (index < 0.14) result.interpretation = "The estimated effect appears moderate; context matters.";
+    else result.interpretation = "The estimated effect appears large by conventional rules of thumb; context still matters.";
+    return result;
+}
+
+} // namespace vantrel::GroupComparisonEngine

@@ -1,0 +1,268 @@
+#include "VantrelCore/stats/GroupComparisonReadiness.hpp"
+
+#include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace vantrel::GroupComparisonEngine {
+
+namespace {
+
+constexpr std::string_view kMinimumRequired = "at least two groups with at least two valid outcome values each";
+
+// Equality for counting distinct values: NaN counts as one value.
+bool sameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Fewer than `limit` distinct values; stops as soon as the limit is reached.
+bool hasFewerDistinctValuesThan(std::span<const double> values, std::size_t limit) {
+    std::vector<double> seen;
+    seen.reserve(limit);
+    for (double x : values) {
+        const bool known = std::any_of(seen.begin(), seen.end(), [x](double s) { return sameValue(s, x); });
+        if (known) continue;
+        seen.push_back(x);
+        if (seen.size() >= limit) return false;
+    }
+    return true;
+}
+
+std::int64_t validCases(std::span<const GroupSummary> summaries) {
+    std::int64_t total = 0;
+    for (const GroupSummary& s : summaries)
+        if (s.n >= 2) total += s.n;
+    return total;
+}
+
+} // namespace
+
+std::vector<GroupSummary> OutcomeGrouping::validSummaries() const {
+    std::vector<GroupSummary> valid;
+    for (const GroupSummary& s : summaries)
+        if (s.n >= 2) valid.push_back(s);
+    return valid;
+}
+
+std::vector<std::size_t> groupLabelOrder(std::span<const std::string> labels) {
+    std::vector<std::size_t> order(labels.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // Stable: labels the collation finds equal keep their first appearance.
+    std::stable_sort(order.begin(), order.end(), [&labels](std::size_t a, std::size_t b) {
+        return text::compareLocalizedCaseInsensitive(labels[a], labels[b]) < 0;
+    });
+    return order;
+}
+
+void sortByGroupLabel(std::vector<GroupSummary>& summaries) {
+    std::vector<std::string> labels;
+    labels.reserve(summaries.size());
+    for (const GroupSummary& s : summaries) labels.push_back(s.groupLabel);
+    const std::vector<std::size_t> order = groupLabelOrder(labels);
+    std::vector<GroupSummary> sorted;
+    sorted.reserve(summaries.size());
+    for (std::size_t index : order) sorted.push_back(std::move(summaries[index]));
+    summaries = std::move(sorted);
+}
+
+OutcomeGrouping groupOutcomes(std::span<const std::string> groupValues,
+                              std::span<const std::optional<double>> outcomeValues) {
+    OutcomeGrouping grouping;
+    const std::size_t rows = std::min(groupValues.size(), outcomeValues.size());
+    grouping.pairedRows = static_cast<std::int64_t>(rows);
+    grouping.columnLengthsDiffer = groupValues.size() != outcomeValues.size();
+
+    constexpr int kMissingGroup = -1;
+    // Group columns repeat a few texts many times: trim and test each raw
+    // text once and remember its group.
+    std::unordered_map<std::string_view, int> slotOfCell;
+    std::unordered_map<std::string, int> slotOfLabel;
+    std::vector<std::string> labels;                       // first-appearance order
+    std::vector<std::vector<std::optional<double>>> cells; // per group, row order
+
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::string_view cell = groupValues[row];
+        int slot;
+        if (const auto known = slotOfCell.find(cell); known != slotOfCell.end()) {
+            slot = known->second;
+        } else {
+            const std::string label = text::trimmed(cell);
+            if (MissingValue::isMissing(label)) {
+                slot = kMissingGroup;
+            } else if (const auto existing = slotOfLabel.find(label); existing != slotOfLabel.end()) {
+                slot = existing->second;
+            } else {
+                slot = static_cast<int>(labels.size());
+                slotOfLabel.emplace(label, slot);
+                labels.push_back(label);
+                cells.emplace_back();
+            }
+            slotOfCell.emplace(cell, slot);
+        }
+        if (slot == kMissingGroup) {
+            ++grouping.missingGroupRows;
+            continue;
+        }
+        std::optional<double> value = outcomeValues[row];
+        if (value && !std::isfinite(*value)) {
+            if (std::isinf(*value)) ++grouping.infiniteOutcomeRows;
+            value.reset();
+        }
+        cells[static_cast<std::size_t>(slot)].push_back(value);
+    }
+
+    grouping.summaries.reserve(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        grouping.summaries.emplace_back(std::move(labels[i]), cells[i]);
+        std::vector<std::optional<double>>().swap(cells[i]);
+    }
+    sortByGroupLabel(grouping.summaries);
+    return grouping;
+}
+
+AnalysisReadiness readiness(const OutcomeGrouping& grouping) {
+    using enum AnalysisReadinessStatus;
+    std::vector<AnalysisReadinessIssue> issues;
+    const std::vector<GroupSummary> valid = grouping.validSummaries();
+    const std::int64_t cases = validCases(grouping.summaries);
+
+    if (grouping.pairedRows == 0) issues.push_back({blocked, "No paired outcome/group rows are available."});
+    if (grouping.columnLengthsDiffer)
+        issues.push_back({caution, "Outcome and group columns have different row counts; extra rows were ignored."});
+    if (valid.size() < 2)
+        issues.push_back({blocked, "ANOVA needs at least two groups with two or more valid outcome values."});
+    for (const GroupSummary& s : grouping.summaries)
+        if (s.n <= 1)
+            issues.push_back({caution, s.groupLabel + " has fewer than two valid outcome values and will be excluded."});
+    if (cases >= 1 && cases <= 29)
+        issues.push_back({caution, "Total valid N is below 30; treat omnibus and post-hoc results as exploratory."});
+    if (grouping.missingGroupRows > 0)
+        issues.push_back({caution, numtext::integer(grouping.missingGroupRows) +
+                                       " rows have missing group values and will be excluded."});
+    if (grouping.infiniteOutcomeRows > 0)
+        issues.push_back({caution, numtext::integer(grouping.infiniteOutcomeRows) +
+                                       " rows have infinite outcome values and will be treated as missing."});
+    if (missingDataImbalance(valid)) issues.push_back({caution, "Missing outcome data are imbalanced across groups."});
+    if (unevenGroupSizes(valid)) issues.push_back({caution, "Group sizes are uneven."});
+    if (varianceRatio(valid) > 4.0)
+        issues.push_back(
+            {caution, "The largest group variance is more than four times the smallest group variance."});
+
+    AnalysisReadiness record;
+    record.status = AnalysisReadiness::overallStatus(issues);
+    record.minimumRequired = std::string(kMinimumRequired);
+    record.totalRows = grouping.pairedRows;
+    record.validCases = cases;
+    record.usableGroups = static_cast<std::int64_t>(valid.size());
+    record.issues = std::move(issues);
+    return record;
+}
+
+AnalysisReadiness readiness(std::string_view, std::string_view, std::span<const std::string> groupValues,
+                            std::span<const std::optional<double>> outcomeValues) {
+    return readiness(groupOutcomes(groupValues, outcomeValues));
+}
+
+bool missingDataImbalance(std::span<const GroupSummary> summaries) {
+    if (summaries.empty()) return false;
+    double lowest = 1.0;
+    double highest = 0.0;
+    for (const GroupSummary& s : summaries) {
+        const std::int64_t total = s.n + s.missingN;
+        const double rate = total > 0 ? static_cast<double>(s.missingN) / static_cast<double>(total) : 0.0;
+        lowest = std::min(lowest, rate);
+        highest = std::max(highest, rate);
+    }
+    return highest - lowest >= 0.1;
+}
+
+bool unevenGroupSizes(std::span<const GroupSummary> summaries) {
+    std::int64_t smallest = 0;
+    std::int64_t largest = 0;
+    for (const GroupSummary& s : summaries) {
+        if (s.n <= 0) continue;
+        smallest = smallest == 0 ? s.n : std::min(smallest, s.n);
+        largest = std::max(largest, s.n);
+    }
+    if (smallest == 0) return false;
+    return static_cast<double>(largest) / static_cast<double>(smallest) >= 1.5;
+}
+
+double varianceRatio(std::span<const GroupSummary> summaries) {
+    std::optional<double> smallest;
+    std::optional<double> largest;
+    for (const GroupSummary& s : summaries) {
+        if (!s.variance || !(*s.variance > 0.0)) continue; // NaN fails the test too
+        smallest = smallest ? std::min(*smallest, *s.variance) : *s.variance;
+        largest = largest ? std::max(*largest, *s.variance) : *s.variance;
+    }
+    if (!smallest) return 1.0;
+    return *largest / *smallest;
+}
+
+bool hasIQRFlag(std::span<const double> values) {
+    if (values.size() < 4) return false;
+    const auto quartiles = DescriptiveStatistics::quartiles(values);
+    if (!quartiles) return false;
+    const double iqr = quartiles->q3 - quartiles->q1;
+    if (!(iqr > 0.0)) return false; // also false for NaN
+    const double lowerFence = quartiles->q1 - 1.5 * iqr;
+    const double upperFence = quartiles->q3 + 1.5 * iqr;
+    return std::any_of(values.begin(), values.end(),
+                       [=](double x) { return x < lowerFence || x > upperFence; });
+}
+
+bool ordinalOrSkewFlag(std::span<const GroupSummary> summaries) {
+    for (const GroupSummary& s : summaries) {
+        const std::span<const double> values = s.validValues;
+        if (values.size() < 3) continue;
+        if (hasFewerDistinctValuesThan(values, 8)) return true;
+        const double skew = DescriptiveStatistics::skewness(values).value_or(0.0);
+        if (std::fabs(skew) > 2.0) return true;
+        if (hasIQRFlag(values)) return true;
+    }
+    return false;
+}
+
+std::vector<AssumptionWarning> assumptionWarnings(std::span<const GroupSummary> summaries,
+                                                  std::span<const GroupSummary> validSummaries,
+                                                  std::int64_t missingGroupRows,
+                                                  const std::optional<HomogeneityTestResult>& defaultHomogeneityTest,
+                                                  bool variancesUnequal, bool hasUnevenGroups,
+                                                  bool hasOrdinalOrSkewFlag) {
+    using enum WarningLevel;
+    std::vector<AssumptionWarning> warnings;
+    if (validSummaries.size() < 2) warnings.push_back({serious, "Fewer than two valid groups are available."});
+    for (const GroupSummary& s : summaries)
+        if (s.n <= 1) warnings.push_back({serious, s.groupLabel + " has fewer than two valid outcome values."});
+    std::int64_t validTotal = 0;
+    for (const GroupSummary& s : validSummaries) validTotal += s.n;
+    if (validTotal < 30) warnings.push_back({caution, "Total valid N is below 30; treat results as exploratory."});
+    if (hasUnevenGroups) warnings.push_back({caution, "Group sizes are uneven."});
+    if (missingGroupRows > 0)
+        warnings.push_back(
+            {caution, numtext::integer(missingGroupRows) + " rows were excluded because the group value was missing."});
+    if (missingDataImbalance(validSummaries))
+        warnings.push_back({caution, "Missing outcome data are imbalanced across groups."});
+    if (varianceRatio(validSummaries) > 4.0)
+        warnings.push_back(
+            {caution, "The largest group variance is more than four times the smallest group variance."});
+    if (variancesUnequal) {
+        const std::string name = defaultHomogeneityTest ? defaultHomogeneityTest->testName : std::string("Variance");
+        warnings.push_back({serious, name + " test flags unequal variances."});
+    }
+    if (hasOrdinalOrSkewFlag)
+        warnings.push_back(
+            {caution, "Skew or outlier patterns suggest reviewing Kruskal-Wallis as a sensitivity analysis."});
+    if (!warnings.empty())
+        warnings.push_back({info, "A p-value is available, but assumption warnings should be reported with the result."});
+    return warnings;
+}
+
+} // namespace vantrel::GroupComparisonEngine

@@ -1,0 +1,84 @@
+#pragma once
+// Whether a one-way group comparison can run and what it must warn about:
+// the grouping of outcome rows by their group text, the one order in which
+// groups are listed, the readiness gate, the screening flags and the
+// assumption warnings carried by the finished result.
+//
+// Pure functions on values; none throws, any thread.
+#include "VantrelCore/stats/AnalysisReadiness.hpp"
+#include "VantrelCore/stats/GroupComparisonRecords.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::GroupComparisonEngine {
+
+// The rows of an outcome column and a grouping column sorted into groups.
+// A group is the set of rows whose trimmed group text is the same (case and
+// inner spacing kept); a row whose trimmed group text is a missing-value
+// marker belongs to no group. Outcome values that are not finite count as
+// missing: an infinity is a number to the dataset but gives no statistic.
+struct OutcomeGrouping {
+    // Rows paired up: the length of the shorter column.
+    std::int64_t pairedRows = 0;
+    bool columnLengthsDiffer = false;
+    std::int64_t missingGroupRows = 0;
+    // Rows of a group whose outcome was infinite (counted as missing).
+    std::int64_t infiniteOutcomeRows = 0;
+    // Every group, in group-label order (see sortByGroupLabel).
+    std::vector<GroupSummary> summaries;
+
+    // The groups with at least 2 valid values, in the same order.
+    std::vector<GroupSummary> validSummaries() const;
+};
+
+OutcomeGrouping groupOutcomes(std::span<const std::string> groupValues,
+                              std::span<const std::optional<double>> outcomeValues);
+
+// The order in which groups are listed everywhere: ascending by label under
+// the localized case-insensitive comparison; labels it finds equal ("A" and
+// "a") keep their first appearance in the data. `labels` must be given in
+// first-appearance order; the result lists their positions in display order.
+std::vector<std::size_t> groupLabelOrder(std::span<const std::string> labels);
+
+// Sorts summaries given in first-appearance order into group-label order.
+void sortByGroupLabel(std::vector<GroupSummary>& summaries);
+
+// The readiness gate of the comparison (the two names are not used).
+AnalysisReadiness readiness(std::string_view outcomeName, std::string_view groupName,
+                            std::span<const std::string> groupValues,
+                            std::span<const std::optional<double>> outcomeValues);
+// The same record from a grouping already made, so a caller that needs the
+// groups too sorts the rows only once.
+AnalysisReadiness readiness(const OutcomeGrouping& grouping);
+
+// Screening flags, over the summaries passed (normally the valid ones).
+// Missing rates (missingN / totalN) spread by 0.1 or more.
+bool missingDataImbalance(std::span<const GroupSummary> summaries);
+// Among groups with n > 0, largest n / smallest n is at least 1.5.
+bool unevenGroupSizes(std::span<const GroupSummary> summaries);
+// Largest / smallest of the positive variances; 1 when there is none.
+double varianceRatio(std::span<const GroupSummary> summaries);
+// A value outside Tukey's fences (Q1 - 1.5 IQR, Q3 + 1.5 IQR) with the
+// quartiles as medians of the lower and upper halves; false below 4 values
+// or for an IQR that is not positive.
+bool hasIQRFlag(std::span<const double> values);
+// Some group with n >= 3 has fewer than 8 distinct values, an absolute
+// skewness above 2, or a value outside the IQR fences.
+bool ordinalOrSkewFlag(std::span<const GroupSummary> summaries);
+
+// The warnings of the finished comparison, in their fixed order, ending with
+// the reporting reminder whenever any other warning was raised.
+std::vector<AssumptionWarning> assumptionWarnings(std::span<const GroupSummary> summaries,
+                                                  std::span<const GroupSummary> validSummaries,
+                                                  std::int64_t missingGroupRows,
+                                                  const std::optional<HomogeneityTestResult>& defaultHomogeneityTest,
+                                                  bool variancesUnequal, bool hasUnevenGroups,
+                                                  bool hasOrdinalOrSkewFlag);
+
+} // namespace vantrel::GroupComparisonEngine

@@ -1,0 +1,224 @@
+#include "VantrelCore/stats/GroupComparisonTests.hpp"
+
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/MathDistributions.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace vantrel {
+
+std::string_view rawValue(ANOVAVariant variant) {
+    switch (variant) {
+    case ANOVAVariant::classicOneWay: return "classic_one_way_anova";
+    case ANOVAVariant::welch: return "welch_anova";
+    case ANOVAVariant::brownForsythe: return "brown_forsythe_anova";
+    case ANOVAVariant::kruskalWallis: return "kruskal_wallis";
+    }
+    return "classic_one_way_anova";
+}
+
+std::string_view displayName(ANOVAVariant variant) {
+    switch (variant) {
+    case ANOVAVariant::classicOneWay: return "Classic one-way ANOVA";
+    case ANOVAVariant::welch: return "Welch ANOVA";
+    case ANOVAVariant::brownForsythe: return "Brown-Forsythe ANOVA";
+    case ANOVAVariant::kruskalWallis: return "Kruskal-Wallis";
+    }
+    return "Classic one-way ANOVA";
+}
+
+template <> std::optional<ANOVAVariant> fromRawValue<ANOVAVariant>(std::string_view text) {
+    for (ANOVAVariant variant : allCases<ANOVAVariant>())
+        if (rawValue(variant) == text) return variant;
+    return std::nullopt;
+}
+
+ANOVAResult ANOVAResult::make(ANOVAVariant variant, double f, std::int64_t dfBetween, std::int64_t dfWithin,
+                              std::optional<double> dfNumerator, std::optional<double> dfDenominator,
+                              double pValue, double etaSquared, double ssBetween, double ssWithin) {
+    ANOVAResult result;
+    result.variant = variant;
+    result.f = f;
+    result.dfBetween = dfBetween;
+    result.dfWithin = dfWithin;
+    result.dfNumerator = dfNumerator.value_or(static_cast<double>(dfBetween));
+    result.dfDenominator = dfDenominator.value_or(static_cast<double>(dfWithin));
+    result.pValue = pValue;
+    result.etaSquared = etaSquared;
+    result.ssBetween = ssBetween;
+    result.ssWithin = ssWithin;
+    return result;
+}
+
+// A hand-built result may carry zero degrees of freedom; its mean square is
+// then 0 rather than an infinity or NaN.
+double ANOVAResult::msBetween() const {
+    return dfBetween > 0 ? ssBetween / static_cast<double>(dfBetween) : 0.0;
+}
+
+double ANOVAResult::msWithin() const {
+    return dfWithin > 0 ? ssWithin / static_cast<double>(dfWithin) : 0.0;
+}
+
+namespace GroupComparisonTests {
+
+namespace {
+
+// A p value from the t distribution, limited to [0, 1] (NaN stays NaN).
+double clampedProbability(double p) {
+    if (std::isnan(p)) return p;
+    return std::clamp(p, 0.0, 1.0);
+}
+
+// The t-test of one sample's mean against a reference (shared by the one-sample
+// and paired forms); the caller has checked the size.
+std::optional<TTestResult> meanTTest(std::span<const double> values, double reference) {
+    const double mean = *DescriptiveStatistics::mean(values);
+    const double s = *DescriptiveStatistics::standardDeviation(values, true);
+    if (!(s > 0) || !std::isfinite(s)) return std::nullopt;
+    const double n = static_cast<double>(values.size());
+    const double difference = mean - reference;
+    TTestResult result;
+    result.t = difference / (s / std::sqrt(n));
+    result.degreesOfFreedom = n - 1;
+    result.pValue = clampedProbability(MathDistributions::studentTPValue(result.t, result.degreesOfFreedom));
+    result.effectSizeD = difference / s;
+    result.meanDifference = difference;
+    return result;
+}
+
+} // namespace
+
+std::optional<ANOVAResult> oneWayANOVA(const std::vector<std::vector<double>>& groups) {
+    std::vector<const std::vector<double>*> kept;
+    std::size_t total = 0;
+    for (const std::vector<double>& group : groups) {
+        if (group.size() < 2) continue;
+        kept.push_back(&group);
+        total += group.size();
+    }
+    if (kept.size() < 2) return std::nullopt;
+
+    std::vector<double> pooled;
+    pooled.reserve(total);
+    for (const std::vector<double>* group : kept) pooled.insert(pooled.end(), group->begin(), group->end());
+    const double grandMean = *DescriptiveStatistics::mean(pooled);
+
+    double ssWithin = 0.0;
+    double ssBetween = 0.0;
+    for (const std::vector<double>* group : kept) {
+        const double m = *DescriptiveStatistics::mean(*group);
+        for (double x : *group) ssWithin += (x - m) * (x - m);
+        ssBetween += static_cast<double>(group->size()) * (m - grandMean) * (m - grandMean);
+    }
+
+    const auto k = static_cast<std::int64_t>(kept.size());
+    const auto n = static_cast<std::int64_t>(total);
+    const std::int64_t dfBetween = k - 1;
+    const std::int64_t dfWithin = n - k;
+    // An infinite or NaN within sum (non-finite or overflowing values) would
+    // give a meaningless F; it is treated like a zero one.
+    if (dfWithin <= 0 || !(ssWithin > 0) || !std::isfinite(ssWithin)) return std::nullopt;
+
+    const double f = (ssBetween / static_cast<double>(dfBetween)) / (ssWithin / static_cast<double>(dfWithin));
+    const double p = MathDistributions::fRightTailPValue(f, static_cast<double>(dfBetween), static_cast<double>(dfWithin));
+    return ANOVAResult::make(ANOVAVariant::classicOneWay, f, dfBetween, dfWithin, std::nullopt, std::nullopt,
+                             clampedProbability(p), ssBetween / (ssBetween + ssWithin), ssBetween, ssWithin);
+}
+
+std::optional<TTestResult> independentSamplesTTest(std::span<const double> sample1, std::span<const double> sample2,
+                                                   bool equalVariances) {
+    if (sample1.size() < 2 || sample2.size() < 2) return std::nullopt;
+    const double n1 = static_cast<double>(sample1.size());
+    const double n2 = static_cast<double>(sample2.size());
+    const double m1 = *DescriptiveStatistics::mean(sample1);
+    const double m2 = *DescriptiveStatistics::mean(sample2);
+    const double v1 = *DescriptiveStatistics::variance(sample1, true);
+    const double v2 = *DescriptiveStatistics::variance(sample2, true);
+    const double pooledVariance = ((n1 - 1) * v1 + (n2 - 1) * v2) / (n1 + n2 - 2);
+
+    double se = 0;
+    double df = 0;
+    if (equalVariances) {
+        se = std::sqrt((1 / n1 + 1 / n2) * pooledVariance);
+        df = n1 + n2 - 2;
+    } else {
+        const double a = v1 / n1;
+        const double b = v2 / n2;
+        se = std::sqrt(a + b);
+        df = (a + b) * (a + b) / (a * a / (n1 - 1) + b * b / (n2 - 1));
+    }
+    if (!(se > 0) || !std::isfinite(se)) return std::nullopt;
+
+    TTestResult result;
+    result.meanDifference = m1 - m2;
+    result.t = result.meanDifference / se;
+    result.degreesOfFreedom = df;
+    result.pValue = clampedProbability(MathDistributions::studentTPValue(result.t, df));
+    result.effectSizeD = result.meanDifference / std::sqrt(pooledVariance);
+    return result;
+}
+
+std::optional<TTestResult> oneSampleTTest(std::span<const double> values, double populationMean) {
+    if (values.size() < 2) return std::nullopt;
+    return meanTTest(values, populationMean);
+}
+
+std::optional<TTestResult> pairedSamplesTTest(std::span<const double> before, std::span<const double> after) {
+    if (before.size() < 2 || before.size() != after.size()) return std::nullopt;
+    std::vector<double> differences(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) differences[i] = after[i] - before[i];
+    return meanTTest(differences, 0.0);
+}
+
+std::vector<ANOVAPairwiseComparison> pairwiseComparisons(std::span<const NamedNumericGroup> groups,
+                                                         const ANOVAResult& anova, double familyConfidenceLevel) {
+    struct Kept {
+        const NamedNumericGroup* group;
+        double mean;
+        double n;
+    };
+    std::vector<Kept> kept;
+    for (const NamedNumericGroup& group : groups) {
+        if (group.values.size() < 2) continue;
+        kept.push_back({&group, *DescriptiveStatistics::mean(group.values), static_cast<double>(group.values.size())});
+    }
+    std::vector<ANOVAPairwiseComparison> comparisons;
+    if (kept.size() < 2) return comparisons;
+
+    const double k = static_cast<double>(kept.size());
+    const double m = k * (k - 1) / 2;
+    const double perComparisonConfidence = std::pow(familyConfidenceLevel, 1.0 / m);
+    const double dfWithin = static_cast<double>(anova.dfWithin);
+    const double tCritical = MathDistributions::studentTCritical(1 - perComparisonConfidence, dfWithin);
+    const double msWithin = anova.msWithin();
+
+    for (std::size_t i = 0; i + 1 < kept.size(); ++i) {
+        for (std::size_t j = i + 1; j < kept.size(); ++j) {
+            const double se = std::sqrt(msWithin * (1 / kept[i].n + 1 / kept[j].n));
+            if (!(se > 0)) continue;
+            const double difference = kept[i].mean - kept[j].mean;
+            const double rawP = dfWithin < 1
+                                    ? std::numeric_limits<double>::quiet_NaN()
+                                    : clampedProbability(MathDistributions::studentTPValue(difference / se, dfWithin));
+            ANOVAPairwiseComparison comparison;
+            comparison.groupI = kept[i].group->name;
+            comparison.groupJ = kept[j].group->name;
+            comparison.meanDifference = difference;
+            comparison.standardError = se;
+            const double adjusted = 1 - std::pow(1 - rawP, m);
+            comparison.pValue = std::isnan(adjusted) ? adjusted : std::min(adjusted, 1.0);
+            comparison.lowerBound = difference - tCritical * se;
+            comparison.upperBound = difference + tCritical * se;
+            comparisons.push_back(std::move(comparison));
+        }
+    }
+    return comparisons;
+}
+
+} // namespace GroupComparisonTests
+
+} // namespace vantrel

@@ -1,0 +1,72 @@
+#include "VantrelCore/stats/HomogeneityTests.hpp"
+
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace vantrel::GroupComparisonEngine {
+
+namespace {
+
+// True when a group's deviations differ only by rounding. Every group of two
+// values, for one, has two equal deviations in exact arithmetic; computed,
+// they may differ in the last bit, and a within-group sum of squares made of
+// that noise would give an enormous F. Rounding in |x - centre| is bounded by
+// a few ulps of the largest magnitude involved.
+bool deviationsEqualUpToRounding(std::span<const double> values, std::span<const double> deviations, double centre) {
+    const auto [low, high] = std::minmax_element(deviations.begin(), deviations.end());
+    const double spread = *high - *low;
+    if (spread == 0.0) return true;
+    double scale = std::fabs(centre);
+    for (double x : values) scale = std::max(scale, std::fabs(x));
+    return spread <= 64.0 * std::numeric_limits<double>::epsilon() * scale;
+}
+
+} // namespace
+
+std::optional<HomogeneityTestResult> leveneTest(std::span<const NamedNumericGroup> groups, LeveneCenter center) {
+    std::vector<std::vector<double>> deviations;
+    bool onlyRounding = true;
+    for (const NamedNumericGroup& group : groups) {
+        if (group.values.size() < 2) continue;
+        const std::optional<double> centre = center == LeveneCenter::mean ? DescriptiveStatistics::mean(group.values)
+                                                                         : DescriptiveStatistics::median(group.values);
+        if (!centre) continue;
+        std::vector<double> absolute;
+        absolute.reserve(group.values.size());
+        for (double x : group.values) absolute.push_back(std::fabs(x - *centre));
+        onlyRounding = onlyRounding && deviationsEqualUpToRounding(group.values, absolute, *centre);
+        deviations.push_back(std::move(absolute));
+    }
+    if (deviations.size() < 2 || onlyRounding) return std::nullopt;
+
+    const std::optional<ANOVAResult> anova = GroupComparisonTests::oneWayANOVA(deviations);
+    if (!anova || !std::isfinite(anova->f) || std::isnan(anova->pValue)) return std::nullopt;
+
+    HomogeneityTestResult result;
+    result.testName = center == LeveneCenter::mean ? "Levene" : "Brown-Forsythe";
+    result.statistic = anova->f;
+    result.df1 = static_cast<double>(anova->dfBetween);
+    result.df2 = static_cast<double>(anova->dfWithin);
+    result.pValue = anova->pValue;
+    if (result.pValue < 0.05) {
+        result.interpretation = result.testName + " test suggests unequal variances (p < .05).";
+        result.warningLevel = WarningLevel::caution;
+    } else {
+        result.interpretation = result.testName + " test does not flag unequal variances at p < .05.";
+        result.warningLevel = WarningLevel::info;
+    }
+    return result;
+}
+
+std::vector<HomogeneityTestResult> homogeneityTests(std::span<const NamedNumericGroup> groups) {
+    std::vector<HomogeneityTestResult> results;
+    for (LeveneCenter center : {LeveneCenter::mean, LeveneCenter::median})
+        if (auto result = leveneTest(groups, center)) results.push_back(std::move(*result));
+    return results;
+}
+
+} // namespace vantrel::GroupComparisonEngine

@@ -1,0 +1,491 @@
+// The one-way group comparison driver: which omnibus test and post-hoc list
+// it picks for each situation, how it groups and orders rows, and the texts
+// and method record it assembles.
+//
+// Reference figures: data/stats/group_comparison_driver_reference.R (R 4.2),
+// output frozen in group_comparison_driver_reference.out.
+#include "VantrelCore/stats/GroupComparisonEngine.hpp"
+
+#include "VantrelCore/import/CSVImporter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using GroupComparisonEngine::analyze;
+
+struct Group {
+    std::string label;
+    std::vector<double> values;
+};
+
+// Rows group after group, in the order given.
+struct Columns {
+    std::vector<std::string> groups;
+    std::vector<std::optional<double>> outcomes;
+};
+
+Columns columnsOf(const std::vector<Group>& groups) {
+    Columns columns;
+    for (const auto& group : groups)
+        for (double v : group.values) {
+            columns.groups.push_back(group.label);
+            columns.outcomes.emplace_back(v);
+        }
+    return columns;
+}
+
+std::optional<GroupComparisonAnalysisResult> run(const Columns& columns) {
+    return analyze("score", "site", columns.groups, columns.outcomes, "analysis-by-analysis deletion");
+}
+
+std::vector<std::string> labelsOf(const std::vector<GroupSummary>& summaries) {
+    std::vector<std::string> labels;
+    for (const auto& s : summaries) labels.push_back(s.groupLabel);
+    return labels;
+}
+
+bool hasWarning(const GroupComparisonAnalysisResult& r, WarningLevel level, const std::string& message) {
+    return std::any_of(r.warnings.begin(), r.warnings.end(),
+                       [&](const AssumptionWarning& w) { return w.level == level && w.message == message; });
+}
+
+bool hasIssue(const AnalysisReadiness& readiness, AnalysisReadinessStatus status, const std::string& message) {
+    return std::any_of(readiness.issues.begin(), readiness.issues.end(), [&](const AnalysisReadinessIssue& i) {
+        return i.status == status && i.message == message;
+    });
+}
+
+std::vector<double> shifted(double by, std::vector<double> values) {
+    for (double& v : values) v += by;
+    return values;
+}
+
+// ---- the datasets of the reference script ----
+
+const std::vector<Group> kEqualSpreads = {
+    {"A", {4.1, 5.3, 6.2, 5.8, 4.9}},
+    {"B", {6.8, 7.4, 5.9, 8.1, 7.0}},
+    {"C", {5.2, 4.4, 6.0, 5.5, 4.7}},
+};
+// Given out of label order: the driver lists Medium, Tight, Wide.
+const std::vector<Group> kUnequalSpreads = {
+    {"Tight", {10.1, 10.3, 9.9, 10.0, 10.2, 10.1, 9.8, 10.4}},
+    {"Medium", {11.5, 9.2, 12.8, 10.4, 13.1, 8.9}},
+    {"Wide", {4.0, 19.5, 8.2, 25.1, 12.7, 1.3, 16.8, 22.4, 6.6, 14.9}},
+};
+const std::vector<Group> kConstantBesideSpread = {
+    {"Flat", {5, 5, 5, 5, 5, 5, 5, 5}},
+    {"Spread", shifted(3, {0, 10, 1, 9, 2, 8, 3, 7, 4, 6, 0.5, 9.5})},
+};
+const std::vector<Group> kFarPair = {
+    {"Pair", {10, 110}},
+    {"Tight", shifted(50, {-0.6, -0.5, -0.4, -0.3, -0.2, -0.1, 0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, -0.55, -0.45,
+                           -0.35, -0.25, -0.15, -0.05, 0.05, 0.15, 0.25, 0.35, 0.45, 0.55, 0.65, -0.65, 0.7, -0.7,
+                           0.75})},
+};
+const std::vector<Group> kConstantGroups = {{"A", {1, 1, 1}}, {"B", {2, 2, 2}}, {"C", {3, 3, 3}}};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const std::string kClassicReason =
+    "Vantrel used classic one-way ANOVA because the default homogeneity check did not flag unequal variances.";
+
+// Every row of the selection rule that finite data can reach, and the
+// fall-back to Holm pairwise t-tests when the chosen procedure gives no pair.
+struct SelectionCase {
+    const char* name;
+    std::vector<Group> groups;
+    ANOVAVariant selected;
+    PostHocMethod recommended;
+    PostHocMethod used;
+    double statistic;         // R: aov / oneway.test / kruskal.test
+    double pValue;
+    double firstPairAdjustedP; // R: TukeyHSD, ptukey by hand, t.test, Dunn by hand
+    double firstBonferroniP;   // R: p.adjust(t.test p values, "bonferroni"); NaN: no pair
+    double pTolerance;         // studentized-range p values are accurate to about 1e-7
+    std::string reason;
+};
+
+class GroupComparisonEngineSelection : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(GroupComparisonEngineSelection, PicksTestPostHocAndReason) {
+    const SelectionCase& c = GetParam();
+    const auto result = run(columnsOf(c.groups));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->selectedVariant, c.selected);
+    EXPECT_EQ(result->selectedANOVA.variant, c.selected);
+    EXPECT_EQ(result->recommendedPostHocMethod, c.recommended);
+    EXPECT_EQ(result->postHocMethod, c.used);
+    EXPECT_EQ(result->methodFile.anovaVariantUsed, c.selected);
+    EXPECT_EQ(result->methodFile.recommendedPostHocMethod, c.recommended);
+    EXPECT_EQ(result->methodFile.postHocMethodUsed, c.used);
+    EXPECT_NEAR(result->selectedANOVA.f, c.statistic, 1e-9 * std::max(1.0, std::abs(c.statistic)));
+    EXPECT_NEAR(result->selectedANOVA.pValue, c.pValue, 1e-9);
+    ASSERT_FALSE(result->pairwiseComparisons.empty());
+    for (const auto& row : result->pairwiseComparisons) EXPECT_EQ(row.method, c.used);
+    EXPECT_NEAR(result->pairwiseComparisons.front().adjustedPValue, c.firstPairAdjustedP, c.pTolerance);
+    if (std::isnan(c.firstBonferroniP)) {
+        EXPECT_TRUE(result->bonferroniComparisons.empty());
+    } else {
+        ASSERT_FALSE(result->bonferroniComparisons.empty());
+        EXPECT_EQ(result->bonferroniComparisons.front().method, PostHocMethod::bonferroniPairwiseT);
+        EXPECT_NEAR(result->bonferroniComparisons.front().adjustedPValue, c.firstBonferroniP, 1e-9);
+    }
+    EXPECT_EQ(result->interpretation.testChoiceReason, c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GroupComparisonEngineSelection,
+    ::testing::Values(
+        // Brown-Forsythe p 0.911: classic ANOVA with Tukey HSD, pooled pairwise t.
+        SelectionCase{"equal_spreads", kEqualSpreads, ANOVAVariant::classicOneWay, PostHocMethod::tukeyHSD,
+                      PostHocMethod::tukeyHSD, 9.762652705061079, 0.0030418070393593045, 0.0076463662308912106,
+                      0.025343819737009297, 1e-6, kClassicReason},
+        // Brown-Forsythe p 0.000109, sizes 6 to 10: Welch with Games-Howell, Welch pairwise t.
+        SelectionCase{"unequal_spreads", kUnequalSpreads, ANOVAVariant::welch, PostHocMethod::gamesHowell,
+                      PostHocMethod::gamesHowell, 1.3466567795656226, 0.30947797907912622, 0.49829388425302357,
+                      0.84103499743177956, 1e-6,
+                      "Vantrel used Welch ANOVA because group variances were flagged as unequal and group sizes "
+                      "were uneven."},
+        // Flagged (p 7.5e-6) but Welch needs two varying groups: classic with Games-Howell.
+        SelectionCase{"constant_beside_spread", kConstantBesideSpread, ANOVAVariant::classicOneWay,
+                      PostHocMethod::gamesHowell, PostHocMethod::gamesHowell, 5.1667774086378735,
+                      0.035509085738776439, 0.01698154657369999, 0.016981546573641811, 1e-6,
+                      "Vantrel used classic one-way ANOVA although group variances were flagged as unequal, "
+                      "because Welch ANOVA could not be computed for these groups; Games-Howell comparisons allow "
+                      "for the unequal variances."},
+        // The only Games-Howell pair has Welch df 1.000005 (< 2): Holm pairwise Welch t-tests instead.
+        SelectionCase{"far_pair", kFarPair, ANOVAVariant::welch, PostHocMethod::gamesHowell,
+                      PostHocMethod::holmPairwiseT, 0.039800147182953119, 0.87464020879423932,
+                      0.87464020879423932, 0.87464020879423932, 1e-9,
+                      "Vantrel used Welch ANOVA because group variances were flagged as unequal and group sizes "
+                      "were uneven."},
+        // Flagged (p 0.00029) with equal sizes: the reason has no uneven clause.
+        SelectionCase{"equal_sizes_unequal_spreads",
+                      {{"Tight", {10.1, 10.3, 9.9, 10.0, 10.2, 10.1, 9.8, 10.4}},
+                       {"Wide", {4.0, 19.5, 8.2, 25.1, 12.7, 1.3, 16.8, 22.4}}},
+                      ANOVAVariant::welch, PostHocMethod::gamesHowell, PostHocMethod::gamesHowell,
+                      1.4122969749744445, 0.2733864343979161, 0.27338643441299515, 0.27338643439791604, 1e-6,
+                      "Vantrel used Welch ANOVA because group variances were flagged as unequal."},
+        // Deviations constant within each group: neither homogeneity test exists.
+        SelectionCase{"no_homogeneity_test", {{"A", {1, 3}}, {"B", {2, 4}}, {"C", {7, 9}}},
+                      ANOVAVariant::classicOneWay, PostHocMethod::tukeyHSD, PostHocMethod::tukeyHSD,
+                      10.333333333333337, 0.045131133480611312, 0.77668379634695905, 1.0, 1e-6,
+                      "Vantrel used classic one-way ANOVA because no homogeneity check could be computed for these "
+                      "groups, so unequal variances were not flagged."},
+        // Every group constant: only Kruskal-Wallis, with Dunn; no t-test pair has a standard error.
+        SelectionCase{"constant_groups", kConstantGroups, ANOVAVariant::kruskalWallis, PostHocMethod::dunn,
+                      PostHocMethod::dunn, 8.0000000000000036, 0.018315638888734147, 0.31459841410057027, kNaN,
+                      1e-9,
+                      "Vantrel used Kruskal-Wallis because neither classic one-way ANOVA nor Welch ANOVA could be "
+                      "computed for these groups."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GroupComparisonEngine, FarPairFallBackUsesWelchDegreesOfFreedom) {
+    const auto result = run(columnsOf(kFarPair));
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->pairwiseComparisons.size(), 1u);
+    const auto& row = result->pairwiseComparisons.front();
+    // R: t.test(Pair, Tight, var.equal = FALSE)
+    EXPECT_NEAR(row.testStatistic, 0.1994997423129993, 1e-9);
+    ASSERT_TRUE(row.degreesOfFreedom.has_value());
+    EXPECT_NEAR(*row.degreesOfFreedom, 1.0000051666731102, 1e-9);
+    EXPECT_TRUE(hasWarning(*result, WarningLevel::serious, "Brown-Forsythe test flags unequal variances."));
+    EXPECT_EQ(result->interpretation.postHocSummary, "No Holm pairwise t-tests comparison is below p = .05.");
+}
+
+TEST(GroupComparisonEngine, NoPairAtAllLeavesAnEmptyHolmList) {
+    // All values equal: Kruskal-Wallis H is 0, Dunn's variance factor is 0 and
+    // no t-test pair has a standard error.
+    const auto result = run(columnsOf({{"A", {3, 3}}, {"B", {3, 3}}}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->selectedVariant, ANOVAVariant::kruskalWallis);
+    EXPECT_EQ(result->postHocMethod, PostHocMethod::holmPairwiseT);
+    EXPECT_EQ(result->recommendedPostHocMethod, PostHocMethod::dunn);
+    EXPECT_TRUE(result->pairwiseComparisons.empty());
+    EXPECT_TRUE(result->bonferroniComparisons.empty());
+    EXPECT_TRUE(result->homogeneityTests.empty());
+    EXPECT_EQ(result->methodFile.varianceTestUsed, "not available");
+    EXPECT_EQ(result->interpretation.postHocSummary, "No Dunn test comparison is below p = .05.");
+}
+
+TEST(GroupComparisonEngine, MainPathFillsEffectSizesTextsAndMethodRecord) {
+    const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto result = run(columnsOf(kEqualSpreads));
+    const auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->outcomeName, "score");
+    EXPECT_EQ(result->groupName, "site");
+    EXPECT_EQ(labelsOf(result->groupSummaries), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(result->validN(), 15);
+    ASSERT_TRUE(result->classicANOVA && result->welchANOVA && result->brownForsytheANOVA && result->kruskalWallis);
+    // R: oneway.test(var.equal = FALSE), kruskal.test
+    EXPECT_NEAR(result->welchANOVA->f, 8.6781580577124142, 1e-9);
+    EXPECT_NEAR(result->kruskalWallis->f, 7.98, 1e-9);
+    ASSERT_EQ(result->homogeneityTests.size(), 2u);
+    EXPECT_EQ(result->homogeneityTests[1].testName, "Brown-Forsythe");
+    EXPECT_NEAR(result->homogeneityTests[1].pValue, 0.91084084623906902, 1e-9);
+
+    // R: SS ratio and (SSb - dfb MSw) / (SSt + MSw); epsilon = (H - k + 1) / (N - k).
+    ASSERT_TRUE(result->effectSizes.etaSquared && result->effectSizes.omegaSquared &&
+                result->effectSizes.epsilonSquared);
+    EXPECT_NEAR(*result->effectSizes.etaSquared, 0.61935341009743128, 1e-12);
+    EXPECT_NEAR(*result->effectSizes.omegaSquared, 0.53882062563717326, 1e-12);
+    EXPECT_NEAR(*result->effectSizes.epsilonSquared, (7.98 - 2) / 12, 1e-12);
+    EXPECT_EQ(result->effectSizes.interpretation,
+              "The estimated effect appears large by conventional rules of thumb; context still matters.");
+
+    // Only A vs B and B vs C differ (Tukey p 0.0076 and 0.0050; A vs C 0.85).
+    const auto& text = result->interpretation;
+    EXPECT_EQ(text.summary,
+              "Vantrel found evidence that average score differs across site groups using Classic one-way ANOVA.");
+    EXPECT_EQ(text.postHocSummary, "A vs B; B vs C differ after Tukey HSD adjustment.");
+    // Fifteen values, five distinct per group: small-N and skew cautions,
+    // the reporting reminder, then the Kruskal-Wallis limitation.
+    const std::vector<AssumptionWarning> expectedWarnings = {
+        {WarningLevel::caution, "Total valid N is below 30; treat results as exploratory."},
+        {WarningLevel::caution, "Skew or outlier patterns suggest reviewing Kruskal-Wallis as a sensitivity analysis."},
+        {WarningLevel::info, "A p-value is available, but assumption warnings should be reported with the result."},
+    };
+    EXPECT_EQ(result->warnings, expectedWarnings);
+    EXPECT_EQ(text.limitations,
+              (std::vector<std::string>{expectedWarnings[0].message, expectedWarnings[1].message,
+                                        expectedWarnings[2].message,
+                                        "Kruskal-Wallis should be treated as a sensitivity check when assumptions "
+                                        "are weak."}));
+    EXPECT_EQ(text.whatNotToClaim,
+              (std::vector<std::string>{"Do not claim causation from this group comparison alone.",
+                                        "Do not claim which groups differ from the omnibus test without post-hoc "
+                                        "evidence.",
+                                        "Do not ignore assumption warnings when reporting statistical significance."}));
+
+    const auto& m = result->methodFile;
+    EXPECT_EQ(m.analysisType, "one-way group comparison");
+    EXPECT_EQ(m.outcomeVariable, "score");
+    EXPECT_EQ(m.groupingVariable, "site");
+    EXPECT_EQ(m.groupsIncluded, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(m.missingDataRule, "analysis-by-analysis deletion");
+    EXPECT_EQ(m.alphaLevel, 0.05);
+    EXPECT_EQ(m.confidenceLevel, 0.95);
+    EXPECT_EQ(m.varianceTestUsed, "Brown-Forsythe");
+    EXPECT_EQ(m.assumptionDecisionRule, "Brown-Forsythe p < .05 selects Welch ANOVA as the primary omnibus test; "
+                                        "otherwise classic one-way ANOVA is selected when available.");
+    EXPECT_EQ(m.omnibusTestsComputed,
+              (std::vector<ANOVAVariant>{ANOVAVariant::classicOneWay, ANOVAVariant::welch,
+                                         ANOVAVariant::brownForsythe, ANOVAVariant::kruskalWallis}));
+    EXPECT_EQ(m.postHocImplementationNote,
+              "Tukey HSD (Tukey-Kramer for unequal n) is used when variances are equal, Games-Howell when they are "
+              "not, and Dunn's test (Holm-adjusted) for the rank-based Kruskal-Wallis path. Tukey and Games-Howell "
+              "use the studentized range distribution; all three are validated against R. Holm and Bonferroni "
+              "pairwise t-tests remain available.");
+    EXPECT_EQ(m.effectSizeMethod, "eta squared; omega squared; Kruskal-Wallis epsilon squared; pairwise Cohen's "
+                                  "d/Hedges g");
+    EXPECT_EQ(m.effectSizeMethods,
+              (std::vector<std::string>{"eta squared from classic one-way ANOVA sums of squares",
+                                        "omega squared from classic one-way ANOVA mean square error",
+                                        "epsilon squared from Kruskal-Wallis H",
+                                        "pairwise Cohen's d and Hedges g for two-group contrasts"}));
+    EXPECT_EQ(m.readinessSummary, "Ready with cautions");
+    EXPECT_GE(m.timestamp, before);
+    EXPECT_LE(m.timestamp, after);
+    EXPECT_EQ(m.engineVersion, "Vantrel native 0.1.0");
+    EXPECT_EQ(m.warnings, result->warnings);
+}
+
+TEST(GroupComparisonEngine, KruskalPathRecordsOnlyWhatExists) {
+    const auto result = run(columnsOf(kConstantGroups));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->classicANOVA || result->welchANOVA || result->brownForsytheANOVA);
+    EXPECT_EQ(result->methodFile.omnibusTestsComputed, (std::vector<ANOVAVariant>{ANOVAVariant::kruskalWallis}));
+    EXPECT_EQ(result->methodFile.effectSizeMethods,
+              (std::vector<std::string>{"epsilon squared from Kruskal-Wallis H",
+                                        "pairwise Cohen's d and Hedges g for two-group contrasts"}));
+    EXPECT_FALSE(result->effectSizes.etaSquared || result->effectSizes.omegaSquared);
+    ASSERT_TRUE(result->effectSizes.epsilonSquared.has_value());
+    // (8 - 3 + 1) / (9 - 3) = 1
+    EXPECT_NEAR(*result->effectSizes.epsilonSquared, 1.0, 1e-12);
+    // R: Dunn by hand, z for A vs B
+    EXPECT_NEAR(result->pairwiseComparisons.front().testStatistic, -1.4142135623730951, 1e-12);
+    EXPECT_EQ(result->interpretation.summary,
+              "Vantrel found evidence that average score differs across site groups using Kruskal-Wallis.");
+}
+
+TEST(GroupComparisonEngine, PostHocSummaryNamesAtMostFourPairsInListOrder) {
+    const auto result = run(columnsOf({{"G1", {1, 2, 3}}, {"G2", {11, 12, 13}}, {"G3", {21, 22, 23}},
+                                       {"G4", {31, 32, 33}}}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->postHocMethod, PostHocMethod::tukeyHSD);
+    ASSERT_EQ(result->pairwiseComparisons.size(), 6u);
+    for (const auto& row : result->pairwiseComparisons) EXPECT_LT(row.adjustedPValue, 0.05);
+    EXPECT_EQ(result->interpretation.postHocSummary,
+              "G1 vs G2; G1 vs G3; G1 vs G4; G2 vs G3 differ after Tukey HSD adjustment.");
+}
+
+TEST(GroupComparisonEngine, NothingSignificantReadsAsNoComparison) {
+    // Tukey p 0.134 for the single pair, omnibus p 0.134.
+    const auto result = run(columnsOf({{"A", {1, 2, 3, 4}}, {"B", {2, 4, 6, 8}}}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->postHocMethod, PostHocMethod::tukeyHSD);
+    EXPECT_EQ(result->interpretation.postHocSummary, "No Tukey HSD comparison is below p = .05.");
+    EXPECT_EQ(result->interpretation.summary,
+              "Vantrel did not find evidence that average score differs across site groups using Classic one-way "
+              "ANOVA.");
+}
+
+TEST(GroupComparisonEngine, RatingScaleAddsSkewCautionWithoutChangingTheTest) {
+    const auto result = run(columnsOf({{"Low", {1, 2, 2, 3, 3, 3, 2, 1, 4, 2}},
+                                       {"Mid", {3, 3, 4, 2, 3, 4, 5, 3}},
+                                       {"High", {4, 5, 5, 4, 3, 5, 4, 5, 5}}}));
+    ASSERT_TRUE(result.has_value());
+    // Brown-Forsythe p 0.91 (R): the variance rule keeps the classic test.
+    EXPECT_EQ(result->selectedVariant, ANOVAVariant::classicOneWay);
+    EXPECT_EQ(result->interpretation.testChoiceReason, kClassicReason);
+    EXPECT_TRUE(hasWarning(*result, WarningLevel::caution,
+                           "Skew or outlier patterns suggest reviewing Kruskal-Wallis as a sensitivity analysis."));
+    ASSERT_FALSE(result->interpretation.limitations.empty());
+    EXPECT_EQ(result->interpretation.limitations.back(),
+              "Kruskal-Wallis should be treated as a sensitivity check when assumptions are weak.");
+    EXPECT_EQ(result->interpretation.limitations.size(), result->warnings.size() + 1);
+}
+
+TEST(GroupComparisonEngine, SingleValueGroupIsLeftOutEverywhere) {
+    const auto result = run(columnsOf({{"A", {3.2, 4.5, 3.9, 5.1, 4.4}},
+                                       {"B", {6.1, 5.4, 6.8, 5.9}},
+                                       {"Solo", {9.0}},
+                                       {"C", {4.8, 5.6, 5.0, 6.3, 5.2, 4.9}}}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(labelsOf(result->groupSummaries), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(result->methodFile.groupsIncluded, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(result->validN(), 15);
+    EXPECT_EQ(result->readiness.validCases, 15);
+    EXPECT_TRUE(hasIssue(result->readiness, AnalysisReadinessStatus::caution,
+                         "Solo has fewer than two valid outcome values and will be excluded."));
+    EXPECT_TRUE(hasWarning(*result, WarningLevel::serious, "Solo has fewer than two valid outcome values."));
+    for (const auto& row : result->bonferroniComparisons) {
+        EXPECT_NE(row.groupA, "Solo");
+        EXPECT_NE(row.groupB, "Solo");
+    }
+    // R on A, B, C only: summary(aov())
+    ASSERT_TRUE(result->classicANOVA.has_value());
+    EXPECT_EQ(result->classicANOVA->dfWithin, 12);
+}
+
+TEST(GroupComparisonEngine, NoResultWithoutTwoUsableGroups) {
+    EXPECT_FALSE(analyze("y", "g", {}, {}, "r").has_value());
+    const std::vector<std::string> groups = {"A", "A", "B"};
+    EXPECT_FALSE(analyze("y", "g", groups, {}, "r").has_value());
+    EXPECT_FALSE(run(columnsOf({{"A", {1, 2, 3}}, {"B", {4}}})).has_value());
+    EXPECT_FALSE(run(columnsOf({{"A", {1, 2, 3}}})).has_value());
+}
+
+TEST(GroupComparisonEngine, LongerGroupColumnIsCutToTheOutcomeColumn) {
+    Columns columns = columnsOf(kEqualSpreads);
+    columns.groups.insert(columns.groups.end(), {"D", "D", "D"});
+    const auto result = run(columns);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->readiness.totalRows, 15);
+    EXPECT_EQ(result->readiness.status, AnalysisReadinessStatus::caution);
+    EXPECT_TRUE(hasIssue(result->readiness, AnalysisReadinessStatus::caution,
+                         "Outcome and group columns have different row counts; extra rows were ignored."));
+    EXPECT_EQ(labelsOf(result->groupSummaries), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+// An imported file: padded group texts, a case variant, a missing-group
+// marker, a text that is no number and an infinite outcome.
+TEST(GroupComparisonEngine, AnalyzesAnImportedDatasetsColumns) {
+    const ImportedDataset dataset = CSVImporter::importCSV("visits.csv",
+                                              "group,score\n"
+                                              "\" A\",1\n"
+                                              "b,10\n"
+                                              "\"A \",2\n"
+                                              "a,5\n"
+                                              "A,3\n"
+                                              "b,11\n"
+                                              "\" na \",99\n"
+                                              "a,6\n"
+                                              "A,inf\n"
+                                              "b,twelve\n"
+                                              "b,12\n");
+    const auto result = analyze("score", "group", dataset.values("group"), dataset.numericValues("score"),
+                                "analysis-by-analysis deletion");
+    ASSERT_TRUE(result.has_value());
+    // "A" and "a" compare equal case-insensitively: first appearance decides.
+    EXPECT_EQ(labelsOf(result->groupSummaries), (std::vector<std::string>{"A", "a", "b"}));
+    const GroupSummary& a = result->groupSummaries[0];
+    EXPECT_EQ(a.validValues, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(a.missingN, 1); // the infinite value
+    EXPECT_EQ(result->groupSummaries[2].missingN, 1);
+    EXPECT_EQ(result->missingGroupRows, 1);
+    EXPECT_EQ(result->readiness.totalRows, 11);
+    EXPECT_EQ(result->readiness.validCases, 8);
+    EXPECT_TRUE(hasIssue(result->readiness, AnalysisReadinessStatus::caution,
+                         "1 rows have missing group values and will be excluded."));
+    EXPECT_TRUE(hasIssue(result->readiness, AnalysisReadinessStatus::caution,
+                         "1 rows have infinite outcome values and will be treated as missing."));
+    EXPECT_TRUE(hasWarning(*result, WarningLevel::caution,
+                           "1 rows were excluded because the group value was missing."));
+    for (const auto& s : result->groupSummaries) {
+        ASSERT_TRUE(s.mean.has_value());
+        EXPECT_TRUE(std::isfinite(*s.mean));
+    }
+    EXPECT_TRUE(std::isfinite(result->selectedANOVA.f));
+    EXPECT_TRUE(std::isfinite(result->selectedANOVA.pValue));
+}
+
+TEST(GroupComparisonEngine, CaseVariantsFollowFirstAppearanceAndLocalizedOrder) {
+    struct Case {
+        std::vector<Group> groups;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{{"a", {1, 2}}, {"A", {3, 4}}}, {"a", "A"}},
+        {{{"A", {3, 4}}, {"a", {1, 2}}}, {"A", "a"}},
+        {{{"cherry", {1, 2}}, {"Banana", {3, 4}}, {"apple", {5, 6}}}, {"apple", "Banana", "cherry"}},
+    };
+    for (const auto& c : cases) {
+        const auto result = run(columnsOf(c.groups));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(labelsOf(result->groupSummaries), c.expected);
+        EXPECT_EQ(result->methodFile.groupsIncluded, c.expected);
+        // Pairs follow the same order.
+        EXPECT_EQ(result->bonferroniComparisons.front().groupA, c.expected[0]);
+    }
+}
+
+} // namespace
+} // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Finite values whose squares overflow: the classic ANOVA and both
+// homogeneity tests give no result, Welch's weights of the overflowing
+// groups are 0 and it still gives one. That reaches the row "Welch without
+// classic, variances not flagged": Tukey HSD is recommended but cannot run,
+// so the pairs are Holm pairwise t-tests.
+TEST(GroupComparisonEngine, OverflowingValuesReachWelchWithoutClassic) {
+    const auto result = run(columnsOf({{"A", {1e308, -1e308, 1e308}}, {"B", {-1e308, 1e308, 5}}, {"C", {1, 2, 3}}}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->classicANOVA.has_value());
+    EXPECT_TRUE(result->homogeneityTests.empty());
+    EXPECT_EQ(result->selectedVariant, ANOVAVariant::welch);
+    EXPECT_EQ(result->recommendedPostHocMethod, PostHocMethod::tukeyHSD);
+    EXPECT_EQ(result->postHocMethod, PostHocMethod::holmPairwiseT);
+    EXPECT_EQ(result->pairwiseComparisons.size(), 3u);
+    EXPECT_EQ(result->interpretation.testChoiceReason,
+              "Vantrel used Welch ANOVA because classic one-way ANOVA could not be computed for these groups.");
+    EXPECT_EQ(result->methodFile.varianceTestUsed, "not available");
+}
+
+} // namespace
+} // namespace vantrel
