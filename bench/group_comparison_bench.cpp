@@ -145,6 +145,30 @@ void BM_GamesHowell30GroupsOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_GamesHowell30GroupsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Small groups: every pair has its own low Welch df, so every quantile is
+// computed by numerical integration (large groups take the df > 25000 path).
+std::vector<vantrel::NamedNumericGroup> thirtySmallGroups() {
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> noise(0, 1);
+    std::vector<vantrel::NamedNumericGroup> groups(30);
+    for (std::size_t g = 0; g < 30; ++g) {
+        groups[g].name = "Group " + vantrel::numtext::integer(static_cast<std::int64_t>(g + 1));
+        const std::size_t size = 8 + g % 7;
+        for (std::size_t i = 0; i < size; ++i) groups[g].values.push_back(50 + 0.2 * g + (1 + 0.1 * g) * noise(random));
+    }
+    return groups;
+}
+
+void BM_GamesHowell30SmallGroups(benchmark::State& state) {
+    const auto groups = thirtySmallGroups();
+    for (auto _ : state) {
+        auto rows = vantrel::GroupComparisonEngine::gamesHowell(groups);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["threads"] = static_cast<double>(vantrel::ThreadPool::threadCount());
+}
+BENCHMARK(BM_GamesHowell30SmallGroups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 } // namespace
 
 BENCHMARK_MAIN();

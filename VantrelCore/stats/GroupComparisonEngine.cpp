@@ -6,6 +6,7 @@
 #include "VantrelCore/stats/GroupComparisonTests.hpp"
 #include "VantrelCore/stats/HomogeneityTests.hpp"
 #include "VantrelCore/stats/PostHocComparisons.hpp"
+#include "VantrelCore/support/NumberText.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,13 @@ namespace {
 
 constexpr double kAlpha = 0.05;
 constexpr double kConfidenceLevel = 0.95;
+
+std::string pairwiseLimitSentence(std::size_t groupCount) {
+    const auto k = static_cast<std::int64_t>(groupCount);
+    return "Post-hoc comparisons were not computed: " + numtext::integer(k) + " groups would need " +
+           numtext::integer(k * (k - 1) / 2) + " pairwise comparisons, and the limit is " +
+           numtext::integer(static_cast<std::int64_t>(kMaximumPairwiseGroups)) + " groups.";
+}
 
 // The test the driver reports as primary and the post-hoc procedure that goes
 // with it, by the first row of the selection rule that applies.
@@ -157,23 +165,28 @@ std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeNam
     const std::optional<Selection> selection = selectTest(classic, welch, kruskal, variancesUnequal);
     if (!selection) return std::nullopt;
 
+    // Pairwise lists grow with the square of the group count: a column with
+    // thousands of distinct labels must not ask for millions of comparisons.
+    const bool pairwiseAllowed = groups.size() <= kMaximumPairwiseGroups;
     std::vector<PairwiseComparisonResult> comparisons;
-    switch (selection->firstList) {
-    case Selection::FirstList::gamesHowell: comparisons = gamesHowell(groups); break;
-    case Selection::FirstList::tukey:
-        comparisons = tukeyHSD(groups, classic->ssWithin / static_cast<double>(classic->dfWithin),
-                               static_cast<double>(classic->dfWithin));
-        break;
-    case Selection::FirstList::dunn: comparisons = dunnTest(groups); break;
-    case Selection::FirstList::none: break;
-    }
+    std::vector<PairwiseComparisonResult> bonferroni;
     PostHocMethod postHocMethod = selection->recommended;
-    if (comparisons.empty()) {
-        postHocMethod = PostHocMethod::holmPairwiseT;
-        comparisons = pairwiseTTests(groups, PostHocMethod::holmPairwiseT, !variancesUnequal);
+    if (pairwiseAllowed) {
+        switch (selection->firstList) {
+        case Selection::FirstList::gamesHowell: comparisons = gamesHowell(groups); break;
+        case Selection::FirstList::tukey:
+            comparisons = tukeyHSD(groups, classic->ssWithin / static_cast<double>(classic->dfWithin),
+                                   static_cast<double>(classic->dfWithin));
+            break;
+        case Selection::FirstList::dunn: comparisons = dunnTest(groups); break;
+        case Selection::FirstList::none: break;
+        }
+        if (comparisons.empty()) {
+            postHocMethod = PostHocMethod::holmPairwiseT;
+            comparisons = pairwiseTTests(groups, PostHocMethod::holmPairwiseT, !variancesUnequal);
+        }
+        bonferroni = pairwiseTTests(groups, PostHocMethod::bonferroniPairwiseT, !variancesUnequal);
     }
-    std::vector<PairwiseComparisonResult> bonferroni =
-        pairwiseTTests(groups, PostHocMethod::bonferroniPairwiseT, !variancesUnequal);
 
     EffectSizeResult effects = effectSizes(classic, kruskal, selection->result);
     std::vector<AssumptionWarning> warnings = assumptionWarnings(summaries, valid, grouping.missingGroupRows,
@@ -191,7 +204,8 @@ std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeNam
     interpretation.summary += ".";
     interpretation.testChoiceReason =
         testChoiceReason(*selection, variancesUnequal, unevenGroups, defaultTest.has_value());
-    interpretation.postHocSummary = postHocSummary(comparisons, selection->recommended);
+    interpretation.postHocSummary = pairwiseAllowed ? postHocSummary(comparisons, selection->recommended)
+                                                    : pairwiseLimitSentence(groups.size());
     for (const auto& warning : warnings) interpretation.limitations.push_back(warning.message);
     if (ordinalOrSkew)
         interpretation.limitations.emplace_back(

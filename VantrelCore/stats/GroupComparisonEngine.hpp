@@ -8,12 +8,17 @@
 // Synchronous, no shared state, never throws.
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace vantrel::GroupComparisonEngine {
+
+// Above this many usable groups the pairwise lists stay empty and the post-hoc
+// summary says why: their size grows with the square of the group count.
+inline constexpr std::size_t kMaximumPairwiseGroups = 100;
 
 // Rows beyond the shorter column are ignored. No result when no row pairs
 // up, the readiness is blocked, fewer than two groups have two or more

@@ -388,6 +388,29 @@ TEST(GroupComparisonEngine, NoResultWithoutTwoUsableGroups) {
     EXPECT_FALSE(run(columnsOf({{"A", {1, 2, 3}}})).has_value());
 }
 
+// A column with very many labels must not ask for a quadratic number of pairs:
+// at the limit the lists are computed, one group more leaves them empty and says why.
+TEST(GroupComparisonEngine, PairwiseListsStopAtTheGroupLimit) {
+    for (std::size_t groupCount : {GroupComparisonEngine::kMaximumPairwiseGroups, GroupComparisonEngine::kMaximumPairwiseGroups + 1}) {
+        std::vector<Group> groups;
+        for (std::size_t g = 0; g < groupCount; ++g)
+            // Constant groups take the rank-based path, whose pairs are cheap to test.
+            groups.push_back({"G" + std::to_string(1000 + g), {double(g), double(g), double(g)}});
+        const auto result = run(columnsOf(groups));
+        ASSERT_TRUE(result.has_value());
+        const std::size_t pairs = groupCount * (groupCount - 1) / 2;
+        if (groupCount <= GroupComparisonEngine::kMaximumPairwiseGroups) {
+            EXPECT_EQ(result->pairwiseComparisons.size(), pairs); // Dunn; constant groups have no t-tests
+        } else {
+            EXPECT_TRUE(result->pairwiseComparisons.empty());
+            EXPECT_TRUE(result->bonferroniComparisons.empty());
+            EXPECT_EQ(result->interpretation.postHocSummary,
+                      "Post-hoc comparisons were not computed: 101 groups would need 5050 pairwise comparisons, "
+                      "and the limit is 100 groups.");
+        }
+    }
+}
+
 TEST(GroupComparisonEngine, LongerGroupColumnIsCutToTheOutcomeColumn) {
     Columns columns = columnsOf(kEqualSpreads);
     columns.groups.insert(columns.groups.end(), {"D", "D", "D"});
