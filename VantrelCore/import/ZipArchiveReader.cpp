@@ -1,0 +1,261 @@
+#include "VantrelCore/import/ZipArchiveReader.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+using Error = ZipArchiveReader::ZipError;
+
+constexpr std::uint32_t endRecordSignature = 0x06054B50;
+constexpr std::uint32_t directoryRecordSignature = 0x02014B50;
+constexpr std::uint32_t localHeaderSignature = 0x04034B50;
+constexpr std::int64_t endRecordSize = 22;
+constexpr std::int64_t largestComment = 65535;
+constexpr std::int64_t directoryRecordSize = 46;
+constexpr std::int64_t localHeaderSize = 30;
+constexpr const char* zip64Detail = "ZIP64 archives are not supported.";
+
+// Deflate cannot expand data by more than about 1,032 : 1; a larger declared
+// size is a lie that would otherwise ask for gigabytes.
+constexpr std::int64_t maxDeflateRatio = 1032;
+constexpr std::int64_t deflateSlack = 1024;
+
+// Callers check that at + width lies within the archive.
+std::uint32_t readUInt32(std::string_view bytes, std::int64_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::uint16_t readUInt16(std::string_view bytes, std::int64_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+
+std::string lossyUTF8(std::string_view bytes) {
+    if (text::isValidUTF8(bytes)) return std::string(bytes);
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) text::appendUTF8(out, text::decodeUTF8(bytes, i));
+    return out;
+}
+
+// Raw deflate into a buffer that grows with the output, never past expectedSize.
+// Accepted only when exactly expectedSize bytes come out; more are cut off.
+std::string inflate(std::string_view compressed, std::int64_t expectedSize, const std::string& name) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw Error::corruptArchive("Could not decompress " + name + ".");
+    constexpr std::size_t chunk = 64 * 1024;
+    constexpr std::size_t inputChunk = std::size_t(1) << 30;
+    std::string out;
+    std::size_t consumed = 0;
+    bool failed = false;
+    const auto expected = static_cast<std::size_t>(expectedSize);
+    while (out.size() < expected) {
+        if (stream.avail_in == 0 && consumed < compressed.size()) {
+            std::size_t take = std::min(inputChunk, compressed.size() - consumed);
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + consumed));
+            stream.avail_in = static_cast<uInt>(take);
+            consumed += take;
+        }
+        std::size_t before = out.size();
+        std::size_t want = std::min(chunk, expected - before);
+        out.resize(before + want);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+        stream.avail_out = static_cast<uInt>(want);
+        int rc = ::inflate(&stream, Z_NO_FLUSH);
+        out.resize(before + (want - stream.avail_out));
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_OK) continue;
+        if (rc == Z_BUF_ERROR && stream.avail_in == 0 && consumed < compressed.size()) continue;
+        failed = rc != Z_BUF_ERROR; // Z_BUF_ERROR here: the input ran out early
+        break;
+    }
+    inflateEnd(&stream);
+    if (failed || out.size() != expected) throw Error::corruptArchive("Could not decompress " + name + ".");
+    return out;
+}
+
+std::string_view trimmedTrailingSlash(std::string_view s) {
+    while (s.size() > 1 && s.back() == '/') s.remove_suffix(1);
+    return s;
+}
+
+[[noreturn]] void throwSystemError(const std::string& what, const std::filesystem::path& path, int error) {
+    throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::system_category()));
+}
+
+// Replaces the file's content. A symbolic link at the target is not followed.
+void writeFile(const std::filesystem::path& target, std::string_view bytes) {
+    int fd;
+    do {
+        fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throwSystemError("cannot open file for writing", target, errno);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            throwSystemError("cannot write file", target, error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && errno != EINTR) throwSystemError("cannot write file", target, errno);
+}
+
+bool isInside(const std::string& path, const std::string& rootPrefix) {
+    return path.size() > rootPrefix.size() && path.compare(0, rootPrefix.size(), rootPrefix) == 0;
+}
+
+} // namespace
+
+ZipArchiveReader::ZipError ZipArchiveReader::ZipError::corruptArchive(const std::string& detail) {
+    return ZipError(Case::corruptArchive, detail, "The archive is damaged. " + detail);
+}
+
+ZipArchiveReader::ZipError ZipArchiveReader::ZipError::unsupported(const std::string& detail) {
+    return ZipError(Case::unsupported, detail, "The archive uses an unsupported feature. " + detail);
+}
+
+ZipArchiveReader::ZipError ZipArchiveReader::ZipError::notAZipFile() {
+    return ZipError(Case::notAZipFile, std::string(), "The file is not a ZIP archive.");
+}
+
+std::vector<ZipArchiveReader::Entry> ZipArchiveReader::centralDirectoryEntries(std::string_view archive) {
+    const auto length = static_cast<std::int64_t>(archive.size());
+    if (length < endRecordSize) throw ZipError::notAZipFile();
+    std::int64_t end = -1;
+    const std::int64_t lowest = std::max<std::int64_t>(0, length - endRecordSize - largestComment);
+    for (std::int64_t at = length - endRecordSize; at >= lowest; --at) {
+        if (readUInt32(archive, at) == endRecordSignature) {
+            end = at;
+            break;
+        }
+    }
+    if (end < 0) throw ZipError::notAZipFile();
+
+    const std::uint16_t count = readUInt16(archive, end + 10);
+    const std::uint32_t directoryOffset = readUInt32(archive, end + 16);
+    if (count == 0xFFFF || directoryOffset == 0xFFFFFFFF) throw ZipError::unsupported(zip64Detail);
+
+    std::vector<Entry> entries;
+    std::int64_t at = directoryOffset;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at + directoryRecordSize > length || readUInt32(archive, at) != directoryRecordSignature)
+            throw ZipError::corruptArchive("Central directory record is malformed.");
+        const std::int64_t nameLength = readUInt16(archive, at + 28);
+        const std::int64_t extraLength = readUInt16(archive, at + 30);
+        const std::int64_t commentLength = readUInt16(archive, at + 32);
+        if (at + directoryRecordSize + nameLength > length)
+            throw ZipError::corruptArchive("Central directory record is truncated.");
+        const std::uint32_t compressedSize = readUInt32(archive, at + 20);
+        const std::uint32_t uncompressedSize = readUInt32(archive, at + 24);
+        const std::uint32_t localHeaderOffset = readUInt32(archive, at + 42);
+        if (compressedSize == 0xFFFFFFFF || uncompressedSize == 0xFFFFFFFF || localHeaderOffset == 0xFFFFFFFF)
+            throw ZipError::unsupported(zip64Detail);
+        Entry entry;
+        entry.name = lossyUTF8(archive.substr(static_cast<std::size_t>(at + directoryRecordSize),
+                                              static_cast<std::size_t>(nameLength)));
+        entry.method = readUInt16(archive, at + 10);
+        entry.compressedSize = compressedSize;
+        entry.uncompressedSize = uncompressedSize;
+        entry.localHeaderOffset = localHeaderOffset;
+        entries.push_back(std::move(entry));
+        at += directoryRecordSize + nameLength + extraLength + commentLength;
+    }
+    return entries;
+}
+
+std::string ZipArchiveReader::entryData(const Entry& entry, std::string_view archive) {
+    const auto length = static_cast<std::int64_t>(archive.size());
+    const std::int64_t p = entry.localHeaderOffset;
+    if (p < 0 || p + localHeaderSize > length || readUInt32(archive, p) != localHeaderSignature)
+        throw ZipError::corruptArchive("Local file header is malformed for " + entry.name + ".");
+    const std::int64_t start = p + localHeaderSize + readUInt16(archive, p + 26) + readUInt16(archive, p + 28);
+    const std::int64_t end = start + entry.compressedSize;
+    if (entry.compressedSize < 0 || end > length)
+        throw ZipError::corruptArchive("Entry data is truncated for " + entry.name + ".");
+    const std::string_view data = archive.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(entry.compressedSize));
+    switch (entry.method) {
+    case 0:
+        return std::string(data);
+    case 8:
+        if (entry.uncompressedSize == 0) return std::string();
+        if (entry.uncompressedSize < 0 || entry.uncompressedSize > maxDeflateRatio * entry.compressedSize + deflateSlack)
+            throw ZipError::unsupported("Entry " + entry.name + " is larger than its compressed data allows.");
+        return inflate(data, entry.uncompressedSize, entry.name);
+    default:
+        throw ZipError::unsupported("Compression method " + numtext::integer(entry.method) + " in " + entry.name + ".");
+    }
+}
+
+std::optional<std::string> ZipArchiveReader::sanitizedPath(std::string_view name) {
+    if (name.empty() || name.front() == '/') return std::nullopt;
+    // A NUL byte would cut the path short at the system call.
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
+    std::string joined;
+    std::size_t at = 0;
+    while (at <= name.size()) {
+        std::size_t slash = name.find('/', at);
+        if (slash == std::string_view::npos) slash = name.size();
+        std::string_view component = name.substr(at, slash - at);
+        at = slash + 1;
+        if (component.empty()) continue;
+        if (component == "..") return std::nullopt;
+        if (!joined.empty()) joined += '/';
+        joined += component;
+    }
+    if (joined.empty()) return std::nullopt;
+    return joined;
+}
+
+void ZipArchiveReader::extract(const std::filesystem::path& archive, const std::filesystem::path& to) {
+    const std::string bytes = Files::readAll(archive);
+    const std::vector<Entry> entries = centralDirectoryEntries(bytes);
+
+    const std::filesystem::path root(std::string(trimmedTrailingSlash(std::filesystem::absolute(to).lexically_normal().string())));
+    std::string rootPrefix = root.string();
+    if (rootPrefix.back() != '/') rootPrefix += '/';
+
+    for (const Entry& entry : entries) {
+        if (!entry.name.empty() && entry.name.back() == '/') continue;
+        const auto escapes = [&] { return ZipError::corruptArchive("Entry name escapes the archive: " + entry.name); };
+        const std::optional<std::string> relative = sanitizedPath(entry.name);
+        if (!relative) throw escapes();
+        const std::filesystem::path target(
+            std::string(trimmedTrailingSlash((root / *relative).lexically_normal().string())));
+        if (!isInside(target.string(), rootPrefix)) throw escapes();
+
+        const std::string data = entryData(entry, bytes);
+        // A symbolic link already inside the destination must not lead the
+        // folders or the file elsewhere.
+        const std::string realRoot = std::filesystem::weakly_canonical(root).string();
+        const std::string realParent = std::filesystem::weakly_canonical(target.parent_path()).string();
+        if (realParent != realRoot && !isInside(realParent, realRoot.back() == '/' ? realRoot : realRoot + '/'))
+            throw escapes();
+        std::filesystem::create_directories(target.parent_path());
+        writeFile(target, data);
+    }
+}
+
+std::optional<std::string> ZipArchiveReader::entryData(const std::filesystem::path& in, std::string_view named) {
+    const std::string bytes = Files::readAll(in);
+    for (const Entry& entry : centralDirectoryEntries(bytes))
+        if (entry.name == named) return entryData(entry, bytes);
+    return std::nullopt;
+}
+
+} // namespace vantrel

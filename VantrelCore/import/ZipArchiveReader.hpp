@@ -1,0 +1,63 @@
+#pragma once
+
+#include "VantrelCore/support/UserFacingError.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// Strict reader of ZIP archives held whole in memory: walks the central
+// directory, reads stored (0) and deflate (8) entries, no ZIP64, no CRC check.
+// Every structural fault throws ZipError; file-system failures pass through.
+struct ZipArchiveReader {
+    struct Entry {
+        std::string name; // stored name as UTF-8, invalid bytes replaced by U+FFFD
+        std::uint16_t method = 0;
+        std::int64_t compressedSize = 0;
+        std::int64_t uncompressedSize = 0;
+        std::int64_t localHeaderOffset = 0;
+        bool operator==(const Entry&) const = default;
+    };
+
+    class ZipError : public UserFacingError {
+    public:
+        enum class Case { corruptArchive, unsupported, notAZipFile };
+        static ZipError corruptArchive(const std::string& detail);
+        static ZipError unsupported(const std::string& detail);
+        static ZipError notAZipFile();
+
+        Case errorCase() const { return case_; }
+        const std::string& detail() const { return detail_; }
+        std::string errorDescription() const { return what(); }
+        bool operator==(const ZipError& other) const {
+            return case_ == other.case_ && detail_ == other.detail_;
+        }
+
+    private:
+        ZipError(Case c, std::string detail, const std::string& message)
+            : UserFacingError(message), case_(c), detail_(std::move(detail)) {}
+        Case case_;
+        std::string detail_;
+    };
+
+    // Writes every file entry below `to`, creating folders as needed. Entries are
+    // written one after another; on failure earlier files stay on disk.
+    static void extract(const std::filesystem::path& archive, const std::filesystem::path& to);
+
+    // Bytes of the first entry whose name equals `named` exactly; nothing when absent.
+    static std::optional<std::string> entryData(const std::filesystem::path& in, std::string_view named);
+
+    // Steps of the two operations above, usable on bytes already in memory.
+    static std::vector<Entry> centralDirectoryEntries(std::string_view archive);
+    static std::string entryData(const Entry& entry, std::string_view archive);
+    // A relative path for an entry name, or nothing when the name could leave
+    // the destination folder.
+    static std::optional<std::string> sanitizedPath(std::string_view name);
+};
+
+} // namespace vantrel

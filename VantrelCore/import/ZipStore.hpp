@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::ZipStore {
+
+// Lenient lookup of one entry in an archive held in memory: scans the local
+// file headers for the first one named `name` (compared byte for byte) and
+// returns its stored or deflated bytes. Every fault gives nothing.
+std::optional<std::string> extract(std::string_view archive, std::string_view name);
+
+} // namespace vantrel::ZipStore
