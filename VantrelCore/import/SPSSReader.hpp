@@ -1,0 +1,36 @@
+#pragma once
+
+// Reader for SPSS system files (".sav", the "$FL2" variant, uncompressed or
+// bytecode-compressed). Turns the file's bytes into variable names, labels,
+// value labels and rows of text cells.
+
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// The SPSS reader's result.
+struct TabularImport {
+    std::vector<std::string> variableNames;
+    std::map<std::string, std::string> variableLabels;                     // only non-empty labels
+    std::map<std::string, std::map<std::string, std::string>> valueLabels; // name -> value text -> label
+    std::vector<Row> rows;                                                 // one cell per variable
+    std::vector<std::string> notes;
+
+    bool operator==(const TabularImport&) const = default;
+};
+
+namespace SPSSReader {
+
+// Absent when the bytes are not a readable system file. Throws only
+// TableTooLargeError, when the cases would exceed the table cell limit.
+std::optional<TabularImport> read(std::string_view bytes);
+
+} // namespace SPSSReader
+
+} // namespace vantrel

@@ -1,0 +1,23 @@
+# Writes the haven fixtures of the SPSS reader tests and prints what
+# haven::read_sav(user_na = TRUE) reads back (the frozen expectations).
+# Run: Rscript make-fixtures.R   (R 4.x, haven 2.5.1)
+library(haven)
+long <- paste0(strrep("0123456789", 60), "END")           # 603 bytes: three segments
+df <- data.frame(id = c(1, 2, 3, 4))
+df$score <- c(2.5, 3, -0.125, NA)
+df[["Größe"]] <- c("Größe", "café", "", "x")
+attr(df[["Größe"]], "label") <- "Körpergröße"
+df$answer <- labelled_spss(c(1, 2, -99, NA), labels = c(Yes = 1, No = 2, Refused = -99),
+                           na_values = -99, label = "Answer")
+df$rating <- labelled_spss(c(5, 95, 99, 100), na_range = c(90, 99))
+df$when <- as.Date(c("1994-09-26", "2024-02-29", NA, "1583-01-01"))
+df$satisfaction_score <- c(10, 20, 30, 40)
+df$essay <- c(long, "short", "", paste0("ü", long))
+write_sav(df, "haven-byte.sav", compress = "byte")
+write_sav(df, "haven-none.sav", compress = "none")
+for (f in c("haven-byte.sav", "haven-none.sav")) {
+  x <- read_sav(f, user_na = TRUE)
+  cat(f, "\n"); print(names(x)); str(lapply(x, function(c) attr(c, "label")))
+  print(lapply(x, function(c) attr(c, "labels")))
+  print(as.data.frame(lapply(x, function(c) if (is.character(c)) nchar(c) else as.character(c))))
+}
