@@ -1,0 +1,522 @@
+#include "VantrelCore/import/StataReader.hpp"
+
+#include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/NumberParsing.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/TextEncoding.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+namespace vantrel {
+namespace {
+
+enum class ByteOrder { little, big };
+
+struct Header {
+    int release = 0;
+    ByteOrder byteOrder = ByteOrder::little;
+    std::int64_t variableCount = 0;
+    std::int64_t observationCount = 0;
+    std::string datasetLabel;
+    std::string timestamp;
+};
+
+enum class TypeCase { str, byte, int16, int32, float32, float64, strL };
+
+struct VarType {
+    TypeCase kind = TypeCase::str;
+    std::uint32_t width = 0; // bytes per cell
+    bool operator==(const VarType&) const = default;
+};
+
+enum Section {
+    stataDataOpen, mapSection, variableTypes, varnames, sortlist, formats, valueLabelNames,
+    variableLabelsSection, characteristics, data, strls, valueLabelsSection, stataDataClose, eof,
+    sectionCount
+};
+
+// Offsets by section; negative (2^63 or more in the file) counts as absent.
+using Map = std::array<std::int64_t, sectionCount>;
+
+constexpr std::array<int, 3> supportedReleases{117, 118, 119};
+
+bool isSupported(int release) {
+    return std::find(supportedReleases.begin(), supportedReleases.end(), release) != supportedReleases.end();
+}
+
+// Cursor over the file's bytes. The position may lie beyond the end, after
+// which every read fails.
+struct ByteReader {
+    std::string_view bytes;
+    std::uint64_t position = 0;
+
+    std::uint64_t remaining() const { return position >= bytes.size() ? 0 : bytes.size() - position; }
+
+    bool peekMatches(std::string_view tag, std::uint64_t at) const {
+        if (at > bytes.size() || bytes.size() - at < tag.size()) return false;
+        return bytes.compare(at, tag.size(), tag) == 0;
+    }
+    bool skipPast(std::string_view tag) {
+        if (!peekMatches(tag, position)) return false;
+        position += tag.size();
+        return true;
+    }
+    std::optional<std::string_view> read(std::int64_t count) {
+        if (count < 0 || static_cast<std::uint64_t>(count) > remaining()) return std::nullopt;
+        std::string_view out = bytes.substr(position, static_cast<std::size_t>(count));
+        position += static_cast<std::uint64_t>(count);
+        return out;
+    }
+    // The raw bytes between "<name>" and "</name>"; without a closing tag the
+    // text runs to the end and the cursor ends beyond the last byte.
+    std::optional<std::string_view> readTagText(std::string_view name) {
+        std::string open(1, '<'), close("</");
+        open.append(name).push_back('>');
+        close.append(name).push_back('>');
+        if (!skipPast(open)) return std::nullopt;
+        std::size_t end = bytes.find(close, position);
+        if (end == std::string_view::npos) {
+            std::string_view out = bytes.substr(position);
+            position = bytes.size() + 1;
+            return out;
+        }
+        std::string_view out = bytes.substr(position, end - position);
+        position = end + close.size();
+        return out;
+    }
+};
+
+std::uint64_t decodeUnsigned(std::string_view b, ByteOrder order) {
+    std::uint64_t value = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+    if (order == ByteOrder::big)
+        for (std::size_t i = 0; i < b.size(); ++i) value = (value << 8) | p[i];
+    else
+        for (std::size_t i = b.size(); i-- > 0;) value = (value << 8) | p[i];
+    return value;
+}
+
+std::uint64_t decodeUInt64(std::string_view b, ByteOrder order) {
+    return b.size() < 8 ? 0 : decodeUnsigned(b.substr(0, 8), order);
+}
+
+std::string utf8WithReplacement(std::string_view raw) {
+    if (text::isValidUTF8(raw)) return std::string(raw);
+    std::string out;
+    out.reserve(raw.size() + 8);
+    for (std::size_t i = 0; i < raw.size();) text::appendUTF8(out, text::decodeUTF8(raw, i));
+    return out;
+}
+
+// Release 117 stores 8-bit text in no declared encoding: UTF-8 when the bytes
+// are valid UTF-8, otherwise Windows-1252. Later releases store UTF-8.
+std::string decodeText(std::string_view raw, int release) {
+    if (release != 117 || text::isValidUTF8(raw)) return utf8WithReplacement(raw);
+    if (auto decoded = TextEncoding::decodeToUTF8(std::string(raw))) return *std::move(decoded);
+    return utf8WithReplacement(raw);
+}
+
+bool isLineBreak(char32_t c) {
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+bool isWhiteSpace(char32_t c) { return text::isWhiteSpaceOrNewline(c) && !isLineBreak(c); }
+
+// Trims tab and space characters (not line breaks) at both ends.
+std::string trimmedWhiteSpace(std::string s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        std::size_t next = begin;
+        if (!isWhiteSpace(text::decodeUTF8(s, next))) break;
+        begin = next;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        std::size_t next = start;
+        char32_t c = text::decodeUTF8(s, next);
+        if (next != end || !isWhiteSpace(c)) break;
+        end = start;
+    }
+    if (begin == 0 && end == s.size()) return s;
+    return s.substr(begin, end - begin);
+}
+
+std::string_view upToNul(std::string_view field) {
+    std::size_t nul = field.find('\0');
+    return nul == std::string_view::npos ? field : field.substr(0, nul);
+}
+
+std::string nulTerminated(std::string_view field, int release) { return decodeText(upToNul(field), release); }
+std::string nulTerminatedTrimmed(std::string_view field, int release) {
+    return trimmedWhiteSpace(nulTerminated(field, release));
+}
+
+// An optional sign and decimal digits, nothing else.
+std::optional<int> parseRelease(std::string_view raw) {
+    std::string_view digits = raw;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::optional<double> value = parseNumber(raw);
+    if (!value) return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+std::optional<int> peekRelease(std::string_view bytes) {
+    ByteReader r{bytes};
+    if (!r.skipPast("<stata_dta>") || !r.skipPast("<header>")) return std::nullopt;
+    auto text = r.readTagText("release");
+    if (!text) return std::nullopt;
+    return parseRelease(*text);
+}
+
+StataImport unsupportedRelease(int release) {
+    StataImport result;
+    result.notes.push_back("Stata release " + numtext::integer(release) +
+                           " is not supported. Vantrel reads .dta versions 117 (Stata 13), 118 (Stata 14-15), "
+                           "and 119 (Stata 15-18).");
+    return result;
+}
+
+std::optional<Header> parseHeader(ByteReader& r) {
+    Header h;
+    if (!r.skipPast("<stata_dta>") || !r.skipPast("<header>")) return std::nullopt;
+    auto releaseText = r.readTagText("release");
+    if (!releaseText) return std::nullopt;
+    auto release = parseRelease(*releaseText);
+    if (!release) return std::nullopt;
+    h.release = *release;
+    if (!isSupported(h.release)) return h;
+    auto orderText = r.readTagText("byteorder");
+    if (!orderText) return std::nullopt;
+    h.byteOrder = *orderText == "MSF" ? ByteOrder::big : ByteOrder::little;
+
+    if (!r.skipPast("<K>")) return std::nullopt;
+    auto k = r.read(h.release < 119 ? 2 : 4);
+    if (!k) return std::nullopt;
+    h.variableCount = static_cast<std::int64_t>(decodeUnsigned(*k, h.byteOrder));
+    if (!r.skipPast("</K>") || !r.skipPast("<N>")) return std::nullopt;
+    auto n = r.read(h.release == 117 ? 4 : 8);
+    if (!n) return std::nullopt;
+    h.observationCount = static_cast<std::int64_t>(decodeUnsigned(*n, h.byteOrder));
+    if (!r.skipPast("</N>") || !r.skipPast("<label>")) return std::nullopt;
+    auto labelLength = r.read(h.release == 117 ? 1 : 2);
+    if (!labelLength) return std::nullopt;
+    auto label = r.read(static_cast<std::int64_t>(decodeUnsigned(*labelLength, h.byteOrder)));
+    if (!label) return std::nullopt;
+    h.datasetLabel = decodeText(*label, h.release);
+    if (!r.skipPast("</label>") || !r.skipPast("<timestamp>")) return std::nullopt;
+    auto stampLength = r.read(1);
+    if (!stampLength) return std::nullopt;
+    auto stamp = r.read(static_cast<unsigned char>((*stampLength)[0]));
+    if (!stamp) return std::nullopt;
+    h.timestamp = decodeText(*stamp, h.release);
+    if (!r.skipPast("</timestamp>") || !r.skipPast("</header>")) return std::nullopt;
+    return h;
+}
+
+std::optional<Map> parseMap(ByteReader& r, ByteOrder order) {
+    if (!r.skipPast("<map>")) return std::nullopt;
+    Map map{};
+    for (auto& offset : map) {
+        auto b = r.read(8);
+        if (!b) return std::nullopt;
+        offset = static_cast<std::int64_t>(decodeUInt64(*b, order));
+    }
+    if (!r.skipPast("</map>")) return std::nullopt;
+    return map;
+}
+
+// A cursor standing just past the section's opening tag, or absent.
+std::optional<ByteReader> openSection(std::string_view bytes, const Map& map, Section section, std::string_view tag) {
+    std::int64_t offset = map[section];
+    if (offset < 0) return std::nullopt;
+    ByteReader r{bytes, static_cast<std::uint64_t>(offset)};
+    if (!r.skipPast(tag)) return std::nullopt;
+    return r;
+}
+
+std::optional<std::vector<VarType>> parseVariableTypes(std::string_view bytes, const Map& map, const Header& h) {
+    auto r = openSection(bytes, map, variableTypes, "<variable_types>");
+    if (!r || h.variableCount > static_cast<std::int64_t>(r->remaining() / 2)) return std::nullopt;
+    std::vector<VarType> types;
+    types.reserve(static_cast<std::size_t>(h.variableCount));
+    for (std::int64_t j = 0; j < h.variableCount; ++j) {
+        auto code = static_cast<std::uint32_t>(decodeUnsigned(*r->read(2), h.byteOrder));
+        switch (code) {
+        case 32768: types.push_back({TypeCase::strL, 8}); break;
+        case 65526: types.push_back({TypeCase::float64, 8}); break;
+        case 65527: types.push_back({TypeCase::float32, 4}); break;
+        case 65528: types.push_back({TypeCase::int32, 4}); break;
+        case 65529: types.push_back({TypeCase::int16, 2}); break;
+        case 65530: types.push_back({TypeCase::byte, 1}); break;
+        default: types.push_back({TypeCase::str, code}); break;
+        }
+    }
+    return types;
+}
+
+// K NUL-terminated, trimmed fields of the given width; stops early at a short section.
+std::vector<std::string> readFields(ByteReader& r, const Header& h, std::int64_t width) {
+    std::vector<std::string> fields;
+    std::int64_t fit = static_cast<std::int64_t>(r.remaining() / static_cast<std::uint64_t>(width));
+    fields.reserve(static_cast<std::size_t>(std::min(h.variableCount, fit)));
+    for (std::int64_t j = 0; j < h.variableCount; ++j) {
+        auto field = r.read(width);
+        if (!field) break;
+        fields.push_back(nulTerminatedTrimmed(*field, h.release));
+    }
+    return fields;
+}
+
+std::int64_t nameWidth(const Header& h) { return h.release == 117 ? 33 : 129; }
+
+std::optional<std::vector<std::string>> parseVarNames(std::string_view bytes, const Map& map, const Header& h) {
+    auto r = openSection(bytes, map, varnames, "<varnames>");
+    if (!r) return std::nullopt;
+    auto names = readFields(*r, h, nameWidth(h));
+    if (static_cast<std::int64_t>(names.size()) != h.variableCount) return std::nullopt;
+    return names;
+}
+
+std::map<std::string, std::string> parseVariableLabels(std::string_view bytes, const Map& map, const Header& h,
+                                                       const std::vector<std::string>& names) {
+    std::map<std::string, std::string> labels;
+    auto r = openSection(bytes, map, variableLabelsSection, "<variable_labels>");
+    if (!r) return labels;
+    auto fields = readFields(*r, h, h.release == 117 ? 81 : 321);
+    for (std::size_t j = 0; j < fields.size(); ++j)
+        if (!fields[j].empty()) labels[names[j]] = std::move(fields[j]);
+    return labels;
+}
+
+std::vector<std::string> parseValueLabelNames(std::string_view bytes, const Map& map, const Header& h) {
+    auto r = openSection(bytes, map, valueLabelNames, "<value_label_names>");
+    if (!r) return {};
+    return readFields(*r, h, nameWidth(h));
+}
+
+struct StrlKey {
+    std::uint64_t v = 0, o = 0;
+    bool operator==(const StrlKey&) const = default;
+};
+struct StrlKeyHash {
+    std::size_t operator()(const StrlKey& k) const noexcept { return std::hash<std::uint64_t>()(k.v * 0x9E3779B97F4A7C15ULL ^ k.o); }
+};
+using Strls = std::unordered_map<StrlKey, std::string, StrlKeyHash>;
+
+Strls parseStrls(std::string_view bytes, const Map& map, const Header& h) {
+    Strls table;
+    auto r = openSection(bytes, map, strls, "<strls>");
+    if (!r) return table;
+    const std::int64_t oWidth = h.release == 117 ? 4 : 8;
+    while (r->skipPast("GSO")) {
+        auto v = r->read(4);
+        auto o = v ? r->read(oWidth) : std::nullopt;
+        auto t = o ? r->read(1) : std::nullopt;
+        auto length = t ? r->read(4) : std::nullopt;
+        auto contents = length ? r->read(static_cast<std::int64_t>(decodeUnsigned(*length, h.byteOrder))) : std::nullopt;
+        if (!contents) break;
+        std::string text = static_cast<unsigned char>((*t)[0]) == 130 ? nulTerminatedTrimmed(*contents, h.release)
+                                                                       : decodeText(*contents, h.release);
+        table[{decodeUnsigned(*v, h.byteOrder), decodeUnsigned(*o, h.byteOrder)}] = std::move(text);
+    }
+    return table;
+}
+
+std::map<std::string, std::map<std::int32_t, std::string>> parseValueLabels(std::string_view bytes, const Map& map,
+                                                                             const Header& h) {
+    std::map<std::string, std::map<std::int32_t, std::string>> sets;
+    auto r = openSection(bytes, map, valueLabelsSection, "<value_labels>");
+    if (!r) return sets;
+    while (r->skipPast("<lbl>")) {
+        auto tableLength = r->read(4);
+        auto name = tableLength ? r->read(nameWidth(h)) : std::nullopt;
+        auto filler = name ? r->read(3) : std::nullopt;
+        auto countBytes = filler ? r->read(4) : std::nullopt;
+        auto textLengthBytes = countBytes ? r->read(4) : std::nullopt;
+        if (!textLengthBytes) break;
+        const std::int64_t n = static_cast<std::int64_t>(decodeUnsigned(*countBytes, h.byteOrder));
+        const std::int64_t t = static_cast<std::int64_t>(decodeUnsigned(*textLengthBytes, h.byteOrder));
+        // The offsets and values must be there before anything is read for them.
+        auto offsets = r->read(4 * n);
+        auto values = offsets ? r->read(4 * n) : std::nullopt;
+        auto textArea = values ? r->read(t) : std::nullopt;
+        if (!textArea) break;
+        std::map<std::int32_t, std::string> entries;
+        for (std::int64_t j = 0; j < n; ++j) {
+            std::uint64_t offset = decodeUnsigned(offsets->substr(static_cast<std::size_t>(4 * j), 4), h.byteOrder);
+            if (offset >= static_cast<std::uint64_t>(t)) continue;
+            auto value = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(decodeUnsigned(values->substr(static_cast<std::size_t>(4 * j), 4), h.byteOrder)));
+            entries[value] = nulTerminated(textArea->substr(static_cast<std::size_t>(offset)), h.release);
+        }
+        sets[nulTerminatedTrimmed(*name, h.release)] = std::move(entries);
+        r->skipPast("</lbl>");
+    }
+    return sets;
+}
+
+// A whole number below 10^15 without a point; anything else as C "%.10g".
+std::string formatNumber(double x) {
+    if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 1e15) return numtext::integer(static_cast<std::int64_t>(x));
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 10);
+    return std::string(buffer, result.ptr);
+}
+
+template <typename T> T fromBits(std::uint64_t bits) {
+    T value;
+    if constexpr (sizeof(T) == 4) {
+        auto b = static_cast<std::uint32_t>(bits);
+        std::memcpy(&value, &b, 4);
+    } else {
+        std::memcpy(&value, &bits, 8);
+    }
+    return value;
+}
+
+template <typename Signed> Signed asSigned(std::uint64_t raw) {
+    using Unsigned = std::make_unsigned_t<Signed>;
+    return static_cast<Signed>(static_cast<Unsigned>(raw));
+}
+
+Cell readCell(std::string_view b, const VarType& type, const Header& h, const Strls& strls) {
+    switch (type.kind) {
+    case TypeCase::str: return Cell(nulTerminatedTrimmed(b, h.release));
+    case TypeCase::byte: {
+        auto v = asSigned<std::int8_t>(static_cast<unsigned char>(b[0]));
+        return v > 100 ? Cell() : Cell(numtext::integer(v));
+    }
+    case TypeCase::int16: {
+        auto v = asSigned<std::int16_t>(decodeUnsigned(b, h.byteOrder));
+        return v > 32740 ? Cell() : Cell(numtext::integer(v));
+    }
+    case TypeCase::int32: {
+        auto v = asSigned<std::int32_t>(decodeUnsigned(b, h.byteOrder));
+        return v > 2147483620 ? Cell() : Cell(numtext::integer(v));
+    }
+    case TypeCase::float32: {
+        std::uint64_t bits = decodeUnsigned(b, h.byteOrder);
+        if ((bits & 0x7F800000u) == 0x7F800000u) return Cell();
+        auto v = fromBits<float>(bits);
+        if (v >= 0x1p127f) return Cell();
+        return Cell(formatNumber(static_cast<double>(v)));
+    }
+    case TypeCase::float64: {
+        std::uint64_t bits = decodeUnsigned(b, h.byteOrder);
+        if ((bits & 0x7FF0000000000000ULL) == 0x7FF0000000000000ULL) return Cell();
+        auto v = fromBits<double>(bits);
+        if (v >= 0x1p1023) return Cell();
+        return Cell(formatNumber(v));
+    }
+    case TypeCase::strL: {
+        // (v, o) split 4+4 (117), 2+6 (118) or 3+5 (119) bytes.
+        std::size_t vWidth = h.release == 117 ? 4 : h.release == 118 ? 2 : 3;
+        std::string_view vb = b.substr(0, vWidth), ob = b.substr(vWidth);
+        StrlKey key{decodeUnsigned(vb, h.byteOrder), decodeUnsigned(ob, h.byteOrder)};
+        if (key.v == 0 && key.o == 0) return Cell();
+        auto found = strls.find(key);
+        return found == strls.end() ? Cell() : Cell(found->second);
+    }
+    }
+    return Cell();
+}
+
+} // namespace
+
+namespace StataReader {
+
+std::optional<StataImport> read(std::string_view bytes) {
+    if (bytes.size() < 11 || bytes.substr(0, 11) != "<stata_dta>") return std::nullopt;
+    if (auto release = peekRelease(bytes); release && !isSupported(*release)) return unsupportedRelease(*release);
+
+    ByteReader r{bytes};
+    auto header = parseHeader(r);
+    if (!header) return std::nullopt;
+    if (!isSupported(header->release)) return unsupportedRelease(header->release);
+    const Header& h = *header;
+    // 2^63 or more does not count as an observation count.
+    if (h.observationCount < 0) return std::nullopt;
+
+    auto map = parseMap(r, h.byteOrder);
+    if (!map) return std::nullopt;
+    auto types = parseVariableTypes(bytes, *map, h);
+    if (!types) return std::nullopt;
+    auto names = parseVarNames(bytes, *map, h);
+    if (!names) return std::nullopt;
+
+    StataImport result;
+    result.variableLabels = parseVariableLabels(bytes, *map, h, *names);
+    std::vector<std::string> labelSetNames = parseValueLabelNames(bytes, *map, h);
+    Strls strls = parseStrls(bytes, *map, h);
+
+    auto dataCursor = openSection(bytes, *map, data, "<data>");
+    if (!dataCursor) return std::nullopt;
+    std::uint64_t rowWidth = 0;
+    for (const VarType& t : *types) rowWidth += t.width;
+    // Every observation must be in the file before any room is made for it.
+    const auto n = static_cast<std::uint64_t>(h.observationCount);
+    if (rowWidth > 0 && n > dataCursor->remaining() / rowWidth) return std::nullopt;
+    if (rowWidth == 0 && !types->empty() && n > 0) {
+        // Zero-width string columns hold no bytes; such a file holds no observations either.
+        return std::nullopt;
+    }
+    if (!types->empty()) checkTableSize(h.observationCount, static_cast<std::int64_t>(types->size()));
+
+    // A file without variables has observations without cells: no rows.
+    if (!types->empty()) {
+        result.rows.reserve(static_cast<std::size_t>(n));
+        const std::size_t k = types->size();
+        std::string_view dataBytes = bytes.substr(static_cast<std::size_t>(dataCursor->position));
+        std::size_t at = 0;
+        // Many cells may refer to one long text; the copies may not outgrow the
+        // file by more than a set factor, so a small file cannot ask for terabytes.
+        const std::uint64_t strlBudget = std::max<std::uint64_t>(std::uint64_t{256} << 20, 16 * bytes.size());
+        std::uint64_t strlBytes = 0;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            Row row;
+            row.reserve(k);
+            for (const VarType& type : *types) {
+                row.push_back(readCell(dataBytes.substr(at, type.width), type, h, strls));
+                at += type.width;
+                if (type.kind == TypeCase::strL) {
+                    strlBytes += row.back().size();
+                    if (strlBytes > strlBudget) return std::nullopt;
+                }
+            }
+            result.rows.push_back(std::move(row));
+        }
+    }
+
+    auto sets = parseValueLabels(bytes, *map, h);
+    for (std::size_t c = 0; c < names->size() && c < labelSetNames.size(); ++c) {
+        if (labelSetNames[c].empty()) continue;
+        auto set = sets.find(labelSetNames[c]);
+        if (set == sets.end() || set->second.empty()) continue;
+        std::map<std::string, std::string> entries;
+        for (const auto& [value, label] : set->second) entries[numtext::integer(value)] = label;
+        result.valueLabels[(*names)[c]] = std::move(entries);
+    }
+
+    result.variableNames = std::move(*names);
+    if (!h.datasetLabel.empty()) result.notes.push_back("Dataset label: " + h.datasetLabel);
+    if (!h.timestamp.empty()) result.notes.push_back("Timestamp: " + h.timestamp);
+    result.notes.push_back("Stata release " + numtext::integer(h.release) + ", " +
+                           (h.byteOrder == ByteOrder::big ? "MSF" : "LSF") + " byte order, " +
+                           numtext::integer(h.variableCount) + " variables, " + numtext::integer(h.observationCount) +
+                           " observations.");
+    return result;
+}
+
+} // namespace StataReader
+} // namespace vantrel

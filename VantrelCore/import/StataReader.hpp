@@ -1,0 +1,36 @@
+#pragma once
+
+// Reader of Stata data files (".dta") in the XML-tagged format of releases
+// 117, 118 and 119 (Stata 13 to 18).
+
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// What a Stata file holds, as text.
+struct StataImport {
+    std::vector<std::string> variableNames;                               // file order, not made unique
+    std::map<std::string, std::string> variableLabels;                    // non-empty labels only
+    std::map<std::string, std::map<std::string, std::string>> valueLabels; // variable -> value -> label
+    std::vector<Row> rows;                                                // one cell per variable
+    std::vector<std::string> notes;
+
+    bool operator==(const StataImport&) const = default;
+};
+
+namespace StataReader {
+
+// Reads a whole .dta file. Absent when the bytes are not a readable tagged
+// Stata file. A tagged file of another release gives a record whose only note
+// names the release. Throws only TableTooLargeError, when a file really holds
+// more cells than any import accepts.
+std::optional<StataImport> read(std::string_view bytes);
+
+} // namespace StataReader
+} // namespace vantrel

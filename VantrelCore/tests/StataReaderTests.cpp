@@ -1,0 +1,396 @@
+// Stata .dta reading. Real files under data/stata/ are checked against what
+// pandas.read_stata and haven::read_dta read from them (the scripts beside the
+// files wrote both and say how the reference values were formatted); small
+// hand-built files cover missing codes, byte order, damage and hostile sizes.
+#include "VantrelCore/import/StataReader.hpp"
+#include "VantrelCore/support/Files.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> rowTexts(const Row& row) {
+    std::vector<std::string> out;
+    for (const Cell& c : row) out.push_back(c.str());
+    return out;
+}
+
+class StataReaderFixtureTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StataReaderFixtureTest, MatchesReferenceReader) {
+    fs::path dir = fs::path(VANTREL_TEST_DATA_DIR) / "stata";
+    std::string bytes = Files::readAll(dir / (GetParam() + ".dta"));
+    auto expected = nlohmann::json::parse(Files::readAll(dir / (GetParam() + ".expected.json")));
+
+    auto result = StataReader::read(bytes);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->variableNames, expected["variableNames"].get<std::vector<std::string>>());
+    EXPECT_EQ(result->variableLabels, (expected["variableLabels"].get<std::map<std::string, std::string>>()));
+    EXPECT_EQ(result->valueLabels,
+              (expected["valueLabels"].get<std::map<std::string, std::map<std::string, std::string>>>()));
+    ASSERT_EQ(result->rows.size(), expected["rows"].size());
+    for (std::size_t i = 0; i < result->rows.size(); ++i)
+        EXPECT_EQ(rowTexts(result->rows[i]), expected["rows"][i].get<std::vector<std::string>>()) << "row " << i;
+    ASSERT_FALSE(result->notes.empty());
+    EXPECT_EQ(result->notes.front(), "Dataset label: Survey 2024");
+}
+
+INSTANTIATE_TEST_SUITE_P(StataReaderFixtures, StataReaderFixtureTest,
+                         ::testing::Values("pandas-117", "pandas-118", "pandas-119", "haven-13", "haven-14",
+                                           "haven-15"));
+
+TEST(StataReaderTest, NotesOfPandasFile) {
+    auto result = StataReader::read(Files::readAll(fs::path(VANTREL_TEST_DATA_DIR) / "stata" / "pandas-118.dta"));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->notes, (std::vector<std::string>{"Dataset label: Survey 2024", "Timestamp: 05 Mar 2024 14:30",
+                                                       "Stata release 118, LSF byte order, 9 variables, 4 observations."}));
+}
+
+// Every prefix of a real file, and every single-byte change in its first part,
+// is read or refused without a crash; a cut inside the data is refused.
+TEST(StataReaderTest, DamagedRealFileNeverCrashes) {
+    for (std::string name : {"pandas-117", "pandas-119", "haven-15"}) {
+        std::string bytes = Files::readAll(fs::path(VANTREL_TEST_DATA_DIR) / "stata" / (name + ".dta"));
+        std::size_t dataAt = bytes.find("<data>");
+        for (std::size_t n = 0; n < bytes.size(); ++n) {
+            auto result = StataReader::read(std::string_view(bytes).substr(0, n));
+            if (n > dataAt + 6 && n < bytes.find("</data>")) {
+                EXPECT_FALSE(result.has_value()) << name << " cut at " << n;
+            }
+        }
+        for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), 1500); ++i) {
+            std::string flipped = bytes;
+            flipped[i] = static_cast<char>(flipped[i] ^ 0xFF);
+            (void)StataReader::read(flipped);
+        }
+    }
+}
+
+// ---- Hand-built files ----------------------------------------------------
+
+struct Dta {
+    int release = 118;
+    std::string byteOrder = "LSF";
+    std::vector<std::uint16_t> types;
+    std::vector<std::string> names, labels, labelSets;
+    std::uint64_t n = 0;
+    std::string data, strls, valueLabels, datasetLabel, timestamp;
+    bool omitVariableLabels = false;
+
+    bool big() const { return byteOrder == "MSF"; }
+    std::string integer(std::uint64_t v, int width) const {
+        std::string out(static_cast<std::size_t>(width), '\0');
+        for (int i = 0; i < width; ++i) out[big() ? width - 1 - i : i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    }
+    static std::string field(const std::string& s, std::size_t width) {
+        std::string out = s.substr(0, width);
+        out.resize(width, '\0');
+        return out;
+    }
+    std::string build() const {
+        const std::size_t nameWidth = release == 117 ? 33 : 129, labelWidth = release == 117 ? 81 : 321;
+        std::string f = "<stata_dta><header><release>" + std::to_string(release) + "</release><byteorder>" + byteOrder +
+                        "</byteorder><K>" + integer(types.size(), release < 119 ? 2 : 4) + "</K><N>" +
+                        integer(n, release == 117 ? 4 : 8) + "</N><label>" +
+                        integer(datasetLabel.size(), release == 117 ? 1 : 2) + datasetLabel + "</label><timestamp>" +
+                        integer(timestamp.size(), 1) + timestamp + "</timestamp></header>";
+        std::size_t mapAt = f.size();
+        std::vector<std::uint64_t> offsets(14, 0);
+        std::string body;
+        std::size_t bodyAt = mapAt + 5 + 14 * 8 + 6;
+        auto section = [&](int index, const std::string& content) {
+            offsets[static_cast<std::size_t>(index)] = bodyAt + body.size();
+            body += content;
+        };
+        std::string t = "<variable_types>";
+        for (auto code : types) t += integer(code, 2);
+        section(2, t + "</variable_types>");
+        std::string v = "<varnames>";
+        for (const auto& name : names) v += field(name, nameWidth);
+        section(3, v + "</varnames>");
+        std::string s = "<value_label_names>";
+        for (std::size_t j = 0; j < types.size(); ++j) s += field(j < labelSets.size() ? labelSets[j] : "", nameWidth);
+        section(6, s + "</value_label_names>");
+        if (!omitVariableLabels) {
+            std::string l = "<variable_labels>";
+            for (std::size_t j = 0; j < types.size(); ++j) l += field(j < labels.size() ? labels[j] : "", labelWidth);
+            section(7, l + "</variable_labels>");
+        }
+        section(9, "<data>" + data + "</data>");
+        section(10, "<strls>" + strls + "</strls>");
+        section(11, "<value_labels>" + valueLabels + "</value_labels>");
+        std::string m = "<map>";
+        for (auto o : offsets) m += integer(o, 8);
+        return f + m + "</map>" + body + "</stata_dta>";
+    }
+    std::string gso(std::uint32_t vv, std::uint64_t oo, int type, const std::string& contents) const {
+        return "GSO" + integer(vv, 4) + integer(oo, release == 117 ? 4 : 8) + std::string(1, static_cast<char>(type)) +
+               integer(contents.size(), 4) + contents;
+    }
+    std::string lbl(const std::string& name, const std::vector<std::pair<std::int32_t, std::string>>& entries) const {
+        std::string offsets, values, text;
+        for (const auto& [value, label] : entries) {
+            offsets += integer(text.size(), 4);
+            values += integer(static_cast<std::uint32_t>(value), 4);
+            text += label + '\0';
+        }
+        std::string table = field(name, release == 117 ? 33 : 129) + "   " + integer(entries.size(), 4) +
+                            integer(text.size(), 4) + offsets + values + text;
+        return "<lbl>" + integer(table.size(), 4) + table + "</lbl>";
+    }
+};
+
+constexpr std::uint16_t kDouble = 65526, kFloat = 65527, kLong = 65528, kInt = 65529, kByte = 65530, kStrL = 32768;
+
+std::uint64_t bitsOf(double d) {
+    std::uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+std::uint64_t bitsOf(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+TEST(StataReaderTest, ReleasesOutsideTheSupportedSet) {
+    Dta d;
+    d.release = 120;
+    auto result = StataReader::read(d.build());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->variableNames.empty());
+    EXPECT_TRUE(result->rows.empty());
+    EXPECT_EQ(result->notes, std::vector<std::string>{"Stata release 120 is not supported. Vantrel reads .dta versions "
+                                                      "117 (Stata 13), 118 (Stata 14-15), and 119 (Stata 15-18)."});
+    // The untagged formats of release 115 and earlier are not Stata files to this reader.
+    std::string old115("\x73\x02\x01\x00\x01\x00\x01\x00\x00\x00", 10);
+    old115.resize(200, '\0');
+    EXPECT_FALSE(StataReader::read(old115).has_value());
+    EXPECT_FALSE(StataReader::read("<stata_dta><header><release>11x</release>").has_value());
+}
+
+struct NumericCase {
+    const char* what;
+    std::uint16_t type;
+    std::uint64_t raw;
+    const char* expected;
+};
+
+void PrintTo(const NumericCase& c, std::ostream* os) { *os << c.what; }
+
+class StataNumericCellTest : public ::testing::TestWithParam<NumericCase> {};
+
+TEST_P(StataNumericCellTest, ValueAndMissingCodes) {
+    for (std::string order : {"LSF", "MSF"}) {
+        const NumericCase& c = GetParam();
+        Dta d;
+        d.byteOrder = order;
+        d.types = {c.type};
+        d.names = {"x"};
+        d.n = 1;
+        int width = c.type == kDouble ? 8 : c.type == kFloat || c.type == kLong ? 4 : c.type == kInt ? 2 : 1;
+        d.data = d.integer(c.raw, width);
+        auto result = StataReader::read(d.build());
+        ASSERT_TRUE(result.has_value()) << c.what;
+        ASSERT_EQ(result->rows.size(), 1u);
+        EXPECT_EQ(result->rows[0][0], std::string(c.expected)) << c.what << " " << order;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StataNumericCells, StataNumericCellTest,
+    ::testing::Values(NumericCase{"byte -127", kByte, 0x81, "-127"}, NumericCase{"byte 100", kByte, 100, "100"},
+                      NumericCase{"byte 101 (.)", kByte, 101, ""}, NumericCase{"int 32740", kInt, 32740, "32740"},
+                      NumericCase{"int 32741 (.)", kInt, 32741, ""}, NumericCase{"int -32767", kInt, 0x8001, "-32767"},
+                      NumericCase{"long max valid", kLong, 2147483620, "2147483620"},
+                      NumericCase{"long 2147483621 (.)", kLong, 2147483621, ""},
+                      NumericCase{"double 2.5", kDouble, bitsOf(2.5), "2.5"},
+                      NumericCase{"double 3.0", kDouble, bitsOf(3.0), "3"},
+                      NumericCase{"double 1e20", kDouble, bitsOf(1e20), "1e+20"},
+                      NumericCase{"double 0.1", kDouble, bitsOf(0.1), "0.1"},
+                      NumericCase{"double 1e15", kDouble, bitsOf(1e15), "1e+15"},
+                      NumericCase{"double -123.456789012", kDouble, bitsOf(-123.456789012), "-123.456789"},
+                      NumericCase{"double system missing 2^1023", kDouble, 0x7FE0000000000000ULL, ""},
+                      NumericCase{"double .a", kDouble, 0x7FE0010000000000ULL, ""},
+                      NumericCase{"double NaN", kDouble, 0x7FF8000000000000ULL, ""},
+                      NumericCase{"double largest valid", kDouble, 0x7FDFFFFFFFFFFFFFULL, "8.988465674e+307"},
+                      NumericCase{"float 2.2", kFloat, bitsOf(2.2f), "2.200000048"},
+                      NumericCase{"float system missing 2^127", kFloat, 0x7F000000u, ""},
+                      NumericCase{"float .z", kFloat, 0x7F006800u, ""},
+                      NumericCase{"float infinity", kFloat, 0x7F800000u, ""},
+                      NumericCase{"float largest valid", kFloat, 0x7EFFFFFFu, "1.701411733e+38"}));
+
+TEST(StataReaderTest, BigEndianFileWithStringsStrlsAndLabels) {
+    for (int release : {117, 118, 119}) {
+        Dta d;
+        d.release = release;
+        d.byteOrder = "MSF";
+        d.types = {5, kStrL, kByte};
+        d.names = {" name ", "essay", "smoker"};
+        d.labels = {"Name", "", "Smokes?"};
+        d.labelSets = {"", "", "yesno"};
+        d.n = 3;
+        d.datasetLabel = "Survey 2024";
+        d.timestamp = "01 Jan 2024 10:00";
+        std::string vBig = release == 117 ? d.integer(1, 4) : release == 118 ? d.integer(1, 2) : d.integer(1, 3);
+        std::string oBig = release == 117 ? d.integer(2, 4) : release == 118 ? d.integer(2, 6) : d.integer(2, 5);
+        std::string ref12 = vBig + oBig, ref00(8, '\0');
+        std::string ref13 = vBig + (release == 117 ? d.integer(3, 4) : release == 118 ? d.integer(3, 6) : d.integer(3, 5));
+        d.data = Dta::field(" ab ", 5) + ref12 + "\x01" + Dta::field("cdefg", 5) + ref00 + std::string(1, '\0') +
+                 Dta::field("", 5) + ref13 + "\x65";
+        d.strls = d.gso(1, 2, 130, std::string("  long answer \0junk", 19)) + d.gso(1, 3, 129, std::string(" raw\0x ", 7));
+        d.valueLabels = d.lbl("yesno", {{0, "no"}, {1, "yes"}}) + d.lbl("empty", {});
+        auto result = StataReader::read(d.build());
+        ASSERT_TRUE(result.has_value()) << release;
+        EXPECT_EQ(result->variableNames, (std::vector<std::string>{"name", "essay", "smoker"}));
+        EXPECT_EQ(result->variableLabels, (std::map<std::string, std::string>{{"name", "Name"}, {"smoker", "Smokes?"}}));
+        EXPECT_EQ(result->valueLabels,
+                  (std::map<std::string, std::map<std::string, std::string>>{{"smoker", {{"0", "no"}, {"1", "yes"}}}}));
+        ASSERT_EQ(result->rows.size(), 3u);
+        EXPECT_EQ(rowTexts(result->rows[0]), (std::vector<std::string>{"ab", "long answer", "1"}));
+        EXPECT_EQ(rowTexts(result->rows[1]), (std::vector<std::string>{"cdefg", "", "0"}));
+        EXPECT_EQ(rowTexts(result->rows[2]), (std::vector<std::string>{"", std::string(" raw\0x ", 7), ""}));
+        EXPECT_EQ(result->notes, (std::vector<std::string>{"Dataset label: Survey 2024", "Timestamp: 01 Jan 2024 10:00",
+                                                           "Stata release " + std::to_string(release) +
+                                                               ", MSF byte order, 3 variables, 3 observations."}));
+    }
+}
+
+TEST(StataReaderTest, UnknownByteOrderTextReadsLittleEndian) {
+    Dta d;
+    d.byteOrder = "XYZ";
+    d.types = {kInt};
+    d.names = {"x"};
+    d.n = 1;
+    d.data = std::string("\x01\x02", 2);
+    auto result = StataReader::read(d.build());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->rows[0][0], std::string("513"));
+    EXPECT_EQ(result->notes.back(), "Stata release 118, LSF byte order, 1 variables, 1 observations.");
+}
+
+// Release 117 names no encoding: UTF-8 when the bytes are valid UTF-8, else
+// Windows-1252 ("\x80" is the euro sign there). Release 118 is UTF-8 only.
+TEST(StataReaderTest, Release117TextIsUtf8OrWindows1252) {
+    Dta d;
+    d.release = 117;
+    d.types = {6, 6};
+    d.names = {"Gr\xF6\xDF" "e", "Gr\xC3\xB6\xC3\x9F" "e"};
+    d.labels = {"\x80 5", "caf\xC3\xA9"};
+    d.n = 1;
+    d.data = Dta::field("\xE9t\xE9", 6) + Dta::field("\xC3\xA9t\xC3\xA9", 6);
+    auto result = StataReader::read(d.build());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->variableNames, (std::vector<std::string>{"Größe", "Größe"}));
+    EXPECT_EQ(result->variableLabels.at("Größe"), "café"); // the later variable of the same name wins
+    EXPECT_EQ(rowTexts(result->rows[0]), (std::vector<std::string>{"été", "été"}));
+
+    d.release = 118;
+    d.labels = {"\x80 5", ""};
+    result = StataReader::read(d.build());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->variableNames[0], "Gr\xEF\xBF\xBD\xEF\xBF\xBD" "e");
+    EXPECT_EQ(result->variableLabels.at(result->variableNames[0]), "\xEF\xBF\xBD 5");
+}
+
+TEST(StataReaderTest, NoObservationsAndMissingOptionalSections) {
+    Dta d;
+    d.types = {kDouble};
+    d.names = {"x"};
+    d.labels = {"Label"};
+    d.omitVariableLabels = true;
+    auto result = StataReader::read(d.build());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->variableNames, std::vector<std::string>{"x"});
+    EXPECT_TRUE(result->variableLabels.empty());
+    EXPECT_TRUE(result->rows.empty());
+    EXPECT_EQ(result->notes, std::vector<std::string>{"Stata release 118, LSF byte order, 1 variables, 0 observations."});
+}
+
+// Counts taken from the file never size memory beyond what the bytes hold.
+TEST(StataReaderTest, HostileCountsAreRefusedWithoutAllocating) {
+    Dta d;
+    d.types = {kByte};
+    d.names = {"x"};
+    d.data = "\x01\x02";
+    for (std::uint64_t n : {1ULL << 20, 1ULL << 40, ~0ULL}) { // more than the file holds; 2^64-1 does not fit a count
+        d.n = n;
+        EXPECT_FALSE(StataReader::read(d.build()).has_value()) << n;
+    }
+    // A file without variables: its observations have no cells and give no rows.
+    Dta empty;
+    empty.n = 1ULL << 40;
+    auto result = StataReader::read(empty.build());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->rows.empty());
+    // K claims more variables than the type section holds.
+    Dta many;
+    many.release = 119;
+    many.types = {kByte};
+    std::string bytes = many.build();
+    std::size_t k = bytes.find("<K>") + 3;
+    bytes.replace(k, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+    EXPECT_FALSE(StataReader::read(bytes).has_value());
+    // A value-label table that claims two billion entries ends the section with the sets before it.
+    Dta labels;
+    labels.types = {kByte};
+    labels.names = {"x"};
+    labels.labelSets = {"s"};
+    labels.n = 1;
+    labels.data = "\x01";
+    std::string huge = labels.lbl("t", {{1, "one"}});
+    huge.replace(5 + 4 + 129 + 3, 4, labels.integer(2'000'000'000, 4));
+    labels.valueLabels = labels.lbl("s", {{1, "one"}}) + huge;
+    result = StataReader::read(labels.build());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->valueLabels,
+              (std::map<std::string, std::map<std::string, std::string>>{{"x", {{"1", "one"}}}}));
+}
+
+// One 1 MiB text referred to by 300 cells would copy 300 MiB out of a file of
+// about 1 MiB: refused. Ten references stay well inside the budget.
+TEST(StataReaderTest, SharedLongTextCannotMultiplyMemory) {
+    for (std::uint64_t n : {10ULL, 300ULL}) {
+        Dta d;
+        d.types = {kStrL};
+        d.names = {"essay"};
+        d.n = n;
+        for (std::uint64_t i = 0; i < n; ++i) d.data += d.integer(1, 2) + d.integer(1, 6);
+        d.strls = d.gso(1, 1, 129, std::string(1 << 20, 'a'));
+        auto result = StataReader::read(d.build());
+        EXPECT_EQ(result.has_value(), n == 10) << n;
+        if (result) {
+            EXPECT_EQ(result->rows[9][0].size(), 1u << 20);
+        }
+    }
+}
+
+TEST(StataReaderTest, RequiredPartsMissing) {
+    Dta d;
+    d.types = {kByte};
+    d.names = {"x"};
+    d.n = 1;
+    d.data = "\x01";
+    std::string good = d.build();
+    ASSERT_TRUE(StataReader::read(good).has_value());
+    for (const char* tag : {"<data>", "<varnames>", "<variable_types>", "</header>", "<map>"}) {
+        std::string broken = good;
+        broken[broken.find(tag) + 1] = '#';
+        EXPECT_FALSE(StataReader::read(broken).has_value()) << tag;
+    }
+    EXPECT_FALSE(StataReader::read("<stata_dta").has_value());
+}
+
+} // namespace
+} // namespace vantrel
