@@ -26,8 +26,12 @@
 #include "VantrelCore/import/CSVParser.hpp"
 #include "VantrelCore/import/ColumnScan.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
+#include "VantrelCore/import/SPSSReader.hpp"
+#include "VantrelCore/import/StataReader.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
+#include "VantrelCore/import/ZipArchiveReader.hpp"
+#include "VantrelCore/import/ZipStore.hpp"
 
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
 #include "VantrelCore/stats/Correlation.hpp"
