@@ -123,31 +123,8 @@ std::string decodeText(std::string_view raw, int release) {
     return utf8WithReplacement(raw);
 }
 
-bool isLineBreak(char32_t c) {
-    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-bool isWhiteSpace(char32_t c) { return text::isWhiteSpaceOrNewline(c) && !isLineBreak(c); }
-
-// Trims tab and space characters (not line breaks) at both ends.
-std::string trimmedWhiteSpace(std::string s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        std::size_t next = begin;
-        if (!isWhiteSpace(text::decodeUTF8(s, next))) break;
-        begin = next;
-    }
-    std::size_t end = s.size();
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        std::size_t next = start;
-        char32_t c = text::decodeUTF8(s, next);
-        if (next != end || !isWhiteSpace(c)) break;
-        end = start;
-    }
-    if (begin == 0 && end == s.size()) return s;
-    return s.substr(begin, end - begin);
-}
+// Trims white space (not line breaks) at both ends.
+std::string trimmedWhiteSpace(const std::string& s) { return std::string(text::trimmedWhiteSpaceView(s)); }
 
 std::string_view upToNul(std::string_view field) {
     std::size_t nul = field.find('\0');

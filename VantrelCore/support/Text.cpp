@@ -84,15 +84,17 @@ bool isWhiteSpaceOrNewline(char32_t c) {
            c == 0x2029;
 }
 
-std::string_view trimmedView(std::string_view s) {
-    // Most cells begin and end with a printable ASCII character: nothing to trim.
-    auto printableASCII = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
-    if (s.empty() || (printableASCII(s.front()) && printableASCII(s.back()))) return s;
+namespace {
+
+bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+// The text without the leading and trailing code points for which `trims` holds.
+template <typename Trims> std::string_view trimmedBy(std::string_view s, Trims trims) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         std::size_t next = begin;
         char32_t c = decodeUTF8(s, next);
-        if (!isWhiteSpaceOrNewline(c)) break;
+        if (!trims(c)) break;
         begin = next;
     }
     std::size_t end = s.size();
@@ -100,10 +102,23 @@ std::string_view trimmedView(std::string_view s) {
         std::size_t start = previousCodePointStart(s, end);
         std::size_t probe = start;
         char32_t c = decodeUTF8(s, probe);
-        if (probe != end || !isWhiteSpaceOrNewline(c)) break;
+        if (probe != end || !trims(c)) break;
         end = start;
     }
     return s.substr(begin, end - begin);
+}
+
+} // namespace
+
+std::string_view trimmedView(std::string_view s) {
+    // Most cells begin and end with a printable ASCII character: nothing to trim.
+    auto printableASCII = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+    if (s.empty() || (printableASCII(s.front()) && printableASCII(s.back()))) return s;
+    return trimmedBy(s, isWhiteSpaceOrNewline);
+}
+
+std::string_view trimmedWhiteSpaceView(std::string_view s) {
+    return trimmedBy(s, [](char32_t c) { return isWhiteSpaceOrNewline(c) && !isLineBreak(c); });
 }
 
 std::string trimmed(std::string_view s) { return std::string(trimmedView(s)); }

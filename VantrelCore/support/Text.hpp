@@ -18,6 +18,9 @@ bool isWhiteSpaceOrNewline(char32_t c);
 std::string_view trimmedView(std::string_view s);
 std::string trimmed(std::string_view s);
 
+// Trimmed of white space only: line breaks at either end are kept.
+std::string_view trimmedWhiteSpaceView(std::string_view s);
+
 // Full Unicode lower-case mapping (root locale).
 std::string lowercased(std::string_view s);
 

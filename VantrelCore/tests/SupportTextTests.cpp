@@ -15,6 +15,14 @@ struct TrimCase {
     std::string expected;
 };
 
+// Some stored formats trim white space but keep line breaks.
+TEST(SupportText, TrimmedWhiteSpaceKeepsLineBreaks) {
+    EXPECT_EQ(text::trimmedWhiteSpaceView(" \t\u00A0abc \u3000"), "abc");
+    EXPECT_EQ(text::trimmedWhiteSpaceView("\n abc \r\n"), "\n abc \r\n");
+    EXPECT_EQ(text::trimmedWhiteSpaceView(" \nabc\n "), "\nabc\n");
+    EXPECT_EQ(text::trimmedWhiteSpaceView("   "), "");
+}
+
 TEST(SupportText, TrimRemovesUnicodeWhiteSpaceAndLineBreaksAtBothEnds) {
     const std::vector<TrimCase> cases = {
         {"  plain  ", "plain"},
