@@ -20,31 +20,6 @@ enum class Encoding { utf8, windows1252, latin1, ascii };
 
 // ---- Text decoding ------------------------------------------------------
 
-void appendLatin1(std::string& out, unsigned char b) { text::appendUTF8(out, static_cast<char32_t>(b)); }
-
-bool isUndefinedIn1252(unsigned char b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
-
-// UTF-8 of the Windows-1252 characters 0x80..0x9F, taken once from the
-// engine's text-file decoder (a single byte that is not UTF-8 decodes as 1252).
-const std::array<std::string, 32>& windows1252High() {
-    static const std::array<std::string, 32> table = [] {
-        std::array<std::string, 32> t;
-        for (int i = 0; i < 32; ++i) {
-            if (isUndefinedIn1252(static_cast<unsigned char>(0x80 + i))) continue;
-            t[i] = TextEncoding::decodeToUTF8(std::string(1, static_cast<char>(0x80 + i))).value_or("");
-        }
-        return t;
-    }();
-    return table;
-}
-
-std::string latin1(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char b : bytes) appendLatin1(out, b);
-    return out;
-}
-
 bool allASCII(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -58,22 +33,13 @@ std::string decodeString(std::string_view bytes, Encoding encoding) {
         if (text::isValidUTF8(bytes)) return std::string(bytes);
         break;
     case Encoding::windows1252:
-        if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return isUndefinedIn1252(static_cast<unsigned char>(c)); })) {
-            const auto& high = windows1252High();
-            std::string out;
-            out.reserve(bytes.size() * 2);
-            for (unsigned char b : bytes) {
-                if (b >= 0x80 && b < 0xA0) out += high[b - 0x80];
-                else appendLatin1(out, b);
-            }
-            return out;
-        }
+        if (auto decoded = TextEncoding::decodeWindows1252(bytes)) return *decoded;
         break;
-    case Encoding::latin1: return latin1(bytes);
+    case Encoding::latin1: return TextEncoding::decodeLatin1(bytes);
     case Encoding::ascii: break; // non-ASCII bytes present
     }
     if (text::isValidUTF8(bytes)) return std::string(bytes);
-    return latin1(bytes);
+    return TextEncoding::decodeLatin1(bytes);
 }
 
 // Trailing spaces and NULs removed; leading ones stay.

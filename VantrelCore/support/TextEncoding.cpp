@@ -85,7 +85,7 @@ char32_t windows1252(unsigned char c) {
 }
 
 // A single-byte encoding: sized exactly first, then written in one pass.
-template <typename Map> std::optional<std::string> decodeSingleByte(const std::string& bytes, Map map) {
+template <typename Map> std::optional<std::string> decodeSingleByte(std::string_view bytes, Map map) {
     std::size_t length = 0;
     for (unsigned char c : bytes) {
         char32_t cp = map(c);
@@ -98,7 +98,13 @@ template <typename Map> std::optional<std::string> decodeSingleByte(const std::s
     return out;
 }
 
+char32_t latin1(unsigned char c) { return c; }
+
 } // namespace
+
+std::optional<std::string> decodeWindows1252(std::string_view bytes) { return decodeSingleByte(bytes, windows1252); }
+
+std::string decodeLatin1(std::string_view bytes) { return *decodeSingleByte(bytes, latin1); }
 
 std::optional<std::string> decodeToUTF8(std::string bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -119,8 +125,8 @@ std::optional<std::string> decodeToUTF8(std::string bytes) {
 
     if (text::isValidUTF8(bytes)) return std::optional<std::string>(std::move(bytes));
 
-    decoded = decodeSingleByte(bytes, windows1252);
-    if (!decoded) decoded = decodeSingleByte(bytes, [](unsigned char c) { return static_cast<char32_t>(c); });
+    decoded = decodeWindows1252(bytes);
+    if (!decoded) decoded = decodeLatin1(bytes);
     release(bytes);
     return decoded;
 }
