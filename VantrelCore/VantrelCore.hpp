@@ -30,6 +30,7 @@
 #include "VantrelCore/import/StataReader.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
+#include "VantrelCore/import/XLSXImporter.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/import/ZipStore.hpp"
 
