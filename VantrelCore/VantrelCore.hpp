@@ -30,6 +30,8 @@
 #include "VantrelCore/import/StataReader.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
+#include "VantrelCore/import/VorraFieldReader.hpp"
+#include "VantrelCore/import/VorraReader.hpp"
 #include "VantrelCore/import/XLSXImporter.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/import/ZipStore.hpp"

@@ -1,0 +1,47 @@
+#pragma once
+
+// Reader for field packages (".vorrafield"): a ZIP archive whose
+// "manifest.json" describes a field study. The cases become rows, their
+// metadata fields and the instrument's items the columns.
+
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+struct VorraFieldPackage {
+    std::string title;
+    std::vector<std::string> headers;           // metadata field names, then item ids
+    std::vector<Row> rows; // one per case, one text per header
+    std::map<std::string, std::string> labels;  // item id -> item text
+    std::map<std::string, std::string> roles;   // column name -> role name
+    std::vector<std::string> notes;
+
+    VorraFieldPackage() = default;
+    VorraFieldPackage(std::string title, std::vector<std::string> headers, std::vector<Row> rows,
+                      std::map<std::string, std::string> labels, std::map<std::string, std::string> roles,
+                      std::vector<std::string> notes)
+        : title(std::move(title)), headers(std::move(headers)), rows(std::move(rows)), labels(std::move(labels)),
+          roles(std::move(roles)), notes(std::move(notes)) {}
+
+    bool hasEmbeddedData() const { return !headers.empty() && !rows.empty(); }
+
+    bool operator==(const VorraFieldPackage&) const = default;
+};
+
+namespace VorraFieldReader {
+
+// Absent when the bytes are not a ZIP archive with a "manifest.json" entry
+// holding a recognisable field-study manifest. Throws only TableTooLargeError,
+// when cases x columns would exceed the cell limit.
+std::optional<VorraFieldPackage> read(std::string_view bytes);
+
+} // namespace VorraFieldReader
+
+} // namespace vantrel

@@ -1,0 +1,202 @@
+#include "VantrelCore/import/VorraReader.hpp"
+
+#include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+namespace vantrel {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Whole numbers below 10^15 print without a fraction; the rest in shortest form.
+std::string numberText(const Json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        const std::int64_t n = value.get<std::int64_t>();
+        if (n > -1'000'000'000'000'000 && n < 1'000'000'000'000'000) return numtext::integer(n);
+        return numtext::shortest(static_cast<double>(n));
+    }
+    if (value.is_number_unsigned()) {
+        const std::uint64_t n = value.get<std::uint64_t>();
+        if (n < 1'000'000'000'000'000u) return numtext::integer(static_cast<std::int64_t>(n));
+        return numtext::shortest(static_cast<double>(n));
+    }
+    const double d = value.get<double>();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+        return numtext::integer(static_cast<std::int64_t>(d));
+    return numtext::shortest(d);
+}
+
+std::string stringify(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
+    if (value.is_number()) return numberText(value);
+    if (value.is_null()) return {};
+    return value.dump();
+}
+
+// The member `key` of an object, or null when absent.
+const Json* member(const Json& object, const std::string& key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+const std::string* stringMember(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
+}
+
+std::optional<std::vector<Row>> rowsArray(const Json* value) {
+    if (!value || !value->is_array()) return std::nullopt;
+    std::vector<Row> rows;
+    for (const Json& element : *value) {
+        if (!element.is_array()) continue;
+        Row row;
+        row.reserve(element.size());
+        for (const Json& cell : element) row.push_back(stringify(cell));
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) return std::nullopt;
+    return rows;
+}
+
+struct Table {
+    std::vector<std::string> headers;
+    std::vector<Row> rows;
+};
+
+bool allElements(const Json& array, bool (Json::*test)() const noexcept) {
+    if (!array.is_array() || array.empty()) return false;
+    for (const Json& element : array)
+        if (!(element.*test)()) return false;
+    return true;
+}
+
+std::string variableName(std::size_t number) { return "Variable " + numtext::integer(static_cast<std::int64_t>(number)); }
+
+std::optional<Table> extractRows(const Json& data) {
+    const Json* columns = member(data, "columns");
+    const Json* rowsValue = member(data, "rows");
+
+    // A: column objects, each holding its own cells.
+    if (columns && allElements(*columns, &Json::is_object)) {
+        struct Column {
+            std::string name;
+            const Json* cells;
+        };
+        std::vector<Column> kept;
+        std::size_t rowCount = 0;
+        for (const Json& column : *columns) {
+            const Json* cells = member(column, "values");
+            if (!cells || !cells->is_array()) cells = member(column, "data");
+            if (!cells || !cells->is_array() || cells->empty()) continue;
+            const std::string* name = stringMember(column, "name");
+            if (!name) name = stringMember(column, "header");
+            if (!name) name = stringMember(column, "label");
+            kept.push_back({name ? *name : variableName(kept.size() + 1), cells});
+            rowCount = std::max(rowCount, cells->size());
+        }
+        if (!kept.empty()) {
+            checkTableSize(static_cast<std::int64_t>(rowCount), static_cast<std::int64_t>(kept.size()));
+            Table table;
+            for (const Column& column : kept) table.headers.push_back(column.name);
+            table.rows.resize(rowCount);
+            for (std::size_t j = 0; j < rowCount; ++j) {
+                table.rows[j].reserve(kept.size());
+                for (const Column& column : kept)
+                    table.rows[j].push_back(j < column.cells->size() ? stringify((*column.cells)[j]) : std::string());
+            }
+            return table;
+        }
+        if (auto rows = rowsArray(rowsValue)) {
+            Table table;
+            std::size_t position = 0;
+            for (const Json& column : *columns) {
+                ++position;
+                const std::string* name = stringMember(column, "name");
+                if (!name) name = stringMember(column, "header");
+                table.headers.push_back(name ? *name : variableName(position));
+            }
+            table.rows = std::move(*rows);
+            return table;
+        }
+    }
+
+    // B: a header list beside the rows.
+    if (const Json* headers = member(data, "headers"); headers && headers->is_array()) {
+        std::vector<std::string> names;
+        names.reserve(headers->size());
+        for (const Json& header : *headers) names.push_back(stringify(header));
+        if (!names.empty())
+            if (auto rows = rowsArray(rowsValue)) return Table{std::move(names), std::move(*rows)};
+    }
+
+    // C: the columns as plain header strings.
+    if (columns && allElements(*columns, &Json::is_string))
+        if (auto rows = rowsArray(rowsValue)) {
+            Table table;
+            for (const Json& header : *columns) table.headers.push_back(header.get<std::string>());
+            table.rows = std::move(*rows);
+            return table;
+        }
+    return std::nullopt;
+}
+
+// The last component of a path written with either separator.
+std::string lastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
+}
+
+} // namespace
+
+std::optional<VorraPackage> VorraReader::read(std::string_view bytes) {
+    Json root;
+    try {
+        root = json::parse(bytes, "survey package");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!root.is_object()) return std::nullopt;
+
+    const std::string* app = stringMember(root, "app");
+    const bool namesProduct = app && text::lowercased(*app).find("vantrel") != std::string::npos;
+    if (!namesProduct && !root.contains("project") && !root.contains("data")) return std::nullopt;
+
+    VorraPackage package;
+    if (const Json* project = member(root, "project"))
+        if (const std::string* title = stringMember(*project, "title")) package.title = *title;
+
+    static const Json emptyObject = Json::object();
+    const Json* dataValue = member(root, "data");
+    const Json& data = dataValue && dataValue->is_object() ? *dataValue : emptyObject;
+
+    if (const Json* roles = member(data, "roles"); roles && roles->is_object())
+        for (const auto& [column, role] : roles->items())
+            if (role.is_string()) package.roles[column] = role.get<std::string>();
+
+    if (auto table = extractRows(data)) {
+        package.headers = std::move(table->headers);
+        package.rows = std::move(table->rows);
+    }
+
+    if (package.headers.empty() || package.rows.empty()) {
+        const std::string* source = stringMember(data, "source_path");
+        if (source && !source->empty())
+            package.notes.push_back("This survey package references an external data file (" +
+                                    lastPathComponent(*source) + "). Import that file to continue.");
+        else
+            package.notes.push_back(
+                "This survey package has no embedded data. Import the matching data file to continue.");
+    }
+    return package;
+}
+
+} // namespace vantrel

@@ -1,0 +1,115 @@
+#include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/import/VorraFieldReader.hpp"
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// Fixtures: VantrelCore/tests/data/packages, written by make_packages.py there
+// with Python's zipfile; the manifests are in that script.
+
+namespace vantrel {
+namespace {
+
+using Rows = std::vector<Row>;
+using Texts = std::vector<std::string>;
+
+std::string fixture(const std::string& name) {
+    return Files::readAll(std::filesystem::path(VANTREL_TEST_DATA_DIR) / "packages" / name);
+}
+
+// A one-entry stored ZIP archive around the manifest text.
+std::string storedArchive(const std::string& manifest) {
+    auto le = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const std::string name = "manifest.json";
+    std::string zip;
+    le(zip, 0x04034B50, 4);
+    le(zip, 20, 2);
+    le(zip, 0, 2);
+    le(zip, 0, 2); // stored
+    le(zip, 0, 4); // time, date
+    le(zip, 0, 4); // crc, not checked by the lookup
+    le(zip, static_cast<std::uint32_t>(manifest.size()), 4);
+    le(zip, static_cast<std::uint32_t>(manifest.size()), 4);
+    le(zip, static_cast<std::uint32_t>(name.size()), 2);
+    le(zip, 0, 2);
+    return zip + name + manifest;
+}
+
+TEST(VorraFieldReader, WorkspacePackage) {
+    auto package = VorraFieldReader::read(fixture("workspace.vorrafield"));
+    ASSERT_TRUE(package);
+    EXPECT_EQ(*package,
+              VorraFieldPackage(
+                  "Rural clinics 2024",
+                  {"participantID", "groupRole", "siteLocation", "sessionDate", "cohort", "q1", "q2", "q3"},
+                  {{"P001", "nurse", "North", "2024-05-01", "", "4", "2", "5"},
+                   {"P002", "doctor", "South", "2024-05-02", "B", "3", "", "1"}},
+                  {{"q1", "I feel heard"}, {"q2", "Wait was short"}, {"q3", "Would return"}},
+                  {{"groupRole", "grouping"}}, {}));
+    EXPECT_TRUE(package->hasEmbeddedData());
+}
+
+TEST(VorraFieldReader, ItemsFromAnswersAndAnswerPrecedence) {
+    // Deflated manifest without "format" or "quantInstrument".
+    auto package = VorraFieldReader::read(fixture("answers_only.vorrafield"));
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->headers, (Texts{"participantID", "score", "n1", "c1", "z1", "new"}));
+    EXPECT_EQ(package->rows, (Rows{
+                                 // likert null -> numeric 2.5; choice true -> "1"; all null -> ""
+                                 {"A", "", "2.5", "1", "", ""},
+                                 // the later answer to n1 replaces the earlier; nested value as JSON
+                                 {"B", "1e+15", "4", "", "", "[1,2]"},
+                             }));
+    // The first response to bring an id gives its label, an empty text included.
+    EXPECT_EQ(package->labels, (std::map<std::string, std::string>{{"n1", "Visits"}, {"c1", ""}}));
+    EXPECT_EQ(package->roles, (std::map<std::string, std::string>{{"groupRole", "grouping"}}));
+}
+
+TEST(VorraFieldReader, RepeatedItemAndNoCases) {
+    auto repeated = VorraFieldReader::read(fixture("repeated_item.vorrafield"));
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->headers, (Texts{"q1", "q1"}));
+    EXPECT_EQ(repeated->rows, (Rows{{"2", "2"}}));
+    EXPECT_EQ(repeated->labels, (std::map<std::string, std::string>{{"q1", "Second"}}));
+
+    auto empty = VorraFieldReader::read(fixture("no_cases.vorrafield"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(*empty, VorraFieldPackage("Empty", {}, {}, {{"q1", "Only item"}}, {},
+                                        {"This field package has no cases to import."}));
+    EXPECT_FALSE(empty->hasEmbeddedData());
+}
+
+TEST(VorraFieldReader, RefusesWhatIsNotAFieldPackage) {
+    for (const char* name : {"foreign_manifest.vorrafield", "array_manifest.vorrafield", "no_manifest.vorrafield"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(VorraFieldReader::read(fixture(name)), std::nullopt);
+    }
+    EXPECT_EQ(VorraFieldReader::read(storedArchive("{\"cases\": [}")), std::nullopt);
+    EXPECT_EQ(VorraFieldReader::read(R"({"cases": []})"), std::nullopt); // a bare manifest is no archive
+    EXPECT_EQ(VorraFieldReader::read(""), std::nullopt);
+    // Every truncation of a real package is refused or read, never a crash.
+    const std::string whole = fixture("workspace.vorrafield");
+    for (std::size_t n = 0; n < whole.size(); ++n) (void)VorraFieldReader::read(whole.substr(0, n));
+}
+
+TEST(VorraFieldReader, CasesTimesColumnsRespectCellLimit) {
+    // 20,000 empty cases and 10,000 items: 200 million cells from about 300 KB.
+    std::string manifest = R"({"format": "vorrafield", "quantInstrument": [)";
+    for (int i = 0; i < 10000; ++i) manifest += std::string(i ? "," : "") + R"({"id": "q)" + numtext::integer(i) + "\"}";
+    manifest += R"(], "cases": [)";
+    for (int i = 0; i < 20000; ++i) manifest += i ? ",{}" : "{}";
+    manifest += "]}";
+    EXPECT_THROW(VorraFieldReader::read(storedArchive(manifest)), TableTooLargeError);
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Writes the field package fixtures (".vorrafield": ZIP archives holding
+"manifest.json") with Python's zipfile. Run from this folder:
+    python3 make_packages.py
+The manifest texts are written by hand (not json.dumps) so that key order and
+number spellings (4.0, 1e15) stay exactly as shown."""
+
+import zipfile
+
+FIXED_TIME = (2024, 5, 1, 12, 0, 0)
+
+
+def write(name, entries, compression=zipfile.ZIP_STORED):
+    with zipfile.ZipFile(name, "w", compression=compression) as archive:
+        for entry_name, text in entries:
+            info = zipfile.ZipInfo(entry_name, date_time=FIXED_TIME)
+            info.compress_type = compression
+            archive.writestr(info, text)
+
+
+# Two cases, three likert items, as the field workspace saves a study; the
+# second case carries a fifth metadata key ("cohort"), listed first.
+WORKSPACE = """{
+  "format": "vantrel.vorrafield",
+  "version": 2,
+  "study": {"title": "Rural clinics 2024", "purpose": "p"},
+  "quantInstrument": [
+    {"id": "q1", "itemText": "I feel heard", "type": "likert"},
+    {"id": "q2", "itemText": "Wait was short", "type": "likert"},
+    {"id": "q3", "itemText": "Would return", "type": "likert"}
+  ],
+  "cases": [
+    {"metadata": {"sessionDate": "2024-05-01", "participantID": "P001", "groupRole": "nurse", "siteLocation": "North"},
+     "quantResponses": [{"id": "q1", "likertValue": 4}, {"id": "q2", "likertValue": 2.0}, {"id": "q3", "likertValue": 5}]},
+    {"metadata": {"cohort": "B", "participantID": "P002", "groupRole": "doctor", "siteLocation": "South", "sessionDate": "2024-05-02"},
+     "quantResponses": [{"id": "q3", "likertValue": 1}, {"id": "q1", "likertValue": 3}]}
+  ],
+  "prompts": [{"id": "o1", "prompt": "Tell me"}]
+}"""
+
+# No instrument: the item columns come from the answers; answer precedence.
+ANSWERS_ONLY = """{
+  "cases": [
+    {"metadata": {"participantID": "A"},
+     "quantResponses": [
+       {"id": "n1", "itemText": "Visits", "likertValue": null, "numericValue": 2.5, "choiceValue": "x"},
+       {"id": "c1", "itemText": "", "choiceValue": true},
+       {"likertValue": 9},
+       {"id": "z1", "likertValue": null, "numericValue": null, "choiceValue": null}]},
+    {"metadata": {"participantID": "B", "score": 1e15},
+     "quantResponses": [
+       {"id": "n1", "itemText": "Later text", "numericValue": -3},
+       {"id": "n1", "numericValue": 4.0},
+       {"id": "new", "choiceValue": [1, 2]}]}
+  ]
+}"""
+
+NO_CASES = """{"format": "Vantrel.VorraField", "study": {"title": "Empty"},
+  "quantInstrument": [{"id": "q1", "itemText": "Only item"}], "cases": []}"""
+
+REPEATED_ITEM = """{"format": "vantrel.vorrafield",
+  "quantInstrument": [{"id": "q1", "itemText": "First"}, {"itemText": "no id"}, {"id": "q1", "itemText": "Second"}],
+  "cases": [{"quantResponses": [{"id": "q1", "likertValue": 2}]}]}"""
+
+write("workspace.vorrafield", [("manifest.json", WORKSPACE), ("audio/P001-q1.m4a", b"\x00\x01audio")])
+write("answers_only.vorrafield", [("manifest.json", ANSWERS_ONLY)], zipfile.ZIP_DEFLATED)
+write("no_cases.vorrafield", [("manifest.json", NO_CASES)])
+write("repeated_item.vorrafield", [("media/a.png", b"\x89PNG"), ("manifest.json", REPEATED_ITEM)], zipfile.ZIP_DEFLATED)
+write("foreign_manifest.vorrafield", [("manifest.json", '{"format": "other.package", "version": 2}')])
+write("array_manifest.vorrafield", [("manifest.json", '[{"cases": []}]')])
+write("no_manifest.vorrafield", [("Manifest.json", '{"cases": []}')])
