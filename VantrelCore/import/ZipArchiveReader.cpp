@@ -1,10 +1,11 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 
+#include "VantrelCore/import/RawInflate.hpp"
+
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -53,37 +54,10 @@ std::string lossyUTF8(std::string_view bytes) {
 // Raw deflate into a buffer that grows with the output, never past expectedSize.
 // Accepted only when exactly expectedSize bytes come out; more are cut off.
 std::string inflate(std::string_view compressed, std::int64_t expectedSize, const std::string& name) {
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw Error::corruptArchive("Could not decompress " + name + ".");
-    constexpr std::size_t chunk = 64 * 1024;
-    constexpr std::size_t inputChunk = std::size_t(1) << 30;
-    std::string out;
-    std::size_t consumed = 0;
-    bool failed = false;
-    const auto expected = static_cast<std::size_t>(expectedSize);
-    while (out.size() < expected) {
-        if (stream.avail_in == 0 && consumed < compressed.size()) {
-            std::size_t take = std::min(inputChunk, compressed.size() - consumed);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + consumed));
-            stream.avail_in = static_cast<uInt>(take);
-            consumed += take;
-        }
-        std::size_t before = out.size();
-        std::size_t want = std::min(chunk, expected - before);
-        out.resize(before + want);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-        stream.avail_out = static_cast<uInt>(want);
-        int rc = ::inflate(&stream, Z_NO_FLUSH);
-        out.resize(before + (want - stream.avail_out));
-        if (rc == Z_STREAM_END) break;
-        if (rc == Z_OK) continue;
-        if (rc == Z_BUF_ERROR && stream.avail_in == 0 && consumed < compressed.size()) continue;
-        failed = rc != Z_BUF_ERROR; // Z_BUF_ERROR here: the input ran out early
-        break;
-    }
-    inflateEnd(&stream);
-    if (failed || out.size() != expected) throw Error::corruptArchive("Could not decompress " + name + ".");
-    return out;
+    RawInflateOutcome outcome = inflateRaw(compressed, static_cast<std::size_t>(expectedSize));
+    if (outcome.corrupt || outcome.bytes.size() != static_cast<std::size_t>(expectedSize))
+        throw Error::corruptArchive("Could not decompress " + name + ".");
+    return std::move(outcome.bytes);
 }
 
 std::string_view trimmedTrailingSlash(std::string_view s) {

@@ -1,6 +1,7 @@
 #include "VantrelCore/import/ZipStore.hpp"
 
-#include <zlib.h>
+#include "VantrelCore/import/RawInflate.hpp"
+
 
 #include <algorithm>
 #include <cstdint>
@@ -31,36 +32,9 @@ std::uint16_t u16(std::string_view bytes, std::int64_t at) {
 std::optional<std::string> inflate(std::string_view compressed, std::int64_t expectedSize) {
     const auto capacity = static_cast<std::size_t>(
         std::max({expectedSize, 4 * static_cast<std::int64_t>(compressed.size()), minimumCapacity}));
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
-    constexpr std::size_t chunk = 64 * 1024;
-    constexpr std::size_t inputChunk = std::size_t(1) << 30;
-    std::string out;
-    std::size_t consumed = 0;
-    bool failed = false;
-    while (out.size() < capacity) {
-        if (stream.avail_in == 0 && consumed < compressed.size()) {
-            std::size_t take = std::min(inputChunk, compressed.size() - consumed);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + consumed));
-            stream.avail_in = static_cast<uInt>(take);
-            consumed += take;
-        }
-        std::size_t before = out.size();
-        std::size_t want = std::min(chunk, capacity - before);
-        out.resize(before + want);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-        stream.avail_out = static_cast<uInt>(want);
-        int rc = ::inflate(&stream, Z_NO_FLUSH);
-        out.resize(before + (want - stream.avail_out));
-        if (rc == Z_STREAM_END) break;
-        if (rc == Z_OK) continue;
-        if (rc == Z_BUF_ERROR && stream.avail_in == 0 && consumed < compressed.size()) continue;
-        failed = rc != Z_BUF_ERROR; // Z_BUF_ERROR here: the input ran out early
-        break;
-    }
-    inflateEnd(&stream);
-    if (failed || out.empty()) return std::nullopt;
-    return out;
+    RawInflateOutcome outcome = inflateRaw(compressed, capacity);
+    if (outcome.corrupt || outcome.bytes.empty()) return std::nullopt;
+    return std::move(outcome.bytes);
 }
 
 } // namespace
