@@ -2,6 +2,7 @@
 
 // Umbrella header of the import and statistics engine.
 
+#include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
@@ -26,7 +27,10 @@
 #include "VantrelCore/import/CSVParser.hpp"
 #include "VantrelCore/import/ColumnScan.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
+#include "VantrelCore/import/NumbersImporter.hpp"
 #include "VantrelCore/import/SPSSReader.hpp"
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/import/StataReader.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"

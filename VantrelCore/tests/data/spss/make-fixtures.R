@@ -21,3 +21,7 @@ for (f in c("haven-byte.sav", "haven-none.sav")) {
   print(lapply(x, function(c) attr(c, "labels")))
   print(as.data.frame(lapply(x, function(c) if (is.character(c)) nchar(c) else as.character(c))))
 }
+
+# Twelve variables and no cases.
+empty <- as.data.frame(setNames(replicate(12, numeric(0), simplify = FALSE), paste0("q", 1:12)))
+write_sav(empty, "haven-no-cases.sav")

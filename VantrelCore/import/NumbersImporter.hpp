@@ -1,0 +1,54 @@
+#pragma once
+
+// Numbers documents: the first sheet is converted to CSV text by the SheetJS
+// script ("xlsx.full.min.js", installed by scripts/install-sheetjs) running in
+// a fresh JavaScriptCore context with no host bindings, then imported as CSV.
+
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/support/UserFacingError.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+class NumbersImportError : public UserFacingError {
+public:
+    enum class Case { cannotParse, converterUnavailable, emptyDocument };
+
+    static NumbersImportError cannotParse(const std::string& detail);
+    static NumbersImportError converterUnavailable();
+    static NumbersImportError emptyDocument();
+
+    Case errorCase() const { return case_; }
+    std::string errorDescription() const { return what(); }
+    bool operator==(const NumbersImportError& other) const {
+        return case_ == other.case_ && std::string_view(what()) == other.what();
+    }
+
+private:
+    NumbersImportError(Case errorCase, const std::string& message) : UserFacingError(message), case_(errorCase) {}
+    Case case_;
+};
+
+namespace NumbersImporter {
+
+// The environment variable that names the converter script in place of the
+// installed one (tests point it at a missing or a stand-in script).
+inline constexpr const char* kScriptOverrideVariable = "VANTREL_SHEETJS_SCRIPT";
+
+// Where the converter script is looked for: the override when set, else the
+// installed resource.
+std::filesystem::path scriptLocation();
+
+// Reads the document (FileReadError passes through), converts it, and imports
+// the CSV text under the document's file name; blank text is emptyDocument.
+ImportedDataset importNumbers(const std::filesystem::path& from);
+
+// The CSV text of the document's first sheet, as the script writes it.
+std::string convertToCSV(std::string_view documentBytes);
+
+} // namespace NumbersImporter
+} // namespace vantrel

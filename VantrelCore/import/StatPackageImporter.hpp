@@ -1,0 +1,57 @@
+#pragma once
+
+// Datasets from the statistical and package readers: SPSS, Stata, survey
+// packages and field packages all become a dataset through one builder.
+
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/support/UserFacingError.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+class StatPackageImportError : public UserFacingError {
+public:
+    enum class Case { vorraHasNoData, noDataRows, unreadableSPSS, unreadableStata, unreadableVorra, unreadableVorraField };
+
+    static StatPackageImportError vorraHasNoData(const std::string& message);
+    static StatPackageImportError noDataRows(std::int64_t columnCount);
+    static StatPackageImportError unreadableSPSS();
+    static StatPackageImportError unreadableStata();
+    static StatPackageImportError unreadableVorra();
+    static StatPackageImportError unreadableVorraField();
+
+    Case errorCase() const { return case_; }
+    std::string errorDescription() const { return what(); }
+    bool operator==(const StatPackageImportError& other) const {
+        return case_ == other.case_ && std::string_view(what()) == other.what();
+    }
+
+private:
+    StatPackageImportError(Case errorCase, const std::string& message) : UserFacingError(message), case_(errorCase) {}
+    Case case_;
+};
+
+namespace StatPackageImporter {
+
+// Each reads the whole file (FileReadError passes through), runs its reader and
+// builds the dataset; a reader that cannot make sense of the bytes gives the
+// matching "could not be read" error.
+ImportedDataset importSPSS(const std::filesystem::path& from);
+ImportedDataset importStata(const std::filesystem::path& from);
+ImportedDataset importVorra(const std::filesystem::path& from);
+ImportedDataset importVorraField(const std::filesystem::path& from);
+
+// The shared builder: headers made unique, every column classified, labels
+// looked up by original then normalised name, import diagnostics with source
+// kind "unknown". Rows are kept exactly as given (not padded or cut); the row
+// reports describe any mismatch. Throws noDataRows for no rows.
+ImportedDataset build(const std::string& name, const std::vector<std::string>& variableNames,
+                      const std::map<std::string, std::string>& variableLabels, std::vector<Row> rows);
+
+} // namespace StatPackageImporter
+} // namespace vantrel

@@ -1,0 +1,188 @@
+#include "VantrelCore/import/CSVImporter.hpp"
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/import/StatPackageImporter.hpp"
+#include "VantrelCore/import/XLSXImporter.hpp"
+#include "VantrelCore/support/Files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = VANTREL_TEST_DATA_DIR;
+
+class ImportEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("vantrel-entry-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path file(const std::string& name, const std::string& bytes) const {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    fs::path copy(const fs::path& source, const std::string& name) const {
+        fs::copy_file(source, folder / name);
+        return folder / name;
+    }
+
+    fs::path folder;
+};
+
+template <typename Error> std::string messageOf(const fs::path& path) {
+    try {
+        SpreadsheetImporter::importData(path);
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "no error of the expected type";
+}
+
+TEST(SpreadsheetImporter, ExtensionIsTheLowerCasedTextAfterTheLastFullStop) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Data.CSV", "csv"}, {"notes", ""},         {"table.XLSX", "xlsx"}, {"wave.1.Sav", "sav"},
+        {".bashrc", "bashrc"}, {"trailing.", ""},   {"dir.d/plain", ""},    {"ÜBER.DTA", "dta"},
+    };
+    for (const auto& [name, extension] : cases)
+        EXPECT_EQ(SpreadsheetImporter::lowercasedExtension(name), extension) << name;
+}
+
+TEST_F(ImportEntryTest, DispatchesByExtension) {
+    const std::string csv = "id,score\n1,4\n2,5\n";
+    for (const char* name : {"Data.CSV", "notes", "list.txt", "tabs.TSV"}) {
+        const ImportedDataset dataset = SpreadsheetImporter::importData(file(name, csv));
+        EXPECT_EQ(dataset.name, name);
+        EXPECT_EQ(dataset.headers, (std::vector<std::string>{"id", "score"})) << name;
+        EXPECT_EQ(dataset.importMetadata.sourceKind, ImportSourceKind::csv) << name;
+    }
+
+    const ImportedDataset workbook =
+        SpreadsheetImporter::importData(copy(kData / "xlsx" / "survey.xlsx", "table.XLSX"));
+    EXPECT_EQ(workbook.importMetadata.sourceKind, ImportSourceKind::xlsx);
+    EXPECT_TRUE(workbook.importMetadata.worksheetName.has_value());
+    EXPECT_EQ(workbook.name, "table.XLSX — " + workbook.importMetadata.worksheetName.value());
+
+    const ImportedDataset spss = SpreadsheetImporter::importData(copy(kData / "spss" / "haven-byte.sav", "wave1.sav"));
+    EXPECT_EQ(spss.name, "wave1.sav");
+    EXPECT_EQ(spss.importMetadata.sourceKind, ImportSourceKind::unknown);
+    EXPECT_FALSE(spss.importMetadata.worksheetName.has_value());
+
+    const ImportedDataset stata = SpreadsheetImporter::importData(copy(kData / "stata" / "pandas-118.dta", "s.DTA"));
+    EXPECT_EQ(stata.name, "s.DTA");
+    EXPECT_EQ(stata.importMetadata.sourceKind, ImportSourceKind::unknown);
+}
+
+TEST_F(ImportEntryTest, UnsupportedExtensionsFailBeforeTheFileIsOpened) {
+    // Neither file exists: the extension alone decides.
+    EXPECT_EQ(messageOf<SpreadsheetImportError>(folder / "old.xls"),
+              "Vantrel Studio imports .xlsx, .numbers, and .csv files. Save this older Excel .xls file as .xlsx, then "
+              "import it again.");
+    EXPECT_EQ(messageOf<SpreadsheetImportError>(folder / "scan.pdf"),
+              "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .pdf files.");
+    EXPECT_EQ(messageOf<SpreadsheetImportError>(folder / "Scan.PDF"),
+              "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .pdf files.");
+    // A file that cannot be read passes the platform's error through.
+    EXPECT_THROW(SpreadsheetImporter::importData(folder / "absent.sav"), FileReadError);
+}
+
+TEST_F(ImportEntryTest, UnreadableFilesGiveTheirFormatsSentence) {
+    const std::string junk = "this is not a statistics file at all, just some text\n";
+    EXPECT_EQ(messageOf<StatPackageImportError>(file("bad.sav", junk)),
+              "This .sav file could not be read. Re-export it from SPSS as a standard system file, then import it "
+              "again.");
+    EXPECT_EQ(messageOf<StatPackageImportError>(file("bad.dta", junk)),
+              "This .dta file could not be read. Vantrel Tallix reads Stata 13 and newer (releases 117 to 119). "
+              "Re-save it from a recent Stata, then import it again.");
+    EXPECT_EQ(messageOf<StatPackageImportError>(file("bad.vorra", junk)),
+              "This .vorra file could not be read as a Vantrel Orra Studio survey package.");
+    EXPECT_EQ(messageOf<StatPackageImportError>(file("bad.vorrafield", junk)),
+              "This .vorrafield file could not be read as a Vantrel Orra Studio field-study package.");
+}
+
+TEST_F(ImportEntryTest, TablesWithoutRowsCountTheirVariables) {
+    EXPECT_EQ(messageOf<StatPackageImportError>(copy(kData / "spss" / "haven-no-cases.sav", "empty.sav")),
+              "The file has 12 variables but no data rows.");
+    // A tagged Stata file of a release the reader does not know reads as a
+    // table without variables.
+    std::string release120 = "<stata_dta><header><release>120</release><byteorder>LSF</byteorder>";
+    release120.resize(400, '\0');
+    EXPECT_EQ(messageOf<StatPackageImportError>(file("future.dta", release120)),
+              "The file has 0 variables but no data rows.");
+}
+
+TEST_F(ImportEntryTest, SurveyPackagesWithoutDataSayWhy) {
+    EXPECT_EQ(messageOf<StatPackageImportError>(file("headers.vorra", R"({"data": {"headers": ["a", "b"]}})")),
+              "This survey package has no embedded data. Import the matching data file to continue.");
+    EXPECT_EQ(messageOf<StatPackageImportError>(
+                  file("external.vorra", R"({"data": {"source_path": "/Users/ana/exports/wave2.csv"}})")),
+              "This survey package references an external data file (wave2.csv). Import that file to continue.");
+    // The package's own first note when it has one.
+    EXPECT_EQ(messageOf<StatPackageImportError>(copy(kData / "packages" / "no_cases.vorrafield", "f.vorrafield")),
+              "This field package has no cases to import.");
+}
+
+TEST_F(ImportEntryTest, SurveyPackageNamesAndUnevenRows) {
+    const ImportedDataset untitled = SpreadsheetImporter::importData(
+        file("wave.vorra", R"({"data": {"columns": ["a", "b", "c", "d"], "rows": [[1, 2, 3, 4], [5, 6]]}})"));
+    EXPECT_EQ(untitled.name, "wave.vorra");
+    ASSERT_EQ(untitled.rows.size(), 2u);
+    EXPECT_EQ(untitled.rows[1].size(), 2u); // stored as given, not padded
+    ASSERT_EQ(untitled.importMetadata.rowSummaries.size(), 2u);
+    const ImportRowSummary& short_ = untitled.importMetadata.rowSummaries[1];
+    EXPECT_EQ(short_.sourceRowNumber, 3);
+    EXPECT_EQ(short_.originalColumnCount, 2);
+    EXPECT_EQ(short_.normalizedColumnCount, 4);
+    EXPECT_EQ(short_.extraFieldCount, 0);
+    EXPECT_EQ(short_.paddedFieldCount, 2);
+    EXPECT_EQ(untitled.values("d"), (std::vector<std::string>{"4", ""}));
+
+    const ImportedDataset titled = SpreadsheetImporter::importData(
+        file("w.vorra", R"({"project": {"title": "Wave 2"}, "data": {"columns": ["a"], "rows": [[1]]}})"));
+    EXPECT_EQ(titled.name, "Wave 2");
+}
+
+TEST(StatPackageBuilder, LabelsFollowOriginalThenNormalisedNames) {
+    const ImportedDataset dataset =
+        StatPackageImporter::build("t", {"x", "", "x", "y", "z"}, {{"x", "Score"}, {"y", ""}, {"z 1", "never"}},
+                                   {{"1", "2", "3", "4", "5"}});
+    EXPECT_EQ(dataset.headers.size(), 5u);
+    EXPECT_NE(dataset.headers[0], dataset.headers[2]);
+    EXPECT_EQ(dataset.variables[0].label, "Score");
+    EXPECT_EQ(dataset.variables[1].label, std::nullopt); // blank original name
+    EXPECT_EQ(dataset.variables[2].label, "Score");      // looked up by its original name
+    EXPECT_EQ(dataset.variables[3].label, std::nullopt); // an empty label ends the lookup
+    EXPECT_EQ(dataset.variables[4].label, std::nullopt);
+    for (std::size_t i = 0; i < dataset.headers.size(); ++i) EXPECT_EQ(dataset.variables[i].name, dataset.headers[i]);
+
+    try {
+        StatPackageImporter::build("t", {"a", "b", "c"}, {}, {});
+        FAIL() << "no error";
+    } catch (const StatPackageImportError& error) {
+        EXPECT_EQ(error, StatPackageImportError::noDataRows(3));
+    }
+}
+
+TEST_F(ImportEntryTest, FieldPackageItemTextsBecomeLabels) {
+    // The fixture's items: "n1" with the text "Visits", "c1" with an empty text.
+    const ImportedDataset dataset =
+        SpreadsheetImporter::importData(copy(kData / "packages" / "answers_only.vorrafield", "study.vorrafield"));
+    EXPECT_EQ(dataset.importMetadata.sourceKind, ImportSourceKind::unknown);
+    std::map<std::string, std::optional<std::string>> labels;
+    for (const DataVariable& variable : dataset.variables) labels[variable.name] = variable.label;
+    EXPECT_EQ(labels.at("n1"), "Visits");
+    EXPECT_EQ(labels.at("c1"), ""); // an empty item text still stands in for the label
+    EXPECT_EQ(labels.at("score"), std::nullopt);
+}
+
+} // namespace
+} // namespace vantrel

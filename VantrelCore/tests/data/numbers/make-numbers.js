@@ -1,0 +1,29 @@
+// Writes the Numbers fixtures with SheetJS 0.18.5 (the converter the importer
+// runs) and the CSV that node + SheetJS read back from each file, which the
+// importer must reproduce. Run from this folder:
+//   npm pack xlsx@0.18.5 && tar xzf xlsx-0.18.5.tgz && node make-numbers.js
+const fs = require("fs");
+const XLSX = require("./package");
+const numbers = require("./package/dist/xlsx.zahl.js");
+
+function write(name, sheets) {
+  const wb = XLSX.utils.book_new();
+  for (const [sheetName, rows] of sheets) {
+    const ws = XLSX.utils.aoa_to_sheet(rows);
+    if (!ws["!ref"]) ws["!ref"] = "A1"; // the writer needs a range even for a sheet without cells
+    XLSX.utils.book_append_sheet(wb, ws, sheetName);
+  }
+  XLSX.writeFile(wb, name, { bookType: "numbers", numbers });
+  const back = XLSX.readFile(name);
+  const first = back.SheetNames[0];
+  fs.writeFileSync(name + ".csv", first ? XLSX.utils.sheet_to_csv(back.Sheets[first]) : "");
+}
+
+write("survey.numbers", [["Responses", [
+  ["id", "Größe", "group", "comment", "score"],
+  [1, 172.5, "A", "fine, thanks", 4],
+  [2, 180, "B", "said \"no\"", 5],
+  [3, null, "A", "", 3],
+  [4, 0.1, "C", "line one", -2.25],
+]]]);
+write("empty-sheet.numbers", [["Empty", []]]);
