@@ -3,3 +3,21 @@
 // The project model: the ".vorra" project package, its area files and records.
 
 #include "project-model/package/AreaFile.hpp"
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/package/OrraProjectError.hpp"
+#include "project-model/package/OrraProjectManifest.hpp"
+#include "project-model/package/OrraStudyDesign.hpp"
+
+#include "project-model/pipeline/OrraPipeline.hpp"
+#include "project-model/roles/OrraVariableStrand.hpp"
+#include "project-model/quant/OrraQuantSettings.hpp"
+
+#include "project-model/settings/InMemorySettingsStore.hpp"
+#include "project-model/settings/SettingsStore.hpp"
+
+#include "project-model/field/OrraFieldRecords.hpp"
+#include "project-model/field/OrraFieldScreen.hpp"
+#include "project-model/field/OrraFieldWorkspace.hpp"
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
+#include "project-model/field/ShortDate.hpp"

@@ -1,0 +1,177 @@
+#pragma once
+
+// The records of a field study: the study description, the instrument items
+// and open prompts, and per participant case the consent, answers, notes,
+// artifacts and recordings, plus the media bytes they refer to by file name.
+//
+// Equality compares texts by Unicode canonical equivalence, lists in order,
+// maps as unordered key-value sets (keys canonically too) and bytes exactly.
+//
+// JSON: keys are the field names; absent optionals are left out; a missing key
+// and null both read as absent; unknown keys are ignored; bytes are one
+// standard Base64 string. Every record reads strictly except OrraFieldCase,
+// which fills defaults for missing or null members. A failure anywhere fails
+// the whole read (vantrel::json::JSONDecodingError naming the key path).
+
+#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orra {
+
+// A map from an item or prompt identifier to its entry.
+template <typename V> using OrraFieldMap = std::map<std::string, V, std::less<>>;
+
+struct OrraFieldStudyInfo {
+    std::string title;
+    std::string purpose;
+    std::string consent;
+    bool onDeviceTranscriptionOnly = false;
+
+    // The study every new field study starts from.
+    static OrraFieldStudyInfo makeDefault();
+    static OrraFieldStudyInfo fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldStudyInfo&, const OrraFieldStudyInfo&);
+};
+
+struct OrraFieldInstrumentItem {
+    std::string id;
+    std::string label;
+    std::string type;        // "likert", "choice" or "numeric"
+    std::string follow;      // the linked qualitative follow-up prompt; blank: not linked
+    std::string disposition; // "Explains", "Expands", "Illustrates", "Challenges"
+    std::vector<std::string> choices;
+
+    // The follow-up prompt is not blank.
+    bool isLinked() const;
+
+    static OrraFieldInstrumentItem fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldInstrumentItem&, const OrraFieldInstrumentItem&);
+};
+
+struct OrraFieldPrompt {
+    std::string id;
+    std::string prompt;
+    std::string disposition;
+
+    static OrraFieldPrompt fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldPrompt&, const OrraFieldPrompt&);
+};
+
+struct OrraFieldConsent {
+    bool participate = false;
+    bool record = false;
+    std::string initials;
+    std::string researcher;
+
+    static OrraFieldConsent fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldConsent&, const OrraFieldConsent&);
+};
+
+struct OrraFieldMarker {
+    std::string id;
+    std::int64_t atMs = 0;
+    std::optional<std::string> label;
+    std::string createdAt; // kept as given, not parsed
+    std::optional<std::string> linkedItemId;
+    std::optional<std::string> linkedNoteId;
+
+    static OrraFieldMarker fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldMarker&, const OrraFieldMarker&);
+};
+
+struct OrraFieldAudioAttachment {
+    std::string fileName;
+    std::int64_t durationMs = 0;
+    std::vector<OrraFieldMarker> markers;
+
+    static OrraFieldAudioAttachment fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldAudioAttachment&, const OrraFieldAudioAttachment&);
+};
+
+struct OrraFieldRating {
+    std::string value;
+    std::string follow;
+    std::string disposition;
+    std::optional<OrraFieldAudioAttachment> audioAttachment;
+
+    static OrraFieldRating fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldRating&, const OrraFieldRating&);
+};
+
+struct OrraFieldMediaFile {
+    std::string fileName;
+    std::string data; // the file's bytes
+
+    static OrraFieldMediaFile fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldMediaFile&, const OrraFieldMediaFile&);
+};
+
+struct OrraFieldArtifact {
+    std::string id;
+    std::string title;
+    std::string kind;
+    std::string note;
+    std::optional<std::string> fileName;
+
+    static OrraFieldArtifact fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldArtifact&, const OrraFieldArtifact&);
+};
+
+struct OrraFieldCase {
+    std::string id;
+    std::string group;
+    std::string site;
+    std::string date;
+    OrraFieldConsent consent;
+    std::string fieldNote;
+    std::string exemplarQuote;
+    std::string integration;
+    std::vector<OrraFieldArtifact> artifacts;
+    OrraFieldMap<OrraFieldRating> ratings;                                // by instrument item id
+    OrraFieldMap<std::string> openResponses;                              // by prompt id
+    OrraFieldMap<OrraFieldAudioAttachment> standaloneQualAudioAttachments; // by prompt id
+    std::optional<std::string> fieldNoteID;
+    std::optional<std::string> fieldNoteDrawingFileName;
+    std::optional<OrraFieldAudioAttachment> fieldNoteAudioAttachment;
+
+    // The blank case: the identifier exactly as given, dated today in the
+    // short date form (shortDateText), everything else empty or absent.
+    static OrraFieldCase makeDefault(std::string id);
+    static OrraFieldCase makeDefault(std::string id, std::chrono::system_clock::time_point now);
+
+    // Tolerant: only "id" is required; other members may be missing or null.
+    static OrraFieldCase fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldCase&, const OrraFieldCase&);
+};
+
+// The entry stored under an identifier, matched by canonical equivalence as
+// the maps' equality is; nullptr when there is none.
+template <typename V> const V* findEntry(const OrraFieldMap<V>& map, std::string_view key) {
+    if (auto it = map.find(key); it != map.end()) return &it->second;
+    for (const auto& [storedKey, entry] : map)
+        if (vantrel::text::canonicallyEqual(storedKey, key)) return &entry;
+    return nullptr;
+}
+
+nlohmann::json toJSON(const OrraFieldStudyInfo& study);
+nlohmann::json toJSON(const OrraFieldInstrumentItem& item);
+nlohmann::json toJSON(const OrraFieldPrompt& prompt);
+nlohmann::json toJSON(const OrraFieldConsent& consent);
+nlohmann::json toJSON(const OrraFieldMarker& marker);
+nlohmann::json toJSON(const OrraFieldAudioAttachment& attachment);
+nlohmann::json toJSON(const OrraFieldRating& rating);
+nlohmann::json toJSON(const OrraFieldMediaFile& file);
+nlohmann::json toJSON(const OrraFieldArtifact& artifact);
+nlohmann::json toJSON(const OrraFieldCase& fieldCase);
+
+} // namespace orra

@@ -1,0 +1,115 @@
+#include "project-model/package/OrraProjectArchive.hpp"
+
+#include "project-model/package/AreaFile.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/JSON.hpp"
+
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace orra::OrraProjectArchive {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::chrono::sys_seconds wholeSeconds(std::chrono::system_clock::time_point time) {
+    return std::chrono::floor<std::chrono::seconds>(time);
+}
+
+// True when the path names anything at all, a dangling or looping symbolic
+// link included.
+bool somethingExists(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    return status.type() != fs::file_type::not_found && status.type() != fs::file_type::none;
+}
+
+// The folders a createEmpty made, removed again (deepest first) when the call
+// fails. fs::remove only removes an empty folder, so nothing another process
+// put there meanwhile is lost.
+class CreatedFolders {
+public:
+    ~CreatedFolders() {
+        if (committed_) return;
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+            std::error_code ignored;
+            fs::remove(*folder, ignored);
+        }
+    }
+
+    // Creates the folder and any missing parent, one level at a time, noting
+    // the levels that did not exist before.
+    void create(const fs::path& folder) {
+        std::vector<fs::path> missing;
+        for (fs::path level = folder; !level.empty() && !somethingExists(level); level = level.parent_path()) {
+            missing.push_back(level);
+            if (level == level.parent_path()) break;
+        }
+        for (auto level = missing.rbegin(); level != missing.rend(); ++level)
+            if (fs::create_directory(*level)) folders_.push_back(*level);
+        // A path ending in "." or ".." may need no level of its own; the folder must be there now.
+        if (!fs::is_directory(folder))
+            throw fs::filesystem_error("cannot create directory", folder,
+                                       std::make_error_code(std::errc::not_a_directory));
+    }
+
+    void commit() { committed_ = true; }
+
+private:
+    std::vector<fs::path> folders_;
+    bool committed_ = false;
+};
+
+} // namespace
+
+void saveManifest(const OrraProjectManifest& manifest, const fs::path& projectURL,
+                  std::chrono::system_clock::time_point now) {
+    OrraProjectManifest copy = manifest;
+    copy.updatedAt = wholeSeconds(now);
+    const std::string bytes = AreaFile::encode(toJSON(copy));
+    try {
+        vantrel::Files::writeAtomically(projectURL / kManifestFileName, bytes);
+    } catch (const vantrel::FileWriteError& error) {
+        throw OrraProjectError::writeFailed(error.what());
+    }
+}
+
+void createEmpty(const fs::path& at, const std::string& title, std::chrono::system_clock::time_point now) {
+    // "Study.vorra/" names the same folder as "Study.vorra".
+    const fs::path folder = at.has_filename() || !at.has_parent_path() ? at : at.parent_path();
+    if (somethingExists(folder)) throw OrraProjectError::writeFailed("A file already exists at this location.");
+
+    CreatedFolders created;
+    created.create(folder);
+    const OrraProjectManifest manifest(title, std::nullopt, std::nullopt, wholeSeconds(now), wholeSeconds(now));
+    saveManifest(manifest, folder, now);
+    created.commit();
+}
+
+OrraProjectManifest loadManifest(const fs::path& from) {
+    const fs::path file = from / kManifestFileName;
+    // Only a regular file is read: a device or a pipe planted under the name
+    // could block or never end.
+    std::error_code error;
+    if (!fs::is_regular_file(fs::status(file, error))) throw OrraProjectError::invalidPackage();
+    std::string bytes;
+    try {
+        bytes = vantrel::Files::readAll(file);
+    } catch (const vantrel::FileReadError&) {
+        throw OrraProjectError::invalidPackage();
+    }
+    const nlohmann::json json = vantrel::json::parse(bytes, kProjectManifestRecord);
+    OrraProjectManifest manifest = orraProjectManifestFromJSON(vantrel::json::Value(json, kProjectManifestRecord));
+
+    const std::int64_t version = manifest.formatVersion;
+    if (manifest.app.find("Orra Studio") != std::string::npos || version > 5) {
+        if (version < 7) return manifest;
+        throw OrraProjectError::unsupportedVersion(version);
+    }
+    throw OrraProjectError::invalidPackage();
+}
+
+} // namespace orra::OrraProjectArchive

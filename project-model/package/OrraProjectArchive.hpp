@@ -1,0 +1,40 @@
+#pragma once
+
+// The project package (a folder, ".vorra" by the callers' choice) and its
+// manifest: create an empty package, open its manifest under the version
+// rule, save the manifest. Stateless; runs on the caller's thread.
+
+#include "project-model/package/OrraProjectError.hpp"
+#include "project-model/package/OrraProjectManifest.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace orra::OrraProjectArchive {
+
+// The manifest's file name at the package root.
+inline constexpr std::string_view kManifestFileName = "manifest.json";
+
+// Creates the package folder (and any missing parent) and writes a new
+// manifest into it. Anything already at the location gives writeFailed("A file
+// already exists at this location."); a folder that cannot be created gives the
+// file system's error. If the manifest cannot be written, the folders this call
+// created are removed again (only those, and only while empty), so a retry can
+// succeed. `now` is the creation time; tests pass their own.
+void createEmpty(const std::filesystem::path& at, const std::string& title,
+                 std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// Reads and decodes the manifest, then applies the version rule. A manifest
+// that cannot be read (missing, no folder, unreadable) gives invalidPackage;
+// one that cannot be decoded gives vantrel::json::JSONDecodingError.
+OrraProjectManifest loadManifest(const std::filesystem::path& from);
+
+// Writes a copy of the manifest, its updatedAt set to `now` (to the whole
+// second), atomically to the package root; creates no folder. The caller's
+// manifest is not changed. A failed write gives writeFailed with the system's
+// description and leaves the previous manifest as it was.
+void saveManifest(const OrraProjectManifest& manifest, const std::filesystem::path& projectURL,
+                  std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+} // namespace orra::OrraProjectArchive

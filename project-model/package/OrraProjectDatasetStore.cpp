@@ -1,0 +1,19 @@
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+
+#include "VantrelCore/dataset/DatasetJSON.hpp"
+
+namespace orra::OrraProjectDatasetStore {
+
+void save(const vantrel::ImportedDataset& dataset, const std::filesystem::path& in) {
+    AreaFile::saveBytes(in, kLocation, vantrel::DatasetJSON::encode(dataset));
+}
+
+std::optional<vantrel::ImportedDataset> load(const std::filesystem::path& from) {
+    std::optional<std::string> bytes = AreaFile::loadBytes(from, kLocation);
+    if (!bytes) return std::nullopt;
+    return vantrel::DatasetJSON::decode(*bytes);
+}
+
+bool hasDataset(const std::filesystem::path& in) { return AreaFile::exists(in, kLocation); }
+
+} // namespace orra::OrraProjectDatasetStore

@@ -1,0 +1,26 @@
+#include "project-model/package/OrraProjectError.hpp"
+
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <utility>
+
+namespace orra {
+
+OrraProjectError OrraProjectError::unsupportedVersion(std::int64_t formatVersion) {
+    OrraProjectError error(Case::unsupportedVersion, "Project format version " + vantrel::numtext::integer(formatVersion) +
+                                                         " is not supported by Orra Studio 6.0.");
+    error.formatVersion_ = formatVersion;
+    return error;
+}
+
+OrraProjectError OrraProjectError::writeFailed(std::string reason) {
+    OrraProjectError error(Case::writeFailed, "Could not save project: " + reason);
+    error.reason_ = std::move(reason);
+    return error;
+}
+
+OrraProjectError OrraProjectError::invalidPackage() {
+    return OrraProjectError(Case::invalidPackage, "This file is not a valid Vantrel Orra Studio project.");
+}
+
+} // namespace orra

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "VantrelCore/support/UserFacingError.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orra {
+
+// The project archive's own failures; what() is the sentence shown to the user.
+class OrraProjectError : public vantrel::UserFacingError {
+public:
+    enum class Case { unsupportedVersion, writeFailed, invalidPackage };
+
+    static OrraProjectError unsupportedVersion(std::int64_t formatVersion);
+    static OrraProjectError writeFailed(std::string reason);
+    static OrraProjectError invalidPackage();
+
+    Case errorCase() const { return case_; }
+    // The manifest's format version of unsupportedVersion.
+    std::optional<std::int64_t> formatVersion() const { return formatVersion_; }
+    // The reason of writeFailed.
+    const std::optional<std::string>& reason() const { return reason_; }
+
+    bool operator==(const OrraProjectError& other) const {
+        return case_ == other.case_ && std::string_view(what()) == other.what();
+    }
+
+private:
+    OrraProjectError(Case errorCase, const std::string& message) : UserFacingError(message), case_(errorCase) {}
+
+    Case case_;
+    std::optional<std::int64_t> formatVersion_;
+    std::optional<std::string> reason_;
+};
+
+} // namespace orra

@@ -1,0 +1,58 @@
+#pragma once
+
+// The research role a dataset variable plays in a mixed-methods study. The
+// role is not stored by itself: it lives in the variable's assigned kind, and
+// the functions here map between the two.
+
+#include "VantrelCore/dataset/DataVariable.hpp"
+#include "VantrelCore/dataset/VariableKind.hpp"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace orra {
+
+// The raw value (also the id) is the case name.
+enum class OrraVariableStrand {
+    quantOutcome,
+    quantItem,
+    qualText,
+    demographic,
+    identifier,
+    exclude,
+};
+
+std::string_view rawValue(OrraVariableStrand role);
+std::string_view label(OrraVariableStrand role);
+std::string_view detail(OrraVariableStrand role);
+// The engine kind that stands for the role.
+vantrel::VariableKind variableKind(OrraVariableStrand role);
+
+// The role a kind stands for. Several kinds share a role, so re-applying the
+// role may replace the kind (testItem becomes psychometricItem).
+OrraVariableStrand strand(vantrel::VariableKind kind);
+
+// The role suggested by the variable's inferred kind: strand(inferredType),
+// except that an inferred status is a quantitative item when the column has a
+// numeric summary. The assigned kind is not consulted.
+OrraVariableStrand analysisStrand(const vantrel::DataVariable& variable);
+
+// Sets exactly the assigned kind and the two include flags: reliability for a
+// quantitative item only, descriptives for quantitative items and outcomes.
+// (Unlike DataVariable::assignType, which includes every analysed kind in the
+// descriptives.)
+void applyStrand(OrraVariableStrand role, vantrel::DataVariable& variable);
+
+// Applies each variable's analysisStrand to it.
+void applyAnalysisStrands(std::vector<vantrel::DataVariable>& variables);
+
+} // namespace orra
+
+template <> std::optional<orra::OrraVariableStrand> vantrel::fromRawValue<orra::OrraVariableStrand>(std::string_view text);
+
+template <> constexpr auto vantrel::allCases<orra::OrraVariableStrand>() {
+    using enum orra::OrraVariableStrand;
+    return std::array{quantOutcome, quantItem, qualText, demographic, identifier, exclude};
+}

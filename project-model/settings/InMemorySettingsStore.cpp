@@ -1,0 +1,35 @@
+#include "project-model/settings/InMemorySettingsStore.hpp"
+
+namespace orra {
+
+std::optional<std::string> InMemorySettingsStore::readText(std::string_view key) const {
+    auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.isData) return std::nullopt;
+    return it->second.bytes;
+}
+
+std::optional<std::string> InMemorySettingsStore::readData(std::string_view key) const {
+    auto it = entries_.find(key);
+    if (it == entries_.end() || !it->second.isData) return std::nullopt;
+    return it->second.bytes;
+}
+
+bool InMemorySettingsStore::writeText(std::string_view key, std::string_view text) {
+    if (failing_) return false;
+    entries_.insert_or_assign(std::string(key), Entry{false, std::string(text)});
+    return true;
+}
+
+bool InMemorySettingsStore::writeData(std::string_view key, std::string_view bytes) {
+    if (failing_) return false;
+    entries_.insert_or_assign(std::string(key), Entry{true, std::string(bytes)});
+    return true;
+}
+
+bool InMemorySettingsStore::remove(std::string_view key) {
+    if (failing_) return false;
+    if (auto it = entries_.find(key); it != entries_.end()) entries_.erase(it);
+    return true;
+}
+
+} // namespace orra

@@ -1,0 +1,35 @@
+#pragma once
+
+// Settings held in memory, for tests and for runs that must not touch the
+// user's real preferences. Failures can be switched on to exercise callers'
+// error paths.
+
+#include "project-model/settings/SettingsStore.hpp"
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace orra {
+
+class InMemorySettingsStore : public SettingsStore {
+public:
+    std::optional<std::string> readText(std::string_view key) const override;
+    std::optional<std::string> readData(std::string_view key) const override;
+    [[nodiscard]] bool writeText(std::string_view key, std::string_view text) override;
+    [[nodiscard]] bool writeData(std::string_view key, std::string_view bytes) override;
+    [[nodiscard]] bool remove(std::string_view key) override;
+
+    // While set, every write and remove fails and changes nothing.
+    void setFailing(bool failing) { failing_ = failing; }
+
+private:
+    struct Entry {
+        bool isData = false;
+        std::string bytes;
+    };
+    std::map<std::string, Entry, std::less<>> entries_;
+    bool failing_ = false;
+};
+
+} // namespace orra
