@@ -7,6 +7,7 @@
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONWriter.hpp"
+#include "VantrelCore/support/LocaleDate.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"

@@ -20,4 +20,21 @@
 #include "project-model/field/OrraFieldScreen.hpp"
 #include "project-model/field/OrraFieldWorkspace.hpp"
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
-#include "project-model/field/ShortDate.hpp"
+
+#include "project-model/qual/OrraQualResponseRef.hpp"
+#include "project-model/qual/OrraQualTrustworthiness.hpp"
+#include "project-model/qual/OrraQualWorkspace.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+
+#include "project-model/integration/OrraIntegrationStepRecords.hpp"
+#include "project-model/integration/OrraIntegrationWorkspace.hpp"
+#include "project-model/integration/OrraJointDisplay.hpp"
+#include "project-model/integration/OrraJointDisplayBuilder.hpp"
+
+#include "project-model/ai/OrraQualAISuggestion.hpp"
+#include "project-model/ai/OrraQualAISuggestionStore.hpp"
+#include "project-model/ai/OrraQualLocalSuggestEngine.hpp"
+
+#include "project-model/report/OrraReportComposer.hpp"
+#include "project-model/report/OrraReportWorkspace.hpp"
+#include "project-model/report/OrraReportWorkspaceStore.hpp"

@@ -1,7 +1,7 @@
 #include "project-model/field/OrraFieldRecords.hpp"
 
 #include "VantrelCore/support/Base64.hpp"
-#include "project-model/field/ShortDate.hpp"
+#include "VantrelCore/support/LocaleDate.hpp"
 
 #include "VantrelCore/support/Text.hpp"
 
@@ -278,7 +278,7 @@ OrraFieldCase OrraFieldCase::makeDefault(std::string id) {
 OrraFieldCase OrraFieldCase::makeDefault(std::string id, std::chrono::system_clock::time_point now) {
     OrraFieldCase fieldCase;
     fieldCase.id = std::move(id);
-    fieldCase.date = shortDateText(now);
+    fieldCase.date = vantrel::LocaleDate::shortDate(vantrel::LocaleDate::localDay(now));
     return fieldCase;
 }
 

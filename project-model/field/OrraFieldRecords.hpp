@@ -145,7 +145,7 @@ struct OrraFieldCase {
     std::optional<OrraFieldAudioAttachment> fieldNoteAudioAttachment;
 
     // The blank case: the identifier exactly as given, dated today in the
-    // short date form (shortDateText), everything else empty or absent.
+    // short date style of the user's locale, everything else empty or absent.
     static OrraFieldCase makeDefault(std::string id);
     static OrraFieldCase makeDefault(std::string id, std::chrono::system_clock::time_point now);
 

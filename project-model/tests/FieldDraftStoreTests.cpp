@@ -1,5 +1,5 @@
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
-#include "project-model/field/ShortDate.hpp"
+#include "VantrelCore/support/LocaleDate.hpp"
 #include "project-model/settings/InMemorySettingsStore.hpp"
 
 #include "VantrelCore/support/Files.hpp"
@@ -14,6 +14,11 @@ namespace Store = orra::OrraFieldWorkspaceStore;
 using Clock = std::chrono::system_clock;
 
 namespace {
+
+// The date a case made at that moment carries.
+std::string localShortDate(std::chrono::system_clock::time_point time) {
+    return vantrel::LocaleDate::shortDate(vantrel::LocaleDate::localDay(time));
+}
 
 constexpr std::string_view kKey = "vantrel.orra.desktop.fieldStudio.v6";
 
@@ -35,7 +40,7 @@ void expectDefaultWorkspace(const OrraFieldWorkspace& w, Clock::time_point befor
     EXPECT_EQ(w.study.title, "Untitled Mixed Methods Study");
     ASSERT_EQ(w.cases.size(), 1u);
     EXPECT_EQ(w.cases[0].id, "P001");
-    EXPECT_TRUE(w.cases[0].date == shortDateText(before) || w.cases[0].date == shortDateText(after));
+    EXPECT_TRUE(w.cases[0].date == localShortDate(before) || w.cases[0].date == localShortDate(after));
     EXPECT_EQ(w.activeCaseIndex, -1);
     EXPECT_TRUE(w.instrument.empty() && w.prompts.empty() && w.mediaFiles.empty());
     EXPECT_GE(w.updatedAt, std::chrono::floor<std::chrono::microseconds>(before));
@@ -170,7 +175,7 @@ TEST(FieldDraftStore, BlankCaseKeepsItsIdentifierAndIsDatedToday) {
         const OrraFieldCase c = OrraFieldCase::makeDefault(id);
         const auto after = Clock::now();
         EXPECT_EQ(c.id, id); // byte for byte
-        EXPECT_TRUE(c.date == shortDateText(before) || c.date == shortDateText(after)) << c.date;
+        EXPECT_TRUE(c.date == localShortDate(before) || c.date == localShortDate(after)) << c.date;
         OrraFieldCase expected;
         expected.id = id;
         expected.date = c.date;

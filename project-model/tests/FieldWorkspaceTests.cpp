@@ -1,5 +1,5 @@
 #include "project-model/field/OrraFieldWorkspace.hpp"
-#include "project-model/field/ShortDate.hpp"
+#include "VantrelCore/support/LocaleDate.hpp"
 
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
@@ -17,6 +17,11 @@ using vantrel::json::Value;
 using Progress = OrraFieldWorkspace::CollectionProgress;
 
 namespace {
+
+// The date a case made at that moment carries.
+std::string localShortDate(std::chrono::system_clock::time_point time) {
+    return vantrel::LocaleDate::shortDate(vantrel::LocaleDate::localDay(time));
+}
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -167,7 +172,7 @@ TEST(FieldWorkspace, MissingOrNullMembersTakeTheirDefaults) {
         EXPECT_TRUE(w.prompts.empty());
         ASSERT_EQ(w.cases.size(), 1u);
         EXPECT_EQ(w.cases[0], OrraFieldCase::makeDefault("P001", now));
-        EXPECT_EQ(w.cases[0].date, shortDateText(now));
+        EXPECT_EQ(w.cases[0].date, localShortDate(now));
         EXPECT_EQ(w.activeCaseIndex, -1);
         EXPECT_EQ(w.updatedAt, now);
         EXPECT_TRUE(w.mediaFiles.empty());
@@ -241,26 +246,3 @@ TEST(FieldWorkspace, UpdatedTimeIsSecondsSince2001) {
         EXPECT_EQ(timeFromReferenceSeconds(bad), std::nullopt) << bad;
 }
 
-TEST(FieldWorkspace, ShortDateIsTheUnitedStatesFormOfTheLocalDay) {
-    const char* saved = std::getenv("TZ");
-    const std::string previous = saved ? saved : "";
-    const struct {
-        const char* zone;
-        const char* iso;
-        const char* expected;
-    } cases[] = {
-        {"UTC0", "2026-12-05T12:00:00Z", "12/5/26"},
-        {"UTC0", "2009-01-09T00:00:00Z", "1/9/09"},
-        {"UTC0", "2000-10-31T23:59:59Z", "10/31/00"},
-        {"EST5", "2026-01-01T03:00:00Z", "12/31/25"}, // still the previous day five hours west
-        {"JST-9", "2026-12-31T16:00:00Z", "1/1/27"},
-    };
-    for (const auto& c : cases) {
-        ::setenv("TZ", c.zone, 1);
-        ::tzset();
-        EXPECT_EQ(shortDateText(at(c.iso)), c.expected) << c.zone << " " << c.iso;
-    }
-    if (saved) ::setenv("TZ", previous.c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-}

@@ -1,0 +1,69 @@
+#include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/LocaleDate.hpp"
+#include "VantrelCore/tests/ScopedEnvironment.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono;
+using testing::ScopedEnvironment;
+
+// Expected texts are ICU's own output through its C API, frozen from
+// data/locale-date/dates.c.
+TEST(LocaleDate, ShortAndMediumStylesMatchICUInTwoLocales) {
+    struct Case {
+        sys_days day;
+        const char* englishShort;
+        const char* germanShort;
+        const char* englishMedium;
+        const char* germanMedium;
+    };
+    const Case cases[] = {
+        {2025y / March / 5, "3/5/25", "05.03.25", "Mar 5, 2025", "05.03.2025"},
+        {2000y / February / 29, "2/29/00", "29.02.00", "Feb 29, 2000", "29.02.2000"},
+        {1999y / December / 31, "12/31/99", "31.12.99", "Dec 31, 1999", "31.12.1999"},
+        {1970y / January / 1, "1/1/70", "01.01.70", "Jan 1, 1970", "01.01.1970"},
+        {2026y / December / 12, "12/12/26", "12.12.26", "Dec 12, 2026", "12.12.2026"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LocaleDate::shortDate(c.day, "en_US"), c.englishShort);
+        EXPECT_EQ(LocaleDate::shortDate(c.day, "de_DE"), c.germanShort);
+        EXPECT_EQ(LocaleDate::mediumDate(c.day, "en_US"), c.englishMedium);
+        EXPECT_EQ(LocaleDate::mediumDate(c.day, "de_DE"), c.germanMedium);
+        EXPECT_EQ(LocaleDate::mediumDate(c.day, "de_DE.UTF-8"), c.germanMedium); // a POSIX locale name
+    }
+}
+
+TEST(LocaleDate, EmptyLocaleNameFollowsTheProcessEnvironment) {
+    const sys_days day = 2025y / March / 5;
+    {
+        ScopedEnvironment german("LC_ALL", "de_DE.UTF-8");
+        EXPECT_EQ(LocaleDate::mediumDate(day), "05.03.2025");
+        EXPECT_EQ(LocaleDate::shortDate(day), "05.03.25");
+    }
+    {
+        ScopedEnvironment english("LC_ALL", "en_US.UTF-8");
+        EXPECT_EQ(LocaleDate::mediumDate(day), "Mar 5, 2025");
+    }
+}
+
+TEST(LocaleDate, LocalDayFollowsTheTimeZone) {
+    const struct {
+        const char* zone;
+        const char* moment;
+        sys_days day;
+    } cases[] = {
+        {"UTC0", "2026-12-05T12:00:00Z", 2026y / December / 5},
+        {"EST5", "2026-01-01T03:00:00Z", 2025y / December / 31}, // still the previous day five hours west
+        {"JST-9", "2026-12-31T16:00:00Z", 2027y / January / 1},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment zone("TZ", c.zone);
+        EXPECT_EQ(LocaleDate::localDay(ISODate::parse(c.moment).value()), c.day) << c.zone << " " << c.moment;
+    }
+}
+
+} // namespace
+} // namespace vantrel

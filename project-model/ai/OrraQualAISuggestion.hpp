@@ -1,0 +1,114 @@
+#pragma once
+
+// AI coding suggestions: what an engine proposes for one open-ended response,
+// the stored suggestion the researcher later accepts or dismisses, and the
+// project's AI switches. Decoding is strict: every key is required.
+
+#include "project-model/qual/OrraQualResponseRef.hpp"
+
+#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/UUID.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+template <typename E> std::optional<E> fromRawValue(std::string_view text);
+template <typename E> constexpr auto allCases();
+} // namespace vantrel
+
+namespace orra {
+
+// The engine that made a suggestion.
+enum class OrraAISuggestionSource {
+    local,
+    cloud,
+};
+
+// The researcher's decision on a suggestion.
+enum class OrraAISuggestionStatus {
+    pending,
+    accepted,
+    dismissed,
+};
+
+std::string_view rawValue(OrraAISuggestionSource source);
+std::string_view rawValue(OrraAISuggestionStatus status);
+
+// An engine's answer for one response before it is bound to that response.
+// It has no file form.
+struct OrraQualAISuggestionDraft {
+    std::vector<vantrel::UUID> suggestedCodeIDs; // best first
+    std::vector<std::string> proposedCodeNames;  // new codes to create; empty from the local engine
+    double confidence = 0;                       // a fraction
+    std::string rationale;
+    std::string semanticHint;
+    OrraAISuggestionSource source = OrraAISuggestionSource::local;
+
+    bool operator==(const OrraQualAISuggestionDraft&) const = default;
+};
+
+// A suggestion as the project keeps it.
+struct OrraQualAISuggestion {
+    vantrel::UUID id;
+    OrraQualResponseRef response;
+    std::vector<vantrel::UUID> suggestedCodeIDs;
+    std::vector<std::string> proposedCodeNames;
+    double confidence = 0;
+    std::string rationale;
+    std::string semanticHint;
+    OrraAISuggestionSource source = OrraAISuggestionSource::local;
+    OrraAISuggestionStatus status = OrraAISuggestionStatus::pending;
+    std::chrono::sys_seconds createdAt{};
+
+    // A new pending suggestion for the response: a fresh random id, the draft's
+    // fields unchanged and the current time (whole seconds, as stored).
+    static OrraQualAISuggestion make(const OrraQualResponseRef& response, const OrraQualAISuggestionDraft& draft);
+
+    // Throws vantrel::json::JSONDecodingError for a missing key, a value of
+    // another JSON type, an unknown source or status, or a malformed UUID or date.
+    static OrraQualAISuggestion fromJSON(const vantrel::json::Value& value);
+
+    bool operator==(const OrraQualAISuggestion&) const = default;
+};
+
+// The project's choices for AI assistance.
+struct OrraQualAIProjectSettings {
+    bool assistEnabled = false;
+    bool preferCloudWhenAvailable = false;
+
+    bool operator==(const OrraQualAIProjectSettings&) const = default;
+
+    // Both flags are required.
+    static OrraQualAIProjectSettings fromJSON(const vantrel::json::Value& value);
+};
+
+// One object with all ten keys; the confidence follows the non-finite rule.
+nlohmann::json toJSON(const OrraQualAISuggestion& suggestion);
+
+// The suggestions file: a JSON array in list order; one bad element fails all.
+nlohmann::json toJSON(const std::vector<OrraQualAISuggestion>& suggestions);
+std::vector<OrraQualAISuggestion> qualAISuggestionsFromJSON(const vantrel::json::Value& value);
+
+nlohmann::json toJSON(const OrraQualAIProjectSettings& settings);
+
+} // namespace orra
+
+template <> std::optional<orra::OrraAISuggestionSource> vantrel::fromRawValue<orra::OrraAISuggestionSource>(std::string_view text);
+template <> std::optional<orra::OrraAISuggestionStatus> vantrel::fromRawValue<orra::OrraAISuggestionStatus>(std::string_view text);
+
+template <> constexpr auto vantrel::allCases<orra::OrraAISuggestionSource>() {
+    using enum orra::OrraAISuggestionSource;
+    return std::array{local, cloud};
+}
+
+template <> constexpr auto vantrel::allCases<orra::OrraAISuggestionStatus>() {
+    using enum orra::OrraAISuggestionStatus;
+    return std::array{pending, accepted, dismissed};
+}

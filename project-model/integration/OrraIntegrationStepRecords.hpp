@@ -1,0 +1,145 @@
+#pragma once
+
+// What the researcher writes in the pipeline steps that join the two strands:
+// findings to explain, the sampling plan, strand links, measures proposed from
+// themes, merge-compare rows, contextual reviews, meta-inferences and the
+// evidence strength review. Plain values stored inside the integration
+// workspace file; they never check their values against anything else.
+//
+// JSON: one object per record, keys = field names. Reading is strict: every
+// key but the theme id is required and must have its field's type; the theme
+// id may be missing or null (absent) and is left out when absent.
+// Equality compares texts under canonical equivalence.
+
+#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/UUID.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orra {
+
+struct OrraQuantResultToExplain {
+    vantrel::UUID id;
+    std::string title;
+    std::string variableName;   // empty when no variable is linked
+    std::string findingSummary;
+    std::string priority;       // "high", "medium", "low" by convention
+    bool selectedForFollowUp = false;
+
+    static OrraQuantResultToExplain fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraQuantResultToExplain&, const OrraQuantResultToExplain&);
+};
+
+struct OrraQualSamplingPlan {
+    std::string strategy = "Purposeful maximum variation";
+    std::string rationale;
+    std::string targetCases;
+    std::vector<vantrel::UUID> linkedResultIDs; // in the order they were linked
+
+    static OrraQualSamplingPlan fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraQualSamplingPlan&, const OrraQualSamplingPlan&);
+};
+
+struct OrraStrandLink {
+    vantrel::UUID id;
+    std::string quantLabel;
+    std::optional<vantrel::UUID> qualThemeID;
+    std::string explanation;
+
+    static OrraStrandLink fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraStrandLink&, const OrraStrandLink&);
+};
+
+struct OrraThemeToMeasure {
+    vantrel::UUID id;
+    std::optional<vantrel::UUID> themeID;
+    std::string proposedVariable;
+    std::string operationalDefinition;
+    std::string items; // one draft item per line, kept as one text
+
+    static OrraThemeToMeasure fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraThemeToMeasure&, const OrraThemeToMeasure&);
+};
+
+struct OrraMergeCompareRow {
+    vantrel::UUID id;
+    std::optional<vantrel::UUID> themeID;
+    std::string quantSummary;
+    std::string qualSummary;
+    std::string comparison; // "align", "partial", "tension" by convention
+
+    static OrraMergeCompareRow fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraMergeCompareRow&, const OrraMergeCompareRow&);
+};
+
+struct OrraContextualLensReview {
+    vantrel::UUID id;
+    std::optional<vantrel::UUID> themeID;
+    std::string context;
+    std::string voice;
+    std::string consequences;
+
+    static OrraContextualLensReview fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraContextualLensReview&, const OrraContextualLensReview&);
+};
+
+struct OrraMetaInference {
+    vantrel::UUID id;
+    std::string title;
+    std::string inference;
+    std::string supportingEvidence;
+
+    static OrraMetaInference fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraMetaInference&, const OrraMetaInference&);
+};
+
+struct OrraEvidenceStrengthReview {
+    std::int64_t overallRating = 3; // 1 to 5 by convention; neither clamped nor checked
+    std::string quantStrength;
+    std::string qualStrength;
+    std::string integrationStrength;
+    std::string limitations;
+
+    static OrraEvidenceStrengthReview fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraEvidenceStrengthReview&, const OrraEvidenceStrengthReview&);
+};
+
+nlohmann::json toJSON(const OrraQuantResultToExplain& record);
+nlohmann::json toJSON(const OrraQualSamplingPlan& record);
+nlohmann::json toJSON(const OrraStrandLink& record);
+nlohmann::json toJSON(const OrraThemeToMeasure& record);
+nlohmann::json toJSON(const OrraMergeCompareRow& record);
+nlohmann::json toJSON(const OrraContextualLensReview& record);
+nlohmann::json toJSON(const OrraMetaInference& record);
+nlohmann::json toJSON(const OrraEvidenceStrengthReview& record);
+
+// Shared by the integration records: text equality under canonical
+// equivalence, and UUID lists as arrays of upper-case text.
+namespace integration_json {
+bool sameText(const std::string& a, const std::string& b);
+nlohmann::json uuids(const std::vector<vantrel::UUID>& ids);
+std::vector<vantrel::UUID> readUUIDs(const vantrel::json::Value& array);
+void putOptionalUUID(nlohmann::json& object, const char* key, const std::optional<vantrel::UUID>& id);
+
+// An array of records, each read strictly; the first bad one fails the list.
+template <typename R> std::vector<R> readList(const vantrel::json::Value& array) {
+    array.requireArray();
+    std::vector<R> records;
+    records.reserve(array.size());
+    for (std::size_t i = 0; i < array.size(); ++i) records.push_back(R::fromJSON(array.element(i)));
+    return records;
+}
+
+template <typename R> nlohmann::json listJSON(const std::vector<R>& records) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const R& record : records) array.push_back(toJSON(record));
+    return array;
+}
+} // namespace integration_json
+
+} // namespace orra

@@ -1,0 +1,118 @@
+#pragma once
+
+// The integration results: joint displays (one row per group: the outcome's
+// summary beside how many of the group's cases carry each theme), convergence
+// notes and the rigor checklist. Plain values stored inside the integration
+// workspace file; strict on reading, optionals left out when absent.
+//
+// A mean or standard deviation that is not finite is written by the one rule
+// for non-finite numbers ("Infinity", "-Infinity", "NaN") and read back as the
+// number, so a stray value never makes the whole workspace unsavable.
+
+#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/UUID.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+template <typename E> std::optional<E> fromRawValue(std::string_view text);
+template <typename E> constexpr auto allCases();
+} // namespace vantrel
+
+namespace orra {
+
+// How the quantitative and the qualitative evidence on one theme relate.
+enum class OrraConvergenceType {
+    confirmation,
+    disconfirmation,
+    expansion,
+    discordance,
+    partial,
+};
+
+std::string_view rawValue(OrraConvergenceType type);
+// Name in the type picker and the report ("Partial convergence" for partial).
+std::string_view label(OrraConvergenceType type);
+// One line of guidance for the chosen type.
+std::string_view detail(OrraConvergenceType type);
+
+} // namespace orra
+
+template <> std::optional<orra::OrraConvergenceType> vantrel::fromRawValue<orra::OrraConvergenceType>(std::string_view text);
+
+template <> constexpr auto vantrel::allCases<orra::OrraConvergenceType>() {
+    using enum orra::OrraConvergenceType;
+    return std::array{confirmation, disconfirmation, expansion, discordance, partial};
+}
+
+namespace orra {
+
+struct OrraJointDisplayRow {
+    vantrel::UUID id; // new at every build
+    std::string groupLabel;
+    std::optional<double> quantMean; // absent without values
+    std::optional<double> quantSD;   // sample SD; absent below two values
+    std::int64_t quantN = 0;
+    // One entry per theme of the display. Written as an array alternating the
+    // id text and its count; a repeated id on reading keeps the later count.
+    std::map<vantrel::UUID, std::int64_t> themeCounts;
+    std::string narrative;
+
+    static OrraJointDisplayRow fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraJointDisplayRow&, const OrraJointDisplayRow&);
+};
+
+struct OrraJointDisplay {
+    vantrel::UUID id;
+    std::string title;
+    std::string groupVariableName;
+    std::string outcomeVariableName;
+    std::vector<vantrel::UUID> qualThemeIDs; // may name themes deleted since
+    std::vector<OrraJointDisplayRow> rows;
+    std::string summaryNarrative;
+    std::chrono::sys_seconds updatedAt{};
+
+    static OrraJointDisplay fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraJointDisplay&, const OrraJointDisplay&);
+};
+
+struct OrraConvergenceNote {
+    vantrel::UUID id;
+    std::string title;
+    std::optional<vantrel::UUID> themeID;
+    std::vector<vantrel::UUID> codeIDs;
+    OrraConvergenceType convergenceType = OrraConvergenceType::partial;
+    std::string quantEvidence;
+    std::string qualEvidence;
+    std::string metaInference;
+    std::chrono::sys_seconds createdAt{};
+
+    static OrraConvergenceNote fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraConvergenceNote&, const OrraConvergenceNote&);
+};
+
+struct OrraRigorChecklistItem {
+    std::string id; // stable key such as "data_quality"
+    std::string label;
+    bool isComplete = false;
+    std::string notes;
+
+    static OrraRigorChecklistItem fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraRigorChecklistItem&, const OrraRigorChecklistItem&);
+};
+
+nlohmann::json toJSON(const OrraJointDisplayRow& record);
+nlohmann::json toJSON(const OrraJointDisplay& record);
+nlohmann::json toJSON(const OrraConvergenceNote& record);
+nlohmann::json toJSON(const OrraRigorChecklistItem& record);
+
+} // namespace orra

@@ -1,0 +1,128 @@
+#include "project-model/integration/OrraJointDisplayBuilder.hpp"
+
+#include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+namespace orra::OrraJointDisplayBuilder {
+namespace {
+
+struct Group {
+    std::string key;   // the trimmed value in canonical composition
+    std::string label; // the trimmed value as first seen
+    std::vector<std::size_t> rows;
+};
+
+std::optional<double> finiteOrAbsent(std::optional<double> value) {
+    if (value && !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLabels,
+                                           std::span<const std::string> groupValues,
+                                           std::span<const std::optional<double>> outcomeValues,
+                                           std::span<const vantrel::UUID> themeIDs,
+                                           std::span<const OrraQualTheme> themes,
+                                           std::span<const OrraQualCodeApplication> applications) {
+    const std::size_t caseCount = std::min(groupValues.size(), outcomeValues.size());
+
+    // Grouping by the trimmed value; canonically equal values share a key.
+    std::vector<Group> groups;
+    std::unordered_map<std::string, std::size_t> groupByKey;
+    for (std::size_t row = 0; row < caseCount; ++row) {
+        const std::string_view trimmed = vantrel::text::trimmedView(groupValues[row]);
+        if (vantrel::MissingValue::isMissing(trimmed)) continue;
+        std::string key = vantrel::text::nfc(trimmed);
+        auto [it, inserted] = groupByKey.try_emplace(key, groups.size());
+        if (inserted) groups.push_back({std::move(key), std::string(trimmed), {}});
+        groups[it->second].rows.push_back(row);
+    }
+
+    // Group order: the given labels, or the keys in code-point order (UTF-8
+    // byte order is code-point order).
+    struct Slot {
+        std::string label;
+        const Group* group; // null for a label without cases
+    };
+    std::vector<Slot> order;
+    if (!groupLabels.empty()) {
+        order.reserve(groupLabels.size());
+        for (const std::string& label : groupLabels) {
+            auto it = groupByKey.find(vantrel::text::nfc(label));
+            order.push_back({label, it == groupByKey.end() ? nullptr : &groups[it->second]});
+        }
+    } else {
+        std::vector<const Group*> sorted;
+        sorted.reserve(groups.size());
+        for (const Group& group : groups) sorted.push_back(&group);
+        std::sort(sorted.begin(), sorted.end(), [](const Group* a, const Group* b) { return a->key < b->key; });
+        for (const Group* group : sorted) order.push_back({group->label, group});
+    }
+
+    // Theme code sets, one per distinct theme id; an unknown theme has none.
+    std::map<vantrel::UUID, std::set<vantrel::UUID>> codesOfTheme;
+    for (const OrraQualTheme& theme : themes)
+        codesOfTheme.try_emplace(theme.id, theme.codeIDs.begin(), theme.codeIDs.end());
+    std::vector<vantrel::UUID> countedThemes;
+    for (const vantrel::UUID& id : themeIDs)
+        if (std::find(countedThemes.begin(), countedThemes.end(), id) == countedThemes.end()) countedThemes.push_back(id);
+    static const std::set<vantrel::UUID> kNoCodes;
+    std::vector<const std::set<vantrel::UUID>*> themeCodes;
+    for (const vantrel::UUID& id : countedThemes) {
+        auto it = codesOfTheme.find(id);
+        themeCodes.push_back(it == codesOfTheme.end() ? &kNoCodes : &it->second);
+    }
+
+    // Codes applied to each case, by row index only (any text variable).
+    std::vector<std::vector<vantrel::UUID>> codesOfRow(caseCount);
+    for (const OrraQualCodeApplication& application : applications) {
+        const std::int64_t row = application.response.rowIndex;
+        if (row >= 0 && static_cast<std::uint64_t>(row) < caseCount)
+            codesOfRow[static_cast<std::size_t>(row)].push_back(application.codeID);
+    }
+
+    std::vector<OrraJointDisplayRow> result;
+    result.reserve(order.size());
+    for (const Slot& slot : order) {
+        OrraJointDisplayRow out;
+        out.id = vantrel::UUID::random();
+        out.groupLabel = slot.label;
+
+        std::vector<double> values;
+        if (slot.group) {
+            for (std::size_t row : slot.group->rows) {
+                const std::optional<double>& value = outcomeValues[row];
+                if (value && std::isfinite(*value)) values.push_back(*value);
+            }
+        }
+        out.quantN = static_cast<std::int64_t>(values.size());
+        out.quantMean = finiteOrAbsent(vantrel::DescriptiveStatistics::mean(values));
+        out.quantSD = finiteOrAbsent(vantrel::DescriptiveStatistics::standardDeviation(values, true));
+
+        for (std::size_t t = 0; t < countedThemes.size(); ++t) {
+            const std::set<vantrel::UUID>& codes = *themeCodes[t];
+            std::int64_t count = 0;
+            if (slot.group && !codes.empty()) {
+                for (std::size_t row : slot.group->rows) {
+                    const auto& applied = codesOfRow[row];
+                    if (std::any_of(applied.begin(), applied.end(),
+                                    [&](const vantrel::UUID& code) { return codes.contains(code); }))
+                        ++count;
+                }
+            }
+            out.themeCounts[countedThemes[t]] = count;
+        }
+        result.push_back(std::move(out));
+    }
+    return result;
+}
+
+} // namespace orra::OrraJointDisplayBuilder

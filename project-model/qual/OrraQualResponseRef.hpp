@@ -1,0 +1,36 @@
+#pragma once
+
+// One open-ended response of the dataset: a row (counted from 0) of a text
+// variable. It has no id of its own; `key()` is its identity as text.
+
+#include "VantrelCore/support/JSON.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace orra {
+
+struct OrraQualResponseRef {
+    std::int64_t rowIndex = 0;
+    std::string variableName;
+
+    // "<rowIndex>|<variableName>": "0|Q5", "12|a|b" (the first "|" ends the row).
+    std::string key() const;
+
+    bool operator==(const OrraQualResponseRef&) const = default;
+
+    // {"rowIndex": integer, "variableName": string}; both required.
+    static OrraQualResponseRef fromJSON(const vantrel::json::Value& value);
+};
+
+nlohmann::json toJSON(const OrraQualResponseRef& response);
+
+} // namespace orra
+
+template <> struct std::hash<orra::OrraQualResponseRef> {
+    std::size_t operator()(const orra::OrraQualResponseRef& response) const noexcept;
+};

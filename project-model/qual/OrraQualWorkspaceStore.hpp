@@ -1,0 +1,31 @@
+#pragma once
+
+// The qualitative workspace's area file "qual/workspace.json" of a project
+// package. Failures are thrown unchanged: std::filesystem::filesystem_error
+// (folder), vantrel::FileWriteError / FileReadError, and
+// vantrel::json::JSONDecodingError for a file that does not decode.
+
+#include "project-model/package/AreaFile.hpp"
+#include "project-model/qual/OrraQualWorkspace.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+namespace orra::OrraQualWorkspaceStore {
+
+inline constexpr AreaFileLocation kLocation{"qual", "workspace.json"};
+
+// Writes a copy stamped with the current time as `updatedAt`; the caller's
+// workspace keeps its time. Creates the folder "qual" (and the package folder).
+void save(const OrraQualWorkspace& workspace, const std::filesystem::path& in);
+
+// Absent when the package has no qualitative file.
+std::optional<OrraQualWorkspace> load(const std::filesystem::path& from);
+
+// Moves an unreadable or undecodable file out of the way before anything is
+// saved over it (AreaFile::moveAside); absent when there is no file.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& packageFolder,
+                                               std::chrono::sys_seconds now);
+
+} // namespace orra::OrraQualWorkspaceStore

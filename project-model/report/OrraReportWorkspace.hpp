@@ -1,0 +1,94 @@
+#pragma once
+
+// The report settings of a project: which sections the plain-text report
+// contains, its author line, a custom introduction and how many quotes it
+// shows. Stored as "report/workspace.json"; read strictly (any fault rejects
+// the whole file).
+
+#include "VantrelCore/support/JSON.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+template <typename E> std::optional<E> fromRawValue(std::string_view text);
+template <typename E> constexpr auto allCases();
+} // namespace vantrel
+
+namespace orra {
+
+// Declared in the order of the settings screen's switches; the report prints
+// its sections in an order of its own.
+enum class OrraReportSection {
+    methods,
+    quantitative,
+    qualitative,
+    integration,
+    rigor,
+    quotes,
+};
+
+std::string_view rawValue(OrraReportSection section);
+// The section's identity: its raw value.
+inline std::string_view id(OrraReportSection section) { return rawValue(section); }
+// The text of the section's switch ("Methods summary").
+std::string_view label(OrraReportSection section);
+
+} // namespace orra
+
+template <> std::optional<orra::OrraReportSection> vantrel::fromRawValue<orra::OrraReportSection>(std::string_view text);
+
+template <> constexpr auto vantrel::allCases<orra::OrraReportSection>() {
+    using enum orra::OrraReportSection;
+    return std::array{methods, quantitative, qualitative, integration, rigor, quotes};
+}
+
+namespace orra {
+
+struct OrraReportWorkspace {
+    static constexpr std::int64_t currentVersion = 1;
+    static constexpr std::int64_t minimumQuotes = 1;
+    static constexpr std::int64_t maximumQuotes = 20;
+
+    std::int64_t formatVersion = currentVersion; // kept as read, never compared
+    std::string authorLine;
+    std::string customIntroduction;
+    // Order and repeats have no effect on the report.
+    std::vector<OrraReportSection> enabledSections = defaultSections();
+    // 1 to 20 when set here; a decoded file keeps whatever it holds.
+    std::int64_t maxQuotes = 5;
+    std::chrono::sys_seconds updatedAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+
+    // The default settings, stamped with the moment of creation.
+    OrraReportWorkspace() = default;
+    // Stores the arguments with `maxQuotes` clamped into 1...20.
+    OrraReportWorkspace(std::string authorLine, std::string customIntroduction,
+                        std::vector<OrraReportSection> enabledSections, std::int64_t maxQuotes,
+                        std::chrono::sys_seconds updatedAt);
+
+    bool isEnabled(OrraReportSection section) const;
+
+    bool operator==(const OrraReportWorkspace&) const = default;
+
+    // All six sections in declaration order.
+    static std::vector<OrraReportSection> defaultSections();
+};
+
+// Exactly the six keys; sections as raw values in the list's order, the date
+// as ISO 8601 whole seconds.
+nlohmann::json toJSON(const OrraReportWorkspace& workspace);
+
+// Strict: all six keys with their JSON types ("formatVersion" and "maxQuotes"
+// JSON integers), every section a known raw value, "updatedAt" an ISO 8601
+// date-time without fractional seconds; values taken as stored (no clamping).
+// Other keys are ignored. Throws vantrel::json::JSONDecodingError.
+OrraReportWorkspace reportWorkspaceFromJSON(const vantrel::json::Value& value);
+
+} // namespace orra

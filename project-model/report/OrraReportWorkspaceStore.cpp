@@ -1,0 +1,34 @@
+#include "project-model/report/OrraReportWorkspaceStore.hpp"
+
+namespace orra::OrraReportWorkspaceStore {
+
+namespace {
+
+std::chrono::sys_seconds currentTime() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+} // namespace
+
+void save(const OrraReportWorkspace& workspace, const std::filesystem::path& in) {
+    // Only the written copy carries the time of this save.
+    OrraReportWorkspace copy = workspace;
+    copy.updatedAt = currentTime();
+    AreaFile::save(in, location, toJSON(copy));
+}
+
+std::optional<OrraReportWorkspace> load(const std::filesystem::path& from) {
+    const std::optional<nlohmann::json> json = AreaFile::load(from, location, recordName);
+    if (!json) return std::nullopt;
+    return reportWorkspaceFromJSON(vantrel::json::Value(*json, recordName));
+}
+
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in, std::chrono::sys_seconds now) {
+    return AreaFile::moveAside(in, location, now);
+}
+
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in) {
+    return moveAside(in, currentTime());
+}
+
+} // namespace orra::OrraReportWorkspaceStore
