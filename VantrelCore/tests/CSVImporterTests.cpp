@@ -3,6 +3,8 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,23 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CSVImporterFiles : public testing::Test {
+class CSVImporterFiles : public testing::TemporaryFolderTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("vantrel-csv-import-" + std::to_string(std::random_device{}()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     fs::path write(const std::string& name, const std::string& bytes) {
-        fs::path path = folder_ / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return TemporaryFolderTest::write(root / name, bytes);
     }
-
-    fs::path folder_;
 };
 
 std::string unsupportedMessage(const fs::path& path) {
@@ -46,11 +36,11 @@ std::string unsupportedMessage(const fs::path& path) {
 
 TEST_F(CSVImporterFiles, RefusesOtherFileTypesBeforeOpeningThem) {
     // The files do not exist: the extension alone decides.
-    EXPECT_EQ(unsupportedMessage(folder_ / "data.xlsx"),
+    EXPECT_EQ(unsupportedMessage(root / "data.xlsx"),
               "Vantrel Studio currently imports CSV or plain text files, not .xlsx files.");
-    EXPECT_EQ(unsupportedMessage(folder_ / "DATA.SAV"),
+    EXPECT_EQ(unsupportedMessage(root / "DATA.SAV"),
               "Vantrel Studio currently imports CSV or plain text files, not .sav files.");
-    EXPECT_EQ(unsupportedMessage(folder_ / "export.csv.gz"),
+    EXPECT_EQ(unsupportedMessage(root / "export.csv.gz"),
               "Vantrel Studio currently imports CSV or plain text files, not .gz files.");
 }
 
@@ -63,7 +53,7 @@ TEST_F(CSVImporterFiles, AcceptsTextExtensionsInAnyCaseAndNone) {
 }
 
 TEST_F(CSVImporterFiles, MissingFileIsAReadError) {
-    EXPECT_THROW(CSVImporter::importCSV(folder_ / "absent.csv"), FileReadError);
+    EXPECT_THROW(CSVImporter::importCSV(root / "absent.csv"), FileReadError);
 }
 
 TEST_F(CSVImporterFiles, DecodesEightBitAndUTF16Files) {

@@ -2,11 +2,11 @@
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
 
+#include "VantrelCore/tests/ScopedEnvironment.hpp"
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <unistd.h>
 
 namespace vantrel {
 namespace {
@@ -16,36 +16,14 @@ namespace fs = std::filesystem;
 const fs::path kNumbers = fs::path(VANTREL_TEST_DATA_DIR) / "numbers";
 
 // Points the converter at another script for the length of a test.
-class ScriptOverride {
-public:
-    explicit ScriptOverride(const fs::path& script) {
-        if (const char* old = std::getenv(NumbersImporter::kScriptOverrideVariable)) previous_ = old;
-        ::setenv(NumbersImporter::kScriptOverrideVariable, script.c_str(), 1);
-    }
-    ~ScriptOverride() {
-        if (previous_) ::setenv(NumbersImporter::kScriptOverrideVariable, previous_->c_str(), 1);
-        else ::unsetenv(NumbersImporter::kScriptOverrideVariable);
-    }
-
-private:
-    std::optional<std::string> previous_;
+struct ScriptOverride : testing::ScopedEnvironment {
+    explicit ScriptOverride(const fs::path& script)
+        : ScopedEnvironment(NumbersImporter::kScriptOverrideVariable, script.c_str()) {}
 };
 
-class NumbersImporterTest : public ::testing::Test {
+class NumbersImporterTest : public testing::TemporaryFolderTest {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("vantrel-numbers-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path script(const std::string& text) const {
-        const fs::path path = folder / "stand-in.js";
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    fs::path script(const std::string& text) const { return write(root / "stand-in.js", text); }
 
     static std::string messageOf(const std::function<void()>& run) {
         try {
@@ -55,8 +33,6 @@ protected:
         }
         return "no NumbersImportError";
     }
-
-    fs::path folder;
 };
 
 // survey.numbers.csv is what node + SheetJS 0.18.5 read back from the file
@@ -83,7 +59,7 @@ TEST_F(NumbersImporterTest, EmptyFirstSheetIsAnEmptyDocument) {
 TEST_F(NumbersImporterTest, ConverterFailures) {
     const std::string document = "any bytes";
     {
-        ScriptOverride missing(folder / "absent.js");
+        ScriptOverride missing(root / "absent.js");
         EXPECT_EQ(messageOf([&] { NumbersImporter::convertToCSV(document); }),
                   "The Numbers converter could not start. Export the file as CSV or Excel from Numbers and import "
                   "that instead.");

@@ -4,10 +4,10 @@
 #include "VantrelCore/import/XLSXImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <unistd.h>
 
 namespace vantrel {
 namespace {
@@ -16,27 +16,13 @@ namespace fs = std::filesystem;
 
 const fs::path kData = VANTREL_TEST_DATA_DIR;
 
-class ImportEntryTest : public ::testing::Test {
+class ImportEntryTest : public testing::TemporaryFolderTest {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("vantrel-entry-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path file(const std::string& name, const std::string& bytes) const {
-        const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    fs::path file(const std::string& name, const std::string& bytes) const { return write(root / name, bytes); }
     fs::path copy(const fs::path& source, const std::string& name) const {
-        fs::copy_file(source, folder / name);
-        return folder / name;
+        fs::copy_file(source, root / name);
+        return root / name;
     }
-
-    fs::path folder;
 };
 
 template <typename Error> std::string messageOf(const fs::path& path) {
@@ -84,15 +70,15 @@ TEST_F(ImportEntryTest, DispatchesByExtension) {
 
 TEST_F(ImportEntryTest, UnsupportedExtensionsFailBeforeTheFileIsOpened) {
     // Neither file exists: the extension alone decides.
-    EXPECT_EQ(messageOf<SpreadsheetImportError>(folder / "old.xls"),
+    EXPECT_EQ(messageOf<SpreadsheetImportError>(root / "old.xls"),
               "Vantrel Studio imports .xlsx, .numbers, and .csv files. Save this older Excel .xls file as .xlsx, then "
               "import it again.");
-    EXPECT_EQ(messageOf<SpreadsheetImportError>(folder / "scan.pdf"),
+    EXPECT_EQ(messageOf<SpreadsheetImportError>(root / "scan.pdf"),
               "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .pdf files.");
-    EXPECT_EQ(messageOf<SpreadsheetImportError>(folder / "Scan.PDF"),
+    EXPECT_EQ(messageOf<SpreadsheetImportError>(root / "Scan.PDF"),
               "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .pdf files.");
     // A file that cannot be read passes the platform's error through.
-    EXPECT_THROW(SpreadsheetImporter::importData(folder / "absent.sav"), FileReadError);
+    EXPECT_THROW(SpreadsheetImporter::importData(root / "absent.sav"), FileReadError);
 }
 
 TEST_F(ImportEntryTest, UnreadableFilesGiveTheirFormatsSentence) {

@@ -1,6 +1,8 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Files.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,22 +47,10 @@ std::vector<std::pair<std::string, std::string>> tree(const fs::path& root) {
     return files;
 }
 
-class ZipArchiveReaderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        base_ = fs::temp_directory_path() /
-                ("vantrel-zip-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
-        fs::create_directories(base_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(base_, ignored);
-    }
-    fs::path base_;
-};
+class ZipArchiveReaderTest : public testing::TemporaryFolderTest {};
 
 TEST_F(ZipArchiveReaderTest, ExtractsStoredDeflatedAndEmptyEntries) {
-    const fs::path out = base_ / "out";
+    const fs::path out = root / "out";
     ZipArchiveReader::extract(fixture("mixed.zip"), out);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"caf\xC3\xA9.txt", "caf\xC3\xA9"},
@@ -72,11 +62,11 @@ TEST_F(ZipArchiveReaderTest, ExtractsStoredDeflatedAndEmptyEntries) {
     };
     EXPECT_EQ(tree(out), expected);
     // Nothing besides the destination appeared next to it.
-    EXPECT_EQ(std::distance(fs::directory_iterator(base_), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
 }
 
 TEST_F(ZipArchiveReaderTest, ExtractionReplacesExistingFilesAndEmptyArchiveWritesNothing) {
-    const fs::path out = base_ / "out";
+    const fs::path out = root / "out";
     fs::create_directories(out);
     ASSERT_NO_THROW(ZipArchiveReader::extract(fixture("empty.zip"), out));
     EXPECT_TRUE(fs::is_empty(out));
@@ -207,7 +197,7 @@ TEST_F(ZipArchiveReaderTest, RefusedNamesStopExtractionInsideTheFolder) {
     };
     for (const auto& [archive, name] : cases) {
         SCOPED_TRACE(archive);
-        const fs::path out = base_ / "nest" / "out";
+        const fs::path out = root / "nest" / "out";
         try {
             ZipArchiveReader::extract(fixture(archive), out);
             ADD_FAILURE() << "no error";
@@ -216,8 +206,8 @@ TEST_F(ZipArchiveReaderTest, RefusedNamesStopExtractionInsideTheFolder) {
             EXPECT_EQ(std::string(error.what()), "The archive is damaged. Entry name escapes the archive: " + name);
         }
         // The entry before the refused one stays; nothing lands beside the folder.
-        EXPECT_EQ(tree(base_), (std::vector<std::pair<std::string, std::string>>{{"nest/out/first.txt", "first"}}));
-        fs::remove_all(base_ / "nest");
+        EXPECT_EQ(tree(root), (std::vector<std::pair<std::string, std::string>>{{"nest/out/first.txt", "first"}}));
+        fs::remove_all(root / "nest");
     }
 }
 
@@ -231,8 +221,8 @@ TEST(ZipArchiveReaderNames, SanitizedPaths) {
 }
 
 TEST_F(ZipArchiveReaderTest, SymbolicLinksInTheDestinationAreNotFollowed) {
-    const fs::path out = base_ / "out";
-    const fs::path outside = base_ / "outside";
+    const fs::path out = root / "out";
+    const fs::path outside = root / "outside";
     fs::create_directories(out);
     fs::create_directories(outside);
     fs::create_directory_symlink(outside, out / "link");

@@ -3,6 +3,8 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,22 +16,8 @@ namespace {
 
 constexpr AreaFileLocation kSettings{"analysis", "quant-settings.json"};
 
-class AreaFileTest : public ::testing::Test {
+class AreaFileTest : public vantrel::testing::TemporaryFolderTest {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orra-area-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override {
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        fs::remove_all(root);
-    }
-    static void write(const fs::path& file, const std::string& text) {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    fs::path root;
 };
 
 TEST_F(AreaFileTest, SaveCreatesMissingFoldersAndWritesSortedPrettyJSON) {

@@ -7,6 +7,8 @@
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,20 +21,8 @@ using namespace orra;
 
 namespace {
 
-class DatasetStoreTest : public ::testing::Test {
+class DatasetStoreTest : public vantrel::testing::TemporaryFolderTest {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orra-dataset-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override {
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        fs::remove_all(root);
-    }
-    static void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-    fs::path root;
 };
 
 // Quoted cells, a missing marker, a short and a long row, non-ASCII text.

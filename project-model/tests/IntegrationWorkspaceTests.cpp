@@ -4,6 +4,8 @@
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -316,17 +318,11 @@ TEST(IntegrationRecordsJSONTest, NonFiniteFiguresAreWrittenAsNamedNumbers) {
 
 // ---- the store
 
-class IntegrationWorkspaceStoreTest : public ::testing::Test {
+class IntegrationWorkspaceStoreTest : public vantrel::testing::TemporaryFolderTest {
 protected:
     void SetUp() override {
-        package = fs::temp_directory_path() / ("orra-integration-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
-                  "Study.vorra";
-        fs::remove_all(package.parent_path());
-    }
-    void TearDown() override {
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        fs::remove_all(package.parent_path());
+        TemporaryFolderTest::SetUp();
+        package = root / "Study.vorra";
     }
     fs::path file() const { return package / "integration" / "workspace.json"; }
     fs::path package;

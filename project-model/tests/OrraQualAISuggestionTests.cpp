@@ -5,6 +5,8 @@
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -71,27 +73,15 @@ std::vector<OrraQualAISuggestion> fixtureSuggestions() {
     };
 }
 
-class OrraQualAISuggestionStoreTest : public ::testing::Test {
+class OrraQualAISuggestionStoreTest : public vantrel::testing::TemporaryFolderTest {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("orra-ai-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        TemporaryFolderTest::SetUp();
         package = root / "Study.vorra";
-    }
-    void TearDown() override {
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        fs::remove_all(root);
-    }
-    static void write(const fs::path& file, const std::string& text) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
     }
     fs::path suggestionsFile() const { return package / "qual" / "ai-suggestions.json"; }
     fs::path settingsFile() const { return package / "qual" / "ai-settings.json"; }
 
-    fs::path root;
     fs::path package;
 };
 

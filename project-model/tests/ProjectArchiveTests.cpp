@@ -8,6 +8,8 @@
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -27,19 +29,8 @@ namespace {
 
 const std::string kExistsMessage = "Could not save project: A file already exists at this location.";
 
-class ProjectArchiveTest : public ::testing::Test {
+class ProjectArchiveTest : public vantrel::testing::TemporaryFolderTest {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orra-archive-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override {
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        fs::remove_all(root);
-    }
-    static void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     static std::vector<std::string> entries(const fs::path& folder) {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -54,7 +45,6 @@ protected:
         write(package / "manifest.json", manifestText);
         return package;
     }
-    fs::path root;
 };
 
 template <typename F> OrraProjectError projectError(F&& call) {

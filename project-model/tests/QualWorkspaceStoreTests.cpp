@@ -3,6 +3,8 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,22 +18,8 @@ namespace {
 std::chrono::sys_seconds at(std::string_view iso) { return *vantrel::ISODate::parse(iso); }
 std::chrono::sys_seconds now() { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); }
 
-class QualWorkspaceStoreTest : public ::testing::Test {
+class QualWorkspaceStoreTest : public vantrel::testing::TemporaryFolderTest {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orra-qual-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override {
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        fs::remove_all(root);
-    }
-    static void write(const fs::path& file, const std::string& text) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
     fs::path file(const fs::path& package) const { return package / "qual" / "workspace.json"; }
 
     static OrraQualWorkspace sample() {
@@ -45,7 +33,6 @@ protected:
         return w;
     }
 
-    fs::path root;
 };
 
 } // namespace

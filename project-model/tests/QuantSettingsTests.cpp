@@ -3,6 +3,8 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,24 +21,15 @@ using vantrel::json::JSONDecodingError;
 
 namespace {
 
-class QuantSettingsStoreTest : public ::testing::Test {
+class QuantSettingsStoreTest : public vantrel::testing::TemporaryFolderTest {
 protected:
     void SetUp() override {
-        package = fs::temp_directory_path() / ("orra-quant-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                               ".vorra");
-        fs::remove_all(package);
+        TemporaryFolderTest::SetUp();
+        package = root / "Study.vorra";
         fs::create_directories(package);
     }
-    void TearDown() override {
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        fs::remove_all(package);
-    }
     fs::path file() const { return package / "analysis" / "quant-settings.json"; }
-    void writeFile(const std::string& bytes) const {
-        fs::create_directories(file().parent_path());
-        std::ofstream(file(), std::ios::binary) << bytes;
-    }
+    void writeFile(const std::string& bytes) const { write(file(), bytes); }
     fs::path package;
 };
 

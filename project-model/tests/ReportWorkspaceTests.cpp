@@ -3,6 +3,8 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,22 +22,8 @@ std::chrono::sys_seconds now() { return std::chrono::floor<std::chrono::seconds>
 
 using enum OrraReportSection;
 
-class ReportWorkspaceStoreTest : public ::testing::Test {
+class ReportWorkspaceStoreTest : public vantrel::testing::TemporaryFolderTest {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orra-report-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override {
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        fs::remove_all(root);
-    }
-    static void write(const fs::path& file, const std::string& text) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
     fs::path file() const { return root / "report" / "workspace.json"; }
 
     static OrraReportWorkspace sample() {
@@ -43,7 +31,6 @@ protected:
                                    {quotes, methods, quotes}, 12, at("2001-02-03T04:05:06Z"));
     }
 
-    fs::path root;
 };
 
 } // namespace
