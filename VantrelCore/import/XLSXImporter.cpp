@@ -18,7 +18,6 @@
 #include <limits>
 #include <map>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,7 +57,28 @@ namespace fs = std::filesystem;
 // The last worksheet column, XFD.
 constexpr std::int64_t kMaximumColumnCount = 16'384;
 
-using Attributes = std::unordered_map<std::string, std::string>;
+// The attributes of one start tag as expat reports them: name, value, name,
+// value, ..., null. Tags carry a handful of attributes, so a linear search
+// beats building a map for each of the millions of cells of a large sheet.
+// Expat rejects a tag that repeats an attribute, so every name is unique.
+class Attributes {
+public:
+    explicit Attributes(const XML_Char** atts) : atts_(atts) {}
+
+    bool empty() const { return !atts_ || !atts_[0]; }
+    std::optional<std::string_view> find(std::string_view name) const {
+        for (std::size_t i = 0; atts_ && atts_[i] && atts_[i + 1]; i += 2)
+            if (name == atts_[i]) return std::string_view(atts_[i + 1]);
+        return std::nullopt;
+    }
+    template <typename Visit> void forEach(Visit visit) const {
+        for (std::size_t i = 0; atts_ && atts_[i] && atts_[i + 1]; i += 2)
+            visit(std::string_view(atts_[i]), std::string_view(atts_[i + 1]));
+    }
+
+private:
+    const XML_Char** atts_;
+};
 
 // Base of the four delegates: expat callbacks forwarded to virtual members.
 // Delegates never throw through expat; a delegate that must stop sets a
@@ -66,8 +86,8 @@ using Attributes = std::unordered_map<std::string, std::string>;
 class XMLDelegate {
 public:
     virtual ~XMLDelegate() = default;
-    virtual void didStart(const std::string& element, const Attributes& attributes) = 0;
-    virtual void didEnd(const std::string& element) = 0;
+    virtual void didStart(std::string_view element, const Attributes& attributes) = 0;
+    virtual void didEnd(std::string_view element) = 0;
     virtual void foundCharacters(std::string_view) {}
 
     XML_Parser parser = nullptr;
@@ -77,10 +97,7 @@ public:
 };
 
 void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** atts) {
-    auto* delegate = static_cast<XMLDelegate*>(data);
-    Attributes attributes;
-    for (std::size_t i = 0; atts && atts[i] && atts[i + 1]; i += 2) attributes.emplace(atts[i], atts[i + 1]);
-    delegate->didStart(name, attributes);
+    static_cast<XMLDelegate*>(data)->didStart(name, Attributes(atts));
 }
 
 void XMLCALL endElement(void* data, const XML_Char* name) { static_cast<XMLDelegate*>(data)->didEnd(name); }
@@ -134,39 +151,40 @@ struct WorkbookSheet {
 // The relationship id of a "sheet" element: "r:id", else any attribute named
 // "id" or ending in ":id".
 std::optional<std::string> relationshipID(const Attributes& attributes) {
-    if (auto it = attributes.find("r:id"); it != attributes.end()) return it->second;
-    for (const auto& [key, value] : attributes) {
-        if (key == "id" || (key.size() >= 3 && key.compare(key.size() - 3, 3, ":id") == 0)) return value;
-    }
-    return std::nullopt;
+    if (auto id = attributes.find("r:id")) return std::string(*id);
+    std::optional<std::string> found;
+    attributes.forEach([&](std::string_view key, std::string_view value) {
+        if (!found && (key == "id" || key.ends_with(":id"))) found = std::string(value);
+    });
+    return found;
 }
 
 class WorkbookSheetParser : public XMLDelegate {
 public:
     std::vector<WorkbookSheet> sheets;
 
-    void didStart(const std::string& element, const Attributes& attributes) override {
+    void didStart(std::string_view element, const Attributes& attributes) override {
         if (element != "sheet" || attributes.empty()) return;
-        auto name = attributes.find("name");
+        std::optional<std::string_view> name = attributes.find("name");
         std::optional<std::string> id = relationshipID(attributes);
-        if (name == attributes.end() || !id) return;
-        sheets.push_back({name->second, *id});
+        if (!name || !id) return;
+        sheets.push_back({std::string(*name), *id});
     }
-    void didEnd(const std::string&) override {}
+    void didEnd(std::string_view) override {}
 };
 
 class WorkbookRelationshipsParser : public XMLDelegate {
 public:
     std::map<std::string, std::string> relationships;
 
-    void didStart(const std::string& element, const Attributes& attributes) override {
+    void didStart(std::string_view element, const Attributes& attributes) override {
         if (element != "Relationship") return;
-        auto id = attributes.find("Id");
-        auto target = attributes.find("Target");
-        if (id == attributes.end() || target == attributes.end()) return;
-        relationships[id->second] = target->second;
+        std::optional<std::string_view> id = attributes.find("Id");
+        std::optional<std::string_view> target = attributes.find("Target");
+        if (!id || !target) return;
+        relationships[std::string(*id)] = std::string(*target);
     }
-    void didEnd(const std::string&) override {}
+    void didEnd(std::string_view) override {}
 
     // An absent file gives no relationships; a read failure passes on.
     static std::map<std::string, std::string> parse(const fs::path& file) {
@@ -186,7 +204,7 @@ public:
     bool isInsideSharedString = false;
     bool isInsideText = false;
 
-    void didStart(const std::string& element, const Attributes&) override {
+    void didStart(std::string_view element, const Attributes&) override {
         if (element == "si") {
             isInsideSharedString = true;
             currentString.clear();
@@ -194,7 +212,7 @@ public:
             isInsideText = true;
         }
     }
-    void didEnd(const std::string& element) override {
+    void didEnd(std::string_view element) override {
         if (element == "t") {
             isInsideText = false;
         } else if (element == "si") {
@@ -224,53 +242,71 @@ std::optional<std::int64_t> decimalInteger(std::string_view s) {
     return static_cast<std::int64_t>(value);
 }
 
+// The cell types the worksheet parser tells apart; every other type keeps the
+// stored value as it is.
+enum class CellType { absent, sharedString, boolean, inlineString, other };
+
+CellType cellType(std::string_view t) {
+    if (t == "s") return CellType::sharedString;
+    if (t == "b") return CellType::boolean;
+    if (t == "inlineStr") return CellType::inlineString;
+    return CellType::other;
+}
+
 class WorksheetParser : public XMLDelegate {
 public:
     explicit WorksheetParser(const std::vector<std::string>& table) : sharedStrings(table) {}
 
     const std::vector<std::string>& sharedStrings;
     std::vector<ImportSourceRow> rows;
-    std::optional<std::map<std::int64_t, std::string>> currentRow;
+    // The open row's cells in document order (column index, value); a later
+    // cell with the same index replaces the earlier one when the row is laid
+    // out. Kept sparse so that a row with one far-right cell costs one entry
+    // until it is known to be kept.
+    bool isRowOpen = false;
+    std::vector<std::pair<std::int64_t, Cell>> currentRow;
     std::optional<std::int64_t> currentRowNumber;
     std::optional<std::int64_t> currentCellColumnIndex;
-    std::optional<std::string> currentCellType;
+    CellType currentCellType = CellType::absent;
     std::string currentCellValue;
     std::string currentInlineText;
     bool isInsideValue = false;
     bool isInsideInlineText = false;
 
-    void didStart(const std::string& element, const Attributes& attributes) override {
-        if (element == "row") {
-            currentRow.emplace();
-            std::optional<std::int64_t> number;
-            if (auto r = attributes.find("r"); r != attributes.end()) number = decimalInteger(r->second);
-            currentRowNumber = number ? *number : static_cast<std::int64_t>(rows.size()) + 1;
-        } else if (element == "c") {
-            auto r = attributes.find("r");
-            currentCellColumnIndex = r == attributes.end() ? std::nullopt : columnIndex(r->second);
-            auto t = attributes.find("t");
-            currentCellType = t == attributes.end() ? std::nullopt : std::optional<std::string>(t->second);
+    void didStart(std::string_view element, const Attributes& attributes) override {
+        if (element == "c") {
+            std::optional<std::string_view> r = attributes.find("r");
+            currentCellColumnIndex = r ? columnIndex(*r) : std::nullopt;
+            std::optional<std::string_view> t = attributes.find("t");
+            currentCellType = t ? cellType(*t) : CellType::absent;
             currentCellValue.clear();
             currentInlineText.clear();
         } else if (element == "v") {
             isInsideValue = true;
+        } else if (element == "row") {
+            isRowOpen = true;
+            currentRow.clear();
+            std::optional<std::int64_t> number;
+            if (std::optional<std::string_view> r = attributes.find("r")) number = decimalInteger(*r);
+            currentRowNumber = number ? *number : static_cast<std::int64_t>(rows.size()) + 1;
         } else if (element == "t") {
-            isInsideInlineText = currentCellType == "inlineStr";
+            isInsideInlineText = currentCellType == CellType::inlineString;
         }
     }
 
-    void didEnd(const std::string& element) override {
+    void didEnd(std::string_view element) override {
         if (element == "v") {
             isInsideValue = false;
+        } else if (element == "c") {
+            if (currentCellColumnIndex && isRowOpen) currentRow.emplace_back(*currentCellColumnIndex, resolvedCellValue());
+            currentCellColumnIndex.reset();
+            currentCellType = CellType::absent;
         } else if (element == "t") {
             isInsideInlineText = false;
-        } else if (element == "c") {
-            if (currentCellColumnIndex && currentRow) (*currentRow)[*currentCellColumnIndex] = resolvedCellValue();
-            currentCellColumnIndex.reset();
-            currentCellType.reset();
         } else if (element == "row") {
             appendCurrentRow();
-            currentRow.reset();
+            isRowOpen = false;
+            currentRow.clear();
             currentRowNumber.reset();
         }
     }
@@ -283,29 +319,49 @@ public:
         }
     }
 
-    std::string resolvedCellValue() const {
-        std::string v = text::trimmed(currentCellValue);
-        if (!currentCellType) return v;
-        const std::string& type = *currentCellType;
-        if (type == "s") {
+    Cell resolvedCellValue() const {
+        std::string_view v = text::trimmedView(currentCellValue);
+        switch (currentCellType) {
+        case CellType::sharedString: {
             std::optional<std::int64_t> i = decimalInteger(v);
             if (i && *i >= 0 && static_cast<std::uint64_t>(*i) < sharedStrings.size())
-                return sharedStrings[static_cast<std::size_t>(*i)];
+                return Cell(sharedStrings[static_cast<std::size_t>(*i)]);
             return {};
         }
-        if (type == "b") return v == "1" ? "TRUE" : "FALSE";
-        if (type == "inlineStr") return text::trimmed(currentInlineText);
-        return v;
+        case CellType::boolean:
+            return Cell(v == "1" ? "TRUE" : "FALSE");
+        case CellType::inlineString:
+            return Cell(text::trimmedView(currentInlineText));
+        case CellType::absent:
+        case CellType::other:
+            break;
+        }
+        return Cell(v);
     }
 
     void appendCurrentRow() {
-        if (!currentRow || currentRow->empty()) return;
-        bool meaningful = std::any_of(currentRow->begin(), currentRow->end(),
-                                      [](const auto& cell) { return !MissingValue::isMissing(cell.second); });
+        if (!isRowOpen || currentRow.empty()) return;
+        // Writers emit cells left to right; otherwise keep the last cell of each
+        // column before judging the row.
+        bool ascending = std::adjacent_find(currentRow.begin(), currentRow.end(), [](const auto& a, const auto& b) {
+                             return a.first >= b.first;
+                         }) == currentRow.end();
+        if (!ascending) {
+            std::stable_sort(currentRow.begin(), currentRow.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            // Of each run of equal indexes the last one wins.
+            std::vector<std::pair<std::int64_t, Cell>> unique;
+            for (std::size_t i = 0; i < currentRow.size(); ++i)
+                if (i + 1 == currentRow.size() || currentRow[i + 1].first != currentRow[i].first)
+                    unique.push_back(std::move(currentRow[i]));
+            currentRow = std::move(unique);
+        }
+        bool meaningful = std::any_of(currentRow.begin(), currentRow.end(),
+                                      [](const auto& cell) { return !MissingValue::isMissing(cell.second.view()); });
         if (!meaningful) return;
         // Column indexes are below kMaximumColumnCount, so the width is bounded;
         // the cells held so far are bounded by the table limit.
-        std::int64_t width = currentRow->rbegin()->first + 1;
+        std::int64_t width = currentRow.back().first + 1;
         if (heldCells_ + width > kMaximumCellCount) {
             halted = true;
             haltRows = static_cast<std::int64_t>(rows.size()) + 1;
@@ -318,7 +374,7 @@ public:
         ImportSourceRow row;
         row.sourceRowNumber = *currentRowNumber;
         row.values.resize(static_cast<std::size_t>(width));
-        for (auto& [index, value] : *currentRow) row.values[static_cast<std::size_t>(index)] = Cell(value);
+        for (auto& [index, value] : currentRow) row.values[static_cast<std::size_t>(index)] = std::move(value);
         rows.push_back(std::move(row));
     }
 
