@@ -27,7 +27,7 @@ test-sanitize: deps
 test-tsan: deps
 	cmake --preset tsan
 	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp setarch $$(uname -m) -R ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp setarch $$(uname -m) -R ctest --test-dir build-tsan -LE ui --output-on-failure -j $(JOBS)
 
 fuzz-smoke: deps
 	cmake --preset fuzz

@@ -1,0 +1,151 @@
+#include "OrraStudio/state/OrraReportSnapshotBuilder.hpp"
+
+#include "VantrelUI/format/OrraStatFormat.hpp"
+
+#include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace orra::OrraReportSnapshotBuilder {
+
+namespace {
+
+using vantrel::DescriptiveStatistics;
+
+std::string count(std::size_t n) { return OrraStatFormat::number(static_cast<double>(n), 0); }
+
+// ": M = <mean>, SD = <sd>, n = <n>." of a list of present values.
+std::string summaryTail(std::span<const double> values) {
+    return ": M = " + OrraStatFormat::number(DescriptiveStatistics::mean(values), 2) +
+           ", SD = " + OrraStatFormat::number(DescriptiveStatistics::standardDeviation(values, true), 2) +
+           ", n = " + count(values.size()) + ".";
+}
+
+struct Group {
+    std::string label; // trimmed, composed
+    std::vector<double> values;
+};
+
+// The per-group lines under the overall descriptive line.
+void appendGroupLines(std::vector<std::string>& lines, const vantrel::ImportedDataset& dataset,
+                      const std::vector<std::optional<double>>& numbers, const std::string& groupName) {
+    const std::vector<std::string> cells = dataset.values(groupName);
+
+    // A grouping column repeats a few texts many times: trim, test and compose
+    // each distinct raw cell once.
+    constexpr int kNoGroup = -1;
+    std::unordered_map<std::string_view, int> slotOfCell;
+    std::unordered_map<std::string, int> slotOfLabel;
+    std::vector<Group> groups;
+
+    const std::size_t rows = std::min(cells.size(), numbers.size());
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+        const std::string_view cell = cells[row];
+        int slot;
+        if (const auto known = slotOfCell.find(cell); known != slotOfCell.end()) {
+            slot = known->second;
+        } else {
+            const std::string_view trimmed = vantrel::text::trimmedView(cell);
+            if (trimmed.empty() || vantrel::MissingValue::isMissing(trimmed)) {
+                slot = kNoGroup;
+            } else {
+                std::string label = vantrel::text::nfc(trimmed);
+                const auto [it, inserted] = slotOfLabel.try_emplace(label, static_cast<int>(groups.size()));
+                if (inserted) groups.push_back({std::move(label), {}});
+                slot = it->second;
+            }
+            slotOfCell.emplace(cell, slot);
+        }
+        if (slot == kNoGroup || row >= rows) continue;
+        if (const auto& value = numbers[row]) groups[static_cast<std::size_t>(slot)].values.push_back(*value);
+    }
+
+    // Code-point order of the composed labels; UTF-8 byte order is code-point order.
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.label < b.label; });
+    for (const Group& group : groups) {
+        if (group.values.empty()) continue;
+        lines.push_back("  " + groupName + " = " + group.label + summaryTail(group.values));
+    }
+}
+
+bool usesFractionalDenominator(vantrel::ANOVAVariant variant) {
+    return variant == vantrel::ANOVAVariant::welch || variant == vantrel::ANOVAVariant::brownForsythe;
+}
+
+std::string omnibusLine(const vantrel::GroupComparisonAnalysisResult& result) {
+    const vantrel::ANOVAResult& test = result.selectedANOVA;
+    std::string line = result.outcomeName + " by " + result.groupName + ": ";
+    const std::string p = OrraStatFormat::pValue(test.pValue);
+
+    if (test.variant == vantrel::ANOVAVariant::kruskalWallis) {
+        // H with its k − 1 degrees of freedom; the effect size it carries is ε².
+        line += "H(" + OrraStatFormat::number(static_cast<double>(test.dfBetween), 0) +
+                ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p +
+                ", \u03B5\u00B2 = " + OrraStatFormat::number(test.etaSquared, 3) + ".";
+        return line;
+    }
+
+    std::string denominator;
+    std::optional<double> etaSquared;
+    if (usesFractionalDenominator(test.variant)) {
+        // These tests carry no sums of squares: η² comes from the classic ANOVA.
+        denominator = OrraStatFormat::number(test.dfDenominator, 2);
+        if (result.classicANOVA) etaSquared = result.classicANOVA->etaSquared;
+    } else {
+        denominator = OrraStatFormat::number(static_cast<double>(test.dfWithin), 0);
+        etaSquared = test.etaSquared;
+    }
+    line += "F(" + OrraStatFormat::number(static_cast<double>(test.dfBetween), 0) + ", " + denominator +
+            ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p +
+            ", \u03B7\u00B2 = " + OrraStatFormat::number(etaSquared, 3) + ".";
+    return line;
+}
+
+} // namespace
+
+std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& dataset,
+                                          const std::optional<std::string>& variableName,
+                                          const std::optional<std::string>& groupName) {
+    std::vector<std::string> lines;
+    if (!variableName) return lines;
+    const std::vector<std::optional<double>> numbers = dataset.numericValues(*variableName);
+    const vantrel::DescriptiveSummary summary = DescriptiveStatistics::summary(numbers, *variableName, 0.95);
+    lines.push_back(*variableName + ": M = " + OrraStatFormat::number(summary.mean, 2) +
+                    ", SD = " + OrraStatFormat::number(summary.standardDeviation, 2) +
+                    ", n = " + OrraStatFormat::number(static_cast<double>(summary.validN), 0) + ".");
+    if (groupName) appendGroupLines(lines, dataset, numbers, *groupName);
+    return lines;
+}
+
+std::optional<std::string> reliabilityLine(const std::optional<vantrel::ReliabilityResult>& result) {
+    if (!result) return std::nullopt;
+    return "Reliability for " + result->constructName + " (" + count(result->itemNames.size()) +
+           " items): \u03B1 = " + OrraStatFormat::number(result->alpha, 3) + ".";
+}
+
+std::vector<std::string> groupComparisonLines(const std::optional<vantrel::GroupComparisonAnalysisResult>& result) {
+    std::vector<std::string> lines;
+    if (!result) return lines;
+    lines.push_back(omnibusLine(*result));
+    for (const vantrel::GroupSummary& group : result->groupSummaries)
+        lines.push_back("  " + group.groupLabel + summaryTail(group.validValues));
+    return lines;
+}
+
+OrraReportQuantSnapshot build(const vantrel::ImportedDataset& dataset,
+                              const std::optional<std::string>& descriptiveVariableName,
+                              const std::optional<std::string>& descriptiveGroupName,
+                              const std::optional<vantrel::ReliabilityResult>& reliability,
+                              const std::optional<vantrel::GroupComparisonAnalysisResult>& groupComparison) {
+    return OrraReportQuantSnapshot{descriptiveLines(dataset, descriptiveVariableName, descriptiveGroupName),
+                                   reliabilityLine(reliability), groupComparisonLines(groupComparison)};
+}
+
+} // namespace orra::OrraReportSnapshotBuilder

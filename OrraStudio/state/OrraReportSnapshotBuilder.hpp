@@ -1,0 +1,46 @@
+#pragma once
+
+// The finished quantitative sentences of the report: the descriptive lines of
+// the selected variable (overall and per group), the reliability line and the
+// group-comparison lines. Pure functions of the dataset and of the analysis
+// results the workspace state hands in, so they are testable without it.
+// Every number goes through OrraStatFormat.
+
+#include "project-model/report/OrraReportComposer.hpp"
+
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/stats/GroupComparisonRecords.hpp"
+#include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orra::OrraReportSnapshotBuilder {
+
+// "V: M = 3.42, SD = 0.81, n = 118." for the numeric cells of V, then, when a
+// grouping variable G is given, "  G = g: M = …, SD = …, n = …." per group g:
+// the distinct trimmed cells of G that are neither empty nor missing-value
+// markers, taken in their composed (NFC) form and ordered by code point. A
+// group without a number of V gets no line. Nothing when V is absent.
+std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& dataset,
+                                          const std::optional<std::string>& variableName,
+                                          const std::optional<std::string>& groupName);
+
+// "Reliability for <construct> (<k> items): α = 0.874."
+std::optional<std::string> reliabilityLine(const std::optional<vantrel::ReliabilityResult>& result);
+
+// The omnibus line of the selected test, then one line per group summary.
+// Classic ANOVA: "O by G: F(1, 116) = 7.112, p = 0.009**, η² = 0.058.".
+// Welch or Brown-Forsythe: the fractional denominator df with two decimals and
+// η² of the classic ANOVA ("—" without one), never the 0 these tests carry.
+// Kruskal-Wallis: "O by G: H(2) = 5.991, p = 0.050*, ε² = 0.120.".
+std::vector<std::string> groupComparisonLines(const std::optional<vantrel::GroupComparisonAnalysisResult>& result);
+
+OrraReportQuantSnapshot build(const vantrel::ImportedDataset& dataset,
+                              const std::optional<std::string>& descriptiveVariableName,
+                              const std::optional<std::string>& descriptiveGroupName,
+                              const std::optional<vantrel::ReliabilityResult>& reliability,
+                              const std::optional<vantrel::GroupComparisonAnalysisResult>& groupComparison);
+
+} // namespace orra::OrraReportSnapshotBuilder

@@ -1,0 +1,127 @@
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelCore/dataset/MissingValue.hpp"
+
+#include <utility>
+
+namespace orra {
+
+namespace {
+
+// Stores the value and announces it only when it differs from the old one.
+// The value is stored even then: some records compare texts under canonical
+// equivalence, and the bytes the screen passed are the ones to keep.
+template <typename T, typename Signal>
+void assignAndAnnounce(OrraStudioState* state, T& field, T value, Signal signal) {
+    const bool changed = !(field == value);
+    field = std::move(value);
+    if (changed) emit(state->*signal)();
+}
+
+} // namespace
+
+vantrel::ImportedDataset OrraStudioState::emptyDataset() {
+    vantrel::ImportedDataset dataset;
+    dataset.name = "No dataset";
+    dataset.importMetadata.sourceKind = vantrel::ImportSourceKind::unknown;
+    dataset.importMetadata.missingValueMarkers = vantrel::MissingValue::displayMarkers();
+    return dataset;
+}
+
+OrraStudioState::OrraStudioState(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+    if (!services_.settings) services_.settings = std::make_shared<InMemorySettingsStore>();
+    if (!services_.dialogs) services_.dialogs = std::make_shared<CancellingFileDialogs>();
+    if (!services_.now) services_.now = [] { return std::chrono::system_clock::now(); };
+
+    const auto created = nowSeconds();
+    dataset_ = emptyDataset();
+    qualWorkspaceStorage_.updatedAt = created;
+    qualAIProjectSettingsStorage_ = OrraQualAIProjectSettings{.assistEnabled = true, .preferCloudWhenAvailable = true};
+    integrationWorkspaceStorage_ = OrraIntegrationWorkspace::makeDefault();
+    integrationWorkspaceStorage_.updatedAt = created;
+    reportWorkspaceStorage_.updatedAt = created;
+    // The same content as a new field study, but not stored as the draft.
+    fieldWorkspaceStorage_ = OrraFieldWorkspace::makeDefault(now());
+
+    loadRecents();
+}
+
+OrraStudioState::~OrraStudioState() = default;
+
+std::chrono::system_clock::time_point OrraStudioState::now() const { return services_.now(); }
+
+std::chrono::sys_seconds OrraStudioState::nowSeconds() const {
+    return std::chrono::floor<std::chrono::seconds>(now());
+}
+
+void OrraStudioState::setSelection(std::optional<OrraStudioScreen> selection) {
+    assignAndAnnounce(this, selection_, std::move(selection), &OrraStudioState::selectionChanged);
+}
+void OrraStudioState::setManifest(std::optional<OrraProjectManifest> manifest) {
+    assignAndAnnounce(this, manifest_, std::move(manifest), &OrraStudioState::manifestChanged);
+}
+void OrraStudioState::setProjectURL(std::optional<std::filesystem::path> url) {
+    assignAndAnnounce(this, projectURL_, std::move(url), &OrraStudioState::projectURLChanged);
+}
+void OrraStudioState::setDataset(vantrel::ImportedDataset dataset) {
+    assignAndAnnounce(this, dataset_, std::move(dataset), &OrraStudioState::datasetChanged);
+}
+void OrraStudioState::setRecentProjects(std::vector<std::filesystem::path> recents) {
+    assignAndAnnounce(this, recentProjects_, std::move(recents), &OrraStudioState::recentProjectsChanged);
+}
+void OrraStudioState::setStatusMessage(std::optional<std::string> message) {
+    assignAndAnnounce(this, statusMessage_, std::move(message), &OrraStudioState::statusMessageChanged);
+}
+void OrraStudioState::setImportError(std::optional<std::string> message) {
+    assignAndAnnounce(this, importError_, std::move(message), &OrraStudioState::importErrorChanged);
+}
+void OrraStudioState::setDirty(bool dirty) {
+    assignAndAnnounce(this, isDirty_, dirty, &OrraStudioState::isDirtyChanged);
+}
+void OrraStudioState::setQuantSettingsStorage(OrraQuantSettings settings) {
+    assignAndAnnounce(this, quantSettingsStorage_, std::move(settings), &OrraStudioState::quantSettingsStorageChanged);
+}
+void OrraStudioState::setQualWorkspaceStorage(OrraQualWorkspace workspace) {
+    assignAndAnnounce(this, qualWorkspaceStorage_, std::move(workspace), &OrraStudioState::qualWorkspaceStorageChanged);
+}
+void OrraStudioState::setQualAISuggestionsStorage(std::vector<OrraQualAISuggestion> suggestions) {
+    assignAndAnnounce(this, qualAISuggestionsStorage_, std::move(suggestions),
+                      &OrraStudioState::qualAISuggestionsStorageChanged);
+}
+void OrraStudioState::setQualAIProjectSettingsStorage(OrraQualAIProjectSettings settings) {
+    assignAndAnnounce(this, qualAIProjectSettingsStorage_, settings,
+                      &OrraStudioState::qualAIProjectSettingsStorageChanged);
+}
+void OrraStudioState::setQualAIStatusMessage(std::optional<std::string> message) {
+    assignAndAnnounce(this, qualAIStatusMessage_, std::move(message), &OrraStudioState::qualAIStatusMessageChanged);
+}
+void OrraStudioState::setQualAIWorking(bool working) {
+    assignAndAnnounce(this, isQualAIWorking_, working, &OrraStudioState::isQualAIWorkingChanged);
+}
+void OrraStudioState::setIntegrationWorkspaceStorage(OrraIntegrationWorkspace workspace) {
+    assignAndAnnounce(this, integrationWorkspaceStorage_, std::move(workspace),
+                      &OrraStudioState::integrationWorkspaceStorageChanged);
+}
+void OrraStudioState::setReportWorkspaceStorage(OrraReportWorkspace workspace) {
+    assignAndAnnounce(this, reportWorkspaceStorage_, std::move(workspace),
+                      &OrraStudioState::reportWorkspaceStorageChanged);
+}
+void OrraStudioState::setFieldStudioActive(bool active) {
+    assignAndAnnounce(this, isFieldStudioActive_, active, &OrraStudioState::isFieldStudioActiveChanged);
+}
+void OrraStudioState::setFieldWorkspaceStorage(OrraFieldWorkspace workspace) {
+    assignAndAnnounce(this, fieldWorkspaceStorage_, std::move(workspace),
+                      &OrraStudioState::fieldWorkspaceStorageChanged);
+}
+void OrraStudioState::setFieldScreen(OrraFieldScreen screen) {
+    assignAndAnnounce(this, fieldScreen_, screen, &OrraStudioState::fieldScreenChanged);
+}
+void OrraStudioState::setFieldStatusMessage(std::optional<std::string> message) {
+    assignAndAnnounce(this, fieldStatusMessage_, std::move(message), &OrraStudioState::fieldStatusMessageChanged);
+}
+void OrraStudioState::setActivePipelineStepID(OrraPipelineStepID step) {
+    assignAndAnnounce(this, activePipelineStepID_, step, &OrraStudioState::activePipelineStepIDChanged);
+}
+
+} // namespace orra

@@ -1,0 +1,344 @@
+#pragma once
+
+// The workspace state every native screen works through: the open project
+// package (location, manifest, dataset), one working copy of each analysis
+// area, the field study, the pipeline position, the recent projects and the
+// status texts. Screens read the published values and call the operations;
+// every published value has one change signal, emitted only when the value
+// really changed.
+//
+// An edit of an area is three steps: the changed copy of the area record is
+// stored back whole, isDirty is set, and the area's persist…IfNeeded() writes
+// the area file when a project is open (a store error is dropped there; Save
+// reports it).
+//
+// Operations live in one source file per area (see the marked blocks below).
+
+#include "OrraStudio/state/FileDialogs.hpp"
+#include "OrraStudio/state/OrraStudioScreen.hpp"
+
+#include "project-model/OrraStudioCore.hpp"
+
+#include "VantrelCore/dataset/DataVariable.hpp"
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/stats/GroupComparisonEngine.hpp"
+#include "VantrelCore/stats/MissingDataAnalysis.hpp"
+#include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
+#include "VantrelCore/support/UUID.hpp"
+
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orra {
+
+class OrraStudioState : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    // What the state reaches outside itself. Absent members take: settings in
+    // memory (nothing persists), dialogs that cancel, the system clock.
+    struct Services {
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<FileDialogs> dialogs;
+        Clock now;
+    };
+
+    // The recent-project list in the user defaults: a JSON array of paths,
+    // newest first.
+    static constexpr std::string_view kRecentProjectsKey = "orrastudio.v6.recentProjects";
+    static constexpr std::size_t kMaximumRecentProjects = 12;
+
+    // The initial values of every field, then the recent list is loaded.
+    explicit OrraStudioState(Services services = {}, QObject* parent = nullptr);
+    ~OrraStudioState() override;
+
+    // The dataset held whenever none is loaded: "No dataset", no headers.
+    static vantrel::ImportedDataset emptyDataset();
+
+    // ---- published fields (getters; setters for what screens bind) ----
+
+    const std::optional<OrraStudioScreen>& selection() const { return selection_; }
+    void setSelection(std::optional<OrraStudioScreen> selection);
+
+    const std::optional<OrraProjectManifest>& manifest() const { return manifest_; }
+    const std::optional<std::filesystem::path>& projectURL() const { return projectURL_; }
+
+    const vantrel::ImportedDataset& dataset() const { return dataset_; }
+    const std::vector<std::filesystem::path>& recentProjects() const { return recentProjects_; }
+
+    const std::optional<std::string>& statusMessage() const { return statusMessage_; }
+    const std::optional<std::string>& importError() const { return importError_; }
+
+    bool isDirty() const { return isDirty_; }
+    void setDirty(bool dirty);
+
+    const OrraQuantSettings& quantSettingsStorage() const { return quantSettingsStorage_; }
+    void setQuantSettingsStorage(OrraQuantSettings settings);
+
+    const OrraQualWorkspace& qualWorkspaceStorage() const { return qualWorkspaceStorage_; }
+    void setQualWorkspaceStorage(OrraQualWorkspace workspace);
+
+    const std::vector<OrraQualAISuggestion>& qualAISuggestionsStorage() const { return qualAISuggestionsStorage_; }
+    void setQualAISuggestionsStorage(std::vector<OrraQualAISuggestion> suggestions);
+
+    const OrraQualAIProjectSettings& qualAIProjectSettingsStorage() const { return qualAIProjectSettingsStorage_; }
+    void setQualAIProjectSettingsStorage(OrraQualAIProjectSettings settings);
+
+    const std::optional<std::string>& qualAIStatusMessage() const { return qualAIStatusMessage_; }
+    void setQualAIStatusMessage(std::optional<std::string> message);
+
+    bool isQualAIWorking() const { return isQualAIWorking_; }
+    void setQualAIWorking(bool working);
+
+    const OrraIntegrationWorkspace& integrationWorkspaceStorage() const { return integrationWorkspaceStorage_; }
+    void setIntegrationWorkspaceStorage(OrraIntegrationWorkspace workspace);
+
+    const OrraReportWorkspace& reportWorkspaceStorage() const { return reportWorkspaceStorage_; }
+    void setReportWorkspaceStorage(OrraReportWorkspace workspace);
+
+    bool isFieldStudioActive() const { return isFieldStudioActive_; }
+    void setFieldStudioActive(bool active);
+
+    const OrraFieldWorkspace& fieldWorkspaceStorage() const { return fieldWorkspaceStorage_; }
+    void setFieldWorkspaceStorage(OrraFieldWorkspace workspace);
+
+    OrraFieldScreen fieldScreen() const { return fieldScreen_; }
+    void setFieldScreen(OrraFieldScreen screen);
+
+    const std::optional<std::string>& fieldStatusMessage() const { return fieldStatusMessage_; }
+    void setFieldStatusMessage(std::optional<std::string> message);
+
+    OrraPipelineStepID activePipelineStepID() const { return activePipelineStepID_; }
+
+    // ---- project lifecycle (OrraStudioStateLifecycle.cpp) ----
+
+    bool hasOpenProject() const { return projectURL_.has_value(); }
+    // The manifest's design; explanatory without a manifest or design.
+    OrraStudyDesign selectedStudyDesign() const;
+    // Variables with a numeric summary whose assigned kind is neither
+    // administrative nor exclude, in dataset order.
+    std::vector<vantrel::DataVariable> numericVariables() const;
+
+    // Asks for a location, creates an empty package there and opens it.
+    void newProject();
+    // Asks for a package and opens it; a failure goes to statusMessage.
+    void openProject();
+    // Reads manifest and dataset first and switches only when both succeeded;
+    // throws the first failure and then leaves the state as it was.
+    void openProject(const std::filesystem::path& url);
+    // Manifest, dataset (only with headers), then the five areas. Any failure
+    // keeps the project dirty and reports "Could not save project: <reason>".
+    void saveProject();
+    // Changes the manifest's design and writes the manifest; nothing without a manifest.
+    void setStudyDesign(OrraStudyDesign design);
+
+    // The proposed package name for a project created for an import.
+    static std::string sanitizedProjectFilename(std::string_view name);
+
+    // ---- pipeline navigation (OrraStudioStateNavigation.cpp) ----
+
+    static OrraStudioScreen screen(OrraPipelineStepID step) { return screenForStep(step); }
+    // The current design's step with activePipelineStepID; absent when not listed.
+    std::optional<OrraPipelineStep> activePipelineStep() const;
+    // Its 0-based position; 0 when the design does not list it.
+    int activePipelineIndex() const;
+    // Ignored for a step the current design does not list.
+    void goToPipelineStep(OrraPipelineStepID step);
+    // setStudyDesign, then keep the step, or fall back to overview / the first step.
+    void applyStudyDesign(OrraStudyDesign design);
+
+    // ---- import and roles (OrraStudioStateImport.cpp) ----
+
+    struct VariableRoleSummary {
+        std::int64_t quant = 0;
+        std::int64_t text = 0;
+        std::int64_t grouping = 0;
+        std::int64_t identifier = 0;
+        std::int64_t excluded = 0;
+        std::int64_t total = 0;
+        bool operator==(const VariableRoleSummary&) const = default;
+    };
+
+    void importData();
+    void importData(const std::filesystem::path& url);
+    void importFieldPackage();
+    void setStrand(OrraVariableStrand strand, const vantrel::UUID& variableID);
+    void applyInferredStrands();
+    void applyStrandToTextVariables(OrraVariableStrand strand);
+    void applyStrandToNumericVariables(OrraVariableStrand strand);
+    VariableRoleSummary variableRoleSummary() const;
+    std::string sampleValue(const vantrel::DataVariable& variable) const;
+    std::int64_t qualVariableCount() const;
+    vantrel::MissingDataSummary missingSummary() const;
+
+    // ---- quantitative settings and analyses (OrraStudioStateQuant.cpp) ----
+
+    std::vector<vantrel::DataVariable> descriptiveNumericVariables() const;
+    std::vector<vantrel::DataVariable> groupingVariables() const;
+    std::vector<vantrel::DataVariable> outcomeVariables() const;
+    std::vector<vantrel::DataVariable> reliabilityCandidates() const;
+    std::optional<vantrel::DataVariable> selectedDescriptiveVariable() const;
+    std::optional<vantrel::DataVariable> selectedDescriptiveGroupingVariable() const;
+    std::optional<vantrel::DataVariable> selectedOutcomeVariable() const;
+    std::optional<vantrel::DataVariable> selectedGroupVariable() const;
+    std::vector<vantrel::DataVariable> selectedReliabilityItems() const;
+    // Repairs the selections against the dataset in memory: no flag, no write.
+    void refreshQuantDefaults();
+    void toggleReliabilityItem(const std::string& name);
+    vantrel::ItemMatrix reliabilityMatrix(const std::vector<vantrel::DataVariable>& variables) const;
+    std::optional<vantrel::ReliabilityResult> reliabilityResult() const;
+    std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult() const;
+
+    // ---- report (OrraStudioStateReport.cpp) ----
+
+    OrraReportComposerInput reportComposerInput() const;
+    // Composes and writes the report as UTF-8 text, atomically; throws the write error.
+    void exportReport(const std::filesystem::path& url);
+
+    // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
+    // The five loaders run while a project opens (in this order); each takes the
+    // area's defaults when the file is missing or cannot be read or decoded, and
+    // a file that exists but could not be loaded is moved aside (reported in
+    // statusMessage) so that no later write destroys it. The writers do nothing
+    // without an open project and drop a store error; saveProject() uses the
+    // reporting variants below.
+
+    void loadQuantSettings(const std::filesystem::path& from);
+    void persistQuantSettingsIfNeeded();
+
+    void loadQualWorkspace(const std::filesystem::path& from);
+    void persistQualWorkspaceIfNeeded();
+    // Re-validates the qualitative workspace against the dataset and codebook: no flag, no write.
+    void refreshQualDefaults();
+    // Variables whose assigned kind is textResponse, in dataset order.
+    std::vector<vantrel::DataVariable> qualTextVariables() const;
+
+    void loadQualAIData(const std::filesystem::path& from);
+    void persistQualAIDataIfNeeded();
+    // Keeps in every suggestion only the code ids of the current codebook.
+    void pruneQualAISuggestions();
+
+    void loadIntegrationWorkspace(const std::filesystem::path& from);
+    void persistIntegrationWorkspaceIfNeeded();
+    // Default rigor items when none; a dangling selected display repaired.
+    void refreshIntegrationDefaults();
+
+    void loadReportWorkspace(const std::filesystem::path& from);
+    void persistReportWorkspaceIfNeeded();
+
+signals:
+    void selectionChanged();
+    void manifestChanged();
+    void projectURLChanged();
+    void datasetChanged();
+    void recentProjectsChanged();
+    void statusMessageChanged();
+    void importErrorChanged();
+    void isDirtyChanged();
+    void quantSettingsStorageChanged();
+    void qualWorkspaceStorageChanged();
+    void qualAISuggestionsStorageChanged();
+    void qualAIProjectSettingsStorageChanged();
+    void qualAIStatusMessageChanged();
+    void isQualAIWorkingChanged();
+    void integrationWorkspaceStorageChanged();
+    void reportWorkspaceStorageChanged();
+    void isFieldStudioActiveChanged();
+    void fieldWorkspaceStorageChanged();
+    void fieldScreenChanged();
+    void fieldStatusMessageChanged();
+    void activePipelineStepIDChanged();
+
+private:
+    // ---- private setters of the published fields (OrraStudioState.cpp) ----
+    void setManifest(std::optional<OrraProjectManifest> manifest);
+    void setProjectURL(std::optional<std::filesystem::path> url);
+    void setDataset(vantrel::ImportedDataset dataset);
+    void setRecentProjects(std::vector<std::filesystem::path> recents);
+    void setStatusMessage(std::optional<std::string> message);
+    void setImportError(std::optional<std::string> message);
+    void setActivePipelineStepID(OrraPipelineStepID step);
+
+    std::chrono::system_clock::time_point now() const;
+    std::chrono::sys_seconds nowSeconds() const;
+    SettingsStore& settings() const { return *services_.settings; }
+    FileDialogs& dialogs() const { return *services_.dialogs; }
+
+    // ---- project lifecycle (OrraStudioStateLifecycle.cpp) ----
+    void loadRecents();
+    void addRecent(const std::filesystem::path& url);
+    void saveRecents();
+
+    // ---- import and roles (OrraStudioStateImport.cpp) ----
+    std::optional<vantrel::ImportedDataset> pickAndImport();
+    void ensureProjectForImport(const std::string& suggestedTitle);
+    void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel);
+    void persistDatasetIfNeeded();
+    void mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule);
+    // Stores changed variable metadata without copying or comparing the rows.
+    void replaceVariables(std::vector<vantrel::DataVariable> variables);
+
+    // ---- quantitative settings and analyses (OrraStudioStateQuant.cpp) ----
+
+    // ---- report (OrraStudioStateReport.cpp) ----
+    OrraReportQuantSnapshot reportQuantSnapshot() const;
+
+    // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
+    enum class Area { quantSettings, qualWorkspace, qualAISuggestions, qualAISettings, integration, report };
+    // Writes one area file of the open project; the failure's message, or
+    // absent on success (also without an open project or when the area is
+    // held back because its unreadable file could not be moved aside).
+    std::optional<std::string> writeArea(Area area);
+    // After a failed load: the file is moved aside, and a note for
+    // statusMessage is kept; when it cannot be moved the area is held back
+    // from writing for this project.
+    void setAsideUnreadable(Area area, const std::filesystem::path& package, const std::exception& failure);
+    // "the qualitative workspace"
+    static std::string_view areaDescription(Area area);
+    // Moves the area's file aside; absent when there was no file; throws when
+    // the file exists and cannot be moved.
+    static std::optional<std::filesystem::path> moveAreaFileAside(Area area, const std::filesystem::path& package,
+                                                                  std::chrono::sys_seconds now);
+    // Notes collected by the loaders of the open in progress, appended to "Opened <title>.".
+    std::vector<std::string> areaLoadNotes_;
+    std::set<Area> areasHeldBack_;
+
+    Services services_;
+
+    // The published fields, in declaration order.
+    std::optional<OrraStudioScreen> selection_ = OrraStudioScreen::start;
+    std::optional<OrraProjectManifest> manifest_;
+    std::optional<std::filesystem::path> projectURL_;
+    vantrel::ImportedDataset dataset_;
+    std::vector<std::filesystem::path> recentProjects_;
+    std::optional<std::string> statusMessage_;
+    std::optional<std::string> importError_;
+    bool isDirty_ = false;
+    OrraQuantSettings quantSettingsStorage_;
+    OrraQualWorkspace qualWorkspaceStorage_;
+    std::vector<OrraQualAISuggestion> qualAISuggestionsStorage_;
+    OrraQualAIProjectSettings qualAIProjectSettingsStorage_;
+    std::optional<std::string> qualAIStatusMessage_;
+    bool isQualAIWorking_ = false;
+    OrraIntegrationWorkspace integrationWorkspaceStorage_;
+    OrraReportWorkspace reportWorkspaceStorage_;
+    bool isFieldStudioActive_ = false;
+    OrraFieldWorkspace fieldWorkspaceStorage_;
+    OrraFieldScreen fieldScreen_ = OrraFieldScreen::instrument;
+    std::optional<std::string> fieldStatusMessage_;
+    OrraPipelineStepID activePipelineStepID_ = OrraPipelineStepID::start;
+};
+
+} // namespace orra

@@ -1,0 +1,257 @@
+// Creating, opening and saving project packages, the study design, and the
+// recent-project list.
+
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+
+namespace orra {
+
+namespace {
+
+constexpr std::string_view kPackageExtension = "vorra";
+constexpr std::string_view kSaveFailurePrefix = "Could not save project: ";
+
+// One spelling per package, so that the recent list holds each project once:
+// absolute, lexically normal, without a trailing separator.
+std::filesystem::path normalizedPackagePath(const std::filesystem::path& url) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(url, error);
+    if (error) absolute = url;
+    absolute = absolute.lexically_normal();
+    if (!absolute.has_filename() && absolute.has_parent_path() && absolute != absolute.root_path()) {
+        absolute = absolute.parent_path();
+    }
+    return absolute;
+}
+
+std::string messageOf(const std::exception& error) { return error.what(); }
+
+} // namespace
+
+OrraStudyDesign OrraStudioState::selectedStudyDesign() const {
+    if (manifest_ && manifest_->design) return *manifest_->design;
+    return OrraStudyDesign::explanatory;
+}
+
+std::vector<vantrel::DataVariable> OrraStudioState::numericVariables() const {
+    std::vector<vantrel::DataVariable> result;
+    for (const auto& variable : dataset_.variables) {
+        if (!variable.numericSummary) continue;
+        if (variable.assignedType == vantrel::VariableKind::administrative ||
+            variable.assignedType == vantrel::VariableKind::exclude) {
+            continue;
+        }
+        result.push_back(variable);
+    }
+    return result;
+}
+
+void OrraStudioState::newProject() {
+    SavePanelRequest request;
+    request.title = "New Orra Studio Project";
+    request.proposedName = "My Mixed Methods Study.vorra";
+    request.allowedExtensions = {std::string(kPackageExtension)};
+    request.canCreateDirectories = true;
+    const auto chosen = dialogs().chooseSaveLocation(request);
+    if (!chosen || chosen->empty()) return;
+
+    std::filesystem::path location = *chosen;
+    if (!location.has_extension()) location += "." + std::string(kPackageExtension);
+    const std::string title = location.stem().string();
+
+    try {
+        OrraProjectArchive::createEmpty(location, title, now());
+        openProject(location);
+    } catch (const std::exception& error) {
+        setStatusMessage(messageOf(error));
+        return;
+    }
+    setStatusMessage("Created new project.");
+}
+
+void OrraStudioState::openProject() {
+    OpenPanelRequest request;
+    request.title = "Open Orra Studio Project";
+    request.allowedExtensions = {std::string(kPackageExtension)};
+    request.canChooseFiles = true;
+    request.canChooseDirectories = true;
+    const auto chosen = dialogs().chooseFileToOpen(request);
+    if (!chosen || chosen->empty()) return;
+    try {
+        openProject(*chosen);
+    } catch (const std::exception& error) {
+        setStatusMessage(messageOf(error));
+    }
+}
+
+void OrraStudioState::openProject(const std::filesystem::path& url) {
+    const std::filesystem::path location = normalizedPackagePath(url);
+
+    // Both reads come first: a package whose manifest or dataset cannot be
+    // read leaves the open project exactly as it was.
+    OrraProjectManifest manifest = OrraProjectArchive::loadManifest(location);
+    std::optional<vantrel::ImportedDataset> dataset = OrraProjectDatasetStore::load(location);
+
+    setManifest(manifest);
+    setProjectURL(location);
+    setDataset(dataset ? std::move(*dataset) : emptyDataset());
+    setSelection(OrraStudioScreen::start);
+    setActivePipelineStepID(OrraPipelineStepID::start);
+    setDirty(false);
+    setImportError(std::nullopt);
+
+    areaLoadNotes_.clear();
+    areasHeldBack_.clear();
+    loadQuantSettings(location);
+    loadQualWorkspace(location);
+    loadQualAIData(location);
+    loadIntegrationWorkspace(location);
+    loadReportWorkspace(location);
+
+    addRecent(location);
+    setSelection(screen(activePipelineStepID_));
+
+    std::string message = "Opened " + manifest.title + ".";
+    for (const auto& note : areaLoadNotes_) message += " " + note;
+    areaLoadNotes_.clear();
+    setStatusMessage(message);
+}
+
+void OrraStudioState::saveProject() {
+    if (!projectURL_ || !manifest_) {
+        setStatusMessage("No project open.");
+        return;
+    }
+    const std::filesystem::path location = *projectURL_;
+
+    try {
+        OrraProjectArchive::saveManifest(*manifest_, location, now());
+        if (!dataset_.headers.empty()) OrraProjectDatasetStore::save(dataset_, location);
+    } catch (const std::exception& error) {
+        setStatusMessage(messageOf(error));
+        return;
+    }
+
+    // Every area is written even after one failed, so that as much as
+    // possible reaches the disk; the first failure is reported and the
+    // project stays dirty.
+    std::optional<std::string> firstFailure;
+    for (Area area : {Area::quantSettings, Area::qualWorkspace, Area::qualAISuggestions, Area::qualAISettings,
+                      Area::integration, Area::report}) {
+        auto failure = writeArea(area);
+        if (failure && !firstFailure) firstFailure = std::move(failure);
+    }
+    if (firstFailure) {
+        if (firstFailure->starts_with(kSaveFailurePrefix)) {
+            setStatusMessage(*firstFailure);
+        } else {
+            setStatusMessage(std::string(kSaveFailurePrefix) + *firstFailure);
+        }
+        return;
+    }
+
+    setDirty(false);
+    setStatusMessage("Saved.");
+}
+
+void OrraStudioState::setStudyDesign(OrraStudyDesign design) {
+    if (!manifest_) return;
+    OrraProjectManifest changed = *manifest_;
+    changed.design = design;
+    setManifest(std::move(changed));
+    setDirty(true);
+    if (!projectURL_) return;
+    try {
+        OrraProjectArchive::saveManifest(*manifest_, *projectURL_, now());
+    } catch (const std::exception&) {
+        // The design stays changed in memory; Save writes the manifest again.
+    }
+}
+
+std::string OrraStudioState::sanitizedProjectFilename(std::string_view name) {
+    std::string text = vantrel::text::trimmed(name);
+
+    // A final extension: the last "." and at least one character after it.
+    if (const auto dot = text.rfind('.'); dot != std::string::npos && dot + 1 < text.size()) text.erase(dot);
+
+    // Every run of characters outside ASCII letters, digits, space, "_" and
+    // "-" becomes one "-". A non-ASCII character is a run of bytes at or
+    // above 0x80, so working on bytes gives the same runs as on characters.
+    auto allowed = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' ||
+               c == '-';
+    };
+    std::string replaced;
+    replaced.reserve(text.size());
+    bool inRun = false;
+    for (unsigned char c : text) {
+        if (allowed(c)) {
+            replaced.push_back(static_cast<char>(c));
+            inRun = false;
+        } else if (!inRun) {
+            replaced.push_back('-');
+            inRun = true;
+        }
+    }
+
+    const auto first = replaced.find_first_not_of(" -");
+    std::string base;
+    if (first != std::string::npos) {
+        const auto last = replaced.find_last_not_of(" -");
+        base = replaced.substr(first, last - first + 1);
+    }
+    if (base.empty()) {
+        base = "My Mixed Methods Study";
+    } else if (base.size() > 64) {
+        base.resize(64); // ASCII only by now: bytes are characters
+    }
+    return base + "." + std::string(kPackageExtension);
+}
+
+void OrraStudioState::loadRecents() {
+    const auto stored = settings().readText(kRecentProjectsKey);
+    if (!stored) return;
+    std::vector<std::filesystem::path> recents;
+    try {
+        const nlohmann::json list = vantrel::json::parse(*stored, "recent projects", 4);
+        if (!list.is_array()) return;
+        for (const auto& entry : list) {
+            if (!entry.is_string()) continue;
+            const std::filesystem::path path = entry.get<std::string>();
+            std::error_code error;
+            if (!path.empty() && std::filesystem::exists(path, error)) recents.push_back(path);
+        }
+    } catch (const std::exception&) {
+        return; // a damaged list is no list
+    }
+    setRecentProjects(std::move(recents));
+}
+
+void OrraStudioState::addRecent(const std::filesystem::path& url) {
+    std::vector<std::filesystem::path> recents = recentProjects_;
+    std::erase(recents, url);
+    recents.insert(recents.begin(), url);
+    if (recents.size() > kMaximumRecentProjects) recents.resize(kMaximumRecentProjects);
+    setRecentProjects(std::move(recents));
+    saveRecents();
+}
+
+void OrraStudioState::saveRecents() {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& path : recentProjects_) {
+        // Settings hold UTF-8 text; a path that is not UTF-8 cannot be kept.
+        if (vantrel::text::isValidUTF8(path.string())) list.push_back(path.string());
+    }
+    // A preference that cannot be stored costs only the recent list.
+    (void)settings().writeText(kRecentProjectsKey, list.dump());
+}
+
+} // namespace orra

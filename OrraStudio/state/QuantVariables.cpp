@@ -1,0 +1,174 @@
+#include "OrraStudio/state/QuantVariables.hpp"
+
+#include "VantrelCore/stats/GroupComparisonEngine.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace orra::QuantVariables {
+
+using vantrel::DataVariable;
+using vantrel::ImportedDataset;
+using vantrel::VariableKind;
+
+namespace {
+
+bool isNumeric(const DataVariable& variable) {
+    return variable.numericSummary && variable.assignedType != VariableKind::administrative &&
+           variable.assignedType != VariableKind::exclude;
+}
+
+template <typename Keep> Variables filtered(const ImportedDataset& dataset, Keep keep) {
+    Variables result;
+    for (const DataVariable& variable : dataset.variables)
+        if (keep(variable)) result.push_back(variable);
+    return result;
+}
+
+bool hasName(const Variables& list, std::string_view name) {
+    return std::any_of(list.begin(), list.end(), [&](const DataVariable& v) { return v.name == name; });
+}
+
+// The stored name when some variable of the list has exactly that name.
+std::optional<std::string> firstExistingName(const std::optional<std::string>& name, const Variables& list) {
+    if (name && hasName(list, *name)) return name;
+    return std::nullopt;
+}
+
+std::optional<std::string> firstName(const Variables& list) {
+    if (list.empty()) return std::nullopt;
+    return list.front().name;
+}
+
+} // namespace
+
+Variables numericVariables(const ImportedDataset& dataset) { return filtered(dataset, isNumeric); }
+
+Variables descriptiveNumericVariables(const ImportedDataset& dataset) {
+    return filtered(dataset, [](const DataVariable& v) { return isNumeric(v) && v.includeInDescriptives; });
+}
+
+std::int64_t groupingLevelLimit(std::int64_t rowCount) { return DataVariable::maximumGroupingLevelCount(rowCount); }
+
+Variables groupingVariables(const ImportedDataset& dataset) {
+    const auto rows = static_cast<std::int64_t>(dataset.rowCount());
+    return filtered(dataset, [rows](const DataVariable& v) { return v.isGroupingSelectionCandidate(rows); });
+}
+
+Variables outcomeVariables(const ImportedDataset& dataset) {
+    return filtered(dataset, [](const DataVariable& v) { return v.isOutcomeSelectionCandidate(); });
+}
+
+Variables reliabilityCandidates(const ImportedDataset& dataset) {
+    return filtered(dataset, [](const DataVariable& v) { return vantrel::isReliabilityEligible(v.assignedType) || isNumeric(v); });
+}
+
+std::optional<DataVariable> firstNamed(const Variables& list, const std::optional<std::string>& name) {
+    if (!name) return std::nullopt;
+    for (const DataVariable& variable : list)
+        if (variable.name == *name) return variable;
+    return std::nullopt;
+}
+
+std::optional<DataVariable> selectedDescriptiveVariable(const ImportedDataset& dataset, const OrraQuantSettings& settings) {
+    return firstNamed(descriptiveNumericVariables(dataset), settings.selectedDescriptiveVariableName);
+}
+
+std::optional<DataVariable> selectedDescriptiveGroupingVariable(const ImportedDataset& dataset,
+                                                                const OrraQuantSettings& settings) {
+    return firstNamed(groupingVariables(dataset), settings.selectedDescriptiveGroupName);
+}
+
+std::optional<DataVariable> selectedOutcomeVariable(const ImportedDataset& dataset, const OrraQuantSettings& settings) {
+    return firstNamed(outcomeVariables(dataset), settings.selectedOutcomeVariableName);
+}
+
+std::optional<DataVariable> selectedGroupVariable(const ImportedDataset& dataset, const OrraQuantSettings& settings) {
+    return firstNamed(groupingVariables(dataset), settings.selectedGroupVariableName);
+}
+
+Variables selectedReliabilityItems(const ImportedDataset& dataset, const OrraQuantSettings& settings) {
+    const std::unordered_set<std::string> stored(settings.selectedReliabilityItemNames.begin(),
+                                                 settings.selectedReliabilityItemNames.end());
+    Variables result;
+    for (const DataVariable& candidate : reliabilityCandidates(dataset))
+        if (stored.contains(candidate.name)) result.push_back(candidate);
+    return result;
+}
+
+OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSettings settings) {
+    const Variables descriptive = descriptiveNumericVariables(dataset);
+    const Variables grouping = groupingVariables(dataset);
+    const Variables outcomes = outcomeVariables(dataset);
+    const Variables candidates = reliabilityCandidates(dataset);
+
+    settings.selectedDescriptiveVariableName = firstExistingName(settings.selectedDescriptiveVariableName, descriptive);
+    if (!settings.selectedDescriptiveVariableName) settings.selectedDescriptiveVariableName = firstName(descriptive);
+
+    settings.selectedDescriptiveGroupName = firstExistingName(settings.selectedDescriptiveGroupName, grouping);
+
+    settings.selectedOutcomeVariableName = firstExistingName(settings.selectedOutcomeVariableName, outcomes);
+    if (!settings.selectedOutcomeVariableName) settings.selectedOutcomeVariableName = firstName(outcomes);
+
+    settings.selectedGroupVariableName = firstExistingName(settings.selectedGroupVariableName, grouping);
+    if (!settings.selectedGroupVariableName) settings.selectedGroupVariableName = firstName(grouping);
+
+    std::vector<std::string> items;
+    for (const std::string& name : settings.selectedReliabilityItemNames)
+        if (hasName(candidates, name)) items.push_back(name);
+    if (items.empty())
+        for (const DataVariable& candidate : candidates)
+            if (candidate.includeInReliability) items.push_back(candidate.name);
+    settings.selectedReliabilityItemNames = std::move(items);
+    return settings;
+}
+
+void toggleReliabilityItem(OrraQuantSettings& settings, std::string_view name) {
+    auto& names = settings.selectedReliabilityItemNames;
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        std::erase(names, std::string(name));
+    else
+        names.emplace_back(name);
+}
+
+vantrel::ItemMatrix reliabilityMatrix(const ImportedDataset& dataset, const Variables& variables) {
+    const std::size_t rowCount = dataset.rowCount();
+    if (rowCount == 0) return {};
+    std::vector<std::vector<std::optional<double>>> columns;
+    columns.reserve(variables.size());
+    for (const DataVariable& variable : variables) columns.push_back(dataset.numericValues(variable.name));
+
+    vantrel::ItemMatrix matrix(rowCount, vantrel::ItemRow(variables.size()));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const auto& column = columns[c];
+        const std::size_t present = std::min(column.size(), rowCount);
+        for (std::size_t r = 0; r < present; ++r) matrix[r][c] = column[r];
+    }
+    return matrix;
+}
+
+std::optional<vantrel::ReliabilityResult> reliabilityResult(const ImportedDataset& dataset,
+                                                           const OrraQuantSettings& settings) {
+    const Variables items = selectedReliabilityItems(dataset, settings);
+    if (items.size() < 2) return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(items.size());
+    for (const DataVariable& item : items) names.push_back(item.name);
+    return vantrel::ReliabilityAnalyzer::analyze(settings.constructName, names, reliabilityMatrix(dataset, items),
+                                                 settings.reliabilityMissingDataRule, settings.scaleScoreMethod,
+                                                 settings.minimumItemCompletion);
+}
+
+std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult(const ImportedDataset& dataset,
+                                                                           const OrraQuantSettings& settings) {
+    const auto outcome = selectedOutcomeVariable(dataset, settings);
+    if (!outcome) return std::nullopt;
+    const auto group = selectedGroupVariable(dataset, settings);
+    if (!group) return std::nullopt;
+    const std::vector<std::string> groupValues = dataset.values(group->name);
+    const std::vector<std::optional<double>> outcomeValues = dataset.numericValues(outcome->name);
+    return vantrel::GroupComparisonEngine::analyze(outcome->name, group->name, groupValues, outcomeValues,
+                                                   kGroupComparisonMissingDataRule);
+}
+
+} // namespace orra::QuantVariables

@@ -1,0 +1,81 @@
+#pragma once
+
+// Pure helpers behind the quantitative screens: which variables each picker
+// offers, which of them the stored names select, how the selections are
+// repaired after the dataset changes, and the two analyses. Every list is
+// derived from the dataset on each call; nothing is cached.
+
+#include "project-model/quant/OrraQuantSettings.hpp"
+
+#include "VantrelCore/dataset/DataVariable.hpp"
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/stats/GroupComparisonRecords.hpp"
+#include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orra::QuantVariables {
+
+using Variables = std::vector<vantrel::DataVariable>;
+
+// With a numeric summary, assigned neither administrative nor exclude.
+Variables numericVariables(const vantrel::ImportedDataset& dataset);
+// The numeric variables whose includeInDescriptives flag is set.
+Variables descriptiveNumericVariables(const vantrel::ImportedDataset& dataset);
+// Assigned a background, status, item or grouping kind, with at least one
+// value and between two and groupingLevelLimit(rows) distinct values.
+Variables groupingVariables(const vantrel::ImportedDataset& dataset);
+// With a numeric summary and at least one value, assigned status, an item kind or outcome.
+Variables outcomeVariables(const vantrel::ImportedDataset& dataset);
+// Assigned an item kind (numeric or not), or a numeric variable.
+Variables reliabilityCandidates(const vantrel::ImportedDataset& dataset);
+
+// The largest distinct-value count of a grouping variable for a dataset of
+// `rowCount` rows: 12 up to 23 rows, half the rows (rounded down) from 24 to
+// 59, 30 from 60.
+std::int64_t groupingLevelLimit(std::int64_t rowCount);
+
+// The first variable of the list named exactly `name`; absent without a name or match.
+std::optional<vantrel::DataVariable> firstNamed(const Variables& list, const std::optional<std::string>& name);
+
+std::optional<vantrel::DataVariable> selectedDescriptiveVariable(const vantrel::ImportedDataset& dataset,
+                                                                 const OrraQuantSettings& settings);
+std::optional<vantrel::DataVariable> selectedDescriptiveGroupingVariable(const vantrel::ImportedDataset& dataset,
+                                                                         const OrraQuantSettings& settings);
+std::optional<vantrel::DataVariable> selectedOutcomeVariable(const vantrel::ImportedDataset& dataset,
+                                                             const OrraQuantSettings& settings);
+std::optional<vantrel::DataVariable> selectedGroupVariable(const vantrel::ImportedDataset& dataset,
+                                                           const OrraQuantSettings& settings);
+// The candidates whose name is stored, in dataset order, each once.
+Variables selectedReliabilityItems(const vantrel::ImportedDataset& dataset, const OrraQuantSettings& settings);
+
+// The settings with every selection re-validated against the dataset: kept
+// when still offered, else the first candidate (none for the optional
+// descriptives grouping); the item list keeps its still-offered names and,
+// when none is left, becomes the candidates flagged for reliability. The
+// construct name and the options are kept.
+OrraQuantSettings refreshedSettings(const vantrel::ImportedDataset& dataset, OrraQuantSettings settings);
+
+// Removes every occurrence of a stored name, or appends a name not stored.
+void toggleReliabilityItem(OrraQuantSettings& settings, std::string_view name);
+
+// One row per data row, one column per variable (in the given order); a cell
+// past a column's end is missing. Empty for a dataset without rows.
+vantrel::ItemMatrix reliabilityMatrix(const vantrel::ImportedDataset& dataset, const Variables& variables);
+
+// The reliability of the selected items; absent below two items.
+std::optional<vantrel::ReliabilityResult> reliabilityResult(const vantrel::ImportedDataset& dataset,
+                                                            const OrraQuantSettings& settings);
+
+// The missing-data rule the group comparison records.
+inline constexpr std::string_view kGroupComparisonMissingDataRule = "analysis-by-analysis deletion";
+
+// The one-way comparison of the selected outcome across the selected group's
+// raw cells; absent without both selections or when the engine gives none.
+std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult(const vantrel::ImportedDataset& dataset,
+                                                                            const OrraQuantSettings& settings);
+
+} // namespace orra::QuantVariables

@@ -1,0 +1,136 @@
+#include "OrraStudio/state/VariableRoles.hpp"
+
+#include "OrraStudio/state/QuantVariables.hpp"
+
+#include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+namespace orra::VariableRoles {
+
+using vantrel::DataVariable;
+using vantrel::VariableKind;
+
+void applyStrandRule(std::vector<DataVariable>& variables, const StrandRule& rule) {
+    for (DataVariable& variable : variables) {
+        const OrraVariableStrand role = rule(variable); // sees the variable before the change
+        applyStrand(role, variable);
+    }
+}
+
+OrraVariableStrand inferredRule(const DataVariable& variable) { return analysisStrand(variable); }
+
+StrandRule textVariablesRule(OrraVariableStrand role) {
+    return [role](const DataVariable& variable) {
+        return variable.inferredType == VariableKind::textResponse ? role : strand(variable.assignedType);
+    };
+}
+
+StrandRule numericVariablesRule(OrraVariableStrand role) {
+    return [role](const DataVariable& variable) {
+        return variable.numericSummary ? role : strand(variable.assignedType);
+    };
+}
+
+RoleCounts roleSummary(const std::vector<DataVariable>& variables) {
+    RoleCounts summary;
+    for (const DataVariable& variable : variables) {
+        switch (variable.assignedType) {
+        case VariableKind::psychometricItem:
+        case VariableKind::testItem:
+        case VariableKind::rubricItem:
+        case VariableKind::outcome: ++summary.quant; break;
+        case VariableKind::textResponse: ++summary.text; break;
+        case VariableKind::demographicBackground:
+        case VariableKind::status:
+        case VariableKind::grouping: ++summary.grouping; break;
+        case VariableKind::administrative: ++summary.identifier; break;
+        case VariableKind::exclude: ++summary.excluded; break;
+        }
+        ++summary.total;
+    }
+    return summary;
+}
+
+std::int64_t qualVariableCount(const std::vector<DataVariable>& variables) {
+    std::int64_t count = 0;
+    for (const DataVariable& variable : variables)
+        if (variable.assignedType == VariableKind::textResponse) ++count;
+    return count;
+}
+
+std::string firstCharacters(std::string_view text, std::size_t count) {
+    if (count == 0) return {};
+    if (vantrel::text::characterCount(text) <= count) return std::string(text);
+
+    // Code-point boundaries; the character count of a prefix never falls as the
+    // prefix grows, and a prefix cut inside a cluster counts that piece as one
+    // more character. So the longest prefix of at most `count` characters ends
+    // exactly after the count-th cluster: find it by bisection.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < text.size();) {
+        vantrel::text::decodeUTF8(text, i);
+        ends.push_back(i);
+    }
+    std::size_t low = 0, high = ends.size(); // answer index in [low, high): ends[low-1] fits
+    std::size_t best = 0;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (vantrel::text::characterCount(text.substr(0, ends[mid])) <= count) {
+            best = ends[mid];
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return std::string(text.substr(0, best));
+}
+
+std::string sampleValue(const vantrel::ImportedDataset& dataset, const DataVariable& variable) {
+    for (const std::string& cell : dataset.values(variable.name)) {
+        const std::string_view trimmed = vantrel::text::trimmedView(cell);
+        if (trimmed.empty() || vantrel::MissingValue::isMissing(trimmed)) continue;
+        return firstCharacters(trimmed, kSampleValueLength);
+    }
+    return std::string(kNoSampleValue);
+}
+
+vantrel::MissingDataSummary missingSummary(const vantrel::ImportedDataset& dataset) {
+    vantrel::MissingDataAnalysis::Columns columns;
+    std::vector<std::string> names;
+    for (const DataVariable& variable : QuantVariables::numericVariables(dataset)) {
+        names.push_back(variable.name);
+        columns.push_back(dataset.numericValues(variable.name));
+    }
+    return vantrel::MissingDataAnalysis::summary(columns, names);
+}
+
+std::string importedStatusMessage(std::string_view sourceLabel, std::size_t rows, std::size_t columns) {
+    std::string message = "Imported ";
+    message += sourceLabel;
+    message += ": ";
+    message += vantrel::numtext::integer(static_cast<std::int64_t>(rows));
+    message += " rows, ";
+    message += vantrel::numtext::integer(static_cast<std::int64_t>(columns));
+    message += " variables.";
+    return message;
+}
+
+std::filesystem::path projectLocationForImport(const std::filesystem::path& given) {
+    // A folder chosen with a trailing separator names the folder itself.
+    const std::filesystem::path chosen = given.has_filename() ? given : given.parent_path();
+    const std::string extension = chosen.extension().string(); // ".vorra", or empty
+    if (!extension.empty() && vantrel::text::lowercased(std::string_view(extension).substr(1)) == "vorra")
+        return chosen;
+    std::filesystem::path location = chosen;
+    location += ".vorra";
+    return location;
+}
+
+std::string projectTitleForLocation(const std::filesystem::path& location) {
+    std::filesystem::path last = location.filename();
+    if (last.empty()) last = location.parent_path().filename(); // a location given with a trailing slash
+    return last.stem().string();
+}
+
+} // namespace orra::VariableRoles

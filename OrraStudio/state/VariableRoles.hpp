@@ -1,0 +1,84 @@
+#pragma once
+
+// Pure helpers behind the dataset import and the data map: the role rules of
+// the bulk operations, the role counts, a variable's sample value, the missing
+// data summary, and the texts and locations an import needs. No Qt, no state:
+// the workspace state calls these and publishes the results.
+
+#include "project-model/roles/OrraVariableStrand.hpp"
+
+#include "VantrelCore/dataset/DataVariable.hpp"
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/stats/MissingDataAnalysis.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orra::VariableRoles {
+
+// Counts of the variables by assigned kind, for the data map's summary.
+struct RoleCounts {
+    std::int64_t quant = 0;      // psychometricItem, testItem, rubricItem, outcome
+    std::int64_t text = 0;       // textResponse
+    std::int64_t grouping = 0;   // demographicBackground, status, grouping
+    std::int64_t identifier = 0; // administrative
+    std::int64_t excluded = 0;   // exclude
+    std::int64_t total = 0;      // every variable
+
+    bool operator==(const RoleCounts&) const = default;
+};
+
+// The role a bulk operation gives one variable; it sees the variable as it was
+// before the operation.
+using StrandRule = std::function<OrraVariableStrand(const vantrel::DataVariable&)>;
+
+// Rewrites every variable from the role table with the role the rule gives
+// it, so a variable the rule leaves in its role still takes the role's
+// canonical kind and flags (grouping becomes demographicBackground).
+void applyStrandRule(std::vector<vantrel::DataVariable>& variables, const StrandRule& rule);
+
+// Each variable's inferred role.
+OrraVariableStrand inferredRule(const vantrel::DataVariable& variable);
+// `role` for a variable inferred as text, else the role of its assigned kind.
+StrandRule textVariablesRule(OrraVariableStrand role);
+// `role` for a variable with a numeric summary, else the role of its assigned kind.
+StrandRule numericVariablesRule(OrraVariableStrand role);
+
+RoleCounts roleSummary(const std::vector<vantrel::DataVariable>& variables);
+
+// Variables assigned textResponse.
+std::int64_t qualVariableCount(const std::vector<vantrel::DataVariable>& variables);
+
+// The first at most `count` user-perceived characters (grapheme clusters).
+std::string firstCharacters(std::string_view text, std::size_t count);
+
+// How many characters of a sample value are shown.
+inline constexpr std::size_t kSampleValueLength = 48;
+// Shown when a column has no usable cell.
+inline constexpr std::string_view kNoSampleValue = "\u2014";
+
+// The first cell of the variable's column (in row order) that, trimmed, is
+// neither empty nor a missing-value marker: trimmed and cut to its first 48
+// characters; "—" when there is none.
+std::string sampleValue(const vantrel::ImportedDataset& dataset, const vantrel::DataVariable& variable);
+
+// The missing-data summary over QuantVariables::numericVariables (names in
+// that order, each name's numeric column).
+vantrel::MissingDataSummary missingSummary(const vantrel::ImportedDataset& dataset);
+
+// "Imported <label>: <rows> rows, <columns> variables."
+std::string importedStatusMessage(std::string_view sourceLabel, std::size_t rows, std::size_t columns);
+
+// Where a project chosen in the save panel is created: the chosen location
+// when its extension, lower-cased, is "vorra", else with ".vorra" appended
+// ("Study.txt" becomes "Study.txt.vorra").
+std::filesystem::path projectLocationForImport(const std::filesystem::path& chosen);
+// The new project's title: the location's last component without its extension.
+std::string projectTitleForLocation(const std::filesystem::path& location);
+
+} // namespace orra::VariableRoles

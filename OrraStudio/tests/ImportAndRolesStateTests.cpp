@@ -1,0 +1,388 @@
+// Importing a dataset through the workspace state (with and without an open
+// project), the role operations, and the quantitative selections that ride
+// along: what the state publishes, and what reaches the package on disk.
+
+#include "StateTestSupport.hpp"
+
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Files.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace orra;
+using namespace orra::testing;
+using ::testing::ElementsAre;
+using vantrel::VariableKind;
+
+namespace {
+
+// 8 rows, 7 columns: id, age, three items (one "NA", one blank), team, comment.
+const fs::path kSurvey = fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "survey.csv";
+const std::string kCancelled =
+    "Could not save project: Import cancelled. Save a project first, then import your data.";
+
+struct Roles {
+    VariableKind kind;
+    bool reliability;
+    bool descriptives;
+    bool operator==(const Roles&) const = default;
+};
+
+std::vector<Roles> rolesOf(const vantrel::ImportedDataset& dataset) {
+    std::vector<Roles> result;
+    for (const auto& v : dataset.variables) result.push_back({v.assignedType, v.includeInReliability, v.includeInDescriptives});
+    return result;
+}
+
+const vantrel::DataVariable& named(const vantrel::ImportedDataset& dataset, const std::string& name) {
+    for (const auto& v : dataset.variables)
+        if (v.name == name) return v;
+    throw std::runtime_error("no variable " + name);
+}
+
+// Counts emissions of one signal.
+struct SignalCount {
+    int count = 0;
+    template <typename Signal> SignalCount(OrraStudioState& state, Signal signal) {
+        QObject::connect(&state, signal, &state, [this] { ++count; });
+    }
+};
+
+// The roles every column of the survey takes from its inferred kind.
+const std::vector<Roles> kInferredSurveyRoles = {
+    {VariableKind::administrative, false, false},        // respondent_id
+    {VariableKind::demographicBackground, false, false}, // age
+    {VariableKind::psychometricItem, true, true},        // q1
+    {VariableKind::psychometricItem, true, true},        // q2
+    {VariableKind::psychometricItem, true, true},        // q3
+    {VariableKind::demographicBackground, false, false}, // team (inferred grouping)
+    {VariableKind::textResponse, false, false},          // comment
+};
+
+class ImportStateTest : public StateTest {};
+
+TEST_F(ImportStateTest, WithoutAProjectTheImportAsksForAProjectFirst) {
+    auto state = makeState();
+    dialogs->openAnswers.push_back(kSurvey);
+    dialogs->saveAnswers.push_back(root / "Course Survey"); // no extension: ".vorra" is added
+
+    state->importData();
+
+    ASSERT_EQ(dialogs->openRequests.size(), 1u);
+    EXPECT_EQ(dialogs->openRequests[0].title, "Import Data");
+    EXPECT_TRUE(dialogs->openRequests[0].allowsOtherFileTypes);
+    EXPECT_THAT(dialogs->openRequests[0].allowedExtensions, ::testing::IsSupersetOf({"csv", "tsv", "txt", "xlsx", "sav", "dta", "vorra", "vorrafield"}));
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].title, "Save New Orra Studio Project");
+    EXPECT_EQ(dialogs->saveRequests[0].message,
+              "Choose where to save your project. Your imported data will be stored inside it.");
+    EXPECT_EQ(dialogs->saveRequests[0].proposedName, "survey.vorra");
+
+    const fs::path package = root / "Course Survey.vorra";
+    EXPECT_EQ(state->projectURL(), package);
+    EXPECT_EQ(state->statusMessage(), "Imported import: 8 rows, 7 variables.");
+    EXPECT_EQ(state->importError(), std::nullopt);
+    EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
+    EXPECT_EQ(state->selection(), OrraStudioScreen::overview);
+    EXPECT_TRUE(state->isDirty());
+    EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
+
+    // On disk: the manifest with its title and the chosen default design, and
+    // the dataset with its roles.
+    const OrraProjectManifest manifest = OrraProjectArchive::loadManifest(package);
+    EXPECT_EQ(manifest.title, "Course Survey");
+    EXPECT_EQ(manifest.design, OrraStudyDesign::explanatory);
+    const auto stored = OrraProjectDatasetStore::load(package);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rowCount(), 8u);
+    EXPECT_EQ(rolesOf(*stored), kInferredSurveyRoles);
+
+    // The selections were filled from the new dataset.
+    const OrraQuantSettings& quant = state->quantSettingsStorage();
+    EXPECT_EQ(quant.selectedDescriptiveVariableName, "q1");
+    EXPECT_EQ(quant.selectedOutcomeVariableName, "q1");
+    EXPECT_EQ(quant.selectedGroupVariableName, "age");
+    EXPECT_EQ(quant.selectedDescriptiveGroupName, std::nullopt);
+    EXPECT_THAT(quant.selectedReliabilityItemNames, ElementsAre("q1", "q2", "q3"));
+    EXPECT_EQ(state->qualWorkspaceStorage().selectedVariableName, "comment");
+}
+
+TEST_F(ImportStateTest, FailuresOfTheImportRoadLandInImportError) {
+    auto state = makeState();
+    fs::create_directories(root / "Taken.vorra");
+
+    struct Case {
+        const char* name;
+        std::optional<fs::path> importAnswer;
+        std::optional<fs::path> saveAnswer;
+        std::optional<std::string> importError;
+    };
+    const Case cases[] = {
+        {"import panel cancelled", std::nullopt, std::nullopt, std::nullopt},
+        {"project panel cancelled", kSurvey, std::nullopt, kCancelled},
+        {"project location in use", kSurvey, root / "Taken.vorra",
+         "Could not save project: A file already exists at this location."},
+        {"unreadable file", fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "notes.foo", std::nullopt,
+         "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .foo files."},
+    };
+    for (const Case& c : cases) {
+        dialogs->openAnswers = {c.importAnswer};
+        dialogs->saveAnswers = {c.saveAnswer};
+        state->importData();
+        EXPECT_EQ(state->importError(), c.importError) << c.name;
+        EXPECT_EQ(state->statusMessage(), std::nullopt) << c.name;
+        EXPECT_TRUE(state->dataset().headers.empty()) << c.name << ": the dataset read is dropped";
+        EXPECT_FALSE(state->hasOpenProject()) << c.name;
+        EXPECT_FALSE(state->isDirty()) << c.name;
+    }
+    // Nothing but the pre-existing folder was created.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(root / "Taken.vorra"));
+}
+
+TEST_F(ImportStateTest, ADroppedFileWithoutAProjectStaysInMemory) {
+    auto state = makeState();
+    state->importData(kSurvey);
+
+    EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
+    EXPECT_EQ(state->dataset().columnCount(), 7u);
+    EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
+    EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::start);
+    EXPECT_EQ(state->selection(), OrraStudioScreen::start);
+    EXPECT_TRUE(state->isDirty());
+    EXPECT_TRUE(dialogs->saveRequests.empty());
+    EXPECT_TRUE(fs::is_empty(root));
+
+    // A file the engine cannot read keeps the adopted dataset and the status text.
+    state->importData(fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "notes.foo");
+    EXPECT_EQ(state->importError(), "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .foo files.");
+    EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
+    EXPECT_EQ(state->dataset().columnCount(), 7u);
+
+    // The next import clears the error first.
+    state->importData(kSurvey);
+    EXPECT_EQ(state->importError(), std::nullopt);
+}
+
+TEST_F(ImportStateTest, ImportIntoAnOpenProjectKeepsItsDesignAndAreas) {
+    const fs::path package = makePackage("Study", "Study");
+    auto state = makeState();
+    state->openProject(package);
+    state->setStudyDesign(OrraStudyDesign::convergent);
+    OrraQuantSettings chosen = state->quantSettingsStorage();
+    chosen.constructName = "Course quality";
+    chosen.selectedGroupVariableName = "team"; // not in the empty dataset yet
+    state->setQuantSettingsStorage(chosen);
+
+    dialogs->openAnswers.push_back(kSurvey);
+    state->importData();
+
+    EXPECT_TRUE(dialogs->saveRequests.empty()) << "no project panel with a project open";
+    EXPECT_EQ(state->statusMessage(), "Imported import: 8 rows, 7 variables.");
+    EXPECT_EQ(OrraProjectArchive::loadManifest(package).design, OrraStudyDesign::convergent);
+    EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
+    EXPECT_EQ(state->quantSettingsStorage().constructName, "Course quality");
+    EXPECT_EQ(state->quantSettingsStorage().selectedGroupVariableName, "team")
+        << "a stored name that the new dataset offers is kept";
+    EXPECT_TRUE(OrraProjectDatasetStore::hasDataset(package));
+}
+
+TEST_F(ImportStateTest, FieldPackagePanelGoesThroughTheSameImport) {
+    auto state = makeState();
+    dialogs->openAnswers.push_back(std::nullopt);
+    state->importFieldPackage();
+    ASSERT_EQ(dialogs->openRequests.size(), 1u);
+    EXPECT_EQ(dialogs->openRequests[0].title, "Open Field Package");
+    EXPECT_THAT(dialogs->openRequests[0].allowedExtensions, ElementsAre("vorrafield"));
+    EXPECT_EQ(state->importError(), std::nullopt);
+    EXPECT_TRUE(state->dataset().headers.empty());
+
+    dialogs->openAnswers.push_back(kSurvey);
+    state->importFieldPackage();
+    EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
+}
+
+class RoleStateTest : public StateTest {
+protected:
+    fs::path package;
+    std::unique_ptr<OrraStudioState> state;
+
+    void SetUp() override {
+        StateTest::SetUp();
+        package = makePackage("Roles", "Roles");
+        putDataset(package);
+        state = makeState();
+        state->openProject(package);
+        ASSERT_FALSE(state->isDirty());
+    }
+
+    // The survey as an earlier import left it, with inferred roles.
+    void putDataset(const fs::path& at) {
+        vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(kSurvey);
+        applyAnalysisStrands(dataset.variables);
+        OrraProjectDatasetStore::save(dataset, at);
+    }
+
+    std::vector<Roles> rolesOnDisk() const { return rolesOf(*OrraProjectDatasetStore::load(package)); }
+};
+
+TEST_F(RoleStateTest, OneRoleChangeIsStoredAtOnce) {
+    SignalCount datasetSignals(*state, &OrraStudioState::datasetChanged);
+    const vantrel::UUID commentID = named(state->dataset(), "comment").id;
+
+    state->setStrand(OrraVariableStrand::quantOutcome, named(state->dataset(), "q2").id);
+    state->setStrand(OrraVariableStrand::exclude, commentID);
+
+    const Roles outcome{VariableKind::outcome, false, true}, excluded{VariableKind::exclude, false, false};
+    EXPECT_EQ(rolesOf(state->dataset())[3], outcome);
+    EXPECT_EQ(rolesOf(state->dataset())[6], excluded);
+    EXPECT_EQ(named(state->dataset(), "comment").inferredType, VariableKind::textResponse);
+    EXPECT_EQ(rolesOnDisk(), rolesOf(state->dataset()));
+    EXPECT_TRUE(state->isDirty());
+    EXPECT_EQ(datasetSignals.count, 2);
+    // The selections follow: q2 stays an item candidate, the text variable is gone.
+    EXPECT_THAT(state->quantSettingsStorage().selectedReliabilityItemNames, ElementsAre("q1", "q2", "q3"))
+        << "q2 is still a reliability candidate (numeric)";
+    EXPECT_EQ(state->selectedReliabilityItems().size(), 3u);
+    EXPECT_EQ(state->qualWorkspaceStorage().selectedVariableName, std::nullopt);
+    EXPECT_EQ(state->qualVariableCount(), 0);
+    EXPECT_FALSE(fs::exists(package / "analysis" / "quant-settings.json")) << "refreshing writes no settings";
+}
+
+TEST_F(RoleStateTest, AnUnknownVariableIdChangesNothing) {
+    SignalCount datasetSignals(*state, &OrraStudioState::datasetChanged);
+    const auto before = fs::last_write_time(package / "data" / "dataset.json");
+    state->setStrand(OrraVariableStrand::exclude, vantrel::UUID::random());
+    EXPECT_FALSE(state->isDirty());
+    EXPECT_EQ(datasetSignals.count, 0);
+    EXPECT_EQ(fs::last_write_time(package / "data" / "dataset.json"), before);
+}
+
+TEST_F(RoleStateTest, BulkOperationsRewriteTheRolesAndTheFile) {
+    state->applyStrandToTextVariables(OrraVariableStrand::exclude);
+    EXPECT_EQ(named(state->dataset(), "comment").assignedType, VariableKind::exclude);
+    EXPECT_EQ(state->variableRoleSummary(),
+              (OrraStudioState::VariableRoleSummary{.quant = 3, .text = 0, .grouping = 2, .identifier = 1,
+                                                    .excluded = 1, .total = 7}));
+    EXPECT_EQ(rolesOnDisk(), rolesOf(state->dataset()));
+    EXPECT_TRUE(state->isDirty());
+
+    state->applyStrandToNumericVariables(OrraVariableStrand::quantOutcome);
+    // Every numeric column becomes an outcome, the identifier and age included.
+    EXPECT_EQ(state->variableRoleSummary(),
+              (OrraStudioState::VariableRoleSummary{.quant = 5, .text = 0, .grouping = 1, .identifier = 0,
+                                                    .excluded = 1, .total = 7}));
+    for (const char* name : {"respondent_id", "age", "q1"})
+        EXPECT_EQ(rolesOf(state->dataset())[&named(state->dataset(), name) - state->dataset().variables.data()],
+                  (Roles{VariableKind::outcome, false, true}))
+            << name;
+    // No item is flagged any more, but the stored items are still candidates.
+    EXPECT_THAT(state->quantSettingsStorage().selectedReliabilityItemNames, ElementsAre("q1", "q2", "q3"));
+
+    state->applyInferredStrands();
+    EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
+    EXPECT_EQ(rolesOnDisk(), kInferredSurveyRoles);
+}
+
+TEST_F(RoleStateTest, SummariesOfTheDataMap) {
+    EXPECT_EQ(state->sampleValue(named(state->dataset(), "comment")), "Loved the workshop");
+    EXPECT_EQ(state->sampleValue(named(state->dataset(), "q3")), "4");
+    // Numeric, analysed columns only: age and the three items (q2 and q3 miss one each).
+    const vantrel::MissingDataSummary summary = state->missingSummary();
+    EXPECT_EQ(summary.nVariables, 4);
+    EXPECT_EQ(summary.missingCells, 2);
+    EXPECT_EQ(summary.completeCases, 6);
+}
+
+TEST_F(RoleStateTest, AFailedDatasetWriteKeepsTheChangeInMemory) {
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "write"; });
+    state->setStrand(OrraVariableStrand::exclude, named(state->dataset(), "age").id);
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    EXPECT_EQ(named(state->dataset(), "age").assignedType, VariableKind::exclude);
+    EXPECT_TRUE(state->isDirty());
+    EXPECT_EQ(rolesOnDisk(), kInferredSurveyRoles) << "the old file is untouched";
+    EXPECT_EQ(state->importError(), std::nullopt);
+}
+
+class QuantSelectionStateTest : public RoleStateTest {};
+
+TEST_F(QuantSelectionStateTest, ToggleWritesTheSettingsWhenAProjectIsOpen) {
+    state->toggleReliabilityItem("q2");
+    EXPECT_THAT(state->quantSettingsStorage().selectedReliabilityItemNames, ElementsAre("q1", "q3"));
+    EXPECT_TRUE(state->isDirty());
+    const auto stored = OrraQuantSettingsStore::load(package);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, state->quantSettingsStorage());
+
+    // Without a project the record changes and the flag is set, but nothing is written.
+    auto loose = makeState();
+    loose->toggleReliabilityItem("q1");
+    EXPECT_THAT(loose->quantSettingsStorage().selectedReliabilityItemNames, ElementsAre("q1"));
+    EXPECT_TRUE(loose->isDirty());
+}
+
+TEST_F(QuantSelectionStateTest, AnalysesFollowTheSelections) {
+    // Listwise over q1..q3: rows 2 and 8 miss an item, six cases remain.
+    const auto reliability = state->reliabilityResult();
+    ASSERT_TRUE(reliability);
+    EXPECT_THAT(reliability->itemNames, ElementsAre("q1", "q2", "q3"));
+    EXPECT_EQ(reliability->casesUsed, 6);
+
+    OrraQuantSettings settings = state->quantSettingsStorage();
+    settings.selectedOutcomeVariableName = "q1";
+    settings.selectedGroupVariableName = "team";
+    state->setQuantSettingsStorage(settings);
+    const auto comparison = state->groupComparisonResult();
+    ASSERT_TRUE(comparison);
+    EXPECT_EQ(comparison->groupName, "team");
+    ASSERT_EQ(comparison->groupSummaries.size(), 3u);
+    EXPECT_EQ(comparison->groupSummaries[0].groupLabel, "blue");
+
+    state->toggleReliabilityItem("q1");
+    state->toggleReliabilityItem("q2");
+    EXPECT_FALSE(state->reliabilityResult()) << "one item left";
+}
+
+// New project, import, roles, selections, save, reopen.
+TEST_F(ImportStateTest, EverythingSurvivesSaveAndReopen) {
+    auto state = makeState();
+    dialogs->saveAnswers.push_back(root / "Road.vorra");
+    state->newProject();
+    dialogs->openAnswers.push_back(kSurvey);
+    state->importData();
+    const fs::path package = root / "Road.vorra";
+    ASSERT_EQ(state->projectURL(), package);
+
+    state->setStrand(OrraVariableStrand::quantOutcome, named(state->dataset(), "age").id);
+    state->applyStrandToTextVariables(OrraVariableStrand::qualText);
+    OrraQuantSettings settings = state->quantSettingsStorage();
+    settings.selectedDescriptiveVariableName = "age";
+    settings.selectedDescriptiveGroupName = "team";
+    settings.selectedOutcomeVariableName = "age";
+    settings.selectedGroupVariableName = "team";
+    settings.constructName = "Course quality";
+    state->setQuantSettingsStorage(settings);
+    state->toggleReliabilityItem("q3");
+    OrraReportWorkspace report = state->reportWorkspaceStorage();
+    report.authorLine = "A. Researcher";
+    state->setReportWorkspaceStorage(report);
+    state->saveProject();
+    ASSERT_EQ(state->statusMessage(), "Saved.");
+    EXPECT_FALSE(state->isDirty());
+
+    auto reopened = makeState();
+    reopened->openProject(package);
+    EXPECT_EQ(reopened->dataset().rows, state->dataset().rows);
+    EXPECT_EQ(rolesOf(reopened->dataset()), rolesOf(state->dataset()));
+    EXPECT_EQ(reopened->quantSettingsStorage(), state->quantSettingsStorage());
+    EXPECT_THAT(reopened->quantSettingsStorage().selectedReliabilityItemNames, ElementsAre("q1", "q2"));
+    EXPECT_EQ(reopened->selectedDescriptiveGroupingVariable()->name, "team");
+    EXPECT_EQ(reopened->selectedOutcomeVariable()->name, "age");
+    EXPECT_EQ(reopened->reportWorkspaceStorage().authorLine, "A. Researcher");
+    EXPECT_EQ(reopened->activePipelineStepID(), OrraPipelineStepID::start);
+    EXPECT_FALSE(reopened->isDirty());
+}
+
+} // namespace

@@ -1,0 +1,480 @@
+// Creating, opening and saving project packages through the workspace state:
+// the panels, the status texts, the recent list, the dirty flag, and the
+// guarantees that a damaged package never half-opens and that a failed save
+// is never reported as saved.
+
+#include "StateTestSupport.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/JSON.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace orra;
+using namespace orra::testing;
+using vantrel::VariableKind;
+
+namespace {
+
+std::string readFile(const fs::path& path) { return vantrel::Files::readAll(path); }
+
+std::vector<std::string> storedRecents(const SettingsStore& settings) {
+    const auto text = settings.readText(OrraStudioState::kRecentProjectsKey);
+    if (!text) return {};
+    return nlohmann::json::parse(*text).get<std::vector<std::string>>();
+}
+
+vantrel::ImportedDataset surveyDataset() {
+    return makeDataset("Survey",
+                       {{"id", VariableKind::administrative},
+                        {"q1", VariableKind::psychometricItem},
+                        {"comment", VariableKind::textResponse}},
+                       {{"1", "4", "Good course"}, {"2", "5", "n/a"}});
+}
+
+// Writes a dataset straight into a package, as an earlier import would have.
+void putDataset(const fs::path& package, const vantrel::ImportedDataset& dataset) {
+    OrraProjectDatasetStore::save(dataset, package);
+}
+
+class ProjectLifecycleTest : public StateTest {};
+
+TEST_F(ProjectLifecycleTest, NewProjectAsksForALocationAndOpensTheEmptyPackage) {
+    auto state = makeState();
+    dialogs->saveAnswers.push_back(root / "Study");
+
+    state->newProject();
+
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].title, "New Orra Studio Project");
+    EXPECT_EQ(dialogs->saveRequests[0].proposedName, "My Mixed Methods Study.vorra");
+    const fs::path package = root / "Study.vorra";
+    EXPECT_TRUE(fs::is_regular_file(package / "manifest.json"));
+    EXPECT_EQ(state->projectURL(), package);
+    ASSERT_TRUE(state->manifest());
+    EXPECT_EQ(state->manifest()->title, "Study");
+    EXPECT_FALSE(state->manifest()->design);
+    EXPECT_EQ(state->selectedStudyDesign(), OrraStudyDesign::explanatory);
+    EXPECT_EQ(state->dataset().name, "No dataset");
+    EXPECT_EQ(state->statusMessage(), "Created new project.");
+    EXPECT_FALSE(state->isDirty());
+    EXPECT_EQ(state->recentProjects(), std::vector<fs::path>{package});
+    // A new package holds only its manifest until something is saved.
+    EXPECT_FALSE(fs::exists(package / "data"));
+}
+
+TEST_F(ProjectLifecycleTest, NewProjectKeepsAnExtensionTheUserTyped) {
+    auto state = makeState();
+    dialogs->saveAnswers.push_back(root / "Study.txt");
+    state->newProject();
+    EXPECT_TRUE(fs::is_directory(root / "Study.txt"));
+    EXPECT_EQ(state->manifest()->title, "Study");
+    EXPECT_EQ(state->projectURL(), root / "Study.txt");
+}
+
+TEST_F(ProjectLifecycleTest, CancelledPanelsChangeNothing) {
+    auto state = makeState();
+    state->newProject();
+    state->openProject();
+    EXPECT_FALSE(state->hasOpenProject());
+    EXPECT_FALSE(state->statusMessage());
+    EXPECT_TRUE(fs::is_empty(root));
+}
+
+TEST_F(ProjectLifecycleTest, NewProjectOverAnExistingPathReportsAndKeepsTheOpenProject) {
+    auto state = makeState();
+    const auto first = makePackage("First", "First");
+    state->openProject(first);
+    fs::create_directories(root / "Taken.vorra");
+    dialogs->saveAnswers.push_back(root / "Taken.vorra");
+
+    state->newProject();
+
+    EXPECT_EQ(state->statusMessage(), "Could not save project: A file already exists at this location.");
+    EXPECT_EQ(state->projectURL(), first);
+}
+
+TEST_F(ProjectLifecycleTest, OpenFailuresGoToTheStatusWithTheirOwnSentences) {
+    struct Case {
+        const char* name;
+        std::string manifest; // empty: no manifest file
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing", "", "This file is not a valid Vantrel Orra Studio project."},
+        {"foreign", R"({"formatVersion":5,"app":"Other","appVersion":"1","title":"T",)"
+                    R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"})",
+         "This file is not a valid Vantrel Orra Studio project."},
+        {"future", R"({"formatVersion":7,"app":"Vantrel Orra Studio","appVersion":"7","title":"T",)"
+                   R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"})",
+         "Project format version 7 is not supported by Orra Studio 6.0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path package = root / (std::string(c.name) + ".vorra");
+        fs::create_directories(package);
+        if (!c.manifest.empty()) write(package / "manifest.json", c.manifest);
+        auto state = makeState();
+        dialogs->openAnswers.push_back(package);
+        state->openProject();
+        EXPECT_EQ(state->statusMessage(), c.message);
+        EXPECT_FALSE(state->hasOpenProject());
+        EXPECT_TRUE(state->recentProjects().empty());
+    }
+}
+
+TEST_F(ProjectLifecycleTest, AnOpenResetsThePositionTheFlagAndLoadsTheDataset) {
+    const auto package = makePackage("Wave", "Wave 1");
+    const auto dataset = surveyDataset();
+    putDataset(package, dataset);
+    auto state = makeState();
+    state->setSelection(OrraStudioScreen::report);
+    state->goToPipelineStep(OrraPipelineStepID::overview);
+    state->setDirty(true);
+
+    state->openProject(package);
+
+    EXPECT_EQ(state->selection(), OrraStudioScreen::start);
+    EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::start);
+    EXPECT_FALSE(state->isDirty());
+    EXPECT_FALSE(state->importError());
+    EXPECT_EQ(state->statusMessage(), "Opened Wave 1.");
+    EXPECT_EQ(state->dataset(), dataset);
+}
+
+TEST_F(ProjectLifecycleTest, APackageWithoutDatasetOpensWithTheEmptyDataset) {
+    const auto package = makePackage("Empty", "Empty study");
+    auto state = makeState();
+    state->openProject(package);
+    EXPECT_EQ(state->dataset(), OrraStudioState::emptyDataset());
+    EXPECT_EQ(state->dataset().name, "No dataset");
+    EXPECT_FALSE(state->dataset().importMetadata.missingValueMarkers.empty());
+    EXPECT_EQ(state->statusMessage(), "Opened Empty study.");
+}
+
+// A package whose dataset cannot be read must not become the open project:
+// later edits would otherwise write the previous project's records into it.
+TEST_F(ProjectLifecycleTest, ADamagedDatasetLeavesThePreviousProjectOpenAndUntouched) {
+    const auto good = makePackage("Good", "Good");
+    putDataset(good, surveyDataset());
+    const auto damaged = makePackage("Damaged", "Damaged");
+    write(damaged / "data" / "dataset.json", R"({"name": "x", "headers": [)");
+
+    auto state = makeState();
+    state->openProject(good);
+    const auto manifestBefore = state->manifest();
+    const auto datasetBefore = state->dataset();
+
+    dialogs->openAnswers.push_back(damaged);
+    state->openProject();
+
+    EXPECT_NE(state->statusMessage(), "Opened Damaged.");
+    EXPECT_FALSE(state->statusMessage()->empty());
+    EXPECT_EQ(state->projectURL(), good);
+    EXPECT_EQ(state->manifest(), manifestBefore);
+    EXPECT_EQ(state->dataset(), datasetBefore);
+    EXPECT_EQ(state->recentProjects(), std::vector<fs::path>{good});
+
+    // An edit now goes to the open (good) package only.
+    auto report = state->reportWorkspaceStorage();
+    report.authorLine = "A. Author";
+    state->setReportWorkspaceStorage(report);
+    state->setDirty(true);
+    state->persistReportWorkspaceIfNeeded();
+    EXPECT_TRUE(fs::exists(good / "report" / "workspace.json"));
+    EXPECT_FALSE(fs::exists(damaged / "report"));
+    EXPECT_EQ(readFile(damaged / "data" / "dataset.json"), R"({"name": "x", "headers": [)");
+}
+
+TEST_F(ProjectLifecycleTest, RecentProjectsAreDeduplicatedNewestFirstAndCappedAtTwelve) {
+    auto state = makeState();
+    std::vector<fs::path> packages;
+    for (int i = 0; i < 13; ++i) packages.push_back(makePackage("P" + vantrel::numtext::integer(i), "P"));
+
+    state->openProject(packages[0]);
+    state->openProject(packages[1]);
+    state->openProject(packages[0]);
+    EXPECT_EQ(state->recentProjects(), (std::vector<fs::path>{packages[0], packages[1]}));
+    // The same package reached through another spelling is still one entry.
+    state->openProject(packages[1] / "");
+    EXPECT_EQ(state->recentProjects(), (std::vector<fs::path>{packages[1], packages[0]}));
+
+    for (int i = 2; i < 13; ++i) state->openProject(packages[i]);
+    ASSERT_EQ(state->recentProjects().size(), 12u);
+    EXPECT_EQ(state->recentProjects().front(), packages[12]);
+    EXPECT_EQ(std::ranges::count(state->recentProjects(), packages[0]), 0) << "the oldest entry is dropped";
+    const auto stored = storedRecents(*settings);
+    ASSERT_EQ(stored.size(), 12u);
+    EXPECT_EQ(stored.front(), packages[12].string());
+}
+
+TEST_F(ProjectLifecycleTest, ARecentPackageDeletedFromDiskIsSkippedAtTheNextLaunchButStaysStored) {
+    const auto kept = makePackage("Kept", "Kept");
+    const auto gone = makePackage("Gone", "Gone");
+    {
+        auto state = makeState();
+        state->openProject(kept);
+        state->openProject(gone);
+    }
+    fs::remove_all(gone);
+
+    auto relaunched = makeState();
+    EXPECT_EQ(relaunched->recentProjects(), std::vector<fs::path>{kept});
+    EXPECT_EQ(storedRecents(*settings), (std::vector<std::string>{gone.string(), kept.string()}));
+
+    relaunched->openProject(kept);
+    EXPECT_EQ(storedRecents(*settings), std::vector<std::string>{kept.string()});
+}
+
+TEST_F(ProjectLifecycleTest, ADamagedRecentListIsIgnored) {
+    for (const std::string& stored : std::vector<std::string>{"not json", "{\"a\": 1}", "[1, null, [\"x\"]]", std::string(5000, '[')}) {
+        ASSERT_TRUE(settings->writeText(OrraStudioState::kRecentProjectsKey, stored));
+        auto state = makeState();
+        EXPECT_TRUE(state->recentProjects().empty()) << stored.substr(0, 20);
+    }
+}
+
+TEST_F(ProjectLifecycleTest, SaveWithoutAProjectSaysSoAndKeepsTheFlag) {
+    auto state = makeState();
+    state->setDirty(true);
+    state->saveProject();
+    EXPECT_EQ(state->statusMessage(), "No project open.");
+    EXPECT_TRUE(state->isDirty());
+}
+
+TEST_F(ProjectLifecycleTest, SaveWithTheEmptyDatasetWritesManifestAndAreasButNoDataset) {
+    const auto package = makePackage("S", "S");
+    auto state = makeState();
+    state->openProject(package);
+    state->setDirty(true);
+
+    state->saveProject();
+
+    EXPECT_EQ(state->statusMessage(), "Saved.");
+    EXPECT_FALSE(state->isDirty());
+    for (const char* file : {"manifest.json", "analysis/quant-settings.json", "qual/workspace.json",
+                             "qual/ai-suggestions.json", "qual/ai-settings.json", "integration/workspace.json",
+                             "report/workspace.json"}) {
+        EXPECT_TRUE(fs::is_regular_file(package / file)) << file;
+    }
+    EXPECT_FALSE(fs::exists(package / "data"));
+}
+
+TEST_F(ProjectLifecycleTest, SaveKeepsADatasetFileWhenTheDatasetIsEmpty) {
+    // Only a dataset with headers is written; an existing file stays as it was.
+    const auto package = makePackage("S", "S");
+    auto state = makeState();
+    state->openProject(package);
+    write(package / "data" / "dataset.json", "left alone");
+    state->saveProject();
+    EXPECT_EQ(readFile(package / "data" / "dataset.json"), "left alone");
+}
+
+TEST_F(ProjectLifecycleTest, SaveStampsTheWrittenManifestOnly) {
+    const auto package = makePackage("S", "S");
+    auto state = makeState();
+    state->openProject(package);
+    const auto before = state->manifest()->updatedAt;
+    state->saveProject();
+    EXPECT_EQ(state->manifest()->updatedAt, before);
+    const auto written = OrraProjectArchive::loadManifest(package);
+    EXPECT_EQ(written.updatedAt, std::chrono::floor<std::chrono::seconds>(fixedNow()));
+}
+
+TEST_F(ProjectLifecycleTest, AFailedManifestWriteStopsTheSaveAndKeepsTheFlag) {
+    const auto package = makePackage("S", "S");
+    auto state = makeState();
+    state->openProject(package);
+    state->setDirty(true);
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
+
+    state->saveProject();
+
+    ASSERT_TRUE(state->statusMessage());
+    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
+    EXPECT_TRUE(state->isDirty());
+    EXPECT_FALSE(fs::exists(package / "analysis")) << "the rest of the save is skipped";
+}
+
+// A failed area write used to be dropped, the flag cleared and "Saved."
+// shown, so the user believed changes were on disk that were not.
+TEST_F(ProjectLifecycleTest, AFailedAreaWriteKeepsTheProjectDirtyAndSaysWhy) {
+    const auto package = makePackage("S", "S");
+    auto state = makeState();
+    state->openProject(package);
+    write(package / "report", "a file where the report folder belongs");
+    state->setDirty(true);
+
+    state->saveProject();
+
+    ASSERT_TRUE(state->statusMessage());
+    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
+    EXPECT_NE(state->statusMessage(), "Saved.");
+    EXPECT_TRUE(state->isDirty());
+    // The other areas were still written.
+    EXPECT_TRUE(fs::is_regular_file(package / "qual" / "workspace.json"));
+    EXPECT_TRUE(fs::is_regular_file(package / "integration" / "workspace.json"));
+
+    fs::remove(package / "report");
+    state->saveProject();
+    EXPECT_EQ(state->statusMessage(), "Saved.");
+    EXPECT_FALSE(state->isDirty());
+}
+
+// The k-th file written is the one a failure of the k-th write leaves out,
+// which pins the order: manifest, dataset, then the five areas.
+TEST_F(ProjectLifecycleTest, SaveWritesTheFilesInOrder) {
+    const std::vector<std::string> order = {
+        "manifest.json",       "data/dataset.json",          "analysis/quant-settings.json",
+        "qual/workspace.json", "qual/ai-suggestions.json",   "qual/ai-settings.json",
+        "integration/workspace.json", "report/workspace.json",
+    };
+    for (std::size_t failing = 2; failing < order.size(); ++failing) {
+        SCOPED_TRACE(order[failing]);
+        const auto package = makePackage("Order" + vantrel::numtext::integer(static_cast<std::int64_t>(failing)), "O");
+        putDataset(package, surveyDataset());
+        auto state = makeState();
+        state->openProject(package);
+        fs::remove_all(package / "data");
+        state->setDirty(true);
+
+        int writes = 0;
+        vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view step) {
+            return step == "open" && ++writes == static_cast<int>(failing) + 1;
+        });
+        state->saveProject();
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(fs::exists(package / order[i]), i != failing) << order[i];
+        }
+        EXPECT_TRUE(state->isDirty());
+    }
+}
+
+TEST_F(ProjectLifecycleTest, SavedAreasAndDatasetSurviveReopening) {
+    const auto package = makePackage("Round", "Round trip");
+    auto state = makeState();
+    state->openProject(package);
+    state->setStudyDesign(OrraStudyDesign::convergent);
+
+    auto report = state->reportWorkspaceStorage();
+    report.authorLine = "R. Searcher";
+    report.customIntroduction = "Intro\nsecond line";
+    report.enabledSections = {OrraReportSection::methods, OrraReportSection::quotes};
+    report.maxQuotes = 9;
+    state->setReportWorkspaceStorage(report);
+
+    auto qual = state->qualWorkspaceStorage();
+    qual.codes.push_back(OrraQualCode{vantrel::UUID::random(), "Belonging", "", {}});
+    state->setQualWorkspaceStorage(qual);
+
+    auto ai = state->qualAIProjectSettingsStorage();
+    ai.preferCloudWhenAvailable = false;
+    state->setQualAIProjectSettingsStorage(ai);
+    state->setDirty(true);
+    state->saveProject();
+    ASSERT_EQ(state->statusMessage(), "Saved.");
+
+    auto reopened = makeState();
+    reopened->openProject(package);
+    EXPECT_EQ(reopened->selectedStudyDesign(), OrraStudyDesign::convergent);
+    EXPECT_EQ(reopened->reportWorkspaceStorage().authorLine, "R. Searcher");
+    EXPECT_EQ(reopened->reportWorkspaceStorage().customIntroduction, "Intro\nsecond line");
+    EXPECT_EQ(reopened->reportWorkspaceStorage().enabledSections, report.enabledSections);
+    EXPECT_EQ(reopened->reportWorkspaceStorage().maxQuotes, 9);
+    ASSERT_EQ(reopened->qualWorkspaceStorage().codes.size(), 1u);
+    EXPECT_EQ(reopened->qualWorkspaceStorage().codes[0].name, "Belonging");
+    EXPECT_EQ(reopened->qualAIProjectSettingsStorage(),
+              (OrraQualAIProjectSettings{.assistEnabled = true, .preferCloudWhenAvailable = false}));
+    EXPECT_FALSE(reopened->isDirty());
+    EXPECT_EQ(reopened->activePipelineStepID(), OrraPipelineStepID::start);
+}
+
+TEST_F(ProjectLifecycleTest, SetStudyDesignNeedsAManifestAndWritesItAtOnce) {
+    auto state = makeState();
+    state->setStudyDesign(OrraStudyDesign::convergent);
+    EXPECT_EQ(state->selectedStudyDesign(), OrraStudyDesign::explanatory);
+    EXPECT_FALSE(state->isDirty());
+
+    const auto package = makePackage("D", "D");
+    state->openProject(package);
+    state->setStudyDesign(OrraStudyDesign::exploratory);
+    EXPECT_EQ(state->selectedStudyDesign(), OrraStudyDesign::exploratory);
+    EXPECT_TRUE(state->isDirty());
+    EXPECT_EQ(OrraProjectArchive::loadManifest(package).design, OrraStudyDesign::exploratory);
+}
+
+TEST_F(ProjectLifecycleTest, AFailedDesignWriteStillChangesTheDesignInMemory) {
+    const auto package = makePackage("D", "D");
+    auto state = makeState();
+    state->openProject(package);
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
+    state->setStudyDesign(OrraStudyDesign::convergent);
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    EXPECT_EQ(state->selectedStudyDesign(), OrraStudyDesign::convergent);
+    EXPECT_EQ(OrraProjectArchive::loadManifest(package).design, std::nullopt);
+    EXPECT_EQ(state->statusMessage(), "Opened D.");
+}
+
+TEST_F(ProjectLifecycleTest, NumericVariablesLeaveOutTextAdministrativeAndExcludedColumns) {
+    auto dataset = makeDataset("N",
+                               {{"id", VariableKind::administrative},
+                                {"q1", VariableKind::psychometricItem},
+                                {"note", VariableKind::textResponse},
+                                {"drop", VariableKind::exclude},
+                                {"score", VariableKind::outcome}},
+                               {});
+    dataset.variables[0].numericSummary = vantrel::NumericSummary{};
+    dataset.variables[3].numericSummary = vantrel::NumericSummary{};
+    const auto package = makePackage("N", "N");
+    putDataset(package, dataset);
+    auto state = makeState();
+    state->openProject(package);
+    std::vector<std::string> names;
+    for (const auto& variable : state->numericVariables()) names.push_back(variable.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"q1", "score"}));
+}
+
+TEST(SanitizedProjectFilename, MakesASafePackageName) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"  Wave 2 (final).xlsx \n", "Wave 2 -final.vorra"},
+        {"data.v2.csv", "data-v2.vorra"},
+        {"****.csv", "My Mixed Methods Study.vorra"},
+        {"", "My Mixed Methods Study.vorra"},
+        {std::string(70, 'a'), std::string(64, 'a') + ".vorra"},
+        {"Étude été.csv", "tude -t.vorra"},
+        {"trailing.", "trailing.vorra"}, // no extension after the dot: the dot is replaced,
+        {"under_score-ok", "under_score-ok.vorra"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OrraStudioState::sanitizedProjectFilename(c.input), c.expected) << c.input;
+    }
+}
+
+TEST_F(ProjectLifecycleTest, ChangeSignalsFireOnlyForRealChanges) {
+    auto state = makeState();
+    int dirtySignals = 0;
+    int selectionSignals = 0;
+    QObject::connect(state.get(), &OrraStudioState::isDirtyChanged, [&] { ++dirtySignals; });
+    QObject::connect(state.get(), &OrraStudioState::selectionChanged, [&] { ++selectionSignals; });
+
+    state->setDirty(false);
+    state->setDirty(true);
+    state->setDirty(true);
+    EXPECT_EQ(dirtySignals, 1);
+
+    state->setSelection(OrraStudioScreen::start);
+    state->goToPipelineStep(OrraPipelineStepID::dataMap);
+    state->goToPipelineStep(OrraPipelineStepID::dataMap);
+    EXPECT_EQ(selectionSignals, 1);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// The report road of the workspace state: the composer's input with fresh
+// quantitative lines from the open project, and the export of the composed
+// text. The expected lines are the R figures of data/report/quant-reference.R
+// for data/report/quant-fixture.csv (see ReportSnapshotTests.cpp).
+
+#include "StateTestSupport.hpp"
+
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Files.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace orra {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using vantrel::VariableKind;
+
+class ReportOperations : public testing::StateTest {
+protected:
+    // A project "Teacher Wellbeing Study" (explanatory design) holding the
+    // fixture with its roles, the quantitative selections and report settings.
+    std::filesystem::path makeFixtureProject() {
+        const auto url = makePackage("wellbeing", "Teacher Wellbeing Study");
+        OrraProjectManifest manifest = OrraProjectArchive::loadManifest(url);
+        manifest.design = OrraStudyDesign::explanatory;
+        OrraProjectArchive::saveManifest(manifest, url, testing::fixedNow());
+
+        vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(
+            std::filesystem::path(ORRA_STATE_TEST_DATA_DIR) / "report" / "quant-fixture.csv");
+        for (auto& variable : dataset.variables) {
+            const std::string& name = variable.name;
+            if (name == "id") variable.assignType(VariableKind::administrative);
+            else if (name == "Program" || name == "School") variable.assignType(VariableKind::grouping);
+            else if (name.starts_with("Q")) variable.assignType(VariableKind::psychometricItem);
+            else variable.assignType(VariableKind::outcome);
+        }
+        OrraProjectDatasetStore::save(dataset, url);
+
+        OrraQuantSettings quant;
+        quant.selectedDescriptiveVariableName = "Stress";
+        quant.selectedDescriptiveGroupName = "School";
+        quant.selectedReliabilityItemNames = {"Q4", "Q2", "Q1", "Q3"};
+        quant.constructName = "Wellbeing";
+        quant.selectedOutcomeVariableName = "Spread";
+        quant.selectedGroupVariableName = "Program";
+        OrraQuantSettingsStore::save(quant, url);
+
+        OrraReportWorkspace report("  A research team ", "", OrraReportWorkspace::defaultSections(), 5,
+                                   std::chrono::floor<std::chrono::seconds>(testing::fixedNow()));
+        OrraReportWorkspaceStore::save(report, url);
+        return url;
+    }
+
+    static std::string readText(const std::filesystem::path& path) { return vantrel::Files::readAll(path); }
+};
+
+TEST_F(ReportOperations, InputWithoutAProject) {
+    auto state = makeState();
+    const OrraReportComposerInput input = state->reportComposerInput();
+    EXPECT_EQ(input.title, "Untitled Study");
+    EXPECT_EQ(input.designLabel, std::nullopt);
+    EXPECT_EQ(input.rowCount, 0);
+    EXPECT_EQ(input.variableCount, 0);
+    EXPECT_EQ(input.quantSnapshot, OrraReportQuantSnapshot{});
+    EXPECT_EQ(input.reportWorkspace, state->reportWorkspaceStorage());
+}
+
+TEST_F(ReportOperations, InputOfAnOpenProjectCarriesItsRecordsAndTheLinesOfR) {
+    auto state = makeState();
+    state->openProject(makeFixtureProject());
+
+    const OrraReportComposerInput input = state->reportComposerInput();
+    EXPECT_EQ(input.title, "Teacher Wellbeing Study");
+    EXPECT_EQ(input.designLabel, "Explanatory Sequential");
+    EXPECT_EQ(input.authorLine, "  A research team ");
+    EXPECT_EQ(input.rowCount, 24);
+    EXPECT_EQ(input.variableCount, 10);
+    EXPECT_EQ(input.qualWorkspace, state->qualWorkspaceStorage());
+    EXPECT_EQ(input.integrationWorkspace, state->integrationWorkspaceStorage());
+    EXPECT_EQ(input.reportWorkspace, state->reportWorkspaceStorage());
+
+    const OrraReportQuantSnapshot& snapshot = input.quantSnapshot;
+    EXPECT_THAT(snapshot.descriptiveLines,
+                ElementsAre("Stress: M = 3.43, SD = 0.47, n = 23.", "  School = North: M = 3.36, SD = 0.36, n = 5.",
+                            "  School = South: M = 3.22, SD = 0.39, n = 5.",
+                            "  School = east: M = 3.89, SD = 0.52, n = 4.",
+                            "  School = \u00D6stra: M = 3.61, SD = 0.12, n = 4."));
+    // Items stored out of order still make one four-item scale (psych::alpha 0.944467).
+    EXPECT_EQ(snapshot.reliabilityLine, "Reliability for Wellbeing (4 items): \u03B1 = 0.944.");
+    // Welch selected: oneway.test F(2, 11.6166) = 2.139820, p = 0.161741; aov eta2 = 0.012230.
+    EXPECT_THAT(snapshot.groupComparisonLines,
+                ElementsAre("Spread by Program: F(2, 11.62) = 2.140, p = 0.162, \u03B7\u00B2 = 0.012.",
+                            "  A: M = 5.00, SD = 0.13, n = 8.", "  B: M = 5.50, SD = 3.42, n = 8.",
+                            "  C: M = 5.19, SD = 0.22, n = 8."));
+}
+
+TEST_F(ReportOperations, LinesFollowTheCurrentSelectionsAndIgnoreTheProcessLocale) {
+    auto state = makeState();
+    state->openProject(makeFixtureProject());
+
+    OrraQuantSettings quant = state->quantSettingsStorage();
+    quant.selectedOutcomeVariableName = "Stress";
+    quant.selectedDescriptiveGroupName.reset();
+    quant.selectedReliabilityItemNames = {"Q1"};
+    state->setQuantSettingsStorage(quant);
+
+    // A German locale writes "3,43" through printf-style formatting; the report never does.
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    const OrraReportQuantSnapshot snapshot = state->reportComposerInput().quantSnapshot;
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_TRUE(german);
+
+    EXPECT_THAT(snapshot.descriptiveLines, ElementsAre("Stress: M = 3.43, SD = 0.47, n = 23."));
+    EXPECT_EQ(snapshot.reliabilityLine, std::nullopt); // one item: no analysis
+    // aov: F(2, 20) = 6.226642, p = 0.007902, eta2 = 0.383730.
+    EXPECT_THAT(snapshot.groupComparisonLines,
+                ElementsAre("Stress by Program: F(2, 20) = 6.227, p = 0.008**, \u03B7\u00B2 = 0.384.",
+                            "  A: M = 3.44, SD = 0.44, n = 7.", "  B: M = 3.08, SD = 0.37, n = 8.",
+                            "  C: M = 3.76, SD = 0.37, n = 8."));
+}
+
+TEST_F(ReportOperations, ExportWritesTheComposedTextAtomically) {
+    auto state = makeState();
+    state->openProject(makeFixtureProject());
+    const auto folder = root / "exports";
+    std::filesystem::create_directories(folder);
+    const auto target = folder / "Wellbeing report.txt";
+    vantrel::Files::writeAtomically(target, "an older report that is much longer than nothing\n");
+
+    int statusSignals = 0;
+    QObject::connect(state.get(), &OrraStudioState::statusMessageChanged, [&] { ++statusSignals; });
+    state->exportReport(target);
+
+    const std::string text = readText(target);
+    EXPECT_EQ(text, OrraReportComposer::compose(state->reportComposerInput()));
+    EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF"));
+    EXPECT_TRUE(text.starts_with("Teacher Wellbeing Study\nA research team\n\nGenerated by Vantrel Orra Studio 6.0\n"));
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_NE(text[text.size() - 2], '\n');
+    EXPECT_THAT(text, HasSubstr("Study design: Explanatory Sequential.\n"
+                                "The analytic dataset included 24 cases and 10 variables.\n"));
+    EXPECT_THAT(text, HasSubstr("\n    School = east: M = 3.89, SD = 0.52, n = 4.\n"));
+    EXPECT_EQ(state->statusMessage(), "Exported report to Wellbeing report.txt.");
+    EXPECT_EQ(statusSignals, 1);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(ReportOperations, FailedExportThrowsAndChangesNothing) {
+    auto state = makeState();
+    const auto target = root / "report.txt";
+    vantrel::Files::writeAtomically(target, "kept\n");
+
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
+    EXPECT_THROW(state->exportReport(target), vantrel::FileWriteError);
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    EXPECT_EQ(readText(target), "kept\n");
+    EXPECT_EQ(state->statusMessage(), std::nullopt);
+
+    // A folder that does not exist is the platform's failure, passed on as well.
+    EXPECT_THROW(state->exportReport(root / "missing" / "report.txt"), vantrel::FileWriteError);
+    EXPECT_EQ(state->statusMessage(), std::nullopt);
+
+    // Without a project the export still works: the report of the empty workspace.
+    state->exportReport(target);
+    EXPECT_THAT(readText(target), HasSubstr("Untitled Study\n\nGenerated by Vantrel Orra Studio 6.0\n"));
+    EXPECT_EQ(state->statusMessage(), "Exported report to report.txt.");
+}
+
+TEST_F(ReportOperations, ExportOfATitleBeginningWithAByteOrderMarkHasNone) {
+    // U+FEFF is not white space, so composing keeps it; at the start of the file it would read as a BOM.
+    auto state = makeState();
+    state->openProject(makePackage("marked", "\xEF\xBB\xBFMarked Study"));
+    const auto target = root / "marked.txt";
+    state->exportReport(target);
+    EXPECT_TRUE(readText(target).starts_with("Marked Study\n\nGenerated by Vantrel Orra Studio 6.0\n"));
+}
+
+TEST_F(ReportOperations, SettingsEditsReachTheFileAndTheNextReport) {
+    auto state = makeState();
+    const auto url = makeFixtureProject();
+    state->openProject(url);
+    ASSERT_FALSE(state->isDirty());
+
+    // The report screen's road: change the record, set the flag, persist.
+    OrraReportWorkspace edited = state->reportWorkspaceStorage();
+    edited.authorLine = "Evaluation Team";
+    edited.enabledSections = {OrraReportSection::quantitative};
+    edited.maxQuotes = 12;
+    state->setReportWorkspaceStorage(edited);
+    state->setDirty(true);
+    state->persistReportWorkspaceIfNeeded();
+
+    const auto stored = OrraReportWorkspaceStore::load(url);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->authorLine, "Evaluation Team");
+    EXPECT_EQ(stored->maxQuotes, 12);
+    EXPECT_EQ(stored->enabledSections, edited.enabledSections);
+
+    const std::string report = OrraReportComposer::compose(state->reportComposerInput());
+    EXPECT_THAT(report, HasSubstr("Evaluation Team\n"));
+    EXPECT_THAT(report, HasSubstr("QUANTITATIVE RESULTS\nDescriptive statistics:\n  Stress: M = 3.43"));
+    EXPECT_THAT(report, ::testing::Not(HasSubstr("METHOD")));
+}
+
+} // namespace
+} // namespace orra

@@ -1,0 +1,95 @@
+#pragma once
+
+// Shared pieces of the workspace-state tests: scripted file panels, a fixed
+// clock, a state over in-memory settings in a fresh folder, and small
+// hand-made datasets.
+
+#include "OrraStudio/state/FileDialogs.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orra::testing {
+
+// Answers each panel with the next scripted location (absent: cancelled) and
+// keeps the requests for inspection.
+class ScriptedFileDialogs : public FileDialogs {
+public:
+    std::deque<std::optional<std::filesystem::path>> saveAnswers;
+    std::deque<std::optional<std::filesystem::path>> openAnswers;
+    std::vector<SavePanelRequest> saveRequests;
+    std::vector<OpenPanelRequest> openRequests;
+
+    std::optional<std::filesystem::path> chooseSaveLocation(const SavePanelRequest& request) override {
+        saveRequests.push_back(request);
+        if (saveAnswers.empty()) return std::nullopt;
+        auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+    std::optional<std::filesystem::path> chooseFileToOpen(const OpenPanelRequest& request) override {
+        openRequests.push_back(request);
+        if (openAnswers.empty()) return std::nullopt;
+        auto answer = openAnswers.front();
+        openAnswers.pop_front();
+        return answer;
+    }
+};
+
+// 2026-03-04 05:06:07 UTC.
+inline std::chrono::system_clock::time_point fixedNow() {
+    using namespace std::chrono;
+    return sys_days{year{2026} / 3 / 4} + hours{5} + minutes{6} + seconds{7};
+}
+
+class StateTest : public vantrel::testing::TemporaryFolderTest {
+protected:
+    std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
+    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+
+    std::unique_ptr<OrraStudioState> makeState() {
+        return std::make_unique<OrraStudioState>(OrraStudioState::Services{settings, dialogs, fixedNow});
+    }
+
+    // An empty package "<name>.vorra" in the test folder.
+    std::filesystem::path makePackage(const std::string& name, const std::string& title) {
+        const auto url = root / (name + ".vorra");
+        OrraProjectArchive::createEmpty(url, title, fixedNow());
+        return url;
+    }
+};
+
+inline vantrel::DataVariable makeVariable(const std::string& name, vantrel::VariableKind kind, bool numeric) {
+    vantrel::DataVariable variable;
+    variable.id = vantrel::UUID::random();
+    variable.name = name;
+    variable.inferredType = kind;
+    variable.assignedType = kind;
+    if (numeric) variable.numericSummary = vantrel::NumericSummary{};
+    return variable;
+}
+
+// Columns of the given kinds (numeric when the kind is quantitative) and rows as given.
+inline vantrel::ImportedDataset makeDataset(const std::string& name,
+                                            const std::vector<std::pair<std::string, vantrel::VariableKind>>& columns,
+                                            const std::vector<std::vector<std::string>>& rows) {
+    vantrel::ImportedDataset dataset = OrraStudioState::emptyDataset();
+    dataset.name = name;
+    for (const auto& [header, kind] : columns) {
+        const bool numeric = kind == vantrel::VariableKind::psychometricItem ||
+                             kind == vantrel::VariableKind::outcome || kind == vantrel::VariableKind::testItem;
+        dataset.headers.push_back(header);
+        dataset.variables.push_back(makeVariable(header, kind, numeric));
+    }
+    for (const auto& cells : rows) dataset.rows.emplace_back(cells.begin(), cells.end());
+    return dataset;
+}
+
+} // namespace orra::testing

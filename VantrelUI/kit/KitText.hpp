@@ -1,0 +1,78 @@
+#pragma once
+
+// Text and symbols as the kit draws them: pixel-sized fonts of the
+// application's family, plain-text labels that wrap and take their colour
+// from a text style or a tint resolved against the palette in effect, and a
+// symbol drawn the same way.
+
+#include "VantrelUI/kit/StudioColor.hpp"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QLabel>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+namespace orra {
+
+// The application's font family at a pixel size and weight. Tabular digits
+// come from a fixed-pitch family where the application font has proportional ones.
+QFont kitFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+QFont kitDigitsFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+QString qText(const std::string& text);
+
+// Slim scroll bars without arrows, in the palette's mid colour, for the
+// scroll areas of the screens ("visible scroll indicators").
+void styleScrollIndicators(QAbstractScrollArea* area);
+
+class KitLabel : public QLabel {
+public:
+    // A label in a text style (primary, secondary, tertiary)...
+    KitLabel(const QString& text, const QFont& font, TextStyle style, QWidget* parent = nullptr);
+    // ...or in a tint.
+    KitLabel(const QString& text, const QFont& font, const StudioColor& tint, QWidget* parent = nullptr);
+
+    void setTextStyle(TextStyle style);
+    void setTint(const StudioColor& tint);
+    // The colour the label draws its text in now.
+    QColor textColour() const { return palette().color(QPalette::WindowText); }
+
+    // A wrapping label asks for its text on one line, up to its maximum width,
+    // so it is never narrower than needed where a layout aligns it.
+    QSize sizeHint() const override;
+    // Wraps within the maximum width even when offered more.
+    int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void syncColour();
+    TextStyle style_ = TextStyle::primary;
+    std::optional<StudioColor> tint_;
+    bool syncing_ = false;
+};
+
+// A symbol in a square box, centred, in a tint resolved at drawing time.
+class SymbolView : public QWidget {
+public:
+    SymbolView(std::string symbol, int box, int glyph, QFont::Weight weight, const StudioColor& tint,
+               QWidget* parent = nullptr);
+    const std::string& symbol() const { return symbol_; }
+    QSize sizeHint() const override { return size(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string symbol_;
+    int box_;
+    int glyph_;
+    QFont::Weight weight_;
+    StudioColor tint_;
+};
+
+} // namespace orra

@@ -1,0 +1,47 @@
+#pragma once
+
+// Helpers of the UI tests: find controls by their exact text, switch the
+// appearance, sample pixels, and save screenshots into the build folder.
+
+#include "VantrelUI/kit/Appearance.hpp"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace orra::uitest {
+
+// The first widget of type T under root whose text is exactly text.
+template <typename T>
+T* findByText(QWidget* root, const QString& text) {
+    for (T* widget : root->findChildren<T*>()) {
+        if (widget->text() == text) return widget;
+    }
+    return nullptr;
+}
+
+// Sets the application's appearance for the life of the guard; light again after.
+class AppearanceGuard {
+public:
+    explicit AppearanceGuard(bool dark);
+    ~AppearanceGuard();
+
+private:
+    Appearance appearance_;
+};
+
+// Lays the widget out at the size and processes pending events.
+void settle(QWidget& widget, QSize size);
+// The widget drawn into an image at scale 1, and saved as <name>.png in
+// screenshots/ beside the test binary.
+QImage grabAndSave(QWidget& widget, const QString& name);
+// The colour of a pixel of a grab, in the widget's coordinates.
+QColor pixel(const QImage& image, QPoint at);
+// True when the colours differ by at most tolerance in each channel.
+bool near(const QColor& actual, const QColor& expected, int tolerance = 2);
+// A colour drawn over another at an opacity, as the screen shows it.
+QColor over(const QColor& top, const QColor& bottom);
+
+} // namespace orra::uitest
