@@ -14,22 +14,22 @@ num <- function(v) paste(sprintf("%.17g", v), collapse = " ")
 rowmajor <- function(m) as.vector(t(m))
 emit <- function(name, v) cat(name, " ", num(v), "\n", sep = "")
 
-for (spec in list(c(1, 3), c(2, 5), c(3, 8))) {
-  set.seed(spec[1]); n <- spec[2]
+for (params in list(c(1, 3), c(2, 5), c(3, 8))) {
+  set.seed(params[1]); n <- params[2]
   A <- matrix(rnorm(n * n), n) + diag(n, n)
-  cat("case solve", spec[1], n, "\n")
+  cat("case solve", params[1], n, "\n")
   emit("A", rowmajor(A))
   emit("inverse", rowmajor(solve(A)))
   cat("end\n")
 }
 
-for (spec in list(c(11, 10, 3), c(12, 50, 5), c(13, 200, 8))) {
-  set.seed(spec[1]); m <- spec[2]; p <- spec[3]
+for (params in list(c(11, 10, 3), c(12, 50, 5), c(13, 200, 8))) {
+  set.seed(params[1]); m <- params[2]; p <- params[3]
   X <- matrix(rnorm(m * p, mean = 1, sd = 2), m)
   y <- rnorm(m)
   q <- qr(X)
   stopifnot(q$rank == p, all(q$pivot == seq_len(p)))
-  cat("case qr", spec[1], m, p, "\n")
+  cat("case qr", params[1], m, p, "\n")
   emit("X", rowmajor(X))
   emit("y", y)
   emit("gram", rowmajor(crossprod(X)))
@@ -39,12 +39,12 @@ for (spec in list(c(11, 10, 3), c(12, 50, 5), c(13, 200, 8))) {
   cat("end\n")
 }
 
-for (spec in list(c(21, 2), c(22, 4), c(23, 6), c(24, 10))) {
-  set.seed(spec[1]); n <- spec[2]
+for (params in list(c(21, 2), c(22, 4), c(23, 6), c(24, 10))) {
+  set.seed(params[1]); n <- params[2]
   B <- matrix(rnorm(n * n), n)
   S <- (B + t(B)) / 2
   e <- eigen(S, symmetric = TRUE)
-  cat("case eigen", spec[1], n, "\n")
+  cat("case eigen", params[1], n, "\n")
   emit("S", rowmajor(S))
   emit("values", e$values)
   emit("vectors", as.vector(e$vectors))
