@@ -11,8 +11,9 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 # Imports the example dataset and prints a summary of its variables.
+# Builds and opens the desktop application in its native workspace.
 run: build
-	./build/VantrelCore/vantrel-import examples/wellbeing-survey.csv
+	./build/OrraStudio/orra-studio -OrraStudioLegacyNative
 
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)

@@ -1,0 +1,46 @@
+#include "OrraStudio/app/OrraStatusLine.hpp"
+
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelUI/kit/KitText.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace orra {
+
+OrraStatusLine::OrraStatusLine(OrraStudioState& state, QWidget* parent) : QWidget(parent), state_(state) {
+    setObjectName(QStringLiteral("statusLine"));
+    setFixedHeight(kHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 1, 16, 0);
+    row->setSpacing(6);
+    symbol_ = new SymbolView("info.circle", 14, 12, QFont::Normal, Color::orraStudioIndigo(), this);
+    message_ = new KitLabel(QString(), kitFont(12), TextStyle::primary, this);
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(false);
+    // A long message is cut at the window's edge (whole in the tool tip); it
+    // never widens the window.
+    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    message_->setMinimumWidth(0);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    row->addWidget(symbol_);
+    row->addWidget(message_, 1);
+    connect(&state_, &OrraStudioState::statusMessageChanged, this, &OrraStatusLine::refresh);
+    refresh();
+}
+
+void OrraStatusLine::refresh() {
+    const auto& message = state_.statusMessage();
+    setVisible(message.has_value() && !message->empty());
+    message_->setText(message ? QString::fromStdString(*message) : QString());
+    message_->setToolTip(message_->text());
+}
+
+void OrraStatusLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::studioSidebar().resolved(*this));
+    painter.fillRect(QRect(0, 0, width(), 1), Color::studioLine().resolved(*this));
+}
+
+} // namespace orra

@@ -1,0 +1,164 @@
+#include "OrraStudio/app/OrraStudioApp.hpp"
+
+#include "OrraStudio/app/OrraStudioWindow.hpp"
+#include "OrraStudio/app/QtFileDialogs.hpp"
+#include "OrraStudio/state/QSettingsStore.hpp"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace orra {
+
+OrraLaunchArguments OrraLaunchArguments::parse(const QStringList& arguments, const QString& workingDirectory) {
+    OrraLaunchArguments result;
+    const QString legacy = QString::fromUtf8(OrraStudioApp::legacyNativeArgument.data(),
+                                             static_cast<qsizetype>(OrraStudioApp::legacyNativeArgument.size()));
+    bool onlyPaths = false;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        if (!onlyPaths) {
+            if (argument == legacy) {
+                result.legacyNative = true;
+                continue;
+            }
+            if (argument == QStringLiteral("--")) {
+                onlyPaths = true;
+                continue;
+            }
+            if (argument.startsWith(QLatin1Char('-'))) continue;
+        }
+        if (result.openPath || argument.isEmpty()) continue;
+        QString path = argument;
+        if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
+            const QUrl url(argument);
+            // Only this machine's files: "file:///…" or "file://localhost/…".
+            if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QStringLiteral("localhost"))) continue;
+            path = url.toLocalFile();
+        }
+        const QString absolute = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(path));
+        result.openPath = std::filesystem::path(absolute.toStdString());
+    }
+    return result;
+}
+
+void OrraStudioApp::setApplicationIdentity() {
+    QCoreApplication::setOrganizationName(QString::fromUtf8(organizationName));
+    QCoreApplication::setApplicationName(QString::fromUtf8(applicationName));
+}
+
+OrraStudioApp::OrraStudioApp(OrraLaunchArguments arguments, Services services, QObject* parent)
+    : QObject(parent),
+      arguments_(std::move(arguments)),
+      services_(std::move(services)),
+      appearance_(services_.systemPrefersDark) {
+    if (!services_.settings) services_.settings = std::make_shared<QSettingsStore>();
+    if (!services_.dialogs) {
+        auto dialogs = std::make_shared<QtFileDialogs>();
+        ownDialogs_ = dialogs.get();
+        services_.dialogs = std::move(dialogs);
+    }
+    if (!services_.platform.quit) services_.platform.quit = [] { QApplication::quit(); };
+    pendingOpenPath_ = arguments_.openPath;
+    // The stored appearance holds before the first window is shown.
+    appearance_.apply(appearanceSettingFromStored(services_.settings->readText(Appearance::settingsKey)));
+}
+
+OrraStudioApp::~OrraStudioApp() {
+    // The window's screens hold the state by reference: the window goes first.
+    window_.reset();
+}
+
+bool OrraStudioApp::eulaAccepted() const {
+    return acceptedThisSession_ || OrraEULAAcceptanceView::isAccepted(*services_.settings);
+}
+
+void OrraStudioApp::noteAccepted() {
+    if (acceptedThisSession_) return;
+    acceptedThisSession_ = true;
+    emit eulaAcceptedChanged();
+}
+
+std::string OrraStudioApp::appearanceRaw() const {
+    return services_.settings->readText(Appearance::settingsKey).value_or("system");
+}
+
+void OrraStudioApp::setAppearanceRaw(const std::string& value) {
+    // Applied even when it cannot be stored: the choice then holds for this session.
+    static_cast<void>(services_.settings->writeText(Appearance::settingsKey, value));
+    appearance_.apply(appearanceSettingFromStored(value));
+}
+
+OrraStudioState& OrraStudioApp::legacyState() {
+    if (!legacyState_) {
+        legacyState_ = std::make_unique<OrraStudioState>(
+            OrraStudioState::Services{services_.settings, services_.dialogs, services_.now});
+    }
+    return *legacyState_;
+}
+
+void OrraStudioApp::openFiles(const std::vector<std::filesystem::path>& paths) {
+    if (paths.empty()) return;
+    pendingOpenPath_ = paths.front();
+}
+
+std::optional<std::filesystem::path> OrraStudioApp::takePendingOpen() {
+    auto path = std::move(pendingOpenPath_);
+    pendingOpenPath_.reset();
+    return path;
+}
+
+OrraStudioWindow& OrraStudioApp::window() {
+    if (!window_) {
+        window_ = std::make_unique<OrraStudioWindow>(*this);
+        if (ownDialogs_) ownDialogs_->setParent(window_.get());
+    }
+    return *window_;
+}
+
+QString OrraStudioApp::aboutCredits() {
+    return QStringLiteral("Orra Studio is the native desktop shell of the mixed-methods study workflow, running on the "
+                          "same analysis engine as the previous major version.");
+}
+
+namespace {
+
+QMessageBox* panel(QMessageBox*& slot, QWidget* parent, const QString& title, const QString& text,
+                   const QString& detail) {
+    if (!slot) {
+        slot = new QMessageBox(parent);
+        slot->setWindowTitle(title);
+        slot->setTextFormat(Qt::PlainText);
+        slot->setText(text);
+        slot->setInformativeText(detail);
+        slot->setIcon(QMessageBox::Information);
+        slot->setStandardButtons(QMessageBox::Ok);
+        slot->setWindowModality(Qt::NonModal);
+        QObject::connect(slot, &QObject::destroyed, [&slot] { slot = nullptr; });
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    slot->show();
+    slot->raise();
+    slot->activateWindow();
+    return slot;
+}
+
+} // namespace
+
+QMessageBox* OrraStudioApp::showAboutPanel() {
+    return panel(about_, &window(), QStringLiteral("About Orra Studio v6"), QString::fromUtf8(aboutName),
+                 QStringLiteral("Version ") + QString::fromUtf8(aboutVersion) + QStringLiteral("\n\n") + aboutCredits());
+}
+
+QMessageBox* OrraStudioApp::showUpdateCheck() {
+    // Updates come with the system's packages; there is no updater of our own.
+    return panel(updates_, &window(), QStringLiteral("Check for Updates"),
+                 QStringLiteral("Orra Studio is updated through your system's package manager."),
+                 QStringLiteral("Installed version: ") + QString::fromUtf8(aboutVersion));
+}
+
+void OrraStudioApp::quit() { services_.platform.quit(); }
+
+} // namespace orra

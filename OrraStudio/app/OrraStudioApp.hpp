@@ -1,0 +1,131 @@
+#pragma once
+
+// The application: its stored settings (agreement accepted, appearance), the
+// native workspace state, the file handed over at start, and its one window.
+// Everything runs on the main thread.
+
+#include "OrraStudio/state/FileDialogs.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelUI/kit/Appearance.hpp"
+#include "VantrelUI/screens/OrraEULAAcceptanceView.hpp"
+
+#include <QObject>
+#include <QSize>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QMessageBox;
+
+namespace orra {
+
+class OrraStudioWindow;
+class QtFileDialogs;
+
+// What the command line asks for.
+struct OrraLaunchArguments {
+    // "-OrraStudioLegacyNative" given as a whole argument.
+    bool legacyNative = false;
+    // The first file given (a path, or a file:// address as file managers pass
+    // it), made absolute against the working directory.
+    std::optional<std::filesystem::path> openPath;
+
+    // arguments[0] is the program. Other arguments that begin with "-" are
+    // options and never paths; after "--" every argument is a path.
+    static OrraLaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
+};
+
+class OrraStudioApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::string_view legacyNativeArgument = "-OrraStudioLegacyNative";
+    // QSettings' organisation and application: every stored key lands in
+    // ~/.config/Vantrel/Orra Studio.conf.
+    static constexpr const char* organizationName = "Vantrel";
+    static constexpr const char* applicationName = "Orra Studio";
+    static constexpr const char* aboutName = "Vantrel Orra Studio";
+    static constexpr const char* aboutVersion = "6.0.22";
+    static constexpr QSize defaultWindowSize{1320, 860};
+    static constexpr QSize minimumWorkspaceSize{1180, 760};
+
+    // Sets the organisation and application names (before any settings are read).
+    static void setApplicationIdentity();
+
+    // What the application reaches outside itself. Absent members take: the
+    // application's QSettings, Qt file dialogs on the window, the desktop's
+    // colour scheme, QApplication::quit and the desktop's address handler,
+    // the system clock.
+    struct Services {
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<FileDialogs> dialogs;
+        Appearance::SystemProbe systemPrefersDark;
+        OrraEULAAcceptanceView::Platform platform;
+        OrraStudioState::Clock now;
+    };
+
+    // Reads the stored appearance and applies it, before any window exists.
+    explicit OrraStudioApp(OrraLaunchArguments arguments, Services services = {}, QObject* parent = nullptr);
+    ~OrraStudioApp() override;
+
+    const OrraLaunchArguments& launchArguments() const { return arguments_; }
+    SettingsStore& settings() const { return *services_.settings; }
+
+    // The agreement gate: stored acceptance, or accepted in this session.
+    bool eulaAccepted() const;
+    void noteAccepted();
+
+    // The browser-hosted workspace is not part of this build: never ready, so
+    // the items and hand-offs that address it stay off.
+    bool workspaceReady() const { return false; }
+
+    // The stored appearance text ("system" when none), and the Theme choice:
+    // stores the value and applies it at once.
+    std::string appearanceRaw() const;
+    void setAppearanceRaw(const std::string& value);
+    Appearance& appearance() { return appearance_; }
+
+    // The native workspace's state, created on first use.
+    OrraStudioState& legacyState();
+
+    // Files handed to the application: the first path is kept (replacing one
+    // kept before) until the workspace takes it; the others are ignored.
+    void openFiles(const std::vector<std::filesystem::path>& paths);
+    const std::optional<std::filesystem::path>& pendingOpenPath() const { return pendingOpenPath_; }
+    // The kept path, once: it is cleared as it is returned.
+    std::optional<std::filesystem::path> takePendingOpen();
+
+    // The application's window, created on first use (not shown).
+    OrraStudioWindow& window();
+
+    // The about panel (name, version, credits) and the update check, both
+    // non-blocking and brought to the front when already open.
+    QMessageBox* showAboutPanel();
+    QMessageBox* showUpdateCheck();
+    static QString aboutCredits();
+
+    void quit();
+
+signals:
+    void eulaAcceptedChanged();
+
+private:
+    OrraLaunchArguments arguments_;
+    Services services_;
+    QtFileDialogs* ownDialogs_ = nullptr; // the default dialogs, parented to the window
+    Appearance appearance_;
+    bool acceptedThisSession_ = false;
+    std::unique_ptr<OrraStudioState> legacyState_;
+    std::optional<std::filesystem::path> pendingOpenPath_;
+    std::unique_ptr<OrraStudioWindow> window_;
+    QMessageBox* about_ = nullptr;
+    QMessageBox* updates_ = nullptr;
+};
+
+} // namespace orra

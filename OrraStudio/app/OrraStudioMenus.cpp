@@ -1,0 +1,214 @@
+#include "OrraStudio/app/OrraStudioMenus.hpp"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+namespace orra {
+
+namespace {
+
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The focused control's own editing slot ("copy", "paste", …), when it has one.
+void editFocused(const char* slot) {
+    if (QWidget* focus = QApplication::focusWidget()) {
+        if (focus->metaObject()->indexOfSlot((QByteArray(slot) + "()").constData()) >= 0) {
+            QMetaObject::invokeMethod(focus, slot);
+        }
+    }
+}
+
+} // namespace
+
+const std::vector<OrraStudioMenus::Entry>& OrraStudioMenus::commands() {
+    static const std::vector<Entry> entries = {
+        {"file-new-project", "New Project…"},
+        {"file-open-project", "Open Project…"},
+        {"file-open-field-package", "Open Field Study Package…"},
+        {"file-import-data-csv", "Import Data…"},
+        {"file-import-vantrel", "Import from Vantrel…"},
+        {"file-save", "Save Project"},
+        {"file-save-as", "Save a Copy…"},
+    };
+    return entries;
+}
+
+const std::vector<OrraStudioMenus::Entry>& OrraStudioMenus::stages() {
+    static const std::vector<Entry> entries = {
+        {"start", "Start"},
+        {"overview", "Overview"},
+        {"data_map", "Data Map"},
+        {"data_quality", "Data Quality"},
+        {"q_desc", "Quant Descriptives"},
+        {"q_inf", "Quant Inferential"},
+        {"l_themes", "Qual Themes"},
+        {"l_book", "Codebook & Evidence"},
+        {"l_trust", "Trustworthiness"},
+        {"joint", "Joint Displays"},
+        {"report", "Report Builder"},
+    };
+    return entries;
+}
+
+const std::vector<OrraStudioMenus::Entry>& OrraStudioMenus::themeChoices() {
+    static const std::vector<Entry> entries = {{"system", "System"}, {"light", "Light"}, {"dark", "Dark"}};
+    return entries;
+}
+
+OrraStudioMenus::OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* parent)
+    : QObject(parent), handlers_(std::move(handlers)) {
+    auto addMenu = [&](const QString& title) {
+        QMenu* menu = bar->addMenu(title);
+        menus_[title] = menu;
+        return menu;
+    };
+    auto send = [this](std::string_view id) {
+        return [this, id] {
+            if (handlers_.sendCommand) handlers_.sendCommand(std::string(id));
+        };
+    };
+    auto entryTitle = [](std::string_view id) {
+        for (const auto& entry : commands()) {
+            if (entry.identifier == id) return QString::fromUtf8(entry.title);
+        }
+        return QString();
+    };
+
+    // File: the new-item group, the save-item group, then Quit.
+    QMenu* file = addMenu(QStringLiteral("File"));
+    addItem(file, entryTitle("file-new-project"), QKeySequence(QStringLiteral("Ctrl+N")), true, send("file-new-project"));
+    addItem(file, entryTitle("file-open-project"), QKeySequence(QStringLiteral("Ctrl+O")), true, send("file-open-project"));
+    addItem(file, entryTitle("file-open-field-package"), {}, true, send("file-open-field-package"));
+    addItem(file, QStringLiteral("Import from Narrix…"), {}, true, [this] {
+        if (handlers_.importFromNarrix) handlers_.importFromNarrix();
+    });
+    file->addSeparator();
+    addItem(file, entryTitle("file-import-data-csv"), QKeySequence(QStringLiteral("Shift+Ctrl+I")), true,
+            send("file-import-data-csv"));
+    addItem(file, entryTitle("file-import-vantrel"), QKeySequence(QStringLiteral("Shift+Ctrl+R")), true,
+            send("file-import-vantrel"));
+    addItem(file, entryTitle("file-save"), QKeySequence(QStringLiteral("Ctrl+S")), true, send("file-save"));
+    addItem(file, entryTitle("file-save-as"), QKeySequence(QStringLiteral("Shift+Ctrl+S")), true, send("file-save-as"));
+    file->addSeparator();
+    QAction* quit = addItem(file, QStringLiteral("Quit Orra Studio"), QKeySequence(QStringLiteral("Ctrl+Q")), false, [this] {
+        if (handlers_.quit) handlers_.quit();
+    });
+    quit->setMenuRole(QAction::QuitRole);
+
+    // Edit: the focused control's own editing.
+    QMenu* edit = addMenu(QStringLiteral("Edit"));
+    const std::pair<const char*, QKeySequence::StandardKey> edits[] = {
+        {"undo", QKeySequence::Undo}, {"redo", QKeySequence::Redo}, {nullptr, QKeySequence::UnknownKey},
+        {"cut", QKeySequence::Cut},   {"copy", QKeySequence::Copy}, {"paste", QKeySequence::Paste},
+        {"selectAll", QKeySequence::SelectAll}};
+    const char* editTitles[] = {"Undo", "Redo", nullptr, "Cut", "Copy", "Paste", "Select All"};
+    for (std::size_t index = 0; index < std::size(edits); ++index) {
+        if (!edits[index].first) {
+            edit->addSeparator();
+            continue;
+        }
+        const char* slot = edits[index].first;
+        addItem(edit, QString::fromUtf8(editTitles[index]), QKeySequence(edits[index].second), false,
+                [slot] { editFocused(slot); });
+    }
+
+    // View: the theme choice and full screen.
+    QMenu* view = addMenu(QStringLiteral("View"));
+    QMenu* theme = view->addMenu(QStringLiteral("Theme"));
+    menus_[QStringLiteral("Theme")] = theme;
+    themeGroup_ = new QActionGroup(this);
+    themeGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (const auto& choice : themeChoices()) {
+        QAction* item = theme->addAction(QString::fromUtf8(choice.title));
+        item->setCheckable(true);
+        item->setData(q(choice.identifier));
+        themeGroup_->addAction(item);
+        const std::string value(choice.identifier);
+        connect(item, &QAction::triggered, this, [this, value] {
+            if (handlers_.setAppearanceRaw) handlers_.setAppearanceRaw(value);
+            refresh();
+        });
+    }
+    view->addSeparator();
+    addItem(view, QStringLiteral("Enter Full Screen"), QKeySequence(QKeySequence::FullScreen), false, [bar] {
+        QWidget* window = bar->window();
+        window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+    });
+
+    // Workflow: one item a stage.
+    QMenu* workflow = addMenu(QStringLiteral("Workflow"));
+    for (const auto& stage : stages()) {
+        if (stage.identifier == "q_desc" || stage.identifier == "joint") workflow->addSeparator();
+        const std::string id(stage.identifier);
+        addItem(workflow, QString::fromUtf8(stage.title), {}, true, [this, id] {
+            if (handlers_.loadStage) handlers_.loadStage(id);
+        });
+    }
+
+    // Window: the window itself.
+    QMenu* window = addMenu(QStringLiteral("Window"));
+    addItem(window, QStringLiteral("Minimize"), QKeySequence(QStringLiteral("Ctrl+M")), false,
+            [bar] { bar->window()->showMinimized(); });
+    addItem(window, QStringLiteral("Zoom"), {}, false, [bar] {
+        QWidget* top = bar->window();
+        top->isMaximized() ? top->showNormal() : top->showMaximized();
+    });
+
+    // Help: the about panel and the update check.
+    QMenu* help = addMenu(QStringLiteral("Help"));
+    addItem(help, QStringLiteral("About Orra Studio v6"), {}, false, [this] {
+        if (handlers_.showAbout) handlers_.showAbout();
+    })->setMenuRole(QAction::AboutRole);
+    help->addSeparator();
+    addItem(help, QStringLiteral("Check for Updates…"), {}, false, [this] {
+        if (handlers_.checkForUpdates) handlers_.checkForUpdates();
+    });
+
+    refresh();
+}
+
+QAction* OrraStudioMenus::addItem(QMenu* menu, const QString& title, const QKeySequence& shortcut, bool needsWorkspace,
+                                  std::function<void()> run) {
+    // "&" marks a mnemonic in a menu item; a title's own "&" is doubled.
+    QAction* item = menu->addAction(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    item->setMenuRole(QAction::NoRole);
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::WindowShortcut);
+    }
+    connect(item, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    if (needsWorkspace) workspaceItems_.push_back(item);
+    return item;
+}
+
+void OrraStudioMenus::refresh() {
+    const bool ready = handlers_.workspaceReady && handlers_.workspaceReady();
+    for (QAction* item : workspaceItems_) item->setEnabled(ready);
+
+    // The stored choice is marked; a value that is none of the three marks none.
+    const QString stored = handlers_.appearanceRaw ? q(handlers_.appearanceRaw()) : QStringLiteral("system");
+    themeGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction* item : themeGroup_->actions()) item->setChecked(item->data().toString() == stored);
+    themeGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+}
+
+QAction* OrraStudioMenus::action(const QString& menu, const QString& title) const {
+    const auto found = menus_.find(menu);
+    if (found == menus_.end()) return nullptr;
+    for (QAction* item : found->second->actions()) {
+        if (QString(item->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == title) return item;
+    }
+    return nullptr;
+}
+
+QMenu* OrraStudioMenus::menu(const QString& title) const {
+    const auto found = menus_.find(title);
+    return found == menus_.end() ? nullptr : found->second;
+}
+
+} // namespace orra

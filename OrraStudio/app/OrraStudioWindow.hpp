@@ -1,0 +1,50 @@
+#pragma once
+
+// The application's one window: the menu bar, and the agreement screen until
+// the agreement is accepted, then the native workspace (the root router over
+// the status line) at a minimum of 1180 × 760.
+
+#include <QMainWindow>
+
+namespace orra {
+
+class OrraEULAAcceptanceView;
+class OrraStatusLine;
+class OrraStudioApp;
+class OrraStudioMenus;
+class OrraStudioShellView;
+class OrraWindowConfigurator;
+
+class OrraStudioWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit OrraStudioWindow(OrraStudioApp& app, QWidget* parent = nullptr);
+    ~OrraStudioWindow() override;
+
+    OrraStudioMenus& menus() const { return *menus_; }
+    // The content now shown: exactly one of these is set.
+    OrraEULAAcceptanceView* agreementView() const { return agreement_; }
+    OrraStudioShellView* shellView() const { return shell_; }
+    // The workspace root (router and status line); null while the agreement shows.
+    QWidget* workspaceRoot() const { return root_; }
+    OrraStatusLine* statusLine() const { return statusLine_; }
+
+signals:
+    // The content changed between the agreement and the workspace.
+    void contentChanged();
+
+private:
+    void showGatedContent();
+    QWidget* makeWorkspaceRoot();
+    OrraStudioApp& app_;
+    OrraStudioMenus* menus_ = nullptr;
+    OrraWindowConfigurator* configurator_ = nullptr;
+    QWidget* host_ = nullptr;
+    QWidget* content_ = nullptr;
+    OrraEULAAcceptanceView* agreement_ = nullptr;
+    OrraStudioShellView* shell_ = nullptr;
+    QWidget* root_ = nullptr;
+    OrraStatusLine* statusLine_ = nullptr;
+};
+
+} // namespace orra

@@ -1,0 +1,76 @@
+#include "OrraStudio/app/QtFileDialogs.hpp"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace orra {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// "Data files (*.csv *.xlsx)" for the allowed extensions; empty when any file goes.
+QStringList nameFilters(const std::vector<std::string>& extensions, bool allowsOthers) {
+    QStringList filters;
+    if (extensions.empty()) return filters;
+    QStringList patterns;
+    for (const auto& extension : extensions) patterns << QStringLiteral("*.") + q(extension);
+    filters << patterns.join(QLatin1Char(' '));
+    if (allowsOthers) filters << QStringLiteral("All files (*)");
+    return filters;
+}
+
+std::filesystem::path localPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+
+// The package folder for a chosen file that lies inside one ("…/Study.vorra/manifest.json").
+std::filesystem::path packageOf(const std::filesystem::path& chosen, const std::vector<std::string>& extensions) {
+    for (auto folder = chosen.parent_path(); !folder.empty() && folder != folder.root_path();
+         folder = folder.parent_path()) {
+        for (const auto& extension : extensions) {
+            if (folder.extension() == "." + extension) return folder;
+        }
+    }
+    return chosen;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> QtFileDialogs::chooseSaveLocation(const SavePanelRequest& request) {
+    QFileDialog dialog(parent_, q(request.title));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!request.canCreateDirectories) dialog.setOption(QFileDialog::ReadOnly, true);
+    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, q(request.message));
+    const QStringList filters = nameFilters(request.allowedExtensions, false);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (!request.allowedExtensions.empty()) dialog.setDefaultSuffix(q(request.allowedExtensions.front()));
+    dialog.selectFile(q(request.proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return localPath(dialog.selectedFiles().front());
+}
+
+std::optional<std::filesystem::path> QtFileDialogs::chooseFileToOpen(const OpenPanelRequest& request) {
+    QFileDialog dialog(parent_, q(request.title));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    const QStringList filters = nameFilters(request.allowedExtensions, request.allowsOtherFileTypes);
+    if (request.canChooseDirectories) {
+        // Packages are folders: list folders, and the package's own files so
+        // that one inside a package can be picked as well.
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, false);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const std::filesystem::path chosen = localPath(dialog.selectedFiles().front());
+    if (request.canChooseDirectories && !QFileInfo(dialog.selectedFiles().front()).isDir()) {
+        return packageOf(chosen, request.allowedExtensions);
+    }
+    return chosen;
+}
+
+} // namespace orra

@@ -1,0 +1,194 @@
+// Start of the application: the command line, the agreement gate, the stored
+// appearance, the file handed over at start, the window's sizes, the about panel.
+
+#include "AppWindowTestSupport.hpp"
+
+#include "OrraStudio/app/OrraStudioShellView.hpp"
+
+#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace orra::apptest {
+namespace {
+
+using uitest::findByText;
+
+struct ArgumentCase {
+    const char* name;
+    QStringList arguments; // after the program name
+    bool legacyNative;
+    std::optional<QString> openPath; // relative: against the working directory
+};
+
+class LaunchArgumentTest : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(LaunchArgumentTest, ReadsTheNativeSwitchAndTheFirstPath) {
+    const auto& param = GetParam();
+    const QString cwd = QStringLiteral("/home/researcher/studies");
+    const auto parsed = OrraLaunchArguments::parse(QStringList{QStringLiteral("/usr/bin/orra-studio")} + param.arguments, cwd);
+    EXPECT_EQ(parsed.legacyNative, param.legacyNative);
+    ASSERT_EQ(parsed.openPath.has_value(), param.openPath.has_value());
+    if (param.openPath) {
+        const QString expected = param.openPath->startsWith(QLatin1Char('/')) ? *param.openPath : cwd + "/" + *param.openPath;
+        EXPECT_EQ(QString::fromStdString(parsed.openPath->string()), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, LaunchArgumentTest,
+    ::testing::Values(
+        ArgumentCase{"nothing", {}, false, std::nullopt},
+        ArgumentCase{"native", {"-OrraStudioLegacyNative"}, true, std::nullopt},
+        ArgumentCase{"longer", {"-OrraStudioLegacyNativeX"}, false, std::nullopt},
+        ArgumentCase{"otherCase", {"-orrastudiolegacynative"}, false, std::nullopt},
+        ArgumentCase{"doubleDash", {"--OrraStudioLegacyNative"}, false, std::nullopt},
+        ArgumentCase{"nativeAnywhere", {"survey.csv", "-OrraStudioLegacyNative", "other.csv"}, true, "survey.csv"},
+        ArgumentCase{"firstPathOnly", {"/data/a.vorra", "/data/b.vorra", "/data/c.vorra"}, false, "/data/a.vorra"},
+        ArgumentCase{"optionsAreNotPaths", {"-style", "../wave 2/answers.xlsx"}, false,
+                     "/home/researcher/wave 2/answers.xlsx"},
+        ArgumentCase{"fileAddress", {"file:///data/wave%202/a.csv"}, false, "/data/wave 2/a.csv"},
+        ArgumentCase{"afterSeparator", {"--", "-dash.csv", "-OrraStudioLegacyNative"}, false, "-dash.csv"},
+        ArgumentCase{"remoteAddressIgnored", {"file://server/share/a.csv", "/data/b.csv"}, false, "/data/b.csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class AppEntryTest : public AppTest {};
+
+TEST_F(AppEntryTest, FirstStartShowsTheAgreementAndAgreeingOpensTheWorkspaceAtOnce) {
+    auto app = launch();
+    auto& window = app->window();
+    ASSERT_NE(window.agreementView(), nullptr);
+    QPointer<QWidget> agreement = window.agreementView();
+    EXPECT_EQ(window.shellView(), nullptr);
+    EXPECT_FALSE(settings()->readText(OrraEULAAcceptanceView::acceptedKey));
+
+    QPushButton* agree = findByText<QPushButton>(window.agreementView(), QStringLiteral("I Agree"));
+    ASSERT_NE(agree, nullptr);
+    QTest::mouseClick(agree, Qt::LeftButton);
+
+    EXPECT_EQ(settings()->readText(OrraEULAAcceptanceView::acceptedKey), "true");
+    EXPECT_EQ(window.agreementView(), nullptr);
+    ASSERT_NE(window.shellView(), nullptr);
+    EXPECT_EQ(window.shellView()->position(), OrraStudioShellView::Position::startPageAtStart);
+    // The agreement goes once the click has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(agreement.isNull());
+    EXPECT_EQ(quits, 0);
+
+    // The next start goes straight to the workspace.
+    app.reset();
+    auto next = launch();
+    EXPECT_EQ(next->window().agreementView(), nullptr);
+    EXPECT_NE(next->window().shellView(), nullptr);
+}
+
+TEST_F(AppEntryTest, QuitEndsTheApplicationAndStoresNothing) {
+    auto app = launch();
+    QPushButton* quit = findByText<QPushButton>(app->window().agreementView(), QStringLiteral("Quit"));
+    ASSERT_NE(quit, nullptr);
+    QTest::mouseClick(quit, Qt::LeftButton);
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(settings()->readText(OrraEULAAcceptanceView::acceptedKey));
+    EXPECT_FALSE(QSettings(iniPath(), QSettings::IniFormat).contains(
+        QString::fromUtf8(OrraEULAAcceptanceView::acceptedKey.data())));
+
+    auto next = launch();
+    EXPECT_NE(next->window().agreementView(), nullptr);
+}
+
+TEST_F(AppEntryTest, WithoutTheNativeSwitchTheNativeWorkspaceIsShownToo) {
+    auto app = launchAccepted();
+    app.reset();
+    auto plain = launch({QStringLiteral("orra-studio")});
+    EXPECT_FALSE(plain->launchArguments().legacyNative);
+    EXPECT_FALSE(plain->workspaceReady());
+    EXPECT_NE(plain->window().shellView(), nullptr);
+}
+
+struct AppearanceCase {
+    const char* name;
+    std::optional<std::string> stored;
+    bool systemDark;
+    bool expectDark;
+};
+
+class StoredAppearanceTest : public AppTest, public ::testing::WithParamInterface<AppearanceCase> {};
+
+TEST_P(StoredAppearanceTest, AppliesBeforeTheFirstWindow) {
+    const auto& param = GetParam();
+    if (param.stored) ASSERT_TRUE(settings()->writeText(Appearance::settingsKey, *param.stored));
+    auto app = launch({QStringLiteral("orra-studio")}, param.systemDark);
+    // No window exists yet: the application's palette is already the one asked for.
+    EXPECT_EQ(app->appearance().isDark(), param.expectDark);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window).lightness() < 128, param.expectDark);
+    EXPECT_EQ(app->appearanceRaw(), param.stored.value_or("system"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, StoredAppearanceTest,
+    ::testing::Values(AppearanceCase{"none", std::nullopt, false, false},
+                      AppearanceCase{"noneOnADarkDesktop", std::nullopt, true, true},
+                      AppearanceCase{"dark", "dark", false, true}, AppearanceCase{"light", "light", true, false},
+                      AppearanceCase{"empty", "", true, true}, AppearanceCase{"otherCase", "Dark", false, false},
+                      AppearanceCase{"unknown", "sepia", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppEntryTest, KeepsTheFirstFileGivenAtStartUntilTheWorkspaceTakesIt) {
+    const QString first = folder.filePath(QStringLiteral("wave one.csv"));
+    auto app = launch({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative"), first,
+                       folder.filePath(QStringLiteral("wave two.csv"))});
+    // Kept before any window exists, and showing the window does not lose it.
+    app->window().show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(app->pendingOpenPath());
+    EXPECT_EQ(QString::fromStdString(app->pendingOpenPath()->string()), first);
+
+    EXPECT_EQ(app->takePendingOpen(), std::filesystem::path(first.toStdString()));
+    EXPECT_FALSE(app->takePendingOpen());
+
+    // Later hand-overs: the first of a list replaces what was kept; an empty list keeps it.
+    app->openFiles({"/data/a.vorra", "/data/b.vorra"});
+    app->openFiles({});
+    EXPECT_EQ(app->pendingOpenPath(), std::filesystem::path("/data/a.vorra"));
+    app->openFiles({"/data/c.vorra"});
+    EXPECT_EQ(app->takePendingOpen(), std::filesystem::path("/data/c.vorra"));
+}
+
+TEST_F(AppEntryTest, WindowOpensAt1320By860AndTheWorkspaceNeverGetsSmallerThan1180By760) {
+    auto app = launchAccepted();
+    auto& window = app->window();
+    EXPECT_EQ(window.size(), QSize(1320, 860));
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), QSize(1320, 860));
+
+    window.resize(900, 600);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.width(), 1180);
+    EXPECT_GE(window.shellView()->width(), 1180);
+    EXPECT_GE(window.shellView()->height(), 760);
+    EXPECT_GE(window.minimumSizeHint().width(), 1180);
+    EXPECT_GE(window.minimumSizeHint().height(), 760);
+}
+
+TEST_F(AppEntryTest, AboutPanelNamesTheProductAndItsVersion) {
+    auto app = launch();
+    QMessageBox* about = app->showAboutPanel();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Orra Studio v6"));
+    EXPECT_EQ(about->text(), QStringLiteral("Vantrel Orra Studio"));
+    EXPECT_TRUE(about->informativeText().startsWith(QStringLiteral("Version 6.0.22\n\n")));
+    EXPECT_TRUE(about->informativeText().endsWith(OrraStudioApp::aboutCredits()));
+    EXPECT_TRUE(about->isVisible());
+    // Asked again, the same panel comes to the front.
+    EXPECT_EQ(app->showAboutPanel(), about);
+    about->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(app->showAboutPanel(), nullptr);
+}
+
+} // namespace
+} // namespace orra::apptest

@@ -1,0 +1,88 @@
+#pragma once
+
+// The application under test: settings in an INI file of a temporary folder
+// (so a second launch reads what the first stored), scripted file panels, a
+// fixed clock, a counted quit, and the light appearance restored afterwards.
+
+#include "OrraStudio/app/OrraStudioApp.hpp"
+#include "OrraStudio/app/OrraStudioWindow.hpp"
+#include "OrraStudio/state/QSettingsStore.hpp"
+
+#include "project-model/package/OrraProjectArchive.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+
+namespace orra::apptest {
+
+class ScriptedDialogs : public FileDialogs {
+public:
+    std::deque<std::optional<std::filesystem::path>> saveAnswers;
+    std::deque<std::optional<std::filesystem::path>> openAnswers;
+    std::optional<std::filesystem::path> chooseSaveLocation(const SavePanelRequest&) override { return next(saveAnswers); }
+    std::optional<std::filesystem::path> chooseFileToOpen(const OpenPanelRequest&) override { return next(openAnswers); }
+
+private:
+    static std::optional<std::filesystem::path> next(std::deque<std::optional<std::filesystem::path>>& answers) {
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+inline std::chrono::system_clock::time_point fixedNow() {
+    using namespace std::chrono;
+    return sys_days{year{2026} / 3 / 4} + hours{5} + minutes{6} + seconds{7};
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    int quits = 0;
+
+    ~AppTest() override { Appearance([] { return false; }).apply(AppearanceSetting::light); }
+
+    QString iniPath() const { return folder.filePath(QStringLiteral("settings.ini")); }
+    std::filesystem::path root() const { return std::filesystem::path(folder.path().toStdString()); }
+
+    // A fresh settings object on the same file: what the next launch reads.
+    std::shared_ptr<QSettingsStore> settings() const { return std::make_shared<QSettingsStore>(iniPath()); }
+
+    // One launch of the application with the given command line.
+    std::unique_ptr<OrraStudioApp> launch(QStringList arguments = {QStringLiteral("orra-studio"),
+                                                                   QStringLiteral("-OrraStudioLegacyNative")},
+                                          bool systemDark = false) {
+        OrraStudioApp::Services services;
+        services.settings = settings();
+        services.dialogs = dialogs;
+        services.systemPrefersDark = [systemDark] { return systemDark; };
+        services.platform.quit = [this] { ++quits; };
+        services.platform.openURL = [](const QUrl&) {};
+        services.now = fixedNow;
+        return std::make_unique<OrraStudioApp>(OrraLaunchArguments::parse(arguments, folder.path()),
+                                               std::move(services));
+    }
+
+    // A launch that has accepted the agreement before.
+    std::unique_ptr<OrraStudioApp> launchAccepted() {
+        EXPECT_TRUE(settings()->writeText(OrraEULAAcceptanceView::acceptedKey, "true"));
+        return launch();
+    }
+
+    // An empty package "<name>.vorra" in the folder.
+    std::filesystem::path makePackage(const std::string& name) {
+        const auto url = root() / (name + ".vorra");
+        OrraProjectArchive::createEmpty(url, name, fixedNow());
+        return url;
+    }
+};
+
+} // namespace orra::apptest

@@ -1,0 +1,194 @@
+// The menu bar: items that address the browser-hosted workspace are enabled
+// exactly while it is ready, send their identifiers, and answer their
+// shortcuts only then; the theme, about, update and quit items always work.
+
+#include "AppWindowTestSupport.hpp"
+
+#include "OrraStudio/app/OrraStudioMenus.hpp"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+
+namespace orra::apptest {
+namespace {
+
+const QStringList kWorkspaceFileItems = {"New Project…",  "Open Project…",        "Open Field Study Package…",
+                                          "Import from Narrix…", "Import Data…", "Import from Vantrel…",
+                                          "Save Project", "Save a Copy…"};
+const QStringList kAlwaysOn = {"About Orra Studio v6", "Check for Updates…"};
+
+// A window with the menus over a readiness flag, recording what was sent.
+struct RecordingMenus {
+    bool ready = false;
+    std::vector<std::string> commands;
+    std::vector<std::string> stages;
+    int narrix = 0;
+    QMainWindow window;
+    OrraStudioMenus* menus;
+
+    RecordingMenus() {
+        OrraStudioMenus::Handlers handlers;
+        handlers.workspaceReady = [this] { return ready; };
+        handlers.sendCommand = [this](const std::string& id) { commands.push_back(id); };
+        handlers.loadStage = [this](const std::string& id) { stages.push_back(id); };
+        handlers.importFromNarrix = [this] { ++narrix; };
+        menus = new OrraStudioMenus(window.menuBar(), std::move(handlers), &window);
+        window.setCentralWidget(new QWidget);
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QAction* item(const char* menu, const QString& title) const {
+        QAction* found = menus->action(QString::fromUtf8(menu), title);
+        EXPECT_NE(found, nullptr) << menu << " / " << title.toStdString();
+        return found;
+    }
+};
+
+TEST(MenuCommands, WorkspaceItemsFollowReadinessExactly) {
+    RecordingMenus recording;
+    for (const QString& title : kWorkspaceFileItems) EXPECT_FALSE(recording.item("File", title)->isEnabled()) << title.toStdString();
+    for (const auto& stage : OrraStudioMenus::stages()) {
+        EXPECT_FALSE(recording.item("Workflow", QString::fromUtf8(stage.title))->isEnabled()) << stage.title;
+    }
+
+    // Shortcuts of disabled items do nothing.
+    QTest::keySequence(&recording.window, QKeySequence(QStringLiteral("Ctrl+S")));
+    QTest::keySequence(&recording.window, QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_TRUE(recording.commands.empty());
+
+    recording.ready = true;
+    recording.menus->refresh();
+    for (const QString& title : kWorkspaceFileItems) EXPECT_TRUE(recording.item("File", title)->isEnabled()) << title.toStdString();
+    QTest::keySequence(&recording.window, QKeySequence(QStringLiteral("Ctrl+S")));
+    QTest::keySequence(&recording.window, QKeySequence(QStringLiteral("Shift+Ctrl+S")));
+    QTest::keySequence(&recording.window, QKeySequence(QStringLiteral("Shift+Ctrl+I")));
+    QTest::keySequence(&recording.window, QKeySequence(QStringLiteral("Shift+Ctrl+R")));
+    QTest::keySequence(&recording.window, QKeySequence(QStringLiteral("Ctrl+O")));
+    QTest::keySequence(&recording.window, QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(recording.commands, (std::vector<std::string>{"file-save", "file-save-as", "file-import-data-csv",
+                                                            "file-import-vantrel", "file-open-project",
+                                                            "file-new-project"}));
+
+    recording.ready = false;
+    recording.menus->refresh();
+    EXPECT_FALSE(recording.item("File", "Save Project")->isEnabled());
+    EXPECT_FALSE(recording.item("Workflow", "Report Builder")->isEnabled());
+}
+
+TEST(MenuCommands, EveryItemSendsItsOwnIdentifier) {
+    RecordingMenus recording;
+    recording.ready = true;
+    recording.menus->refresh();
+    for (const auto& command : OrraStudioMenus::commands()) {
+        recording.item("File", QString::fromUtf8(command.title))->trigger();
+        ASSERT_FALSE(recording.commands.empty());
+        EXPECT_EQ(recording.commands.back(), command.identifier);
+    }
+    recording.item("File", "Import from Narrix…")->trigger();
+    EXPECT_EQ(recording.narrix, 1);
+    EXPECT_EQ(recording.commands.size(), OrraStudioMenus::commands().size());
+
+    const std::pair<const char*, const char*> stages[] = {
+        {"Codebook & Evidence", "l_book"}, {"Qual Themes", "l_themes"}, {"Data Map", "data_map"},
+        {"Quant Inferential", "q_inf"},    {"Joint Displays", "joint"}, {"Report Builder", "report"}};
+    for (const auto& [title, id] : stages) {
+        recording.item("Workflow", QString::fromUtf8(title))->trigger();
+        EXPECT_EQ(recording.stages.back(), id) << title;
+    }
+    // The "&" of a title is shown as written, not taken as a mnemonic.
+    EXPECT_EQ(recording.item("Workflow", "Codebook & Evidence")->text(), QStringLiteral("Codebook && Evidence"));
+}
+
+TEST(MenuCommands, EditItemsActOnTheFocusedControl) {
+    RecordingMenus recording;
+    auto* field = new QLineEdit(QStringLiteral("participant 12"));
+    recording.window.setCentralWidget(field);
+    field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    recording.item("Edit", "Select All")->trigger();
+    recording.item("Edit", "Copy")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("participant 12"));
+    recording.item("Edit", "Cut")->trigger();
+    EXPECT_TRUE(field->text().isEmpty());
+    recording.item("Edit", "Undo")->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("participant 12"));
+    field->end(false);
+    recording.item("Edit", "Paste")->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("participant 12participant 12"));
+
+    // A control without editing is left alone.
+    auto* button = new QPushButton(QStringLiteral("Go"), &recording.window);
+    button->show();
+    button->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    recording.item("Edit", "Paste")->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("participant 12participant 12"));
+}
+
+class AppMenusTest : public AppTest {};
+
+TEST_F(AppMenusTest, InTheNativeWorkspaceOnlyThemeAboutUpdatesAndQuitWork) {
+    auto app = launch();
+    auto& menus = app->window().menus();
+    // Also while the agreement is shown.
+    ASSERT_NE(app->window().agreementView(), nullptr);
+    for (const QString& title : kWorkspaceFileItems) EXPECT_FALSE(menus.action("File", title)->isEnabled());
+    for (const auto& stage : OrraStudioMenus::stages()) {
+        EXPECT_FALSE(menus.action("Workflow", QString::fromUtf8(stage.title))->isEnabled());
+    }
+    for (const QString& title : kAlwaysOn) EXPECT_TRUE(menus.action("Help", title)->isEnabled());
+    for (QAction* choice : menus.menu("Theme")->actions()) EXPECT_TRUE(choice->isEnabled());
+
+    menus.action("File", "Quit Orra Studio")->trigger();
+    EXPECT_EQ(quits, 1);
+    menus.action("Help", "Check for Updates…")->trigger();
+    auto* updates = app->window().findChild<QMessageBox*>();
+    ASSERT_NE(updates, nullptr);
+    EXPECT_TRUE(updates->isVisible());
+    updates->close();
+}
+
+TEST_F(AppMenusTest, ThemeMarksTheStoredChoiceAndAppliesANewOneAtOnce) {
+    ASSERT_TRUE(settings()->writeText(Appearance::settingsKey, "sepia"));
+    auto app = launch();
+    QMenu* theme = app->window().menus().menu("Theme");
+    ASSERT_NE(theme, nullptr);
+    QStringList titles;
+    for (QAction* choice : theme->actions()) {
+        titles << choice->text();
+        EXPECT_FALSE(choice->isChecked()) << choice->text().toStdString();
+    }
+    EXPECT_EQ(titles, (QStringList{"System", "Light", "Dark"}));
+
+    app->window().menus().action("Theme", "Dark")->trigger();
+    EXPECT_EQ(settings()->readText(Appearance::settingsKey), "dark");
+    EXPECT_TRUE(app->appearance().isDark());
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 128);
+    EXPECT_TRUE(app->window().menus().action("Theme", "Dark")->isChecked());
+    EXPECT_FALSE(app->window().menus().action("Theme", "Light")->isChecked());
+
+    app->window().menus().action("Theme", "Light")->trigger();
+    EXPECT_EQ(settings()->readText(Appearance::settingsKey), "light");
+    EXPECT_FALSE(app->appearance().isDark());
+    EXPECT_FALSE(app->window().menus().action("Theme", "Dark")->isChecked());
+
+    // The next start marks what was chosen.
+    app.reset();
+    auto next = launch();
+    EXPECT_TRUE(next->window().menus().action("Theme", "Light")->isChecked());
+}
+
+} // namespace
+} // namespace orra::apptest

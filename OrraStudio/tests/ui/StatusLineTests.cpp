@@ -1,0 +1,66 @@
+// The window's status line: the outcome of project operations is always in
+// view, so a failed save or open never passes for a success.
+
+#include "AppWindowTestSupport.hpp"
+
+#include "OrraStudio/app/OrraStatusLine.hpp"
+#include "OrraStudio/app/OrraStudioShellView.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelUI/kit/KitText.hpp"
+
+#include <QTest>
+
+namespace orra::apptest {
+namespace {
+
+class StatusLineTest : public AppTest {
+protected:
+    ~StatusLineTest() override { vantrel::Files::setWriteFailureInjectionForTesting(nullptr); }
+    std::unique_ptr<OrraStudioApp> app = launchAccepted();
+    OrraStudioState& state = app->legacyState();
+    OrraStatusLine* line() { return app->window().statusLine(); }
+};
+
+TEST_F(StatusLineTest, HiddenUntilThereIsSomethingToSay) {
+    ASSERT_NE(line(), nullptr);
+    EXPECT_FALSE(state.statusMessage());
+    EXPECT_TRUE(line()->isHidden());
+    state.openProject(makePackage("Wellbeing"));
+    EXPECT_FALSE(line()->isHidden());
+    EXPECT_EQ(line()->messageLabel()->text(), QStringLiteral("Opened Wellbeing."));
+}
+
+TEST_F(StatusLineTest, AFailedSaveShowsItsReasonNotSuccess) {
+    state.openProject(makePackage("Wellbeing"));
+    state.saveProject();
+    EXPECT_EQ(line()->messageLabel()->text(), QStringLiteral("Saved."));
+
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
+    state.saveProject();
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    EXPECT_TRUE(line()->messageLabel()->text().startsWith(QStringLiteral("Could not save project: ")))
+        << line()->messageLabel()->text().toStdString();
+    EXPECT_FALSE(line()->isHidden());
+}
+
+TEST_F(StatusLineTest, AFailedOpenIsShownAsPlainTextWithoutWideningTheWindow) {
+    // A package name with markup and a very long name.
+    const std::string name = "<b>x</b> " + std::string(400, 'w');
+    dialogs->openAnswers.push_back(root() / (name + ".vorra"));
+    auto& window = app->window();
+    window.show();
+    const int minimumWidth = window.minimumSizeHint().width();
+    state.openProject();
+    ASSERT_TRUE(state.statusMessage());
+    EXPECT_FALSE(state.hasOpenProject());
+    EXPECT_EQ(line()->messageLabel()->text(), QString::fromStdString(*state.statusMessage()));
+    EXPECT_EQ(line()->messageLabel()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(line()->isHidden());
+    QCoreApplication::processEvents();
+    EXPECT_LE(window.minimumSizeHint().width(), minimumWidth);
+    EXPECT_EQ(window.width(), 1320);
+}
+
+} // namespace
+} // namespace orra::apptest
