@@ -8,6 +8,7 @@
 
 #include "VantrelUI/screens/OrraEULAAcceptanceView.hpp"
 
+#include <QApplication>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
@@ -42,6 +43,16 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
 
     connect(&app_, &OrraStudioApp::eulaAcceptedChanged, this, &OrraStudioWindow::showGatedContent);
     showGatedContent();
+
+    // A background import shows the busy cursor until its dataset is adopted;
+    // the window keeps painting and taking input meanwhile.
+    OrraStudioState& state = app_.legacyState();
+    connect(&state, &OrraStudioState::isImportingChanged, this, [&state] {
+        if (state.isImporting())
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 }
 
 OrraStudioWindow::~OrraStudioWindow() = default;

@@ -47,7 +47,8 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
     loadRecents();
 }
 
-OrraStudioState::~OrraStudioState() = default;
+// A background import still running is waited for; its result is dropped.
+OrraStudioState::~OrraStudioState() { importWorker_.reset(); }
 
 std::chrono::system_clock::time_point OrraStudioState::now() const { return services_.now(); }
 

@@ -37,6 +37,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orra {
@@ -173,6 +174,12 @@ public:
 
     void importData();
     void importData(const std::filesystem::path& url);
+    // The same as importData(url), with the file read and classified on a
+    // worker thread; the dataset is adopted here, on the state's thread, when
+    // the project is still the one the import began in. A request while one
+    // runs is ignored. isImporting() is true meanwhile.
+    void importDataInBackground(const std::filesystem::path& url);
+    bool isImporting() const { return importWorker_ != nullptr; }
     void importFieldPackage();
     void setStrand(OrraVariableStrand strand, const vantrel::UUID& variableID);
     void applyInferredStrands();
@@ -247,6 +254,7 @@ signals:
     void statusMessageChanged();
     void importErrorChanged();
     void isDirtyChanged();
+    void isImportingChanged();
     void quantSettingsStorageChanged();
     void qualWorkspaceStorageChanged();
     void qualAISuggestionsStorageChanged();
@@ -289,6 +297,11 @@ private:
     void mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule);
     // Stores changed variable metadata without copying or comparing the rows.
     void replaceVariables(std::vector<vantrel::DataVariable> variables);
+    // Applies the outcome of a background import on the state's thread.
+    void finishBackgroundImport(const std::filesystem::path& url, std::optional<std::filesystem::path> startedIn,
+                                std::shared_ptr<vantrel::ImportedDataset> dataset, std::optional<std::string> error);
+    // The running background import; joined before the state goes away.
+    std::unique_ptr<std::jthread> importWorker_;
 
     // ---- quantitative settings and analyses (OrraStudioStateQuant.cpp) ----
 

@@ -55,6 +55,42 @@ void OrraStudioState::importData(const std::filesystem::path& url) {
     adoptDataset(std::move(dataset), label.string());
 }
 
+void OrraStudioState::importDataInBackground(const std::filesystem::path& url) {
+    if (importWorker_) return;
+    setImportError(std::nullopt);
+    const std::optional<std::filesystem::path> startedIn = projectURL_;
+    // The worker touches nothing of the state: it reads the file and posts the
+    // outcome back. The destructor joins it, so `this` outlives the post.
+    importWorker_ = std::make_unique<std::jthread>([this, url, startedIn] {
+        std::shared_ptr<vantrel::ImportedDataset> dataset;
+        std::optional<std::string> error;
+        try {
+            dataset = std::make_shared<vantrel::ImportedDataset>(vantrel::SpreadsheetImporter::importData(url));
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, url, startedIn, dataset, error] { finishBackgroundImport(url, startedIn, dataset, error); },
+            Qt::QueuedConnection);
+    });
+    emit isImportingChanged();
+}
+
+void OrraStudioState::finishBackgroundImport(const std::filesystem::path& url,
+                                             std::optional<std::filesystem::path> startedIn,
+                                             std::shared_ptr<vantrel::ImportedDataset> dataset,
+                                             std::optional<std::string> error) {
+    importWorker_.reset(); // the worker has posted its last word; joining is immediate
+    emit isImportingChanged();
+    if (projectURL_ != startedIn) return; // another project is open now: the result belongs to none
+    if (error) {
+        setImportError(std::move(*error));
+        return;
+    }
+    const std::filesystem::path label = url.has_filename() ? url.filename() : url.parent_path().filename();
+    adoptDataset(std::move(*dataset), label.string());
+}
+
 void OrraStudioState::importFieldPackage() {
     setImportError(std::nullopt);
     OpenPanelRequest request;

@@ -9,6 +9,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
+#include <chrono>
+#include <QCoreApplication>
 
 namespace fs = std::filesystem;
 using namespace orra;
@@ -164,6 +167,54 @@ TEST_F(ImportStateTest, ADroppedFileWithoutAProjectStaysInMemory) {
     // The next import clears the error first.
     state->importData(kSurvey);
     EXPECT_EQ(state->importError(), std::nullopt);
+}
+
+// Runs the state's thread's events until the background import has been adopted.
+void waitForBackgroundImport(OrraStudioState& state) {
+    for (int i = 0; i < 2000 && state.isImporting(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(state.isImporting());
+}
+
+TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
+    int argc = 1;
+    char name[] = "tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+
+    auto state = makeState();
+    SignalCount importing(*state, &OrraStudioState::isImportingChanged);
+    state->importDataInBackground(kSurvey);
+    EXPECT_TRUE(state->isImporting());
+    state->importDataInBackground(fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "notes.foo"); // ignored: one runs
+    EXPECT_EQ(state->dataset().columnCount(), 0u); // nothing changes before the state's thread takes the result
+    waitForBackgroundImport(*state);
+    EXPECT_EQ(importing.count, 2);
+    EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
+    EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
+    EXPECT_EQ(state->importError(), std::nullopt);
+
+    // A file the engine cannot read gives its sentence and keeps the dataset.
+    state->importDataInBackground(fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "notes.foo");
+    waitForBackgroundImport(*state);
+    EXPECT_EQ(state->importError(), "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .foo files.");
+    EXPECT_EQ(state->dataset().columnCount(), 7u);
+
+    // A project opened while the file is read does not receive it.
+    const fs::path package = makePackage("Study", "Study");
+    auto other = makeState();
+    other->importDataInBackground(kSurvey);
+    other->openProject(package);
+    waitForBackgroundImport(*other);
+    EXPECT_EQ(other->dataset().columnCount(), 0u);
+
+    // A state that goes away while its import runs waits for the worker and drops the result.
+    auto leaving = makeState();
+    leaving->importDataInBackground(kSurvey);
+    leaving.reset();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ImportStateTest, ImportIntoAnOpenProjectKeepsItsDesignAndAreas) {

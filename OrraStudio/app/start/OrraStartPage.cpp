@@ -651,10 +651,8 @@ void OrraStartPage::startFromTemplate(const OrraProjectTemplate& projectTemplate
 }
 
 void OrraStartPage::importDropped(const std::filesystem::path& url) {
-    // The state reads the file on this thread; the busy cursor shows meanwhile.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    state_.importData(url);
-    QApplication::restoreOverrideCursor();
+    // Read on a worker thread; the window shows the busy cursor meanwhile.
+    state_.importDataInBackground(url);
 }
 
 // ---- open project ----

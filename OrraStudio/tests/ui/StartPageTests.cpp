@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -464,7 +467,11 @@ TEST_F(StartPageTest, DroppingFilesImportsTheFirstAndIgnoresPlainText) {
     QApplication::sendEvent(zone, &drop);
     EXPECT_FALSE(zone->isTargeted());
     EXPECT_TRUE(state->dataset().headers.empty()); // handed over after the drop returns
-    QApplication::processEvents();
+    // The file is read on a worker thread; the page keeps taking events meanwhile.
+    for (int i = 0; i < 1000 && (state->isImporting() || state->dataset().headers.empty()); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 
     EXPECT_EQ(state->dataset().headers, (std::vector<std::string>{"id", "score"}));
     EXPECT_EQ(state->dataset().rowCount(), 2u);
