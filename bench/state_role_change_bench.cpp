@@ -8,6 +8,8 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelCore/dataset/DatasetJSON.hpp"
+#include "bench/LargeProject.hpp"
+
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ISODate.hpp"
@@ -26,65 +28,10 @@ namespace fs = std::filesystem;
 using vantrel::numtext::integer;
 using vantrel::VariableKind;
 
-constexpr int kRows = 50'000;
 
-// 40 columns: an id, 20 Likert items, 8 decimal measures, 6 short texts, two
-// open answers, a date, a group and a score; about 5 % missing markers.
-void writeSurvey(const fs::path& path) {
-    std::mt19937_64 random(42);
-    auto chance = [&random] { return std::uniform_real_distribution<double>(0, 1)(random); };
-    auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    const char* markers[] = {"", "NA", "n/a", "-", "missing"};
-    const char* shortTexts[] = {"yes", "no", "maybe", "often", "rarely", "Montréal", "Zürich", "São Paulo"};
-    const char* words[] = {"the", "sessions", "were", "helpful", "and", "calm", "but", "timing", "was", "hard"};
-    auto cell = [&](std::string value) { return chance() < 0.05 ? std::string(markers[pick(0, 4)]) : value; };
-
-    std::string out = "respondent_id";
-    for (int i = 1; i <= 20; ++i) out += ",Q" + integer(i);
-    for (int i = 1; i <= 8; ++i) out += ",measure_" + integer(i);
-    for (int i = 1; i <= 6; ++i) out += ",city_" + integer(i);
-    out += ",comment,feedback,start_date,group,total_score\n";
-    std::normal_distribution<double> normal(50, 12);
-    for (int r = 0; r < kRows; ++r) {
-        out += "R" + integer(r);
-        const int trait = pick(1, 5);
-        for (int i = 0; i < 20; ++i) out += "," + cell(integer(std::clamp(trait + pick(-1, 1), 1, 5)));
-        for (int i = 0; i < 8; ++i) out += "," + cell(vantrel::numtext::fixed(normal(random), 2));
-        for (int i = 0; i < 6; ++i) out += "," + cell(shortTexts[pick(0, 7)]);
-        for (int i = 0; i < 2; ++i) {
-            std::string answer;
-            for (int w = pick(4, 12); w > 0; --w) answer += std::string(words[pick(0, 9)]) + (w > 1 ? " " : "");
-            out += "," + cell(answer);
-        }
-        out += ",2026-0" + integer(pick(1, 9)) + "-1" + integer(pick(0, 9));
-        out += std::string(",") + "ABC"[pick(0, 2)];
-        out += "," + integer(pick(20, 100)) + "\n";
-    }
-    vantrel::Files::writeAtomically(path, out);
-}
-
-OrraQualWorkspace makeQualWorkspace() {
-    std::mt19937_64 random(7);
-    auto id = [&random] {
-        vantrel::UUID u;
-        for (auto& b : u.bytes) b = static_cast<std::uint8_t>(random());
-        return u;
-    };
-    const auto t0 = *vantrel::ISODate::parse("2026-03-05T14:30:00Z");
-    OrraQualWorkspace w;
-    w.selectedVariableName = "comment";
-    for (int i = 0; i < 200; ++i) w.codes.push_back({id(), "Code " + integer(i), "A definition.", t0});
-    for (int t = 0; t < 20; ++t) {
-        OrraQualTheme theme{id(), "Theme " + integer(t), "A memo about the theme.", {}, t0};
-        for (int c = 0; c < 10; ++c) theme.codeIDs.push_back(w.codes[std::size_t(t * 10 + c)].id);
-        w.themes.push_back(std::move(theme));
-    }
-    const char* variables[] = {"comment", "feedback"};
-    for (int i = 0; i < 60'000; ++i)
-        w.applications.push_back({id(), {i % kRows, variables[i % 2]}, w.codes[std::size_t(i % 200)].id,
-                                  std::nullopt, "", t0});
-    return w;
-}
+using bench::kRows;
+using bench::makeQualWorkspace;
+using bench::writeSurvey;
 
 struct Project {
     fs::path folder;
