@@ -48,6 +48,7 @@ OrraPipelinePlaceholderView::OrraPipelinePlaceholderView(OrraStudioState& state,
     }
     column->addStretch();
     scroll->setWidget(page);
+    page->setAutoFillBackground(false); // setWidget turned it on
 
     connect(&state_, &OrraStudioState::activePipelineStepIDChanged, this, [this] { refresh(); });
     connect(&state_, &OrraStudioState::manifestChanged, this, [this] { refresh(); });

@@ -1,9 +1,8 @@
 #pragma once
 
 // The views the root router places in its four positions: the start page,
-// and stand-ins for the pipeline shell (the step placeholder over a bar with
-// a way back to Start) and the field studio (a roadmap note with a way back)
-// until their screens exist.
+// the pipeline workspace, and a stand-in for the field studio (a roadmap note
+// with a way back) until its screens exist.
 
 #include <QWidget>
 

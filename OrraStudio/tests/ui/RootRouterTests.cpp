@@ -7,6 +7,8 @@
 #include "OrraStudio/app/OrraPipelinePlaceholderView.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 #include "OrraStudio/app/OrraWindowConfigurator.hpp"
+#include "OrraStudio/app/setup/OrraOverviewScreen.hpp"
+#include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
 #include "OrraStudio/app/start/OrraStartPage.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
@@ -120,11 +122,11 @@ TEST_F(RootRouterTest, ApplicationScreensFillTheFourPositions) {
     EXPECT_NE(real.currentView(), nullptr);
     state.openProject(makePackage("Study"));
     state.goToPipelineStep(OrraPipelineStepID::overview);
-    auto* placeholder = real.currentView()->findChild<OrraPipelinePlaceholderView*>();
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->titleLabel()->text(), QStringLiteral("Overview"));
+    auto* shell = dynamic_cast<OrraStudioPipelineShellView*>(real.currentView());
+    ASSERT_NE(shell, nullptr);
+    EXPECT_NE(dynamic_cast<OrraOverviewScreen*>(shell->contentView()), nullptr);
 
-    // The stand-in shell leads back to the start page.
+    // The footer's back button on Overview leads to the start page.
     QPushButton* back = findByText<QPushButton>(real.currentView(), QStringLiteral("Start"));
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);

@@ -5,6 +5,8 @@
 
 #include "AppWindowTestSupport.hpp"
 
+#include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
+
 #include "OrraStudio/app/OrraStatusLine.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 
@@ -65,7 +67,12 @@ TEST_P(WindowLook, PipelinePlaceholderWithAFailedSave) {
 
     auto& window = app->window();
     const QImage image = shoot(window, "pipeline-placeholder");
-    EXPECT_TRUE(uitest::near(pageSample(window, image), background()));
+    // The page colour inside the content column (the side columns have their own).
+    auto* pipeline = window.shellView()->findChild<OrraStudioPipelineShellView*>();
+    ASSERT_NE(pipeline, nullptr);
+    QWidget* content = pipeline->contentView();
+    const QPoint inContent = content->mapTo(&window, QPoint(content->width() / 2, content->height() - 40));
+    EXPECT_TRUE(uitest::near(uitest::pixel(image, inContent), background()));
     OrraStatusLine* line = window.statusLine();
     ASSERT_FALSE(line->isHidden());
     const QPoint inLine = line->mapTo(&window, QPoint(line->width() - 4, line->height() / 2));

@@ -1,0 +1,218 @@
+#include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
+
+#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/StudioDesign.hpp"
+
+#include <QGridLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orra {
+
+using setup::countText;
+using setup::percentText;
+using setup::qs;
+
+namespace {
+
+// One summary figure: value, title and detail on the background colour.
+class QualityTile : public QWidget {
+public:
+    explicit QualityTile(QWidget* parent) : QWidget(parent) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(4);
+        value = new KitLabel(QString(), kitFont(20, QFont::Bold), TextStyle::primary, this);
+        title = new KitLabel(QString(), kitFont(12, QFont::DemiBold), TextStyle::primary, this);
+        detail = new KitLabel(QString(), kitFont(11), TextStyle::secondary, this);
+        for (auto* label : {value, title, detail}) column->addWidget(label);
+        setMinimumWidth(10);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    void set(const QString& v, const QString& t, const QString& d) {
+        value->setText(v);
+        title->setText(t);
+        detail->setText(d);
+    }
+    KitLabel* value;
+    KitLabel* title;
+    KitLabel* detail;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(shape, Color::studioBackground().light());
+    }
+};
+
+} // namespace
+
+// The variables with missing values, one painted row each (name, count, share);
+// only the rows in the exposed area are drawn, so a long list stays cheap.
+class OrraMissingnessList : public QWidget {
+public:
+    static constexpr int rowHeight = 22;
+    static constexpr int nameWidth = 180;
+    static constexpr int countWidth = 60;
+    static constexpr int percentWidth = 70;
+
+    explicit OrraMissingnessList(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setRows(std::vector<std::array<QString, 3>> rows) {
+        rows_ = std::move(rows);
+        setFixedHeight(static_cast<int>(rows_.size()) * rowHeight);
+        update();
+    }
+    const std::vector<std::array<QString, 3>>& rows() const { return rows_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        const QFont nameFont = kitFont(12);
+        const QFont digits = kitDigitsFont(12);
+        const QFontMetrics metrics(nameFont);
+        const QColor text = foreground(TextStyle::primary, palette());
+        painter.setPen(text);
+        const int first = std::max(0, event->rect().top() / rowHeight);
+        const int last = std::min(static_cast<int>(rows_.size()) - 1, event->rect().bottom() / rowHeight);
+        for (int i = first; i <= last; ++i) {
+            const auto& row = rows_[static_cast<std::size_t>(i)];
+            const int top = i * rowHeight;
+            painter.setFont(nameFont);
+            painter.drawText(QRect(0, top, nameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(row[0], Qt::ElideRight, nameWidth));
+            painter.setFont(digits);
+            painter.drawText(QRect(nameWidth, top, countWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, row[1]);
+            painter.drawText(QRect(nameWidth + countWidth, top, percentWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                             row[2]);
+        }
+    }
+
+private:
+    std::vector<std::array<QString, 3>> rows_;
+};
+
+struct OrraDataQualityScreen::Parts {
+    setup::ScrolledPage page;
+    StudioCard* noData = nullptr;
+    StudioCard* diagnostics = nullptr;
+    KitLabel* noVariables = nullptr;
+    QWidget* tiles = nullptr;
+    QualityTile* tile[4] = {};
+    QWidget* perVariable = nullptr;
+    OrraMissingnessList* list = nullptr;
+};
+
+OrraDataQualityScreen::OrraDataQualityScreen(OrraStudioState& state, QWidget* parent)
+    : QWidget(parent), state_(state), parts_(new Parts) {
+    auto& p = *parts_;
+    // The page scrolls, so every row of a long per-variable list can be reached.
+    p.page = setup::makeScrolledPage(this, 0, 16);
+    QWidget* pageColumn = p.page.column->parentWidget();
+    auto* column = p.page.column;
+    column->addWidget(new KitLabel(QStringLiteral("Data Quality"), kitFont(28, QFont::Bold), TextStyle::primary, pageColumn));
+    auto* subtitle = new KitLabel(QStringLiteral("Missing-data diagnostics on numeric quant fields."), kitFont(15),
+                                  TextStyle::secondary, pageColumn);
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+
+    auto* importButton = new StudioButton(QStringLiteral("Import data\u2026"), ButtonStyle::borderedProminent,
+                                          "square.and.arrow.down", Color::orraStudioIndigo());
+    connect(importButton, &QAbstractButton::clicked, this, [this] { state_.importData(); });
+    p.noData = new StudioCard(QStringLiteral("No data"), QStringLiteral("Import required"), importButton, pageColumn);
+    column->addWidget(p.noData);
+
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    p.noVariables = new KitLabel(QStringLiteral("No numeric quant variables assigned yet. Set variable roles first."),
+                                 kitFont(13), TextStyle::secondary, content);
+    p.noVariables->setWordWrap(true);
+    stack->addWidget(p.noVariables);
+    p.tiles = new QWidget(content);
+    auto* grid = new QGridLayout(p.tiles);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(12);
+    for (int i = 0; i < 4; ++i) {
+        p.tile[i] = new QualityTile(p.tiles);
+        p.tile[i]->setObjectName(QStringLiteral("qualityTile%1").arg(i));
+        grid->addWidget(p.tile[i], 0, i);
+        grid->setColumnStretch(i, 1);
+    }
+    stack->addWidget(p.tiles);
+    p.perVariable = new QWidget(content);
+    auto* listColumn = new QVBoxLayout(p.perVariable);
+    listColumn->setContentsMargins(0, 8, 0, 0);
+    listColumn->setSpacing(8);
+    listColumn->addWidget(new KitLabel(QStringLiteral("Per-variable missingness"), kitFont(12, QFont::DemiBold),
+                                       TextStyle::secondary, p.perVariable));
+    p.list = new OrraMissingnessList(p.perVariable);
+    p.list->setObjectName(QStringLiteral("missingnessList"));
+    listColumn->addWidget(p.list);
+    stack->addWidget(p.perVariable);
+    p.diagnostics = new StudioCard(QStringLiteral("Missing-data diagnostics"), QStringLiteral("Numeric quant fields"),
+                                   content, pageColumn);
+    column->addWidget(p.diagnostics);
+    column->addStretch(1);
+
+    connect(&state_, &OrraStudioState::datasetChanged, this, &OrraDataQualityScreen::refresh);
+    refresh();
+}
+
+OrraDataQualityScreen::~OrraDataQualityScreen() { delete parts_; }
+
+QWidget* OrraDataQualityScreen::page() const { return parts_->page.page; }
+
+std::vector<std::array<QString, 3>> OrraDataQualityScreen::perVariableRows() const {
+    return parts_->perVariable->isHidden() ? std::vector<std::array<QString, 3>>{} : parts_->list->rows();
+}
+
+std::vector<std::array<QString, 3>> OrraDataQualityScreen::tileTexts() const {
+    std::vector<std::array<QString, 3>> texts;
+    if (parts_->tiles->isHidden() || parts_->diagnostics->isHidden()) return texts;
+    for (auto* tile : parts_->tile) texts.push_back({tile->value->text(), tile->title->text(), tile->detail->text()});
+    return texts;
+}
+
+void OrraDataQualityScreen::refresh() {
+    auto& p = *parts_;
+    const bool hasData = !state_.dataset().headers.empty();
+    p.noData->setVisible(!hasData);
+    p.diagnostics->setVisible(hasData);
+    if (!hasData) return;
+
+    const auto summary = state_.missingSummary();
+    const bool none = summary.nVariables == 0;
+    p.noVariables->setVisible(none);
+    p.tiles->setVisible(!none);
+    std::vector<std::array<QString, 3>> rows;
+    if (!none) {
+        p.tile[0]->set(countText(summary.completeCases), QStringLiteral("Complete cases"),
+                       percentText(summary.completeCasePercent));
+        p.tile[1]->set(percentText(summary.missingCellPercent), QStringLiteral("Missing cells"),
+                       countText(summary.missingCells) + QStringLiteral(" cells"));
+        p.tile[2]->set(countText(summary.distinctPatternCount), QStringLiteral("Patterns"), QStringLiteral("distinct"));
+        p.tile[3]->set(countText(summary.nRows), QStringLiteral("Rows"),
+                       countText(summary.nVariables) + QStringLiteral(" variables"));
+        for (const auto& variable : summary.perVariable) {
+            if (variable.missingCount <= 0) continue;
+            rows.push_back({qs(variable.name), countText(variable.missingCount), percentText(variable.missingPercent)});
+        }
+    }
+    p.perVariable->setVisible(!rows.empty());
+    p.list->setRows(std::move(rows));
+}
+
+} // namespace orra

@@ -1,0 +1,39 @@
+#pragma once
+
+// The Data Quality step: a read-only missing-data diagnosis of the dataset's
+// numeric quantitative variables (four summary tiles and a per-variable list of
+// the variables with missing values), or an import card without a dataset.
+// The page scrolls, so a long per-variable list stays reachable.
+
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+namespace orra {
+
+class OrraStudioState;
+class OrraMissingnessList;
+
+class OrraDataQualityScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OrraDataQualityScreen(OrraStudioState& state, QWidget* parent = nullptr);
+    ~OrraDataQualityScreen() override;
+
+    void refresh();
+
+    QWidget* page() const;
+    // The rows of the per-variable list: name, missing count, missing share.
+    std::vector<std::array<QString, 3>> perVariableRows() const;
+    // The four tiles' texts (value, title, detail), in order; empty when hidden.
+    std::vector<std::array<QString, 3>> tileTexts() const;
+
+private:
+    struct Parts;
+    OrraStudioState& state_;
+    Parts* parts_ = nullptr;
+};
+
+} // namespace orra

@@ -1,0 +1,114 @@
+#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+
+#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelUI/kit/Appearance.hpp"
+
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace orra::setup {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString countText(std::int64_t value) { return qs(vantrel::numtext::integer(value)); }
+
+QString percentText(double value) {
+    if (!std::isfinite(value)) return QStringLiteral("\u2014");
+    return qs(OrraStatFormat::number(value, 1)) + QLatin1Char('%');
+}
+
+ScrolledPage makeScrolledPage(QWidget* owner, int maxWidth, int spacing) {
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(owner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    styleScrollIndicators(scroll);
+    outer->addWidget(scroll);
+
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto* centring = new QHBoxLayout(page);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* columnWidget = new QWidget(page);
+    if (maxWidth > 0) columnWidget->setMaximumWidth(maxWidth);
+    auto* column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(spacing);
+    centring->addStretch(0);
+    centring->addWidget(columnWidget, 1);
+    centring->addStretch(0);
+    scroll->setWidget(page);
+    return {scroll, page, column};
+}
+
+OutlinedCard::OutlinedCard(int radius, QWidget* parent) : QWidget(parent), radius_(radius) {
+    setPalette(Appearance::surfacePalette());
+}
+
+void OutlinedCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    painter.fillPath(shape, Color::surface().light());
+    painter.setPen(QPen(Color::studioLine().light(), 1));
+    painter.drawPath(shape);
+}
+
+void HairlineRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), Color::studioLine().resolved(*this));
+}
+
+Capsule::Capsule(const QString& text, const QFont& font, const StudioColor& tint, double fillOpacity,
+                 QMargins padding, QWidget* parent)
+    : QWidget(parent), text_(text), font_(font), tint_(tint), fillOpacity_(fillOpacity), padding_(padding) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Capsule::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void Capsule::setTint(const StudioColor& tint) {
+    tint_ = tint;
+    update();
+}
+
+QSize Capsule::sizeHint() const {
+    const QFontMetrics metrics(font_);
+    return {metrics.horizontalAdvance(text_) + padding_.left() + padding_.right(),
+            metrics.height() + padding_.top() + padding_.bottom()};
+}
+
+void Capsule::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSize hint = sizeHint();
+    const QRectF box(0, (height() - hint.height()) / 2.0, std::min(width(), hint.width()), hint.height());
+    QPainterPath shape;
+    shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    const QColor tint = tint_.resolved(*this);
+    QColor fill = tint;
+    fill.setAlphaF(static_cast<float>(tint.alphaF() * fillOpacity_));
+    painter.fillPath(shape, fill);
+    painter.setFont(font_);
+    painter.setPen(tint);
+    painter.drawText(box.adjusted(padding_.left(), padding_.top(), -padding_.right(), -padding_.bottom()),
+                     Qt::AlignCenter | Qt::TextSingleLine, text_);
+}
+
+} // namespace orra::setup

@@ -1,0 +1,80 @@
+#pragma once
+
+// Small shapes shared by the setup screens: the scrolled page column, a white
+// outlined card, a row with a hairline along its bottom, a tinted capsule, and
+// the text of counts and percentages.
+
+#include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioColor.hpp"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orra::setup {
+
+// A vertical scroll area filling owner, holding a page whose column is at most
+// maxWidth wide (0: no limit), padded 32, centred in the available width.
+struct ScrolledPage {
+    QScrollArea* scroll = nullptr;
+    QWidget* page = nullptr;     // the scroll area's inner widget
+    QVBoxLayout* column = nullptr;
+};
+ScrolledPage makeScrolledPage(QWidget* owner, int maxWidth, int spacing);
+
+// White in both appearances with a 1-point line stroke; its children use the
+// light surface palette.
+class OutlinedCard : public QWidget {
+public:
+    explicit OutlinedCard(int radius, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int radius_;
+};
+
+// Draws a 1-point line in the line colour along its bottom edge.
+class HairlineRow : public QWidget {
+public:
+    explicit HairlineRow(QWidget* parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A short text in a tint on the tint at an opacity, inside a capsule.
+class Capsule : public QWidget {
+public:
+    Capsule(const QString& text, const QFont& font, const StudioColor& tint, double fillOpacity, QMargins padding,
+            QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    void setTint(const StudioColor& tint);
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    QFont font_;
+    StudioColor tint_;
+    double fillOpacity_;
+    QMargins padding_;
+};
+
+// Plain decimal digits, no grouping.
+QString countText(std::int64_t value);
+// One decimal, a full stop, then "%"; "—" when not finite.
+QString percentText(double value);
+QString qs(std::string_view text);
+
+} // namespace orra::setup

@@ -1,0 +1,141 @@
+// The Data Quality screen: tiles and the per-variable list against a pandas
+// reference, the texts without numeric variables or without data, and a long
+// list that can be scrolled to its end.
+
+#include "SetupScreenTestSupport.hpp"
+
+#include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+
+#include <cstdio>
+
+namespace orra::apptest {
+namespace {
+
+using Rows = std::vector<std::array<QString, 3>>;
+
+class DataQualityScreenTest : public SetupScreenTest {};
+
+TEST_F(DataQualityScreenTest, TilesAndListEqualThePandasReference) {
+    openWithFile(setupFixture("quality.csv"));
+    // id is a case identifier, group and comment are not numeric: four variables remain.
+    ASSERT_EQ(variable("id")->assignedType, vantrel::VariableKind::administrative);
+    OrraDataQualityScreen screen(state);
+    // data/setup/quality-reference.py (pandas read_csv(dtype=str, keep_default_na=False);
+    // missing = one of the 17 markers after strip().lower(), or pd.to_numeric unreadable).
+    const Rows tiles = {
+        {QStringLiteral("5"), QStringLiteral("Complete cases"), QStringLiteral("41.7%")},
+        {QStringLiteral("18.8%"), QStringLiteral("Missing cells"), QStringLiteral("9 cells")},
+        {QStringLiteral("6"), QStringLiteral("Patterns"), QStringLiteral("distinct")},
+        {QStringLiteral("12"), QStringLiteral("Rows"), QStringLiteral("4 variables")},
+    };
+    EXPECT_EQ(screen.tileTexts(), tiles);
+    // rating has no missing cell, so it is not listed; dataset order, no sorting.
+    const Rows list = {
+        {QStringLiteral("age"), QStringLiteral("3"), QStringLiteral("25.0%")},
+        {QStringLiteral("score"), QStringLiteral("4"), QStringLiteral("33.3%")},
+        {QStringLiteral("mixed"), QStringLiteral("2"), QStringLiteral("16.7%")},
+    };
+    EXPECT_EQ(screen.perVariableRows(), list);
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Per-variable missingness")));
+    screenshots(screen, screen.page(), QStringLiteral("dataquality"));
+
+    // A role change updates the screen at once: an excluded variable leaves the diagnosis.
+    state.setStrand(OrraVariableStrand::exclude, variable("score")->id);
+    EXPECT_EQ(screen.tileTexts()[3][2], QStringLiteral("3 variables"));
+    EXPECT_EQ(screen.perVariableRows().size(), 2u);
+}
+
+TEST_F(DataQualityScreenTest, CompleteDataShowsFullTilesAndNoList) {
+    openWithCSV("a,b\n1,2\n3,4\n5,6\n");
+    OrraDataQualityScreen screen(state);
+    const Rows tiles = {
+        {QStringLiteral("3"), QStringLiteral("Complete cases"), QStringLiteral("100.0%")},
+        {QStringLiteral("0.0%"), QStringLiteral("Missing cells"), QStringLiteral("0 cells")},
+        {QStringLiteral("1"), QStringLiteral("Patterns"), QStringLiteral("distinct")},
+        {QStringLiteral("3"), QStringLiteral("Rows"), QStringLiteral("2 variables")},
+    };
+    EXPECT_EQ(screen.tileTexts(), tiles);
+    EXPECT_TRUE(screen.perVariableRows().empty());
+    EXPECT_FALSE(showsLabel(&screen, QStringLiteral("Per-variable missingness")));
+}
+
+TEST_F(DataQualityScreenTest, WithoutNumericVariablesOrWithoutDataOnlyTheMessageShows) {
+    OrraDataQualityScreen screen(state);
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("No data")));
+    EXPECT_NE(visibleButton(&screen, QStringLiteral("Import data\u2026")), nullptr);
+    EXPECT_FALSE(showsLabel(&screen, QStringLiteral("Missing-data diagnostics")));
+    screenshots(screen, screen.page(), QStringLiteral("dataquality-no-dataset"), {1000, 500});
+
+    openWithCSV("name,comment\nAnn,Fine\nBo,Good\n");
+    EXPECT_FALSE(showsLabel(&screen, QStringLiteral("No data")));
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Missing-data diagnostics")));
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("No numeric quant variables assigned yet. Set variable roles first.")));
+    EXPECT_TRUE(screen.tileTexts().empty());
+    screenshots(screen, screen.page(), QStringLiteral("dataquality-no-numeric"), {1000, 500});
+}
+
+TEST_F(DataQualityScreenTest, ALongListScrollsToItsLastRow) {
+    // 120 numeric variables, each missing one cell.
+    std::string csv;
+    for (int c = 0; c < 120; ++c) csv += (c ? ",item_" : "item_") + std::to_string(c);
+    csv += '\n';
+    for (int r = 0; r < 240; ++r) {
+        for (int c = 0; c < 120; ++c) {
+            if (c) csv += ',';
+            csv += (r == c * 2) ? std::string("NA") : std::to_string((r + c) % 9);
+        }
+        csv += '\n';
+    }
+    openWithCSV(csv);
+    OrraDataQualityScreen screen(state);
+    uitest::settle(screen, {1000, 700});
+    ASSERT_EQ(screen.perVariableRows().size(), 120u);
+    auto* scroll = screen.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    auto* list = screen.findChild<QWidget*>(QStringLiteral("missingnessList"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    // The list's last row lies inside the viewport once scrolled to the end.
+    const QPoint bottom = list->mapTo(scroll->viewport(), QPoint(0, list->height() - 1));
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_LT(bottom.y(), scroll->viewport()->height());
+    EXPECT_GE(bottom.y(), 0);
+}
+
+// A measurement, run on request (--gtest_also_run_disabled_tests): how long the
+// screen of a 200,000 x 40 dataset takes to appear. The figure is logged only.
+TEST_F(DataQualityScreenTest, DISABLED_MeasureLargeDatasetAppears) {
+    std::string csv;
+    for (int c = 0; c < 40; ++c) csv += (c ? ",q" : "q") + std::to_string(c);
+    csv += '\n';
+    csv.reserve(200'000 * 40 * 3);
+    for (int r = 0; r < 200'000; ++r) {
+        for (int c = 0; c < 40; ++c) {
+            if (c) csv += ',';
+            const int v = (r * 31 + c * 17) % 101;
+            csv += v == 0 ? std::string("NA") : std::to_string(v % 7 + 1);
+        }
+        csv += '\n';
+    }
+    openWithCSV(csv);
+    QElapsedTimer timer;
+    timer.start();
+    const auto summary = state.missingSummary();
+    const auto summaryOnly = timer.elapsed();
+    EXPECT_EQ(summary.nVariables, 40);
+    timer.restart();
+    OrraDataQualityScreen screen(state);
+    uitest::settle(screen, {1100, 900});
+    screen.repaint();
+    const auto elapsed = timer.elapsed();
+    std::printf("[ measure  ] Data Quality screen of 200000 x 40 appears: %lld ms (the state's missing-data summary "
+                "alone: %lld ms)\n",
+                static_cast<long long>(elapsed), static_cast<long long>(summaryOnly));
+    EXPECT_EQ(screen.tileTexts().at(3)[0], QStringLiteral("200000"));
+}
+
+} // namespace
+} // namespace orra::apptest

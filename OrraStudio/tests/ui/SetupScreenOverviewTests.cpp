@@ -1,0 +1,149 @@
+// The project overview: setup rows with and without a manifest, the dataset
+// rows and readiness with and without data, the buttons and where they lead,
+// the design menu, and the import failure card.
+
+#include "SetupScreenTestSupport.hpp"
+
+#include "OrraStudio/app/setup/OrraOverviewScreen.hpp"
+
+#include <QMenu>
+#include <QToolButton>
+
+namespace orra::apptest {
+namespace {
+
+class OverviewScreenTest : public SetupScreenTest {
+protected:
+    QString text(OrraOverviewScreen& screen, const char* name) {
+        auto* label = screen.findChild<QLabel*>(QString::fromLatin1(name));
+        EXPECT_NE(label, nullptr) << name;
+        return label ? label->text() : QString();
+    }
+    static constexpr const char* kSurvey = "id,age,score,team,comment\n"
+                                           "1,34,3,red,Liked the pace\n"
+                                           "2,41,4,blue,Too long for me\n"
+                                           "3,29,5,red,Clear and kind\n"
+                                           "4,52,2,blue,Would come back\n"
+                                           "5,38,4,red,Nothing to add here\n"
+                                           "6,45,3,blue,Friendly staff overall\n";
+};
+
+TEST_F(OverviewScreenTest, WithoutManifestOrDatasetShowsDefaultsAndTheImportBlock) {
+    OrraOverviewScreen screen(state);
+    EXPECT_EQ(text(screen, "overviewTitle"), QStringLiteral("Untitled Study"));
+    EXPECT_EQ(text(screen, "overviewDescription"), QStringLiteral("No description yet."));
+    EXPECT_EQ(text(screen, "overviewDesign"), QStringLiteral("Explanatory"));
+    EXPECT_EQ(named<setup::Capsule>(&screen, QStringLiteral("overviewDesignChip"))->text(), QStringLiteral("SEQUENTIAL"));
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("No dataset linked to this project \u2014 import data from Start or File.")));
+    EXPECT_NE(visibleButton(&screen, QStringLiteral("Import data\u2026")), nullptr);
+    for (const char* absent : {"Replace data\u2026", "Preview data", "Run descriptives", "Open data quality \u2192"}) {
+        EXPECT_EQ(visibleButton(&screen, QString::fromUtf8(absent)), nullptr) << absent;
+    }
+    EXPECT_FALSE(showsLabel(&screen, QStringLiteral("Import issue")));
+
+    // Without a manifest the design menu changes nothing.
+    auto* menu = screen.findChild<QToolButton*>(QStringLiteral("overviewDesignMenu"))->menu();
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Convergent Parallel"));
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(text(screen, "overviewDesign"), QStringLiteral("Explanatory"));
+
+    // A failed import puts the error card last, with the error text.
+    state.importData(root() / "absent.csv");
+    ASSERT_TRUE(state.importError().has_value());
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Import issue")));
+    EXPECT_EQ(text(screen, "overviewImportIssue"), QString::fromStdString(*state.importError()));
+    screenshots(screen, screen.page(), QStringLiteral("overview-no-dataset"));
+}
+
+TEST_F(OverviewScreenTest, DatasetRowsReadinessAndNextStep) {
+    openWithCSV(kSurvey);
+    state.goToPipelineStep(OrraPipelineStepID::overview);
+    OrraOverviewScreen screen(state);
+
+    EXPECT_EQ(text(screen, "overviewTitle"), QStringLiteral("Study"));
+    EXPECT_EQ(text(screen, "overviewDataset"), QStringLiteral("6 rows \u00B7 5 columns"));
+    EXPECT_EQ(text(screen, "overviewTextResponses"),
+              QString::number(state.qualVariableCount()) + QStringLiteral(" open-ended variables"));
+    EXPECT_EQ(text(screen, "overviewLede"), QString::fromStdString(std::string(lede(OrraPipelineStepID::overview))));
+    const std::pair<const char*, std::size_t> counts[] = {
+        {"overviewCountDescriptives", state.descriptiveNumericVariables().size()},
+        {"overviewCountOutcomes", state.outcomeVariables().size()},
+        {"overviewCountGroups", state.groupingVariables().size()},
+        {"overviewCountReliability", state.reliabilityCandidates().size()},
+    };
+    for (const auto& [name, count] : counts) EXPECT_EQ(text(screen, name), QString::number(count)) << name;
+    ASSERT_FALSE(state.descriptiveNumericVariables().empty());
+    EXPECT_EQ(text(screen, "overviewReadiness"),
+              QStringLiteral("Quant roles were inferred on import. Continue through Data Map, then run descriptives and "
+                             "inferential steps."));
+    EXPECT_TRUE(visibleButton(&screen, QStringLiteral("Run descriptives"))->isEnabled());
+    EXPECT_EQ(visibleButton(&screen, QStringLiteral("Group comparison"))->isEnabled(),
+              !state.outcomeVariables().empty() && !state.groupingVariables().empty());
+    EXPECT_FALSE(showsLabel(&screen, QStringLiteral("No dataset linked to this project \u2014 import data from Start or File.")));
+    screenshots(screen, screen.page(), QStringLiteral("overview-dataset"));
+
+    // "Preview data" selects the preview and keeps the step.
+    visibleButton(&screen, QStringLiteral("Preview data"))->click();
+    EXPECT_EQ(state.selection(), OrraStudioScreen::dataPreview);
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::overview);
+
+    auto* next = visibleButton(&screen, QStringLiteral("Continue to Data Map \u2192"));
+    ASSERT_NE(next, nullptr);
+    next->click();
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::dataMap);
+    // From the next step the button names the step after it.
+    const auto steps = OrraPipelineBuilder::steps(state.selectedStudyDesign());
+    EXPECT_NE(visibleButton(&screen, QStringLiteral("Continue to ") + QString::fromStdString(steps[3].label) +
+                                         QStringLiteral(" \u2192")),
+              nullptr);
+
+    // On the last step there is no next-step button.
+    state.goToPipelineStep(steps.back().id);
+    EXPECT_FALSE(named<StudioButton>(&screen, QStringLiteral("overviewNextStep"))->isVisibleTo(&screen));
+
+    visibleButton(&screen, QStringLiteral("Open data quality \u2192"))->click();
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::dataQuality);
+    visibleButton(&screen, QStringLiteral("Run descriptives"))->click();
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::quantDescriptives);
+}
+
+TEST_F(OverviewScreenTest, NoQuantVariablesDisablesBothAnalysisButtons) {
+    openWithCSV(kSurvey);
+    OrraOverviewScreen screen(state);
+    state.applyStrandToNumericVariables(OrraVariableStrand::exclude);
+    ASSERT_TRUE(state.descriptiveNumericVariables().empty());
+    EXPECT_EQ(text(screen, "overviewReadiness"),
+              QStringLiteral("No quant variables are ready yet. Open Variable Roles and apply inferred roles, or "
+                             "re-import your data."));
+    EXPECT_EQ(text(screen, "overviewCountDescriptives"), QStringLiteral("0"));
+    EXPECT_FALSE(visibleButton(&screen, QStringLiteral("Run descriptives"))->isEnabled());
+    EXPECT_FALSE(visibleButton(&screen, QStringLiteral("Group comparison"))->isEnabled());
+}
+
+TEST_F(OverviewScreenTest, DesignMenuAppliesTheDesignAndKeepsTheOverviewStep) {
+    openWithCSV(kSurvey);
+    state.goToPipelineStep(OrraPipelineStepID::overview);
+    OrraOverviewScreen screen(state);
+    auto* menu = screen.findChild<QToolButton*>(QStringLiteral("overviewDesignMenu"))->menu();
+    struct Case {
+        int item;
+        OrraStudyDesign design;
+        const char* shortLabel;
+        const char* chip;
+    };
+    const Case cases[] = {{0, OrraStudyDesign::convergent, "Convergent", "PARALLEL"},
+                          {2, OrraStudyDesign::exploratory, "Exploratory", "SEQUENTIAL"},
+                          {1, OrraStudyDesign::explanatory, "Explanatory", "SEQUENTIAL"}};
+    for (const auto& c : cases) {
+        menu->actions()[c.item]->trigger();
+        EXPECT_EQ(state.selectedStudyDesign(), c.design);
+        EXPECT_EQ(text(screen, "overviewDesign"), QString::fromLatin1(c.shortLabel));
+        EXPECT_EQ(named<setup::Capsule>(&screen, QStringLiteral("overviewDesignChip"))->text(), QString::fromLatin1(c.chip));
+        EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::overview);
+        EXPECT_NE(visibleButton(&screen, QStringLiteral("Continue to Data Map \u2192")), nullptr);
+    }
+}
+
+} // namespace
+} // namespace orra::apptest
