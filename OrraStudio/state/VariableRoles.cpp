@@ -5,6 +5,7 @@
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 namespace orra::VariableRoles {
 
@@ -96,12 +97,13 @@ std::string sampleValue(const vantrel::ImportedDataset& dataset, const DataVaria
 }
 
 vantrel::MissingDataSummary missingSummary(const vantrel::ImportedDataset& dataset) {
-    vantrel::MissingDataAnalysis::Columns columns;
+    const std::vector<DataVariable> variables = QuantVariables::numericVariables(dataset);
     std::vector<std::string> names;
-    for (const DataVariable& variable : QuantVariables::numericVariables(dataset)) {
-        names.push_back(variable.name);
-        columns.push_back(dataset.numericValues(variable.name));
-    }
+    for (const DataVariable& variable : variables) names.push_back(variable.name);
+    // Reading the cells as numbers is most of the work: one column per unit, each into its own slot.
+    vantrel::MissingDataAnalysis::Columns columns(variables.size());
+    vantrel::ThreadPool::parallelFor(variables.size(),
+                                     [&](std::size_t j) { columns[j] = dataset.numericValues(variables[j].name); });
     return vantrel::MissingDataAnalysis::summary(columns, names);
 }
 
