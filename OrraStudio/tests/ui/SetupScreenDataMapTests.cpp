@@ -108,15 +108,16 @@ TEST_F(DataMapScreenTest, PickerWritesKindAndFlagsAndTheScreenFollows) {
               QString::number(summary.quant + summary.text + summary.grouping) + QStringLiteral("/6 assigned"));
 }
 
+struct Search {
+    const char* text;
+    QStringList names;
+};
+
 TEST_F(DataMapScreenTest, SearchIsCaseInsensitiveAndTheFilterDropsRowsThatChangeRole) {
     openWithCSV(kSurvey);
     OrraDataMapScreen screen(state);
     uitest::settle(screen, {1100, 900});
 
-    struct Search {
-        const char* text;
-        QStringList names;
-    };
     const Search searches[] = {
         {"AGE", {"Age", "AgeGroup"}},
         {"group", {"AgeGroup"}},
@@ -151,6 +152,23 @@ TEST_F(DataMapScreenTest, SearchIsCaseInsensitiveAndTheFilterDropsRowsThatChange
     filter->setCurrentIndex(0);
     emit filter->activated(0);
     EXPECT_EQ(visibleNames(screen).size(), 6);
+}
+
+TEST_F(DataMapScreenTest, SearchAlsoFindsVariableLabels) {
+    // haven's SPSS fixture labels "Größe" as "Körpergröße" and "answer" as "Answer".
+    openWithFile(std::filesystem::path(ORRA_ENGINE_TEST_DATA_DIR) / "spss" / "haven-byte.sav");
+    OrraDataMapScreen screen(state);
+    uitest::settle(screen, {1100, 900});
+    const Search searches[] = {
+        {"KÖRPER", {QStringLiteral("Größe")}}, // the label only, upper case
+        {"answ", {QStringLiteral("answer")}},  // name and label both match: one row
+    };
+    for (const auto& s : searches) {
+        QTest::keyClick(screen.searchField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(screen.searchField(), Qt::Key_Backspace);
+        QTest::keyClicks(screen.searchField(), QString::fromUtf8(s.text));
+        EXPECT_EQ(visibleNames(screen), s.names) << s.text;
+    }
 }
 
 TEST_F(DataMapScreenTest, BulkActionsRewriteRolesAndTheFile) {
