@@ -12,10 +12,11 @@ namespace {
 // The value is stored even then: some records compare texts under canonical
 // equivalence, and the bytes the screen passed are the ones to keep.
 template <typename T, typename Signal>
-void assignAndAnnounce(OrraStudioState* state, T& field, T value, Signal signal) {
+bool assignAndAnnounce(OrraStudioState* state, T& field, T value, Signal signal) {
     const bool changed = !(field == value);
     field = std::move(value);
     if (changed) emit(state->*signal)();
+    return changed;
 }
 
 } // namespace
@@ -66,7 +67,11 @@ void OrraStudioState::setProjectURL(std::optional<std::filesystem::path> url) {
     assignAndAnnounce(this, projectURL_, std::move(url), &OrraStudioState::projectURLChanged);
 }
 void OrraStudioState::setDataset(vantrel::ImportedDataset dataset) {
-    assignAndAnnounce(this, dataset_, std::move(dataset), &OrraStudioState::datasetChanged);
+    const bool changed = !(dataset_ == dataset);
+    dataset_ = std::move(dataset);
+    if (!changed) return;
+    ++datasetVersion_;
+    emit datasetChanged();
 }
 void OrraStudioState::setRecentProjects(std::vector<std::filesystem::path> recents) {
     assignAndAnnounce(this, recentProjects_, std::move(recents), &OrraStudioState::recentProjectsChanged);

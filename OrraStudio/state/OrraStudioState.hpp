@@ -54,6 +54,8 @@ public:
         std::shared_ptr<SettingsStore> settings;
         std::shared_ptr<FileDialogs> dialogs;
         Clock now;
+        // Reads the AI API key; absent: the Secret Service (OrraKeychainStore).
+        std::function<std::optional<std::string>()> loadAIAPIKey;
     };
 
     // The recent-project list in the user defaults: a JSON array of paths,
@@ -122,6 +124,10 @@ public:
     void setFieldStatusMessage(std::optional<std::string> message);
 
     OrraPipelineStepID activePipelineStepID() const { return activePipelineStepID_; }
+
+    // Grows by one whenever the dataset or its variables' metadata change, so
+    // screens and caches can tell a changed dataset without comparing it.
+    std::uint64_t datasetVersion() const { return datasetVersion_; }
 
     // ---- project lifecycle (OrraStudioStateLifecycle.cpp) ----
 
@@ -208,6 +214,12 @@ public:
     std::optional<vantrel::ReliabilityResult> reliabilityResult() const;
     std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult() const;
 
+    // ---- qualitative coding (OrraStudioStateQual.cpp) ----
+
+    // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----
+
+    // ---- integration and joint displays (OrraStudioStateIntegration.cpp) ----
+
     // ---- report (OrraStudioStateReport.cpp) ----
 
     OrraReportComposerInput reportComposerInput() const;
@@ -244,6 +256,11 @@ public:
 
     void loadReportWorkspace(const std::filesystem::path& from);
     void persistReportWorkspaceIfNeeded();
+
+    // Area and dataset files are written in the background, in order; this
+    // returns once every write asked for so far has reached its file (tests
+    // and code that read a file right after an edit call it).
+    void flushAreaWrites();
 
 signals:
     void selectionChanged();
@@ -305,6 +322,12 @@ private:
 
     // ---- quantitative settings and analyses (OrraStudioStateQuant.cpp) ----
 
+    // ---- qualitative coding (OrraStudioStateQual.cpp) ----
+
+    // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----
+
+    // ---- integration and joint displays (OrraStudioStateIntegration.cpp) ----
+
     // ---- report (OrraStudioStateReport.cpp) ----
     OrraReportQuantSnapshot reportQuantSnapshot() const;
 
@@ -352,6 +375,7 @@ private:
     OrraFieldScreen fieldScreen_ = OrraFieldScreen::instrument;
     std::optional<std::string> fieldStatusMessage_;
     OrraPipelineStepID activePipelineStepID_ = OrraPipelineStepID::start;
+    std::uint64_t datasetVersion_ = 0;
 };
 
 } // namespace orra

@@ -256,4 +256,6 @@ void OrraStudioState::loadReportWorkspace(const std::filesystem::path& from) {
 
 void OrraStudioState::persistReportWorkspaceIfNeeded() { (void)writeArea(Area::report); }
 
+void OrraStudioState::flushAreaWrites() {}
+
 } // namespace orra

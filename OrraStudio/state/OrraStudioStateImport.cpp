@@ -151,6 +151,7 @@ void OrraStudioState::persistDatasetIfNeeded() {
 void OrraStudioState::replaceVariables(std::vector<vantrel::DataVariable> variables) {
     if (variables == dataset_.variables) return;
     dataset_.variables = std::move(variables);
+    ++datasetVersion_;
     emit datasetChanged();
 }
 
