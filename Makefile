@@ -24,11 +24,15 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# Tests of the cloud suggestion service and of the Secret Service run Qt's
+# network thread or GLib's D-Bus thread, which are not built for
+# ThreadSanitizer: their hand-offs look like races, so they stay out.
+TSAN_EXCLUDED := CloudAIService|QualAISuggestion|SecretService
 # ASLR off: ThreadSanitizer's shadow memory needs a predictable address layout.
 test-tsan: deps
 	cmake --preset tsan
 	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp setarch $$(uname -m) -R ctest --test-dir build-tsan -LE ui --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp setarch $$(uname -m) -R ctest --test-dir build-tsan -LE ui -E '$(TSAN_EXCLUDED)' --output-on-failure -j $(JOBS)
 
 fuzz-smoke: deps
 	cmake --preset fuzz

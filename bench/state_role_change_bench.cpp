@@ -1,10 +1,12 @@
 // One role change in the data map of a large project: the workspace state's
 // setStrand on a project of 50,000 rows x 40 columns (a "dataset.json" of
 // about 37 MB) with 60,000 coded answers. Each change re-validates the
-// quantitative and qualitative selections and rewrites "dataset.json" before
-// it returns, so the time per call is the time until the screen can update.
+// quantitative and qualitative selections and queues the rewrite of
+// "dataset.json" on the background writer: the time per call is the time until
+// the screen can update; roleChangeUntilWritten also waits for the file.
 // Set-up (not timed) writes a survey CSV with a fixed seed, imports it, stores
-// the package and opens it in the state. Target: under 300 ms per change.
+// the package and opens it in the state. Targets: the file under 300 ms after
+// a change, the screen under 100 ms.
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelCore/dataset/DatasetJSON.hpp"
@@ -76,8 +78,21 @@ void roleChange(benchmark::State& bench) {
         outcome = !outcome;
         p.state->setStrand(outcome ? OrraVariableStrand::quantOutcome : OrraVariableStrand::quantItem, id);
     }
+    p.state->flushAreaWrites();
     bench.counters["datasetBytes"] = static_cast<double>(fs::file_size(p.url / "data" / "dataset.json"));
     bench.counters["codedAnswers"] = static_cast<double>(p.state->qualWorkspaceStorage().applications.size());
+}
+
+// The change and the file written.
+void roleChangeUntilWritten(benchmark::State& bench) {
+    Project& p = project();
+    const vantrel::UUID id = p.variable("measure_1").id;
+    bool outcome = false;
+    for (auto _ : bench) {
+        outcome = !outcome;
+        p.state->setStrand(outcome ? OrraVariableStrand::quantOutcome : OrraVariableStrand::quantItem, id);
+        p.state->flushAreaWrites();
+    }
 }
 
 // The dataset file write alone, to see where the time goes.
@@ -108,6 +123,7 @@ void roleChangeInMemory(benchmark::State& bench) {
 } // namespace
 
 BENCHMARK(roleChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(roleChangeUntilWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(datasetWriteOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(roleChangeInMemory)->Unit(benchmark::kMillisecond);
 

@@ -45,11 +45,20 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
     // The same content as a new field study, but not stored as the draft.
     fieldWorkspaceStorage_ = OrraFieldWorkspace::makeDefault(now());
 
+    // A failed background write is reported on this object's thread.
+    areaWriter_ = std::make_unique<OrraAreaWriter>([this] {
+        QMetaObject::invokeMethod(this, [this] { collectBackgroundWriteFailures(); }, Qt::QueuedConnection);
+    });
+
     loadRecents();
 }
 
 // A background import still running is waited for; its result is dropped.
-OrraStudioState::~OrraStudioState() { importWorker_.reset(); }
+// Queued file writes are finished before the records they read go away.
+OrraStudioState::~OrraStudioState() {
+    importWorker_.reset();
+    areaWriter_.reset();
+}
 
 std::chrono::system_clock::time_point OrraStudioState::now() const { return services_.now(); }
 
@@ -67,6 +76,8 @@ void OrraStudioState::setProjectURL(std::optional<std::filesystem::path> url) {
     assignAndAnnounce(this, projectURL_, std::move(url), &OrraStudioState::projectURLChanged);
 }
 void OrraStudioState::setDataset(vantrel::ImportedDataset dataset) {
+    // A queued dataset write reads the table it was asked for: let it finish first.
+    areaWriter_->waitUntilIdle();
     const bool changed = !(dataset_ == dataset);
     dataset_ = std::move(dataset);
     if (!changed) return;

@@ -8,13 +8,15 @@
 // really changed.
 //
 // An edit of an area is three steps: the changed copy of the area record is
-// stored back whole, isDirty is set, and the area's persist…IfNeeded() writes
-// the area file when a project is open (a store error is dropped there; Save
-// reports it).
+// stored back whole, isDirty is set, and the area's persist…IfNeeded() queues
+// the area file's write on the project's background writer when a project is
+// open (a failure there keeps the project dirty; Save writes everything again
+// and reports).
 //
 // Operations live in one source file per area (see the marked blocks below).
 
 #include "OrraStudio/state/FileDialogs.hpp"
+#include "OrraStudio/state/OrraAreaWriter.hpp"
 #include "OrraStudio/state/OrraStudioScreen.hpp"
 
 #include "project-model/OrraStudioCore.hpp"
@@ -333,10 +335,24 @@ private:
 
     // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
     enum class Area { quantSettings, qualWorkspace, qualAISuggestions, qualAISettings, integration, report };
-    // Writes one area file of the open project; the failure's message, or
-    // absent on success (also without an open project or when the area is
-    // held back because its unreadable file could not be moved aside).
+    // Writes one area file of the open project now; the failure's message,
+    // or absent on success (also without an open project). Save uses it.
     std::optional<std::string> writeArea(Area area);
+    // Queues the same write on the background writer; a failure keeps the
+    // project dirty (collectBackgroundWriteFailures) and is otherwise dropped.
+    void writeAreaInBackground(Area area);
+    // The main-thread half of a write: an area held back because its
+    // unreadable file could not be moved aside is tried once more; the
+    // failure's message when the write may not happen.
+    std::optional<std::string> prepareAreaWrite(Area area, const std::filesystem::path& package);
+    // The write itself, over a copy of the area's record taken now; runs on any thread.
+    std::function<void()> areaWrite(Area area, const std::filesystem::path& package) const;
+    // The dataset's variables copied now; its table read when the write runs,
+    // which setDataset() allows by waiting for pending writes first.
+    std::function<void()> datasetWrite(const std::filesystem::path& package) const;
+    // On the state's thread: failed background writes of the open project set isDirty.
+    void collectBackgroundWriteFailures();
+    std::unique_ptr<OrraAreaWriter> areaWriter_;
     // After a failed load: the file is moved aside, and a note for
     // statusMessage is kept; when it cannot be moved the area is held back
     // from writing for this project.

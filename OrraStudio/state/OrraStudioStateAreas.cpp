@@ -70,34 +70,81 @@ void OrraStudioState::setAsideUnreadable(Area area, const std::filesystem::path&
     areaLoadNotes_.push_back(std::move(note));
 }
 
+std::optional<std::string> OrraStudioState::prepareAreaWrite(Area area, const std::filesystem::path& package) {
+    if (!areasHeldBack_.contains(area)) return std::nullopt;
+    // The unreadable file is still in place: try again to keep it.
+    try {
+        moveAreaFileAside(area, package, nowSeconds());
+        areasHeldBack_.erase(area);
+    } catch (const std::exception& error) {
+        return "The file of " + std::string(areaDescription(area)) +
+               " could not be read and could not be moved aside, so it was not overwritten: " + error.what();
+    }
+    return std::nullopt;
+}
+
+std::function<void()> OrraStudioState::areaWrite(Area area, const std::filesystem::path& package) const {
+    switch (area) {
+    case Area::quantSettings:
+        return [record = quantSettingsStorage_, package] { OrraQuantSettingsStore::save(record, package); };
+    case Area::qualWorkspace:
+        return [record = qualWorkspaceStorage_, package] { OrraQualWorkspaceStore::save(record, package); };
+    case Area::qualAISuggestions:
+        return [record = qualAISuggestionsStorage_, package] {
+            OrraQualAISuggestionStore::saveSuggestions(record, package);
+        };
+    case Area::qualAISettings:
+        return [record = qualAIProjectSettingsStorage_, package] {
+            OrraQualAISuggestionStore::saveSettings(record, package);
+        };
+    case Area::integration:
+        return [record = integrationWorkspaceStorage_, package] { OrraIntegrationWorkspaceStore::save(record, package); };
+    case Area::report:
+        return [record = reportWorkspaceStorage_, package] { OrraReportWorkspaceStore::save(record, package); };
+    }
+    return [] {};
+}
+
+std::function<void()> OrraStudioState::datasetWrite(const std::filesystem::path& package) const {
+    return [table = &dataset_, variables = dataset_.variables, package] {
+        OrraProjectDatasetStore::save(
+            vantrel::DatasetJSON::DatasetParts{table->name, table->headers, table->rows, variables,
+                                               table->importMetadata},
+            package);
+    };
+}
+
 std::optional<std::string> OrraStudioState::writeArea(Area area) {
     if (!projectURL_) return std::nullopt;
     const std::filesystem::path package = *projectURL_;
-
-    if (areasHeldBack_.contains(area)) {
-        // The unreadable file is still in place: try again to keep it.
-        try {
-            moveAreaFileAside(area, package, nowSeconds());
-            areasHeldBack_.erase(area);
-        } catch (const std::exception& error) {
-            return "The file of " + std::string(areaDescription(area)) +
-                   " could not be read and could not be moved aside, so it was not overwritten: " + error.what();
-        }
-    }
-
+    if (auto refused = prepareAreaWrite(area, package)) return refused;
     try {
-        switch (area) {
-        case Area::quantSettings: OrraQuantSettingsStore::save(quantSettingsStorage_, package); break;
-        case Area::qualWorkspace: OrraQualWorkspaceStore::save(qualWorkspaceStorage_, package); break;
-        case Area::qualAISuggestions: OrraQualAISuggestionStore::saveSuggestions(qualAISuggestionsStorage_, package); break;
-        case Area::qualAISettings: OrraQualAISuggestionStore::saveSettings(qualAIProjectSettingsStorage_, package); break;
-        case Area::integration: OrraIntegrationWorkspaceStore::save(integrationWorkspaceStorage_, package); break;
-        case Area::report: OrraReportWorkspaceStore::save(reportWorkspaceStorage_, package); break;
-        }
+        areaWrite(area, package)();
     } catch (const std::exception& error) {
         return std::string(error.what());
     }
     return std::nullopt;
+}
+
+void OrraStudioState::writeAreaInBackground(Area area) {
+    if (!projectURL_) return;
+    const std::filesystem::path package = *projectURL_;
+    if (prepareAreaWrite(area, package)) return; // held back: nothing may be written over the file
+    areaWriter_->enqueue((package / areaDescription(area)).string(), areaWrite(area, package));
+}
+
+void OrraStudioState::collectBackgroundWriteFailures() {
+    bool failedHere = false;
+    for (const auto& failure : areaWriter_->takeFailures()) {
+        // Keys start with the package's path; a failure of a project closed since is its own business.
+        if (projectURL_ && failure.key.starts_with(projectURL_->string())) failedHere = true;
+    }
+    if (failedHere) setDirty(true);
+}
+
+void OrraStudioState::flushAreaWrites() {
+    areaWriter_->waitUntilIdle();
+    collectBackgroundWriteFailures();
 }
 
 // ---- quantitative settings ----
@@ -113,7 +160,7 @@ void OrraStudioState::loadQuantSettings(const std::filesystem::path& from) {
     refreshQuantDefaults();
 }
 
-void OrraStudioState::persistQuantSettingsIfNeeded() { (void)writeArea(Area::quantSettings); }
+void OrraStudioState::persistQuantSettingsIfNeeded() { writeAreaInBackground(Area::quantSettings); }
 
 // ---- qualitative workspace ----
 
@@ -129,7 +176,7 @@ void OrraStudioState::loadQualWorkspace(const std::filesystem::path& from) {
     refreshQualDefaults();
 }
 
-void OrraStudioState::persistQualWorkspaceIfNeeded() { (void)writeArea(Area::qualWorkspace); }
+void OrraStudioState::persistQualWorkspaceIfNeeded() { writeAreaInBackground(Area::qualWorkspace); }
 
 std::vector<vantrel::DataVariable> OrraStudioState::qualTextVariables() const {
     std::vector<vantrel::DataVariable> result;
@@ -205,9 +252,9 @@ void OrraStudioState::pruneQualAISuggestions() {
 }
 
 void OrraStudioState::persistQualAIDataIfNeeded() {
-    // The settings are written even when the list could not be.
-    (void)writeArea(Area::qualAISuggestions);
-    (void)writeArea(Area::qualAISettings);
+    // Two files: the settings are written even when the list could not be.
+    writeAreaInBackground(Area::qualAISuggestions);
+    writeAreaInBackground(Area::qualAISettings);
 }
 
 // ---- integration workspace ----
@@ -239,7 +286,7 @@ void OrraStudioState::refreshIntegrationDefaults() {
     setIntegrationWorkspaceStorage(std::move(workspace));
 }
 
-void OrraStudioState::persistIntegrationWorkspaceIfNeeded() { (void)writeArea(Area::integration); }
+void OrraStudioState::persistIntegrationWorkspaceIfNeeded() { writeAreaInBackground(Area::integration); }
 
 // ---- report settings ----
 
@@ -254,8 +301,6 @@ void OrraStudioState::loadReportWorkspace(const std::filesystem::path& from) {
     setReportWorkspaceStorage(std::move(workspace));
 }
 
-void OrraStudioState::persistReportWorkspaceIfNeeded() { (void)writeArea(Area::report); }
-
-void OrraStudioState::flushAreaWrites() {}
+void OrraStudioState::persistReportWorkspaceIfNeeded() { writeAreaInBackground(Area::report); }
 
 } // namespace orra

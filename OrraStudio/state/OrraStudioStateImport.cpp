@@ -141,11 +141,8 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
 
 void OrraStudioState::persistDatasetIfNeeded() {
     if (!projectURL_ || dataset_.headers.empty()) return; // the empty dataset is never written
-    try {
-        OrraProjectDatasetStore::save(dataset_, *projectURL_);
-    } catch (const std::exception&) {
-        // Dropped: the dataset stays adopted in memory, and Save reports a failure.
-    }
+    // A failure keeps the project dirty; the dataset stays adopted in memory and Save reports it.
+    areaWriter_->enqueue((*projectURL_ / "dataset").string(), datasetWrite(*projectURL_));
 }
 
 void OrraStudioState::replaceVariables(std::vector<vantrel::DataVariable> variables) {

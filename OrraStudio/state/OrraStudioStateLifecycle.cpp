@@ -131,6 +131,8 @@ void OrraStudioState::saveProject() {
         return;
     }
     const std::filesystem::path location = *projectURL_;
+    // Queued writes land first, so none of them can overwrite what Save writes.
+    flushAreaWrites();
 
     try {
         OrraProjectArchive::saveManifest(*manifest_, location, now());

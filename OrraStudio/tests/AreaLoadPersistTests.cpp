@@ -114,7 +114,7 @@ TEST_F(AreaLoadPersistTest, MissingAreaFilesGiveTheDefaultsWithoutAMessage) {
     EXPECT_FALSE(fs::exists(package / "qual"));
 }
 
-TEST_F(AreaLoadPersistTest, WritersDoNothingWithoutAProjectAndWriteAtOnceWithOne) {
+TEST_F(AreaLoadPersistTest, WritersDoNothingWithoutAProjectAndWriteWithOne) {
     auto state = makeState();
     state->persistQuantSettingsIfNeeded();
     state->persistQualWorkspaceIfNeeded();
@@ -130,17 +130,23 @@ TEST_F(AreaLoadPersistTest, WritersDoNothingWithoutAProjectAndWriteAtOnceWithOne
     state->setQualWorkspaceStorage(workspace);
     state->setDirty(true);
     state->persistQualWorkspaceIfNeeded();
+    state->flushAreaWrites();
     const auto written = OrraQualWorkspaceStore::load(package);
     ASSERT_TRUE(written);
     ASSERT_EQ(written->codes.size(), 1u);
     EXPECT_EQ(written->codes[0].name, "Trust");
     EXPECT_TRUE(state->isDirty()) << "the writer leaves the flag to its callers";
 
-    // A failing write is dropped by the writer itself.
+    // A failing write is not reported by the writer itself, but the project
+    // stays dirty even when it had been marked clean meanwhile.
+    state->setDirty(false);
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
     state->persistQualWorkspaceIfNeeded();
     state->persistQualAIDataIfNeeded();
+    state->flushAreaWrites();
+    vantrel::Files::setWriteFailureInjectionForTesting({});
     EXPECT_EQ(state->statusMessage(), "Opened Study.");
+    EXPECT_TRUE(state->isDirty());
 }
 
 TEST_F(AreaLoadPersistTest, TheAIWriterStoresTheSettingsEvenWhenTheListFails) {
@@ -149,6 +155,7 @@ TEST_F(AreaLoadPersistTest, TheAIWriterStoresTheSettingsEvenWhenTheListFails) {
     state->openProject(package);
     fs::create_directories(package / "qual" / "ai-suggestions.json"); // a folder in the list's place
     state->persistQualAIDataIfNeeded();
+    state->flushAreaWrites();
     EXPECT_TRUE(fs::is_regular_file(package / "qual" / "ai-settings.json"));
 }
 
@@ -191,6 +198,7 @@ TEST_F(AreaLoadPersistTest, TheQualitativeLoaderRepairsSelectionAndReferences) {
     EXPECT_EQ(loaded.quotes[0].themeIDs, std::vector<UUID>{theme});
     EXPECT_FALSE(state->isDirty());
     // The repair reaches the file only with the next write.
+    state->flushAreaWrites();
     EXPECT_EQ(OrraQualWorkspaceStore::load(package)->codes.size(), 2u);
 }
 

@@ -94,6 +94,7 @@ TEST_F(ImportStateTest, WithoutAProjectTheImportAsksForAProjectFirst) {
 
     // On disk: the manifest with its title and the chosen default design, and
     // the dataset with its roles.
+    state->flushAreaWrites();
     const OrraProjectManifest manifest = OrraProjectArchive::loadManifest(package);
     EXPECT_EQ(manifest.title, "Course Survey");
     EXPECT_EQ(manifest.design, OrraStudyDesign::explanatory);
@@ -237,6 +238,7 @@ TEST_F(ImportStateTest, ImportIntoAnOpenProjectKeepsItsDesignAndAreas) {
     EXPECT_EQ(state->quantSettingsStorage().constructName, "Course quality");
     EXPECT_EQ(state->quantSettingsStorage().selectedGroupVariableName, "team")
         << "a stored name that the new dataset offers is kept";
+    state->flushAreaWrites();
     EXPECT_TRUE(OrraProjectDatasetStore::hasDataset(package));
 }
 
@@ -276,7 +278,10 @@ protected:
         OrraProjectDatasetStore::save(dataset, at);
     }
 
-    std::vector<Roles> rolesOnDisk() const { return rolesOf(*OrraProjectDatasetStore::load(package)); }
+    std::vector<Roles> rolesOnDisk() const {
+        state->flushAreaWrites();
+        return rolesOf(*OrraProjectDatasetStore::load(package));
+    }
 };
 
 TEST_F(RoleStateTest, OneRoleChangeIsStoredAtOnce) {
@@ -299,13 +304,16 @@ TEST_F(RoleStateTest, OneRoleChangeIsStoredAtOnce) {
     EXPECT_EQ(state->selectedReliabilityItems().size(), 3u);
     EXPECT_EQ(state->qualWorkspaceStorage().selectedVariableName, std::nullopt);
     EXPECT_EQ(state->qualVariableCount(), 0);
+    state->flushAreaWrites();
     EXPECT_FALSE(fs::exists(package / "analysis" / "quant-settings.json")) << "refreshing writes no settings";
 }
 
 TEST_F(RoleStateTest, AnUnknownVariableIdChangesNothing) {
     SignalCount datasetSignals(*state, &OrraStudioState::datasetChanged);
+    state->flushAreaWrites();
     const auto before = fs::last_write_time(package / "data" / "dataset.json");
     state->setStrand(OrraVariableStrand::exclude, vantrel::UUID::random());
+    state->flushAreaWrites();
     EXPECT_FALSE(state->isDirty());
     EXPECT_EQ(datasetSignals.count, 0);
     EXPECT_EQ(fs::last_write_time(package / "data" / "dataset.json"), before);
@@ -350,6 +358,8 @@ TEST_F(RoleStateTest, SummariesOfTheDataMap) {
 TEST_F(RoleStateTest, AFailedDatasetWriteKeepsTheChangeInMemory) {
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "write"; });
     state->setStrand(OrraVariableStrand::exclude, named(state->dataset(), "age").id);
+    state->setDirty(false); // a failure of the background write sets it again
+    state->flushAreaWrites();
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
     EXPECT_EQ(named(state->dataset(), "age").assignedType, VariableKind::exclude);
     EXPECT_TRUE(state->isDirty());
@@ -363,6 +373,7 @@ TEST_F(QuantSelectionStateTest, ToggleWritesTheSettingsWhenAProjectIsOpen) {
     state->toggleReliabilityItem("q2");
     EXPECT_THAT(state->quantSettingsStorage().selectedReliabilityItemNames, ElementsAre("q1", "q3"));
     EXPECT_TRUE(state->isDirty());
+    state->flushAreaWrites();
     const auto stored = OrraQuantSettingsStore::load(package);
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, state->quantSettingsStorage());

@@ -184,6 +184,7 @@ TEST_F(ProjectLifecycleTest, ADamagedDatasetLeavesThePreviousProjectOpenAndUntou
     state->setReportWorkspaceStorage(report);
     state->setDirty(true);
     state->persistReportWorkspaceIfNeeded();
+    state->flushAreaWrites();
     EXPECT_TRUE(fs::exists(good / "report" / "workspace.json"));
     EXPECT_FALSE(fs::exists(damaged / "report"));
     EXPECT_EQ(readFile(damaged / "data" / "dataset.json"), R"({"name": "x", "headers": [)");

@@ -200,6 +200,7 @@ TEST_F(ReportOperations, SettingsEditsReachTheFileAndTheNextReport) {
     state->setReportWorkspaceStorage(edited);
     state->setDirty(true);
     state->persistReportWorkspaceIfNeeded();
+    state->flushAreaWrites();
 
     const auto stored = OrraReportWorkspaceStore::load(url);
     ASSERT_TRUE(stored.has_value());

@@ -46,6 +46,7 @@ TEST_F(WorkspaceRoadTest, ImportRolesSelectionsSaveAndReopen) {
     EXPECT_EQ(state->selection(), OrraStudioScreen::overview);
     EXPECT_EQ(state->selectedStudyDesign(), OrraStudyDesign::explanatory);
     EXPECT_TRUE(state->isDirty());
+    state->flushAreaWrites();
     EXPECT_TRUE(fs::is_regular_file(package / "data" / "dataset.json"));
 
     // Roles: in bulk, then one by one.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -31,6 +32,17 @@ inline constexpr std::size_t kMaximumNestingDepth = 64;
 // Two-space indent, sorted keys, UUIDs upper-case, absent optionals left out;
 // no trailing line break.
 std::string encode(const ImportedDataset& dataset);
+
+// The members of a dataset by reference, so that a caller can store a table
+// with newer variable metadata without copying the rows.
+struct DatasetParts {
+    const std::string& name;
+    const std::vector<std::string>& headers;
+    const std::vector<Row>& rows;
+    const std::vector<DataVariable>& variables;
+    const ImportReadinessMetadata& importMetadata;
+};
+std::string encode(const DatasetParts& dataset);
 
 // encode() written through the atomic file write; throws FileWriteError.
 void write(const std::filesystem::path& path, const ImportedDataset& dataset);

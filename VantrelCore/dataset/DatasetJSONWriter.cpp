@@ -210,7 +210,7 @@ void writeMetadata(JSONWriter& w, const ImportReadinessMetadata& m) {
 
 // A rough size of the output, so the buffer grows once rather than doubling
 // its way through tens of megabytes.
-std::size_t estimatedSize(const ImportedDataset& d) {
+std::size_t estimatedSize(const DatasetParts& d) {
     std::size_t size = 4096 + 700 * d.variables.size() + 400 * d.importMetadata.columnSummaries.size();
     for (const auto& row : d.rows) {
         size += 16;
@@ -223,6 +223,10 @@ std::size_t estimatedSize(const ImportedDataset& d) {
 } // namespace
 
 std::string encode(const ImportedDataset& dataset) {
+    return encode(DatasetParts{dataset.name, dataset.headers, dataset.rows, dataset.variables, dataset.importMetadata});
+}
+
+std::string encode(const DatasetParts& dataset) {
     JSONWriter w;
     w.reserve(estimatedSize(dataset));
     w.beginObject();

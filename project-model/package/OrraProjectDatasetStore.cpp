@@ -8,6 +8,10 @@ void save(const vantrel::ImportedDataset& dataset, const std::filesystem::path& 
     AreaFile::saveBytes(in, kLocation, vantrel::DatasetJSON::encode(dataset));
 }
 
+void save(const vantrel::DatasetJSON::DatasetParts& dataset, const std::filesystem::path& in) {
+    AreaFile::saveBytes(in, kLocation, vantrel::DatasetJSON::encode(dataset));
+}
+
 std::optional<vantrel::ImportedDataset> load(const std::filesystem::path& from) {
     std::optional<std::string> bytes = AreaFile::loadBytes(from, kLocation);
     if (!bytes) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "project-model/package/AreaFile.hpp"
 
+#include "VantrelCore/dataset/DatasetJSON.hpp"
 #include "VantrelCore/dataset/ImportedDataset.hpp"
 
 #include <filesystem>
@@ -18,6 +19,8 @@ inline constexpr AreaFileLocation kLocation{"data", "dataset.json"};
 // atomically. Folder and write failures are thrown unchanged
 // (std::filesystem::filesystem_error, vantrel::FileWriteError).
 void save(const vantrel::ImportedDataset& dataset, const std::filesystem::path& in);
+// The same from the dataset's members (see vantrel::DatasetJSON::DatasetParts).
+void save(const vantrel::DatasetJSON::DatasetParts& dataset, const std::filesystem::path& in);
 
 // Absent when the package holds no dataset file. A file that cannot be read
 // gives vantrel::FileReadError, one that cannot be decoded

@@ -242,18 +242,22 @@ TEST_F(DataMapScreenTest, ThousandsOfVariablesStayOneViewAndScrollInsideTheCard)
     // One role change until the screen has repainted, and the screen's own share
     // of it (figures logged, not asserted).
     screen.table()->verticalScrollBar()->setValue(screen.table()->verticalScrollBar()->maximum());
-    QElapsedTimer timer;
+    QElapsedTimer timer, sinceChange;
     timer.start();
+    sinceChange.start();
     pick(screen, QStringLiteral("v1999"), OrraVariableStrand::exclude);
     screen.repaint();
     const auto whole = timer.elapsed();
+    state.flushAreaWrites(); // the file is written in the background meanwhile
+    const auto fileWritten = sinceChange.elapsed();
     timer.restart();
     screen.refresh();
     screen.repaint();
     const auto screenOnly = timer.elapsed();
     std::printf("[ measure  ] role change on 2000 variables x 1000 rows: %lld ms until repainted, of which the "
-                "screen's refresh and repaint %lld ms\n",
-                static_cast<long long>(whole), static_cast<long long>(screenOnly));
+                "screen's refresh and repaint %lld ms; dataset.json written %lld ms after the change\n",
+                static_cast<long long>(whole), static_cast<long long>(screenOnly),
+                static_cast<long long>(fileWritten));
     EXPECT_EQ(variableNamed(datasetFile(), "v1999").at("assignedType"), "exclude");
     EXPECT_EQ(tile(screen, "Excluded"), QStringLiteral("1"));
     // The table stays where the user scrolled it.

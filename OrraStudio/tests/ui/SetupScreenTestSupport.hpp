@@ -46,8 +46,9 @@ protected:
         ASSERT_FALSE(state.dataset().headers.empty());
     }
 
-    // The package's "data/dataset.json" as written.
-    nlohmann::json datasetFile() const {
+    // The package's "data/dataset.json" once the queued writes have landed.
+    nlohmann::json datasetFile() {
+        state.flushAreaWrites();
         std::ifstream in(*state.projectURL() / "data" / "dataset.json");
         std::stringstream text;
         text << in.rdbuf();

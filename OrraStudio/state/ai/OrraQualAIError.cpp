@@ -1,0 +1,41 @@
+#include "OrraStudio/state/ai/OrraQualAIError.hpp"
+
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <utility>
+
+namespace orra {
+
+OrraQualAIError OrraQualAIError::keychainFailed(std::int32_t status) {
+    OrraQualAIError error(Case::keychainFailed, "Could not store API key securely.");
+    error.keychainStatus_ = status;
+    return error;
+}
+
+OrraQualAIError OrraQualAIError::httpError(int statusCode, std::string body) {
+    OrraQualAIError error(Case::httpError, "AI request failed (" + vantrel::numtext::integer(statusCode) + "): " + body);
+    error.statusCode_ = statusCode;
+    error.detail_ = std::move(body);
+    return error;
+}
+
+OrraQualAIError OrraQualAIError::missingAPIKey() {
+    return OrraQualAIError(Case::missingAPIKey, "Add an API key in AI Assist settings to use cloud suggestions.");
+}
+
+OrraQualAIError OrraQualAIError::invalidResponse() {
+    return OrraQualAIError(Case::invalidResponse, "AI response could not be parsed. Try again or use local assist.");
+}
+
+OrraQualAIError OrraQualAIError::assistDisabled() {
+    return OrraQualAIError(Case::assistDisabled, "AI assist is turned off for this project.");
+}
+
+OrraQualAIError OrraQualAIError::insecureBaseURL(std::string url) {
+    OrraQualAIError error(Case::insecureBaseURL,
+                          "AI base URL must use HTTPS unless it points to this computer: " + url);
+    error.detail_ = std::move(url);
+    return error;
+}
+
+} // namespace orra

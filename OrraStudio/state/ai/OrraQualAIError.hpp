@@ -1,0 +1,61 @@
+#pragma once
+
+// The failures of AI code suggestions; what() is the sentence the workspace
+// shows in its AI status line.
+
+#include "VantrelCore/support/UserFacingError.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orra {
+
+class OrraQualAIError : public vantrel::UserFacingError {
+public:
+    enum class Case {
+        keychainFailed,
+        httpError,
+        missingAPIKey,
+        invalidResponse,
+        assistDisabled,
+        // A base URL that would send the key unencrypted (not HTTPS, not loopback).
+        insecureBaseURL,
+    };
+
+    // "Could not store API key securely." (the status is kept, not shown).
+    static OrraQualAIError keychainFailed(std::int32_t status);
+    // "AI request failed (<status>): <body>".
+    static OrraQualAIError httpError(int statusCode, std::string body);
+    // "Add an API key in AI Assist settings to use cloud suggestions."
+    static OrraQualAIError missingAPIKey();
+    // "AI response could not be parsed. Try again or use local assist."
+    static OrraQualAIError invalidResponse();
+    // "AI assist is turned off for this project."
+    static OrraQualAIError assistDisabled();
+    // "AI base URL must use HTTPS unless it points to this computer: <url>"
+    static OrraQualAIError insecureBaseURL(std::string url);
+
+    Case errorCase() const { return case_; }
+    // The keychain status of keychainFailed.
+    std::optional<std::int32_t> keychainStatus() const { return keychainStatus_; }
+    // The HTTP status code of httpError.
+    std::optional<int> statusCode() const { return statusCode_; }
+    // The reply body text of httpError; the refused address of insecureBaseURL.
+    const std::optional<std::string>& detail() const { return detail_; }
+
+    bool operator==(const OrraQualAIError& other) const {
+        return case_ == other.case_ && std::string_view(what()) == other.what();
+    }
+
+private:
+    OrraQualAIError(Case errorCase, const std::string& message) : UserFacingError(message), case_(errorCase) {}
+
+    Case case_;
+    std::optional<std::int32_t> keychainStatus_;
+    std::optional<int> statusCode_;
+    std::optional<std::string> detail_;
+};
+
+} // namespace orra

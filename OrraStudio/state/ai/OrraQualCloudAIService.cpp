@@ -1,0 +1,198 @@
+#include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
+
+#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+namespace orra::OrraQualCloudAIService {
+
+namespace {
+
+constexpr int kTransferTimeoutMilliseconds = 60'000;
+// A reply this large is no suggestion; reading stops there rather than
+// holding whatever the server sends.
+constexpr qint64 kMaximumReplyBytes = 16 * 1024 * 1024;
+
+constexpr std::string_view kSystemMessage =
+    "You assist qualitative researchers. Suggest codes ONLY from the provided codebook, or propose new code names "
+    "if nothing fits.\n"
+    "Return strict JSON: "
+    R"({"codeNames":[],"proposedCodes":[],"confidence":0.0,"rationale":"","semanticHint":""})"
+    "\n"
+    "confidence is 0-1. Do not auto-claim certainty. Remind the researcher to verify.";
+
+// Compact JSON. Text that is not valid UTF-8 is sent with replacement
+// characters rather than failing the request.
+std::string compact(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string codebookPayload(const std::vector<OrraQualCode>& codes) {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::array();
+    for (const OrraQualCode& code : codes)
+        payload.push_back({{"name", code.name}, {"definition", code.definition}});
+    return compact(payload);
+}
+
+std::string_view trimmedSlashes(std::string_view text) {
+    while (!text.empty() && text.front() == '/') text.remove_prefix(1);
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    return text;
+}
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// The error sentence of a failure, as the caller shows it.
+std::string describe(const std::exception& error) { return error.what(); }
+
+bool isTransportError(QNetworkReply::NetworkError error) {
+    // Connection and proxy failures (time-out and abort included) precede any
+    // HTTP status; the other codes mirror a status the reply carries.
+    return error != QNetworkReply::NoError && static_cast<int>(error) < 200;
+}
+
+} // namespace
+
+Request makeRequest(const std::string& responseText, const std::vector<OrraQualCode>& codes,
+                    const OrraQualAIConnectionSettings& settings) {
+    const std::string key = vantrel::text::trimmed(settings.apiKey);
+    if (key.empty()) throw OrraQualAIError::missingAPIKey();
+
+    const std::string userMessage = "Codebook: " + codebookPayload(codes) + "\nResponse: " + responseText;
+
+    nlohmann::ordered_json body;
+    body["model"] = settings.model;
+    body["temperature"] = 0.2;
+    body["response_format"] = {{"type", "json_object"}};
+    body["messages"] = nlohmann::ordered_json::array({
+        {{"role", "system"}, {"content", kSystemMessage}},
+        {{"role", "user"}, {"content", userMessage}},
+    });
+
+    const std::string base(trimmedSlashes(settings.baseURL));
+    const QUrl endpoint(QString::fromStdString(base + "/chat/completions"), QUrl::StrictMode);
+    if (!endpoint.isValid() || endpoint.scheme().isEmpty() || endpoint.host().isEmpty())
+        throw OrraQualAIError::invalidResponse();
+    // The key travels in a header: only encrypted, or to this computer.
+    if (endpoint.scheme() != QLatin1String("https") && !isLoopbackHost(endpoint.host())) {
+        const QUrl shown(QString::fromStdString(base));
+        throw OrraQualAIError::insecureBaseURL(shown.toString(QUrl::RemoveUserInfo).toStdString());
+    }
+
+    Request request;
+    request.request.setUrl(endpoint);
+    request.request.setTransferTimeout(kTransferTimeoutMilliseconds);
+    // A redirect is answered as an HTTP status rather than followed, so the
+    // key never goes to an address the user did not set.
+    request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(key));
+    request.request.setRawHeader("Content-Type", "application/json");
+    request.body = QByteArray::fromStdString(compact(body));
+    return request;
+}
+
+OrraQualAISuggestionDraft readReply(int statusCode, const QByteArray& body, const std::vector<OrraQualCode>& codes) {
+    const std::string_view bytes(body.constData(), static_cast<std::size_t>(body.size()));
+    if (statusCode < 200 || statusCode > 299)
+        throw OrraQualAIError::httpError(statusCode, vantrel::text::isValidUTF8(bytes) ? std::string(bytes)
+                                                                                         : std::string("Unknown error"));
+
+    const nlohmann::json reply = vantrel::json::parse(bytes, "AI reply");
+    if (!reply.is_object()) throw OrraQualAIError::invalidResponse();
+    const auto choices = reply.find("choices");
+    if (choices == reply.end() || !choices->is_array() || choices->empty()) throw OrraQualAIError::invalidResponse();
+    const nlohmann::json& first = choices->front();
+    if (!first.is_object()) throw OrraQualAIError::invalidResponse();
+    const auto message = first.find("message");
+    if (message == first.end() || !message->is_object()) throw OrraQualAIError::invalidResponse();
+    const auto content = message->find("content");
+    if (content == message->end() || !content->is_string()) throw OrraQualAIError::invalidResponse();
+
+    constexpr std::string_view kRecord = "AI suggestion";
+    const nlohmann::json parsed = vantrel::json::parse(content->get_ref<const std::string&>(), kRecord);
+    const vantrel::json::Value suggestion(parsed, kRecord);
+    suggestion.requireObject();
+    const std::vector<std::string> codeNames = suggestion.requireStrings("codeNames");
+    std::vector<std::string> proposedCodes = suggestion.requireStrings("proposedCodes");
+    const vantrel::json::Value confidence = suggestion.require("confidence");
+    // A plain JSON number: the file convention's "NaN" strings are no confidence.
+    if (!confidence.json().is_number())
+        throw vantrel::json::JSONDecodingError::wrongType(kRecord, confidence.path(), "a number");
+    std::string rationale = suggestion.requireString("rationale");
+    std::string semanticHint = suggestion.requireString("semanticHint");
+
+    std::unordered_map<std::string, vantrel::UUID> idByName;
+    for (const OrraQualCode& code : codes) idByName.try_emplace(vantrel::text::lowercased(code.name), code.id);
+
+    OrraQualAISuggestionDraft draft;
+    for (const std::string& name : codeNames)
+        if (auto found = idByName.find(vantrel::text::lowercased(name)); found != idByName.end())
+            draft.suggestedCodeIDs.push_back(found->second);
+    draft.proposedCodeNames = std::move(proposedCodes);
+    draft.confidence = std::clamp(confidence.json().get<double>(), 0.0, 1.0);
+    draft.rationale = std::move(rationale);
+    draft.semanticHint = std::move(semanticHint);
+    draft.source = OrraAISuggestionSource::cloud;
+    return draft;
+}
+
+void suggest(QNetworkAccessManager& manager, std::string responseText, std::vector<OrraQualCode> codes,
+             OrraQualAIConnectionSettings settings, std::function<void(Outcome)> done) {
+    Request request;
+    try {
+        request = makeRequest(responseText, codes, settings);
+    } catch (const std::exception& error) {
+        // Reported from the event loop, as a reply would be.
+        QMetaObject::invokeMethod(
+            &manager, [done = std::move(done), text = describe(error)]() { done(text); }, Qt::QueuedConnection);
+        return;
+    }
+
+    QNetworkReply* reply = manager.post(request.request, request.body);
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
+        if (received > kMaximumReplyBytes && !*tooLarge) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, tooLarge, codes = std::move(codes), done = std::move(done)]() {
+                         reply->deleteLater();
+                         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                         Outcome outcome;
+                         if (*tooLarge) {
+                             outcome = describe(OrraQualAIError::invalidResponse());
+                         } else if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
+                             outcome = reply->errorString().toStdString();
+                         } else if (!status.isValid()) {
+                             outcome = describe(OrraQualAIError::invalidResponse());
+                         } else {
+                             try {
+                                 outcome = readReply(status.toInt(), reply->readAll(), codes);
+                             } catch (const std::exception& error) {
+                                 outcome = describe(error);
+                             }
+                         }
+                         // A local copy: the callback may end the manager, and with it this connection.
+                         const std::function<void(Outcome)> report = done;
+                         report(std::move(outcome));
+                     });
+}
+
+} // namespace orra::OrraQualCloudAIService

@@ -1,0 +1,99 @@
+// The background writer: order, coalescing of queued writes to one file,
+// failures kept for the owner, and queued writes finished on destruction.
+
+#include "OrraStudio/state/OrraAreaWriter.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orra {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Records what ran, and can hold the worker inside a write until released.
+struct Recorder {
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+
+    OrraAreaWriter::Write record(std::string name) {
+        return [this, name] {
+            std::lock_guard lock(mutex);
+            ran.push_back(name);
+        };
+    }
+    OrraAreaWriter::Write blockThenRecord(std::string name) {
+        return [this, name] {
+            entered.set_value();
+            released.wait();
+            std::lock_guard lock(mutex);
+            ran.push_back(name);
+        };
+    }
+};
+
+TEST(AreaWriter, KeepsOrderAndCoalescesQueuedWritesOfOneFile) {
+    Recorder recorder;
+    OrraAreaWriter writer;
+    writer.enqueue("a", recorder.blockThenRecord("a0"));
+    recorder.entered.get_future().wait(); // "a0" is running: what follows is queued
+
+    writer.enqueue("a", recorder.record("a1"));
+    writer.enqueue("b", recorder.record("b1"));
+    writer.enqueue("c", recorder.record("c1"));
+    writer.enqueue("a", recorder.record("a2")); // replaces a1 and goes behind b1, c1
+    writer.enqueue("c", recorder.record("c2")); // replaces c1
+    recorder.release.set_value();
+    writer.waitUntilIdle();
+
+    EXPECT_THAT(recorder.ran, ElementsAre("a0", "b1", "a2", "c2"));
+}
+
+TEST(AreaWriter, FailuresAreKeptForTheOwnerAndTheNoticeFires) {
+    std::atomic<int> notices = 0;
+    OrraAreaWriter writer([&] { ++notices; });
+    writer.enqueue("a", [] { throw std::runtime_error("disk full"); });
+    writer.enqueue("b", [] {});
+    writer.enqueue("c", [] { throw 42; });
+    writer.waitUntilIdle();
+
+    const auto failures = writer.takeFailures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].key, "a");
+    EXPECT_EQ(failures[0].message, "disk full");
+    EXPECT_EQ(failures[1].key, "c");
+    EXPECT_EQ(failures[1].message, "unknown error");
+    EXPECT_TRUE(writer.takeFailures().empty()) << "taken once";
+    // The notice runs after the failure is recorded; wait briefly for the second.
+    for (int i = 0; i < 1000 && notices < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(notices.load(), 2);
+}
+
+TEST(AreaWriter, DestructionFinishesEveryQueuedWrite) {
+    Recorder recorder;
+    {
+        OrraAreaWriter writer;
+        writer.enqueue("a", recorder.blockThenRecord("a"));
+        recorder.entered.get_future().wait();
+        for (int i = 0; i < 50; ++i) writer.enqueue("f" + std::to_string(i), recorder.record(std::to_string(i)));
+        recorder.release.set_value();
+    }
+    ASSERT_EQ(recorder.ran.size(), 51u);
+    EXPECT_EQ(recorder.ran.front(), "a");
+    EXPECT_EQ(recorder.ran.back(), "49");
+}
+
+} // namespace
+} // namespace orra
