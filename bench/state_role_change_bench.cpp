@@ -120,8 +120,69 @@ void roleChangeInMemory(benchmark::State& bench) {
     }
 }
 
+// The data map's own case: 2,000 variables x 1,000 rows of small integers.
+struct WideProject {
+    fs::path folder;
+    fs::path url;
+    std::unique_ptr<OrraStudioState> state;
+    vantrel::UUID last;
+
+    WideProject() {
+        folder = fs::temp_directory_path() / ("role-change-wide-bench-" + integer(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::string csv;
+        for (int c = 0; c < 2000; ++c) csv += (c ? ",v" : "v") + integer(c);
+        csv += '\n';
+        for (int r = 0; r < 1000; ++r) {
+            for (int c = 0; c < 2000; ++c) {
+                if (c) csv += ',';
+                csv += integer((r * 7 + c) % 5 + 1);
+            }
+            csv += '\n';
+        }
+        vantrel::Files::writeAtomically(folder / "wide.csv", csv);
+        url = folder / "Wide study.vorra";
+        OrraProjectArchive::createEmpty(url, "Wide study");
+        state = std::make_unique<OrraStudioState>();
+        state->openProject(url);
+        state->importData(folder / "wide.csv");
+        state->flushAreaWrites();
+        last = state->dataset().variables.back().id;
+    }
+    ~WideProject() { fs::remove_all(folder); }
+};
+
+WideProject& wideProject() {
+    static WideProject instance;
+    return instance;
+}
+
+void wideRoleChange(benchmark::State& bench) {
+    WideProject& p = wideProject();
+    bool excluded = false;
+    for (auto _ : bench) {
+        excluded = !excluded;
+        p.state->setStrand(excluded ? OrraVariableStrand::exclude : OrraVariableStrand::quantItem, p.last);
+    }
+    p.state->flushAreaWrites();
+    bench.counters["datasetBytes"] = static_cast<double>(fs::file_size(p.url / "data" / "dataset.json"));
+}
+
+void wideRoleChangeUntilWritten(benchmark::State& bench) {
+    WideProject& p = wideProject();
+    bool excluded = false;
+    for (auto _ : bench) {
+        excluded = !excluded;
+        p.state->setStrand(excluded ? OrraVariableStrand::exclude : OrraVariableStrand::quantItem, p.last);
+        p.state->flushAreaWrites();
+    }
+}
+
 } // namespace
 
+BENCHMARK(wideRoleChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(wideRoleChangeUntilWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(roleChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(roleChangeUntilWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(datasetWriteOnly)->Unit(benchmark::kMillisecond);

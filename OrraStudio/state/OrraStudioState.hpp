@@ -213,20 +213,180 @@ public:
     void refreshQuantDefaults();
     void toggleReliabilityItem(const std::string& name);
     vantrel::ItemMatrix reliabilityMatrix(const std::vector<vantrel::DataVariable>& variables) const;
+    // The two analyses and the descriptives below are kept on their inputs
+    // (dataset version, chosen variables, options): a repeated call, or one
+    // after an unrelated change, returns the kept figures without rerunning.
     std::optional<vantrel::ReliabilityResult> reliabilityResult() const;
     std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult() const;
 
+    // For a screen: the group comparison of the current selections when it is
+    // ready (kept, or computed here for a dataset below
+    // kBackgroundAnalysisRows rows); for a larger dataset the analysis starts
+    // on a worker and the call returns absent, and `ready` is called on this
+    // thread once a result is kept (then ask again). The inner optional is the
+    // analysis' own "no result".
+    static constexpr std::size_t kBackgroundAnalysisRows = 20000;
+    std::optional<std::optional<vantrel::GroupComparisonAnalysisResult>>
+    groupComparisonResultOrStart(std::function<void()> ready);
+    bool isGroupComparisonRunning() const;
+
+    // Stores the changed copy of the settings, sets the flag and writes the file.
+    void commitQuantSettings(OrraQuantSettings settings);
+
+    // The figures of the selected descriptives variable: its valid values
+    // counted, and the engine's summary of its column (absent entries
+    // missing) with the 0.95 Student t interval for the mean.
+    struct DescriptiveFigures {
+        std::int64_t validN = 0;
+        std::optional<double> mean;
+        std::optional<double> median;
+        std::optional<double> standardDeviation;
+        std::optional<double> minimum;
+        std::optional<double> maximum;
+        std::optional<double> skewness;
+        std::optional<double> confidenceIntervalLower;
+        std::optional<double> confidenceIntervalUpper;
+        bool operator==(const DescriptiveFigures&) const = default;
+    };
+    // One group of the grouped descriptives, or one variable of the table of
+    // all descriptives variables: count, mean and sample SD of its valid values.
+    struct DescriptiveRow {
+        std::string label;
+        std::int64_t n = 0;
+        std::optional<double> mean;
+        std::optional<double> standardDeviation;
+        bool operator==(const DescriptiveRow&) const = default;
+    };
+    // Absent without a selected variable.
+    std::optional<DescriptiveFigures> descriptiveFigures() const;
+    // The selected variable by the selected grouping: trimmed labels that are
+    // no missing-value marker, in code-point order; empty without both.
+    std::vector<DescriptiveRow> groupedDescriptives() const;
+    // The first `limit` descriptives variables, in list order, labelled by name.
+    std::vector<DescriptiveRow> descriptiveTableRows(std::size_t limit) const;
+
+    // How often each kept analysis actually ran (for tests and benchmarks).
+    struct QuantAnalysisRuns {
+        std::int64_t descriptives = 0;
+        std::int64_t grouped = 0;
+        std::int64_t table = 0;
+        std::int64_t groupComparison = 0;
+        std::int64_t reliability = 0;
+    };
+    QuantAnalysisRuns quantAnalysisRuns() const;
+
     // ---- qualitative coding (OrraStudioStateQual.cpp) ----
+    // Every edit stores the changed workspace back whole, sets isDirty and
+    // calls persistQualWorkspaceIfNeeded(). Reads of coded answers go through
+    // an index (response -> applications) kept in step with the workspace.
+
+    struct QualCodingProgress {
+        std::int64_t coded = 0;
+        std::int64_t total = 0;
+        bool operator==(const QualCodingProgress&) const = default;
+    };
+
+    // The first text variable named selectedVariableName; absent when no name
+    // is selected or no text variable has it.
+    std::optional<vantrel::DataVariable> selectedQualVariable() const;
+    // The variable picker: "" stores no selection; then isDirty and persist.
+    void setSelectedQualVariableName(const std::string& name);
+    // Rows of the column (first column with that header) whose cell, trimmed,
+    // is neither empty nor a missing-value marker, in row order.
+    std::vector<OrraQualResponseRef> qualResponses(const std::string& variableName) const;
+    // The untrimmed cell; "" when the row or column does not exist.
+    std::string qualResponseText(const OrraQualResponseRef& response) const;
+    // Answers of the selected text variable with at least one code, and all of them.
+    QualCodingProgress qualCodingProgress() const;
+    std::optional<OrraQualCode> code(const vantrel::UUID& id) const;
+    std::optional<OrraQualTheme> theme(const vantrel::UUID& id) const;
+    // The applications on the response, in stored order.
+    std::vector<OrraQualCodeApplication> applications(const OrraQualResponseRef& response) const;
+    bool isCodeApplied(const vantrel::UUID& codeID, const OrraQualResponseRef& response) const;
+    // True when the response has at least one application (the coded filter).
+    bool hasApplications(const OrraQualResponseRef& response) const;
+    // Applications of the code over the whole workspace ("<n> uses").
+    std::int64_t applicationCount(const vantrel::UUID& codeID) const;
+
+    // A blank (trimmed) name changes nothing; the name is stored trimmed, the
+    // definition as typed.
+    void addCode(const std::string& name, const std::string& definition);
+    // A blank (trimmed) name keeps the code's previous name (an empty name
+    // would make the next refresh delete the code with its coded answers).
+    void updateCode(const vantrel::UUID& id, const std::string& name, const std::string& definition);
+    // Removes the code, its applications and its id from themes and quotes.
+    void deleteCode(const vantrel::UUID& id);
+    // Removes the first application of the code on the response, or adds one.
+    void toggleCode(const vantrel::UUID& codeID, const OrraQualResponseRef& response);
+    void addTheme(const std::string& name, const std::string& memo);
+    void updateTheme(const vantrel::UUID& id, const std::string& name, const std::string& memo,
+                     std::vector<vantrel::UUID> codeIDs);
+    // Removes the theme and its id from every quote.
+    void deleteTheme(const vantrel::UUID& id);
+    void deleteQuote(const vantrel::UUID& id);
+    // "Add to quote bank": the draft when not empty, else the response's text,
+    // trimmed, with the codes applied to the response now. A blank text saves
+    // nothing. Returns whether a quote was saved.
+    bool saveQuote(const OrraQualResponseRef& response, const std::string& draft);
 
     // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----
 
+    // Pending suggestions of the response, in stored order.
+    std::vector<OrraQualAISuggestion> pendingSuggestions(const OrraQualResponseRef& response) const;
+    // Asks the cloud service (assist on, a key, cloud preferred) or the local
+    // engine; returns at once, the outcome arrives later on this thread through
+    // the event loop and is reported in qualAIStatusMessage.
+    void suggestForResponse(const OrraQualResponseRef& response);
+    // Adds proposed codes (once, ignoring case) when asked, applies the
+    // suggested codes that are not yet applied and marks the suggestion accepted.
+    void acceptSuggestion(const vantrel::UUID& id, bool addProposedCodes);
+    void updateSuggestionStatus(const vantrel::UUID& id, OrraAISuggestionStatus status);
+
     // ---- integration and joint displays (OrraStudioStateIntegration.cpp) ----
+
+    // What the integration overview reports as ready.
+    struct IntegrationReadiness {
+        bool quantReady = false;        // some numeric variable for descriptives
+        bool qualReady = false;         // a codebook and a coded response of the selected text variable
+        std::int64_t rigorComplete = 0; // checklist items done
+        std::int64_t rigorTotal = 0;    // checklist items
+        bool operator==(const IntegrationReadiness&) const = default;
+    };
+
+    // The display with selectedJointDisplayID; the first display when none is
+    // selected; absent when the selected id names no display.
+    std::optional<OrraJointDisplay> selectedJointDisplay() const;
+    IntegrationReadiness integrationReadiness() const;
+    // A new display first in the list and selected; the title is kept exactly
+    // as passed and nothing is validated (unknown columns give no rows).
+    void buildJointDisplay(const std::string& title, const std::string& groupVariableName,
+                           const std::string& outcomeVariableName, const std::vector<vantrel::UUID>& themeIDs);
+    // Recomputes the rows from the current dataset and codes; a row keeps the
+    // narrative of the old row with its group label. Nothing for an unknown id.
+    void regenerateJointDisplay(const vantrel::UUID& id);
+    // Sets the summary and the narratives of the rows named in the map.
+    void updateJointDisplayNarratives(const vantrel::UUID& id, const std::string& summary,
+                                      const std::map<vantrel::UUID, std::string>& rowNarratives);
+    // A new "partial" note first in the list; nothing for a blank title.
+    void addConvergenceNote(const std::string& title);
+    // Replaces the note with the same id as a whole.
+    void updateConvergenceNote(const OrraConvergenceNote& note);
+    void deleteConvergenceNote(const vantrel::UUID& id);
+    void setRigorItemComplete(const std::string& itemID, bool complete, const std::string& notes);
 
     // ---- report (OrraStudioStateReport.cpp) ----
 
     OrraReportComposerInput reportComposerInput() const;
     // Composes and writes the report as UTF-8 text, atomically; throws the write error.
     void exportReport(const std::filesystem::path& url);
+    // The file name the export panel suggests: "<title> — Orra Report.txt"
+    // ("Untitled Study" without a manifest). A title comes from a file that may
+    // have been written elsewhere, so every "/" and control character in it
+    // becomes "-": the suggestion always names one file in the chosen folder.
+    static std::string suggestedReportFilename(const std::optional<OrraProjectManifest>& manifest);
+    // Runs the save panel "Export Report" (plain text only) with that name;
+    // absent when cancelled.
+    std::optional<std::filesystem::path> chooseReportExportLocation();
 
     // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
     // The five loaders run while a project opens (in this order); each takes the
@@ -323,15 +483,73 @@ private:
     std::unique_ptr<std::jthread> importWorker_;
 
     // ---- quantitative settings and analyses (OrraStudioStateQuant.cpp) ----
+    // The kept analysis results, made on first use (QuantAnalysisCache.hpp).
+    struct QuantCache;
+    QuantCache& quantCache() const;
+    // Keeps a result computed on the worker and tells the waiting screens.
+    void finishGroupComparison(std::uint64_t datasetVersion, std::vector<std::string> names,
+                               std::optional<vantrel::GroupComparisonAnalysisResult> result);
+    mutable std::shared_ptr<QuantCache> quantCache_;
 
     // ---- qualitative coding (OrraStudioStateQual.cpp) ----
+    // The edit rule: stores the workspace back, sets isDirty, persists.
+    // `indexUpdated`: the coded-answer index already reflects the change.
+    void commitQualWorkspace(OrraQualWorkspace workspace, bool indexUpdated = false);
+    // Response -> applications and code -> use count (OrraQualCodingIndex.hpp),
+    // built on first use after the workspace changed.
+    class QualCodingIndex;
+    const QualCodingIndex& qualCodingIndex() const;
+    mutable std::shared_ptr<QualCodingIndex> qualCodingIndex_;
+    // The responses of the last column asked for, for the dataset version they were read from.
+    struct QualResponsesCache {
+        std::uint64_t datasetVersion = 0;
+        std::string variableName;
+        std::shared_ptr<const std::vector<OrraQualResponseRef>> responses;
+    };
+    std::shared_ptr<const std::vector<OrraQualResponseRef>> cachedQualResponses(const std::string& variableName) const;
+    mutable QualResponsesCache qualResponsesCache_;
+    // Set around a store whose index was updated in place; consumed by the reset below.
+    bool keepQualCodingIndexOnce_ = false;
+    // Connected while the state is built, so it runs before any screen's slot:
+    // a changed workspace drops the index before anyone reads it.
+    QMetaObject::Connection qualCodingIndexReset_ =
+        connect(this, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] {
+            if (keepQualCodingIndexOnce_) {
+                keepQualCodingIndexOnce_ = false;
+                return;
+            }
+            qualCodingIndex_.reset();
+        });
 
     // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----
+    // Steps after the engine answered: a draft is stored; a failure (its
+    // description) falls back to the local engine.
+    void finishSuggestion(const OrraQualResponseRef& response, const std::string& responseText,
+                          std::optional<OrraQualAISuggestionDraft> draft, const std::string& failure);
+    void upsertSuggestion(OrraQualAISuggestion suggestion);
+    // The QNetworkAccessManager of cloud suggestions: created on first use, child of the state.
+    QObject* qualAINetworkAccess_ = nullptr;
 
     // ---- integration and joint displays (OrraStudioStateIntegration.cpp) ----
+    // The rows of a display over the current dataset and qualitative workspace.
+    std::vector<OrraJointDisplayRow> jointDisplayRows(const std::string& groupVariableName,
+                                                      const std::string& outcomeVariableName,
+                                                      const std::vector<vantrel::UUID>& themeIDs) const;
+    // Stores the changed copy, sets the flag and writes the integration file.
+    void commitIntegrationWorkspace(OrraIntegrationWorkspace workspace);
 
     // ---- report (OrraStudioStateReport.cpp) ----
     OrraReportQuantSnapshot reportQuantSnapshot() const;
+    // The report's descriptive lines read every row: they are kept for the
+    // dataset version and the two names they were made for, so composing again
+    // after an unrelated edit (a keystroke in the report settings) reuses them.
+    struct ReportDescriptiveLines {
+        std::uint64_t datasetVersion = 0;
+        std::optional<std::string> variableName;
+        std::optional<std::string> groupName;
+        std::vector<std::string> lines;
+    };
+    mutable std::optional<ReportDescriptiveLines> reportDescriptiveLines_;
 
     // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
     enum class Area { quantSettings, qualWorkspace, qualAISuggestions, qualAISettings, integration, report };

@@ -6,6 +6,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/Text.hpp"
 
 #include <string_view>
 
@@ -15,6 +16,10 @@ namespace {
 
 constexpr std::string_view kUntitledStudy = "Untitled Study";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kReportFileSuffix = " \u2014 Orra Report.txt";
+
+// C0, DEL and C1: the code points of general category Cc.
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 } // namespace
 
@@ -26,8 +31,14 @@ OrraReportQuantSnapshot OrraStudioState::reportQuantSnapshot() const {
         descriptiveName = descriptive->name;
         if (const auto group = selectedDescriptiveGroupingVariable()) groupName = group->name;
     }
-    return OrraReportSnapshotBuilder::build(dataset_, descriptiveName, groupName, reliabilityResult(),
-                                            groupComparisonResult());
+    auto& cached = reportDescriptiveLines_;
+    if (!cached || cached->datasetVersion != datasetVersion_ || cached->variableName != descriptiveName ||
+        cached->groupName != groupName) {
+        cached = ReportDescriptiveLines{datasetVersion_, descriptiveName, groupName,
+                                        OrraReportSnapshotBuilder::descriptiveLines(dataset_, descriptiveName, groupName)};
+    }
+    return OrraReportQuantSnapshot{cached->lines, OrraReportSnapshotBuilder::reliabilityLine(reliabilityResult()),
+                                   OrraReportSnapshotBuilder::groupComparisonLines(groupComparisonResult())};
 }
 
 OrraReportComposerInput OrraStudioState::reportComposerInput() const {
@@ -56,6 +67,27 @@ void OrraStudioState::exportReport(const std::filesystem::path& url) {
     while (std::string_view(text).starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
     vantrel::Files::writeAtomically(url, text);
     setStatusMessage("Exported report to " + url.filename().string() + ".");
+}
+
+std::string OrraStudioState::suggestedReportFilename(const std::optional<OrraProjectManifest>& manifest) {
+    const std::string_view title = manifest ? std::string_view(manifest->title) : kUntitledStudy;
+    std::string name;
+    name.reserve(title.size() + kReportFileSuffix.size());
+    for (std::size_t i = 0; i < title.size();) {
+        const char32_t c = vantrel::text::decodeUTF8(title, i);
+        if (c == U'/' || isControl(c)) name.push_back('-');
+        else vantrel::text::appendUTF8(name, c);
+    }
+    name += kReportFileSuffix;
+    return name;
+}
+
+std::optional<std::filesystem::path> OrraStudioState::chooseReportExportLocation() {
+    SavePanelRequest request;
+    request.title = "Export Report";
+    request.proposedName = suggestedReportFilename(manifest_);
+    request.allowedExtensions = {"txt"};
+    return dialogs().chooseSaveLocation(request);
 }
 
 } // namespace orra

@@ -214,5 +214,83 @@ TEST_F(ReportOperations, SettingsEditsReachTheFileAndTheNextReport) {
     EXPECT_THAT(report, ::testing::Not(HasSubstr("METHOD")));
 }
 
+
+// The export panel's suggestion is "<title> — Orra Report.txt". A title from a
+// manifest written elsewhere must not turn the suggestion into a path: "/"
+// and control characters (Cc: C0, DEL, C1) become "-", everything else stays.
+TEST(ReportExportName, SuggestionNamesOneFileWhateverTheTitle) {
+    struct Case {
+        std::optional<std::string> title; // absent: no manifest
+        std::string name;
+    };
+    const Case cases[] = {
+        {"Teacher Wellbeing Study", "Teacher Wellbeing Study \u2014 Orra Report.txt"},
+        {std::nullopt, "Untitled Study \u2014 Orra Report.txt"},
+        {"", " \u2014 Orra Report.txt"},
+        {"  padded  ", "  padded   \u2014 Orra Report.txt"},
+        {"A/B test", "A-B test \u2014 Orra Report.txt"},
+        {"../../etc/passwd", "..-..-etc-passwd \u2014 Orra Report.txt"},
+        {"/", "- \u2014 Orra Report.txt"},
+        {"..", ".. \u2014 Orra Report.txt"},
+        {"Line one\nline two\ttabbed\r", "Line one-line two-tabbed- \u2014 Orra Report.txt"},
+        {std::string("nul\0byte", 8), "nul-byte \u2014 Orra Report.txt"},
+        {"del\x7F and next-line\u0085 and csi\u009B", "del- and next-line- and csi- \u2014 Orra Report.txt"},
+        // Not separators on Linux, and not control characters: kept.
+        {"\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u2028 \u00A0", "\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u2028 \u00A0 \u2014 Orra Report.txt"},
+    };
+    for (const Case& c : cases) {
+        std::optional<OrraProjectManifest> manifest;
+        if (c.title) {
+            manifest.emplace();
+            manifest->title = *c.title;
+        }
+        const std::string name = OrraStudioState::suggestedReportFilename(manifest);
+        EXPECT_EQ(name, c.name) << (c.title ? *c.title : "(no manifest)");
+        const std::filesystem::path asPath(name);
+        EXPECT_FALSE(asPath.has_parent_path()) << name;
+        EXPECT_EQ(asPath.filename().string(), name);
+    }
+}
+
+TEST_F(ReportOperations, ExportPanelAsksForPlainTextUnderTheSuggestedName) {
+    auto state = makeState();
+    state->openProject(makePackage("handoff", "Field/../Study"));
+    dialogs->saveAnswers = {std::nullopt, root / "chosen.txt"};
+
+    EXPECT_EQ(state->chooseReportExportLocation(), std::nullopt); // cancelled
+    EXPECT_EQ(state->chooseReportExportLocation(), root / "chosen.txt");
+    ASSERT_EQ(dialogs->saveRequests.size(), 2u);
+    const SavePanelRequest& request = dialogs->saveRequests.back();
+    EXPECT_EQ(request.title, "Export Report");
+    EXPECT_EQ(request.proposedName, "Field-..-Study \u2014 Orra Report.txt");
+    EXPECT_THAT(request.allowedExtensions, ElementsAre("txt"));
+}
+
+TEST_F(ReportOperations, DescriptiveLinesFollowANewImportOfTheSameColumns) {
+    // The lines are kept between compositions; new data under the same names
+    // must still reach the next report.
+    auto state = makeState();
+    state->openProject(makeFixtureProject());
+    ASSERT_THAT(state->reportComposerInput().quantSnapshot.descriptiveLines,
+                ::testing::Contains("Stress: M = 3.43, SD = 0.47, n = 23."));
+
+    const auto changed = root / "changed.csv";
+    vantrel::Files::writeAtomically(changed, "id,School,Stress\n1,North,1\n2,North,2\n3,South,4\n");
+    state->importData(changed);
+    ASSERT_EQ(state->importError(), std::nullopt);
+    OrraQuantSettings quant = state->quantSettingsStorage();
+    quant.selectedDescriptiveVariableName = "Stress";
+    quant.selectedDescriptiveGroupName = "School";
+    state->setQuantSettingsStorage(quant);
+    if (state->selectedDescriptiveVariable()) {
+        // Mean 7/3 = 2.333, SD 1.528 (1, 2, 4); North 1.5 / 0.707 (n = 2); South 4 / — (n = 1).
+        EXPECT_THAT(state->reportComposerInput().quantSnapshot.descriptiveLines,
+                    ElementsAre("Stress: M = 2.33, SD = 1.53, n = 3.", "  School = North: M = 1.50, SD = 0.71, n = 2.",
+                                "  School = South: M = 4.00, SD = \u2014, n = 1."));
+    } else {
+        ADD_FAILURE() << "Stress is not a descriptive variable after the import";
+    }
+}
+
 } // namespace
 } // namespace orra

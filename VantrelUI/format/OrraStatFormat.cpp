@@ -13,6 +13,7 @@ std::string number(std::optional<double> value, int decimals) {
 }
 
 std::string pValue(double p) {
+    if (!std::isfinite(p)) return number(std::nullopt, 3);
     return vantrel::SignificanceFormatting::pValueText(p, true);
 }
 

@@ -13,7 +13,8 @@ namespace orra::OrraStatFormat {
 // (ties to even on the exact binary value, "-0.00" for negative zero).
 std::string number(std::optional<double> value, int decimals);
 
-// "< .001" below .001, else three decimals, then the significance stars.
+// "< .001" below .001, else three decimals, then the significance stars;
+// "—" for a non-finite p.
 std::string pValue(double p);
 
 } // namespace orra::OrraStatFormat

@@ -17,14 +17,17 @@ namespace orra {
 
 namespace {
 
-// The tag chip: a label on a capsule of the page colour.
+// The tag chip: a label on a capsule of the page colour (which follows the
+// appearance, while the card stays white).
 class TagChip : public KitLabel {
 public:
     TagChip(const QString& text, QWidget* parent)
         : KitLabel(text, kitFont(11, QFont::Bold), TextStyle::secondary, parent) {
         setContentsMargins(9, 4, 9, 4);
         setAlignment(Qt::AlignCenter);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        // One line: a wrapping label's size hint would split even a short tag.
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
 
 protected:

@@ -7,6 +7,13 @@
 #include "OrraStudio/app/OrraPipelinePlaceholderView.hpp"
 #include "OrraStudio/app/OrraStatusLine.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
+#include "OrraStudio/app/integration/OrraIntegrationJointView.hpp"
+#include "OrraStudio/app/quant/OrraQuantDescriptivesScreen.hpp"
+#include "OrraStudio/app/quant/OrraQuantGroupCompareScreen.hpp"
+#include "OrraStudio/app/quant/OrraQuantReliabilityScreen.hpp"
+#include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
+#include "OrraStudio/app/qual/OrraQualCodingView.hpp"
+#include "OrraStudio/app/report/OrraReportView.hpp"
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
 #include "OrraStudio/app/setup/OrraOverviewScreen.hpp"
@@ -31,6 +38,26 @@ namespace orra::apptest {
 namespace {
 
 using Shell = OrraStudioPipelineShellView;
+
+// Which screen the router built.
+std::string screenType(QWidget* screen) {
+    const std::pair<bool, const char*> kinds[] = {
+        {dynamic_cast<OrraOverviewScreen*>(screen) != nullptr, "overview"},
+        {dynamic_cast<OrraDataMapScreen*>(screen) != nullptr, "dataMap"},
+        {dynamic_cast<OrraDataQualityScreen*>(screen) != nullptr, "dataQuality"},
+        {dynamic_cast<OrraPipelinePlaceholderView*>(screen) != nullptr, "placeholder"},
+        {dynamic_cast<OrraReportView*>(screen) != nullptr, "report"},
+        {dynamic_cast<OrraQualCodebookView*>(screen) != nullptr, "codebook"},
+        {dynamic_cast<OrraQualCodingView*>(screen) != nullptr, "coding"},
+        {dynamic_cast<OrraQuantDescriptivesScreen*>(screen) != nullptr, "descriptives"},
+        {dynamic_cast<OrraQuantGroupCompareScreen*>(screen) != nullptr, "groups"},
+        {dynamic_cast<OrraQuantReliabilityScreen*>(screen) != nullptr, "reliability"},
+        {dynamic_cast<OrraIntegrationJointView*>(screen) != nullptr, "joint"},
+    };
+    for (const auto& [matches, name] : kinds)
+        if (matches) return name;
+    return "other";
+}
 
 // Presses on the handle, moves by (dx, dy) in one step, and releases; the
 // width is read before the release so that a drag in progress can be checked.
@@ -233,7 +260,14 @@ TEST_F(PipelineShellTest, ContentFollowsTheSelectionWithANewScreenEachTime) {
         {OrraStudioScreen::dataQuality, "dataQuality"},
         {OrraStudioScreen::pipelinePlaceholder, "placeholder"},
         {OrraStudioScreen::mergeCompare, "placeholder"},
-        {OrraStudioScreen::report, "placeholder"},
+        {OrraStudioScreen::qualThemes, "placeholder"},
+        {OrraStudioScreen::report, "report"},
+        {OrraStudioScreen::qualCodebook, "codebook"},
+        {OrraStudioScreen::qualCoding, "coding"},
+        {OrraStudioScreen::quantDescriptives, "descriptives"},
+        {OrraStudioScreen::quantGroups, "groups"},
+        {OrraStudioScreen::quantReliability, "reliability"},
+        {OrraStudioScreen::integrationJoint, "joint"},
         {OrraStudioScreen::overview, "overview"},
     };
     for (const Case& c : cases) {
@@ -244,11 +278,7 @@ TEST_F(PipelineShellTest, ContentFollowsTheSelectionWithANewScreenEachTime) {
         QWidget* now = shell.contentView();
         ASSERT_NE(now, nullptr);
         EXPECT_TRUE(before.isNull()) << "the screen before was kept";
-        const std::string type = c.type;
-        EXPECT_EQ(dynamic_cast<OrraOverviewScreen*>(now) != nullptr, type == "overview");
-        EXPECT_EQ(dynamic_cast<OrraDataMapScreen*>(now) != nullptr, type == "dataMap");
-        EXPECT_EQ(dynamic_cast<OrraDataQualityScreen*>(now) != nullptr, type == "dataQuality");
-        EXPECT_EQ(dynamic_cast<OrraPipelinePlaceholderView*>(now) != nullptr, type == "placeholder");
+        EXPECT_EQ(screenType(now), c.type);
     }
 }
 

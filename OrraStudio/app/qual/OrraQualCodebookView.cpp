@@ -1,0 +1,219 @@
+#include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
+
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
+#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/StudioComponents.hpp"
+#include "VantrelUI/kit/StudioDesign.hpp"
+
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace orra {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+std::string u(const QString& text) { return text.toStdString(); }
+
+QLineEdit* textField(const QString& placeholder, const QFont& font, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setFont(font);
+    qual::styleTextField(field);
+    field->setMinimumHeight(QFontMetrics(font).height() + 12);
+    return field;
+}
+
+} // namespace
+
+// ---- row ----
+
+CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, const QString& name,
+                         const QString& definition, QWidget* parent)
+    : QWidget(parent), state_(state), codeID_(codeID) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 10, 0, 10);
+    column->setSpacing(8);
+    name_ = textField(QStringLiteral("Name"), kitFont(13, QFont::DemiBold), this);
+    name_->setObjectName(QStringLiteral("codeName"));
+    name_->setText(name);
+    column->addWidget(name_);
+    definition_ = new qual::GrowingTextField(QStringLiteral("Definition"), 2, 5, this);
+    definition_->setObjectName(QStringLiteral("codeDefinition"));
+    definition_->setTextQuietly(definition);
+    column->addWidget(definition_);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    save_ = new StudioButton(QStringLiteral("Save"), ButtonStyle::bordered, {}, std::nullopt, this);
+    delete_ = new StudioButton(QStringLiteral("Delete"), ButtonStyle::destructive, {}, std::nullopt, this);
+    uses_ = new KitLabel(QString(), kitFont(11), TextStyle::secondary, this);
+    uses_->setWordWrap(false);
+    uses_->setObjectName(QStringLiteral("codeUses"));
+    actions->addWidget(save_);
+    actions->addWidget(delete_);
+    actions->addStretch(1);
+    actions->addWidget(uses_, 0, Qt::AlignVCenter);
+    column->addLayout(actions);
+
+    connect(save_, &QAbstractButton::clicked, this, [this] {
+        state_.updateCode(codeID_, u(name_->text()), u(definition_->toPlainText()));
+    });
+    connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteCode(codeID_); });
+    refresh();
+}
+
+void CodebookRow::refresh() {
+    uses_->setText(q(vantrel::numtext::integer(state_.applicationCount(codeID_))) + QStringLiteral(" uses"));
+}
+
+void CodebookRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), Color::studioLine().resolved(*this));
+}
+
+// ---- screen ----
+
+struct OrraQualCodebookView::Parts {
+    setup::ScrolledPage page;
+    QLineEdit* newName = nullptr;
+    qual::GrowingTextField* newDefinition = nullptr;
+    StudioButton* add = nullptr;
+    StudioCard* codesCard = nullptr;
+    KitLabel* empty = nullptr;
+    QVBoxLayout* rowsColumn = nullptr;
+    std::vector<CodebookRow*> rows;
+};
+
+OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* parent)
+    : QWidget(parent), state_(state), parts_(new Parts) {
+    auto& p = *parts_;
+    p.page = setup::makeScrolledPage(this, 0, 20);
+    QWidget* pageColumn = p.page.column->parentWidget();
+    auto* column = p.page.column;
+
+    column->addWidget(new WorkspaceHeader(
+        QStringLiteral("Qualitative"), QStringLiteral("Codebook"),
+        QStringLiteral("Human-defined codes and definitions. No AI in this phase \u2014 your labels stay authoritative."),
+        pageColumn));
+
+    // Add code.
+    {
+        auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* stack = new QVBoxLayout(content);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(10);
+        p.newName = textField(QStringLiteral("Code name"), kitFont(13), content);
+        p.newName->setObjectName(QStringLiteral("newCodeName"));
+        stack->addWidget(p.newName);
+        p.newDefinition = new qual::GrowingTextField(QStringLiteral("Definition (optional)"), 2, 4, content);
+        p.newDefinition->setObjectName(QStringLiteral("newCodeDefinition"));
+        stack->addWidget(p.newDefinition);
+        p.add = new StudioButton(QStringLiteral("Add to codebook"), ButtonStyle::borderedProminent, "plus",
+                                 Color::orraStudioIndigo(), content);
+        stack->addWidget(p.add, 0, Qt::AlignLeft);
+        column->addWidget(qual::card(QStringLiteral("Add code"), QStringLiteral("Manual"), content, pageColumn));
+    }
+
+    // Codes.
+    {
+        auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* stack = new QVBoxLayout(content);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        p.empty = new KitLabel(QStringLiteral("Create codes before coding responses. Typical workflow: draft codes from a "
+                                              "sample, refine, then code the full dataset."),
+                               kitFont(13), TextStyle::secondary, content);
+        stack->addWidget(p.empty);
+        p.rowsColumn = new QVBoxLayout;
+        p.rowsColumn->setContentsMargins(0, 0, 0, 0);
+        p.rowsColumn->setSpacing(0);
+        stack->addLayout(p.rowsColumn);
+        p.codesCard = qual::card(QStringLiteral("Codes"), QStringLiteral("0"), content, pageColumn);
+        column->addWidget(p.codesCard);
+    }
+    column->addStretch(1);
+
+    connect(p.newName, &QLineEdit::textChanged, this, [this] { updateAddEnabled(); });
+    connect(p.add, &QAbstractButton::clicked, this, [this] { add(); });
+    connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] { refresh(); });
+    updateAddEnabled();
+    refresh();
+}
+
+OrraQualCodebookView::~OrraQualCodebookView() { delete parts_; }
+
+QWidget* OrraQualCodebookView::page() const { return parts_->page.page; }
+QLineEdit* OrraQualCodebookView::newCodeNameField() const { return parts_->newName; }
+qual::GrowingTextField* OrraQualCodebookView::newCodeDefinitionField() const { return parts_->newDefinition; }
+StudioButton* OrraQualCodebookView::addButton() const { return parts_->add; }
+StudioCard* OrraQualCodebookView::codesCard() const { return parts_->codesCard; }
+KitLabel* OrraQualCodebookView::emptyHint() const { return parts_->empty; }
+const std::vector<CodebookRow*>& OrraQualCodebookView::rows() const { return parts_->rows; }
+
+void OrraQualCodebookView::updateAddEnabled() {
+    parts_->add->setEnabled(!vantrel::text::trimmedView(u(parts_->newName->text())).empty());
+}
+
+void OrraQualCodebookView::add() {
+    auto& p = *parts_;
+    const std::string name = u(p.newName->text());
+    const std::string definition = u(p.newDefinition->toPlainText());
+    p.newName->clear();
+    p.newDefinition->setTextQuietly(QString());
+    state_.addCode(name, definition);
+}
+
+void OrraQualCodebookView::refresh() {
+    auto& p = *parts_;
+    const auto& codes = state_.qualWorkspaceStorage().codes;
+    p.codesCard->tagChip()->setText(q(vantrel::numtext::integer(static_cast<std::int64_t>(codes.size()))));
+    p.empty->setVisible(codes.empty());
+
+    // Rows are kept by code id with their drafts; new codes get a row seeded
+    // from the record; rows of vanished codes go (later: their own Delete
+    // button may be the caller).
+    std::multimap<vantrel::UUID, CodebookRow*> byID;
+    for (auto* row : p.rows) byID.emplace(row->codeID(), row);
+    std::vector<CodebookRow*> next;
+    next.reserve(codes.size());
+    for (const auto& code : codes) {
+        const auto found = byID.find(code.id);
+        if (found != byID.end()) {
+            next.push_back(found->second);
+            byID.erase(found);
+            continue;
+        }
+        next.push_back(new CodebookRow(state_, code.id, q(code.name), q(code.definition)));
+    }
+    for (auto& [id, row] : byID) {
+        p.rowsColumn->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        if (p.rowsColumn->indexOf(next[i]) != static_cast<int>(i)) {
+            p.rowsColumn->removeWidget(next[i]);
+            p.rowsColumn->insertWidget(static_cast<int>(i), next[i]);
+        }
+        next[i]->refresh();
+        next[i]->show();
+    }
+    p.rows = std::move(next);
+}
+
+} // namespace orra

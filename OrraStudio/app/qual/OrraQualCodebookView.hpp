@@ -1,0 +1,79 @@
+#pragma once
+
+// The codebook: an add card (name, optional definition) and one editor row per
+// code in stored order, each with its own name and definition drafts, "Save",
+// "Delete" and its use count over every coded answer of the workspace. Rows
+// are kept by code id, so a row keeps what the user typed while other codes
+// come and go; every change goes through the state.
+
+#include "VantrelCore/support/UUID.hpp"
+
+#include <QWidget>
+
+#include <vector>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace orra {
+
+class OrraStudioState;
+class StudioCard;
+class KitLabel;
+class StudioButton;
+namespace qual {
+class GrowingTextField;
+} // namespace qual
+
+// The editor of one code.
+class CodebookRow : public QWidget {
+public:
+    CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, const QString& name, const QString& definition,
+                QWidget* parent = nullptr);
+
+    const vantrel::UUID& codeID() const { return codeID_; }
+    QLineEdit* nameField() const { return name_; }
+    qual::GrowingTextField* definitionField() const { return definition_; }
+    KitLabel* usesLabel() const { return uses_; }
+    StudioButton* saveButton() const { return save_; }
+    StudioButton* deleteButton() const { return delete_; }
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    OrraStudioState& state_;
+    vantrel::UUID codeID_;
+    QLineEdit* name_ = nullptr;
+    qual::GrowingTextField* definition_ = nullptr;
+    StudioButton* save_ = nullptr;
+    StudioButton* delete_ = nullptr;
+    KitLabel* uses_ = nullptr;
+};
+
+class OrraQualCodebookView : public QWidget {
+public:
+    explicit OrraQualCodebookView(OrraStudioState& state, QWidget* parent = nullptr);
+    ~OrraQualCodebookView() override;
+
+    void refresh();
+
+    QWidget* page() const;
+    QLineEdit* newCodeNameField() const;
+    qual::GrowingTextField* newCodeDefinitionField() const;
+    StudioButton* addButton() const;
+    StudioCard* codesCard() const;
+    KitLabel* emptyHint() const;
+    // The rows in codebook order.
+    const std::vector<CodebookRow*>& rows() const;
+
+private:
+    void add();
+    void updateAddEnabled();
+    struct Parts;
+    OrraStudioState& state_;
+    Parts* parts_ = nullptr;
+};
+
+} // namespace orra

@@ -1,0 +1,85 @@
+#pragma once
+
+// Manual coding: the open-ended answers of one text variable on the left (a
+// variable picker, the All/Uncoded/Coded filter, the coded count and the
+// answer list), and the selected answer on the right: its full text, the AI
+// assist card with its pending suggestions, one chip per code that applies
+// or removes the code, and the quote saving. Every change goes through the
+// state; the screen keeps only the selected answer, the filter and the quote
+// draft, and updates its widgets in place when the state changes.
+
+#include "OrraStudio/app/qual/CodingFilter.hpp"
+
+#include "project-model/qual/OrraQualResponseRef.hpp"
+
+#include "VantrelCore/support/UUID.hpp"
+
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QComboBox;
+class QListView;
+class QScrollArea;
+
+namespace orra {
+
+class OrraStudioState;
+class OrraQualResponseListModel;
+class QualAISuggestionCard;
+class KitLabel;
+namespace qual {
+class CodeChip;
+class SegmentedPicker;
+class GrowingTextField;
+} // namespace qual
+
+class OrraQualCodingView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OrraQualCodingView(OrraStudioState& state, QWidget* parent = nullptr);
+    ~OrraQualCodingView() override;
+
+    // Each time the screen is shown: re-validates the qualitative defaults and
+    // selects the first listed answer when none is selected.
+    void appear();
+    void refresh();
+
+    const std::optional<OrraQualResponseRef>& selectedResponse() const { return selected_; }
+    CodingFilter filter() const;
+    // Selects an answer as a click on its row would (also one not listed).
+    void selectResponse(const std::optional<OrraQualResponseRef>& response);
+
+    QListView* responseList() const;
+    OrraQualResponseListModel* responseModel() const;
+    QComboBox* variablePicker() const;
+    qual::SegmentedPicker* filterPicker() const;
+    KitLabel* countLabel() const;
+    qual::GrowingTextField* quoteField() const;
+    QAbstractButton* suggestButton() const;
+    // The chips in codebook order.
+    std::vector<qual::CodeChip*> chips() const;
+    std::vector<QualAISuggestionCard*> suggestionCards() const;
+    // The coding pane's scrolled content (for a whole-page grab).
+    QWidget* pane() const;
+
+private:
+    void refreshVariables();
+    void refreshList();
+    void refreshPane();
+    void refreshAI();
+    void refreshChips();
+    void syncListSelection();
+    void saveQuote();
+
+    struct Parts;
+    OrraStudioState& state_;
+    Parts* parts_ = nullptr;
+    std::optional<OrraQualResponseRef> selected_;
+};
+
+} // namespace orra

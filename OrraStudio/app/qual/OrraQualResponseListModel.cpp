@@ -1,0 +1,200 @@
+#include "OrraStudio/app/qual/OrraQualResponseListModel.hpp"
+
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioColor.hpp"
+
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <QPainter>
+#include <QWidget>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace orra {
+
+namespace {
+
+QString caseText(std::int64_t rowIndex) {
+    return QStringLiteral("Case ") + QString::fromStdString(vantrel::numtext::integer(rowIndex + 1));
+}
+
+constexpr int kPadX = 14;
+constexpr int kPadY = 9;
+constexpr int kInset = 6; // the selection capsule's inset from the row's sides
+
+} // namespace
+
+OrraQualResponseListModel::OrraQualResponseListModel(OrraStudioState& state, QObject* parent)
+    : QAbstractListModel(parent), state_(state) {}
+
+void OrraQualResponseListModel::setFilter(CodingFilter filter) {
+    if (filter == filter_) return;
+    filter_ = filter;
+    refresh();
+}
+
+std::vector<OrraQualResponseRef> OrraQualResponseListModel::computeRows() {
+    const auto variable = state_.selectedQualVariable();
+    if (!variable) {
+        answers_.clear();
+        answersValid_ = false;
+        return {};
+    }
+    if (!answersValid_ || answersVariable_ != variable->name || answersVersion_ != state_.datasetVersion()) {
+        answers_ = state_.qualResponses(variable->name);
+        answersVariable_ = variable->name;
+        answersVersion_ = state_.datasetVersion();
+        answersValid_ = true;
+    }
+    if (filter_ == CodingFilter::all) return answers_;
+    const bool wantCoded = filter_ == CodingFilter::coded;
+    std::vector<OrraQualResponseRef> kept;
+    kept.reserve(answers_.size());
+    for (const auto& answer : answers_) {
+        if (state_.hasApplications(answer) == wantCoded) kept.push_back(answer);
+    }
+    return kept;
+}
+
+void OrraQualResponseListModel::refresh() {
+    const std::uint64_t versionBefore = answersVersion_;
+    const auto variableBefore = answersVariable_;
+    // Unfiltered rows of an unchanged variable and dataset stay as they are
+    // (a chip click under "All"), without copying ten thousand answers.
+    if (filter_ == CodingFilter::all && answersValid_ && !rows_.empty() && rows_.size() == answers_.size()) {
+        const auto variable = state_.selectedQualVariable();
+        if (variable && answersVariable_ == variable->name && answersVersion_ == state_.datasetVersion()) return;
+    }
+    auto next = computeRows();
+    const bool sameSource = answersVersion_ == versionBefore && answersVariable_ == variableBefore;
+    if (sameSource && next == rows_) return;
+
+    // One row more or less (a chip click under a filter): move only that row.
+    if (sameSource && next.size() + 1 == rows_.size()) {
+        std::size_t at = 0;
+        while (at < next.size() && next[at] == rows_[at]) ++at;
+        if (std::equal(next.begin() + static_cast<std::ptrdiff_t>(at), next.end(),
+                       rows_.begin() + static_cast<std::ptrdiff_t>(at) + 1)) {
+            beginRemoveRows({}, static_cast<int>(at), static_cast<int>(at));
+            rows_ = std::move(next);
+            endRemoveRows();
+            return;
+        }
+    }
+    if (sameSource && next.size() == rows_.size() + 1) {
+        std::size_t at = 0;
+        while (at < rows_.size() && next[at] == rows_[at]) ++at;
+        if (std::equal(rows_.begin() + static_cast<std::ptrdiff_t>(at), rows_.end(),
+                       next.begin() + static_cast<std::ptrdiff_t>(at) + 1)) {
+            beginInsertRows({}, static_cast<int>(at), static_cast<int>(at));
+            rows_ = std::move(next);
+            endInsertRows();
+            return;
+        }
+    }
+    beginResetModel();
+    rows_ = std::move(next);
+    endResetModel();
+}
+
+int OrraQualResponseListModel::rowOf(const OrraQualResponseRef& response) const {
+    const auto found = std::find(rows_.begin(), rows_.end(), response);
+    return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+}
+
+std::optional<OrraQualResponseRef> OrraQualResponseListModel::responseAt(int row) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
+    return rows_[static_cast<std::size_t>(row)];
+}
+
+int OrraQualResponseListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant OrraQualResponseListModel::data(const QModelIndex& index, int role) const {
+    const auto response = responseAt(index.row());
+    if (!index.isValid() || !response) return {};
+    switch (role) {
+    case Qt::DisplayRole: return caseText(response->rowIndex);
+    case TextRole: return QString::fromStdString(state_.qualResponseText(*response));
+    case KeyRole: return QString::fromStdString(response->key());
+    default: return {};
+    }
+}
+
+// ---- delegate ----
+
+QSize OrraQualResponseDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    const QFontMetrics title(kitFont(12, QFont::DemiBold));
+    const QFontMetrics body(kitFont(11));
+    return {option.rect.width(), kPadY + title.height() + 4 + 2 * body.lineSpacing() + kPadY};
+}
+
+void OrraQualResponseDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // The list's own palette is see-through (it lies on the sidebar): the
+    // window's palette tells the appearance.
+    const bool dark = isDarkAppearance(option.widget ? option.widget->window()->palette() : option.palette);
+    const QRect row = option.rect;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    if (selected || option.state.testFlag(QStyle::State_MouseOver)) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(row.adjusted(kInset, 2, -kInset, -2)), 7, 7);
+        const QColor fill = selected ? Color::orraStudioIndigo().withAlpha(dark ? 0.34 : 0.14).resolved(dark)
+                                     : QColor(dark ? QColor(255, 255, 255, 12) : QColor(0, 0, 0, 10));
+        painter->fillPath(capsule, fill);
+    }
+
+    const QFont titleFont = kitFont(12, QFont::DemiBold);
+    const QFont bodyFont = kitFont(11);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics bodyMetrics(bodyFont);
+    const int left = row.left() + kPadX;
+    const int width = row.width() - 2 * kPadX;
+    int y = row.top() + kPadY;
+
+    painter->setFont(titleFont);
+    painter->setPen(foreground(TextStyle::primary, dark));
+    painter->drawText(QRect(left, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(Qt::DisplayRole).toString());
+    y += titleMetrics.height() + 4;
+
+    // At most two wrapped lines; the second ends in an ellipsis when more follows.
+    QString text = index.data(OrraQualResponseListModel::TextRole).toString();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    painter->setFont(bodyFont);
+    painter->setPen(foreground(TextStyle::secondary, dark));
+    QTextLayout layout(text, bodyFont);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    int shown = 0;
+    while (shown < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        const int length = line.textLength();
+        QString piece = text.mid(start, length);
+        piece.replace(QChar::LineSeparator, QLatin1Char(' '));
+        if (shown == 1 && start + length < text.size()) {
+            piece = bodyMetrics.elidedText(text.mid(start).replace(QChar::LineSeparator, QLatin1Char(' ')),
+                                           Qt::ElideRight, width);
+        }
+        painter->drawText(QRect(left, y, width, bodyMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                          piece.trimmed());
+        y += bodyMetrics.lineSpacing();
+        ++shown;
+    }
+    layout.endLayout();
+    painter->restore();
+}
+
+} // namespace orra

@@ -1,0 +1,75 @@
+#pragma once
+
+// The coding screen's answer list: the non-blank, non-missing answers of the
+// selected text variable in dataset row order, kept to those the filter lets
+// through. A row shows "Case <row+1>" and the answer's text. A refresh after a
+// chip click removes or inserts only the row that changed, so the view keeps
+// its scroll position and selection; a new variable or dataset resets it.
+
+#include "OrraStudio/app/qual/CodingFilter.hpp"
+
+#include "project-model/qual/OrraQualResponseRef.hpp"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orra {
+
+class OrraStudioState;
+
+class OrraQualResponseListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    // The answer's text as stored (Qt::DisplayRole is "Case <n>").
+    static constexpr int TextRole = Qt::UserRole + 1;
+    // The answer's key "<rowIndex>|<variableName>".
+    static constexpr int KeyRole = Qt::UserRole + 2;
+
+    explicit OrraQualResponseListModel(OrraStudioState& state, QObject* parent = nullptr);
+
+    CodingFilter filter() const { return filter_; }
+    void setFilter(CodingFilter filter);
+
+    // Recomputes the rows from the state.
+    void refresh();
+
+    const std::vector<OrraQualResponseRef>& responses() const { return rows_; }
+    // The row of a response, or -1 when it is not listed.
+    int rowOf(const OrraQualResponseRef& response) const;
+    std::optional<OrraQualResponseRef> responseAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<OrraQualResponseRef> computeRows();
+    OrraStudioState& state_;
+    CodingFilter filter_ = CodingFilter::all;
+    std::vector<OrraQualResponseRef> rows_;
+    // The selected variable's answers before filtering, kept while the dataset
+    // and the variable stay the same.
+    std::vector<OrraQualResponseRef> answers_;
+    std::optional<std::string> answersVariable_;
+    std::uint64_t answersVersion_ = 0;
+    bool answersValid_ = false;
+};
+
+// Paints a row: "Case <n>" over at most two lines of the answer, on the
+// sidebar; the selected row on a soft indigo capsule.
+class OrraQualResponseDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+} // namespace orra

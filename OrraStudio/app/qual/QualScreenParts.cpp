@@ -1,0 +1,212 @@
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
+
+#include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioDesign.hpp"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
+#include <QTextBlock>
+
+#include <algorithm>
+
+namespace orra::qual {
+
+namespace {
+constexpr int kChipPaddingX = 10;
+constexpr int kChipPaddingY = 6;
+} // namespace
+
+CodeChip::CodeChip(const QString& name, QWidget* parent) : QAbstractButton(parent) {
+    setText(name);
+    setFont(kitFont(12, QFont::DemiBold));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CodeChip::setApplied(bool applied) {
+    if (applied == applied_) return;
+    applied_ = applied;
+    update();
+}
+
+void CodeChip::setName(const QString& name) {
+    if (name == text()) return;
+    setText(name);
+    updateGeometry();
+}
+
+QSize CodeChip::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2 * kChipPaddingX, metrics.height() + 2 * kChipPaddingY};
+}
+
+QColor CodeChip::fillColour() const {
+    return applied_ ? Color::orraStudioIndigo().resolved(*this) : Color::studioBackground().resolved(*this);
+}
+
+QColor CodeChip::labelColour() const {
+    return applied_ ? QColor(Qt::white) : foreground(TextStyle::primary, palette());
+}
+
+void CodeChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    QPainterPath capsule;
+    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    painter.fillPath(capsule, fillColour());
+    if (!applied_) {
+        // A hairline keeps the pale capsule visible on the white card.
+        QPainterPath outline;
+        const QRectF inner = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+        outline.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+        painter.setPen(QPen(Color::studioLine().resolved(*this), 1));
+        painter.drawPath(outline);
+    }
+    if (hasFocus()) {
+        QPainterPath ring;
+        const QRectF inner = bounds.adjusted(1, 1, -1, -1);
+        ring.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+        painter.setPen(QPen(Color::orraStudioIndigo().resolved(*this).lighter(140), 2));
+        painter.drawPath(ring);
+    }
+    painter.setFont(font());
+    painter.setPen(labelColour());
+    painter.drawText(rect().adjusted(kChipPaddingX, 0, -kChipPaddingX, 0), Qt::AlignCenter, text());
+}
+
+// ---- segmented picker ----
+
+namespace {
+
+class Segment : public QAbstractButton {
+public:
+    Segment(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+        setText(text);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFont(kitFont(12, QFont::Medium));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 20, metrics.height() + 8};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = isDarkAppearance(palette());
+        if (isChecked()) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+            painter.fillPath(shape.translated(0, 0.5), QColor(0, 0, 0, dark ? 60 : 22));
+            painter.fillPath(shape, dark ? QColor(99, 99, 104) : QColor(255, 255, 255));
+        }
+        QFont font = this->font();
+        font.setWeight(isChecked() ? QFont::DemiBold : QFont::Medium);
+        painter.setFont(font);
+        painter.setPen(foreground(isChecked() ? TextStyle::primary : TextStyle::secondary, dark));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+SegmentedPicker::SegmentedPicker(const QStringList& labels, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(0);
+    group_ = new QButtonGroup(this);
+    group_->setExclusive(true);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* segment = new Segment(labels.at(i), this);
+        group_->addButton(segment, i);
+        row->addWidget(segment);
+        segments_.push_back(segment);
+    }
+    if (!segments_.empty()) segments_.front()->setChecked(true);
+    connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::segmentClicked);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+int SegmentedPicker::currentIndex() const { return group_->checkedId(); }
+
+void SegmentedPicker::setCurrentIndex(int index) {
+    if (index < 0 || index >= static_cast<int>(segments_.size())) return;
+    segments_[static_cast<std::size_t>(index)]->setChecked(true);
+}
+
+QAbstractButton* SegmentedPicker::segment(int index) const {
+    return index >= 0 && index < static_cast<int>(segments_.size()) ? segments_[static_cast<std::size_t>(index)]
+                                                                    : nullptr;
+}
+
+void SegmentedPicker::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkAppearance(palette());
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), 7, 7);
+    painter.fillPath(track, dark ? QColor(255, 255, 255, 22) : QColor(118, 118, 128, 30));
+}
+
+// ---- growing text field ----
+
+GrowingTextField::GrowingTextField(const QString& placeholder, int minimumLines, int maximumLines, QWidget* parent)
+    : QPlainTextEdit(parent), minimumLines_(minimumLines), maximumLines_(std::max(minimumLines, maximumLines)) {
+    setPlaceholderText(placeholder);
+    setTabChangesFocus(true);
+    setFont(kitFont(13));
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    styleTextField(this);
+    styleScrollIndicators(this);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { fit(); });
+    fit();
+}
+
+void GrowingTextField::setTextQuietly(const QString& text) {
+    if (text == toPlainText()) return;
+    const QSignalBlocker quiet(this);
+    setPlainText(text);
+    fit();
+}
+
+void GrowingTextField::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    fit();
+}
+
+void GrowingTextField::fit() {
+    // Wrapped lines of every block, as laid out at the current width.
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    }
+    lines = std::clamp(lines, minimumLines_, maximumLines_);
+    const int frame = 2 * frameWidth() + static_cast<int>(2 * document()->documentMargin()) + contentsMargins().top() +
+                      contentsMargins().bottom();
+    const int height = lines * fontMetrics().lineSpacing() + frame;
+    lines_ = lines;
+    if (this->height() != height || minimumHeight() != height) setFixedHeight(height);
+}
+
+void styleTextField(QWidget* field) {
+    field->setStyleSheet(QStringLiteral("QLineEdit, QPlainTextEdit { background: #FFFFFF; color: #1D1D1F;"
+                                        " border: 1px solid #D2D4DA; border-radius: 6px; padding: 3px 6px;"
+                                        " selection-background-color: #5954F6; selection-color: #FFFFFF; }"
+                                        "QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid #9B98F9; }"));
+}
+
+StudioCard* card(const QString& title, const QString& tag, QWidget* content, QWidget* parent) {
+    return new StudioCard(title, tag, content, parent);
+}
+
+} // namespace orra::qual

@@ -1,0 +1,98 @@
+#pragma once
+
+// Small controls shared by the qualitative screens: the code chip, a segmented
+// picker, a text field that grows with its text between a few lines, the
+// text fields' look, and a card whose tag stays on one line.
+
+#include "VantrelUI/kit/StudioColor.hpp"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+namespace orra {
+class StudioCard;
+}
+
+namespace orra::qual {
+
+// A code's name on a capsule: indigo with white text when the code is applied,
+// the page colour with the primary text otherwise. Clicking it does not change
+// its look by itself; the screen sets `applied` from the state.
+class CodeChip : public QAbstractButton {
+public:
+    explicit CodeChip(const QString& name, QWidget* parent = nullptr);
+
+    bool isApplied() const { return applied_; }
+    void setApplied(bool applied);
+    void setName(const QString& name);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The fill and text colours as drawn now.
+    QColor fillColour() const;
+    QColor labelColour() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool applied_ = false;
+};
+
+// One control of exclusive segments; segmentClicked(index) only on a user's click.
+class SegmentedPicker : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SegmentedPicker(const QStringList& labels, QWidget* parent = nullptr);
+
+    int currentIndex() const;
+    void setCurrentIndex(int index);
+    QAbstractButton* segment(int index) const;
+
+signals:
+    void segmentClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QButtonGroup* group_ = nullptr;
+    std::vector<QAbstractButton*> segments_;
+};
+
+// A plain-text field whose height follows its wrapped lines between
+// minimumLines and maximumLines (scrolling beyond); Tab moves the focus.
+class GrowingTextField : public QPlainTextEdit {
+public:
+    GrowingTextField(const QString& placeholder, int minimumLines, int maximumLines, QWidget* parent = nullptr);
+
+    // Sets the text without a user's edit being reported by textChanged.
+    void setTextQuietly(const QString& text);
+    int visibleLines() const { return lines_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+    int minimumLines_;
+    int maximumLines_;
+    int lines_ = 0;
+};
+
+// The rounded-border look of the screens' text fields. The fields sit on white
+// cards in both appearances, so their colours are the light ones always.
+void styleTextField(QWidget* field);
+
+// The card with its tag kept on one line (a short tag never wraps beside a
+// long title).
+StudioCard* card(const QString& title, const QString& tag, QWidget* content, QWidget* parent = nullptr);
+
+} // namespace orra::qual

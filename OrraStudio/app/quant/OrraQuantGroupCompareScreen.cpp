@@ -1,0 +1,237 @@
+#include "OrraStudio/app/quant/OrraQuantGroupCompareScreen.hpp"
+
+#include "OrraStudio/app/PickerSync.hpp"
+#include "OrraStudio/app/quant/QuantScreenParts.hpp"
+#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/GroupComparisonRecords.hpp"
+#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/StudioComponents.hpp"
+#include "VantrelUI/kit/StudioDesign.hpp"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace orra {
+
+using quant::qs;
+
+std::pair<QString, QString> OrraQuantGroupCompareScreen::effectSizeTile(const vantrel::GroupComparisonAnalysisResult& result) {
+    if (result.selectedVariant == vantrel::ANOVAVariant::kruskalWallis)
+        return {QStringLiteral("\u03B5\u00B2"), qs(OrraStatFormat::number(result.selectedANOVA.etaSquared, 3))};
+    std::optional<double> eta;
+    if (result.classicANOVA) eta = result.classicANOVA->etaSquared;
+    return {QStringLiteral("\u03B7\u00B2"), qs(OrraStatFormat::number(eta, 3))};
+}
+
+struct OrraQuantGroupCompareScreen::Parts {
+    setup::ScrolledPage page;
+    QWidget* pickers = nullptr;
+    QComboBox* outcome = nullptr;
+    QComboBox* group = nullptr;
+    EmptyStateView* empty = nullptr;
+    StudioCard* notReady = nullptr;
+    QWidget* busy = nullptr;
+    QWidget* results = nullptr;
+    quant::TileGrid* tiles = nullptr;
+    StudioCard* groupsCard = nullptr;
+    quant::TextRowsView* groups = nullptr;
+    quant::EvidenceList* interpretation = nullptr;
+    StudioCard* postHocCard = nullptr;
+    quant::TextRowsView* postHoc = nullptr;
+};
+
+OrraQuantGroupCompareScreen::OrraQuantGroupCompareScreen(OrraStudioState& state, QWidget* parent)
+    : QWidget(parent), state_(state), parts_(new Parts) {
+    auto& p = *parts_;
+    p.page = setup::makeScrolledPage(this, 0, 20);
+    QWidget* pageColumn = p.page.column->parentWidget();
+    auto* column = p.page.column;
+
+    column->addWidget(new WorkspaceHeader(
+        QStringLiteral("Quantitative"), QStringLiteral("Group comparison"),
+        QStringLiteral("One-way ANOVA with assumption checks and post-hoc tests from VantrelCore."), pageColumn));
+
+    {
+        const auto setup = quant::makeSetupPickers(QStringLiteral("Outcome"), QStringLiteral("Group"));
+        QWidget* content = setup.content;
+        QVBoxLayout* stack = setup.stack;
+        p.pickers = setup.pickers;
+        p.outcome = setup.first.picker;
+        p.outcome->setObjectName(QStringLiteral("outcomePicker"));
+        p.group = setup.second.picker;
+        p.group->setObjectName(QStringLiteral("groupPicker"));
+
+        auto* roles = new StudioButton(QStringLiteral("Variable Roles"), ButtonStyle::borderedProminent, "map",
+                                       Color::orraStudioIndigo());
+        connect(roles, &QAbstractButton::clicked, this, [this] { state_.setSelection(OrraStudioScreen::variableRoles); });
+        p.empty = new EmptyStateView(
+            "person.3", QStringLiteral("Assign outcome and grouping variables"),
+            QStringLiteral("Outcomes need numeric quant roles. Groups need demographic or grouping roles with 2\u201330 levels."),
+            SystemColor::orange(), roles, content);
+        stack->addWidget(p.empty);
+        column->addWidget(new StudioCard(QStringLiteral("Setup"), QStringLiteral("Outcome \u00D7 group"), content, pageColumn));
+    }
+
+    p.notReady = new StudioCard(
+        QStringLiteral("Not ready"), QStringLiteral("Check roles"),
+        quant::messageLabel(QStringLiteral("Need at least two groups with two valid outcome values each. Review variable "
+                                           "roles and missing data.")),
+        pageColumn);
+    column->addWidget(p.notReady);
+
+    // A large dataset is compared on a worker: this line shows meanwhile.
+    p.busy = new QWidget(pageColumn);
+    {
+        auto* row = new QHBoxLayout(p.busy);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        auto* bar = new QProgressBar(p.busy);
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedSize(120, 6);
+        row->addWidget(bar);
+        row->addWidget(new KitLabel(QStringLiteral("Comparing groups\u2026"), kitFont(13), TextStyle::secondary, p.busy));
+        row->addStretch(1);
+        p.busy->setObjectName(QStringLiteral("comparisonBusy"));
+        p.busy->hide();
+    }
+    column->addWidget(p.busy);
+
+    p.results = new QWidget(pageColumn);
+    {
+        auto* stack = new QVBoxLayout(p.results);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(16);
+        p.tiles = new quant::TileGrid({{QStringLiteral("F"), QString(), "function"},
+                                       {QStringLiteral("p"), QStringLiteral("Omnibus"), "percent"},
+                                       {QStringLiteral("\u03B7\u00B2"), QStringLiteral("Effect size"), "chart.bar"},
+                                       {QStringLiteral("N"), QString(), "person.2"}},
+                                      p.results);
+        stack->addWidget(p.tiles);
+        p.groups = new quant::TextRowsView({{QString(), 140, Qt::AlignLeft},
+                                            {QString(), 50, Qt::AlignHCenter},
+                                            {QString(), -1, Qt::AlignLeft},
+                                            {QString(), 0, Qt::AlignLeft}},
+                                           28, false, false);
+        p.groups->setObjectName(QStringLiteral("groupDescriptiveRows"));
+        p.groupsCard = new StudioCard(QStringLiteral("Group descriptives"), QString(), p.groups, p.results);
+        stack->addWidget(p.groupsCard);
+        p.interpretation = new quant::EvidenceList;
+        stack->addWidget(new StudioCard(QStringLiteral("Interpretation"), QStringLiteral("Evidence"), p.interpretation,
+                                        p.results));
+        p.postHoc = new quant::TextRowsView({{QString(), 200, Qt::AlignLeft}, {QString(), 0, Qt::AlignLeft}}, 26, false,
+                                            false);
+        p.postHoc->setObjectName(QStringLiteral("postHocRows"));
+        p.postHocCard = new StudioCard(QStringLiteral("Post-hoc pairs"), QString(), p.postHoc, p.results);
+        stack->addWidget(p.postHocCard);
+    }
+    column->addWidget(p.results);
+    column->addStretch(1);
+
+    const auto choose = [this](QComboBox* picker, std::optional<std::string> OrraQuantSettings::*field) {
+        connect(picker, &QComboBox::activated, this, [this, picker, field](int index) {
+            OrraQuantSettings settings = state_.quantSettingsStorage();
+            const QString value = picker->itemData(index).toString();
+            settings.*field = value.isEmpty() ? std::nullopt : std::optional<std::string>(value.toStdString());
+            state_.commitQuantSettings(std::move(settings));
+        });
+    };
+    choose(p.outcome, &OrraQuantSettings::selectedOutcomeVariableName);
+    choose(p.group, &OrraQuantSettings::selectedGroupVariableName);
+    connect(&state_, &OrraStudioState::datasetChanged, this, &OrraQuantGroupCompareScreen::refresh);
+    connect(&state_, &OrraStudioState::quantSettingsStorageChanged, this, &OrraQuantGroupCompareScreen::refresh);
+    appear();
+}
+
+OrraQuantGroupCompareScreen::~OrraQuantGroupCompareScreen() { delete parts_; }
+
+QWidget* OrraQuantGroupCompareScreen::page() const { return parts_->page.page; }
+QComboBox* OrraQuantGroupCompareScreen::outcomePicker() const { return parts_->outcome; }
+QComboBox* OrraQuantGroupCompareScreen::groupPicker() const { return parts_->group; }
+quant::TileGrid* OrraQuantGroupCompareScreen::tiles() const { return parts_->tiles; }
+StudioCard* OrraQuantGroupCompareScreen::notReadyCard() const { return parts_->notReady; }
+QWidget* OrraQuantGroupCompareScreen::results() const { return parts_->results; }
+QWidget* OrraQuantGroupCompareScreen::busyIndicator() const { return parts_->busy; }
+quant::TextRowsView* OrraQuantGroupCompareScreen::groupRows() const { return parts_->groups; }
+quant::EvidenceList* OrraQuantGroupCompareScreen::interpretation() const { return parts_->interpretation; }
+StudioCard* OrraQuantGroupCompareScreen::postHocCard() const { return parts_->postHocCard; }
+quant::TextRowsView* OrraQuantGroupCompareScreen::postHocRows() const { return parts_->postHoc; }
+
+void OrraQuantGroupCompareScreen::appear() {
+    state_.refreshQuantDefaults();
+    refresh();
+}
+
+void OrraQuantGroupCompareScreen::refresh() {
+    auto& p = *parts_;
+    const auto outcomes = state_.outcomeVariables();
+    const auto groupings = state_.groupingVariables();
+    const OrraQuantSettings& settings = state_.quantSettingsStorage();
+    const bool canChoose = !outcomes.empty() && !groupings.empty();
+    p.pickers->setVisible(canChoose);
+    p.empty->setVisible(!canChoose);
+    std::vector<std::pair<QString, QString>> items;
+    for (const auto& variable : outcomes) items.emplace_back(qs(variable.name), qs(variable.name));
+    syncPicker(p.outcome, items, qs(settings.selectedOutcomeVariableName.value_or("")));
+    items.clear();
+    for (const auto& variable : groupings) items.emplace_back(qs(variable.name), qs(variable.name));
+    syncPicker(p.group, items, qs(settings.selectedGroupVariableName.value_or("")));
+
+    const auto ready = state_.groupComparisonResultOrStart([screen = QPointer(this)] {
+        if (screen) screen->refresh();
+    });
+    p.busy->setVisible(!ready);
+    const std::optional<vantrel::GroupComparisonAnalysisResult> none;
+    const auto& result = ready ? *ready : none;
+    p.results->setVisible(result.has_value());
+    p.notReady->setVisible(ready && !result && state_.selectedOutcomeVariable() && state_.selectedGroupVariable());
+    if (!result) return;
+
+    const vantrel::ANOVAResult& anova = result->selectedANOVA;
+    p.tiles->setValue(0, qs(OrraStatFormat::number(anova.f, 3)));
+    p.tiles->setDetail(0, qs(vantrel::rawValue(result->selectedVariant)));
+    p.tiles->setValue(1, quant::pText(anova.pValue));
+    const auto [effectTitle, effectValue] = effectSizeTile(*result);
+    p.tiles->setTitle(2, effectTitle);
+    p.tiles->setValue(2, effectValue);
+    p.tiles->setValue(3, setup::countText(result->validN()));
+    p.tiles->setDetail(3, setup::countText(static_cast<std::int64_t>(result->groupSummaries.size())) +
+                              QStringLiteral(" groups"));
+
+    p.groupsCard->tagChip()->setText(qs(result->groupName));
+    std::vector<QStringList> rows;
+    for (const auto& group : result->groupSummaries) {
+        const auto mean = vantrel::DescriptiveStatistics::mean(group.validValues);
+        const auto sd = vantrel::DescriptiveStatistics::standardDeviation(group.validValues, true);
+        rows.push_back({qs(group.groupLabel), QStringLiteral("n=") + setup::countText(group.n),
+                        QStringLiteral("M=") + qs(OrraStatFormat::number(mean, 2)),
+                        QStringLiteral("SD=") + qs(OrraStatFormat::number(sd, 2))});
+    }
+    p.groups->setRows(std::move(rows));
+
+    std::vector<quant::EvidenceItem> lines;
+    lines.push_back({"quote.opening", QStringLiteral("Summary"), qs(result->interpretation.summary)});
+    if (!result->interpretation.testChoiceReason.empty())
+        lines.push_back({"info.circle", QStringLiteral("Test choice"), qs(result->interpretation.testChoiceReason)});
+    for (const auto& warning : result->warnings)
+        lines.push_back({"exclamationmark.triangle", qs(vantrel::displayName(warning.level)), qs(warning.message), true});
+    p.interpretation->setLines(lines);
+
+    p.postHocCard->setVisible(!result->pairwiseComparisons.empty());
+    p.postHocCard->tagChip()->setText(qs(vantrel::displayName(result->postHocMethod)));
+    rows.clear();
+    for (const auto& pair : result->pairwiseComparisons) {
+        if (static_cast<int>(rows.size()) == kPostHocRowLimit) break;
+        rows.push_back({qs(pair.groupA) + QStringLiteral(" vs ") + qs(pair.groupB), quant::pText(pair.adjustedPValue)});
+    }
+    p.postHoc->setRows(std::move(rows));
+}
+
+} // namespace orra

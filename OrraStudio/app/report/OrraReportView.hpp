@@ -1,0 +1,82 @@
+#pragma once
+
+// The report builder: the report settings of the open project (author line,
+// custom introduction, sections, the number of quotes), the composed
+// plain-text report, and its export to a text file or the clipboard.
+//
+// Settings are read from the state and written back at once (copy, change one
+// field, store back, set dirty, persist), so a change made elsewhere shows at
+// once. The preview is composed when the screen is created (it is created anew
+// each time it is shown), after every settings write, on "Refresh preview",
+// and when the report settings, the integration narrative or the qualitative
+// workspace's update time change.
+
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+
+namespace orra {
+
+class KitLabel;
+class OrraGrowingTextField;
+class OrraStepper;
+class OrraStudioState;
+class OrraSwitch;
+class StudioButton;
+enum class OrraReportSection;
+
+class OrraReportView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OrraReportView(OrraStudioState& state, QWidget* parent = nullptr);
+    ~OrraReportView() override;
+
+    // The preview refresh: the composed report, or empty without an open project.
+    void refreshPreview();
+
+    const std::string& previewText() const { return previewText_; }
+    const std::optional<std::string>& exportMessage() const { return exportMessage_; }
+
+    QWidget* page() const;
+    QLineEdit* authorField() const;
+    OrraGrowingTextField* introductionField() const;
+    OrraSwitch* sectionSwitch(OrraReportSection section) const;
+    OrraStepper* maxQuotesStepper() const;
+    QLabel* previewLabel() const;
+    StudioButton* exportButton() const;
+    StudioButton* copyButton() const;
+    KitLabel* exportMessageLabel() const;
+
+private:
+    struct Parts;
+    void buildSettingsCard(QWidget* parent);
+    void buildPreviewCard(QWidget* parent);
+    void buildExportCard(QWidget* parent);
+    // Control values from the state, without writing anything back.
+    void syncSettings();
+    void syncEnabled();
+    void showPreview();
+    void setExportMessage(std::string message);
+    // Copy, change, store back, set dirty, persist, then refresh the preview once.
+    template <typename Change>
+    void writeSettings(Change change);
+    void exportReport();
+    void copyPreview();
+
+    OrraStudioState& state_;
+    Parts* parts_ = nullptr;
+    std::string previewText_;
+    std::optional<std::string> exportMessage_;
+    bool writing_ = false;
+    // The values the change triggers compare against.
+    std::string lastNarrative_;
+    std::chrono::sys_seconds lastQualUpdate_{};
+};
+
+} // namespace orra

@@ -1,0 +1,63 @@
+#include "OrraStudio/state/OrraQualCodingIndex.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orra {
+
+std::size_t OrraStudioState::QualCodingIndex::UUIDHash::operator()(const vantrel::UUID& id) const noexcept {
+    // Random (version 4) ids: any 8 of their bytes are already well spread.
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    std::memcpy(&high, id.bytes.data(), sizeof high);
+    std::memcpy(&low, id.bytes.data() + sizeof high, sizeof low);
+    return static_cast<std::size_t>(high ^ (low * 0x9e3779b97f4a7c15ULL));
+}
+
+OrraStudioState::QualCodingIndex::QualCodingIndex(const std::vector<OrraQualCodeApplication>& applications) {
+    byResponse_.reserve(applications.size());
+    for (const auto& application : applications) add(application);
+}
+
+const std::vector<OrraQualCodeApplication>&
+OrraStudioState::QualCodingIndex::applications(const OrraQualResponseRef& response) const {
+    static const std::vector<OrraQualCodeApplication> none;
+    const auto found = byResponse_.find(response);
+    return found == byResponse_.end() ? none : found->second;
+}
+
+bool OrraStudioState::QualCodingIndex::isApplied(const vantrel::UUID& codeID,
+                                                 const OrraQualResponseRef& response) const {
+    return std::ranges::any_of(applications(response),
+                               [&](const OrraQualCodeApplication& application) { return application.codeID == codeID; });
+}
+
+bool OrraStudioState::QualCodingIndex::hasApplications(const OrraQualResponseRef& response) const {
+    return byResponse_.contains(response);
+}
+
+std::int64_t OrraStudioState::QualCodingIndex::useCount(const vantrel::UUID& codeID) const {
+    const auto found = useCounts_.find(codeID);
+    return found == useCounts_.end() ? 0 : found->second;
+}
+
+void OrraStudioState::QualCodingIndex::add(const OrraQualCodeApplication& application) {
+    byResponse_[application.response].push_back(application);
+    ++useCounts_[application.codeID];
+}
+
+void OrraStudioState::QualCodingIndex::removeFirst(const vantrel::UUID& codeID, const OrraQualResponseRef& response) {
+    const auto entry = byResponse_.find(response);
+    if (entry == byResponse_.end()) return;
+    auto& list = entry->second;
+    const auto found = std::ranges::find_if(
+        list, [&](const OrraQualCodeApplication& application) { return application.codeID == codeID; });
+    if (found == list.end()) return;
+    list.erase(found);
+    if (list.empty()) byResponse_.erase(entry);
+    if (const auto count = useCounts_.find(codeID); count != useCounts_.end() && --count->second == 0) {
+        useCounts_.erase(count);
+    }
+}
+
+} // namespace orra

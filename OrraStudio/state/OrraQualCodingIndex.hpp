@@ -1,0 +1,41 @@
+#pragma once
+
+// The coded answers of the qualitative workspace, by response and by code, so
+// that the coding screen's reads (chip highlight, coded filter, coded count,
+// use counts) cost a hash look-up instead of a pass over every application.
+// Built from the workspace's applications; a toggle updates it in place.
+
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace orra {
+
+class OrraStudioState::QualCodingIndex {
+public:
+    explicit QualCodingIndex(const std::vector<OrraQualCodeApplication>& applications);
+
+    // The response's applications in stored order; empty when it has none.
+    const std::vector<OrraQualCodeApplication>& applications(const OrraQualResponseRef& response) const;
+    bool isApplied(const vantrel::UUID& codeID, const OrraQualResponseRef& response) const;
+    bool hasApplications(const OrraQualResponseRef& response) const;
+    std::int64_t useCount(const vantrel::UUID& codeID) const;
+
+    // Mirrors appending the application at the end of the workspace's list.
+    void add(const OrraQualCodeApplication& application);
+    // Mirrors removing the first application of the code on the response.
+    void removeFirst(const vantrel::UUID& codeID, const OrraQualResponseRef& response);
+
+private:
+    struct UUIDHash {
+        std::size_t operator()(const vantrel::UUID& id) const noexcept;
+    };
+
+    std::unordered_map<OrraQualResponseRef, std::vector<OrraQualCodeApplication>> byResponse_;
+    std::unordered_map<vantrel::UUID, std::int64_t, UUIDHash> useCounts_;
+};
+
+} // namespace orra

@@ -1,0 +1,144 @@
+// The integration area: joint displays (built, switched, refreshed and
+// narrated), convergence notes, the rigor checklist and the readiness figures
+// of the integration overview. Every edit stores the changed copy of the
+// workspace back whole, sets the flag and writes the integration file.
+
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelCore/support/Text.hpp"
+
+#include <algorithm>
+#include <map>
+
+namespace orra {
+
+std::optional<OrraJointDisplay> OrraStudioState::selectedJointDisplay() const {
+    const OrraIntegrationWorkspace& workspace = integrationWorkspaceStorage_;
+    if (!workspace.selectedJointDisplayID) {
+        if (workspace.jointDisplays.empty()) return std::nullopt;
+        return workspace.jointDisplays.front();
+    }
+    const auto it = std::ranges::find(workspace.jointDisplays, *workspace.selectedJointDisplayID, &OrraJointDisplay::id);
+    if (it == workspace.jointDisplays.end()) return std::nullopt;
+    return *it;
+}
+
+OrraStudioState::IntegrationReadiness OrraStudioState::integrationReadiness() const {
+    IntegrationReadiness readiness;
+    readiness.quantReady = !descriptiveNumericVariables().empty();
+    readiness.qualReady = !qualWorkspaceStorage_.codes.empty() && qualCodingProgress().coded > 0;
+    const auto& items = integrationWorkspaceStorage_.rigorItems;
+    readiness.rigorComplete = std::ranges::count_if(items, [](const OrraRigorChecklistItem& item) { return item.isComplete; });
+    readiness.rigorTotal = static_cast<std::int64_t>(items.size());
+    return readiness;
+}
+
+std::vector<OrraJointDisplayRow> OrraStudioState::jointDisplayRows(const std::string& groupVariableName,
+                                                                   const std::string& outcomeVariableName,
+                                                                   const std::vector<vantrel::UUID>& themeIDs) const {
+    const std::vector<std::string> groupValues = dataset_.values(groupVariableName);
+    const std::vector<std::optional<double>> outcomeValues = dataset_.numericValues(outcomeVariableName);
+    std::vector<OrraQualTheme> themes;
+    for (const OrraQualTheme& theme : qualWorkspaceStorage_.themes)
+        if (std::ranges::find(themeIDs, theme.id) != themeIDs.end()) themes.push_back(theme);
+    return OrraJointDisplayBuilder::buildRows({}, groupValues, outcomeValues, themeIDs, themes,
+                                              qualWorkspaceStorage_.applications);
+}
+
+void OrraStudioState::commitIntegrationWorkspace(OrraIntegrationWorkspace workspace) {
+    setIntegrationWorkspaceStorage(std::move(workspace));
+    setDirty(true);
+    persistIntegrationWorkspaceIfNeeded();
+}
+
+void OrraStudioState::buildJointDisplay(const std::string& title, const std::string& groupVariableName,
+                                        const std::string& outcomeVariableName,
+                                        const std::vector<vantrel::UUID>& themeIDs) {
+    OrraJointDisplay display;
+    display.id = vantrel::UUID::random();
+    display.title = title;
+    display.groupVariableName = groupVariableName;
+    display.outcomeVariableName = outcomeVariableName;
+    display.qualThemeIDs = themeIDs;
+    display.rows = jointDisplayRows(groupVariableName, outcomeVariableName, themeIDs);
+    display.updatedAt = nowSeconds();
+
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    workspace.selectedJointDisplayID = display.id;
+    workspace.jointDisplays.insert(workspace.jointDisplays.begin(), std::move(display));
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::regenerateJointDisplay(const vantrel::UUID& id) {
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    const auto it = std::ranges::find(workspace.jointDisplays, id, &OrraJointDisplay::id);
+    if (it == workspace.jointDisplays.end()) return;
+
+    // A stored display may repeat a group label (never built that way); the
+    // first row's narrative is the one carried over.
+    std::map<std::string, std::string> narrativeByLabel;
+    for (const OrraJointDisplayRow& row : it->rows) narrativeByLabel.try_emplace(row.groupLabel, row.narrative);
+
+    std::vector<OrraJointDisplayRow> rows = jointDisplayRows(it->groupVariableName, it->outcomeVariableName, it->qualThemeIDs);
+    for (OrraJointDisplayRow& row : rows) {
+        const auto kept = narrativeByLabel.find(row.groupLabel);
+        if (kept != narrativeByLabel.end()) row.narrative = kept->second;
+    }
+    it->rows = std::move(rows);
+    it->updatedAt = nowSeconds();
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::updateJointDisplayNarratives(const vantrel::UUID& id, const std::string& summary,
+                                                   const std::map<vantrel::UUID, std::string>& rowNarratives) {
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    const auto it = std::ranges::find(workspace.jointDisplays, id, &OrraJointDisplay::id);
+    if (it != workspace.jointDisplays.end()) {
+        it->summaryNarrative = summary;
+        for (OrraJointDisplayRow& row : it->rows) {
+            const auto text = rowNarratives.find(row.id);
+            if (text != rowNarratives.end()) row.narrative = text->second;
+        }
+        it->updatedAt = nowSeconds();
+    }
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::addConvergenceNote(const std::string& title) {
+    const std::string_view trimmed = vantrel::text::trimmedView(title);
+    if (trimmed.empty()) return;
+    OrraConvergenceNote note;
+    note.id = vantrel::UUID::random();
+    note.title = std::string(trimmed);
+    note.convergenceType = OrraConvergenceType::partial;
+    note.createdAt = nowSeconds();
+
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    workspace.convergenceNotes.insert(workspace.convergenceNotes.begin(), std::move(note));
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::updateConvergenceNote(const OrraConvergenceNote& note) {
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    const auto it = std::ranges::find(workspace.convergenceNotes, note.id, &OrraConvergenceNote::id);
+    if (it != workspace.convergenceNotes.end()) *it = note;
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::deleteConvergenceNote(const vantrel::UUID& id) {
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    std::erase_if(workspace.convergenceNotes, [&](const OrraConvergenceNote& note) { return note.id == id; });
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::setRigorItemComplete(const std::string& itemID, bool complete, const std::string& notes) {
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    const auto it = std::ranges::find(workspace.rigorItems, itemID, &OrraRigorChecklistItem::id);
+    if (it != workspace.rigorItems.end()) {
+        it->isComplete = complete;
+        it->notes = notes;
+    }
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+} // namespace orra

@@ -1,0 +1,527 @@
+// The integration operations of the workspace state: joint displays built,
+// selected, refreshed and narrated over a real CSV import and a coded
+// workspace; convergence notes; the rigor checklist; the readiness figures.
+// Every edit is one change of the workspace, sets the flag and rewrites
+// "integration/workspace.json" of the open project.
+
+#include "StateTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace orra;
+using namespace orra::testing;
+using vantrel::UUID;
+using vantrel::VariableKind;
+
+namespace {
+
+const fs::path kJointCSV = fs::path(ORRA_STATE_TEST_DATA_DIR) / "integration" / "joint-display.csv";
+
+// One group of the fixture, as pandas computes it (see below).
+struct ExpectedRow {
+    std::string label;
+    std::optional<double> mean;
+    std::optional<double> sd;
+    std::int64_t n;
+    std::int64_t themeA; // cases with "support" or "peers"
+    std::int64_t themeB; // cases with "workload"
+};
+
+// Frozen from data/integration/make-joint-display-reference.py:
+//   df.groupby("group")["score"].agg(["mean", "std", "count"])
+//   coded.merge(themes).merge(df).groupby(["group", "theme"])["row"].nunique()
+// on the trimmed "site" cells without missing-value markers ("N/A", "",
+// "missing"), in code-point order ("10" < "2" < capitals < small letters);
+// pandas' NaN is an absent value here.
+const std::vector<ExpectedRow> kPandasRows = {
+    {"10", 2.0, 0.7071067811865476, 2, 0, 1},
+    {"2", std::nullopt, std::nullopt, 0, 0, 0},
+    {"North", 4.583333333333333, 1.6266017746619281, 3, 2, 1},
+    {"Solo", 7.0, std::nullopt, 1, 1, 0},
+    {"South", 4.5, 0.7071067811865476, 2, 1, 2},
+    {"south", 2.5, std::nullopt, 1, 0, 0},
+};
+
+void expectNear(std::optional<double> actual, std::optional<double> expected, const std::string& what) {
+    ASSERT_EQ(actual.has_value(), expected.has_value()) << what;
+    if (expected) {
+        EXPECT_NEAR(*actual, *expected, 1e-12) << what;
+    }
+}
+
+OrraQualCodeApplication coded(std::int64_t row, const std::string& column, const UUID& code) {
+    OrraQualCodeApplication application;
+    application.id = UUID::random();
+    application.response = OrraQualResponseRef{row, column};
+    application.codeID = code;
+    return application;
+}
+
+class IntegrationOperationsTest : public StateTest {
+protected:
+    UUID support = UUID::random();
+    UUID peers = UUID::random();
+    UUID workload = UUID::random();
+    UUID themeA = UUID::random(); // support and peers
+    UUID themeB = UUID::random(); // workload
+    UUID unknownTheme = UUID::random();
+    fs::path package;
+    std::unique_ptr<OrraStudioState> state;
+    int workspaceChanges = 0;
+
+    void SetUp() override {
+        StateTest::SetUp();
+        package = makePackage("Joint", "Joint study");
+        state = makeState();
+        state->openProject(package);
+        state->importData(kJointCSV);
+        ASSERT_EQ(state->dataset().rowCount(), 16u) << state->importError().value_or("");
+
+        // The coding the reference script lists: two codes of one theme on
+        // row 0, a second text column on row 3, a case without a group (row
+        // 6) and a row past the data (40).
+        OrraQualWorkspace qual = state->qualWorkspaceStorage();
+        qual.codes = {OrraQualCode{support, "Support", "", {}}, OrraQualCode{peers, "Peers", "", {}},
+                      OrraQualCode{workload, "Workload", "", {}}};
+        qual.themes = {OrraQualTheme{themeA, "Workplace support", "", {support, peers}, {}},
+                       OrraQualTheme{themeB, "Pressure", "", {workload}, {}}};
+        qual.applications = {coded(0, "comment", support),   coded(0, "comment", peers),
+                             coded(1, "comment", workload),  coded(3, "comment", support),
+                             coded(3, "followup", workload), coded(11, "comment", peers),
+                             coded(4, "comment", workload),  coded(6, "comment", support),
+                             coded(13, "comment", support),  coded(14, "comment", workload),
+                             coded(40, "comment", support)};
+        state->setQualWorkspaceStorage(qual);
+
+        state->saveProject();
+        ASSERT_FALSE(state->isDirty());
+        QObject::connect(state.get(), &OrraStudioState::integrationWorkspaceStorageChanged,
+                         [this] { ++workspaceChanges; });
+    }
+
+    fs::path integrationFile() const { return package / "integration" / "workspace.json"; }
+
+    // Removes the file so that a test can tell whether an operation wrote it.
+    void forgetFile() {
+        state->flushAreaWrites();
+        fs::remove(integrationFile());
+    }
+
+    // The stored workspace must be the working copy (the store stamps its own time).
+    void expectFileHoldsWorkingCopy() {
+        state->flushAreaWrites();
+        ASSERT_TRUE(fs::exists(integrationFile()));
+        auto loaded = OrraIntegrationWorkspaceStore::load(package);
+        ASSERT_TRUE(loaded);
+        loaded->updatedAt = state->integrationWorkspaceStorage().updatedAt;
+        EXPECT_EQ(*loaded, state->integrationWorkspaceStorage());
+    }
+
+    const OrraJointDisplay& display(std::size_t index) const {
+        return state->integrationWorkspaceStorage().jointDisplays.at(index);
+    }
+};
+
+TEST_F(IntegrationOperationsTest, BuildGivesOneRowPerGroupAsPandasAndCountsThemedCases) {
+    forgetFile();
+    const std::vector<UUID> themes{themeB, themeA, unknownTheme};
+    state->buildJointDisplay("  Site view ", "site", "score", themes);
+
+    ASSERT_EQ(state->integrationWorkspaceStorage().jointDisplays.size(), 1u);
+    const OrraJointDisplay& built = display(0);
+    EXPECT_EQ(built.title, "  Site view ");
+    EXPECT_EQ(built.groupVariableName, "site");
+    EXPECT_EQ(built.outcomeVariableName, "score");
+    EXPECT_EQ(built.qualThemeIDs, themes);
+    EXPECT_EQ(built.summaryNarrative, "");
+    EXPECT_EQ(built.updatedAt, std::chrono::floor<std::chrono::seconds>(fixedNow()));
+    EXPECT_EQ(state->integrationWorkspaceStorage().selectedJointDisplayID, built.id);
+    EXPECT_EQ(state->selectedJointDisplay(), built);
+
+    ASSERT_EQ(built.rows.size(), kPandasRows.size());
+    std::set<UUID> rowIDs;
+    for (std::size_t i = 0; i < built.rows.size(); ++i) {
+        const OrraJointDisplayRow& row = built.rows[i];
+        const ExpectedRow& expected = kPandasRows[i];
+        SCOPED_TRACE(expected.label);
+        EXPECT_EQ(row.groupLabel, expected.label);
+        EXPECT_EQ(row.quantN, expected.n);
+        expectNear(row.quantMean, expected.mean, "mean");
+        expectNear(row.quantSD, expected.sd, "sd");
+        const std::map<UUID, std::int64_t> counts{{themeA, expected.themeA}, {themeB, expected.themeB}, {unknownTheme, 0}};
+        EXPECT_EQ(row.themeCounts, counts);
+        EXPECT_EQ(row.narrative, "");
+        rowIDs.insert(row.id);
+    }
+    EXPECT_EQ(rowIDs.size(), built.rows.size());
+
+    EXPECT_EQ(workspaceChanges, 1);
+    EXPECT_TRUE(state->isDirty());
+    expectFileHoldsWorkingCopy();
+}
+
+TEST_F(IntegrationOperationsTest, EveryBuildGoesFirstAndIsSelectedWhateverItsNames) {
+    state->buildJointDisplay("First", "site", "score", {});
+    const UUID first = display(0).id;
+    EXPECT_TRUE(display(0).rows.front().themeCounts.empty());
+
+    struct Case {
+        const char* title;
+        const char* group;
+        const char* outcome;
+        std::size_t rows;
+    };
+    // Unknown names are not refused: an unknown group, or an outcome column
+    // that does not exist, gives a display without rows.
+    const std::vector<Case> cases = {
+        {"", "site", "score", kPandasRows.size()},
+        {"   ", "nowhere", "score", 0},
+        {"No outcome", "site", "nowhere", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::size_t before = state->integrationWorkspaceStorage().jointDisplays.size();
+        state->buildJointDisplay(c.title, c.group, c.outcome, {themeA});
+        ASSERT_EQ(state->integrationWorkspaceStorage().jointDisplays.size(), before + 1);
+        EXPECT_EQ(display(0).title, c.title);
+        EXPECT_EQ(display(0).rows.size(), c.rows);
+        EXPECT_EQ(state->integrationWorkspaceStorage().selectedJointDisplayID, display(0).id);
+        EXPECT_EQ(state->selectedJointDisplay()->id, display(0).id);
+    }
+    EXPECT_EQ(state->integrationWorkspaceStorage().jointDisplays.back().id, first);
+    EXPECT_EQ(workspaceChanges, 4);
+    expectFileHoldsWorkingCopy();
+}
+
+TEST_F(IntegrationOperationsTest, SelectedDisplayFallsBackToTheFirstOnlyWithoutASelection) {
+    EXPECT_EQ(state->selectedJointDisplay(), std::nullopt);
+    state->buildJointDisplay("Older", "site", "score", {});
+    state->buildJointDisplay("Newer", "site", "score", {});
+
+    OrraIntegrationWorkspace workspace = state->integrationWorkspaceStorage();
+    workspace.selectedJointDisplayID = workspace.jointDisplays[1].id;
+    state->setIntegrationWorkspaceStorage(workspace);
+    EXPECT_EQ(state->selectedJointDisplay()->title, "Older");
+
+    workspace.selectedJointDisplayID.reset();
+    state->setIntegrationWorkspaceStorage(workspace);
+    EXPECT_EQ(state->selectedJointDisplay()->title, "Newer");
+
+    workspace.selectedJointDisplayID = UUID::random();
+    state->setIntegrationWorkspaceStorage(workspace);
+    EXPECT_EQ(state->selectedJointDisplay(), std::nullopt);
+}
+
+TEST_F(IntegrationOperationsTest, RefreshRecountsAndKeepsNarrativesByGroupLabel) {
+    state->buildJointDisplay("Sites", "site", "score", {themeA, themeB});
+    state->buildJointDisplay("Other", "site", "score", {});
+    const UUID id = display(1).id;
+    const UUID selected = display(0).id;
+
+    // Narratives for "North" and "South" ("South" twice in a hand-edited
+    // file: the first one is carried), a stale group "Gone", and "Solo"
+    // missing from the stored rows so that it comes back as a new group.
+    OrraIntegrationWorkspace workspace = state->integrationWorkspaceStorage();
+    OrraJointDisplay& stored = workspace.jointDisplays[1];
+    stored.summaryNarrative = "Sites differ.";
+    std::erase_if(stored.rows, [](const OrraJointDisplayRow& row) { return row.groupLabel == "Solo"; });
+    for (OrraJointDisplayRow& row : stored.rows) {
+        if (row.groupLabel == "North") row.narrative = "North feels supported.";
+        if (row.groupLabel == "South") row.narrative = "South is stretched.";
+    }
+    OrraJointDisplayRow duplicate = stored.rows.back();
+    duplicate.groupLabel = "South";
+    duplicate.narrative = "A second South.";
+    stored.rows.push_back(duplicate);
+    OrraJointDisplayRow gone;
+    gone.id = UUID::random();
+    gone.groupLabel = "Gone";
+    gone.narrative = "Dropped with its group.";
+    stored.rows.push_back(gone);
+    std::set<UUID> oldRowIDs;
+    for (const auto& row : stored.rows) oldRowIDs.insert(row.id);
+    state->setIntegrationWorkspaceStorage(workspace);
+    state->saveProject();
+
+    // New coding: "workload" on rows 0 and 12 (North, 10); theme A loses
+    // "peers" in the codebook.
+    OrraQualWorkspace qual = state->qualWorkspaceStorage();
+    qual.applications.push_back(coded(0, "comment", workload));
+    qual.applications.push_back(coded(12, "comment", workload));
+    qual.themes[0].codeIDs = {support};
+    state->setQualWorkspaceStorage(qual);
+
+    forgetFile();
+    workspaceChanges = 0;
+    state->regenerateJointDisplay(id);
+
+    const OrraJointDisplay& refreshed = display(1);
+    EXPECT_EQ(refreshed.id, id);
+    EXPECT_EQ(refreshed.title, "Sites");
+    EXPECT_EQ(refreshed.qualThemeIDs, (std::vector<UUID>{themeA, themeB}));
+    EXPECT_EQ(refreshed.summaryNarrative, "Sites differ.");
+    EXPECT_EQ(state->integrationWorkspaceStorage().selectedJointDisplayID, selected);
+
+    struct Row {
+        std::string label;
+        std::int64_t themeA;
+        std::int64_t themeB;
+        std::string narrative;
+    };
+    const std::vector<Row> expected = {
+        {"10", 0, 2, ""},
+        {"2", 0, 0, ""},
+        {"North", 1, 2, "North feels supported."},
+        {"Solo", 1, 0, ""},
+        {"South", 1, 2, "South is stretched."},
+        {"south", 0, 0, ""},
+    };
+    ASSERT_EQ(refreshed.rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].label);
+        const OrraJointDisplayRow& row = refreshed.rows[i];
+        EXPECT_EQ(row.groupLabel, expected[i].label);
+        EXPECT_EQ(row.quantN, kPandasRows[i].n);
+        EXPECT_EQ(row.themeCounts, (std::map<UUID, std::int64_t>{{themeA, expected[i].themeA}, {themeB, expected[i].themeB}}));
+        EXPECT_EQ(row.narrative, expected[i].narrative);
+        EXPECT_FALSE(oldRowIDs.contains(row.id));
+    }
+    EXPECT_EQ(workspaceChanges, 1);
+    EXPECT_TRUE(state->isDirty());
+    expectFileHoldsWorkingCopy();
+
+    // A theme deleted from the codebook stays listed and counts 0.
+    qual.themes.erase(qual.themes.begin());
+    state->setQualWorkspaceStorage(qual);
+    state->regenerateJointDisplay(id);
+    for (const OrraJointDisplayRow& row : display(1).rows) EXPECT_EQ(row.themeCounts.at(themeA), 0) << row.groupLabel;
+}
+
+TEST_F(IntegrationOperationsTest, RefreshOfAnUnknownDisplayDoesNothingAtAll) {
+    state->buildJointDisplay("Sites", "site", "score", {});
+    state->saveProject();
+    forgetFile();
+    workspaceChanges = 0;
+    const OrraIntegrationWorkspace before = state->integrationWorkspaceStorage();
+
+    state->regenerateJointDisplay(UUID::random());
+
+    EXPECT_EQ(state->integrationWorkspaceStorage(), before);
+    EXPECT_EQ(workspaceChanges, 0);
+    EXPECT_FALSE(state->isDirty());
+    state->flushAreaWrites();
+    EXPECT_FALSE(fs::exists(integrationFile()));
+}
+
+TEST_F(IntegrationOperationsTest, NarrativesChangeOnlyTheNamedRowsAndUnknownIdsStillWrite) {
+    state->buildJointDisplay("Sites", "site", "score", {});
+    const OrraJointDisplay built = display(0);
+    state->updateJointDisplayNarratives(built.id, "First pass", {{built.rows[0].id, "Ten"}, {built.rows[2].id, "North"}});
+    state->updateJointDisplayNarratives(built.id, "Second pass",
+                                        {{built.rows[2].id, "North, again"}, {UUID::random(), "nobody"}});
+
+    EXPECT_EQ(display(0).summaryNarrative, "Second pass");
+    std::vector<std::string> narratives;
+    for (const auto& row : display(0).rows) narratives.push_back(row.narrative);
+    EXPECT_EQ(narratives, (std::vector<std::string>{"Ten", "", "North, again", "", "", ""}));
+    expectFileHoldsWorkingCopy();
+
+    // An id that names no display: nothing changes, yet the flag is set and
+    // the file written.
+    state->saveProject();
+    forgetFile();
+    const OrraIntegrationWorkspace before = state->integrationWorkspaceStorage();
+    state->updateJointDisplayNarratives(UUID::random(), "Lost", {{built.rows[0].id, "Lost"}});
+    EXPECT_EQ(state->integrationWorkspaceStorage(), before);
+    EXPECT_TRUE(state->isDirty());
+    expectFileHoldsWorkingCopy();
+}
+
+TEST_F(IntegrationOperationsTest, ConvergenceNotesAreAddedTrimmedFirstReplacedWholeAndDeleted) {
+    state->addConvergenceNote("Older");
+    state->addConvergenceNote("  Support explains the gap \n");
+    const auto& notes = [&]() -> const std::vector<OrraConvergenceNote>& {
+        return state->integrationWorkspaceStorage().convergenceNotes;
+    };
+    ASSERT_EQ(notes().size(), 2u);
+    const OrraConvergenceNote added = notes()[0];
+    EXPECT_EQ(added.title, "Support explains the gap");
+    EXPECT_EQ(added.convergenceType, OrraConvergenceType::partial);
+    EXPECT_EQ(added.themeID, std::nullopt);
+    EXPECT_TRUE(added.codeIDs.empty());
+    EXPECT_EQ(added.quantEvidence + added.qualEvidence + added.metaInference, "");
+    EXPECT_EQ(added.createdAt, std::chrono::floor<std::chrono::seconds>(fixedNow()));
+    EXPECT_EQ(notes()[1].title, "Older");
+    expectFileHoldsWorkingCopy();
+
+    // A blank title: no change, no flag, no write.
+    state->saveProject();
+    forgetFile();
+    workspaceChanges = 0;
+    state->addConvergenceNote(" \n\t\u2003 ");
+    EXPECT_EQ(notes().size(), 2u);
+    EXPECT_FALSE(state->isDirty());
+    EXPECT_EQ(workspaceChanges, 0);
+    state->flushAreaWrites();
+    EXPECT_FALSE(fs::exists(integrationFile()));
+
+    // Update replaces the whole note, its creation time included.
+    OrraConvergenceNote edited = added;
+    edited.title = "Edited";
+    edited.themeID = themeA;
+    edited.codeIDs = {support, peers};
+    edited.convergenceType = OrraConvergenceType::discordance;
+    edited.quantEvidence = "F(2, 9) = 4.1";
+    edited.qualEvidence = "Seven of nine mention support.";
+    edited.metaInference = "Support matters.";
+    edited.createdAt = std::chrono::sys_seconds{std::chrono::seconds{1'000'000'000}};
+    state->updateConvergenceNote(edited);
+    EXPECT_EQ(notes()[0], edited);
+    EXPECT_EQ(notes()[1].title, "Older");
+    expectFileHoldsWorkingCopy();
+
+    // Unknown ids change nothing but still set the flag and write.
+    for (const auto& operation : std::vector<std::function<void()>>{
+             [&] {
+                 OrraConvergenceNote stranger = edited;
+                 stranger.id = UUID::random();
+                 state->updateConvergenceNote(stranger);
+             },
+             [&] { state->deleteConvergenceNote(UUID::random()); }}) {
+        state->saveProject();
+        forgetFile();
+        const OrraIntegrationWorkspace before = state->integrationWorkspaceStorage();
+        operation();
+        EXPECT_EQ(state->integrationWorkspaceStorage(), before);
+        EXPECT_TRUE(state->isDirty());
+        expectFileHoldsWorkingCopy();
+    }
+
+    // Delete removes every note with the id and keeps the order of the rest.
+    OrraIntegrationWorkspace workspace = state->integrationWorkspaceStorage();
+    workspace.convergenceNotes.push_back(edited);
+    workspace.convergenceNotes.insert(workspace.convergenceNotes.begin(), OrraConvergenceNote{UUID::random(), "Newest"});
+    state->setIntegrationWorkspaceStorage(workspace);
+    state->deleteConvergenceNote(edited.id);
+    std::vector<std::string> titles;
+    for (const auto& note : notes()) titles.push_back(note.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Newest", "Older"}));
+    expectFileHoldsWorkingCopy();
+}
+
+TEST_F(IntegrationOperationsTest, RigorItemsAreMatchedByTheirExactId) {
+    const auto defaults = OrraIntegrationWorkspace::defaultRigorItems();
+    ASSERT_EQ(state->integrationWorkspaceStorage().rigorItems, defaults);
+    const std::string id = defaults[1].id;
+
+    state->setRigorItemComplete(id, true, "Checked twice");
+    auto items = state->integrationWorkspaceStorage().rigorItems;
+    EXPECT_TRUE(items[1].isComplete);
+    EXPECT_EQ(items[1].notes, "Checked twice");
+    EXPECT_EQ(items[1].label, defaults[1].label);
+    items[1] = defaults[1];
+    EXPECT_EQ(items, defaults);
+    EXPECT_EQ(state->integrationReadiness().rigorComplete, 1);
+    expectFileHoldsWorkingCopy();
+
+    // Padded or differently cased ids name no item: unchanged, flagged, written.
+    std::string capitalised = id;
+    capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+    for (const std::string& stranger : {" " + id, capitalised, std::string("nope")}) {
+        SCOPED_TRACE(stranger);
+        state->saveProject();
+        forgetFile();
+        const OrraIntegrationWorkspace before = state->integrationWorkspaceStorage();
+        state->setRigorItemComplete(stranger, false, "");
+        EXPECT_EQ(state->integrationWorkspaceStorage(), before);
+        EXPECT_TRUE(state->isDirty());
+        expectFileHoldsWorkingCopy();
+    }
+
+    // Unchecking keeps the item in place with its new notes.
+    state->setRigorItemComplete(id, false, "Reopened");
+    EXPECT_FALSE(state->integrationWorkspaceStorage().rigorItems[1].isComplete);
+    EXPECT_EQ(state->integrationWorkspaceStorage().rigorItems[1].notes, "Reopened");
+}
+
+TEST_F(IntegrationOperationsTest, EditsWithoutAProjectStayInMemory) {
+    auto loose = makeState();
+    loose->buildJointDisplay("Loose", "site", "score", {});
+    loose->addConvergenceNote("Note");
+    loose->setRigorItemComplete(OrraIntegrationWorkspace::defaultRigorItems()[0].id, true, "");
+    loose->flushAreaWrites();
+    EXPECT_TRUE(loose->isDirty());
+    EXPECT_EQ(loose->integrationWorkspaceStorage().jointDisplays.size(), 1u);
+    EXPECT_EQ(loose->integrationWorkspaceStorage().convergenceNotes.size(), 1u);
+    EXPECT_EQ(loose->integrationReadiness().rigorComplete, 1);
+    EXPECT_TRUE(state->integrationWorkspaceStorage().jointDisplays.empty());
+}
+
+// Readiness over small hand-made datasets: the quantitative side needs a
+// numeric variable for descriptives, the qualitative side a codebook and a
+// coded answer of the selected text variable.
+using IntegrationReadinessTest = StateTest;
+
+TEST_F(IntegrationReadinessTest, NeedsNumbersACodebookAndACodedAnswerOfTheSelectedVariable) {
+    const UUID code = UUID::random();
+    struct Case {
+        const char* name;
+        bool withScore;
+        bool withCodebook;
+        std::optional<std::string> selected;
+        std::vector<std::pair<std::int64_t, std::string>> coded; // row, column
+        bool quantReady;
+        bool qualReady;
+    };
+    const std::vector<Case> cases = {
+        {"both", true, true, "why", {{0, "why"}}, true, true},
+        {"no numbers", false, true, "why", {{2, "why"}}, false, true},
+        {"codes, none used", true, true, "why", {}, true, false},
+        {"coded, empty codebook", true, false, "why", {{0, "why"}}, true, false},
+        {"coded another variable only", true, true, "why", {{0, "how"}}, true, false},
+        {"coded, no variable selected", true, true, std::nullopt, {{0, "why"}}, true, false},
+        {"coded a blank answer only", true, true, "why", {{1, "why"}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, VariableKind>> columns = {{"why", VariableKind::textResponse},
+                                                                      {"how", VariableKind::textResponse}};
+        std::vector<std::vector<std::string>> rows = {{"Because", "So"}, {"  ", "Then"}, {"Well", ""}};
+        if (c.withScore) {
+            columns.emplace_back("score", VariableKind::outcome);
+            for (auto& row : rows) row.push_back("3");
+        }
+        const fs::path package = makePackage(std::string("R") + vantrel::numtext::integer(&c - cases.data()), "R");
+        OrraProjectDatasetStore::save(makeDataset("D", columns, rows), package);
+        auto state = makeState();
+        state->openProject(package);
+
+        OrraQualWorkspace qual = state->qualWorkspaceStorage();
+        qual.selectedVariableName = c.selected;
+        if (c.withCodebook) qual.codes = {OrraQualCode{code, "Code", "", {}}};
+        for (const auto& [row, column] : c.coded) qual.applications.push_back(coded(row, column, code));
+        state->setQualWorkspaceStorage(qual);
+
+        auto workspace = state->integrationWorkspaceStorage();
+        workspace.rigorItems.resize(4);
+        workspace.rigorItems[0].isComplete = true;
+        workspace.rigorItems[3].isComplete = true;
+        state->setIntegrationWorkspaceStorage(workspace);
+
+        const auto readiness = state->integrationReadiness();
+        EXPECT_EQ(readiness.quantReady, c.quantReady);
+        EXPECT_EQ(readiness.qualReady, c.qualReady);
+        EXPECT_EQ(readiness.rigorComplete, 2);
+        EXPECT_EQ(readiness.rigorTotal, 4);
+    }
+}
+
+} // namespace

@@ -1,0 +1,421 @@
+// AI code suggestions in the workspace state: the choice between the cloud
+// service and the local engine, the status line and the working flag, the
+// fallback when the cloud fails (against a local stub server), one pending
+// suggestion per answer, and accepting or dismissing a suggestion.
+
+#include "StateTestSupport.hpp"
+#include "StubHTTPServer.hpp"
+
+#include "OrraStudio/state/ai/OrraQualAIConnection.hpp"
+#include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+
+#include <QCoreApplication>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orra {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using vantrel::UUID;
+using vantrel::VariableKind;
+
+using Ref = OrraQualResponseRef;
+
+const std::string kGenerating = "Generating suggestions…";
+const std::string kLocalReady = "Local suggestion ready for review.";
+const std::string kCloudReady = "Cloud suggestion ready for review.";
+const std::string kUnparsed = "AI response could not be parsed. Try again or use local assist.";
+const std::string kAccepted = "Accepted suggestion — codes applied by you.";
+
+class QualAISuggestions : public testing::StateTest {
+protected:
+    std::unique_ptr<QCoreApplication> application;
+    std::optional<std::string> apiKey;
+    fs::path package;
+    std::unique_ptr<OrraStudioState> state;
+    UUID mentoring, timing;
+
+    void SetUp() override {
+        StateTest::SetUp();
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "tests";
+            static char* argv[] = {name, nullptr};
+            application = std::make_unique<QCoreApplication>(argc, argv);
+        }
+    }
+
+    // The key comes from the test, never from the desktop's Secret Service.
+    std::unique_ptr<OrraStudioState> makeKeyedState() {
+        return std::make_unique<OrraStudioState>(
+            OrraStudioState::Services{settings, dialogs, testing::fixedNow, [this] { return apiKey; }});
+    }
+
+    // Answers in Q5; a codebook of two codes the local engine can match.
+    void openFixture(OrraQualAIProjectSettings ai = {true, true}) {
+        package = makePackage("Study", "Study");
+        OrraProjectDatasetStore::save(
+            testing::makeDataset("Survey", {{"Q5", VariableKind::textResponse}},
+                                 {{"I loved the mentoring sessions"}, {"Zebras dance quietly"}, {""}, {"   "}}),
+            package);
+        OrraQualAISuggestionStore::saveSettings(ai, package);
+        state = makeKeyedState();
+        state->openProject(package);
+        state->addCode("Mentoring", "Support from a mentor during sessions.");
+        state->addCode("Timing", "When things happened.");
+        mentoring = state->qualWorkspaceStorage().codes[0].id;
+        timing = state->qualWorkspaceStorage().codes[1].id;
+        state->setDirty(false);
+    }
+
+    // Waits for the writes of the open fixture and removes it.
+    void closeFixture() {
+        state->flushAreaWrites();
+        state.reset();
+        fs::remove_all(package);
+    }
+
+    void pointCloudTo(const QString& baseURL) {
+        ASSERT_TRUE(settings->writeText(OrraQualAIUserSettings::kBaseURLKey, baseURL.toStdString()));
+    }
+
+    void suggestAndWait(const Ref& response) {
+        state->suggestForResponse(response);
+        ASSERT_TRUE(testing::runEventsUntil([&] { return !state->isQualAIWorking(); }));
+    }
+
+    std::vector<OrraQualAISuggestion> writtenSuggestions() {
+        state->flushAreaWrites();
+        return OrraQualAISuggestionStore::loadSuggestions(package).value_or(std::vector<OrraQualAISuggestion>{});
+    }
+
+    // A suggestion stored directly, as loading would give it.
+    UUID store(OrraQualAISuggestion suggestion) {
+        auto all = state->qualAISuggestionsStorage();
+        suggestion.id = UUID::random();
+        all.push_back(suggestion);
+        state->setQualAISuggestionsStorage(all);
+        return suggestion.id;
+    }
+};
+
+TEST_F(QualAISuggestions, AssistOffOrAnEmptyAnswerMakesNoSuggestion) {
+    openFixture({false, true});
+    state->suggestForResponse({0, "Q5"});
+    EXPECT_EQ(state->qualAIStatusMessage(), "AI assist is turned off for this project.");
+    EXPECT_FALSE(state->isQualAIWorking());
+    EXPECT_THAT(state->qualAISuggestionsStorage(), IsEmpty());
+
+    closeFixture();
+    openFixture();
+    state->setQualAIStatusMessage("before");
+    int workingChanges = 0;
+    QObject::connect(state.get(), &OrraStudioState::isQualAIWorkingChanged, [&] { ++workingChanges; });
+    state->suggestForResponse({2, "Q5"});  // empty cell
+    state->suggestForResponse({40, "Q5"}); // no such row
+    EXPECT_EQ(state->qualAIStatusMessage(), "before");
+    EXPECT_EQ(workingChanges, 0);
+    EXPECT_FALSE(state->isDirty());
+
+    // Blanks are text: the engine runs and finds nothing.
+    state->suggestForResponse({3, "Q5"});
+    EXPECT_EQ(state->qualAIStatusMessage(), kUnparsed);
+    EXPECT_EQ(workingChanges, 2);
+}
+
+// Without a key (or with one and the cloud not preferred) the local engine
+// answers; the status passes through "Generating suggestions…".
+TEST_F(QualAISuggestions, TheLocalEngineAnswersWithoutAKeyOrWhenTheCloudIsNotPreferred) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> key;
+        bool preferCloud;
+    };
+    for (const Case& c : {Case{"no key", std::nullopt, true}, Case{"blank key", " \n\t", true},
+                          Case{"cloud not preferred", "sk-test", false}}) {
+        SCOPED_TRACE(c.name);
+        apiKey = c.key;
+        openFixture({true, c.preferCloud});
+        pointCloudTo("https://unreachable.invalid/v1"); // never asked
+        std::vector<std::string> statuses;
+        QObject::connect(state.get(), &OrraStudioState::qualAIStatusMessageChanged,
+                         [&] { statuses.push_back(state->qualAIStatusMessage().value_or("")); });
+
+        state->suggestForResponse({0, "Q5"});
+        EXPECT_FALSE(state->isQualAIWorking());
+        EXPECT_THAT(statuses, ElementsAre(kGenerating, kLocalReady));
+        const auto pending = state->pendingSuggestions({0, "Q5"});
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(pending[0].source, OrraAISuggestionSource::local);
+        EXPECT_THAT(pending[0].suggestedCodeIDs, ElementsAre(mentoring));
+        EXPECT_TRUE(state->isDirty());
+        EXPECT_EQ(writtenSuggestions(), state->qualAISuggestionsStorage());
+
+        // No code shares a word with the answer: nothing is stored.
+        state->suggestForResponse({1, "Q5"});
+        EXPECT_EQ(state->qualAIStatusMessage(), kUnparsed);
+        EXPECT_EQ(state->qualAISuggestionsStorage().size(), 1u);
+        closeFixture();
+    }
+}
+
+// One canned reply per case from a local server: the cloud draft is stored,
+// or the local engine stands in and the status names the failure.
+TEST_F(QualAISuggestions, EachCloudReplyEndsInItsStatusAndStoredSuggestion) {
+    const QByteArray valid = R"({"choices":[{"message":{"role":"assistant","content":)"
+                             R"("{\"codeNames\":[\"timing\",\"Nope\"],\"proposedCodes\":[\"Peer support\"],)"
+                             R"(\"confidence\":0.7,\"rationale\":\"r\",\"semanticHint\":\"h\"}"}}]})";
+    const QByteArray missingMember = R"({"choices":[{"message":{"content":)"
+                                     R"("{\"codeNames\":[],\"proposedCodes\":[],\"confidence\":0.5,\"rationale\":\"r\"}"}}]})";
+    const QByteArray notUTF8("\xff\xfe\x80 broken", 10);
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        std::optional<std::string> description; // absent: the cloud draft is stored
+    };
+    const std::vector<Case> cases = {
+        {"valid", 200, valid, std::nullopt},
+        {"missing member", 200, missingMember, ""},
+        {"HTTP 500, not UTF-8", 500, notUTF8, "AI request failed (500): Unknown error"},
+        {"no choices", 200, R"({"id":"x"})", kUnparsed},
+        {"not JSON", 200, "<html>oops</html>", ""},
+    };
+    apiKey = "  sk-test\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openFixture();
+        testing::StubHTTPServer server;
+        server.enqueue({c.status, {{"Content-Type", "application/json"}}, c.body});
+        pointCloudTo(server.url("/v1/"));
+
+        state->suggestForResponse({0, "Q5"});
+        EXPECT_TRUE(state->isQualAIWorking()); // the reply arrives later, through the event loop
+        EXPECT_EQ(state->qualAIStatusMessage(), kGenerating);
+        ASSERT_TRUE(testing::runEventsUntil([&] { return !state->isQualAIWorking(); }));
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.requests()[0].path, "/v1/chat/completions");
+        EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer sk-test");
+
+        const auto pending = state->pendingSuggestions({0, "Q5"});
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(pending[0].createdAt, std::chrono::floor<std::chrono::seconds>(testing::fixedNow()));
+        if (!c.description) {
+            EXPECT_EQ(state->qualAIStatusMessage(), kCloudReady);
+            EXPECT_EQ(pending[0].source, OrraAISuggestionSource::cloud);
+            EXPECT_THAT(pending[0].suggestedCodeIDs, ElementsAre(timing));
+            EXPECT_THAT(pending[0].proposedCodeNames, ElementsAre("Peer support"));
+            EXPECT_EQ(pending[0].semanticHint, "h");
+        } else {
+            std::string description = *c.description;
+            if (description.empty()) {
+                // A decoding failure: its description as the service reads the same bytes.
+                try {
+                    OrraQualCloudAIService::readReply(c.status, c.body, state->qualWorkspaceStorage().codes);
+                    ADD_FAILURE() << "the reply was read";
+                } catch (const std::exception& error) {
+                    description = error.what();
+                }
+                EXPECT_FALSE(description.empty());
+            }
+            EXPECT_EQ(state->qualAIStatusMessage(), "Cloud unavailable — local suggestion ready. (" + description + ")");
+            EXPECT_EQ(pending[0].source, OrraAISuggestionSource::local);
+            EXPECT_THAT(pending[0].suggestedCodeIDs, ElementsAre(mentoring));
+        }
+        EXPECT_EQ(writtenSuggestions(), state->qualAISuggestionsStorage());
+        closeFixture();
+    }
+}
+
+// When the cloud fails and the local engine finds nothing, the status is the
+// failure alone; an address that would send the key in clear text is refused
+// before anything is sent.
+TEST_F(QualAISuggestions, ACloudFailureWithoutALocalMatchLeavesOnlyTheDescription) {
+    apiKey = "sk-test";
+    openFixture();
+    testing::StubHTTPServer server;
+    server.enqueue({500, {}, "overloaded"});
+    pointCloudTo(server.url());
+    suggestAndWait({1, "Q5"});
+    EXPECT_EQ(state->qualAIStatusMessage(), "AI request failed (500): overloaded");
+    EXPECT_THAT(state->qualAISuggestionsStorage(), IsEmpty());
+    EXPECT_FALSE(state->isDirty());
+
+    pointCloudTo("http://example.com/v1");
+    std::string refusal;
+    try {
+        OrraQualCloudAIService::makeRequest("x", {}, {"sk-test", "http://example.com/v1", "m"});
+    } catch (const OrraQualAIError& error) {
+        EXPECT_EQ(error.errorCase(), OrraQualAIError::Case::insecureBaseURL);
+        refusal = error.what();
+    }
+    suggestAndWait({0, "Q5"});
+    EXPECT_EQ(state->qualAIStatusMessage(), "Cloud unavailable — local suggestion ready. (" + refusal + ")");
+    EXPECT_EQ(state->pendingSuggestions({0, "Q5"}).at(0).source, OrraAISuggestionSource::local);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Two requests for one answer under way at once: both finish, each clears the
+// flag, and the one that finishes last is the pending suggestion.
+TEST_F(QualAISuggestions, OverlappingRequestsForOneAnswerLeaveOnePendingSuggestion) {
+    apiKey = "sk-test";
+    openFixture();
+    testing::StubHTTPServer server;
+    server.enqueueJSON(200, R"({"choices":[{"message":{"content":)"
+                            R"("{\"codeNames\":[\"Timing\"],\"proposedCodes\":[],\"confidence\":0.4,)"
+                            R"(\"rationale\":\"\",\"semanticHint\":\"\"}"}}]})");
+    server.enqueue({500, {}, "busy"});
+    pointCloudTo(server.url());
+    int stored = 0;
+    QObject::connect(state.get(), &OrraStudioState::qualAISuggestionsStorageChanged, [&] { ++stored; });
+    state->suggestForResponse({0, "Q5"});
+    state->suggestForResponse({0, "Q5"});
+    ASSERT_TRUE(testing::runEventsUntil([&] { return stored == 2; }));
+    EXPECT_FALSE(state->isQualAIWorking());
+    ASSERT_EQ(state->qualAISuggestionsStorage().size(), 1u);
+    EXPECT_EQ(state->pendingSuggestions({0, "Q5"}).size(), 1u);
+}
+
+TEST_F(QualAISuggestions, AStateThatGoesAwayWhileItsRequestRunsDropsTheOutcome) {
+    apiKey = "sk-test";
+    openFixture();
+    testing::StubHTTPServer server;
+    server.enqueue({500, {}, "late"});
+    pointCloudTo(server.url());
+    state->suggestForResponse({0, "Q5"});
+    state->flushAreaWrites();
+    state.reset();
+    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(package / "qual" / "ai-suggestions.json")); // no outcome reached a state or a file
+}
+
+TEST_F(QualAISuggestions, ANewSuggestionReplacesOnlyThePendingOneOfItsAnswer) {
+    openFixture();
+    const UUID accepted = store({.response = {0, "Q5"}, .status = OrraAISuggestionStatus::accepted});
+    const UUID otherAnswer = store({.response = {1, "Q5"}});
+    const UUID sameRowOtherColumn = store({.response = {0, "Notes"}});
+    state->suggestForResponse({0, "Q5"});
+    const UUID first = state->pendingSuggestions({0, "Q5"}).at(0).id;
+    state->suggestForResponse({0, "Q5"});
+
+    std::vector<UUID> ids;
+    for (const auto& s : state->qualAISuggestionsStorage()) ids.push_back(s.id);
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_THAT(std::vector(ids.begin(), ids.end() - 1), ElementsAre(accepted, otherAnswer, sameRowOtherColumn));
+    EXPECT_NE(ids.back(), first);
+    EXPECT_EQ(state->pendingSuggestions({0, "Q5"}).size(), 1u);
+    EXPECT_EQ(state->pendingSuggestions({0, "Q5"})[0].id, ids.back());
+}
+
+TEST_F(QualAISuggestions, AcceptingAddsProposedCodesOnceAndAppliesWithoutRemoving) {
+    openFixture();
+    const Ref answer{0, "Q5"};
+    state->toggleCode(timing, answer); // already applied: stays applied
+    const UUID id = store({.response = answer,
+                           .suggestedCodeIDs = {timing, mentoring, mentoring},
+                           .proposedCodeNames = {"  peer Support ", "PEER SUPPORT", " ", "mentoring"}});
+    state->acceptSuggestion(id, true);
+
+    const auto& codes = state->qualWorkspaceStorage().codes;
+    ASSERT_EQ(codes.size(), 3u); // one new code, named as first proposed, trimmed
+    EXPECT_EQ(codes[2].name, "peer Support");
+    EXPECT_EQ(codes[2].definition, "");
+    EXPECT_THAT(
+        [&] {
+            std::vector<UUID> ids;
+            for (const auto& a : state->applications(answer)) ids.push_back(a.codeID);
+            return ids;
+        }(),
+        UnorderedElementsAre(timing, mentoring, codes[2].id));
+    EXPECT_EQ(state->qualWorkspaceStorage().applications.size(), 3u);
+    EXPECT_EQ(state->qualAISuggestionsStorage().back().status, OrraAISuggestionStatus::accepted);
+    EXPECT_THAT(state->pendingSuggestions(answer), IsEmpty());
+    EXPECT_EQ(state->qualAIStatusMessage(), kAccepted);
+    EXPECT_EQ(writtenSuggestions(), state->qualAISuggestionsStorage());
+    EXPECT_EQ(OrraQualWorkspaceStore::load(package)->applications.size(), 3u);
+}
+
+TEST_F(QualAISuggestions, AcceptingWithoutAddingStillAppliesExistingNamesAndSkipsGoneCodes) {
+    openFixture();
+    const Ref answer{1, "Q5"};
+    const UUID gone = UUID::random(); // a code deleted after the suggestion was made
+    const UUID id = store({.response = answer, .suggestedCodeIDs = {gone}, .proposedCodeNames = {"TIMING", "New one"}});
+    state->acceptSuggestion(id, false);
+    EXPECT_EQ(state->qualWorkspaceStorage().codes.size(), 2u);
+    ASSERT_EQ(state->applications(answer).size(), 1u);
+    EXPECT_EQ(state->applications(answer)[0].codeID, timing);
+    EXPECT_FALSE(state->isCodeApplied(gone, answer));
+}
+
+TEST_F(QualAISuggestions, AcceptingAnAppliedSuggestionChangesNoCodingAndAnUnknownIdNothing) {
+    openFixture();
+    const Ref answer{0, "Q5"};
+    state->toggleCode(mentoring, answer);
+    const UUID id = store({.response = answer, .suggestedCodeIDs = {mentoring}});
+    const auto coded = state->qualWorkspaceStorage().applications;
+    state->acceptSuggestion(id, false);
+    EXPECT_EQ(state->qualWorkspaceStorage().applications, coded);
+    EXPECT_EQ(state->qualAISuggestionsStorage().back().status, OrraAISuggestionStatus::accepted);
+    EXPECT_EQ(state->qualAIStatusMessage(), kAccepted);
+
+    state->setQualAIStatusMessage(std::nullopt);
+    state->setDirty(false);
+    const auto suggestions = state->qualAISuggestionsStorage();
+    state->acceptSuggestion(UUID::random(), true);
+    state->updateSuggestionStatus(UUID::random(), OrraAISuggestionStatus::dismissed);
+    EXPECT_EQ(state->qualAISuggestionsStorage(), suggestions);
+    EXPECT_EQ(state->qualAIStatusMessage(), std::nullopt);
+    EXPECT_FALSE(state->isDirty());
+}
+
+TEST_F(QualAISuggestions, DismissingChangesNoCodingAndLeavesNothingPending) {
+    openFixture();
+    const Ref answer{0, "Q5"};
+    state->suggestForResponse(answer);
+    const UUID id = state->pendingSuggestions(answer).at(0).id;
+    const auto workspace = state->qualWorkspaceStorage();
+    state->setDirty(false);
+    state->updateSuggestionStatus(id, OrraAISuggestionStatus::dismissed);
+    EXPECT_EQ(state->qualWorkspaceStorage(), workspace);
+    EXPECT_THAT(state->pendingSuggestions(answer), IsEmpty());
+    EXPECT_TRUE(state->isDirty());
+    ASSERT_EQ(writtenSuggestions().size(), 1u);
+    EXPECT_EQ(writtenSuggestions()[0].status, OrraAISuggestionStatus::dismissed);
+}
+
+// An unreadable suggestions file is kept aside at open; the next suggestion
+// writes the new list alone and the damaged bytes survive.
+TEST_F(QualAISuggestions, AnUnreadableSuggestionsFileIsKeptAsideAndTheNextSuggestionWritesOnlyTheNewList) {
+    package = makePackage("Damaged", "Damaged");
+    OrraProjectDatasetStore::save(testing::makeDataset("S", {{"Q5", VariableKind::textResponse}}, {{"mentoring"}}), package);
+    const fs::path file = package / "qual" / "ai-suggestions.json";
+    fs::create_directories(file.parent_path());
+    vantrel::Files::writeAtomically(file, "[{\"id\": 3}]");
+    state = makeKeyedState();
+    state->openProject(package);
+    EXPECT_THAT(state->qualAISuggestionsStorage(), IsEmpty());
+    state->addCode("Mentoring", "");
+    state->suggestForResponse({0, "Q5"});
+    ASSERT_EQ(writtenSuggestions().size(), 1u);
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with("ai-suggestions.unreadable-")) {
+            keptAside = vantrel::Files::readAll(entry.path()) == "[{\"id\": 3}]";
+        }
+    }
+    EXPECT_TRUE(keptAside);
+}
+
+} // namespace
+} // namespace orra

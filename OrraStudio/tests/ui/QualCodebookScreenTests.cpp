@@ -1,0 +1,174 @@
+// The codebook screen: adding (blank names refused, the name trimmed, the
+// definition kept as typed), saving a row (a blank name keeps the previous
+// one), deleting with its cascade through coded answers, themes and quotes,
+// "<n> uses" over every text variable, and row drafts that survive other
+// codes coming and going; every change read back from "qual/workspace.json".
+
+#include "QualCodingTestSupport.hpp"
+
+#include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
+
+#include "VantrelUI/kit/StudioButtons.hpp"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace orra::apptest {
+namespace {
+
+class CodebookScreenTest : public QualScreenTest {
+protected:
+    static constexpr const char* kAnswers = "id,comment,note\n"
+                                            "1,Loved the friendly staff,short\n"
+                                            "2,Parking was hard,ok\n";
+
+    static void typeName(OrraQualCodebookView& screen, const QString& text) {
+        screen.newCodeNameField()->setText(QString());
+        QTest::keyClicks(screen.newCodeNameField(), text);
+    }
+    static CodebookRow* row(OrraQualCodebookView& screen, const vantrel::UUID& id) {
+        for (auto* candidate : screen.rows()) {
+            if (candidate->codeID() == id) return candidate;
+        }
+        return nullptr;
+    }
+    static nlohmann::json fileCode(const nlohmann::json& file, const vantrel::UUID& id) {
+        for (const auto& code : file.at("codes")) {
+            if (code.at("id") == id.text()) return code;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(CodebookScreenTest, AddRefusesBlankNamesStoresTheNameTrimmedAndTheDefinitionAsTyped) {
+    openWithCSV(kAnswers, {"comment"});
+    OrraQualCodebookView screen(state);
+    uitest::settle(screen, {1000, 900});
+    EXPECT_EQ(screen.codesCard()->tagChip()->text(), QStringLiteral("0"));
+    EXPECT_TRUE(screen.emptyHint()->isVisibleTo(&screen));
+    EXPECT_TRUE(screen.rows().empty());
+
+    typeName(screen, QStringLiteral("   "));
+    EXPECT_FALSE(screen.addButton()->isEnabled());
+    // Pasted tabs, line breaks and an ideographic space count as blank too.
+    for (const char* blank : {"", " \t ", "\n", "\u3000"}) {
+        SCOPED_TRACE(blank);
+        screen.newCodeNameField()->setText(QString::fromUtf8(blank));
+        EXPECT_FALSE(screen.addButton()->isEnabled());
+    }
+
+    // The definition field grows with its lines, from two up to four.
+    for (const auto& [text, lines] : {std::pair{"one", 2}, std::pair{"1\n2\n3", 3}, std::pair{"1\n2\n3\n4\n5\n6", 4}}) {
+        screen.newCodeDefinitionField()->setPlainText(QString::fromUtf8(text));
+        EXPECT_EQ(screen.newCodeDefinitionField()->visibleLines(), lines) << text;
+    }
+
+    typeName(screen, QStringLiteral("  Trust in staff  "));
+    screen.newCodeDefinitionField()->setPlainText(QStringLiteral("  Mentions of\nfeeling safe \n"));
+    ASSERT_TRUE(screen.addButton()->isEnabled());
+    QTest::mouseClick(screen.addButton(), Qt::LeftButton);
+
+    EXPECT_TRUE(screen.newCodeNameField()->text().isEmpty());
+    EXPECT_TRUE(screen.newCodeDefinitionField()->toPlainText().isEmpty());
+    EXPECT_FALSE(screen.addButton()->isEnabled());
+    const auto file = workspaceFile();
+    ASSERT_EQ(file.at("codes").size(), 1u);
+    EXPECT_EQ(file.at("codes").at(0).at("name"), "Trust in staff");
+    EXPECT_EQ(file.at("codes").at(0).at("definition"), "  Mentions of\nfeeling safe \n");
+    EXPECT_EQ(screen.codesCard()->tagChip()->text(), QStringLiteral("1"));
+    EXPECT_FALSE(screen.emptyHint()->isVisibleTo(&screen));
+    ASSERT_EQ(screen.rows().size(), 1u);
+    EXPECT_EQ(screen.rows()[0]->nameField()->text(), QStringLiteral("Trust in staff"));
+    EXPECT_EQ(screen.rows()[0]->definitionField()->toPlainText(), QStringLiteral("  Mentions of\nfeeling safe \n"));
+
+    // Names need not be unique; rows follow the stored order.
+    typeName(screen, QStringLiteral("Trust in staff"));
+    QTest::mouseClick(screen.addButton(), Qt::LeftButton);
+    EXPECT_EQ(workspaceFile().at("codes").size(), 2u);
+    EXPECT_EQ(screen.rows().size(), 2u);
+    EXPECT_EQ(screen.codesCard()->tagChip()->text(), QStringLiteral("2"));
+}
+
+TEST_F(CodebookScreenTest, SaveStoresTheTrimmedNameAndABlankNameKeepsThePreviousOne) {
+    openWithCSV(kAnswers, {"comment"});
+    state.addCode("Staff", "old");
+    const auto id = codeID("Staff");
+    state.toggleCode(id, {0, "comment"});
+    OrraQualCodebookView screen(state);
+    uitest::settle(screen, {1000, 900});
+    auto* staff = row(screen, id);
+    ASSERT_NE(staff, nullptr);
+
+    staff->nameField()->setText(QStringLiteral("  Helpful staff "));
+    staff->definitionField()->setPlainText(QStringLiteral("new\n"));
+    QTest::mouseClick(staff->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(fileCode(workspaceFile(), id).at("name"), "Helpful staff");
+    EXPECT_EQ(fileCode(workspaceFile(), id).at("definition"), "new\n");
+    // The field keeps what was typed.
+    EXPECT_EQ(row(screen, id)->nameField()->text(), QStringLiteral("  Helpful staff "));
+
+    // A blank name keeps "Helpful staff"; the code and its coded answer survive
+    // the next re-validation.
+    staff->nameField()->setText(QStringLiteral("  \t"));
+    QTest::mouseClick(staff->saveButton(), Qt::LeftButton);
+    state.refreshQualDefaults();
+    const auto file = workspaceFile();
+    EXPECT_EQ(fileCode(file, id).at("name"), "Helpful staff");
+    ASSERT_EQ(state.qualWorkspaceStorage().codes.size(), 1u);
+    EXPECT_EQ(state.qualWorkspaceStorage().codes[0].name, "Helpful staff");
+    EXPECT_TRUE(state.isCodeApplied(id, {0, "comment"}));
+    EXPECT_EQ(row(screen, id), staff);
+}
+
+TEST_F(CodebookScreenTest, DeleteCascadesAndOtherRowsKeepTheirDrafts) {
+    openWithCSV(kAnswers, {"comment", "note"});
+    state.addCode("Staff", "");
+    state.addCode("Parking", "");
+    const auto staff = codeID("Staff");
+    const auto parking = codeID("Parking");
+    state.toggleCode(staff, {0, "comment"});
+    state.toggleCode(staff, {1, "comment"});
+    state.toggleCode(staff, {0, "note"});
+    state.toggleCode(parking, {1, "comment"});
+    state.addTheme("Service", "");
+    const auto theme = state.qualWorkspaceStorage().themes.at(0);
+    state.updateTheme(theme.id, theme.name, theme.memo, {staff, parking});
+    ASSERT_TRUE(state.saveQuote({0, "comment"}, ""));
+
+    OrraQualCodebookView screen(state);
+    uitest::settle(screen, {1000, 900});
+    // Uses count every coded answer of the workspace, over both text variables.
+    EXPECT_EQ(row(screen, staff)->usesLabel()->text(), QStringLiteral("3 uses"));
+    EXPECT_EQ(row(screen, parking)->usesLabel()->text(), QStringLiteral("1 uses"));
+
+    row(screen, parking)->nameField()->setText(QStringLiteral("Parking (draft)"));
+    QTest::mouseClick(row(screen, staff)->deleteButton(), Qt::LeftButton);
+    settleEvents();
+
+    const auto file = workspaceFile();
+    ASSERT_EQ(file.at("codes").size(), 1u);
+    EXPECT_EQ(file.at("codes").at(0).at("id"), parking.text());
+    ASSERT_EQ(file.at("applications").size(), 1u);
+    EXPECT_EQ(file.at("applications").at(0).at("codeID"), parking.text());
+    EXPECT_EQ(file.at("themes").at(0).at("codeIDs"), nlohmann::json::array({parking.text()}));
+    ASSERT_EQ(file.at("quotes").size(), 1u);
+    EXPECT_TRUE(file.at("quotes").at(0).at("codeIDs").empty());
+
+    ASSERT_EQ(screen.rows().size(), 1u);
+    EXPECT_EQ(row(screen, staff), nullptr);
+    EXPECT_EQ(row(screen, parking)->nameField()->text(), QStringLiteral("Parking (draft)"));
+    EXPECT_EQ(screen.codesCard()->tagChip()->text(), QStringLiteral("1"));
+
+    // A code added meanwhile gets its own row; the draft stays.
+    state.addCode("Waiting", "");
+    ASSERT_EQ(screen.rows().size(), 2u);
+    EXPECT_EQ(screen.rows()[1]->nameField()->text(), QStringLiteral("Waiting"));
+    EXPECT_EQ(row(screen, parking)->nameField()->text(), QStringLiteral("Parking (draft)"));
+    // Uses follow coding done elsewhere.
+    state.toggleCode(parking, {0, "note"});
+    EXPECT_EQ(row(screen, parking)->usesLabel()->text(), QStringLiteral("2 uses"));
+}
+
+} // namespace
+} // namespace orra::apptest

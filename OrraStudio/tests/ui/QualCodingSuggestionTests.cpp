@@ -1,0 +1,202 @@
+// The AI assist card of the coding screen and its suggestion cards: "Suggest
+// codes" with assist on and no key gives a local card; the card's header,
+// lines and buttons; Accept applies codes (never removing one) and Dismiss
+// changes no coding; assist off hides button and cards; the working flag
+// disables the button on every answer.
+
+#include "QualCodingTestSupport.hpp"
+
+#include "OrraStudio/app/qual/OrraQualCodingView.hpp"
+#include "OrraStudio/app/qual/OrraQualResponseListModel.hpp"
+#include "OrraStudio/app/qual/QualAISuggestionCard.hpp"
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
+
+#include "VantrelUI/kit/StudioComponents.hpp"
+
+#include <QTest>
+
+namespace orra::apptest {
+namespace {
+
+class SuggestionScreenTest : public QualScreenTest {
+protected:
+    static constexpr const char* kAnswers = "id,comment\n"
+                                            "1,Loved the friendly staff at the front desk\n"
+                                            "2,Parking was hard to find\n"
+                                            "3,\n"
+                                            "4,Nothing else to say\n";
+
+    void SetUp() override {
+        openWithCSV(kAnswers, {"comment"});
+        state.addCode("Staff", "friendly helpful staff desk");
+        state.addCode("Parking", "car park parking");
+    }
+
+    // A pending suggestion stored as the state keeps it.
+    OrraQualAISuggestion pending(OrraQualResponseRef response, std::vector<vantrel::UUID> codes,
+                                 std::vector<std::string> proposed = {}, double confidence = 0.5) {
+        OrraQualAISuggestionDraft draft;
+        draft.suggestedCodeIDs = std::move(codes);
+        draft.proposedCodeNames = std::move(proposed);
+        draft.confidence = confidence;
+        draft.rationale = "Shares words with the code.";
+        draft.semanticHint = "staff, desk";
+        auto suggestion = OrraQualAISuggestion::make(response, draft);
+        auto all = state.qualAISuggestionsStorage();
+        all.push_back(suggestion);
+        state.setQualAISuggestionsStorage(all);
+        return suggestion;
+    }
+    static void click(QAbstractButton* button) {
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settleEvents();
+    }
+};
+
+TEST_F(SuggestionScreenTest, SuggestCodesGivesALocalCardAndAcceptAppliesItsCodesWithoutRemovingAny) {
+    OrraQualCodingView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+    ASSERT_EQ(*screen.selectedResponse(), (OrraQualResponseRef{0, "comment"}));
+    // Coded by hand before: accepting must leave it applied.
+    state.toggleCode(codeID("Parking"), {0, "comment"});
+
+    ASSERT_EQ(screen.suggestButton()->text(), QStringLiteral("Suggest codes"));
+    click(screen.suggestButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isQualAIWorking() && !screen.suggestionCards().empty(); }, 5000));
+    EXPECT_EQ(state.qualAIStatusMessage(), std::optional<std::string>("Local suggestion ready for review."));
+
+    ASSERT_EQ(screen.suggestionCards().size(), 1u);
+    auto* card = screen.suggestionCards()[0];
+    EXPECT_EQ(card->badge()->text(), QStringLiteral("Local"));
+    EXPECT_EQ(card->caseLabel(), nullptr);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{1,3}% confidence$"))
+                    .match(card->confidenceLabel()->text())
+                    .hasMatch())
+        << card->confidenceLabel()->text().toStdString();
+    EXPECT_EQ(card->suggestedLabel()->text(), QStringLiteral("Suggested: Staff"));
+    EXPECT_FALSE(card->proposedLabel()->isVisibleTo(card));
+    EXPECT_EQ(card->hintLine()->titleLabel()->text(), QStringLiteral("Hint"));
+    EXPECT_TRUE(card->isVisibleTo(&screen));
+    // The "Suggest codes" asks write the AI files, not the coding.
+    EXPECT_EQ(workspaceFile().at("applications").size(), 1u);
+
+    click(card->acceptButton());
+    EXPECT_TRUE(state.isCodeApplied(codeID("Staff"), {0, "comment"}));
+    EXPECT_TRUE(state.isCodeApplied(codeID("Parking"), {0, "comment"}));
+    EXPECT_EQ(state.qualAIStatusMessage(), std::optional<std::string>("Accepted suggestion \u2014 codes applied by you."));
+    EXPECT_TRUE(screen.suggestionCards().empty());
+    EXPECT_EQ(workspaceFile().at("applications").size(), 2u);
+    for (auto* chip : screen.chips()) EXPECT_TRUE(chip->isApplied()) << chip->text().toStdString();
+}
+
+TEST_F(SuggestionScreenTest, DismissChangesNoCodingAndSetsItsStatusText) {
+    const auto suggestion = pending({1, "comment"}, {codeID("Parking")});
+    OrraQualCodingView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+    // The card belongs to its answer only.
+    EXPECT_TRUE(screen.suggestionCards().empty());
+    screen.selectResponse(OrraQualResponseRef{1, "comment"});
+    ASSERT_EQ(screen.suggestionCards().size(), 1u);
+
+    click(screen.suggestionCards()[0]->dismissButton());
+    EXPECT_TRUE(screen.suggestionCards().empty());
+    EXPECT_FALSE(state.hasApplications({1, "comment"}));
+    EXPECT_EQ(state.qualAIStatusMessage(), std::optional<std::string>("Suggestion dismissed. Human coding unchanged."));
+    ASSERT_EQ(state.qualAISuggestionsStorage().size(), 1u);
+    EXPECT_EQ(state.qualAISuggestionsStorage()[0].id, suggestion.id);
+    EXPECT_EQ(state.qualAISuggestionsStorage()[0].status, OrraAISuggestionStatus::dismissed);
+}
+
+TEST_F(SuggestionScreenTest, CardShowsSourceConfidenceCodesProposalsHintAndRationale) {
+    // Confidence text: Python's "%.0f%% confidence" % (c * 100) for each c.
+    struct Case {
+        double confidence;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0% confidence"},     {0.5, "50% confidence"},   {1, "100% confidence"},
+                          {0.125, "12% confidence"}, {0.675, "68% confidence"}, {0.995, "100% confidence"},
+                          {0.005, "0% confidence"}};
+    for (const auto& c : cases) EXPECT_EQ(QualAISuggestionCard::confidenceText(c.confidence), QString::fromUtf8(c.text));
+    EXPECT_EQ(QualAISuggestionCard::sourceText(OrraAISuggestionSource::cloud), QStringLiteral("Cloud"));
+
+    // A deleted code is left out of "Suggested:"; with none left the line goes.
+    const auto gone = vantrel::UUID::random();
+    auto suggestion = pending({4 - 1, "comment"}, {gone, codeID("Parking"), codeID("Staff")}, {"Noise", "Waiting"}, 0.8);
+    suggestion.semanticHint.clear();
+    suggestion.source = OrraAISuggestionSource::cloud;
+    QualAISuggestionCard card(state, suggestion, true);
+    EXPECT_EQ(card.caseLabel()->text(), QStringLiteral("Case 4"));
+    EXPECT_EQ(card.badge()->text(), QStringLiteral("Cloud"));
+    EXPECT_EQ(card.confidenceLabel()->text(), QStringLiteral("80% confidence"));
+    EXPECT_EQ(card.suggestedLabel()->text(), QStringLiteral("Suggested: Parking, Staff"));
+    EXPECT_EQ(card.proposedLabel()->text(), QStringLiteral("Proposed new: Noise, Waiting"));
+    EXPECT_TRUE(card.proposedLabel()->isVisibleTo(&card));
+    // An empty hint still shows the "Hint" line.
+    EXPECT_TRUE(card.hintLine()->isVisibleTo(&card));
+    EXPECT_TRUE(card.hintLine()->detailLabel()->text().isEmpty());
+    EXPECT_EQ(card.rationaleLabel()->text(), QStringLiteral("Shares words with the code."));
+    EXPECT_EQ(card.rationaleLabel()->textFormat(), Qt::PlainText);
+
+    state.deleteCode(codeID("Parking"));
+    state.deleteCode(codeID("Staff"));
+    card.refresh();
+    EXPECT_FALSE(card.suggestedLabel()->isVisibleTo(&card));
+    EXPECT_TRUE(card.acceptButton()->isVisibleTo(&card));
+    EXPECT_TRUE(card.dismissButton()->isVisibleTo(&card));
+}
+
+TEST_F(SuggestionScreenTest, AcceptCreatesProposedCodesOnceIgnoringCase) {
+    pending({0, "comment"}, {}, {" Waiting time ", "waiting TIME", "STAFF"});
+    OrraQualCodingView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+    ASSERT_EQ(screen.suggestionCards().size(), 1u);
+    click(screen.suggestionCards()[0]->acceptButton());
+
+    const auto& codes = state.qualWorkspaceStorage().codes;
+    ASSERT_EQ(codes.size(), 3u);
+    EXPECT_EQ(codes[2].name, "Waiting time");
+    EXPECT_TRUE(state.isCodeApplied(codes[2].id, {0, "comment"}));
+    EXPECT_TRUE(state.isCodeApplied(codeID("Staff"), {0, "comment"}));
+    EXPECT_EQ(state.applications({0, "comment"}).size(), 2u);
+    // The new code shows as an applied chip at once.
+    ASSERT_EQ(screen.chips().size(), 3u);
+    EXPECT_EQ(screen.chips()[2]->text(), QStringLiteral("Waiting time"));
+    EXPECT_TRUE(screen.chips()[2]->isApplied());
+}
+
+TEST_F(SuggestionScreenTest, AssistOffHidesTheButtonAndThePendingCards) {
+    pending({0, "comment"}, {codeID("Staff")});
+    state.setQualAIProjectSettingsStorage({false, true});
+    OrraQualCodingView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Turn on AI assist in the AI Assist screen for this project.")));
+    EXPECT_EQ(visibleButton(&screen, QStringLiteral("Suggest codes")), nullptr);
+    EXPECT_TRUE(screen.suggestionCards().empty());
+
+    state.setQualAIProjectSettingsStorage({true, true});
+    EXPECT_NE(visibleButton(&screen, QStringLiteral("Suggest codes")), nullptr);
+    EXPECT_EQ(screen.suggestionCards().size(), 1u);
+}
+
+TEST_F(SuggestionScreenTest, WhileASuggestionIsMadeTheButtonIsDisabledOnEveryAnswer) {
+    OrraQualCodingView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+    state.setQualAIWorking(true);
+    for (const auto& response : {OrraQualResponseRef{0, "comment"}, OrraQualResponseRef{3, "comment"}}) {
+        screen.selectResponse(response);
+        EXPECT_EQ(screen.suggestButton()->text(), QStringLiteral("Suggesting\u2026"));
+        EXPECT_FALSE(screen.suggestButton()->isEnabled());
+    }
+    state.setQualAIWorking(false);
+    EXPECT_EQ(screen.suggestButton()->text(), QStringLiteral("Suggest codes"));
+    EXPECT_TRUE(screen.suggestButton()->isEnabled());
+}
+
+} // namespace
+} // namespace orra::apptest

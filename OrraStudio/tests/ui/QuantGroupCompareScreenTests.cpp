@@ -1,0 +1,290 @@
+// The group comparison screen: F, p and η² against R for a classic and a
+// Welch fixture, ε² under Kruskal-Wallis, the p texts, the "Not ready" card,
+// the post-hoc cap, the picker binding and the settings file, and the time a
+// switch of outcome takes on a large dataset.
+
+#include "QuantScreenTestSupport.hpp"
+
+#include "OrraStudio/app/quant/OrraQuantGroupCompareScreen.hpp"
+
+#include "OrraStudio/state/QuantVariables.hpp"
+
+#include "VantrelCore/stats/GroupComparisonRecords.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace orra::apptest {
+namespace {
+
+class QuantGroupCompareScreenTest : public QuantScreenTest {
+protected:
+    void openGroups(const std::string& file, const std::string& group) {
+        openWithFile(quantFixture(file));
+        setRoles({{group, OrraVariableStrand::demographic}, {"score", OrraVariableStrand::quantOutcome}});
+    }
+};
+
+// data/quant/quant-reference.R: oneway.test(score ~ g, var.equal = TRUE / FALSE) and
+// eta² = SS between / SS total of summary(aov(score ~ g)).
+struct OmnibusCase {
+    const char* file;
+    const char* group;
+    const char* variant;
+    double f;
+    double p;
+    double classicEta;
+    const char* n;
+    const char* postHoc;
+};
+const OmnibusCase kOmnibus[] = {
+    {"groups-classic.csv", "region", "classic_one_way_anova", 8.53533211158975, 0.00102885622368874,
+     0.340931451340262, "36", "Tukey HSD"},
+    {"groups-welch.csv", "arm", "welch_anova", 2.53880535472037, 0.10558300808081, 0.0402109286642318, "45",
+     "Games-Howell"},
+};
+
+class QuantOmnibusTest : public QuantGroupCompareScreenTest, public ::testing::WithParamInterface<OmnibusCase> {};
+
+TEST_P(QuantOmnibusTest, TilesEqualR) {
+    const OmnibusCase& c = GetParam();
+    {
+        openGroups(c.file, c.group);
+        OrraQuantGroupCompareScreen screen(state);
+        const auto result = state.groupComparisonResult();
+        ASSERT_TRUE(result);
+        EXPECT_NEAR(result->selectedANOVA.f, c.f, 1e-9);
+        EXPECT_NEAR(result->selectedANOVA.pValue, c.p, 1e-9);
+        const std::vector<std::array<QString, 3>> tiles = {
+            {QStringLiteral("F"), number(c.f, 3), QString::fromUtf8(c.variant)},
+            {QStringLiteral("p"), QString::fromStdString(OrraStatFormat::pValue(c.p)), QStringLiteral("Omnibus")},
+            // The classic η² also under Welch, whose own result carries none.
+            {QStringLiteral("\u03B7\u00B2"), number(c.classicEta, 3), QStringLiteral("Effect size")},
+            {QStringLiteral("N"), QString::fromUtf8(c.n), QStringLiteral("3 groups")},
+        };
+        EXPECT_EQ(screen.tiles()->texts(), tiles);
+        EXPECT_NE(screen.tiles()->texts()[2][1], QStringLiteral("0.000"));
+        EXPECT_EQ(screen.postHocCard()->tagChip()->text(), QString::fromUtf8(c.postHoc));
+        EXPECT_EQ(rowsOf(screen.postHocRows()).size(), 3u);
+        EXPECT_EQ(rowsOf(screen.groupRows()).size(), 3u);
+        EXPECT_FALSE(screen.notReadyCard()->isVisibleTo(&screen));
+        screenshots(screen, screen.page(),
+                    QStringLiteral("quant-groups-") + QString::fromUtf8(c.variant), {1100, 1200});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(QuantClassicAndWelch, QuantOmnibusTest, ::testing::ValuesIn(kOmnibus));
+
+TEST_F(QuantGroupCompareScreenTest, GroupRowsRecomputeMeanAndSDFromTheValidValues) {
+    openWithCSV("g,score\nA,1\nA,2\nA,4\nB,10\nB,\nB,13\nB,NA\n");
+    setRoles({{"g", OrraVariableStrand::demographic}, {"score", OrraVariableStrand::quantOutcome}});
+    OrraQuantGroupCompareScreen screen(state);
+    // A: 1, 2, 4 (mean 2.33, sd 1.53); B: 10, 13 (mean 11.5, sd 2.12).
+    EXPECT_EQ(rowsOf(screen.groupRows()),
+              (std::vector<QStringList>{{QStringLiteral("A"), QStringLiteral("n=3"), QStringLiteral("M=2.33"),
+                                         QStringLiteral("SD=1.53")},
+                                        {QStringLiteral("B"), QStringLiteral("n=2"), QStringLiteral("M=11.50"),
+                                         QStringLiteral("SD=2.12")}}));
+}
+
+TEST_F(QuantGroupCompareScreenTest, KruskalWallisShowsEpsilonSquaredUnderItsOwnName) {
+    // Groups without spread: no F test can be computed, Kruskal-Wallis is selected.
+    // R: kruskal.test(score ~ arm) H = 5, p = 0.0820849986238987; ε² = (H - k + 1) / (n - k) = 1.
+    openGroups("kruskal.csv", "arm");
+    OrraQuantGroupCompareScreen screen(state);
+    const auto result = state.groupComparisonResult();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->selectedVariant, vantrel::ANOVAVariant::kruskalWallis);
+    const auto tiles = screen.tiles()->texts();
+    EXPECT_EQ(tiles[0][1], number(5, 3));
+    EXPECT_EQ(tiles[0][2], QStringLiteral("kruskal_wallis"));
+    EXPECT_EQ(tiles[1][1], QStringLiteral("0.082"));
+    EXPECT_EQ(tiles[2][0], QStringLiteral("\u03B5\u00B2"));
+    EXPECT_EQ(tiles[2][1], number(1, 3));
+    EXPECT_EQ(screen.postHocCard()->tagChip()->text(), QStringLiteral("Dunn test"));
+}
+
+TEST(QuantGroupCompareEffectSize, WelchWithoutAClassicResultShowsADash) {
+    vantrel::GroupComparisonAnalysisResult result;
+    result.selectedVariant = vantrel::ANOVAVariant::welch;
+    result.selectedANOVA.etaSquared = 0; // what the Welch result carries
+    EXPECT_EQ(OrraQuantGroupCompareScreen::effectSizeTile(result),
+              std::make_pair(QStringLiteral("\u03B7\u00B2"), QStringLiteral("\u2014")));
+    result.classicANOVA = vantrel::ANOVAResult{};
+    result.classicANOVA->etaSquared = 0.25;
+    EXPECT_EQ(OrraQuantGroupCompareScreen::effectSizeTile(result).second, QStringLiteral("0.250"));
+}
+
+TEST(QuantGroupCompareText, PValuesComeFromTheOneFormatter) {
+    const struct {
+        double p;
+        const char* text;
+    } cases[] = {
+        {0.0004, "< .001***"},
+        {0.0123, "0.012*"},
+        {0.2, "0.200"},
+        {0.004, "0.004**"},
+        {std::numeric_limits<double>::quiet_NaN(), "\u2014"},
+        {std::numeric_limits<double>::infinity(), "\u2014"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quant::pText(c.p), QString::fromUtf8(c.text)) << c.p;
+}
+
+TEST_F(QuantGroupCompareScreenTest, OneValidGroupShowsNotReadyAndNothingElse) {
+    openWithCSV("g,score\nA,1\nA,2\nA,4\nB,10\nB,\n");
+    setRoles({{"g", OrraVariableStrand::demographic}, {"score", OrraVariableStrand::quantOutcome}});
+    OrraQuantGroupCompareScreen screen(state);
+    EXPECT_TRUE(screen.notReadyCard()->isVisibleTo(&screen));
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Need at least two groups with two valid outcome values each. "
+                                                   "Review variable roles and missing data.")));
+    EXPECT_FALSE(screen.results()->isVisibleTo(&screen));
+    screenshots(screen, screen.page(), QStringLiteral("quant-groups-not-ready"), {1000, 600});
+
+    // Without a grouping candidate: the way to the roles and nothing below the setup card.
+    setRoles({{"g", OrraVariableStrand::qualText}});
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Assign outcome and grouping variables")));
+    EXPECT_FALSE(screen.notReadyCard()->isVisibleTo(&screen));
+    EXPECT_FALSE(screen.results()->isVisibleTo(&screen));
+    const auto step = state.activePipelineStepID();
+    auto* roles = visibleButton(&screen, QStringLiteral("Variable Roles"));
+    ASSERT_NE(roles, nullptr);
+    roles->click();
+    EXPECT_EQ(state.selection(), OrraStudioScreen::variableRoles);
+    EXPECT_EQ(state.activePipelineStepID(), step);
+}
+
+TEST_F(QuantGroupCompareScreenTest, PostHocListStopsAtTwentyPairs) {
+    openGroups("groups-eight.csv", "site");
+    OrraQuantGroupCompareScreen screen(state);
+    const auto result = state.groupComparisonResult();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->pairwiseComparisons.size(), 28u);
+    const auto rows = rowsOf(screen.postHocRows());
+    ASSERT_EQ(rows.size(), 20u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& pair = result->pairwiseComparisons[i];
+        EXPECT_EQ(rows[i], (QStringList{QString::fromStdString(pair.groupA + " vs " + pair.groupB),
+                                        quant::pText(pair.adjustedPValue)}));
+    }
+}
+
+TEST_F(QuantGroupCompareScreenTest, PickerChangesSetDirtyRewriteSettingsAndTheResult) {
+    openWithCSV("g,x,y\nA,1,10\nA,2,30\nA,3,20\nB,4,11\nB,6,31\nB,5,22\nC,9,12\nC,8,29\nC,7,21\n");
+    setRoles({{"g", OrraVariableStrand::demographic},
+              {"x", OrraVariableStrand::quantOutcome},
+              {"y", OrraVariableStrand::quantOutcome}});
+    state.saveProject();
+    ASSERT_FALSE(state.isDirty());
+    OrraQuantGroupCompareScreen screen(state);
+    EXPECT_EQ(screen.outcomePicker()->currentText(), QStringLiteral("x"));
+    const QString before = screen.tiles()->texts()[0][1];
+    choose(screen.outcomePicker(), QStringLiteral("y"));
+    EXPECT_TRUE(state.isDirty());
+    const auto file = settingsFile();
+    EXPECT_EQ(file.value("selectedOutcomeVariableName", ""), "y");
+    EXPECT_EQ(file.value("selectedGroupVariableName", ""), "g");
+    EXPECT_NE(screen.tiles()->texts()[0][1], before);
+    EXPECT_EQ(screen.tiles()->texts()[0][1],
+              number(state.groupComparisonResult()->selectedANOVA.f, 3));
+}
+
+// Rows of `groups` groups with `outcomes` numeric columns m1, m2, …; the
+// groups differ in their means.
+void writeLargeCSV(const std::filesystem::path& csv, int rows, int groups, int outcomes) {
+    std::ofstream out(csv, std::ios::binary);
+    out << "site";
+    for (int c = 1; c <= outcomes; ++c) out << ",m" << c;
+    out << "\n";
+    std::uint64_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % 1000);
+    };
+    for (int r = 0; r < rows; ++r) {
+        out << "S" << (r % groups);
+        for (int c = 1; c <= outcomes; ++c) out << ',' << (next() + (r % groups) * 20 * c) << '.' << (next() % 10);
+        out << "\n";
+    }
+}
+
+// Waits (events flowing) until the comparison on the worker has been kept.
+bool waitForComparison(const OrraStudioState& state) {
+    QElapsedTimer timer;
+    timer.start();
+    while (state.isGroupComparisonRunning() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    return !state.isGroupComparisonRunning();
+}
+
+TEST_F(QuantGroupCompareScreenTest, ALargeDatasetIsComparedOnAWorkerAndShowsTheLatestChoice) {
+    const auto csv = root() / "large.csv";
+    writeLargeCSV(csv, static_cast<int>(OrraStudioState::kBackgroundAnalysisRows), 4, 3);
+    openWithFile(csv);
+    setRoles({{"site", OrraVariableStrand::demographic}});
+    state.applyStrandToNumericVariables(OrraVariableStrand::quantOutcome);
+    OrraQuantGroupCompareScreen screen(state);
+    // The first result is on its way: the busy line shows, no result and no "Not ready" yet.
+    EXPECT_TRUE(screen.busyIndicator()->isVisibleTo(&screen));
+    EXPECT_FALSE(screen.results()->isVisibleTo(&screen));
+    EXPECT_FALSE(screen.notReadyCard()->isVisibleTo(&screen));
+    screenshots(screen, screen.page(), QStringLiteral("quant-groups-busy"), {1000, 500});
+    ASSERT_TRUE(waitForComparison(state));
+    EXPECT_FALSE(screen.busyIndicator()->isVisibleTo(&screen));
+    ASSERT_TRUE(screen.results()->isVisibleTo(&screen));
+
+    // Two switches while the first runs: the screen ends on the last choice, with the
+    // figures a synchronous run gives.
+    choose(screen.outcomePicker(), QStringLiteral("m2"));
+    EXPECT_TRUE(screen.busyIndicator()->isVisibleTo(&screen));
+    choose(screen.outcomePicker(), QStringLiteral("m3"));
+    ASSERT_TRUE(waitForComparison(state));
+    EXPECT_FALSE(screen.busyIndicator()->isVisibleTo(&screen));
+    const auto fresh = QuantVariables::groupComparisonResult(state.dataset(), state.quantSettingsStorage());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->outcomeName, "m3");
+    EXPECT_EQ(screen.tiles()->texts()[0][1], number(fresh->selectedANOVA.f, 3));
+    EXPECT_EQ(screen.tiles()->texts()[3][1], QStringLiteral("20000"));
+}
+
+// 100,000 rows × 40 columns, eight groups (the Tukey path): how long a switch
+// of outcome holds the main thread, how long until the new result shows, and
+// a keystroke in the report's author field read by the report input.
+TEST_F(QuantGroupCompareScreenTest, DISABLED_SwitchingTheOutcomeOnALargeDataset) {
+    const auto csv = root() / "large.csv";
+    writeLargeCSV(csv, 100000, 8, 39);
+    QElapsedTimer timer;
+    timer.start();
+    openWithFile(csv);
+    std::fprintf(stderr, "import: %lld ms\n", static_cast<long long>(timer.elapsed()));
+    setRoles({{"site", OrraVariableStrand::demographic}});
+    state.applyStrandToNumericVariables(OrraVariableStrand::quantOutcome);
+    OrraQuantGroupCompareScreen screen(state);
+    ASSERT_TRUE(waitForComparison(state));
+    ASSERT_EQ(state.groupComparisonResult()->postHocMethod, vantrel::PostHocMethod::tukeyHSD);
+    for (const char* outcome : {"m2", "m3", "m4", "m2"}) {
+        timer.restart();
+        choose(screen.outcomePicker(), QString::fromUtf8(outcome));
+        const double blocked = timer.nsecsElapsed() / 1e6;
+        ASSERT_TRUE(waitForComparison(state));
+        const double shown = timer.nsecsElapsed() / 1e6;
+        std::fprintf(stderr, "switch to %s: main thread held %.1f ms, result shown after %.1f ms\n", outcome, blocked,
+                     shown);
+        EXPECT_EQ(screen.tiles()->texts()[0][1], number(state.groupComparisonResult()->selectedANOVA.f, 3));
+    }
+    OrraReportWorkspace report = state.reportWorkspaceStorage();
+    (void)state.reportComposerInput(); // the report's first read computes what it shows
+    for (const char* author : {"A", "An", "Ann"}) {
+        timer.restart();
+        report.authorLine = author;
+        state.setReportWorkspaceStorage(report);
+        (void)state.reportComposerInput();
+        std::fprintf(stderr, "author keystroke: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    }
+}
+
+} // namespace
+} // namespace orra::apptest

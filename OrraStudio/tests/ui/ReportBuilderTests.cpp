@@ -1,0 +1,441 @@
+// The report builder: settings edits reach the state and the report file at
+// once, the preview follows its triggers, the export writes exactly the
+// composed report through the save panel (and a failed write changes
+// nothing), and the copy puts the preview on the clipboard.
+
+#include "SetupScreenTestSupport.hpp"
+
+#include "OrraStudio/app/report/OrraReportControls.hpp"
+#include "OrraStudio/app/report/OrraReportView.hpp"
+
+#include "project-model/report/OrraReportWorkspaceStore.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <gmock/gmock.h>
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+
+namespace orra::apptest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ReportBuilderTest : public SetupScreenTest {
+protected:
+    static constexpr const char* kSurvey = "id,Group,Score,Comment\n"
+                                           "1,North,3.5,Clear and kind\n"
+                                           "2,South,4.0,Too long for me\n"
+                                           "3,North,2.5,Would come back\n"
+                                           "4,South,4.5,Nothing to add\n"
+                                           "5,North,3.0,Friendly staff\n";
+
+    // "Study" with the survey, roles inferred, and the file state at rest.
+    void openSurvey() {
+        openWithCSV(kSurvey);
+        state.applyInferredStrands();
+        state.saveProject();
+        state.flushAreaWrites();
+        ASSERT_FALSE(state.isDirty());
+    }
+    std::filesystem::path reportFile() const { return *state.projectURL() / "report" / "workspace.json"; }
+    std::optional<OrraReportWorkspace> storedReport() {
+        state.flushAreaWrites();
+        return OrraReportWorkspaceStore::load(*state.projectURL());
+    }
+    std::string composed() const { return OrraReportComposer::compose(state.reportComposerInput()); }
+    static std::string text(const QString& q) { return q.toUtf8().toStdString(); }
+    static void click(QAbstractButton* button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << text(button->text());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(ReportBuilderTest, WithoutAProjectEditsStayInMemory) {
+    OrraReportView screen(state);
+    uitest::settle(screen, {1100, 900});
+
+    EXPECT_EQ(screen.previewText(), "");
+    EXPECT_EQ(screen.previewLabel()->text(), QStringLiteral("Open a project with data to preview the report."));
+    EXPECT_FALSE(screen.exportButton()->isEnabled());
+    EXPECT_FALSE(screen.copyButton()->isEnabled());
+    EXPECT_TRUE(screen.authorField()->isEnabled());
+
+    QTest::keyClicks(screen.authorField(), QStringLiteral("Team"));
+    EXPECT_EQ(state.reportWorkspaceStorage().authorLine, "Team");
+    EXPECT_TRUE(state.isDirty());
+    EXPECT_EQ(screen.previewText(), ""); // still nothing to preview
+    EXPECT_FALSE(std::filesystem::exists(root() / "report"));
+}
+
+TEST_F(ReportBuilderTest, EveryEditIsStoredAsTypedWrittenAtOnceAndPreviewed) {
+    openSurvey();
+    OrraReportView screen(state);
+    uitest::settle(screen, {1100, 900});
+    ASSERT_EQ(screen.previewText(), composed());
+
+    // Stored as typed: the trailing space is kept, not trimmed.
+    QTest::keyClicks(screen.authorField(), QStringLiteral("\u00C5sa Berg "));
+    EXPECT_EQ(state.reportWorkspaceStorage().authorLine, "\u00C5sa Berg ");
+    EXPECT_TRUE(state.isDirty());
+    ASSERT_TRUE(storedReport().has_value());
+    EXPECT_EQ(storedReport()->authorLine, "\u00C5sa Berg ");
+    EXPECT_THAT(screen.previewText(), HasSubstr("\n\u00C5sa Berg\n"));
+    EXPECT_EQ(screen.previewText(), composed());
+
+    auto* introduction = screen.introductionField();
+    introduction->setFocus();
+    QTest::keyClicks(introduction, QStringLiteral("First line"));
+    QTest::keyClick(introduction, Qt::Key_Return);
+    QTest::keyClicks(introduction, QStringLiteral("second\u00A0line"));
+    EXPECT_EQ(state.reportWorkspaceStorage().customIntroduction, "First line\nsecond\u00A0line");
+    EXPECT_EQ(storedReport()->customIntroduction, "First line\nsecond\u00A0line");
+    EXPECT_THAT(screen.previewText(), HasSubstr("First line\nsecond\u00A0line"));
+
+    // A cleared field stores the empty string.
+    screen.authorField()->selectAll();
+    QTest::keyClick(screen.authorField(), Qt::Key_Delete);
+    EXPECT_EQ(storedReport()->authorLine, "");
+}
+
+TEST_F(ReportBuilderTest, SectionSwitchesAppendOnceAndRemoveEveryCopy) {
+    openSurvey();
+    OrraReportWorkspace seeded = state.reportWorkspaceStorage();
+    seeded.enabledSections = {OrraReportSection::quotes, OrraReportSection::methods, OrraReportSection::quotes};
+    state.setReportWorkspaceStorage(seeded);
+    OrraReportView screen(state);
+    uitest::settle(screen, {1100, 900});
+
+    struct Case {
+        OrraReportSection section;
+        std::vector<OrraReportSection> after;
+    };
+    using enum OrraReportSection;
+    const Case steps[] = {
+        {quotes, {methods}},                     // off: both copies go
+        {rigor, {methods, rigor}},               // on: appended at the end
+        {quotes, {methods, rigor, quotes}},      // on again: once
+        {methods, {rigor, quotes}},              // off: the others keep their order
+    };
+    for (const Case& step : steps) {
+        OrraSwitch* toggle = screen.sectionSwitch(step.section);
+        ASSERT_NE(toggle, nullptr);
+        const bool wasOn = toggle->isChecked();
+        click(toggle);
+        EXPECT_EQ(toggle->isChecked(), !wasOn);
+        EXPECT_EQ(state.reportWorkspaceStorage().enabledSections, step.after) << rawValue(step.section);
+        EXPECT_EQ(storedReport()->enabledSections, step.after) << rawValue(step.section);
+        EXPECT_EQ(screen.previewText(), composed());
+    }
+    EXPECT_THAT(screen.previewText(), Not(HasSubstr("METHOD")));
+    // The switches are labelled and ordered as the sections are declared.
+    QStringList labels;
+    for (OrraReportSection section : vantrel::allCases<OrraReportSection>()) labels << screen.sectionSwitch(section)->text();
+    EXPECT_EQ(labels, (QStringList{"Methods summary", "Quantitative results", "Qualitative themes",
+                                   "Integration narrative", "Rigor checklist", "Illustrative quotes"}));
+}
+
+TEST_F(ReportBuilderTest, StepperKeepsItsChangesWithinOneToTwentyAndShowsTheStoredValue) {
+    openSurvey();
+    struct Case {
+        std::int64_t stored;
+        int direction; // -1 minus, +1 plus
+        std::optional<std::int64_t> after; // absent: the button is disabled
+    };
+    const Case cases[] = {
+        {5, +1, 6}, {5, -1, 4}, {1, -1, std::nullopt}, {20, +1, std::nullopt}, {2, -1, 1}, {19, +1, 20},
+        // A decoded file may hold anything: its value shows, and a step comes back into the range.
+        {25, -1, 20}, {25, +1, std::nullopt}, {-3, +1, 1}, {-3, -1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        OrraReportWorkspace seeded = state.reportWorkspaceStorage();
+        seeded.maxQuotes = c.stored;
+        state.setReportWorkspaceStorage(seeded);
+        OrraReportView screen(state);
+        OrraStepper* stepper = screen.maxQuotesStepper();
+        const std::string storedLabel = "Max quotes: " + vantrel::numtext::integer(c.stored);
+        EXPECT_EQ(text(stepper->label()->text()), storedLabel);
+        QAbstractButton* button = c.direction < 0 ? static_cast<QAbstractButton*>(stepper->decrementButton())
+                                                  : static_cast<QAbstractButton*>(stepper->incrementButton());
+        const std::string where = std::to_string(c.stored) + (c.direction < 0 ? " minus" : " plus");
+        if (!c.after) {
+            EXPECT_FALSE(button->isEnabled()) << where;
+            continue;
+        }
+        click(button);
+        EXPECT_EQ(state.reportWorkspaceStorage().maxQuotes, *c.after) << where;
+        EXPECT_EQ(storedReport()->maxQuotes, *c.after) << where;
+        EXPECT_EQ(text(stepper->label()->text()), "Max quotes: " + vantrel::numtext::integer(*c.after)) << where;
+    }
+}
+
+TEST_F(ReportBuilderTest, PreviewFollowsItsTriggersOnly) {
+    openSurvey();
+    OrraReportView screen(state);
+    uitest::settle(screen, {1100, 900});
+
+    // A change of the report settings made elsewhere shows in the controls and the preview.
+    OrraReportWorkspace elsewhere = state.reportWorkspaceStorage();
+    elsewhere.authorLine = "Changed elsewhere";
+    elsewhere.maxQuotes = 7;
+    elsewhere.enabledSections = {OrraReportSection::quantitative, OrraReportSection::integration};
+    state.setReportWorkspaceStorage(elsewhere);
+    EXPECT_EQ(screen.authorField()->text(), QStringLiteral("Changed elsewhere"));
+    EXPECT_EQ(screen.maxQuotesStepper()->label()->text(), QStringLiteral("Max quotes: 7"));
+    EXPECT_FALSE(screen.sectionSwitch(OrraReportSection::methods)->isChecked());
+    EXPECT_TRUE(screen.sectionSwitch(OrraReportSection::integration)->isChecked());
+    EXPECT_THAT(screen.previewText(), HasSubstr("Changed elsewhere"));
+    EXPECT_EQ(screen.previewText(), composed());
+
+    // Each step: a change the preview does not follow, then one it does.
+    const auto quantChange = [&](std::optional<std::string> variable, std::optional<std::string> group) {
+        OrraQuantSettings quant = state.quantSettingsStorage();
+        quant.selectedDescriptiveVariableName = std::move(variable);
+        quant.selectedDescriptiveGroupName = std::move(group);
+        state.setQuantSettingsStorage(quant);
+    };
+    struct Step {
+        const char* trigger;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"the qualitative workspace's update time",
+         [&] {
+             OrraQualWorkspace qual = state.qualWorkspaceStorage();
+             qual.updatedAt += std::chrono::seconds(1);
+             state.setQualWorkspaceStorage(qual);
+         }},
+        {"the integration narrative",
+         [&] {
+             OrraIntegrationWorkspace integration = state.integrationWorkspaceStorage();
+             integration.integrationNarrative = "Both strands agree on pacing.";
+             state.setIntegrationWorkspaceStorage(integration);
+         }},
+        {"Refresh preview",
+         [&] { click(uitest::findByText<QAbstractButton>(&screen, QStringLiteral("Refresh preview"))); }},
+    };
+    bool grouped = false;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.trigger);
+        const std::string before = screen.previewText();
+        grouped = !grouped;
+        quantChange("Score", grouped ? std::optional<std::string>("Group") : std::nullopt);
+        ASSERT_NE(composed(), before);
+        EXPECT_EQ(screen.previewText(), before); // not a trigger
+
+        // Other fields of the two workspaces are no triggers either.
+        OrraQualWorkspace qual = state.qualWorkspaceStorage();
+        qual.codes.push_back(OrraQualCode{});
+        qual.codes.back().name = std::string("Code for ") + step.trigger;
+        state.setQualWorkspaceStorage(qual);
+        OrraIntegrationWorkspace integration = state.integrationWorkspaceStorage();
+        integration.selectedJointDisplayID = vantrel::UUID::random();
+        state.setIntegrationWorkspaceStorage(integration);
+        EXPECT_EQ(screen.previewText(), before);
+
+        step.change();
+        EXPECT_EQ(screen.previewText(), composed());
+        EXPECT_EQ(screen.previewText().find("Group = North: M = 3.00, SD = 0.50, n = 3.") != std::string::npos, grouped);
+    }
+    EXPECT_THAT(screen.previewText(), HasSubstr("Both strands agree on pacing."));
+}
+
+TEST_F(ReportBuilderTest, ExportWritesTheComposedReportAndSaysWhere) {
+    openWithCSV(kSurvey);
+    state.applyInferredStrands();
+    OrraReportView screen(state);
+    uitest::settle(screen, {1100, 900});
+    const auto target = root() / "exports" / "R\u00E9sum\u00E9 report.txt";
+    std::filesystem::create_directories(target.parent_path());
+
+    // Cancelled: nothing written, no message.
+    dialogs->saveAnswers = {std::nullopt};
+    click(screen.exportButton());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(screen.exportMessage(), std::nullopt);
+    EXPECT_TRUE(screen.exportMessageLabel()->isHidden());
+
+    QTest::keyClicks(screen.authorField(), QStringLiteral("\u00C5sa"));
+    dialogs->saveAnswers = {target};
+    click(screen.exportButton());
+    const std::string written = vantrel::Files::readAll(target);
+    EXPECT_EQ(written, composed());
+    EXPECT_THAT(written, HasSubstr("\n\xC3\x85sa\n")); // "Å" in UTF-8
+    const std::string saved = "Saved to " + target.string();
+    EXPECT_EQ(screen.exportMessage(), saved);
+    EXPECT_EQ(text(screen.exportMessageLabel()->text()), saved);
+    EXPECT_TRUE(screen.exportMessageLabel()->isVisibleTo(&screen));
+
+    // A copy replaces the message.
+    click(screen.copyButton());
+    EXPECT_EQ(screen.exportMessage(), "Copied report to clipboard.");
+}
+
+TEST_F(ReportBuilderTest, FailedExportShowsTheErrorAndChangesNothing) {
+    openSurvey();
+    OrraReportView screen(state);
+    uitest::settle(screen, {1100, 900});
+    const auto target = root() / "report.txt";
+    vantrel::Files::writeAtomically(target, "kept\n");
+    const OrraReportWorkspace settings = state.reportWorkspaceStorage();
+    const std::string preview = screen.previewText();
+
+    // The message is the failure's own sentence, as the state's export throws it.
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
+    std::string expected;
+    try {
+        state.exportReport(target);
+    } catch (const std::exception& failure) {
+        expected = failure.what();
+    }
+    dialogs->saveAnswers = {target};
+    click(screen.exportButton());
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(screen.exportMessage(), expected);
+    EXPECT_EQ(text(screen.exportMessageLabel()->text()), expected);
+    EXPECT_EQ(vantrel::Files::readAll(target), "kept\n");
+    EXPECT_EQ(state.reportWorkspaceStorage(), settings);
+    EXPECT_EQ(screen.previewText(), preview);
+    EXPECT_FALSE(state.isDirty());
+}
+
+TEST_F(ReportBuilderTest, CopyTakesThePreviewAsLastComposed) {
+    openSurvey();
+    OrraReportView screen(state);
+    uitest::settle(screen, {1100, 900});
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+
+    // The settings write refreshes first, so the copy holds the new author.
+    QTest::keyClicks(screen.authorField(), QStringLiteral("Copied Author"));
+    click(screen.copyButton());
+    EXPECT_EQ(text(QGuiApplication::clipboard()->text()), composed());
+    EXPECT_THAT(text(QGuiApplication::clipboard()->text()), HasSubstr("Copied Author"));
+    EXPECT_EQ(screen.exportMessage(), "Copied report to clipboard.");
+
+    // Not composed again for the copy: a change that is no trigger stays out.
+    OrraQuantSettings quant = state.quantSettingsStorage();
+    quant.selectedDescriptiveVariableName = "Score";
+    quant.selectedDescriptiveGroupName = "Group";
+    state.setQuantSettingsStorage(quant);
+    click(screen.copyButton());
+    EXPECT_THAT(text(QGuiApplication::clipboard()->text()), Not(HasSubstr("Group = North")));
+}
+
+TEST_F(ReportBuilderTest, IntroductionFieldGrowsFromTwoToFiveLines) {
+    OrraReportView screen(state);
+    uitest::settle(screen, {1100, 900});
+    auto* field = screen.introductionField();
+    struct Case {
+        const char* text;
+        int lines;
+    };
+    const Case cases[] = {{"", 2}, {"one", 2}, {"one\ntwo\nthree", 3}, {"1\n2\n3\n4\n5\n6\n7", 5}, {"a\nb", 2}};
+    int previousHeight = 0;
+    for (const Case& c : cases) {
+        // Set from the state, as a change made elsewhere arrives.
+        OrraReportWorkspace workspace = state.reportWorkspaceStorage();
+        workspace.customIntroduction = c.text;
+        state.setReportWorkspaceStorage(workspace);
+        QApplication::processEvents();
+        EXPECT_EQ(text(field->toPlainText()), c.text);
+        EXPECT_EQ(field->visibleLines(), c.lines) << c.text;
+        if (c.lines == 3) {
+            EXPECT_GT(field->height(), previousHeight);
+        }
+        previousHeight = field->height();
+    }
+}
+
+TEST_F(ReportBuilderTest, ScreenshotsAndSurfaces) {
+    {
+        OrraReportView empty(state);
+        screenshots(empty, empty.page(), QStringLiteral("report-builder-empty"));
+    }
+    openSurvey();
+    OrraQuantSettings quant = state.quantSettingsStorage();
+    quant.selectedDescriptiveVariableName = "Score";
+    quant.selectedDescriptiveGroupName = "Group";
+    state.setQuantSettingsStorage(quant);
+    OrraReportView screen(state);
+    QTest::keyClicks(screen.authorField(), QStringLiteral("\u00C5sa Berg, Evaluation Team"));
+    screen.introductionField()->setFocus();
+    QTest::keyClicks(screen.introductionField(), QStringLiteral("This report summarises the spring survey."));
+    click(screen.sectionSwitch(OrraReportSection::quotes));
+    click(screen.copyButton());
+    screenshots(screen, screen.page(), QStringLiteral("report-builder"), {1100, 1400});
+
+    // The card surfaces stay white in the dark appearance, the page does not.
+    uitest::AppearanceGuard dark(true);
+    uitest::settle(screen, {1100, 900});
+    const QImage image = screen.page()->grab().toImage();
+    const QPoint insideField = screen.authorField()->mapTo(screen.page(), QPoint(screen.authorField()->width() - 8, 8));
+    EXPECT_TRUE(uitest::near(uitest::pixel(image, insideField), QColor(Qt::white)));
+    EXPECT_FALSE(uitest::near(uitest::pixel(image, QPoint(4, 4)), QColor(Qt::white), 40));
+}
+
+// A measurement, run on request (--gtest_also_run_disabled_tests): one
+// keystroke in the author field on a project of 100,000 rows x 40 columns with
+// a descriptive variable, a grouping and a group comparison selected. The
+// figure is logged only.
+TEST_F(ReportBuilderTest, DISABLED_MeasureKeystrokeOnLargeProject) {
+    std::string csv = "group";
+    for (int c = 1; c < 40; ++c) csv += ",q" + std::to_string(c);
+    csv += '\n';
+    csv.reserve(100'000 * 40 * 3);
+    for (int r = 0; r < 100'000; ++r) {
+        csv += static_cast<char>('A' + r % 8);
+        for (int c = 1; c < 40; ++c) {
+            const int v = (r * 31 + c * 17) % 101;
+            csv += ',';
+            csv += v == 0 ? std::string("NA") : std::to_string(v % 7 + 1);
+        }
+        csv += '\n';
+    }
+    openWithCSV(csv);
+    state.applyInferredStrands();
+    OrraQuantSettings quant = state.quantSettingsStorage();
+    quant.selectedDescriptiveVariableName = "q1";
+    quant.selectedDescriptiveGroupName = "group";
+    quant.selectedOutcomeVariableName = "q2";
+    quant.selectedGroupVariableName = "group";
+    quant.selectedReliabilityItemNames = {"q1", "q2", "q3", "q4", "q5"};
+    state.setQuantSettingsStorage(quant);
+
+    OrraReportView screen(state);
+    uitest::settle(screen, {1100, 900});
+    screen.authorField()->setFocus();
+    QElapsedTimer timer;
+    qint64 worst = 0;
+    qint64 total = 0;
+    const QString typed = QStringLiteral("Evaluation");
+    for (QChar c : typed) {
+        timer.restart();
+        QTest::keyClick(screen.authorField(), c.toLatin1());
+        screen.repaint();
+        const qint64 elapsed = timer.elapsed();
+        worst = std::max(worst, elapsed);
+        total += elapsed;
+    }
+    std::printf("[ measure  ] report author keystroke on 100000 x 40: mean %lld ms, worst %lld ms over %lld keys\n",
+                static_cast<long long>(total / typed.size()), static_cast<long long>(worst),
+                static_cast<long long>(typed.size()));
+    EXPECT_EQ(state.reportWorkspaceStorage().authorLine, "Evaluation");
+    EXPECT_THAT(screen.previewText(), HasSubstr("Evaluation"));
+}
+
+} // namespace
+} // namespace orra::apptest
