@@ -33,16 +33,7 @@ protected:
     // The report fixture (Program and School group Stress and Spread; Q1–Q4 are items).
     void openFixture() {
         const auto url = makePackage("cache", "Cache Study");
-        vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(
-            std::filesystem::path(ORRA_STATE_TEST_DATA_DIR) / "report" / "quant-fixture.csv");
-        for (auto& variable : dataset.variables) {
-            const std::string& name = variable.name;
-            if (name == "id") variable.assignType(VariableKind::administrative);
-            else if (name == "Program" || name == "School") variable.assignType(VariableKind::grouping);
-            else if (name.starts_with("Q")) variable.assignType(VariableKind::psychometricItem);
-            else variable.assignType(VariableKind::outcome);
-        }
-        OrraProjectDatasetStore::save(dataset, url);
+        OrraProjectDatasetStore::save(testing::quantFixtureDataset(), url);
         OrraQuantSettings quant;
         quant.selectedDescriptiveVariableName = "Stress";
         quant.selectedDescriptiveGroupName = "School";

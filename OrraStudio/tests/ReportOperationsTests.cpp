@@ -32,16 +32,7 @@ protected:
         manifest.design = OrraStudyDesign::explanatory;
         OrraProjectArchive::saveManifest(manifest, url, testing::fixedNow());
 
-        vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(
-            std::filesystem::path(ORRA_STATE_TEST_DATA_DIR) / "report" / "quant-fixture.csv");
-        for (auto& variable : dataset.variables) {
-            const std::string& name = variable.name;
-            if (name == "id") variable.assignType(VariableKind::administrative);
-            else if (name == "Program" || name == "School") variable.assignType(VariableKind::grouping);
-            else if (name.starts_with("Q")) variable.assignType(VariableKind::psychometricItem);
-            else variable.assignType(VariableKind::outcome);
-        }
-        OrraProjectDatasetStore::save(dataset, url);
+        OrraProjectDatasetStore::save(testing::quantFixtureDataset(), url);
 
         OrraQuantSettings quant;
         quant.selectedDescriptiveVariableName = "Stress";
