@@ -3,6 +3,7 @@
 // change of the dataset, the chosen variables or the options gives figures
 // equal to a fresh computation.
 
+#include "QuantFixture.hpp"
 #include "StateTestSupport.hpp"
 
 #include "OrraStudio/state/QuantVariables.hpp"

@@ -3,6 +3,7 @@
 // text. The expected lines are the R figures of data/report/quant-reference.R
 // for data/report/quant-fixture.csv (see ReportSnapshotTests.cpp).
 
+#include "QuantFixture.hpp"
 #include "StateTestSupport.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"

@@ -7,7 +7,6 @@
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
-#include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
 
@@ -90,22 +89,6 @@ inline vantrel::ImportedDataset makeDataset(const std::string& name,
         dataset.variables.push_back(makeVariable(header, kind, numeric));
     }
     for (const auto& cells : rows) dataset.rows.emplace_back(cells.begin(), cells.end());
-    return dataset;
-}
-
-// The quantitative fixture (report/quant-fixture.csv) with its roles: "id"
-// administrative, Program and School grouping, Q1–Q4 items, the rest outcomes.
-inline vantrel::ImportedDataset quantFixtureDataset() {
-    vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(
-        std::filesystem::path(ORRA_STATE_TEST_DATA_DIR) / "report" / "quant-fixture.csv");
-    using vantrel::VariableKind;
-    for (auto& variable : dataset.variables) {
-        const std::string& name = variable.name;
-        if (name == "id") variable.assignType(VariableKind::administrative);
-        else if (name == "Program" || name == "School") variable.assignType(VariableKind::grouping);
-        else if (name.starts_with("Q")) variable.assignType(VariableKind::psychometricItem);
-        else variable.assignType(VariableKind::outcome);
-    }
     return dataset;
 }
 

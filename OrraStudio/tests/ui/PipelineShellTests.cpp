@@ -189,10 +189,10 @@ TEST_F(PipelineShellTest, TheInspectorSlidesOutAndBackToItsLastWidth) {
     QTest::mouseClick(shell.inspectorToggle(), Qt::LeftButton);
     EXPECT_FALSE(shell.isInspectorVisible());
     EXPECT_FALSE(shell.inspector()->isHidden()) << "hidden before sliding out";
-    QTest::qWait(400);
-    EXPECT_TRUE(shell.inspector()->isHidden());
+    // The slide takes 180 ms; a loaded machine may need longer to show it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.inspector()->isHidden(); }, 5000));
     QTest::mouseClick(shell.inspectorToggle(), Qt::LeftButton);
-    QTest::qWait(400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.inspector()->width() == 290; }, 5000));
     EXPECT_FALSE(shell.inspector()->isHidden());
     EXPECT_EQ(shell.inspector()->width(), 290);
     EXPECT_EQ(shell.inspectorWidth(), 290);
