@@ -125,7 +125,7 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
         p.add = new StudioButton(QStringLiteral("Add to codebook"), ButtonStyle::borderedProminent, "plus",
                                  Color::orraStudioIndigo(), content);
         stack->addWidget(p.add, 0, Qt::AlignLeft);
-        column->addWidget(qual::card(QStringLiteral("Add code"), QStringLiteral("Manual"), content, pageColumn));
+        column->addWidget(new StudioCard(QStringLiteral("Add code"), QStringLiteral("Manual"), content, pageColumn));
     }
 
     // Codes.
@@ -143,7 +143,7 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
         p.rowsColumn->setContentsMargins(0, 0, 0, 0);
         p.rowsColumn->setSpacing(0);
         stack->addLayout(p.rowsColumn);
-        p.codesCard = qual::card(QStringLiteral("Codes"), QStringLiteral("0"), content, pageColumn);
+        p.codesCard = new StudioCard(QStringLiteral("Codes"), QStringLiteral("0"), content, pageColumn);
         column->addWidget(p.codesCard);
     }
     column->addStretch(1);

@@ -223,7 +223,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
     p.fullText->setObjectName(QStringLiteral("fullText"));
     p.fullText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     p.fullText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    responseColumn->addWidget(qual::card(QStringLiteral("Full text"), QStringLiteral("Read and code"), p.fullText));
+    responseColumn->addWidget(new StudioCard(QStringLiteral("Full text"), QStringLiteral("Read and code"), p.fullText));
 
     // AI assist.
     {
@@ -247,7 +247,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         p.assistOff = new KitLabel(QStringLiteral("Turn on AI assist in the AI Assist screen for this project."),
                                    kitFont(13), TextStyle::secondary, content);
         stack->addWidget(p.assistOff);
-        responseColumn->addWidget(qual::card(QStringLiteral("AI assist"), QStringLiteral("Optional"), content));
+        responseColumn->addWidget(new StudioCard(QStringLiteral("AI assist"), QStringLiteral("Optional"), content));
     }
 
     // Apply codes.
@@ -268,7 +268,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
                                              QStringLiteral("Add codes in the Codebook screen before coding responses."),
                                              SystemColor::orange(), open, content);
         stack->addWidget(p.emptyCodebook);
-        p.codesCard = qual::card(QStringLiteral("Apply codes"), QStringLiteral("0 in codebook"), content);
+        p.codesCard = new StudioCard(QStringLiteral("Apply codes"), QStringLiteral("0 in codebook"), content);
         responseColumn->addWidget(p.codesCard);
     }
 
@@ -285,7 +285,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         auto* add = new StudioButton(QStringLiteral("Add to quote bank"), ButtonStyle::bordered, "quote.bubble");
         connect(add, &QAbstractButton::clicked, this, &OrraQualCodingView::saveQuote);
         stack->addWidget(add, 0, Qt::AlignLeft);
-        responseColumn->addWidget(qual::card(QStringLiteral("Save quote"), QStringLiteral("Quote bank"), content));
+        responseColumn->addWidget(new StudioCard(QStringLiteral("Save quote"), QStringLiteral("Quote bank"), content));
     }
 
     // ---- user actions ----

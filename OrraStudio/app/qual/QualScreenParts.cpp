@@ -1,7 +1,6 @@
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
-#include "VantrelUI/kit/StudioDesign.hpp"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -203,10 +202,6 @@ void styleTextField(QWidget* field) {
                                         " border: 1px solid #D2D4DA; border-radius: 6px; padding: 3px 6px;"
                                         " selection-background-color: #5954F6; selection-color: #FFFFFF; }"
                                         "QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid #9B98F9; }"));
-}
-
-StudioCard* card(const QString& title, const QString& tag, QWidget* content, QWidget* parent) {
-    return new StudioCard(title, tag, content, parent);
 }
 
 } // namespace orra::qual

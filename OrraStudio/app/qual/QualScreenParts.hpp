@@ -15,7 +15,6 @@
 #include <vector>
 
 namespace orra {
-class StudioCard;
 }
 
 namespace orra::qual {
@@ -90,9 +89,5 @@ private:
 // The rounded-border look of the screens' text fields. The fields sit on white
 // cards in both appearances, so their colours are the light ones always.
 void styleTextField(QWidget* field);
-
-// The card with its tag kept on one line (a short tag never wraps beside a
-// long title).
-StudioCard* card(const QString& title, const QString& tag, QWidget* content, QWidget* parent = nullptr);
 
 } // namespace orra::qual
