@@ -6,6 +6,7 @@
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ using vantrel::VariableKind;
 namespace {
 
 // 8 rows, 7 columns: id, age, three items (one "NA", one blank), team, comment.
-const fs::path kSurvey = fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "survey.csv";
+const fs::path kSurvey = orra::testing::stateTestData() / "import" / "survey.csv";
 const std::string kCancelled =
     "Could not save project: Import cancelled. Save a project first, then import your data.";
 
@@ -128,7 +129,7 @@ TEST_F(ImportStateTest, FailuresOfTheImportRoadLandInImportError) {
         {"project panel cancelled", kSurvey, std::nullopt, kCancelled},
         {"project location in use", kSurvey, root / "Taken.vorra",
          "Could not save project: A file already exists at this location."},
-        {"unreadable file", fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "notes.foo", std::nullopt,
+        {"unreadable file", orra::testing::stateTestData() / "import" / "notes.foo", std::nullopt,
          "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .foo files."},
     };
     for (const Case& c : cases) {
@@ -160,7 +161,7 @@ TEST_F(ImportStateTest, ADroppedFileWithoutAProjectStaysInMemory) {
     EXPECT_TRUE(fs::is_empty(root));
 
     // A file the engine cannot read keeps the adopted dataset and the status text.
-    state->importData(fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "notes.foo");
+    state->importData(orra::testing::stateTestData() / "import" / "notes.foo");
     EXPECT_EQ(state->importError(), "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .foo files.");
     EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
     EXPECT_EQ(state->dataset().columnCount(), 7u);
@@ -189,7 +190,7 @@ TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
     SignalCount importing(*state, &OrraStudioState::isImportingChanged);
     state->importDataInBackground(kSurvey);
     EXPECT_TRUE(state->isImporting());
-    state->importDataInBackground(fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "notes.foo"); // ignored: one runs
+    state->importDataInBackground(orra::testing::stateTestData() / "import" / "notes.foo"); // ignored: one runs
     EXPECT_EQ(state->dataset().columnCount(), 0u); // nothing changes before the state's thread takes the result
     waitForBackgroundImport(*state);
     EXPECT_EQ(importing.count, 2);
@@ -198,7 +199,7 @@ TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
     EXPECT_EQ(state->importError(), std::nullopt);
 
     // A file the engine cannot read gives its sentence and keeps the dataset.
-    state->importDataInBackground(fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "notes.foo");
+    state->importDataInBackground(orra::testing::stateTestData() / "import" / "notes.foo");
     waitForBackgroundImport(*state);
     EXPECT_EQ(state->importError(), "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .foo files.");
     EXPECT_EQ(state->dataset().columnCount(), 7u);

@@ -5,6 +5,7 @@
 // "integration/workspace.json" of the open project.
 
 #include "StateTestSupport.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using vantrel::VariableKind;
 
 namespace {
 
-const fs::path kJointCSV = fs::path(ORRA_STATE_TEST_DATA_DIR) / "integration" / "joint-display.csv";
+const fs::path kJointCSV = orra::testing::stateTestData() / "integration" / "joint-display.csv";
 
 // One group of the fixture, as pandas computes it (see below).
 struct ExpectedRow {

@@ -4,6 +4,7 @@
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "testing/TestData.hpp"
 
 #include <filesystem>
 #include <string>
@@ -14,7 +15,7 @@ namespace orra::testing {
 // administrative, Program and School grouping, Q1–Q4 items, the rest outcomes.
 inline vantrel::ImportedDataset quantFixtureDataset() {
     vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(
-        std::filesystem::path(ORRA_STATE_TEST_DATA_DIR) / "report" / "quant-fixture.csv");
+        orra::testing::stateTestData() / "report" / "quant-fixture.csv");
     using vantrel::VariableKind;
     for (auto& variable : dataset.variables) {
         const std::string& name = variable.name;

@@ -10,6 +10,7 @@
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
+#include "testing/TestData.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ namespace Builder = OrraReportSnapshotBuilder;
 
 const vantrel::ImportedDataset& fixture() {
     static const vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(
-        std::filesystem::path(ORRA_STATE_TEST_DATA_DIR) / "report" / "quant-fixture.csv");
+        orra::testing::stateTestData() / "report" / "quant-fixture.csv");
     return dataset;
 }
 

@@ -4,6 +4,7 @@
 // reopen in a new launch.
 
 #include "StateTestSupport.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using vantrel::VariableKind;
 
 namespace {
 
-const fs::path kSurvey = fs::path(ORRA_STATE_TEST_DATA_DIR) / "import" / "survey.csv";
+const fs::path kSurvey = orra::testing::stateTestData() / "import" / "survey.csv";
 
 class WorkspaceRoadTest : public StateTest {
 protected:

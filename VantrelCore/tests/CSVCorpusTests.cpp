@@ -5,6 +5,7 @@
 #include "VantrelCore/import/CSVParser.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/TextEncoding.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> corpusFiles() {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(fs::path(VANTREL_TEST_DATA_DIR) / "csv")) {
+    for (const auto& entry : fs::directory_iterator(orra::testing::engineTestData() / "csv")) {
         std::string extension = entry.path().extension().string();
         if (extension == ".csv" || extension == ".tsv" || extension == ".txt") files.push_back(entry.path());
     }

@@ -6,6 +6,7 @@
 
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -418,7 +419,7 @@ TEST(DatasetJSON, RefusesAbsurdlyDeepNestingWithoutOverflowingTheStack) {
 // (make_python_written.py beside it): we read Python's bytes, and we write the
 // very same bytes for the values read, so Python reads our output as that dict.
 TEST(DatasetJSON, AgreesWithPythonsJSONModule) {
-    const std::filesystem::path file = std::filesystem::path(VANTREL_TEST_DATA_DIR) / "dataset_json" / "python_written.json";
+    const std::filesystem::path file = orra::testing::engineTestData() / "dataset_json" / "python_written.json";
     const ImportedDataset dataset = DatasetJSON::read(file);
 
     EXPECT_EQ(dataset.name, "Umfrage René \u20ac.csv");

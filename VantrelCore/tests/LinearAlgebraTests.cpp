@@ -7,6 +7,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ std::vector<std::string_view> tokens(std::string_view line) {
 }
 
 std::vector<ReferenceCase> loadReference() {
-    const std::string text = Files::readAll(std::filesystem::path(VANTREL_TEST_DATA_DIR) / "stats" /
+    const std::string text = Files::readAll(orra::testing::engineTestData() / "stats" /
                                             "linear_algebra_reference.txt");
     std::vector<ReferenceCase> cases;
     std::size_t lineStart = 0;

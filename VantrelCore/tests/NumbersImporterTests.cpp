@@ -4,6 +4,7 @@
 
 #include "VantrelCore/tests/ScopedEnvironment.hpp"
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kNumbers = fs::path(VANTREL_TEST_DATA_DIR) / "numbers";
+const fs::path kNumbers = orra::testing::engineTestData() / "numbers";
 
 // Points the converter at another script for the length of a test.
 struct ScriptOverride : testing::ScopedEnvironment {

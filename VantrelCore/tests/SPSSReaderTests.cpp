@@ -7,6 +7,7 @@
 #include "VantrelCore/import/SPSSReader.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 namespace vantrel {
 namespace {
 
-std::string fixture(const char* name) { return Files::readAll(std::string(VANTREL_TEST_DATA_DIR) + "/spss/" + name); }
+std::string fixture(const char* name) { return Files::readAll(orra::testing::engineTestData() / "spss" / name); }
 
 std::vector<std::string> row(const TabularImport& t, std::size_t i) {
     std::vector<std::string> out;

@@ -5,6 +5,7 @@
 #include "VantrelCore/support/Files.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = VANTREL_TEST_DATA_DIR;
+const fs::path kData = orra::testing::engineTestData();
 
 class ImportEntryTest : public testing::TemporaryFolderTest {
 protected:

@@ -4,6 +4,7 @@
 // hand-built files cover missing codes, byte order, damage and hostile sizes.
 #include "VantrelCore/import/StataReader.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -28,7 +29,7 @@ std::vector<std::string> rowTexts(const Row& row) {
 class StataReaderFixtureTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(StataReaderFixtureTest, MatchesReferenceReader) {
-    fs::path dir = fs::path(VANTREL_TEST_DATA_DIR) / "stata";
+    fs::path dir = orra::testing::engineTestData() / "stata";
     std::string bytes = Files::readAll(dir / (GetParam() + ".dta"));
     auto expected = nlohmann::json::parse(Files::readAll(dir / (GetParam() + ".expected.json")));
 
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(StataReaderFixtures, StataReaderFixtureTest,
                                            "haven-15"));
 
 TEST(StataReaderTest, NotesOfPandasFile) {
-    auto result = StataReader::read(Files::readAll(fs::path(VANTREL_TEST_DATA_DIR) / "stata" / "pandas-118.dta"));
+    auto result = StataReader::read(Files::readAll(orra::testing::engineTestData() / "stata" / "pandas-118.dta"));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->notes, (std::vector<std::string>{"Dataset label: Survey 2024", "Timestamp: 05 Mar 2024 14:30",
                                                        "Stata release 118, LSF byte order, 9 variables, 4 observations."}));
@@ -60,7 +61,7 @@ TEST(StataReaderTest, NotesOfPandasFile) {
 // is read or refused without a crash; a cut inside the data is refused.
 TEST(StataReaderTest, DamagedRealFileNeverCrashes) {
     for (std::string name : {"pandas-117", "pandas-119", "haven-15"}) {
-        std::string bytes = Files::readAll(fs::path(VANTREL_TEST_DATA_DIR) / "stata" / (name + ".dta"));
+        std::string bytes = Files::readAll(orra::testing::engineTestData() / "stata" / (name + ".dta"));
         std::size_t dataAt = bytes.find("<data>");
         for (std::size_t n = 0; n < bytes.size(); ++n) {
             auto result = StataReader::read(std::string_view(bytes).substr(0, n));

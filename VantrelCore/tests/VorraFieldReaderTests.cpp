@@ -2,6 +2,7 @@
 #include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using Rows = std::vector<Row>;
 using Texts = std::vector<std::string>;
 
 std::string fixture(const std::string& name) {
-    return Files::readAll(std::filesystem::path(VANTREL_TEST_DATA_DIR) / "packages" / name);
+    return Files::readAll(orra::testing::engineTestData() / "packages" / name);
 }
 
 // A one-entry stored ZIP archive around the manifest text.

@@ -3,6 +3,7 @@
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/UUID.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixture(const std::string& name) { return fs::path(VANTREL_TEST_DATA_DIR) / "xlsx" / name; }
+fs::path fixture(const std::string& name) { return orra::testing::engineTestData() / "xlsx" / name; }
 
 std::vector<std::vector<std::string>> cells(const ImportedDataset& dataset) {
     std::vector<std::vector<std::string>> out;

@@ -1,4 +1,5 @@
 #include "VantrelCore/import/XLSXImporter.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace vantrel {
 namespace {
 
 TEST(XLSXRowOrder, CellsOutOfOrderOrRepeatedAreLaidOutByColumnAndTheLaterOneCounts) {
-    ImportedDataset dataset = XLSXImporter::importXLSX(std::filesystem::path(VANTREL_TEST_DATA_DIR) / "xlsx" /
+    ImportedDataset dataset = XLSXImporter::importXLSX(orra::testing::engineTestData() / "xlsx" /
                                                        "row_order.xlsx");
     std::vector<std::vector<std::string>> cells;
     for (const Row& row : dataset.rows) {

@@ -2,6 +2,7 @@
 #include "VantrelCore/support/Files.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using ZipError = ZipArchiveReader::ZipError;
 
-fs::path fixture(const std::string& name) { return fs::path(VANTREL_TEST_DATA_DIR) / "zip" / name; }
+fs::path fixture(const std::string& name) { return orra::testing::engineTestData() / "zip" / name; }
 std::string fixtureBytes(const std::string& name) { return Files::readAll(fixture(name)); }
 
 void putUInt32(std::string& bytes, std::size_t at, std::uint32_t value) {

@@ -1,5 +1,6 @@
 #include "VantrelCore/import/ZipStore.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace vantrel {
 namespace {
 
 std::string fixtureBytes(const std::string& name) {
-    return Files::readAll(std::filesystem::path(VANTREL_TEST_DATA_DIR) / "zip" / name);
+    return Files::readAll(orra::testing::engineTestData() / "zip" / name);
 }
 
 TEST(ZipStore, FindsTheFirstLocalHeaderWithTheName) {

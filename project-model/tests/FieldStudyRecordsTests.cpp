@@ -5,6 +5,7 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ std::string failurePath(const std::function<void()>& reader) {
     return "no error";
 }
 
-std::string fixture() { return vantrel::Files::readAll(ORRA_TEST_DATA_DIR "/field/draft.json"); }
+std::string fixture() { return vantrel::Files::readAll(orra::testing::modelTestData() / "field" / "draft.json"); }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "VantrelCore/support/JSON.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ using nlohmann::json;
 
 namespace {
 
-const fs::path kData = fs::path(ORRA_TEST_DATA_DIR) / "integration";
+const fs::path kData = orra::testing::modelTestData() / "integration";
 constexpr std::string_view kRecord = "integration workspace";
 
 json fixture(const char* name) { return json::parse(vantrel::Files::readAll(kData / name)); }

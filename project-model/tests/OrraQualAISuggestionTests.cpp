@@ -6,6 +6,7 @@
 #include "VantrelCore/support/JSON.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ namespace {
 UUID uuid(std::string_view text) { return *UUID::fromText(text); }
 std::chrono::sys_seconds date(std::string_view text) { return *vantrel::ISODate::parse(text); }
 
-const fs::path kFixtures = fs::path(ORRA_TEST_DATA_DIR) / "ai";
+const fs::path kFixtures = orra::testing::modelTestData() / "ai";
 
 // The records behind data/ai/ai-suggestions.json (written by make_fixtures.py
 // with Python's json module).

@@ -4,6 +4,7 @@
 #include "VantrelCore/support/ISODate.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
 
 TEST_F(QualWorkspaceStoreTest, ExampleFileLoadsAndResavesToEqualJSON) {
     const std::string original =
-        vantrel::Files::readAll(std::string(ORRA_TEST_DATA_DIR) + "/qual/example-workspace.json");
+        vantrel::Files::readAll(orra::testing::modelTestData() / "qual" / "example-workspace.json");
     write(file(root), original);
     const std::optional<OrraQualWorkspace> loaded = OrraQualWorkspaceStore::load(root);
     ASSERT_TRUE(loaded);

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ISODate.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using vantrel::json::JSONDecodingError;
 
 namespace {
 
-const std::string kDataDir = std::string(ORRA_TEST_DATA_DIR) + "/qual/";
+const std::filesystem::path kDataDir = orra::testing::modelTestData() / "qual";
 
 std::chrono::sys_seconds at(std::string_view iso) { return *vantrel::ISODate::parse(iso); }
 
@@ -50,7 +51,7 @@ TEST(QualResponseRefTest, KeyIsRowThenBarThenNameAndIdentityUsesBothFields) {
 }
 
 TEST(QualWorkspaceJSONTest, ExampleFileDecodesToTheRecordsItDescribes) {
-    const OrraQualWorkspace w = decodeText(vantrel::Files::readAll(kDataDir + "example-workspace.json"));
+    const OrraQualWorkspace w = decodeText(vantrel::Files::readAll(kDataDir / "example-workspace.json"));
     EXPECT_EQ(w.formatVersion, 1);
     EXPECT_EQ(w.selectedVariableName, std::optional<std::string>("Q5"));
     ASSERT_EQ(w.codes.size(), 1u);
@@ -73,7 +74,7 @@ TEST(QualWorkspaceJSONTest, ExampleFileDecodesToTheRecordsItDescribes) {
 // decoding and encoding again must give the very same bytes, which checks the
 // field mapping, the sorted keys, the escaping and the optional keys at once.
 TEST(QualWorkspaceJSONTest, EncodingReproducesPythonLayoutByteForByte) {
-    const std::string text = vantrel::Files::readAll(kDataDir + "python-dump.json");
+    const std::string text = vantrel::Files::readAll(kDataDir / "python-dump.json");
     const OrraQualWorkspace w = decodeText(text);
     EXPECT_EQ(w.formatVersion, 7);
     EXPECT_EQ(w.selectedVariableName, std::optional<std::string>(""));

@@ -4,6 +4,7 @@
 #include "VantrelCore/support/ISODate.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(ReportWorkspace, DefaultsClampingAndSectionSwitches) {
 
 // The example file, as the writer of the original application laid it out.
 TEST_F(ReportWorkspaceStoreTest, ExampleFileLoadsAndResavesToEqualJSON) {
-    const std::string original = vantrel::Files::readAll(std::string(ORRA_TEST_DATA_DIR) + "/report/example-workspace.json");
+    const std::string original = vantrel::Files::readAll(orra::testing::modelTestData() / "report" / "example-workspace.json");
     write(file(), original);
     const std::optional<OrraReportWorkspace> loaded = OrraReportWorkspaceStore::load(root);
     ASSERT_TRUE(loaded);

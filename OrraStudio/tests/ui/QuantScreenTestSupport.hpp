@@ -9,6 +9,7 @@
 #include "OrraStudio/app/quant/QuantScreenParts.hpp"
 
 #include "VantrelUI/format/OrraStatFormat.hpp"
+#include "testing/TestData.hpp"
 
 #include <QComboBox>
 
@@ -17,7 +18,7 @@
 namespace orra::apptest {
 
 inline std::filesystem::path quantFixture(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "data" / "quant" / name;
+    return orra::testing::screenTestData() / "quant" / name;
 }
 
 class QuantScreenTest : public SetupScreenTest {

@@ -6,6 +6,7 @@
 
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 #include "OrraStudio/app/setup/OrraVariableRolesModel.hpp"
+#include "testing/TestData.hpp"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -156,7 +157,7 @@ TEST_F(DataMapScreenTest, SearchIsCaseInsensitiveAndTheFilterDropsRowsThatChange
 
 TEST_F(DataMapScreenTest, SearchAlsoFindsVariableLabels) {
     // haven's SPSS fixture labels "Größe" as "Körpergröße" and "answer" as "Answer".
-    openWithFile(std::filesystem::path(ORRA_ENGINE_TEST_DATA_DIR) / "spss" / "haven-byte.sav");
+    openWithFile(orra::testing::engineTestData() / "spss" / "haven-byte.sav");
     OrraDataMapScreen screen(state);
     uitest::settle(screen, {1100, 900});
     const Search searches[] = {

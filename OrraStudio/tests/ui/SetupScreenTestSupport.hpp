@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VantrelUI/kit/StudioDesign.hpp"
+#include "testing/TestData.hpp"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,7 +27,7 @@
 namespace orra::apptest {
 
 inline std::filesystem::path setupFixture(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "data" / "setup" / name;
+    return orra::testing::screenTestData() / "setup" / name;
 }
 
 class SetupScreenTest : public AppTest {

@@ -1,6 +1,7 @@
 #include "VantrelUI/icons/SymbolImage.hpp"
 
 #include "project-model/field/OrraFieldScreen.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ int inkedPixels(const QPixmap& pixmap, const QColor& colour, bool* allInColour) 
 
 TEST(Symbols, EveryMappedNameDrawsAnIcon) {
     // The mapping file is the one the build packed; read it independently.
-    std::ifstream map(ORRA_SYMBOL_MAP_FILE);
+    std::ifstream map(orra::testing::sourceRoot() / "VantrelUI" / "icons" / "symbols.txt");
     ASSERT_TRUE(map.good());
     std::vector<std::string> mapped;
     for (std::string line; std::getline(map, line);) {

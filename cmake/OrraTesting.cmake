@@ -1,0 +1,37 @@
+# How test binaries are registered with CTest.
+#
+# orra_add_gtest(<target> LABEL <label> [ENVIRONMENT <var=value>...])
+#   Registers a GoogleTest binary. By default CTest sees every test case as a
+#   test of its own, run in a process of its own. With ORRA_TEST_SHARDS set
+#   above 0 the binary is instead run as that many shards, each one process
+#   running its share of the cases: under the sanitizers, starting a process
+#   costs more than most tests do. ORRA_TEST_FILTER (a GoogleTest filter such
+#   as "-Suite.*:Other.*") then leaves cases out.
+# Every binary registered here is also built by the target `orra-tests`.
+
+set(ORRA_TEST_SHARDS 0 CACHE STRING "Run each test binary as this many shards (0: one process per test case)")
+set(ORRA_TEST_FILTER "" CACHE STRING "GoogleTest filter for sharded runs")
+
+add_custom_target(orra-tests)
+
+function(orra_add_gtest target)
+  cmake_parse_arguments(ARG "" "LABEL" "ENVIRONMENT" ${ARGN})
+  add_dependencies(orra-tests ${target})
+  target_link_libraries(${target} PRIVATE OrraTestData)
+  if(ORRA_TEST_SHARDS GREATER 0)
+    set(filter "")
+    if(NOT ORRA_TEST_FILTER STREQUAL "")
+      set(filter "GTEST_FILTER=${ORRA_TEST_FILTER}")
+    endif()
+    math(EXPR last "${ORRA_TEST_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      add_test(NAME ${target}.shard${index} COMMAND ${target})
+      set_tests_properties(${target}.shard${index} PROPERTIES
+        LABELS ${ARG_LABEL}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORRA_TEST_SHARDS};GTEST_SHARD_INDEX=${index};${filter};${ARG_ENVIRONMENT}")
+    endforeach()
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+endfunction()
