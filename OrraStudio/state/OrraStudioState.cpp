@@ -1,6 +1,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelCore/dataset/MissingValue.hpp"
+#include "project-model/settings/InMemorySettingsStore.hpp"
 
 #include <utility>
 

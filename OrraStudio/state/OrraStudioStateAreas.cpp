@@ -8,7 +8,12 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelCore/dataset/DatasetJSON.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "project-model/ai/OrraQualAISuggestionStore.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+#include "project-model/report/OrraReportWorkspaceStore.hpp"
 
 #include <algorithm>
 #include <exception>

@@ -8,6 +8,8 @@
 #include "OrraStudio/state/VariableRoles.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectError.hpp"
 
 #include <algorithm>
 #include <exception>

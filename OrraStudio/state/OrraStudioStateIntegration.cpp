@@ -6,6 +6,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelCore/support/Text.hpp"
+#include "project-model/integration/OrraJointDisplayBuilder.hpp"
 
 #include <algorithm>
 #include <map>

@@ -5,6 +5,8 @@
 
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -5,6 +5,7 @@
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
 
 #include "VantrelCore/support/Text.hpp"
+#include "project-model/ai/OrraQualLocalSuggestEngine.hpp"
 
 #include <QNetworkAccessManager>
 #include <QPointer>

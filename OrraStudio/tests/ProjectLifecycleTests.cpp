@@ -9,6 +9,7 @@
 #include "VantrelCore/support/JSON.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 

@@ -7,6 +7,8 @@
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "project-model/OrraStudioCore.hpp"
+
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
 

@@ -3,6 +3,7 @@
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/ZipStore.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 

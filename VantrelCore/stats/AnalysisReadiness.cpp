@@ -1,4 +1,5 @@
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/stats/MathDistributions.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 

@@ -3,6 +3,7 @@
 #include "VantrelCore/stats/Correlation.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 

@@ -1,6 +1,7 @@
 #include "VantrelCore/support/JSON.hpp"
 
 #include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <algorithm>

@@ -6,12 +6,14 @@
 //   The project manifest could not be read: the key "createdAt" is missing.
 //   The project manifest could not be read: "variables[2].label" must be a string.
 // Large records ("dataset.json") are written by the streaming writer and read
-// by a SAX reader, which reads its small parts through Value.
+// by a SAX reader, which reads its small parts through Value. Only the DOM's
+// declaration is needed here; code that builds or walks one includes
+// JSONDOM.hpp.
 
 #include "VantrelCore/support/UUID.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -60,19 +62,6 @@ std::string_view nonFiniteName(double value);
 
 // The non-finite double a string stands for; nothing for any other text.
 std::optional<double> nonFiniteValue(std::string_view text);
-
-// A double as JSON: a number when finite, otherwise its non-finite name (never
-// null). J is nlohmann::json or nlohmann::ordered_json.
-template <typename J = nlohmann::json> J numberToJSON(double value) {
-    const std::string_view name = nonFiniteName(value);
-    if (!name.empty()) return std::string(name);
-    return value;
-}
-
-// Writes the number under the key when present; an absent one leaves the key out.
-template <typename J> void putOptionalNumber(J& object, const std::string& key, const std::optional<double>& value) {
-    if (value) object[key] = numberToJSON<J>(*value);
-}
 
 // The double of a JSON number, or of a string that is a non-finite name.
 std::optional<double> numberFromJSON(const nlohmann::json& value);

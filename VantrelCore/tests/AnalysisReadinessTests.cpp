@@ -1,6 +1,7 @@
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

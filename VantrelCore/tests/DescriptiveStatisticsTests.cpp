@@ -3,6 +3,7 @@
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,5 @@
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 
 #include <gtest/gtest.h>
 

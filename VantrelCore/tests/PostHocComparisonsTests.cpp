@@ -2,6 +2,7 @@
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>

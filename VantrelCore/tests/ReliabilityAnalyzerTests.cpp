@@ -2,6 +2,7 @@
 #include "VantrelCore/support/JSON.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "project-model/ai/OrraQualAISuggestion.hpp"
 
 #include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 
 namespace orra {
 

@@ -1,3 +1,4 @@
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "project-model/ai/OrraQualAISuggestionStore.hpp"
 
 namespace orra::OrraQualAISuggestionStore {

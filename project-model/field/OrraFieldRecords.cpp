@@ -3,6 +3,7 @@
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/LocaleDate.hpp"
 
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/Text.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "project-model/field/OrraFieldWorkspace.hpp"
 
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include <cmath>

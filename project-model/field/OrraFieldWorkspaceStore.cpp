@@ -1,6 +1,7 @@
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
 
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 
 namespace orra::OrraFieldWorkspaceStore {
 namespace {

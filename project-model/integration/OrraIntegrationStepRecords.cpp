@@ -1,6 +1,7 @@
 #include "project-model/integration/OrraIntegrationStepRecords.hpp"
 
 #include "VantrelCore/support/Text.hpp"
+#include "project-model/integration/OrraIntegrationJSON.hpp"
 
 namespace orra {
 

@@ -14,7 +14,7 @@
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -117,29 +117,5 @@ nlohmann::json toJSON(const OrraMergeCompareRow& record);
 nlohmann::json toJSON(const OrraContextualLensReview& record);
 nlohmann::json toJSON(const OrraMetaInference& record);
 nlohmann::json toJSON(const OrraEvidenceStrengthReview& record);
-
-// Shared by the integration records: text equality under canonical
-// equivalence, and UUID lists as arrays of upper-case text.
-namespace integration_json {
-bool sameText(const std::string& a, const std::string& b);
-nlohmann::json uuids(const std::vector<vantrel::UUID>& ids);
-std::vector<vantrel::UUID> readUUIDs(const vantrel::json::Value& array);
-void putOptionalUUID(nlohmann::json& object, const char* key, const std::optional<vantrel::UUID>& id);
-
-// An array of records, each read strictly; the first bad one fails the list.
-template <typename R> std::vector<R> readList(const vantrel::json::Value& array) {
-    array.requireArray();
-    std::vector<R> records;
-    records.reserve(array.size());
-    for (std::size_t i = 0; i < array.size(); ++i) records.push_back(R::fromJSON(array.element(i)));
-    return records;
-}
-
-template <typename R> nlohmann::json listJSON(const std::vector<R>& records) {
-    nlohmann::json array = nlohmann::json::array();
-    for (const R& record : records) array.push_back(toJSON(record));
-    return array;
-}
-} // namespace integration_json
 
 } // namespace orra

@@ -1,6 +1,7 @@
 #include "project-model/integration/OrraIntegrationWorkspace.hpp"
 
 #include "VantrelCore/support/ISODate.hpp"
+#include "project-model/integration/OrraIntegrationJSON.hpp"
 
 namespace orra {
 namespace {

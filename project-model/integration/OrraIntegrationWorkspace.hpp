@@ -12,7 +12,7 @@
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstdint>

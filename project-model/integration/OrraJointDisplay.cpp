@@ -3,6 +3,8 @@
 #include "project-model/integration/OrraIntegrationStepRecords.hpp"
 
 #include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
+#include "project-model/integration/OrraIntegrationJSON.hpp"
 
 namespace orra {
 namespace {

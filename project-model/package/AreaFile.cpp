@@ -1,8 +1,9 @@
 #include "project-model/package/AreaFile.hpp"
 
 #include "VantrelCore/support/Files.hpp"
-#include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <system_error>

@@ -5,7 +5,7 @@
 //   load: a missing file is absent, any other failure is thrown unchanged.
 // Stores stamp their record's updated time themselves before calling save.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <filesystem>

@@ -4,6 +4,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 
 #include <string_view>
 #include <system_error>

@@ -1,6 +1,7 @@
 #include "project-model/package/OrraProjectManifest.hpp"
 
 #include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 
 #include "VantrelCore/support/JSON.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "project-model/qual/OrraQualResponseRef.hpp"
 
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
 namespace orra {

@@ -1,5 +1,6 @@
 #include "project-model/qual/OrraQualTrustworthiness.hpp"
 
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/LocaleDate.hpp"
 
 #include <utility>

@@ -1,6 +1,7 @@
 #include "project-model/qual/OrraQualWorkspace.hpp"
 
 #include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 
 #include <utility>
 

@@ -6,6 +6,7 @@
 #include "project-model/qual/OrraQualWorkspace.hpp"
 
 #include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <utility>

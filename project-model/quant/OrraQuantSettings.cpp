@@ -1,3 +1,4 @@
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "project-model/quant/OrraQuantSettings.hpp"
 
 namespace orra {

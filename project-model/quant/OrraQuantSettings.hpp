@@ -10,7 +10,7 @@
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 #include "VantrelCore/support/JSON.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <filesystem>

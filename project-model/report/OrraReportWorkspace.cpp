@@ -1,6 +1,7 @@
 #include "project-model/report/OrraReportWorkspace.hpp"
 
 #include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -6,6 +6,7 @@
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 

@@ -1,10 +1,11 @@
-#include "project-model/field/OrraFieldWorkspaceStore.hpp"
 #include "VantrelCore/support/LocaleDate.hpp"
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
 #include "project-model/settings/InMemorySettingsStore.hpp"
 
 #include "VantrelCore/support/Files.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <string>

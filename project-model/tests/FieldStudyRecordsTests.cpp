@@ -8,6 +8,7 @@
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <string>

@@ -1,10 +1,11 @@
-#include "project-model/field/OrraFieldWorkspace.hpp"
 #include "VantrelCore/support/LocaleDate.hpp"
+#include "project-model/field/OrraFieldWorkspace.hpp"
 
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <ctime>

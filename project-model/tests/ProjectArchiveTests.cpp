@@ -11,6 +11,7 @@
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 

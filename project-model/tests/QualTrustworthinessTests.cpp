@@ -4,6 +4,7 @@
 #include "VantrelCore/tests/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <ctime>

@@ -7,6 +7,7 @@
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <unistd.h>

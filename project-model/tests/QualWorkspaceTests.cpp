@@ -5,6 +5,7 @@
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <unordered_set>

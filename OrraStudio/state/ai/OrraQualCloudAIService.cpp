@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <memory>

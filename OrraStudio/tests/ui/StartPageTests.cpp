@@ -14,6 +14,7 @@
 #include "VantrelUI/tests/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <thread>

@@ -1,0 +1,29 @@
+#pragma once
+
+// Building small records as an nlohmann DOM: the full DOM, and the rule for
+// non-finite doubles (JSON.hpp) applied to it.
+
+#include "VantrelCore/support/JSON.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::json {
+
+// A double as JSON: a number when finite, otherwise its non-finite name (never
+// null). J is nlohmann::json or nlohmann::ordered_json.
+template <typename J = nlohmann::json> J numberToJSON(double value) {
+    const std::string_view name = nonFiniteName(value);
+    if (!name.empty()) return std::string(name);
+    return value;
+}
+
+// Writes the number under the key when present; an absent one leaves the key out.
+template <typename J> void putOptionalNumber(J& object, const std::string& key, const std::optional<double>& value) {
+    if (value) object[key] = numberToJSON<J>(*value);
+}
+
+} // namespace vantrel::json
