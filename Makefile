@@ -1,7 +1,7 @@
 # The two set-up commands of the README: `make run` and `make test`.
 JOBS := $(shell nproc)
 
-.PHONY: deps build run test test-sanitize test-tsan fuzz-smoke bench ci clean
+.PHONY: deps build run test build-sanitize test-sanitize build-tsan test-tsan build-fuzz fuzz-smoke bench ci clean
 
 deps:
 	bash scripts/install-deps
@@ -10,7 +10,6 @@ build: deps
 	cmake --preset default
 	cmake --build build -j $(JOBS)
 
-# Imports the example dataset and prints a summary of its variables.
 # Builds and opens the desktop application in its native workspace.
 run: build
 	./build/OrraStudio/orra-studio -OrraStudioLegacyNative
@@ -18,25 +17,33 @@ run: build
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
-test-sanitize: deps
+# The sanitizer trees build only the test binaries (target orra-tests) and run
+# each binary as shards (see the presets); a shard that hangs is stopped.
+build-sanitize: deps
 	cmake --preset sanitize
-	cmake --build build-sanitize -j $(JOBS)
+	cmake --build build-sanitize --target orra-tests -j $(JOBS)
+
+test-sanitize: build-sanitize
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	  ctest --test-dir build-sanitize --output-on-failure --timeout 900 -j $(JOBS)
 
-# Tests of the cloud suggestion service and of the Secret Service run Qt's
-# network thread or GLib's D-Bus thread, which are not built for
-# ThreadSanitizer: their hand-offs look like races, so they stay out.
-TSAN_EXCLUDED := CloudAIService|QualAISuggestion|SecretService
+# The ThreadSanitizer tree leaves out the screens (label ui) and the Secret
+# Service test, whose GLib D-Bus thread is not built for ThreadSanitizer; the
+# preset's test filter leaves out the other tests it cannot judge.
 # ASLR off: ThreadSanitizer's shadow memory needs a predictable address layout.
-test-tsan: deps
+build-tsan: deps
 	cmake --preset tsan
-	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp setarch $$(uname -m) -R ctest --test-dir build-tsan -LE ui -E '$(TSAN_EXCLUDED)' --output-on-failure -j $(JOBS)
+	cmake --build build-tsan --target orra-tests -j $(JOBS)
 
-fuzz-smoke: deps
+test-tsan: build-tsan
+	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp setarch $$(uname -m) -R \
+	  ctest --test-dir build-tsan -LE ui -E SecretService --output-on-failure --timeout 900 -j $(JOBS)
+
+build-fuzz: deps
 	cmake --preset fuzz
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz --target orra-fuzz -j $(JOBS)
+
+fuzz-smoke: build-fuzz
 	bash scripts/fuzz-smoke
 
 bench: deps

@@ -5,7 +5,9 @@
 // and the per-project texts (name, folder, modification text, today/earlier
 // grouping) derived afresh from the file system on every call.
 
-#include "project-model/OrraStudioCore.hpp"
+#include "project-model/package/OrraProjectManifest.hpp"
+#include "project-model/package/OrraStudyDesign.hpp"
+#include "project-model/pipeline/OrraPipeline.hpp"
 
 #include <QColor>
 
