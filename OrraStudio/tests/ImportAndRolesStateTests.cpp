@@ -2,6 +2,7 @@
 // project), the role operations, and the quantitative selections that ride
 // along: what the state publishes, and what reaches the package on disk.
 
+#include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
@@ -12,9 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -259,38 +258,6 @@ TEST_F(ImportStateTest, FieldPackagePanelGoesThroughTheSameImport) {
     EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
 }
 
-// A gate a reader waits at on its worker thread until the test opens it.
-class Gate {
-public:
-    void close() {
-        std::lock_guard lock(mutex_);
-        open_ = false;
-    }
-    void open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        changed_.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(mutex_);
-        ++waiting_;
-        changed_.wait(lock, [this] { return open_; });
-        --waiting_;
-    }
-    bool hasWaiter() {
-        std::lock_guard lock(mutex_);
-        return waiting_ > 0;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = true;
-    int waiting_ = 0;
-};
-
 // A project "Wellbeing Study" whose answers 1 and 3 are coded and whose answer 3 is quoted.
 class ReplaceCodedDataTest : public StateTest {
 protected:
@@ -361,12 +328,11 @@ TEST_F(ReplaceCodedDataTest, EveryImportRouteAsksFirstAndCancelChangesNothing) {
 }
 
 TEST_F(ImportStateTest, TheFileIsReadOnAWorkerAndAnswersCodedMeanwhileAreAskedAbout) {
-    Gate gate;
+    ReaderGate gate;
     std::atomic<std::thread::id> readOn;
-    auto state = makeState([&](const fs::path& url) {
+    auto state = makeState([&, read = gate.reader()](const fs::path& url) {
         readOn = std::this_thread::get_id();
-        gate.pass();
-        return vantrel::SpreadsheetImporter::importData(url);
+        return read(url);
     });
     state->openProject(makePackage("Study", "Study"));
     state->importData(kSurvey);

@@ -51,6 +51,10 @@ protected:
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::shared_ptr<orra::testing::ScriptedAlerts> alerts = std::make_shared<orra::testing::ScriptedAlerts>();
     int quits = 0;
+    // Set before launch(): Qt's own file dialogs in place of the scripted
+    // ones, and a stand-in for the engine's import.
+    bool realFileDialogs = false;
+    OrraStudioState::DatasetReader readDataset;
 
     ~AppTest() override { Appearance([] { return false; }).apply(AppearanceSetting::light); }
 
@@ -66,8 +70,9 @@ protected:
                                           bool systemDark = false) {
         OrraStudioApp::Services services;
         services.settings = settings();
-        services.dialogs = dialogs;
+        if (!realFileDialogs) services.dialogs = dialogs;
         services.alerts = alerts;
+        services.readDataset = readDataset;
         services.systemPrefersDark = [systemDark] { return systemDark; };
         services.platform.quit = [this] { ++quits; };
         services.platform.openURL = [](const QUrl&) {};
