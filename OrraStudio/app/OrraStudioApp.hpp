@@ -54,6 +54,8 @@ public:
     static constexpr const char* aboutName = "Vantrel Orra Studio";
     static constexpr const char* aboutVersion = "6.0.22";
     static constexpr QSize defaultWindowSize{1320, 860};
+    // The window's smallest size while it shows the workspace (menu bar and
+    // status line included: here they are inside the window).
     static constexpr QSize minimumWorkspaceSize{1180, 760};
 
     // Sets the organisation and application names (before any settings are read).

@@ -2,7 +2,7 @@
 
 // The application's one window: the menu bar, and the agreement screen until
 // the agreement is accepted, then the native workspace (the root router over
-// the status line) at a minimum of 1180 × 760.
+// the status line); with the workspace the window is at least 1180 × 760.
 
 #include <QMainWindow>
 
