@@ -11,14 +11,14 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// "*.csv *.xlsx" for the allowed extensions, then "All files (*)" when other
-// types may be chosen too; empty when any file goes.
+// "Supported files (*.csv *.xlsx)" for the allowed extensions, then "All
+// files (*)" when other types may be chosen too; empty when any file goes.
 QStringList nameFilters(const std::vector<std::string>& extensions, bool allowsOthers) {
     QStringList filters;
     if (extensions.empty()) return filters;
     QStringList patterns;
     for (const auto& extension : extensions) patterns << QStringLiteral("*.") + q(extension);
-    filters << patterns.join(QLatin1Char(' '));
+    filters << QStringLiteral("Supported files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     if (allowsOthers) filters << QStringLiteral("All files (*)");
     return filters;
 }
@@ -41,6 +41,8 @@ std::filesystem::path packageOf(const std::filesystem::path& chosen, const std::
 void QtFileDialogs::startWhereLastChosen(QFileDialog& dialog) const {
     const QString folder = lastFolder_.isEmpty() || !QFileInfo(lastFolder_).isDir() ? QDir::homePath() : lastFolder_;
     dialog.setDirectory(folder);
+    // Room for long file names and the detail columns.
+    dialog.resize(dialog.size().expandedTo(QSize(820, 520)));
 }
 
 void QtFileDialogs::noteChoice(const QString& chosen) { lastFolder_ = QFileInfo(chosen).absolutePath(); }

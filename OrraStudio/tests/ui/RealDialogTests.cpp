@@ -1,8 +1,9 @@
-// The first import as a new researcher meets it, through Qt's own dialogs
-// (the non-native ones, offscreen): the start page's "Choose File…" opens the
-// import panel in the home folder, a CSV is picked from the panel's file list,
-// the project panel follows in the folder of that choice, and the data lands
-// in the new project. Then the real question box before coded data is replaced.
+// Qt's own dialogs (the non-native ones, offscreen) as a new researcher meets
+// them: the start page's "Choose File…" opens the import panel in the home
+// folder, a CSV is picked from the panel's file list, the project panel
+// follows in the folder of that choice, and the data lands in the new project;
+// "Open…" picks a project package as a folder; the question box before coded
+// data is replaced.
 
 #include "AppWindowTestSupport.hpp"
 
@@ -131,6 +132,7 @@ TEST_F(RealDialogTest, TheImportPanelPicksACsvFromItsListAndTheDataLandsInTheNew
             QPushButton* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
             ASSERT_NE(open, nullptr);
             ASSERT_TRUE(open->isEnabled());
+            uitest::grabAndSave(dialog, QStringLiteral("real-import-panel"));
             QTest::mouseClick(open, Qt::LeftButton);
         },
         importPanel);
@@ -172,6 +174,50 @@ TEST_F(RealDialogTest, TheImportPanelPicksACsvFromItsListAndTheDataLandsInTheNew
     EXPECT_EQ(window.statusLine()->messageLabel()->text(), QStringLiteral("Imported import: 40 rows, 13 variables."));
     state.flushAreaWrites();
     EXPECT_TRUE(std::filesystem::is_regular_file(*state.projectURL() / "data" / "dataset.json"));
+}
+
+TEST_F(RealDialogTest, TheOpenPanelPicksAProjectPackageAsAFolder) {
+    const auto package = std::filesystem::path(home.path().toStdString()) / "Pilot Study.vorra";
+    OrraProjectArchive::createEmpty(package, "Pilot Study", fixedNow());
+    realFileDialogs = true;
+    auto app = launchAccepted();
+    auto& window = app->window();
+    window.show();
+    uitest::settle(window, QSize(1320, 860));
+
+    bool openPanel = false;
+    const auto watch = answerNextModal<QFileDialog>(
+        [](QFileDialog&) { return true; },
+        [&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Open Orra Studio Project"));
+            EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+            EXPECT_EQ(canonical(dialog.directory().absolutePath()), canonical(home.path()));
+            QAbstractItemView* list = fileList(dialog);
+            ASSERT_NE(list, nullptr);
+            const QModelIndex folder = entryNamed(*list, QStringLiteral("Pilot Study.vorra"));
+            ASSERT_TRUE(folder.isValid());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(folder).center());
+            QPushButton* choose = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+            ASSERT_NE(choose, nullptr);
+            ASSERT_TRUE(choose->isEnabled());
+            QTest::mouseClick(choose, Qt::LeftButton);
+        },
+        openPanel);
+
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("startMode_open")), Qt::LeftButton);
+    QAbstractButton* browse = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* button : window.findChildren<QAbstractButton*>())
+                if (button->text() == QStringLiteral("Open\u2026") && button->isVisible()) browse = button;
+            return browse != nullptr;
+        },
+        5000));
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_TRUE(openPanel);
+    ASSERT_TRUE(app->legacyState().hasOpenProject());
+    EXPECT_EQ(canonical(QString::fromStdString(app->legacyState().projectURL()->string())),
+              canonical(QString::fromStdString(package.string())));
 }
 
 TEST_F(RealDialogTest, TheQuestionBoxReplacesOnlyOnItsReplaceButton) {
