@@ -57,6 +57,8 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
 
 OrraStudioWindow::~OrraStudioWindow() = default;
 
+void OrraStudioWindow::fitInto(QSize available) { resize(size().boundedTo(available).expandedTo(minimumSize())); }
+
 void OrraStudioWindow::showGatedContent() {
     const bool accepted = app_.eulaAccepted();
     if (content_ && accepted == (root_ != nullptr)) return;

@@ -22,6 +22,10 @@ public:
     ~OrraStudioWindow() override;
 
     OrraStudioMenus& menus() const { return *menus_; }
+    // On a screen smaller than the default size (a 1366 × 768 laptop) the
+    // window is made as large as the screen's free area allows, never smaller
+    // than its minimum.
+    void fitInto(QSize available);
     // The content now shown: exactly one of these is set.
     OrraEULAAcceptanceView* agreementView() const { return agreement_; }
     OrraStudioShellView* shellView() const { return shell_; }

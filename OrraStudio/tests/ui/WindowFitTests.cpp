@@ -1,5 +1,6 @@
-// The window on a 1366 × 768 laptop: at its minimum of 1180 × 760 (menu bar
-// and status line inside it) every step of every design keeps the footer's
+// The window on a 1366 × 768 laptop: it starts no larger than the screen; at
+// its minimum of 1180 × 760 (menu bar and status line inside it) every step of
+// every design keeps the footer's
 // Back and Next in view above the status line; at the default 1320 × 860 with
 // the inspector open the Data Map needs no sideways scrolling, its table
 // showing every column. Screenshots of both beside the binary.
@@ -53,6 +54,24 @@ protected:
     // The widget's rectangle in the window's coordinates.
     QRect inWindow(const QWidget* widget) const { return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()); }
 };
+
+TEST_F(WindowFitTest, OnASmallScreenTheWindowStartsAsLargeAsTheScreenAllows) {
+    struct Case {
+        QSize available;
+        QSize window;
+    };
+    const Case cases[] = {
+        {QSize(1920, 1080), QSize(1320, 860)}, // the default where it fits
+        {QSize(1366, 768), QSize(1320, 768)},  // a laptop's whole screen
+        {QSize(1366, 736), QSize(1320, 760)},  // below a panel: never under the minimum
+        {QSize(1024, 600), QSize(1180, 760)},
+    };
+    for (const Case& c : cases) {
+        window.resize(OrraStudioApp::defaultWindowSize);
+        window.fitInto(c.available);
+        EXPECT_EQ(window.size(), c.window) << c.available.width() << "x" << c.available.height();
+    }
+}
 
 TEST_F(WindowFitTest, AtItsMinimumEveryStepKeepsBackAndNextAboveTheStatusLine) {
     settleAt(QSize(900, 600));
