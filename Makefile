@@ -10,8 +10,10 @@ build: deps
 	cmake --preset default
 	cmake --build build -j $(JOBS)
 
-# Builds and opens the desktop application in its native workspace.
+# Builds and opens the desktop application in its native workspace, with a
+# hint to the example survey for a first import.
 run: build
+	@echo "First time? Import examples/wellbeing-survey.csv from the start page's \"Choose File…\"."
 	./build/OrraStudio/orra-studio -OrraStudioLegacyNative
 
 test: build

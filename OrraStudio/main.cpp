@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
 
     orra::OrraStudioApp app(orra::OrraLaunchArguments::parse(QApplication::arguments(), QDir::currentPath()));
     orra::OrraStudioWindow& window = app.window();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) window.fitInto(screen->availableGeometry().size());
     FirstShowLogger logger(sinceStart);
     application.installEventFilter(&logger);
     window.show();

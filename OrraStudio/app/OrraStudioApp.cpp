@@ -1,6 +1,7 @@
 #include "OrraStudio/app/OrraStudioApp.hpp"
 
 #include "OrraStudio/app/OrraStudioWindow.hpp"
+#include "OrraStudio/app/QtAlerts.hpp"
 #include "OrraStudio/app/QtFileDialogs.hpp"
 #include "OrraStudio/state/QSettingsStore.hpp"
 
@@ -60,6 +61,11 @@ OrraStudioApp::OrraStudioApp(OrraLaunchArguments arguments, Services services, Q
         ownDialogs_ = dialogs.get();
         services_.dialogs = std::move(dialogs);
     }
+    if (!services_.alerts) {
+        auto alerts = std::make_shared<QtAlerts>();
+        ownAlerts_ = alerts.get();
+        services_.alerts = std::move(alerts);
+    }
     if (!services_.platform.quit) services_.platform.quit = [] { QApplication::quit(); };
     pendingOpenPath_ = arguments_.openPath;
     // The stored appearance holds before the first window is shown.
@@ -94,7 +100,11 @@ void OrraStudioApp::setAppearanceRaw(const std::string& value) {
 OrraStudioState& OrraStudioApp::legacyState() {
     if (!legacyState_) {
         legacyState_ = std::make_unique<OrraStudioState>(
-            OrraStudioState::Services{services_.settings, services_.dialogs, services_.now});
+            OrraStudioState::Services{.settings = services_.settings,
+                                      .dialogs = services_.dialogs,
+                                      .now = services_.now,
+                                      .alerts = services_.alerts,
+                                      .readDataset = services_.readDataset});
     }
     return *legacyState_;
 }
@@ -114,6 +124,7 @@ OrraStudioWindow& OrraStudioApp::window() {
     if (!window_) {
         window_ = std::make_unique<OrraStudioWindow>(*this);
         if (ownDialogs_) ownDialogs_->setParent(window_.get());
+        if (ownAlerts_) ownAlerts_->setParent(window_.get());
     }
     return *window_;
 }

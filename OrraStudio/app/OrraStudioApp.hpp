@@ -27,6 +27,7 @@ class QMessageBox;
 namespace orra {
 
 class OrraStudioWindow;
+class QtAlerts;
 class QtFileDialogs;
 
 // What the command line asks for.
@@ -53,18 +54,22 @@ public:
     static constexpr const char* aboutName = "Vantrel Orra Studio";
     static constexpr const char* aboutVersion = "6.0.22";
     static constexpr QSize defaultWindowSize{1320, 860};
+    // The window's smallest size while it shows the workspace (menu bar and
+    // status line included: here they are inside the window).
     static constexpr QSize minimumWorkspaceSize{1180, 760};
 
     // Sets the organisation and application names (before any settings are read).
     static void setApplicationIdentity();
 
     // What the application reaches outside itself. Absent members take: the
-    // application's QSettings, Qt file dialogs on the window, the desktop's
-    // colour scheme, QApplication::quit and the desktop's address handler,
-    // the system clock.
+    // application's QSettings, Qt file dialogs and message boxes on the
+    // window, the desktop's colour scheme, QApplication::quit and the
+    // desktop's address handler, the system clock, the engine's import.
     struct Services {
         std::shared_ptr<SettingsStore> settings;
         std::shared_ptr<FileDialogs> dialogs;
+        std::shared_ptr<Alerts> alerts;
+        OrraStudioState::DatasetReader readDataset;
         Appearance::SystemProbe systemPrefersDark;
         OrraEULAAcceptanceView::Platform platform;
         OrraStudioState::Clock now;
@@ -119,6 +124,7 @@ private:
     OrraLaunchArguments arguments_;
     Services services_;
     QtFileDialogs* ownDialogs_ = nullptr; // the default dialogs, parented to the window
+    QtAlerts* ownAlerts_ = nullptr;       // the default alerts, parented to the window
     Appearance appearance_;
     bool acceptedThisSession_ = false;
     std::unique_ptr<OrraStudioState> legacyState_;

@@ -57,6 +57,8 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
 
 OrraStudioWindow::~OrraStudioWindow() = default;
 
+void OrraStudioWindow::fitInto(QSize available) { resize(size().boundedTo(available).expandedTo(minimumSize())); }
+
 void OrraStudioWindow::showGatedContent() {
     const bool accepted = app_.eulaAccepted();
     if (content_ && accepted == (root_ != nullptr)) return;
@@ -72,7 +74,11 @@ void OrraStudioWindow::showGatedContent() {
     statusLine_ = nullptr;
     if (accepted) {
         content_ = root_ = makeWorkspaceRoot();
+        // The whole window, menu bar and status line included, so that the
+        // workspace's footer stays in view on a 1366 × 768 screen.
+        setMinimumSize(OrraStudioApp::minimumWorkspaceSize);
     } else {
+        setMinimumSize(0, 0);
         agreement_ = new OrraEULAAcceptanceView([this] { app_.noteAccepted(); },
                                                 OrraEULAAcceptanceView::defaultTermsURL(),
                                                 OrraEULAAcceptanceView::defaultPrivacyURL(), app_.settings(),
@@ -96,7 +102,6 @@ QWidget* OrraStudioWindow::makeWorkspaceRoot() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     shell_ = new OrraStudioShellView(state, {}, root);
-    shell_->setMinimumSize(OrraStudioApp::minimumWorkspaceSize);
     column->addWidget(shell_, 1);
     statusLine_ = new OrraStatusLine(state, root);
     column->addWidget(statusLine_);

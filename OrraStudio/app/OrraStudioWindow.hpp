@@ -2,7 +2,7 @@
 
 // The application's one window: the menu bar, and the agreement screen until
 // the agreement is accepted, then the native workspace (the root router over
-// the status line) at a minimum of 1180 × 760.
+// the status line); with the workspace the window is at least 1180 × 760.
 
 #include <QMainWindow>
 
@@ -22,6 +22,10 @@ public:
     ~OrraStudioWindow() override;
 
     OrraStudioMenus& menus() const { return *menus_; }
+    // On a screen smaller than the default size (a 1366 × 768 laptop) the
+    // window is made as large as the screen's free area allows, never smaller
+    // than its minimum.
+    void fitInto(QSize available);
     // The content now shown: exactly one of these is set.
     OrraEULAAcceptanceView* agreementView() const { return agreement_; }
     OrraStudioShellView* shellView() const { return shell_; }

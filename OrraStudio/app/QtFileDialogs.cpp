@@ -1,5 +1,6 @@
 #include "OrraStudio/app/QtFileDialogs.hpp"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -10,13 +11,14 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// "Data files (*.csv *.xlsx)" for the allowed extensions; empty when any file goes.
+// "Supported files (*.csv *.xlsx)" for the allowed extensions, then "All
+// files (*)" when other types may be chosen too; empty when any file goes.
 QStringList nameFilters(const std::vector<std::string>& extensions, bool allowsOthers) {
     QStringList filters;
     if (extensions.empty()) return filters;
     QStringList patterns;
     for (const auto& extension : extensions) patterns << QStringLiteral("*.") + q(extension);
-    filters << patterns.join(QLatin1Char(' '));
+    filters << QStringLiteral("Supported files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     if (allowsOthers) filters << QStringLiteral("All files (*)");
     return filters;
 }
@@ -36,6 +38,15 @@ std::filesystem::path packageOf(const std::filesystem::path& chosen, const std::
 
 } // namespace
 
+void QtFileDialogs::startWhereLastChosen(QFileDialog& dialog) const {
+    const QString folder = lastFolder_.isEmpty() || !QFileInfo(lastFolder_).isDir() ? QDir::homePath() : lastFolder_;
+    dialog.setDirectory(folder);
+    // Room for long file names and the detail columns.
+    dialog.resize(dialog.size().expandedTo(QSize(820, 520)));
+}
+
+void QtFileDialogs::noteChoice(const QString& chosen) { lastFolder_ = QFileInfo(chosen).absolutePath(); }
+
 std::optional<std::filesystem::path> QtFileDialogs::chooseSaveLocation(const SavePanelRequest& request) {
     QFileDialog dialog(parent_, q(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -46,8 +57,10 @@ std::optional<std::filesystem::path> QtFileDialogs::chooseSaveLocation(const Sav
     const QStringList filters = nameFilters(request.allowedExtensions, false);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!request.allowedExtensions.empty()) dialog.setDefaultSuffix(q(request.allowedExtensions.front()));
+    startWhereLastChosen(dialog);
     dialog.selectFile(q(request.proposedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    noteChoice(dialog.selectedFiles().front());
     return localPath(dialog.selectedFiles().front());
 }
 
@@ -57,15 +70,18 @@ std::optional<std::filesystem::path> QtFileDialogs::chooseFileToOpen(const OpenP
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     const QStringList filters = nameFilters(request.allowedExtensions, request.allowsOtherFileTypes);
     if (request.canChooseDirectories) {
-        // Packages are folders: list folders, and the package's own files so
-        // that one inside a package can be picked as well.
+        // A project package is a folder: list folders, and the package's own
+        // files so that one inside a package can be picked as well.
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, false);
     } else {
+        // Files only: a folder's name typed in the panel opens that folder.
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    startWhereLastChosen(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    noteChoice(dialog.selectedFiles().front());
     const std::filesystem::path chosen = localPath(dialog.selectedFiles().front());
     if (request.canChooseDirectories && !QFileInfo(dialog.selectedFiles().front()).isDir()) {
         return packageOf(chosen, request.allowedExtensions);

@@ -1,12 +1,17 @@
 #pragma once
 
 // The open and save panels of the native workspace on Qt file dialogs. A
-// ".vorra" package is a folder here: a request that allows choosing folders
-// offers the package folder itself (or a file inside it, such as its manifest,
-// which is taken as the package).
+// request that allows choosing folders is one for a ".vorra" project, which is
+// a folder here: the panel then chooses a folder (or a file inside the
+// package, such as its manifest, which is taken as the package). Every other
+// request chooses one file. The first panel starts in the home folder, each
+// later one in the folder of the last choice.
 
 #include "OrraStudio/state/FileDialogs.hpp"
 
+#include <QString>
+
+class QFileDialog;
 class QWidget;
 
 namespace orra {
@@ -21,7 +26,11 @@ public:
     std::optional<std::filesystem::path> chooseFileToOpen(const OpenPanelRequest& request) override;
 
 private:
+    // Starts the panel where the last choice was; notes the folder of a choice.
+    void startWhereLastChosen(QFileDialog& dialog) const;
+    void noteChoice(const QString& chosen);
     QWidget* parent_;
+    QString lastFolder_;
 };
 
 } // namespace orra

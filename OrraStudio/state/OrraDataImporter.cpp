@@ -1,7 +1,5 @@
 #include "OrraStudio/state/OrraDataImporter.hpp"
 
-#include "VantrelCore/import/SpreadsheetImporter.hpp"
-
 #include <algorithm>
 
 namespace orra::OrraDataImporter {
@@ -33,14 +31,14 @@ OpenPanelRequest importPanelRequest() {
                 request.allowedExtensions.push_back(extension);
     request.allowsOtherFileTypes = true;
     request.canChooseFiles = true;
-    request.canChooseDirectories = true;
+    request.canChooseDirectories = false;
     return request;
 }
 
-std::optional<vantrel::ImportedDataset> pickAndImport(FileDialogs& dialogs) {
-    const auto chosen = dialogs.chooseFileToOpen(importPanelRequest());
+std::optional<std::filesystem::path> pickFile(FileDialogs& dialogs) {
+    auto chosen = dialogs.chooseFileToOpen(importPanelRequest());
     if (!chosen || chosen->empty()) return std::nullopt;
-    return vantrel::SpreadsheetImporter::importData(*chosen);
+    return chosen;
 }
 
 } // namespace orra::OrraDataImporter

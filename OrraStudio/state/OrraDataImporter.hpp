@@ -1,12 +1,12 @@
 #pragma once
 
-// The import panel: the file types it offers and the read of the chosen file
-// through the engine's single import entry point.
+// The import panel: the file types it offers and the file it yields. The
+// state reads that file through the engine's single import entry point, on a
+// worker thread.
 
 #include "OrraStudio/state/FileDialogs.hpp"
 
-#include "VantrelCore/dataset/ImportedDataset.hpp"
-
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,11 +27,12 @@ struct ContentType {
 const std::vector<ContentType>& importContentTypes();
 
 // "Import Data": the offered extensions (each once, in that order), other
-// file types allowed too, files and folders.
+// file types allowed too, one file. Every offered type is a file here (a
+// survey package is a JSON file, a field package a ZIP file), so the panel
+// chooses files only: in folder mode it would grey every data file out.
 OpenPanelRequest importPanelRequest();
 
-// Shows the import panel; absent when it is cancelled. The chosen file is
-// read with SpreadsheetImporter::importData, whose errors pass through.
-std::optional<vantrel::ImportedDataset> pickAndImport(FileDialogs& dialogs);
+// Shows the import panel; absent when it is cancelled or yields no file.
+std::optional<std::filesystem::path> pickFile(FileDialogs& dialogs);
 
 } // namespace orra::OrraDataImporter

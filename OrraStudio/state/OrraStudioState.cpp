@@ -1,6 +1,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "project-model/settings/InMemorySettingsStore.hpp"
 
 #include <utility>
@@ -35,6 +36,10 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
     if (!services_.settings) services_.settings = std::make_shared<InMemorySettingsStore>();
     if (!services_.dialogs) services_.dialogs = std::make_shared<CancellingFileDialogs>();
     if (!services_.now) services_.now = [] { return std::chrono::system_clock::now(); };
+    if (!services_.alerts) services_.alerts = std::make_shared<CancellingAlerts>();
+    if (!services_.readDataset) {
+        services_.readDataset = [](const std::filesystem::path& url) { return vantrel::SpreadsheetImporter::importData(url); };
+    }
 
     const auto created = nowSeconds();
     dataset_ = emptyDataset();

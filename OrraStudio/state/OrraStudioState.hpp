@@ -15,6 +15,7 @@
 //
 // Operations live in one source file per area (see the marked blocks below).
 
+#include "OrraStudio/state/Alerts.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 #include "OrraStudio/state/OrraStudioScreen.hpp"
@@ -54,6 +55,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orra {
@@ -64,14 +66,20 @@ class OrraStudioState : public QObject {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
+    // Reads a data file into a dataset; runs on an import's worker thread.
+    using DatasetReader = std::function<vantrel::ImportedDataset(const std::filesystem::path&)>;
+
     // What the state reaches outside itself. Absent members take: settings in
-    // memory (nothing persists), dialogs that cancel, the system clock.
+    // memory (nothing persists), dialogs and alerts that cancel, the system
+    // clock, the engine's import entry point.
     struct Services {
         std::shared_ptr<SettingsStore> settings;
         std::shared_ptr<FileDialogs> dialogs;
         Clock now;
         // Reads the AI API key; absent: the Secret Service (OrraKeychainStore).
         std::function<std::optional<std::string>()> loadAIAPIKey;
+        std::shared_ptr<Alerts> alerts;
+        DatasetReader readDataset;
     };
 
     // The recent-project list in the user defaults: a JSON array of paths,
@@ -158,6 +166,9 @@ public:
     void newProject();
     // Asks for a package and opens it; a failure goes to statusMessage.
     void openProject();
+    // Opens the package; a failure goes to statusMessage and leaves
+    // everything as it was (the recent list included). True when it opened.
+    bool openProjectReportingFailure(const std::filesystem::path& url);
     // Reads manifest and dataset first and switches only when both succeeded;
     // throws the first failure and then leaves the state as it was.
     void openProject(const std::filesystem::path& url);
@@ -194,7 +205,15 @@ public:
         bool operator==(const VariableRoleSummary&) const = default;
     };
 
+    // Every import asks first when it would replace the dataset of an open
+    // project that has coded answers or quotes (the codes stay tied to row
+    // numbers); Cancel changes nothing.
+    //
+    // The import panel, then the file is read on a worker thread
+    // (isImporting() meanwhile); back on the state's thread, a project is made
+    // when none is open and the dataset is adopted. Ignored while an import runs.
     void importData();
+    // Reads the file on the calling thread and adopts it (no project is made).
     void importData(const std::filesystem::path& url);
     // The same as importData(url), with the file read and classified on a
     // worker thread; the dataset is adopted here, on the state's thread, when
@@ -202,7 +221,13 @@ public:
     // runs is ignored. isImporting() is true meanwhile.
     void importDataInBackground(const std::filesystem::path& url);
     bool isImporting() const { return importWorker_ != nullptr; }
+    // The field-package panel, then importDataInBackground with the chosen file.
     void importFieldPackage();
+    // The question before such a replacement, with Replace and Cancel:
+    // "Replace the data of <title>?" over "Its <n> coded answers and <q>
+    // quotes stay tied to row numbers and may no longer match their answers."
+    static ConfirmationRequest replaceDataConfirmation(const std::string& title, std::size_t codedAnswers,
+                                                       std::size_t quotes);
     void setStrand(OrraVariableStrand strand, const vantrel::UUID& variableID);
     void applyInferredStrands();
     void applyStrandToTextVariables(OrraVariableStrand strand);
@@ -476,6 +501,7 @@ private:
     std::chrono::sys_seconds nowSeconds() const;
     SettingsStore& settings() const { return *services_.settings; }
     FileDialogs& dialogs() const { return *services_.dialogs; }
+    Alerts& alerts() const { return *services_.alerts; }
 
     // ---- project lifecycle (OrraStudioStateLifecycle.cpp) ----
     void loadRecents();
@@ -483,16 +509,38 @@ private:
     void saveRecents();
 
     // ---- import and roles (OrraStudioStateImport.cpp) ----
-    std::optional<vantrel::ImportedDataset> pickAndImport();
+    // One import: the file, the label of its status text, whether a project
+    // is made for it when none is open, the project it began in, and the
+    // coded answers and quotes the user agreed to leave behind.
+    struct ImportJob {
+        std::filesystem::path url;
+        std::string sourceLabel;
+        bool makesProject = false;
+        std::optional<std::filesystem::path> startedIn;
+        std::pair<std::size_t, std::size_t> confirmedCodes{0, 0};
+    };
+    // The job for a file, once the user agreed to any replacement; absent
+    // when they cancelled.
+    std::optional<ImportJob> prepareImport(const std::filesystem::path& url, std::string sourceLabel, bool makesProject);
+    // Coded answers and quotes of the open project that a new dataset would
+    // leave tied to row numbers; (0, 0) without an open project.
+    std::pair<std::size_t, std::size_t> codesTiedToRows() const;
+    // Asks before replacing the data of a project with those codes; true
+    // when there are none or the user chose Replace.
+    bool confirmReplacingData(std::pair<std::size_t, std::size_t> codes);
+    // Reads the job's file on a worker thread and finishes it on this one.
+    void startBackgroundImport(ImportJob job);
+    // The end of every import on the state's thread: dropped when another
+    // project is open now; asks again when codes were added meanwhile; the
+    // error's sentence, or a project when the job makes one, then adoption.
+    void finishImport(const ImportJob& job, std::shared_ptr<vantrel::ImportedDataset> dataset,
+                      std::optional<std::string> error);
     void ensureProjectForImport(const std::string& suggestedTitle);
     void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel);
     void persistDatasetIfNeeded();
     void mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule);
     // Stores changed variable metadata without copying or comparing the rows.
     void replaceVariables(std::vector<vantrel::DataVariable> variables);
-    // Applies the outcome of a background import on the state's thread.
-    void finishBackgroundImport(const std::filesystem::path& url, std::optional<std::filesystem::path> startedIn,
-                                std::shared_ptr<vantrel::ImportedDataset> dataset, std::optional<std::string> error);
     // The running background import; joined before the state goes away.
     std::unique_ptr<std::jthread> importWorker_;
 

@@ -1,5 +1,6 @@
 // Bringing a dataset into the workspace and giving every variable its
-// research role: the import panels, the project made for an import, the
+// research role: the import panels, the question before coded data is
+// replaced, the read on a worker thread, the project made for an import, the
 // adoption of a dataset, the role operations and the data map's summaries.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
@@ -8,11 +9,13 @@
 #include "OrraStudio/state/VariableRoles.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/NumberText.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectError.hpp"
 
 #include <algorithm>
 #include <exception>
+#include <set>
 
 namespace orra {
 
@@ -21,88 +24,138 @@ namespace {
 constexpr std::string_view kImportSourceLabel = "import";
 constexpr std::string_view kImportCancelled = "Import cancelled. Save a project first, then import your data.";
 
+// The label of a file's status text: its name (the folder's for a path that
+// ends in a separator).
+std::string fileLabel(const std::filesystem::path& url) {
+    const std::filesystem::path label = url.has_filename() ? url.filename() : url.parent_path().filename();
+    return label.string();
+}
+
 } // namespace
 
-std::optional<vantrel::ImportedDataset> OrraStudioState::pickAndImport() {
-    return OrraDataImporter::pickAndImport(dialogs());
+ConfirmationRequest OrraStudioState::replaceDataConfirmation(const std::string& title, std::size_t codedAnswers,
+                                                             std::size_t quotes) {
+    ConfirmationRequest request;
+    request.message = "Replace the data of " + title + "?";
+    request.detail = "Its " + vantrel::numtext::integer(static_cast<std::int64_t>(codedAnswers)) +
+                     " coded answers and " + vantrel::numtext::integer(static_cast<std::int64_t>(quotes)) +
+                     " quotes stay tied to row numbers and may no longer match their answers.";
+    request.confirmTitle = "Replace";
+    request.cancelTitle = "Cancel";
+    request.destructive = true;
+    return request;
+}
+
+std::pair<std::size_t, std::size_t> OrraStudioState::codesTiedToRows() const {
+    if (!hasOpenProject()) return {0, 0};
+    std::set<std::string> answers;
+    for (const auto& application : qualWorkspaceStorage_.applications) answers.insert(application.response.key());
+    return {answers.size(), qualWorkspaceStorage_.quotes.size()};
+}
+
+bool OrraStudioState::confirmReplacingData(std::pair<std::size_t, std::size_t> codes) {
+    if (codes.first == 0 && codes.second == 0) return true;
+    const std::string title = manifest_ ? manifest_->title : projectURL_->stem().string();
+    return alerts().confirm(replaceDataConfirmation(title, codes.first, codes.second));
+}
+
+std::optional<OrraStudioState::ImportJob> OrraStudioState::prepareImport(const std::filesystem::path& url,
+                                                                         std::string sourceLabel, bool makesProject) {
+    ImportJob job{url, std::move(sourceLabel), makesProject, projectURL_, codesTiedToRows()};
+    if (!confirmReplacingData(job.confirmedCodes)) return std::nullopt;
+    return job;
 }
 
 void OrraStudioState::importData() {
+    if (isImporting()) return;
     setImportError(std::nullopt);
-    std::optional<vantrel::ImportedDataset> dataset;
-    try {
-        dataset = pickAndImport();
-        if (!dataset) return;
-        ensureProjectForImport(dataset->name);
-    } catch (const std::exception& error) {
-        // The dataset read is dropped.
-        setImportError(std::string(error.what()));
-        setStatusMessage(std::nullopt);
-        return;
-    }
-    adoptDataset(std::move(*dataset), std::string(kImportSourceLabel));
+    const auto chosen = OrraDataImporter::pickFile(dialogs());
+    if (!chosen) return;
+    if (auto job = prepareImport(*chosen, std::string(kImportSourceLabel), true)) startBackgroundImport(std::move(*job));
 }
 
 void OrraStudioState::importData(const std::filesystem::path& url) {
     setImportError(std::nullopt);
-    vantrel::ImportedDataset dataset;
+    const auto job = prepareImport(url, fileLabel(url), false);
+    if (!job) return;
+    std::shared_ptr<vantrel::ImportedDataset> dataset;
+    std::optional<std::string> error;
     try {
-        dataset = vantrel::SpreadsheetImporter::importData(url);
-    } catch (const std::exception& error) {
-        setImportError(std::string(error.what()));
-        return;
+        dataset = std::make_shared<vantrel::ImportedDataset>(services_.readDataset(url));
+    } catch (const std::exception& failure) {
+        error = failure.what();
     }
-    // Without an open project the dataset is adopted in memory only.
-    const std::filesystem::path label = url.has_filename() ? url.filename() : url.parent_path().filename();
-    adoptDataset(std::move(dataset), label.string());
+    finishImport(*job, std::move(dataset), std::move(error));
 }
 
 void OrraStudioState::importDataInBackground(const std::filesystem::path& url) {
-    if (importWorker_) return;
+    if (isImporting()) return;
     setImportError(std::nullopt);
-    const std::optional<std::filesystem::path> startedIn = projectURL_;
-    // The worker touches nothing of the state: it reads the file and posts the
-    // outcome back. The destructor joins it, so `this` outlives the post.
-    importWorker_ = std::make_unique<std::jthread>([this, url, startedIn] {
+    if (auto job = prepareImport(url, fileLabel(url), false)) startBackgroundImport(std::move(*job));
+}
+
+void OrraStudioState::startBackgroundImport(ImportJob job) {
+    // The worker touches nothing of the state: it reads the file with its own
+    // copy of the reader and posts the outcome back. The destructor joins it,
+    // so `this` outlives the post; a post that arrives after the state is gone
+    // is dropped with it.
+    importWorker_ = std::make_unique<std::jthread>([this, job = std::move(job), read = services_.readDataset] {
         std::shared_ptr<vantrel::ImportedDataset> dataset;
         std::optional<std::string> error;
         try {
-            dataset = std::make_shared<vantrel::ImportedDataset>(vantrel::SpreadsheetImporter::importData(url));
+            dataset = std::make_shared<vantrel::ImportedDataset>(read(job.url));
         } catch (const std::exception& failure) {
             error = failure.what();
         }
         QMetaObject::invokeMethod(
-            this, [this, url, startedIn, dataset, error] { finishBackgroundImport(url, startedIn, dataset, error); },
+            this,
+            [this, job, dataset, error] {
+                importWorker_.reset(); // the worker has posted its last word; joining is immediate
+                emit isImportingChanged();
+                finishImport(job, dataset, error);
+            },
             Qt::QueuedConnection);
     });
     emit isImportingChanged();
 }
 
-void OrraStudioState::finishBackgroundImport(const std::filesystem::path& url,
-                                             std::optional<std::filesystem::path> startedIn,
-                                             std::shared_ptr<vantrel::ImportedDataset> dataset,
-                                             std::optional<std::string> error) {
-    importWorker_.reset(); // the worker has posted its last word; joining is immediate
-    emit isImportingChanged();
-    if (projectURL_ != startedIn) return; // another project is open now: the result belongs to none
+void OrraStudioState::finishImport(const ImportJob& job, std::shared_ptr<vantrel::ImportedDataset> dataset,
+                                   std::optional<std::string> error) {
+    if (projectURL_ != job.startedIn) return; // another project is open now: the result belongs to none
     if (error) {
         setImportError(std::move(*error));
+        if (job.makesProject) setStatusMessage(std::nullopt);
         return;
     }
-    const std::filesystem::path label = url.has_filename() ? url.filename() : url.parent_path().filename();
-    adoptDataset(std::move(*dataset), label.string());
+    // Answers coded or quotes saved while the file was read: ask again.
+    const auto codes = codesTiedToRows();
+    if (codes != job.confirmedCodes && !confirmReplacingData(codes)) return;
+    if (job.makesProject) {
+        try {
+            ensureProjectForImport(dataset->name);
+        } catch (const std::exception& failure) {
+            // The dataset read is dropped.
+            setImportError(std::string(failure.what()));
+            setStatusMessage(std::nullopt);
+            return;
+        }
+    }
+    // Without an open project the dataset is adopted in memory only.
+    adoptDataset(std::move(*dataset), job.sourceLabel);
 }
 
 void OrraStudioState::importFieldPackage() {
+    if (isImporting()) return;
     setImportError(std::nullopt);
     OpenPanelRequest request;
     request.title = "Open Field Package";
     request.allowedExtensions = {"vorrafield"};
     request.canChooseFiles = true;
-    request.canChooseDirectories = true;
+    // A field package is a ZIP file here, not a folder.
+    request.canChooseDirectories = false;
     const auto chosen = dialogs().chooseFileToOpen(request);
     if (!chosen || chosen->empty()) return;
-    importData(*chosen);
+    importDataInBackground(*chosen);
 }
 
 void OrraStudioState::ensureProjectForImport(const std::string& suggestedTitle) {

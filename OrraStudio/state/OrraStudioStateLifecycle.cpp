@@ -87,11 +87,17 @@ void OrraStudioState::openProject() {
     request.canChooseDirectories = true;
     const auto chosen = dialogs().chooseFileToOpen(request);
     if (!chosen || chosen->empty()) return;
+    openProjectReportingFailure(*chosen);
+}
+
+bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& url) {
     try {
-        openProject(*chosen);
+        openProject(url);
     } catch (const std::exception& error) {
         setStatusMessage(messageOf(error));
+        return false;
     }
+    return true;
 }
 
 void OrraStudioState::openProject(const std::filesystem::path& url) {

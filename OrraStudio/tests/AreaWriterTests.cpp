@@ -6,13 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <atomic>
 #include <future>
-#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orra {
@@ -76,8 +76,8 @@ TEST(AreaWriter, FailuresAreKeptForTheOwnerAndTheNoticeFires) {
     EXPECT_EQ(failures[1].key, "c");
     EXPECT_EQ(failures[1].message, "unknown error");
     EXPECT_TRUE(writer.takeFailures().empty()) << "taken once";
-    // The notice runs after the failure is recorded; wait briefly for the second.
-    for (int i = 0; i < 1000 && notices < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The notice runs after the failure is recorded; wait for the second.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices.load() == 2; }, 20000));
     EXPECT_EQ(notices.load(), 2);
 }
 

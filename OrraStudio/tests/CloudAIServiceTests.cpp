@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -23,10 +25,8 @@
 namespace orra {
 namespace {
 
-using testing::runEventsUntil;
 using testing::StubHTTPServer;
 namespace Service = OrraQualCloudAIService;
-using namespace std::chrono_literals;
 
 const std::string kSystemMessage =
     "You assist qualitative researchers. Suggest codes ONLY from the provided codebook, or propose new code names if "
@@ -100,8 +100,9 @@ protected:
             outcome = std::move(result);
         });
         EXPECT_EQ(calls, 0) << "the outcome was reported inside suggest";
-        EXPECT_TRUE(runEventsUntil([&] { return calls > 0; }));
-        runEventsUntil([] { return false; }, 50ms); // room for a stray second report
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 20000));
+        // Once the reply is gone, nothing can report a second time.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return manager_->findChildren<QNetworkReply*>().isEmpty(); }, 20000));
         EXPECT_EQ(calls, 1);
         return outcome.value_or(Service::Outcome(std::string("<no outcome>")));
     }

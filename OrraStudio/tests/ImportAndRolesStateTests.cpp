@@ -2,6 +2,7 @@
 // project), the role operations, and the quantitative selections that ride
 // along: what the state publishes, and what reaches the package on disk.
 
+#include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
@@ -10,9 +11,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 #include <thread>
-#include <chrono>
-#include <QCoreApplication>
 
 namespace fs = std::filesystem;
 using namespace orra;
@@ -73,11 +75,18 @@ TEST_F(ImportStateTest, WithoutAProjectTheImportAsksForAProjectFirst) {
     dialogs->saveAnswers.push_back(root / "Course Survey"); // no extension: ".vorra" is added
 
     state->importData();
+    // The panel has closed; the file is read on a worker, the project panel follows.
+    EXPECT_TRUE(state->isImporting());
+    EXPECT_TRUE(dialogs->saveRequests.empty());
+    ASSERT_TRUE(waitForImport(*state));
 
     ASSERT_EQ(dialogs->openRequests.size(), 1u);
     EXPECT_EQ(dialogs->openRequests[0].title, "Import Data");
     EXPECT_TRUE(dialogs->openRequests[0].allowsOtherFileTypes);
     EXPECT_THAT(dialogs->openRequests[0].allowedExtensions, ::testing::IsSupersetOf({"csv", "tsv", "txt", "xlsx", "sav", "dta", "vorra", "vorrafield"}));
+    // Every offered type is a file: the panel must not turn into a folder chooser.
+    EXPECT_TRUE(dialogs->openRequests[0].canChooseFiles);
+    EXPECT_FALSE(dialogs->openRequests[0].canChooseDirectories);
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
     EXPECT_EQ(dialogs->saveRequests[0].title, "Save New Orra Studio Project");
     EXPECT_EQ(dialogs->saveRequests[0].message,
@@ -136,6 +145,7 @@ TEST_F(ImportStateTest, FailuresOfTheImportRoadLandInImportError) {
         dialogs->openAnswers = {c.importAnswer};
         dialogs->saveAnswers = {c.saveAnswer};
         state->importData();
+        ASSERT_TRUE(waitForImport(*state)) << c.name;
         EXPECT_EQ(state->importError(), c.importError) << c.name;
         EXPECT_EQ(state->statusMessage(), std::nullopt) << c.name;
         EXPECT_TRUE(state->dataset().headers.empty()) << c.name << ": the dataset read is dropped";
@@ -171,28 +181,14 @@ TEST_F(ImportStateTest, ADroppedFileWithoutAProjectStaysInMemory) {
     EXPECT_EQ(state->importError(), std::nullopt);
 }
 
-// Runs the state's thread's events until the background import has been adopted.
-void waitForBackgroundImport(OrraStudioState& state) {
-    for (int i = 0; i < 2000 && state.isImporting(); ++i) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_FALSE(state.isImporting());
-}
-
 TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
-    int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-
     auto state = makeState();
     SignalCount importing(*state, &OrraStudioState::isImportingChanged);
     state->importDataInBackground(kSurvey);
     EXPECT_TRUE(state->isImporting());
     state->importDataInBackground(orra::testing::stateTestData() / "import" / "notes.foo"); // ignored: one runs
     EXPECT_EQ(state->dataset().columnCount(), 0u); // nothing changes before the state's thread takes the result
-    waitForBackgroundImport(*state);
+    ASSERT_TRUE(waitForImport(*state));
     EXPECT_EQ(importing.count, 2);
     EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
     EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
@@ -200,7 +196,7 @@ TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
 
     // A file the engine cannot read gives its sentence and keeps the dataset.
     state->importDataInBackground(orra::testing::stateTestData() / "import" / "notes.foo");
-    waitForBackgroundImport(*state);
+    ASSERT_TRUE(waitForImport(*state));
     EXPECT_EQ(state->importError(), "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .foo files.");
     EXPECT_EQ(state->dataset().columnCount(), 7u);
 
@@ -209,7 +205,7 @@ TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
     auto other = makeState();
     other->importDataInBackground(kSurvey);
     other->openProject(package);
-    waitForBackgroundImport(*other);
+    ASSERT_TRUE(waitForImport(*other));
     EXPECT_EQ(other->dataset().columnCount(), 0u);
 
     // A state that goes away while its import runs waits for the worker and drops the result.
@@ -231,6 +227,7 @@ TEST_F(ImportStateTest, ImportIntoAnOpenProjectKeepsItsDesignAndAreas) {
 
     dialogs->openAnswers.push_back(kSurvey);
     state->importData();
+    ASSERT_TRUE(waitForImport(*state));
 
     EXPECT_TRUE(dialogs->saveRequests.empty()) << "no project panel with a project open";
     EXPECT_EQ(state->statusMessage(), "Imported import: 8 rows, 7 variables.");
@@ -250,11 +247,116 @@ TEST_F(ImportStateTest, FieldPackagePanelGoesThroughTheSameImport) {
     ASSERT_EQ(dialogs->openRequests.size(), 1u);
     EXPECT_EQ(dialogs->openRequests[0].title, "Open Field Package");
     EXPECT_THAT(dialogs->openRequests[0].allowedExtensions, ElementsAre("vorrafield"));
+    EXPECT_FALSE(dialogs->openRequests[0].canChooseDirectories) << "a field package is a file";
     EXPECT_EQ(state->importError(), std::nullopt);
     EXPECT_TRUE(state->dataset().headers.empty());
 
     dialogs->openAnswers.push_back(kSurvey);
     state->importFieldPackage();
+    EXPECT_TRUE(state->isImporting());
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
+}
+
+// A project "Wellbeing Study" whose answers 1 and 3 are coded and whose answer 3 is quoted.
+class ReplaceCodedDataTest : public StateTest {
+protected:
+    static constexpr const char* kQuestion =
+        "Replace the data of Wellbeing Study? Its 2 coded answers and 1 quotes stay tied to row numbers and may no "
+        "longer match their answers.";
+    fs::path package;
+    fs::path other;
+    std::unique_ptr<OrraStudioState> state;
+
+    void SetUp() override {
+        StateTest::SetUp();
+        package = makePackage("Study", "Wellbeing Study");
+        other = write(root / "other.csv", "id,comment\n1,first\n2,second\n");
+        state = makeState();
+        state->openProject(package);
+        state->importData(kSurvey);
+        ASSERT_TRUE(alerts->requests.empty()) << "nothing is asked before anything is coded";
+        state->addCode("Workshop", "");
+        const vantrel::UUID code = state->qualWorkspaceStorage().codes.front().id;
+        state->toggleCode(code, {0, "comment"});
+        state->toggleCode(code, {2, "comment"});
+        ASSERT_TRUE(state->saveQuote({2, "comment"}, ""));
+        state->flushAreaWrites();
+    }
+
+    std::string datasetFile() const { return vantrel::Files::readAll(package / "data" / "dataset.json"); }
+};
+
+TEST_F(ReplaceCodedDataTest, EveryImportRouteAsksFirstAndCancelChangesNothing) {
+    const std::string storedBefore = datasetFile();
+    const auto applicationsBefore = state->qualWorkspaceStorage().applications;
+    struct Route {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Route routes[] = {
+        {"import panel", [&] { dialogs->openAnswers.push_back(other); state->importData(); }},
+        {"field package panel", [&] { dialogs->openAnswers.push_back(other); state->importFieldPackage(); }},
+        {"dropped file", [&] { state->importDataInBackground(other); }},
+        {"file read here", [&] { state->importData(other); }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        alerts->requests.clear();
+        alerts->answers = {false};
+        route.start();
+        EXPECT_FALSE(state->isImporting()) << "nothing is read after Cancel";
+        ASSERT_EQ(alerts->requests.size(), 1u);
+        const ConfirmationRequest& asked = alerts->requests.front();
+        EXPECT_EQ(ScriptedAlerts::sentence(asked), kQuestion);
+        EXPECT_EQ(asked.confirmTitle, "Replace");
+        EXPECT_EQ(asked.cancelTitle, "Cancel");
+        EXPECT_EQ(state->dataset().columnCount(), 7u);
+        EXPECT_EQ(state->qualWorkspaceStorage().applications, applicationsBefore);
+        state->flushAreaWrites();
+        EXPECT_EQ(datasetFile(), storedBefore);
+    }
+
+    // Replace: the new dataset is adopted and written; the codes keep their rows.
+    alerts->answers = {true};
+    state->importDataInBackground(other);
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_EQ(state->statusMessage(), "Imported other.csv: 2 rows, 2 variables.");
+    EXPECT_EQ(state->dataset().columnCount(), 2u);
+    state->flushAreaWrites();
+    EXPECT_NE(datasetFile(), storedBefore);
+}
+
+TEST_F(ImportStateTest, TheFileIsReadOnAWorkerAndAnswersCodedMeanwhileAreAskedAbout) {
+    ReaderGate gate;
+    std::atomic<std::thread::id> readOn;
+    auto state = makeState([&, read = gate.reader()](const fs::path& url) {
+        readOn = std::this_thread::get_id();
+        return read(url);
+    });
+    state->openProject(makePackage("Study", "Study"));
+    state->importData(kSurvey);
+    const fs::path other = write(root / "other.csv", "id,comment\n1,first\n2,second\n");
+
+    gate.close();
+    state->importDataInBackground(other);
+    EXPECT_TRUE(alerts->requests.empty()) << "nothing coded yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.hasWaiter(); }, 20000));
+    EXPECT_NE(readOn.load(), std::this_thread::get_id());
+    // The state stays usable while the file is read: the researcher codes an answer.
+    state->addCode("Workshop", "");
+    state->toggleCode(state->qualWorkspaceStorage().codes.front().id, {0, "comment"});
+    EXPECT_TRUE(state->isImporting());
+
+    // The answer coded meanwhile is asked about before the dataset is replaced.
+    alerts->answers = {false};
+    gate.open();
+    ASSERT_TRUE(waitForImport(*state));
+    ASSERT_EQ(alerts->requests.size(), 1u);
+    EXPECT_EQ(ScriptedAlerts::sentence(alerts->requests[0]),
+              "Replace the data of Study? Its 1 coded answers and 0 quotes stay tied to row numbers and may no longer "
+              "match their answers.");
+    EXPECT_EQ(state->dataset().columnCount(), 7u);
     EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
 }
 
@@ -415,6 +517,7 @@ TEST_F(ImportStateTest, EverythingSurvivesSaveAndReopen) {
     state->newProject();
     dialogs->openAnswers.push_back(kSurvey);
     state->importData();
+    ASSERT_TRUE(waitForImport(*state));
     const fs::path package = root / "Road.vorra";
     ASSERT_EQ(state->projectURL(), package);
 

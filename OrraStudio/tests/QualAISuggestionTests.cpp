@@ -12,6 +12,7 @@
 #include "VantrelCore/support/Files.hpp"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ protected:
 
     void suggestAndWait(const Ref& response) {
         state->suggestForResponse(response);
-        ASSERT_TRUE(testing::runEventsUntil([&] { return !state->isQualAIWorking(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isQualAIWorking(); }, 20000));
     }
 
     std::vector<OrraQualAISuggestion> writtenSuggestions() {
@@ -203,7 +204,7 @@ TEST_F(QualAISuggestions, EachCloudReplyEndsInItsStatusAndStoredSuggestion) {
         state->suggestForResponse({0, "Q5"});
         EXPECT_TRUE(state->isQualAIWorking()); // the reply arrives later, through the event loop
         EXPECT_EQ(state->qualAIStatusMessage(), kGenerating);
-        ASSERT_TRUE(testing::runEventsUntil([&] { return !state->isQualAIWorking(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isQualAIWorking(); }, 20000));
         ASSERT_EQ(server.requests().size(), 1u);
         EXPECT_EQ(server.requests()[0].path, "/v1/chat/completions");
         EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer sk-test");
@@ -281,7 +282,7 @@ TEST_F(QualAISuggestions, OverlappingRequestsForOneAnswerLeaveOnePendingSuggesti
     QObject::connect(state.get(), &OrraStudioState::qualAISuggestionsStorageChanged, [&] { ++stored; });
     state->suggestForResponse({0, "Q5"});
     state->suggestForResponse({0, "Q5"});
-    ASSERT_TRUE(testing::runEventsUntil([&] { return stored == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored == 2; }, 20000));
     EXPECT_FALSE(state->isQualAIWorking());
     ASSERT_EQ(state->qualAISuggestionsStorage().size(), 1u);
     EXPECT_EQ(state->pendingSuggestions({0, "Q5"}).size(), 1u);
@@ -292,11 +293,16 @@ TEST_F(QualAISuggestions, AStateThatGoesAwayWhileItsRequestRunsDropsTheOutcome) 
     openFixture();
     testing::StubHTTPServer server;
     server.enqueue({500, {}, "late"});
+    server.holdReplies();
     pointCloudTo(server.url());
     state->suggestForResponse({0, "Q5"});
+    // The request has reached the server, which keeps its reply back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 20000));
     state->flushAreaWrites();
     state.reset();
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    // The late reply goes out; every connection is over before the check.
+    server.releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 20000));
     EXPECT_FALSE(fs::exists(package / "qual" / "ai-suggestions.json")); // no outcome reached a state or a file
 }
 

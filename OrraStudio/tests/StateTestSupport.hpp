@@ -1,8 +1,11 @@
 #pragma once
 
-// Shared pieces of the workspace-state tests: scripted file panels, a fixed
-// clock, a state over in-memory settings in a fresh folder, and small
+// Shared pieces of the workspace-state tests: scripted file panels and
+// questions, a fixed clock, a state over in-memory settings in a fresh folder
+// with an event loop for the work that finishes through it, and small
 // hand-made datasets.
+
+#include "ScriptedAlerts.hpp"
 
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
@@ -11,6 +14,9 @@
 
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
+#include <QCoreApplication>
+#include <QTest>
 
 #include <deque>
 #include <memory>
@@ -53,11 +59,25 @@ inline std::chrono::system_clock::time_point fixedNow() {
 
 class StateTest : public vantrel::testing::TemporaryFolderTest {
 protected:
+    StateTest() {
+        if (!QCoreApplication::instance()) application_ = std::make_unique<QCoreApplication>(argc_, argv_);
+    }
+
+    // Runs the events of this thread until the state's import has finished
+    // (adopted, refused or dropped); false when it is still running after 20 s.
+    static bool waitForImport(const OrraStudioState& state) {
+        return QTest::qWaitFor([&] { return !state.isImporting(); }, 20000);
+    }
+
     std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
     std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+    std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
 
-    std::unique_ptr<OrraStudioState> makeState() {
-        return std::make_unique<OrraStudioState>(OrraStudioState::Services{settings, dialogs, fixedNow});
+    // A state over the fixture's settings, panels and questions; `read`
+    // stands in for the engine's import when given.
+    std::unique_ptr<OrraStudioState> makeState(OrraStudioState::DatasetReader read = {}) {
+        return std::make_unique<OrraStudioState>(OrraStudioState::Services{
+            .settings = settings, .dialogs = dialogs, .now = fixedNow, .alerts = alerts, .readDataset = std::move(read)});
     }
 
     // An empty package "<name>.vorra" in the test folder.
@@ -66,6 +86,12 @@ protected:
         OrraProjectArchive::createEmpty(url, title, fixedNow());
         return url;
     }
+
+private:
+    static inline int argc_ = 1;
+    static inline char name_[] = "OrraStudioStateTests";
+    static inline char* argv_[] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> application_;
 };
 
 inline vantrel::DataVariable makeVariable(const std::string& name, vantrel::VariableKind kind, bool numeric) {

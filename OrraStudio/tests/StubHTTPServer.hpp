@@ -3,23 +3,21 @@
 // A local HTTP server for tests: listens on 127.0.0.1 (a free port), records
 // every request and answers each one with the next canned reply, then closes
 // the connection. With no canned reply left it answers 404 "no canned reply".
-// Runs on the thread that created it; drive it with runEventsUntil.
+// Replies can be held back to play a slow server. Runs on the thread that
+// created it; drive it with QTest::qWaitFor.
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
-#include <chrono>
+#include <algorithm>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -29,19 +27,6 @@
 namespace orra::testing {
 
 using HTTPHeaders = QList<QPair<QByteArray, QByteArray>>;
-
-// Runs the current thread's events until the condition holds or the time is
-// up; returns the condition's final value.
-inline bool runEventsUntil(const std::function<bool()>& condition,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    QDeadlineTimer deadline(timeout);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 class StubHTTPServer {
 public:
@@ -86,12 +71,31 @@ public:
     const std::vector<Request>& requests() const { return requests_; }
     std::size_t answered() const { return answered_; }
 
+    // Requests are recorded but left waiting until releaseHeld(), which
+    // answers those whose connection is still open.
+    void holdReplies() { holding_ = true; }
+    void releaseHeld() {
+        holding_ = false;
+        auto held = std::move(held_);
+        held_.clear();
+        for (auto& [socket, request] : held)
+            if (socket) answer(*socket);
+    }
+    // Connections the server has not seen closed yet.
+    std::size_t openConnections() {
+        std::erase_if(connections_, [](const QPointer<QTcpSocket>& socket) {
+            return !socket || socket->state() != QAbstractSocket::ConnectedState;
+        });
+        return connections_.size();
+    }
+
 private:
     // Requests larger than this are dropped (tests send small ones).
     static constexpr qsizetype kMaximumRequestBytes = 64 * 1024 * 1024;
 
     void acceptConnections() {
         while (QTcpSocket* socket = server_->nextPendingConnection()) {
+            connections_.emplace_back(socket);
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                 buffer->append(socket->readAll());
@@ -99,7 +103,15 @@ private:
                     socket->abort();
                     return;
                 }
-                if (std::optional<Request> request = takeRequest(*buffer)) answer(*socket, std::move(*request));
+                std::optional<Request> request = takeRequest(*buffer);
+                if (!request) return;
+                if (holding_) {
+                    held_.emplace_back(QPointer<QTcpSocket>(socket), std::move(*request));
+                    requests_.push_back(held_.back().second);
+                    return;
+                }
+                requests_.push_back(std::move(*request));
+                answer(*socket);
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
@@ -129,8 +141,7 @@ private:
         return request;
     }
 
-    void answer(QTcpSocket& socket, Request request) {
-        requests_.push_back(std::move(request));
+    void answer(QTcpSocket& socket) {
         Reply reply{404, {}, "no canned reply"};
         if (!replies_.empty()) {
             reply = std::move(replies_.front());
@@ -159,6 +170,9 @@ private:
     std::deque<Reply> replies_;
     std::vector<Request> requests_;
     std::size_t answered_ = 0;
+    bool holding_ = false;
+    std::vector<std::pair<QPointer<QTcpSocket>, Request>> held_;
+    std::vector<QPointer<QTcpSocket>> connections_;
     // Last, so that it and its connections go first.
     std::unique_ptr<QTcpServer> server_;
 };

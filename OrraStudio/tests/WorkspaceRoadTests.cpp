@@ -35,6 +35,7 @@ TEST_F(WorkspaceRoadTest, ImportRolesSelectionsSaveAndReopen) {
     dialogs->saveAnswers.push_back(root / "Wave 1");
 
     state->importData();
+    ASSERT_TRUE(waitForImport(*state));
 
     // The project was created first, then the dataset adopted into it.
     const fs::path package = root / "Wave 1.vorra";
@@ -117,6 +118,7 @@ TEST_F(WorkspaceRoadTest, CancellingTheProjectPanelDropsTheImport) {
     auto state = makeState();
     dialogs->openAnswers.push_back(kSurvey);
     state->importData();
+    ASSERT_TRUE(waitForImport(*state));
     EXPECT_EQ(state->importError(),
               "Could not save project: Import cancelled. Save a project first, then import your data.");
     EXPECT_FALSE(state->hasOpenProject());

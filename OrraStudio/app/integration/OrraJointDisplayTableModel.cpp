@@ -112,9 +112,12 @@ OrraJointDisplayTableView::OrraJointDisplayTableView(QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setWordWrap(false);
+    // Nothing filled: the rows lie on the card's white. No style sheet either:
+    // one fixes the view's palette as it is when the sheet is applied, and in
+    // the dark appearance the rows would keep its light text on the white card
+    // instead of taking the card's light-surface palette.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
     setViewportMargins(0, 0, 0, 0);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

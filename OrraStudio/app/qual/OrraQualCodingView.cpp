@@ -99,6 +99,7 @@ struct OrraQualCodingView::Parts {
     KitLabel* fullText = nullptr;
     QWidget* assistOn = nullptr;
     StudioButton* suggest = nullptr;
+    KitLabel* aiStatus = nullptr; // the state's AI status text, under the button
     QVBoxLayout* cardsColumn = nullptr;
     std::vector<QualAISuggestionCard*> cards;
     KitLabel* assistOff = nullptr;
@@ -239,6 +240,11 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         p.suggest = new StudioButton(QStringLiteral("Suggest codes"), ButtonStyle::bordered, "sparkles");
         p.suggest->setObjectName(QStringLiteral("suggestCodes"));
         on->addWidget(p.suggest, 0, Qt::AlignLeft);
+        // What the last suggestion came to, also when it found nothing or failed.
+        p.aiStatus = new KitLabel(QString(), kitFont(12), TextStyle::secondary, p.assistOn);
+        p.aiStatus->setObjectName(QStringLiteral("aiStatusLine"));
+        p.aiStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        on->addWidget(p.aiStatus);
         p.cardsColumn = new QVBoxLayout;
         p.cardsColumn->setContentsMargins(0, 0, 0, 0);
         p.cardsColumn->setSpacing(0);
@@ -332,6 +338,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
     connect(&state_, &OrraStudioState::qualAISuggestionsStorageChanged, this, &OrraQualCodingView::refreshAI);
     connect(&state_, &OrraStudioState::qualAIProjectSettingsStorageChanged, this, &OrraQualCodingView::refreshAI);
     connect(&state_, &OrraStudioState::isQualAIWorkingChanged, this, &OrraQualCodingView::refreshAI);
+    connect(&state_, &OrraStudioState::qualAIStatusMessageChanged, this, &OrraQualCodingView::refreshAI);
     refresh();
 }
 
@@ -359,6 +366,7 @@ QComboBox* OrraQualCodingView::variablePicker() const { return parts_->picker; }
 qual::SegmentedPicker* OrraQualCodingView::filterPicker() const { return parts_->filter; }
 KitLabel* OrraQualCodingView::countLabel() const { return parts_->count; }
 qual::GrowingTextField* OrraQualCodingView::quoteField() const { return parts_->quote; }
+KitLabel* OrraQualCodingView::aiStatusLabel() const { return parts_->aiStatus; }
 QAbstractButton* OrraQualCodingView::suggestButton() const { return parts_->suggest; }
 std::vector<qual::CodeChip*> OrraQualCodingView::chips() const { return parts_->chips; }
 std::vector<QualAISuggestionCard*> OrraQualCodingView::suggestionCards() const { return parts_->cards; }
@@ -493,6 +501,9 @@ void OrraQualCodingView::refreshAI() {
     const bool working = state_.isQualAIWorking();
     p.suggest->setText(working ? QStringLiteral("Suggesting\u2026") : QStringLiteral("Suggest codes"));
     p.suggest->setEnabled(!working);
+    const auto& status = state_.qualAIStatusMessage();
+    p.aiStatus->setText(status ? q(*status) : QString());
+    p.aiStatus->setVisible(status && !status->empty());
 
     // One card per pending suggestion of the answer, keyed by its id.
     const auto pending = assist ? state_.pendingSuggestions(*selected_) : std::vector<OrraQualAISuggestion>{};

@@ -3,7 +3,8 @@
 // Manual coding: the open-ended answers of one text variable on the left (a
 // variable picker, the All/Uncoded/Coded filter, the coded count and the
 // answer list), and the selected answer on the right: its full text, the AI
-// assist card with its pending suggestions, one chip per code that applies
+// assist card with the AI status text and its pending suggestions, one chip
+// per code that applies
 // or removes the code, and the quote saving. Every change goes through the
 // state; the screen keeps only the selected answer, the filter and the quote
 // draft, and updates its widgets in place when the state changes.
@@ -61,6 +62,8 @@ public:
     KitLabel* countLabel() const;
     qual::GrowingTextField* quoteField() const;
     QAbstractButton* suggestButton() const;
+    // The AI status text under "Suggest codes" (hidden while there is none).
+    KitLabel* aiStatusLabel() const;
     // The chips in codebook order.
     std::vector<qual::CodeChip*> chips() const;
     std::vector<QualAISuggestionCard*> suggestionCards() const;

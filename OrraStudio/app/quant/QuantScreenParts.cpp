@@ -162,9 +162,12 @@ TextRowsView::TextRowsView(std::vector<TextRowsModel::Column> columns, int rowHe
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWordWrap(false);
+    // Nothing filled: the rows lie on the card's white. No style sheet either:
+    // one fixes the view's palette as it is when the sheet is applied, and in
+    // the dark appearance the rows would keep its light text on the white card
+    // instead of taking the card's light-surface palette.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(rowHeight);

@@ -89,7 +89,11 @@ private:
     StudioColor tint_;
 };
 
+// Each column with the 10 points between cells. Sample takes the width that
+// is left (170 where there is room); when not even its smallest width is left
+// the table scrolls sideways inside its card, never the page.
 constexpr int kColumnWidths[] = {190, 230, 140, 170, 70};
+constexpr int kSmallestColumnWidth = 70;
 
 } // namespace
 
@@ -231,13 +235,14 @@ OrraDataMapScreen::OrraDataMapScreen(OrraStudioState& state, QWidget* parent)
         head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         head->setFont(kitFont(10, QFont::Bold));
         head->setFixedHeight(28);
-        head->setStretchLastSection(true);
+        head->setStretchLastSection(false);
+        head->setMinimumSectionSize(kSmallestColumnWidth);
         for (int i = 0; i < 5; ++i) p.table->setColumnWidth(i, kColumnWidths[i]);
+        head->setSectionResizeMode(OrraVariableRolesModel::sampleColumn, QHeaderView::Stretch);
         head->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none;"
                                            " padding-left: 0px; }")
                                 .arg(Color::studioBackground().light().name(QColor::HexArgb),
                                      foreground(TextStyle::tertiary, false).name(QColor::HexArgb)));
-        p.table->setMinimumWidth(780);
         styleScrollIndicators(p.table);
         p.variablesCard = new StudioCard(QStringLiteral("Variables"), QStringLiteral("0 shown"), p.table, p.body);
         body->addWidget(p.variablesCard);

@@ -173,6 +173,7 @@ OrraPipelineStepperBar::OrraPipelineStepperBar(OrraStudioState& state, QWidget* 
 void OrraPipelineStepperBar::rebuild(const std::vector<OrraPipelineStep>& steps) {
     for (auto* chip : chips_) {
         row_->removeWidget(chip);
+        chip->hide(); // not drawn under the new chips until it is deleted
         chip->deleteLater();
     }
     chips_.clear();
@@ -379,6 +380,7 @@ OrraPipelineSidebar::OrraPipelineSidebar(OrraStudioState& state, QWidget* parent
 void OrraPipelineSidebar::rebuild(const std::vector<OrraPipelineStep>& steps) {
     for (auto* row : rows_) {
         list_->removeWidget(row);
+        row->hide(); // not drawn under the new rows until it is deleted
         row->deleteLater();
     }
     rows_.clear();

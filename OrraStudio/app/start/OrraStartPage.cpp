@@ -495,7 +495,7 @@ QWidget* OrraStartPage::buildHome() {
     welcome->setAlignment(Qt::AlignCenter);
     welcome->setContentsMargins(0, 28, 0, 0);
     stack->addWidget(welcome, 0, Qt::AlignHCenter);
-    auto* lead = new KitLabel(QStringLiteral("Mixed methods on Mac. Choose an option from the sidebar to begin."),
+    auto* lead = new KitLabel(QStringLiteral("Mixed methods on this computer. Choose an option from the sidebar to begin."),
                               startpage::startFont(17), TextStyle::secondary);
     lead->setAlignment(Qt::AlignCenter);
     lead->setMaximumWidth(480);
@@ -574,7 +574,7 @@ QWidget* OrraStartPage::buildNewProjectPanel() {
     stack->setContentsMargins(44, 34, 44, 0);
     stack->setSpacing(0);
     stack->addWidget(new OrraPanelTitle(QStringLiteral("New Project"),
-                                    QStringLiteral("Import a dataset or open a mixed-methods workspace on this Mac.")));
+                                    QStringLiteral("Import a dataset or open a mixed-methods workspace on this computer.")));
     stack->addSpacing(24);
     auto* top = new QHBoxLayout;
     top->setSpacing(20);
@@ -665,7 +665,7 @@ QWidget* OrraStartPage::buildOpenProjectPanel() {
     stack->setSpacing(0);
     stack->addWidget(new OrraPanelTitle(
         QStringLiteral("Open Project"),
-        QStringLiteral("Recent Orra Studio projects on this Mac. Open a saved project or browse for one.")));
+        QStringLiteral("Recent Orra Studio projects on this computer. Open a saved project or browse for one.")));
     stack->addSpacing(20);
     stack->addWidget(new OrraSearchBar(projectSearchQuery_, QStringLiteral("Search projects…"),
                                    [this](const QString& text) {
@@ -748,11 +748,8 @@ QWidget* OrraStartPage::buildOpenProjectGrid(const std::vector<std::filesystem::
 void OrraStartPage::openRecent(const std::filesystem::path& url) {
     selectRecent(url);
     rebuildOpenGroups();
-    try {
-        state_.openProject(url);
-    } catch (const std::exception&) {
-        // The project stays selected; the failure is not shown here.
-    }
+    // A failure reaches the status line; the project stays selected and listed.
+    state_.openProjectReportingFailure(url);
 }
 
 // ---- import ----

@@ -525,11 +525,11 @@ OrraBrowseTile::OrraBrowseTile(std::function<void()> action, QWidget* parent) : 
                                   StudioColor(QColor(44, 162, 76))),
                      0, Qt::AlignHCenter);
     stack->addSpacing(12);
-    auto* title = new KitLabel(QStringLiteral("Browse this Mac"), startpage::startFont(15, QFont::DemiBold), TextStyle::primary);
+    auto* title = new KitLabel(QStringLiteral("Browse this computer"), startpage::startFont(15, QFont::DemiBold), TextStyle::primary);
     title->setAlignment(Qt::AlignCenter);
     stack->addWidget(title, 0, Qt::AlignHCenter);
     stack->addSpacing(4);
-    auto* sentence = new KitLabel(QStringLiteral("Find a saved Orra Studio project anywhere in Finder."), startpage::startFont(12.5),
+    auto* sentence = new KitLabel(QStringLiteral("Find a saved Orra Studio project anywhere in your files."), startpage::startFont(12.5),
                                   TextStyle::secondary);
     sentence->setAlignment(Qt::AlignCenter);
     sentence->setMaximumWidth(200);

@@ -157,7 +157,7 @@ TEST_F(AppEntryTest, KeepsTheFirstFileGivenAtStartUntilTheWorkspaceTakesIt) {
     EXPECT_EQ(app->takePendingOpen(), std::filesystem::path("/data/c.vorra"));
 }
 
-TEST_F(AppEntryTest, WindowOpensAt1320By860AndTheWorkspaceNeverGetsSmallerThan1180By760) {
+TEST_F(AppEntryTest, WindowOpensAt1320By860AndNeverGetsSmallerThan1180By760) {
     auto app = launchAccepted();
     auto& window = app->window();
     EXPECT_EQ(window.size(), QSize(1320, 860));
@@ -165,13 +165,12 @@ TEST_F(AppEntryTest, WindowOpensAt1320By860AndTheWorkspaceNeverGetsSmallerThan11
     QCoreApplication::processEvents();
     EXPECT_EQ(window.size(), QSize(1320, 860));
 
+    // The whole window, menu bar and status line included (what the
+    // workspace inside needs is less: WindowFitTests).
+    EXPECT_EQ(window.minimumSize(), QSize(1180, 760));
     window.resize(900, 600);
     QCoreApplication::processEvents();
-    EXPECT_GE(window.width(), 1180);
-    EXPECT_GE(window.shellView()->width(), 1180);
-    EXPECT_GE(window.shellView()->height(), 760);
-    EXPECT_GE(window.minimumSizeHint().width(), 1180);
-    EXPECT_GE(window.minimumSizeHint().height(), 760);
+    EXPECT_EQ(window.size(), QSize(1180, 760));
 }
 
 TEST_F(AppEntryTest, AboutPanelNamesTheProductAndItsVersion) {

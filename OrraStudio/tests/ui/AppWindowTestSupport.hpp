@@ -1,8 +1,11 @@
 #pragma once
 
 // The application under test: settings in an INI file of a temporary folder
-// (so a second launch reads what the first stored), scripted file panels, a
-// fixed clock, a counted quit, and the light appearance restored afterwards.
+// (so a second launch reads what the first stored), scripted file panels and
+// questions, a fixed clock, a counted quit, and the light appearance restored
+// afterwards.
+
+#include "OrraStudio/tests/ScriptedAlerts.hpp"
 
 #include "OrraStudio/app/OrraStudioApp.hpp"
 #include "OrraStudio/app/OrraStudioWindow.hpp"
@@ -46,7 +49,12 @@ class AppTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<orra::testing::ScriptedAlerts> alerts = std::make_shared<orra::testing::ScriptedAlerts>();
     int quits = 0;
+    // Set before launch(): Qt's own file dialogs in place of the scripted
+    // ones, and a stand-in for the engine's import.
+    bool realFileDialogs = false;
+    OrraStudioState::DatasetReader readDataset;
 
     ~AppTest() override { Appearance([] { return false; }).apply(AppearanceSetting::light); }
 
@@ -62,7 +70,9 @@ protected:
                                           bool systemDark = false) {
         OrraStudioApp::Services services;
         services.settings = settings();
-        services.dialogs = dialogs;
+        if (!realFileDialogs) services.dialogs = dialogs;
+        services.alerts = alerts;
+        services.readDataset = readDataset;
         services.systemPrefersDark = [systemDark] { return systemDark; };
         services.platform.quit = [this] { ++quits; };
         services.platform.openURL = [](const QUrl&) {};

@@ -103,6 +103,11 @@ protected:
         settle();
     }
     void click(const QString& text) { click(button(text), text); }
+    // The file is read on a worker: events flow until its dataset is adopted.
+    void waitForImport() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isImporting(); }, 20000));
+        settle();
+    }
     // A row of the pipeline sidebar, by its step label.
     void openStep(const QString& label) {
         for (auto* row : window.findChildren<OrraPipelineSidebarRow*>()) {
@@ -169,6 +174,7 @@ TEST_F(MainRoadTest, ConvergentStudyFromImportToExportedReport) {
     ASSERT_NE(screen<OrraDataMapScreen>(), nullptr);
     dialogs->openAnswers.push_back(csv);
     click(QStringLiteral("Import data\u2026"));
+    waitForImport();
     ASSERT_EQ(state.importError(), std::nullopt);
     ASSERT_EQ(state.dataset().rowCount(), 18u);
     openStep(QStringLiteral("Data Map")); // the import returns to the Overview
@@ -317,6 +323,7 @@ TEST_F(MainRoadTest, ExploratoryStudyReachesTheReliabilityScreen) {
     openStep(QStringLiteral("Data Map"));
     dialogs->openAnswers.push_back(csv);
     click(QStringLiteral("Import data\u2026"));
+    waitForImport();
     ASSERT_EQ(state.dataset().rowCount(), 18u);
     openStep(QStringLiteral("Data Map")); // the import returns to the Overview
     click(QStringLiteral("Apply inferred roles"));

@@ -9,6 +9,10 @@
 #include "OrraStudio/app/qual/OrraQualResponseListModel.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
+#include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/StudioComponents.hpp"
+#include "VantrelUI/kit/StudioDesign.hpp"
+
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
@@ -73,9 +77,12 @@ TEST_F(CodingLookTest, CodingScreenScreenshots) {
     draft.rationale = "The answer talks about waiting without an explanation and about finding the way.";
     draft.semanticHint = "waiting, signs, parking, explain";
     state.setQualAISuggestionsStorage({OrraQualAISuggestion::make({0, "comment"}, draft)});
+    state.setQualAIStatusMessage("Local suggestion ready for review.");
 
     OrraQualCodingView screen(state);
     screen.appear();
+    EXPECT_EQ(screen.aiStatusLabel()->text(), QStringLiteral("Local suggestion ready for review."));
+    EXPECT_TRUE(screen.aiStatusLabel()->isVisibleTo(&screen));
     for (bool dark : {false, true}) {
         uitest::AppearanceGuard appearance(dark);
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
@@ -115,8 +122,26 @@ TEST_F(CodingLookTest, CodingScreenWithAnEmptyCodebookScreenshot) {
     for (bool dark : {false, true}) {
         uitest::AppearanceGuard appearance(dark);
         uitest::settle(screen, {1280, 900});
-        uitest::grabAndSave(screen, QStringLiteral("qual-coding-empty") + (dark ? QStringLiteral("-dark")
-                                                                               : QStringLiteral("-light")));
+        const QImage image = uitest::grabAndSave(
+            screen, QStringLiteral("qual-coding-empty") + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        // The codes card says the codebook is empty, in orange, and offers the way to it.
+        StudioCard* codes = card(&screen, QStringLiteral("Apply codes"));
+        ASSERT_NE(codes, nullptr);
+        EXPECT_EQ(codes->tagChip()->text(), QStringLiteral("0 in codebook"));
+        EXPECT_TRUE(screen.chips().empty());
+        auto empties = widgetsOf<EmptyStateView>(codes);
+        ASSERT_EQ(empties.size(), 1u);
+        EXPECT_EQ(empties[0]->titleLabel()->text(), QStringLiteral("Codebook is empty"));
+        EXPECT_TRUE(uitest::near(empties[0]->titleLabel()->textColour(), SystemColor::orange().light()));
+        QAbstractButton* open = visibleButton(&screen, QStringLiteral("Open Codebook"));
+        ASSERT_NE(open, nullptr);
+        // Samples: the prominent button's indigo, the card's white, the page around it.
+        EXPECT_TRUE(uitest::near(uitest::pixel(image, open->mapTo(&screen, QPoint(4, open->height() / 2))),
+                                 Color::orraStudioIndigo().light()));
+        EXPECT_TRUE(uitest::near(uitest::pixel(image, codes->mapTo(&screen, QPoint(codes->width() - 6, codes->height() - 6))),
+                                 Color::surface().light()));
+        EXPECT_TRUE(uitest::near(uitest::pixel(image, codes->mapTo(&screen, QPoint(codes->width() + 16, codes->height() / 2))),
+                                 Color::studioBackground().resolved(dark)));
     }
 }
 
@@ -144,7 +169,21 @@ TEST_F(CodingLookTest, CodebookEmptyScreenshot) {
     openWithCSV(longAnswers(), {"comment"});
     OrraQualCodebookView screen(state);
     uitest::settle(screen, {1000, 700});
-    uitest::grabAndSave(screen, QStringLiteral("qual-codebook-empty-light"));
+    const QImage image = uitest::grabAndSave(screen, QStringLiteral("qual-codebook-empty-light"));
+    // No rows: the hint in their place, the count 0, and nothing to add yet.
+    EXPECT_TRUE(screen.rows().empty());
+    StudioCard* codes = card(&screen, QStringLiteral("Codes"));
+    ASSERT_NE(codes, nullptr);
+    EXPECT_EQ(codes->tagChip()->text(), QStringLiteral("0"));
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Create codes before coding responses. Typical workflow: draft codes "
+                                                   "from a sample, refine, then code the full dataset.")));
+    EXPECT_FALSE(screen.addButton()->isEnabled());
+    // A disabled prominent button is a paler indigo, not the full one.
+    const QColor add = uitest::pixel(image, screen.addButton()->mapTo(&screen, QPoint(4, screen.addButton()->height() / 2)));
+    EXPECT_FALSE(uitest::near(add, Color::orraStudioIndigo().light(), 10));
+    EXPECT_GT(add.blue(), add.red());
+    EXPECT_TRUE(uitest::near(uitest::pixel(image, codes->mapTo(&screen, QPoint(codes->width() - 6, codes->height() - 6))),
+                             Color::surface().light()));
 }
 
 // A measurement, run on request (--gtest_also_run_disabled_tests): 10,000

@@ -2,7 +2,8 @@
 // codes" with assist on and no key gives a local card; the card's header,
 // lines and buttons; Accept applies codes (never removing one) and Dismiss
 // changes no coding; assist off hides button and cards; the working flag
-// disables the button on every answer.
+// disables the button on every answer; the AI status line under the button
+// tells what each suggestion came to, a failed one included.
 
 #include "QualCodingTestSupport.hpp"
 
@@ -63,9 +64,11 @@ TEST_F(SuggestionScreenTest, SuggestCodesGivesALocalCardAndAcceptAppliesItsCodes
     state.toggleCode(codeID("Parking"), {0, "comment"});
 
     ASSERT_EQ(screen.suggestButton()->text(), QStringLiteral("Suggest codes"));
+    EXPECT_FALSE(screen.aiStatusLabel()->isVisibleTo(&screen)) << "nothing to say yet";
     click(screen.suggestButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isQualAIWorking() && !screen.suggestionCards().empty(); }, 5000));
     EXPECT_EQ(state.qualAIStatusMessage(), std::optional<std::string>("Local suggestion ready for review."));
+    EXPECT_EQ(screen.aiStatusLabel()->text(), QStringLiteral("Local suggestion ready for review."));
 
     ASSERT_EQ(screen.suggestionCards().size(), 1u);
     auto* card = screen.suggestionCards()[0];
@@ -86,9 +89,33 @@ TEST_F(SuggestionScreenTest, SuggestCodesGivesALocalCardAndAcceptAppliesItsCodes
     EXPECT_TRUE(state.isCodeApplied(codeID("Staff"), {0, "comment"}));
     EXPECT_TRUE(state.isCodeApplied(codeID("Parking"), {0, "comment"}));
     EXPECT_EQ(state.qualAIStatusMessage(), std::optional<std::string>("Accepted suggestion \u2014 codes applied by you."));
+    EXPECT_EQ(screen.aiStatusLabel()->text(), QStringLiteral("Accepted suggestion \u2014 codes applied by you."));
     EXPECT_TRUE(screen.suggestionCards().empty());
     EXPECT_EQ(workspaceFile().at("applications").size(), 2u);
     for (auto* chip : screen.chips()) EXPECT_TRUE(chip->isApplied()) << chip->text().toStdString();
+}
+
+TEST_F(SuggestionScreenTest, ASuggestionThatFindsNothingSaysSoUnderTheButton) {
+    OrraQualCodingView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+    // "Nothing else to say" shares no word with any code: the local engine finds nothing.
+    screen.selectResponse(OrraQualResponseRef{3, "comment"});
+    click(screen.suggestButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isQualAIWorking(); }, 5000));
+    settleEvents();
+    EXPECT_TRUE(screen.suggestionCards().empty());
+    QLabel* line = screen.aiStatusLabel();
+    EXPECT_TRUE(line->isVisibleTo(&screen));
+    EXPECT_EQ(line->text(), QStringLiteral("AI response could not be parsed. Try again or use local assist."));
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    // Under the button, inside the AI assist card.
+    const QPoint button = screen.suggestButton()->mapTo(&screen, QPoint(0, screen.suggestButton()->height()));
+    EXPECT_GE(line->mapTo(&screen, QPoint(0, 0)).y(), button.y());
+
+    // While a suggestion is made the line says so.
+    state.setQualAIStatusMessage("Generating suggestions\u2026");
+    EXPECT_EQ(line->text(), QStringLiteral("Generating suggestions\u2026"));
 }
 
 TEST_F(SuggestionScreenTest, DismissChangesNoCodingAndSetsItsStatusText) {

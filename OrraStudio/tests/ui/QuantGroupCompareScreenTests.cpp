@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <cmath>
 #include <cstdio>
@@ -213,11 +214,9 @@ void writeLargeCSV(const std::filesystem::path& csv, int rows, int groups, int o
 
 // Waits (events flowing) until the comparison on the worker has been kept.
 bool waitForComparison(const OrraStudioState& state) {
-    QElapsedTimer timer;
-    timer.start();
-    while (state.isGroupComparisonRunning() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const bool kept = QTest::qWaitFor([&] { return !state.isGroupComparisonRunning(); }, 60000);
     QCoreApplication::processEvents();
-    return !state.isGroupComparisonRunning();
+    return kept;
 }
 
 TEST_F(QuantGroupCompareScreenTest, ALargeDatasetIsComparedOnAWorkerAndShowsTheLatestChoice) {

@@ -268,7 +268,38 @@ TEST_F(DataMapScreenTest, ThousandsOfVariablesStayOneViewAndScrollInsideTheCard)
 TEST_F(DataMapScreenTest, Screenshots) {
     openWithCSV(kSurvey);
     OrraDataMapScreen screen(state);
-    screenshots(screen, screen.page(), QStringLiteral("datamap"), {1100, 1200});
+    const auto summary = state.variableRoleSummary();
+    const std::int64_t assigned = summary.quant + summary.text + summary.grouping;
+    for (bool dark : {false, true}) {
+        uitest::AppearanceGuard appearance(dark);
+        uitest::settle(screen, {1100, 1200});
+        screen.page()->adjustSize();
+        uitest::settle(screen, {1100, 1200});
+        QWidget* page = screen.page();
+        const QImage image = uitest::grabAndSave(*page, dark ? QStringLiteral("datamap-dark") : QStringLiteral("datamap-light"));
+        // What the page shows: the readiness counts, every variable's row, the way on.
+        EXPECT_EQ(tag(screen, QStringLiteral("Role readiness")),
+                  QString::number(assigned) + QStringLiteral("/6 assigned"));
+        EXPECT_EQ(tag(screen, QStringLiteral("Variables")), QStringLiteral("6 shown"));
+        EXPECT_EQ(screen.table()->height(), 28 + 6 * 46 + 2) << "every row, no inner scrolling";
+        EXPECT_NE(visibleButton(&screen, QStringLiteral("Continue to Data Quality \u2192")), nullptr);
+        // Samples: the page colour beside the cards, a card's white, the
+        // readiness bar filled indigo at its start, the Qual tile's purple wash.
+        StudioCard* readiness = nullptr;
+        for (auto* card : widgetsOf<StudioCard>(&screen))
+            if (card->title() == QStringLiteral("Role readiness")) readiness = card;
+        ASSERT_NE(readiness, nullptr);
+        auto at = [&](const QWidget* widget, QPoint point) { return uitest::pixel(image, widget->mapTo(page, point)); };
+        EXPECT_TRUE(uitest::near(at(readiness, QPoint(-16, readiness->height() / 2)), Color::studioBackground().resolved(dark)));
+        EXPECT_TRUE(uitest::near(at(readiness, QPoint(readiness->width() - 6, readiness->height() - 6)), Color::surface().light()));
+        QWidget* bar = readiness->content()->findChildren<QWidget*>().value(0); // the readiness bar comes first
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(uitest::near(at(bar, QPoint(4, bar->height() / 2)), Color::orraStudioIndigo().light()));
+        auto* qual = screen.findChild<QWidget*>(QStringLiteral("roleTileQual"));
+        ASSERT_NE(qual, nullptr);
+        EXPECT_TRUE(uitest::near(at(qual, QPoint(qual->width() - 4, qual->height() / 2)),
+                                 uitest::over(SystemColor::purple().withAlpha(0.08).light(), Color::surface().light()), 3));
+    }
 }
 
 } // namespace

@@ -32,7 +32,8 @@ inline std::filesystem::path setupFixture(const std::string& name) {
 
 class SetupScreenTest : public AppTest {
 protected:
-    OrraStudioState state{OrraStudioState::Services{settings(), dialogs, fixedNow}};
+    OrraStudioState state{
+        OrraStudioState::Services{.settings = settings(), .dialogs = dialogs, .now = fixedNow, .alerts = alerts}};
 
     // A project "Study" holding the CSV text as its dataset.
     void openWithCSV(const std::string& text) {

@@ -17,7 +17,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <thread>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -414,6 +413,8 @@ TEST_F(StartPageTest, ImportCardsCallTheImporterOrTheFieldPackagePanel) {
     // Cancelling the importer with no project open asks to save a project first.
     dialogs->openAnswers.push_back(csv("scores.csv", "id,score\n1,2.5\n"));
     click(button(QStringLiteral("Upload a file")));
+    ASSERT_TRUE(waitForImport(*state));
+    settle();
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
     ASSERT_TRUE(state->importError().has_value());
     EXPECT_NE(label(QString::fromStdString(*state->importError())), nullptr);
@@ -468,11 +469,8 @@ TEST_F(StartPageTest, DroppingFilesImportsTheFirstAndIgnoresPlainText) {
     QApplication::sendEvent(zone, &drop);
     EXPECT_FALSE(zone->isTargeted());
     EXPECT_TRUE(state->dataset().headers.empty()); // handed over after the drop returns
-    // The file is read on a worker thread; the page keeps taking events meanwhile.
-    for (int i = 0; i < 1000 && (state->isImporting() || state->dataset().headers.empty()); ++i) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The drop is handed over through the event loop, then read on a worker thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->dataset().headers.empty(); }, 20000));
 
     EXPECT_EQ(state->dataset().headers, (std::vector<std::string>{"id", "score"}));
     EXPECT_EQ(state->dataset().rowCount(), 2u);
@@ -529,12 +527,17 @@ TEST_F(StartPageTest, OpenPanelSearchesGroupsAndOpensByThumbnail) {
     QTest::keyClicks(search, QStringLiteral("e"));
     settle();
 
-    // A deleted project: selected, nothing else.
+    // A deleted project: selected, the failure's sentence in the status text,
+    // and still listed (a missing package leaves the list at the next launch).
+    const auto recentsBefore = state->recentProjects();
     click(thumbs()[0]);
     EXPECT_EQ(page->selectedRecent(), doomed);
     EXPECT_EQ(page->mode(), OrraStartMode::open);
     EXPECT_FALSE(state->hasOpenProject());
     EXPECT_TRUE(thumbs()[0]->property("selected").toBool());
+    EXPECT_EQ(state->statusMessage(), "This file is not a valid Vantrel Orra Studio project.");
+    EXPECT_EQ(state->recentProjects(), recentsBefore);
+    EXPECT_EQ(thumbs()[0]->text(), QStringLiteral("Doomed"));
 
     // A readable one opens and stays on the start page, first in its group.
     ASSERT_EQ(titles(), (std::vector<QString>{"Doomed", "Field Notes", "Survey 2024"}));
@@ -543,6 +546,31 @@ TEST_F(StartPageTest, OpenPanelSearchesGroupsAndOpensByThumbnail) {
     EXPECT_EQ(page->selectedRecent(), older);
     EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::start);
     EXPECT_EQ(state->recentProjects().front(), older);
+}
+
+TEST_F(StartPageTest, WordsFitThisPlatform) {
+    show();
+    struct Case {
+        OrraStartMode mode;
+        QString text;
+    };
+    const Case cases[] = {
+        {OrraStartMode::home, QStringLiteral("Mixed methods on this computer. Choose an option from the sidebar to begin.")},
+        {OrraStartMode::newProject, QStringLiteral("Import a dataset or open a mixed-methods workspace on this computer.")},
+        {OrraStartMode::open,
+         QStringLiteral("Recent Orra Studio projects on this computer. Open a saved project or browse for one.")},
+        {OrraStartMode::open, QStringLiteral("Browse this computer")},
+        {OrraStartMode::open, QStringLiteral("Find a saved Orra Studio project anywhere in your files.")},
+    };
+    for (const Case& c : cases) {
+        chooseMode(c.mode);
+        EXPECT_NE(label(c.text), nullptr) << c.text.toStdString();
+        for (const QString& text : visibleTexts(page.get())) {
+            EXPECT_FALSE(text.contains(QStringLiteral("this Mac")) || text.contains(QStringLiteral("on Mac.")) ||
+                         text.contains(QStringLiteral("Finder")))
+                << text.toStdString();
+        }
+    }
 }
 
 TEST_F(StartPageTest, BrowseTileAsksForAProject) {

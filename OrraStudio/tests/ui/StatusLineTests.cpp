@@ -8,6 +8,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/tests/ui/UiTestSupport.hpp"
 
 #include <QTest>
 
@@ -60,6 +61,35 @@ TEST_F(StatusLineTest, AFailedOpenIsShownAsPlainTextWithoutWideningTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_LE(window.minimumSizeHint().width(), minimumWidth);
     EXPECT_EQ(window.width(), 1320);
+}
+
+class RecentProjectStatusTest : public AppTest {};
+
+TEST_F(RecentProjectStatusTest, ARecentProjectThatFailsToOpenSaysWhyAndStaysListed) {
+    // A recent project that is there at launch and gone when it is clicked.
+    const auto gone = makePackage("Pilot");
+    ASSERT_TRUE(settings()->writeText(OrraStudioState::kRecentProjectsKey, "[\"" + gone.string() + "\"]"));
+    auto app = launchAccepted();
+    auto& window = app->window();
+    window.show();
+    uitest::settle(window, QSize(1320, 860));
+    std::filesystem::remove_all(gone);
+
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("startMode_open")), Qt::LeftButton);
+    QAbstractButton* thumb = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            thumb = window.findChild<QAbstractButton*>(QStringLiteral("vorraThumb"));
+            return thumb && thumb->isVisible();
+        },
+        5000));
+    QTest::mouseClick(thumb, Qt::LeftButton);
+
+    OrraStatusLine* line = window.statusLine();
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->messageLabel()->text(), QStringLiteral("This file is not a valid Vantrel Orra Studio project."));
+    EXPECT_FALSE(app->legacyState().hasOpenProject());
+    EXPECT_EQ(app->legacyState().recentProjects(), std::vector<std::filesystem::path>{gone});
 }
 
 } // namespace
