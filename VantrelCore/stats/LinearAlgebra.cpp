@@ -39,6 +39,14 @@ std::optional<std::vector<double>> LinearAlgebra::invert(std::span<const double>
     std::vector<double> inverse(order * order, 0.0);
     for (std::size_t i = 0; i < order; ++i) inverse[i * order + i] = 1.0;
 
+    // Singularity is judged against the matrix's own scale, so a matrix of
+    // variables in small units inverts like the same matrix in large ones: a
+    // pivot at or below n * epsilon * max |a| is rounding noise. An infinite
+    // entry makes every pivot fail; NaN entries are left to the pivot test.
+    double largestEntry = 0.0;
+    for (const double entry : a) largestEntry = std::fmax(largestEntry, std::fabs(entry));
+    const double pivotFloor = static_cast<double>(n) * std::numeric_limits<double>::epsilon() * largestEntry;
+
     for (std::size_t j = 0; j < order; ++j) {
         // Partial pivoting: largest magnitude at or below the diagonal, the
         // earliest row on ties. A NaN candidate never wins; a NaN on the
@@ -52,7 +60,7 @@ std::optional<std::vector<double>> LinearAlgebra::invert(std::span<const double>
                 pivotRow = row;
             }
         }
-        if (!(largest > 1e-12)) return std::nullopt;
+        if (!(largest > pivotFloor)) return std::nullopt;
 
         if (pivotRow != j) {
             std::swap_ranges(work.begin() + static_cast<std::ptrdiff_t>(j * order),

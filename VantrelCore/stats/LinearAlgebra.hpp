@@ -43,7 +43,8 @@ struct LinearAlgebra {
     };
 
     // Inverse of the n x n matrix a; absent when n < 1, a.size() != n*n or a
-    // pivot magnitude is not above 1e-12.
+    // pivot magnitude is not above n * epsilon * (largest entry magnitude), a
+    // test relative to the matrix's scale.
     static std::optional<std::vector<double>> invert(std::span<const double> a, std::int64_t n);
 
     // X^T X (cols x cols) of the rows x cols matrix X. With rows = 0 the zero

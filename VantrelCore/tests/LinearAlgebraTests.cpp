@@ -123,6 +123,24 @@ TEST(LinearAlgebraReference, InvertMatchesRSolve) {
     }
 }
 
+// Singularity is judged relative to the matrix's scale: the same matrices in
+// units 1e13 times smaller or larger invert to the scaled inverse.
+TEST(LinearAlgebraReference, InvertIgnoresTheMatrixScale) {
+    for (const auto& c : referenceCases()) {
+        if (c.kind != "solve") continue;
+        for (const double scale : {1e-13, 1e13, 1e-200}) {
+            std::vector<double> scaled = c["A"];
+            for (double& entry : scaled) entry *= scale;
+            const auto inverse = LinearAlgebra::invert(scaled, c.dims[0]);
+            ASSERT_TRUE(inverse) << "seed " << c.seed << " scale " << scale;
+            std::vector<double> expected = c["inverse"];
+            for (double& entry : expected) entry /= scale;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_NEAR((*inverse)[i], expected[i], kTolerance * std::fabs(1 / scale)) << "seed " << c.seed;
+        }
+    }
+}
+
 TEST(LinearAlgebraReference, LeastSquaresMatchesRQr) {
     for (const auto& c : referenceCases()) {
         if (c.kind != "qr") continue;
@@ -190,8 +208,14 @@ TEST(LinearAlgebraInvert, SmallCases) {
     ASSERT_TRUE(pivoted);
     expectNear(*pivoted, {-1 / (1 - 1e-13), 1 / (1 - 1e-13), 1 / (1 - 1e-13), -1e-13 / (1 - 1e-13)}, 1e-15,
                "pivoted");
-    // Just above the pivot threshold still inverts.
-    EXPECT_EQ(LinearAlgebra::invert(Matrix{2e-12}, 1), (Matrix{5e11}));
+    // Small entries alone do not make a matrix singular: the pivot test is
+    // relative to the largest entry.
+    EXPECT_EQ(LinearAlgebra::invert(Matrix{1e-12}, 1), (Matrix{1e12}));
+    EXPECT_EQ(LinearAlgebra::invert(Matrix{1e-13, 0, 0, -1e-13}, 2), (Matrix{1e13, 0, 0, -1e13}));
+    // Ill-conditioned but above rounding noise (R's solve inverts it too).
+    const auto nearlySingular = LinearAlgebra::invert(Matrix{1, 1, 1, 1 + 1e-10}, 2);
+    ASSERT_TRUE(nearlySingular);
+    expectNear(*nearlySingular, {1 + 1e10, -1e10, -1e10, 1e10}, 1e-4 * 1e10, "nearly singular");
 }
 
 TEST(LinearAlgebraInvert, AbsentCases) {
@@ -206,10 +230,14 @@ TEST(LinearAlgebraInvert, AbsentCases) {
         {"too few entries", {1, 0, 0}, 2},
         {"too many entries", {1, 0, 0, 1, 0}, 2},
         {"zero column", {1, 0, 2, 0}, 2},
-        {"pivot exactly 1e-12", {1e-12}, 1},
-        {"all pivots below 1e-12", {1e-13, 0, 0, -1e-13}, 2},
+        {"zero matrix", {0, 0, 0, 0}, 2},
         {"dependent rows", {1, 2, 2, 4}, 2},
-        {"pivot vanishes after elimination", {1, 1, 1, 1 + 1e-13}, 2},
+        {"dependent rows in small units", {1e-13, 2e-13, 2e-13, 4e-13}, 2},
+        // Singular matrices whose last pivot is rounding noise, not exactly 0.
+        {"rounding-level pivot", {0.1, 0.3, 0.3, 0.9}, 2},
+        {"rounding-level pivot, 3 x 3", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 3},
+        {"rounding-level pivot in small units", {1e-14, 2e-14, 3e-14, 4e-14, 5e-14, 6e-14, 7e-14, 8e-14, 9e-14}, 3},
+        {"infinite entry", {std::numeric_limits<double>::infinity(), 1, 1, 1}, 2},
         {"NaN pivot", {kNaN, 1, 1, kNaN}, 2},
         {"n * n overflows", {}, std::int64_t{1} << 33},
     };
