@@ -22,6 +22,7 @@
 #include "VantrelCore/dataset/ImportReadiness.hpp"
 #include "VantrelCore/dataset/ImportedDataset.hpp"
 #include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/dataset/VariableKind.hpp"
 
 #include "VantrelCore/import/CSVImporter.hpp"

@@ -4,10 +4,13 @@
 //   outcomes; bench/r-group-comparison.R times aov + oneway.test +
 //   kruskal.test + TukeyHSD on the same data;
 // - 30 groups whose spreads rise with the group (Welch ANOVA with
-//   Games-Howell over 435 pairs), the whole analysis and Games-Howell alone.
+//   Games-Howell over 435 pairs), the whole analysis and Games-Howell alone;
+// - one studentized range quantile at a low df, the unit of work of the
+//   small-group Games-Howell case.
 // With VANTREL_BENCH_GROUPS_CSV set, the 8-group data is written to that path
 // (columns g,y; a missing outcome is an empty field) for the R script.
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
+#include "VantrelCore/stats/MathDistributions.hpp"
 #include "VantrelCore/stats/PostHocComparisons.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
@@ -168,6 +171,14 @@ void BM_GamesHowell30SmallGroups(benchmark::State& state) {
     state.counters["threads"] = static_cast<double>(vantrel::ThreadPool::threadCount());
 }
 BENCHMARK(BM_GamesHowell30SmallGroups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One 0.95 quantile of the studentized range at 30 groups and a low df, the
+// unit of work of each small-group pair above.
+void BM_StudentizedRangeQuantileLowDf(benchmark::State& state) {
+    const double df = static_cast<double>(state.range(0)) + 0.37;
+    for (auto _ : state) benchmark::DoNotOptimize(vantrel::MathDistributions::studentizedRangeQuantile(0.95, 30, df));
+}
+BENCHMARK(BM_StudentizedRangeQuantileLowDf)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,15 +2,11 @@
 
 #include "VantrelUI/format/OrraStatFormat.hpp"
 
-#include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
-#include "VantrelCore/support/Text.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace orra::OrraReportSnapshotBuilder {
@@ -28,50 +24,14 @@ std::string summaryTail(std::span<const double> values) {
            ", n = " + count(values.size()) + ".";
 }
 
-struct Group {
-    std::string label; // trimmed, composed
-    std::vector<double> values;
-};
-
 // The per-group lines under the overall descriptive line.
 void appendGroupLines(std::vector<std::string>& lines, const vantrel::ImportedDataset& dataset,
                       const std::vector<std::optional<double>>& numbers, const std::string& groupName) {
-    const std::vector<std::string> cells = dataset.values(groupName);
-
-    // A grouping column repeats a few texts many times: trim, test and compose
-    // each distinct raw cell once.
-    constexpr int kNoGroup = -1;
-    std::unordered_map<std::string_view, int> slotOfCell;
-    std::unordered_map<std::string, int> slotOfLabel;
-    std::vector<Group> groups;
-
-    const std::size_t rows = std::min(cells.size(), numbers.size());
-    for (std::size_t row = 0; row < cells.size(); ++row) {
-        const std::string_view cell = cells[row];
-        int slot;
-        if (const auto known = slotOfCell.find(cell); known != slotOfCell.end()) {
-            slot = known->second;
-        } else {
-            const std::string_view trimmed = vantrel::text::trimmedView(cell);
-            if (trimmed.empty() || vantrel::MissingValue::isMissing(trimmed)) {
-                slot = kNoGroup;
-            } else {
-                std::string label = vantrel::text::nfc(trimmed);
-                const auto [it, inserted] = slotOfLabel.try_emplace(label, static_cast<int>(groups.size()));
-                if (inserted) groups.push_back({std::move(label), {}});
-                slot = it->second;
-            }
-            slotOfCell.emplace(cell, slot);
-        }
-        if (slot == kNoGroup || row >= rows) continue;
-        if (const auto& value = numbers[row]) groups[static_cast<std::size_t>(slot)].values.push_back(*value);
-    }
-
-    // Code-point order of the composed labels; UTF-8 byte order is code-point order.
-    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.label < b.label; });
-    for (const Group& group : groups) {
-        if (group.values.empty()) continue;
-        lines.push_back("  " + groupName + " = " + group.label + summaryTail(group.values));
+    const vantrel::RowGroups groups = vantrel::RowGroups::of(dataset.values(groupName));
+    const std::vector<std::vector<double>> values = groups.valuesByGroup(numbers);
+    for (std::size_t group : groups.keyOrder()) {
+        if (values[group].empty()) continue;
+        lines.push_back("  " + groupName + " = " + groups.labels[group] + summaryTail(values[group]));
     }
 }
 

@@ -298,8 +298,10 @@ public:
     };
     // Absent without a selected variable.
     std::optional<DescriptiveFigures> descriptiveFigures() const;
-    // The selected variable by the selected grouping: trimmed labels that are
-    // no missing-value marker, in code-point order; empty without both.
+    // The selected variable by the selected grouping: one row per group of
+    // RowGroups (canonically equal labels are one group, shown in their first
+    // spelling) that holds a value, in code-point order of the composed labels;
+    // empty without both.
     std::vector<DescriptiveRow> groupedDescriptives() const;
     // The first `limit` descriptives variables, in list order, labelled by name.
     std::vector<DescriptiveRow> descriptiveTableRows(std::size_t limit) const;

@@ -9,14 +9,11 @@
 #include "OrraStudio/state/QuantAnalysisCache.hpp"
 #include "OrraStudio/state/QuantVariables.hpp"
 
-#include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
-#include "VantrelCore/support/Text.hpp"
 
 #include <QMetaObject>
-
-#include <map>
 
 namespace orra {
 
@@ -86,18 +83,13 @@ std::vector<OrraStudioState::DescriptiveRow> OrraStudioState::groupedDescriptive
     return cache.grouped.get(
         {datasetVersion_, {variable->name, grouping->name}},
         [&] {
-            const std::vector<std::string> labels = dataset_.values(grouping->name);
-            const std::vector<std::optional<double>> column = dataset_.numericValues(variable->name);
-            // std::string orders by unsigned bytes: UTF-8 code-point order, case-sensitive.
-            std::map<std::string, std::vector<double>> groups;
-            for (std::size_t i = 0; i < labels.size(); ++i) {
-                const std::string_view label = vantrel::text::trimmedView(labels[i]);
-                if (vantrel::MissingValue::isMissing(label) || i >= column.size() || !column[i]) continue;
-                groups[std::string(label)].push_back(*column[i]);
-            }
+            const vantrel::RowGroups groups = vantrel::RowGroups::of(dataset_.values(grouping->name));
+            const auto values = groups.valuesByGroup(dataset_.numericValues(variable->name));
+            // A group whose rows hold no value of the variable has no row.
             std::vector<DescriptiveRow> rows;
-            rows.reserve(groups.size());
-            for (const auto& [label, values] : groups) rows.push_back(rowOf(label, values));
+            rows.reserve(groups.labels.size());
+            for (std::size_t group : groups.keyOrder())
+                if (!values[group].empty()) rows.push_back(rowOf(groups.labels[group], values[group]));
             return rows;
         },
         cache.runs.grouped);

@@ -93,6 +93,32 @@ TEST_F(ReportOperations, InputOfAnOpenProjectCarriesItsRecordsAndTheLinesOfR) {
                             "  C: M = 5.19, SD = 0.22, n = 8."));
 }
 
+TEST_F(ReportOperations, CanonicallyEqualLabelsAreOneGroupInEverySection) {
+    // The fixture types "Östra" composed (row 7, met first) and decomposed (row 11).
+    auto state = makeState();
+    state->openProject(makeFixtureProject());
+    OrraQuantSettings quant = state->quantSettingsStorage();
+    quant.selectedOutcomeVariableName = "Stress";
+    quant.selectedGroupVariableName = "School";
+    state->setQuantSettingsStorage(quant);
+
+    const auto grouped = state->groupedDescriptives();
+    ASSERT_EQ(grouped.size(), 4u);
+    EXPECT_EQ(grouped[3].label, "\u00D6stra");
+    EXPECT_EQ(grouped[3].n, 4);
+    EXPECT_EQ((std::vector<std::string>{grouped[0].label, grouped[1].label, grouped[2].label}),
+              (std::vector<std::string>{"North", "South", "east"}));
+
+    const OrraReportQuantSnapshot snapshot = state->reportComposerInput().quantSnapshot;
+    EXPECT_THAT(snapshot.descriptiveLines, ::testing::Contains("  School = \u00D6stra: M = 3.61, SD = 0.12, n = 4."));
+    // quant-reference.R, Stress by School with both spellings as one group:
+    // aov F(3, 14) = 2.690204, p = 0.086365, eta2 = 0.365672.
+    ASSERT_FALSE(snapshot.groupComparisonLines.empty());
+    EXPECT_EQ(snapshot.groupComparisonLines.front(),
+              "Stress by School: F(3, 14) = 2.690, p = 0.086, \u03B7\u00B2 = 0.366.");
+    EXPECT_THAT(snapshot.groupComparisonLines, ::testing::Contains("  \u00D6stra: M = 3.61, SD = 0.12, n = 4."));
+}
+
 TEST_F(ReportOperations, LinesFollowTheCurrentSelectionsAndIgnoreTheProcessLocale) {
     auto state = makeState();
     state->openProject(makeFixtureProject());

@@ -138,6 +138,10 @@ TEST(ReportQuantSnapshot, DescriptiveEdgeCases) {
     EXPECT_THAT(Builder::descriptiveLines(dataset, std::string("Score"), std::string("Group")),
                 ElementsAre("Score: M = 4.00, SD = 2.00, n = 3.", "  Group = B: M = 2.00, SD = \u2014, n = 1.",
                             "  Group = a: M = 6.00, SD = \u2014, n = 1."));
+    // Canonically equal spellings are one group, named as first met (here decomposed).
+    EXPECT_THAT(Builder::descriptiveLines(table({"Score", "Group"}, {{"1", "Que\u0301bec"}, {"3", "Qu\u00E9bec "}}),
+                                          std::string("Score"), std::string("Group")),
+                ElementsAre("Score: M = 2.00, SD = 1.41, n = 2.", "  Group = Que\u0301bec: M = 2.00, SD = 1.41, n = 2."));
     // A grouping column of markers only, and one that names no column, add nothing.
     EXPECT_THAT(Builder::descriptiveLines(dataset, std::string("Score"), std::string("Blank")), ElementsAre(::testing::_));
     EXPECT_THAT(Builder::descriptiveLines(dataset, std::string("Score"), std::string("Nope")), ElementsAre(::testing::_));

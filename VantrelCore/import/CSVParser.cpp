@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vantrel {
 namespace {
@@ -366,6 +367,22 @@ char detectDelimiter(std::string_view t) {
         return notable;
     }();
     std::array<std::size_t, 3> counts{};
+    // Per candidate: its count on the current line, on the first line that is
+    // not blank, and whether every such line has had that same count so far.
+    std::array<std::size_t, 3> onLine{}, onFirstLine{};
+    std::array<bool, 3> steady{true, true, true};
+    bool sawRecordLine = false;
+    const auto endLine = [&](std::size_t lineStart, std::size_t end) {
+        // A blank line is no record (the parser skips it), so it cannot break the pattern.
+        if (!text::trimmedView(t.substr(lineStart, end - lineStart)).empty()) {
+            for (std::size_t c = 0; c < kCandidates.size(); ++c) {
+                if (!sawRecordLine) onFirstLine[c] = onLine[c];
+                else if (onLine[c] != onFirstLine[c]) steady[c] = false;
+            }
+            sawRecordLine = true;
+        }
+        for (std::size_t c = 0; c < kCandidates.size(); ++c) counts[c] += std::exchange(onLine[c], 0);
+    };
     const std::size_t n = t.size();
     int lines = 0; // non-empty lines seen so far
     std::size_t lineStart = 0;
@@ -374,7 +391,10 @@ char detectDelimiter(std::string_view t) {
         char c = t[k];
         if (!kNotable[static_cast<unsigned char>(c)]) continue;
         if (std::size_t breakLength = lineBreakLength(t, k)) {
-            if (k > lineStart && ++lines == 8) break;
+            if (k > lineStart) {
+                endLine(lineStart, k);
+                if (++lines == 8) break;
+            }
             lineStart = k + breakLength;
             k = lineStart - 1;
             inQuotes = false;
@@ -389,11 +409,25 @@ char detectDelimiter(std::string_view t) {
             inQuotes = !inQuotes;
         } else if (!inQuotes) {
             if (c == '\t')
-                ++counts[1];
+                ++onLine[1];
             else if ((c == ',' || c == ';') && standsAlone(t, k, lineStart))
-                ++counts[c == ',' ? 0 : 2];
+                ++onLine[c == ',' ? 0 : 2];
         }
     }
+    if (lines < 8 && lineStart < n) endLine(lineStart, n);
+
+    // A delimiter that splits every sampled record into the same number of
+    // fields (at least two) is the file's, when it is the only one that does:
+    // decimal commas or commas in answers do not outvote a steady semicolon.
+    std::size_t steadyCount = 0, steadyOne = 0;
+    for (std::size_t c = 0; c < kCandidates.size(); ++c) {
+        if (sawRecordLine && steady[c] && onFirstLine[c] > 0) {
+            ++steadyCount;
+            steadyOne = c;
+        }
+    }
+    if (steadyCount == 1) return kCandidates[steadyOne];
+
     std::size_t best = 0;
     for (std::size_t k = 1; k < kCandidates.size(); ++k)
         if (counts[k] > counts[best]) best = k;

@@ -40,7 +40,9 @@ CSVParseResult parse(std::string text);
 // CSVImportError::noDataRows with the header count without building the headers.
 CSVParseResult parseTable(std::string text);
 
-// ",", tab or ";": the most frequent outside quotes in the first 8 lines; ties go to the earlier.
+// ",", tab or ";", looking at the first 8 lines outside quotes: the one candidate
+// that gives every non-blank line the same field count (at least 2), if only one
+// does; otherwise the most frequent, ties going to the earlier.
 char detectDelimiter(std::string_view text);
 
 } // namespace CSVParser

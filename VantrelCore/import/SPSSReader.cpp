@@ -1,6 +1,7 @@
 #include "VantrelCore/import/SPSSReader.hpp"
 
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/TextEncoding.hpp"
@@ -433,7 +434,12 @@ std::string numberText(double x, int formatType, int decimals) {
     if (isDateFormat(formatType))
         if (auto date = formatSPSSDate(x)) return *date;
     if (std::fabs(x) < 1e15 && x == std::trunc(x)) return numtext::integer(static_cast<std::int64_t>(x));
-    if (decimals >= 1 && decimals <= 10) return numtext::fixed(x, decimals);
+    if (decimals >= 1 && decimals <= 10) {
+        // The display decimals stand only when the text still reads back as the
+        // stored value (2.5 -> "2.50"); 0.00857 under F8.2 would become "0.01".
+        std::string text = numtext::fixed(x, decimals);
+        if (parseNumber(text) == x) return text;
+    }
     return numtext::shortest(x);
 }
 

@@ -1,6 +1,6 @@
 #include "VantrelCore/stats/GroupComparisonReadiness.hpp"
 
-#include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -9,7 +9,6 @@
 #include <cmath>
 #include <numeric>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace vantrel::GroupComparisonEngine {
@@ -78,34 +77,11 @@ OutcomeGrouping groupOutcomes(std::span<const std::string> groupValues,
     grouping.pairedRows = static_cast<std::int64_t>(rows);
     grouping.columnLengthsDiffer = groupValues.size() != outcomeValues.size();
 
-    constexpr int kMissingGroup = -1;
-    // Group columns repeat a few texts many times: trim and test each raw
-    // text once and remember its group.
-    std::unordered_map<std::string_view, int> slotOfCell;
-    std::unordered_map<std::string, int> slotOfLabel;
-    std::vector<std::string> labels;                       // first-appearance order
-    std::vector<std::vector<std::optional<double>>> cells; // per group, row order
-
+    RowGroups groups = RowGroups::of(groupValues.first(rows));
+    std::vector<std::vector<std::optional<double>>> cells(groups.labels.size()); // per group, row order
     for (std::size_t row = 0; row < rows; ++row) {
-        const std::string_view cell = groupValues[row];
-        int slot;
-        if (const auto known = slotOfCell.find(cell); known != slotOfCell.end()) {
-            slot = known->second;
-        } else {
-            const std::string label = text::trimmed(cell);
-            if (MissingValue::isMissing(label)) {
-                slot = kMissingGroup;
-            } else if (const auto existing = slotOfLabel.find(label); existing != slotOfLabel.end()) {
-                slot = existing->second;
-            } else {
-                slot = static_cast<int>(labels.size());
-                slotOfLabel.emplace(label, slot);
-                labels.push_back(label);
-                cells.emplace_back();
-            }
-            slotOfCell.emplace(cell, slot);
-        }
-        if (slot == kMissingGroup) {
+        const std::int32_t slot = groups.groupOfRow[row];
+        if (slot == RowGroups::kNoGroup) {
             ++grouping.missingGroupRows;
             continue;
         }
@@ -117,9 +93,9 @@ OutcomeGrouping groupOutcomes(std::span<const std::string> groupValues,
         cells[static_cast<std::size_t>(slot)].push_back(value);
     }
 
-    grouping.summaries.reserve(labels.size());
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        grouping.summaries.emplace_back(std::move(labels[i]), cells[i]);
+    grouping.summaries.reserve(groups.labels.size());
+    for (std::size_t i = 0; i < groups.labels.size(); ++i) {
+        grouping.summaries.emplace_back(std::move(groups.labels[i]), cells[i]);
         std::vector<std::optional<double>>().swap(cells[i]);
     }
     sortByGroupLabel(grouping.summaries);

@@ -18,11 +18,12 @@
 
 namespace vantrel::GroupComparisonEngine {
 
-// The rows of an outcome column and a grouping column sorted into groups.
-// A group is the set of rows whose trimmed group text is the same (case and
-// inner spacing kept); a row whose trimmed group text is a missing-value
-// marker belongs to no group. Outcome values that are not finite count as
-// missing: an infinity is a number to the dataset but gives no statistic.
+// The rows of an outcome column and a grouping column sorted into groups by
+// the one grouping rule of RowGroups: the trimmed group text under canonical
+// equivalence (case and inner spacing kept), labelled by its first spelling; a
+// row whose trimmed group text is a missing-value marker belongs to no group.
+// Outcome values that are not finite count as missing: an infinity is a number
+// to the dataset but gives no statistic.
 struct OutcomeGrouping {
     // Rows paired up: the length of the shorter column.
     std::int64_t pairedRows = 0;

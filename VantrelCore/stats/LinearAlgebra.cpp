@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cblas.h>
+#include <lapacke.h>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -29,6 +30,19 @@ bool holdsExactly(std::size_t length, std::int64_t rows, std::int64_t cols) {
     return count && *count == length;
 }
 
+// OpenBLAS would start threads of its own inside every call. The engine
+// spreads its work over its own pool, and on a busy machine those threads wait
+// on each other (dsyevr of order 800: 0.7 s on OpenBLAS threads against 0.1 s
+// on the calling thread), so it is asked once, before the first call, to work
+// on the calling thread.
+void keepOpenBLASOnTheCallingThread() {
+    static const bool done = [] {
+        openblas_set_num_threads(1);
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace
 
 std::optional<std::vector<double>> LinearAlgebra::invert(std::span<const double> a, std::int64_t n) {
@@ -38,6 +52,14 @@ std::optional<std::vector<double>> LinearAlgebra::invert(std::span<const double>
     std::vector<double> work(a.begin(), a.end());
     std::vector<double> inverse(order * order, 0.0);
     for (std::size_t i = 0; i < order; ++i) inverse[i * order + i] = 1.0;
+
+    // Singularity is judged against the matrix's own scale, so a matrix of
+    // variables in small units inverts like the same matrix in large ones: a
+    // pivot at or below n * epsilon * max |a| is rounding noise. An infinite
+    // entry makes every pivot fail; NaN entries are left to the pivot test.
+    double largestEntry = 0.0;
+    for (const double entry : a) largestEntry = std::fmax(largestEntry, std::fabs(entry));
+    const double pivotFloor = static_cast<double>(n) * std::numeric_limits<double>::epsilon() * largestEntry;
 
     for (std::size_t j = 0; j < order; ++j) {
         // Partial pivoting: largest magnitude at or below the diagonal, the
@@ -52,7 +74,7 @@ std::optional<std::vector<double>> LinearAlgebra::invert(std::span<const double>
                 pivotRow = row;
             }
         }
-        if (!(largest > 1e-12)) return std::nullopt;
+        if (!(largest > pivotFloor)) return std::nullopt;
 
         if (pivotRow != j) {
             std::swap_ranges(work.begin() + static_cast<std::ptrdiff_t>(j * order),
@@ -92,6 +114,7 @@ std::vector<double> LinearAlgebra::gramMatrix(std::span<const double> X, std::in
     if (!square) return {};
     std::vector<double> gram(*square, 0.0);
     if (p == 0 || rows == 0) return gram;
+    keepOpenBLASOnTheCallingThread();
 
     // X^T X by a symmetric rank-k update over the upper triangle; BLAS takes
     // 32-bit counts, so very tall matrices are accumulated in row blocks.
@@ -230,7 +253,109 @@ std::optional<std::vector<double>> LinearAlgebra::covarianceFactorFromR(std::spa
     return covariance;
 }
 
+namespace {
+
+// Position of the entry of largest magnitude, the first on ties.
+std::size_t largestEntry(const std::vector<double>& v) {
+    std::size_t largest = 0;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (std::fabs(v[i]) > std::fabs(v[largest])) largest = i;
+    return largest;
+}
+
+// Eigenpairs in the one form every caller gets: each vector divided by its
+// norm, its entry of largest magnitude made positive, and the pairs sorted by
+// descending value, equal values in the order given, a NaN value last.
+LinearAlgebra::EigenResult orderedEigenpairs(std::vector<double> values, std::vector<std::vector<double>> vectors) {
+    for (std::vector<double>& v : vectors) {
+        double sumOfSquares = 0.0;
+        for (const double entry : v) sumOfSquares += entry * entry;
+        const double norm = std::sqrt(sumOfSquares);
+        if (norm > 0.0)
+            for (double& entry : v) entry /= norm;
+        if (!v.empty() && v[largestEntry(v)] < 0.0)
+            for (double& entry : v) entry = -entry;
+    }
+
+    std::vector<std::size_t> ranking(values.size());
+    std::iota(ranking.begin(), ranking.end(), std::size_t{0});
+    std::stable_sort(ranking.begin(), ranking.end(), [&](std::size_t x, std::size_t y) {
+        if (std::isnan(values[x])) return false;
+        if (std::isnan(values[y])) return true;
+        return values[x] > values[y];
+    });
+
+    LinearAlgebra::EigenResult result;
+    result.values.reserve(values.size());
+    result.vectors.reserve(values.size());
+    for (const std::size_t index : ranking) {
+        result.values.push_back(values[index]);
+        result.vectors.push_back(std::move(vectors[index]));
+    }
+    return result;
+}
+
+// Orders from which LAPACK's dsyevr takes over from the Jacobi sweeps, which
+// cost O(n^3) per sweep (order 48: 1 ms against 0.2 ms); below it the sweeps
+// cost microseconds and keep equal values in column order. Up to the limit
+// LAPACK's 32-bit indices hold n * n.
+constexpr std::int64_t kLapackEigenOrder = 16;
+constexpr std::int64_t kLapackEigenOrderLimit = 46340;
+
+} // namespace
+
 std::optional<LinearAlgebra::EigenResult> LinearAlgebra::symmetricEigen(std::span<const double> a, std::int64_t n) {
+    if (n < 1 || !holdsExactly(a.size(), n, n)) return std::nullopt;
+    if (n >= kLapackEigenOrder && n <= kLapackEigenOrderLimit) return detail::lapackEigen(a, n);
+    return detail::jacobiEigen(a, n);
+}
+
+std::optional<LinearAlgebra::EigenResult> LinearAlgebra::detail::lapackEigen(std::span<const double> a,
+                                                                              std::int64_t n) {
+    if (n < 1 || n > kLapackEigenOrderLimit || !holdsExactly(a.size(), n, n)) return std::nullopt;
+    // A matrix with a non-finite entry has no decomposition LAPACK can give.
+    if (!std::all_of(a.begin(), a.end(), [](double entry) { return std::isfinite(entry); })) return std::nullopt;
+    const auto order = static_cast<std::size_t>(n);
+    const auto size = static_cast<lapack_int>(n);
+
+    // Read column-major, the row-major matrix is its transpose: "L" takes the
+    // upper triangle of the row-major matrix.
+    std::vector<double> work(a.begin(), a.end());
+    std::vector<double> values(order);
+    std::vector<double> columns(order * order);
+    std::vector<lapack_int> support(2 * order);
+    lapack_int found = 0;
+    keepOpenBLASOnTheCallingThread();
+    const lapack_int info = LAPACKE_dsyevr(LAPACK_COL_MAJOR, 'V', 'A', 'L', size, work.data(), size, 0.0, 0.0, 0,
+                                           0, 0.0, &found, values.data(), columns.data(), size, support.data());
+    if (info != 0 || found != size) return std::nullopt;
+
+    // Ascending values with their vectors as columns. Equal values have no
+    // column order of their own here: they are given in the order of their
+    // vectors' largest entries, which for an already diagonal matrix is the
+    // column order the Jacobi sweeps keep.
+    std::vector<std::vector<double>> columnVectors(order);
+    for (std::size_t j = 0; j < order; ++j)
+        columnVectors[j].assign(columns.begin() + static_cast<std::ptrdiff_t>(j * order),
+                                columns.begin() + static_cast<std::ptrdiff_t>((j + 1) * order));
+    std::vector<std::size_t> byLargestEntry(order);
+    std::iota(byLargestEntry.begin(), byLargestEntry.end(), std::size_t{0});
+    std::stable_sort(byLargestEntry.begin(), byLargestEntry.end(), [&](std::size_t x, std::size_t y) {
+        return largestEntry(columnVectors[x]) < largestEntry(columnVectors[y]);
+    });
+    std::vector<double> givenValues;
+    std::vector<std::vector<double>> vectors;
+    givenValues.reserve(order);
+    vectors.reserve(order);
+    for (const std::size_t j : byLargestEntry) {
+        givenValues.push_back(values[j]);
+        vectors.push_back(std::move(columnVectors[j]));
+    }
+    return orderedEigenpairs(std::move(givenValues), std::move(vectors));
+}
+
+std::optional<LinearAlgebra::EigenResult> LinearAlgebra::detail::jacobiEigen(std::span<const double> a,
+                                                                             std::int64_t n) {
     if (n < 1 || !holdsExactly(a.size(), n, n)) return std::nullopt;
     if (n == 1) return EigenResult{{a[0]}, {{1.0}}};
     const auto order = static_cast<std::size_t>(n);
@@ -280,45 +405,15 @@ std::optional<LinearAlgebra::EigenResult> LinearAlgebra::symmetricEigen(std::spa
     }
     if (!(offDiagonal() < 1e-18)) return std::nullopt;
 
+    // Eigenvalue j is the diagonal entry, its vector column j of V. A NaN
+    // diagonal (an input that was already diagonal) sorts last.
     std::vector<double> values(order);
     std::vector<std::vector<double>> vectors(order, std::vector<double>(order));
     for (std::size_t j = 0; j < order; ++j) {
         values[j] = A[j * order + j];
-        std::vector<double>& v = vectors[j];
-        double sumOfSquares = 0.0;
-        for (std::size_t i = 0; i < order; ++i) {
-            v[i] = V[i * order + j];
-            sumOfSquares += v[i] * v[i];
-        }
-        const double norm = std::sqrt(sumOfSquares);
-        if (norm > 0.0)
-            for (double& entry : v) entry /= norm;
-        // Sign rule: the entry of largest magnitude (the first on ties) is positive.
-        std::size_t largest = 0;
-        for (std::size_t i = 1; i < order; ++i)
-            if (std::fabs(v[i]) > std::fabs(v[largest])) largest = i;
-        if (v[largest] < 0.0)
-            for (double& entry : v) entry = -entry;
+        for (std::size_t i = 0; i < order; ++i) vectors[j][i] = V[i * order + j];
     }
-
-    // Descending by value, equal values in column order. A NaN diagonal (an
-    // input that was already diagonal) sorts last.
-    std::vector<std::size_t> ranking(order);
-    std::iota(ranking.begin(), ranking.end(), std::size_t{0});
-    std::stable_sort(ranking.begin(), ranking.end(), [&](std::size_t x, std::size_t y) {
-        if (std::isnan(values[x])) return false;
-        if (std::isnan(values[y])) return true;
-        return values[x] > values[y];
-    });
-
-    EigenResult result;
-    result.values.reserve(order);
-    result.vectors.reserve(order);
-    for (const std::size_t index : ranking) {
-        result.values.push_back(values[index]);
-        result.vectors.push_back(std::move(vectors[index]));
-    }
-    return result;
+    return orderedEigenpairs(std::move(values), std::move(vectors));
 }
 
 }  // namespace vantrel

@@ -1,8 +1,8 @@
 #pragma once
 
 // Small dense-matrix kit of the engine: Gauss-Jordan inversion, the Gram
-// product, Householder QR with its least-squares companions, and a cyclic
-// Jacobi eigen-solver for symmetric matrices.
+// product, Householder QR with its least-squares companions, and the
+// symmetric eigen-decomposition (cyclic Jacobi, LAPACK for larger matrices).
 //
 // Matrices are flat row-major arrays of doubles passed with their dimensions;
 // element (i, j) of a rows x cols matrix sits at i * cols + j. No operation
@@ -43,7 +43,8 @@ struct LinearAlgebra {
     };
 
     // Inverse of the n x n matrix a; absent when n < 1, a.size() != n*n or a
-    // pivot magnitude is not above 1e-12.
+    // pivot magnitude is not above n * epsilon * (largest entry magnitude), a
+    // test relative to the matrix's scale.
     static std::optional<std::vector<double>> invert(std::span<const double> a, std::int64_t n);
 
     // X^T X (cols x cols) of the rows x cols matrix X. With rows = 0 the zero
@@ -66,9 +67,19 @@ struct LinearAlgebra {
     // (X^T X)^{-1}. Absent when n < 1, R.size() != n*n or R is singular.
     static std::optional<std::vector<double>> covarianceFactorFromR(std::span<const double> R, std::int64_t n);
 
-    // Eigen-decomposition of the symmetric n x n matrix a; absent when n < 1,
-    // a.size() != n*n or Jacobi does not converge within 100 sweeps.
+    // Eigen-decomposition of the symmetric n x n matrix a (its upper triangle
+    // is read); absent when n < 1, a.size() != n*n or the solver fails. Small
+    // matrices go through cyclic Jacobi (absent when 100 sweeps do not
+    // converge), larger ones through LAPACK's dsyevr (absent for a non-finite
+    // entry); both give the same values to rounding and the same vectors under
+    // the sign rule.
     static std::optional<EigenResult> symmetricEigen(std::span<const double> a, std::int64_t n);
+
+    // The two solvers behind symmetricEigen, for tests; not part of the interface.
+    struct detail {
+        static std::optional<EigenResult> jacobiEigen(std::span<const double> a, std::int64_t n);
+        static std::optional<EigenResult> lapackEigen(std::span<const double> a, std::int64_t n);
+    };
 };
 
 }  // namespace vantrel

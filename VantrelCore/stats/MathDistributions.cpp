@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace vantrel::MathDistributions {
 
@@ -342,19 +344,21 @@ double standardRangeCDF(double q, int k) noexcept {
 namespace {
 
 // Integrand of the studentized range over the scale s: the density of
-// s = sqrt(chi2_df / df) times the standard range probability at q s.
+// s = sqrt(chi2_df / df) times the standard range probability at q s, the
+// latter from `range` (the range integral itself, or the table of a search).
+template <class Range>
 struct ScaleIntegrand {
     double q;
-    int k;
     double df;
     double logConst;
+    const Range& range;
 
     double operator()(double s) const {
         if (s <= 0) return 0.0;
         const double density = std::exp(logConst + (df - 1) * std::log(s) - df * s * s / 2);
         if (density == 0) return 0.0;
         const double qs = q * s;
-        return density * (qs <= 0 ? 0.0 : rangeIntegral(qs, k));
+        return density * (qs <= 0 ? 0.0 : range(qs));
     }
 };
 
@@ -381,18 +385,14 @@ double adaptivePanel(const F& f, double a, double b, double whole, double tolera
            adaptivePanel(f, mid, b, right, tolerance / 2, depth + 1, budget);
 }
 
-} // namespace
-
-double studentizedRangeCDF(double q, int k, double df) noexcept {
-    if (k < 2 || std::isnan(df) || df < 2) return kNaN;
-    if (q <= 0) return 0.0;
-    if (std::isinf(q)) return 1.0;
-    if (df > 25000) return standardRangeCDF(q, k);
-    const ScaleIntegrand integrand{q, k, df,
-                                   std::log(2.0) + (df / 2) * std::log(df / 2) - platformLogGamma(df / 2)};
-    // Twenty panels over [0, 1 + 18 / sqrt(df)], each refined where the 8-point rule
-    // is not yet accurate: the scale density narrows as df grows, and the range
-    // probability rises steeply in s for large q.
+// The integral over the scale for 2 <= df <= 25000 (callers check): twenty
+// panels over [0, 1 + 18 / sqrt(df)], each refined where the 8-point rule is
+// not yet accurate: the scale density narrows as df grows, and the range
+// probability rises steeply in s for large q.
+template <class Range>
+double scaleIntegral(double q, double df, const Range& range) {
+    const ScaleIntegrand<Range> integrand{
+        q, df, std::log(2.0) + (df / 2) * std::log(df / 2) - platformLogGamma(df / 2), range};
     const double upper = 1 + 18 / std::sqrt(df);
     const double h = upper / 20;
     int budget = 4000;
@@ -405,34 +405,237 @@ double studentizedRangeCDF(double q, int k, double df) noexcept {
     return clampRange(sum);
 }
 
+} // namespace
+
+double studentizedRangeCDF(double q, int k, double df) noexcept {
+    if (k < 2 || std::isnan(df) || df < 2) return kNaN;
+    if (q <= 0) return 0.0;
+    if (std::isinf(q)) return 1.0;
+    if (df > 25000) return standardRangeCDF(q, k);
+    return scaleIntegral(q, df, [k](double x) { return rangeIntegral(x, k); });
+}
+
+namespace {
+
+// The standard range probability R_k on [0, 16] as piecewise Chebyshev
+// interpolants, built once for a number of groups from about 150 to 300 range
+// integrals (an exact distribution function takes about 450); beyond 16 it is
+// R_k(16), within 1e-15 of 1. Accurate to about 1e-8, so the scale integral
+// over it places a quantile within about 1e-8 of the exact one, at a small part
+// of the cost.
+class RangeTable {
+public:
+    explicit RangeTable(int k) : k_(k) {
+        fit(0.0, kEnd, 0);
+        beyond_ = rangeIntegral(kEnd, k);
+    }
+
+    double operator()(double x) const {
+        if (x >= kEnd) return beyond_;
+        const auto panel = std::upper_bound(panels_.begin(), panels_.end(), x,
+                                            [](double v, const Panel& p) { return v < p.end; });
+        return clampRange(panel->value(x));
+    }
+
+private:
+    static constexpr double kEnd = 16;
+    static constexpr std::size_t kNodes = 10;
+
+    struct Panel {
+        double begin = 0;
+        double end = 0;
+        std::array<double, kNodes> coefficients{};
+
+        double value(double x) const { // Clenshaw's sum of the Chebyshev series
+            const double t = (2 * x - begin - end) / (end - begin);
+            double next = 0, afterNext = 0;
+            for (std::size_t j = kNodes - 1; j >= 1; --j) {
+                const double current = 2 * t * next - afterNext + coefficients[j];
+                afterNext = next;
+                next = current;
+            }
+            return t * next - afterNext + coefficients[0] / 2;
+        }
+    };
+
+    // Interpolates at the Chebyshev nodes of [a, b], halving the panel until the
+    // last two coefficients are negligible.
+    void fit(double a, double b, int depth) {
+        std::array<double, kNodes> values{};
+        for (std::size_t i = 0; i < kNodes; ++i) {
+            const double t = std::cos(kPi * (static_cast<double>(i) + 0.5) / kNodes);
+            values[i] = rangeIntegral((a + b) / 2 + (b - a) / 2 * t, k_);
+        }
+        Panel panel{a, b, {}};
+        for (std::size_t j = 0; j < kNodes; ++j) {
+            double sum = 0;
+            for (std::size_t i = 0; i < kNodes; ++i)
+                sum += values[i] * std::cos(kPi * static_cast<double>(j) * (static_cast<double>(i) + 0.5) / kNodes);
+            panel.coefficients[j] = 2 * sum / kNodes;
+        }
+        const double tail = std::abs(panel.coefficients[kNodes - 1]) + std::abs(panel.coefficients[kNodes - 2]);
+        if (tail < 1e-8 || depth >= 12) {
+            panels_.push_back(panel);
+            return;
+        }
+        fit(a, (a + b) / 2, depth + 1);
+        fit((a + b) / 2, b, depth + 1);
+    }
+
+    int k_;
+    std::vector<Panel> panels_; // in ascending order, covering [0, kEnd]
+    double beyond_ = 1;
+};
+
+// A root of f in [a, b], where f(a) and f(b) differ in sign (Brent's method:
+// inverse quadratic or secant steps inside the bracket, bisection when they
+// stall), to within about relativeTolerance times the root.
+template <class F>
+double brentRoot(const F& f, double a, double b, double fa, double fb, double relativeTolerance) {
+    if (fa == 0) return a;
+    if (fb == 0) return b;
+    double c = a, fc = fa, d = b - a, e = d;
+    for (int iteration = 0; iteration < 200; ++iteration) {
+        if ((fb > 0) == (fc > 0)) {
+            c = a;
+            fc = fa;
+            d = e = b - a;
+        }
+        if (std::abs(fc) < std::abs(fb)) {
+            a = b;
+            b = c;
+            c = a;
+            fa = fb;
+            fb = fc;
+            fc = fa;
+        }
+        const double tolerance = 2 * std::numeric_limits<double>::epsilon() * std::abs(b) +
+                                 relativeTolerance * std::abs(b) / 2;
+        const double middle = (c - b) / 2;
+        if (std::abs(middle) <= tolerance || fb == 0) return b;
+        if (std::abs(e) >= tolerance && std::abs(fa) > std::abs(fb)) {
+            const double s = fb / fa;
+            double p, q;
+            if (a == c) {
+                p = 2 * middle * s;
+                q = 1 - s;
+            } else {
+                const double r = fb / fc;
+                const double t = fa / fc;
+                p = s * (2 * middle * t * (t - r) - (b - a) * (r - 1));
+                q = (t - 1) * (r - 1) * (s - 1);
+            }
+            if (p > 0) q = -q;
+            p = std::abs(p);
+            if (2 * p < std::min(3 * middle * q - std::abs(tolerance * q), std::abs(e * q))) {
+                e = d;
+                d = p / q;
+            } else {
+                d = middle;
+                e = d;
+            }
+        } else {
+            d = middle;
+            e = d;
+        }
+        a = b;
+        fa = fb;
+        b += std::abs(d) > tolerance ? d : (middle > 0 ? tolerance : -tolerance);
+        fb = f(b);
+    }
+    return b;
+}
+
+// The q in [1e-8, 1e6] where `cdf` reaches p: the bracket starts at [0.5, 15]
+// and is widened by doubling or halving; then Brent's method to the relative
+// tolerance. NaN when a p that close to 0 or 1 cannot be bracketed.
+template <class F>
+double rangeQuantile(const F& cdf, double p, double relativeTolerance) {
+    double lo = 0.5, hi = 15;
+    double flo = cdf(lo) - p, fhi = cdf(hi) - p;
+    while (fhi < 0) {
+        if (hi > 1e6) return kNaN;
+        lo = hi;
+        flo = fhi;
+        hi *= 2;
+        fhi = cdf(hi) - p;
+    }
+    while (flo >= 0) {
+        if (lo < 1e-8) return kNaN;
+        hi = lo;
+        fhi = flo;
+        lo /= 2;
+        flo = cdf(lo) - p;
+    }
+    return brentRoot([&](double q) { return cdf(q) - p; }, lo, hi, flo, fhi, relativeTolerance);
+}
+
+// Where a search ends: within 1e-12 of the quantile, well inside the
+// resolution of the distribution function (its integral is accurate to 1e-11).
+constexpr double kQuantileTolerance = 1e-12;
+
+} // namespace
+
+// The range table behind StudentizedRangeQuantiles.
+struct StudentizedRangeQuantiles::Table {
+    explicit Table(int k) : range(k) {}
+    RangeTable range;
+};
+
+StudentizedRangeQuantiles::StudentizedRangeQuantiles(int k) : k_(k) {
+    if (k >= 2) table_ = std::make_unique<const Table>(k);
+}
+
+StudentizedRangeQuantiles::~StudentizedRangeQuantiles() = default;
+
+double StudentizedRangeQuantiles::quantile(double p, double df) const noexcept {
+    if (std::isnan(p) || std::isnan(df) || p <= 0 || p >= 1 || k_ < 2 || df < 2) return kNaN;
+    const int k = k_;
+    const auto cdf = [k, df](double q) { return studentizedRangeCDF(q, k, df); };
+    // Beyond 25000 df the distribution function is one range integral: cheap enough to search directly.
+    if (df > 25000) return rangeQuantile(cdf, p, kQuantileTolerance);
+
+    // Each exact evaluation integrates the range probability at ~450 scales.
+    // Over the table, the same integral is cheap: the quantile of that
+    // approximate function is found first, and one exact evaluation corrects it
+    // by a Newton step with the table's slope. The step is at most 1e-7 of q when
+    // the table held (so the result stands within ~1e-13 of the exact quantile);
+    // otherwise the exact function is searched from a bracket around the start.
+    const RangeTable& table = table_->range;
+    const auto approximate = [&table, df](double q) { return q <= 0 ? 0.0 : scaleIntegral(q, df, table); };
+    const double start = rangeQuantile(approximate, p, 1e-10);
+    if (std::isfinite(start)) {
+        const double h = 1e-5 * start;
+        const double slope = (approximate(start + h) - approximate(start - h)) / (2 * h);
+        const double residual = cdf(start) - p;
+        if (slope > 0 && std::isfinite(residual)) {
+            const double step = residual / slope;
+            if (std::abs(step) <= 1e-7 * start) return start - step;
+            // Bracket the exact quantile from the start outwards.
+            double near = start, farther = start - step;
+            double fNear = residual, fFarther = cdf(farther) - p;
+            for (int widening = 0; widening < 60 && (fNear < 0) == (fFarther < 0); ++widening) {
+                const double reach = 2 * (farther - near);
+                near = farther;
+                fNear = fFarther;
+                farther = std::clamp(near + reach, 1e-8, 1e6);
+                if (farther == near) break;
+                fFarther = cdf(farther) - p;
+            }
+            if ((fNear < 0) != (fFarther < 0))
+                return brentRoot([&](double q) { return cdf(q) - p; }, near, farther, fNear, fFarther,
+                                 kQuantileTolerance);
+        }
+    }
+    return rangeQuantile(cdf, p, kQuantileTolerance);
+}
+
 double studentizedRangeQuantile(double p, int k, double df) noexcept {
     if (std::isnan(p) || std::isnan(df) || p <= 0 || p >= 1 || k < 2 || df < 2) return kNaN;
-    double lo = 0.5;
-    double hi = 15;
-    // Widen the bracket until it holds the quantile; inside [0.5, 15] nothing changes.
-    // The distribution function is computed numerically, so a p it cannot resolve
-    // (extremely close to 0 or 1) gives NaN rather than a bracket end.
-    if (studentizedRangeCDF(hi, k, df) < p) {
-        do {
-            if (hi > 1e6) return kNaN;
-            lo = hi;
-            hi *= 2;
-        } while (studentizedRangeCDF(hi, k, df) < p);
-    } else if (studentizedRangeCDF(lo, k, df) >= p) {
-        do {
-            if (lo < 1e-8) return kNaN;
-            hi = lo;
-            lo /= 2;
-        } while (studentizedRangeCDF(lo, k, df) >= p);
-    }
-    for (int i = 0; i < 26; ++i) {
-        const double mid = (lo + hi) / 2;
-        if (studentizedRangeCDF(mid, k, df) < p)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return (lo + hi) / 2;
+    // Above 25000 df no table is needed.
+    if (df > 25000) return rangeQuantile([k, df](double q) { return studentizedRangeCDF(q, k, df); }, p,
+                                         kQuantileTolerance);
+    return StudentizedRangeQuantiles(k).quantile(p, df);
 }
 
 } // namespace vantrel::MathDistributions

@@ -7,6 +7,8 @@
 // All functions are pure, thread-safe and never throw. Invalid arguments give a
 // quiet NaN; callers test results with std::isfinite.
 
+#include <memory>
+
 namespace vantrel::MathDistributions {
 
 // P(chi2_df >= x). NaN when x < 0, df <= 0 or either is NaN.
@@ -34,9 +36,29 @@ double standardRangeCDF(double q, int k) noexcept;
 // P(Q_{k,df} <= q). NaN when k < 2, df < 2 or df is NaN.
 double studentizedRangeCDF(double q, int k, double df) noexcept;
 
-// The q with studentizedRangeCDF(q, k, df) = p. NaN unless 0 < p < 1, k >= 2, df >= 2,
-// and NaN for a p so close to 0 or 1 that the quantile cannot be bracketed in [1e-8, 1e6].
+// The q with studentizedRangeCDF(q, k, df) = p, to within 1e-12 of q. NaN unless
+// 0 < p < 1, k >= 2, df >= 2, and NaN for a p so close to 0 or 1 that the quantile
+// cannot be bracketed in [1e-8, 1e6].
 double studentizedRangeQuantile(double p, int k, double df) noexcept;
+
+// studentizedRangeQuantile for one k at many df (Games-Howell needs one per
+// pair), with the work that depends on k alone done once, on construction.
+// Immutable afterwards: one instance may serve several threads at once.
+class StudentizedRangeQuantiles {
+public:
+    explicit StudentizedRangeQuantiles(int k);
+    ~StudentizedRangeQuantiles();
+    StudentizedRangeQuantiles(const StudentizedRangeQuantiles&) = delete;
+    StudentizedRangeQuantiles& operator=(const StudentizedRangeQuantiles&) = delete;
+
+    // Equals studentizedRangeQuantile(p, k, df).
+    double quantile(double p, double df) const noexcept;
+
+private:
+    struct Table;
+    int k_;
+    std::unique_ptr<const Table> table_; // absent for k < 2
+};
 
 // Special functions used by the operations above. Not part of the public
 // interface; declared here so tests can check them directly.

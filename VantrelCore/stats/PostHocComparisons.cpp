@@ -149,6 +149,8 @@ std::vector<PairwiseComparisonResult> gamesHowell(std::span<const NamedNumericGr
     const auto kept = keptGroups(groups);
     if (kept.size() < 2) return {};
     const int k = static_cast<int>(kept.size());
+    // Every pair has a quantile at its own df: what depends on k alone is prepared once.
+    const MathDistributions::StudentizedRangeQuantiles ranges(k);
     return rowsForPairs(kept.size(), [&](std::size_t i, std::size_t j) -> std::optional<PairwiseComparisonResult> {
         const auto& a = kept[i];
         const auto& b = kept[j];
@@ -160,7 +162,7 @@ std::vector<PairwiseComparisonResult> gamesHowell(std::span<const NamedNumericGr
         if (!(h > 0)) return std::nullopt;
         const double df = o * o / h;
         if (!(df >= 2)) return std::nullopt;
-        const double q95 = MathDistributions::studentizedRangeQuantile(0.95, k, df);
+        const double q95 = ranges.quantile(0.95, df);
         const double effectSize = (a.mean - b.mean) / std::sqrt((a.variance + b.variance) / 2.0);
         return rangeRow(a, b, std::sqrt(o / 2.0), df, k, q95, effectSize, PostHocMethod::gamesHowell);
     });

@@ -41,7 +41,7 @@ void PrintTo(const DelimiterCase& c, std::ostream* out) { *out << c.name; }
 
 class DelimiterDetection : public testing::TestWithParam<DelimiterCase> {};
 
-TEST_P(DelimiterDetection, PicksTheMostFrequentOutsideQuotes) {
+TEST_P(DelimiterDetection, PicksTheDelimiterOutsideQuotes) {
     EXPECT_EQ(CSVParser::detectDelimiter(GetParam().text), GetParam().expected);
 }
 
@@ -67,7 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
         DelimiterCase{"onlyFirstEightLines", lines("a;b", 8) + lines("a,b,c,d", 20), ';'},
         DelimiterCase{"blankLinesDoNotUseTheWindow", lines("", 30) + lines("a;b", 8) + lines("a,b,c,d", 20), ';'},
         DelimiterCase{"unicodeLineSeparatorsEndLines", lines("a;b", 8, "\u2028") + lines("a,b,c,d", 4), ';'},
-        DelimiterCase{"commaJoinedByCombiningMarkNotCounted", "a,\u0301b,\u0301c;d", ';'}),
+        DelimiterCase{"commaJoinedByCombiningMarkNotCounted", "a,\u0301b,\u0301c;d", ';'},
+        // One steady field count beats a higher count that varies from line to line.
+        DelimiterCase{"steadySemicolonsBeatDecimalCommas", "a;b\n1,5;2,5\n", ';'},
+        DelimiterCase{"steadySemicolonsBeatCommasInAnswers", "id;answer\n1;good, but slow, and loud\n2;fine\n", ';'},
+        DelimiterCase{"blankLineDoesNotBreakTheSteadyCount", "a;b\n  \n1,5;2,5\n", ';'},
+        DelimiterCase{"steadyTabsBeatCommas", "a\tb\n1,5\t2,5,0\n", '\t'},
+        DelimiterCase{"twoSteadyCandidatesGoByCount", "a;b;c,d\n1;2;3,4\n", ';'},
+        DelimiterCase{"twoSteadyCandidatesTieToComma", "a,b;c\n1,2;3\n", ','},
+        DelimiterCase{"noSteadyCandidateGoesByCount", "a,b,c\n1;2\n3,4,5,6\n", ','},
+        DelimiterCase{"steadyOnlyWithinTheWindow", "a;b\n" + lines("1,5;2,5", 7) + "x;y;z\n", ';'},
+        DelimiterCase{"singleColumnWithCommasGoesByCount", "comment\ngood, slow\nok\n", ','}),
     [](const testing::TestParamInfo<DelimiterCase>& info) { return std::string(info.param.name); });
 
 // --- Splitting -----------------------------------------------------------
@@ -106,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"trailingEmptyField", "a,b\n1,", {"a", "b"}, {{"1", ""}}},
         SplitCase{"tabDelimited", "a\tb\n\"x\ty\"\t2\n", {"a", "b"}, {{"x\ty", "2"}}},
         SplitCase{"semicolonWithDecimalCommas", "a;b;c\n3,5;1,25;x\n", {"a", "b", "c"}, {{"3,5", "1,25", "x"}}},
+        SplitCase{"twoSemicolonColumnsWithDecimalCommas", "a;b\n1,5;2,5\n", {"a", "b"}, {{"1,5", "2,5"}}},
+        SplitCase{"semicolonAnswersKeepTheirCommas", "id;answer\n1;good, but slow, and loud\n", {"id", "answer"},
+                  {{"1", "good, but slow, and loud"}}},
         SplitCase{"headersTrimmedCellsNot", "  a  ,b\n  x  ,y\n", {"a", "b"}, {{"  x  ", "y"}}},
         SplitCase{"byteOrderMarkRemovedFromHeader", "\uFEFF id ,x\n1,2\n", {"id", "x"}, {{"1", "2"}}},
         SplitCase{"byteOrderMarkBeforeQuoteKeepsQuotes", "\uFEFF\"id\",x\n1,2\n", {"\"id\"", "x"}, {{"1", "2"}}},

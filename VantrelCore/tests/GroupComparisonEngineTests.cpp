@@ -485,6 +485,31 @@ TEST(GroupComparisonEngine, CaseVariantsFollowFirstAppearanceAndLocalizedOrder) 
     }
 }
 
+// Labels typed once composed and once decomposed (e + U+0301) are one group,
+// named as first met. Reference: data/stats/canonical_groups_reference.R, R's
+// aov on the same values with every label composed.
+TEST(GroupComparisonEngine, CanonicallyEqualLabelsAreOneGroup) {
+    const std::string montrealComposed = "Montr\u00E9al", montrealDecomposed = "Montre\u0301al";
+    const std::string quebecComposed = "Qu\u00E9bec", quebecDecomposed = "Que\u0301bec";
+    Columns columns = columnsOf({{"Gatineau", {41.5, 44.0, 39.8, 46.2, 43.1, 40.7, 45.5, 42.9, 44.8}},
+                                 {"Laval", {47.2, 49.9, 45.1, 50.4, 48.8, 46.3, 51.0, 47.7, 49.1, 48.0}},
+                                 {"M", {52.3, 55.1, 50.8, 53.9, 56.4, 51.7, 54.2, 52.9, 55.8, 53.0, 50.2, 54.7}},
+                                 {"Q", {44.9, 47.3, 43.2, 46.8, 45.5, 48.1, 44.0, 46.1}}});
+    int seen = 0;
+    for (std::string& label : columns.groups) {
+        if (label == "M") label = seen++ % 3 == 1 ? montrealDecomposed : montrealComposed;
+        else if (label == "Q") label = seen++ % 2 == 0 ? quebecDecomposed : quebecComposed;
+    }
+    const auto result = run(columns);
+    ASSERT_TRUE(result && result->classicANOVA);
+    EXPECT_EQ(labelsOf(result->groupSummaries),
+              (std::vector<std::string>{"Gatineau", "Laval", montrealComposed, quebecDecomposed}));
+    EXPECT_EQ(result->classicANOVA->dfBetween, 3);
+    EXPECT_EQ(result->classicANOVA->dfWithin, 35);
+    EXPECT_NEAR(result->classicANOVA->f, 53.917167399853213, 1e-9);
+    EXPECT_NEAR(result->classicANOVA->pValue, 3.3167703082059689e-13, 1e-20);
+}
+
 } // namespace
 } // namespace vantrel
 

@@ -78,6 +78,19 @@ TEST(GroupComparisonReadiness, GroupsByTrimmedTextKeepingCase) {
     EXPECT_EQ(labelsOf(grouping.validSummaries()), (std::vector<std::string>{"A", "a"}));
 }
 
+TEST(GroupComparisonReadiness, CanonicallyEqualLabelsAreOneGroupNamedAsFirstMet) {
+    // Composed and decomposed (e + U+0301) spellings of one label, each met first once.
+    const std::vector<std::string> groups = {"Montr\u00E9al", "Que\u0301bec ", "Montre\u0301al", " Qu\u00E9bec",
+                                             "MONTR\u00C9AL"};
+    const Cells outcomes = {1, 2, 3, 4, 5};
+    const auto grouping = GCE::groupOutcomes(groups, outcomes);
+    ASSERT_EQ(labelsOf(grouping.summaries),
+              (std::vector<std::string>{"Montr\u00E9al", "MONTR\u00C9AL", "Que\u0301bec"}));
+    EXPECT_EQ(grouping.summaries[0].validValues, (std::vector<double>{1, 3}));
+    EXPECT_EQ(grouping.summaries[1].validValues, (std::vector<double>{5}));
+    EXPECT_EQ(grouping.summaries[2].validValues, (std::vector<double>{2, 4}));
+}
+
 TEST(GroupComparisonReadiness, LabelOrderIsCaseInsensitiveWithFirstAppearanceTieBreak) {
     struct Case {
         std::vector<std::string> firstAppearance;

@@ -57,9 +57,8 @@ std::vector<std::string_view> tokens(std::string_view line) {
     return result;
 }
 
-std::vector<ReferenceCase> loadReference() {
-    const std::string text = Files::readAll(orra::testing::engineTestData() / "stats" /
-                                            "linear_algebra_reference.txt");
+std::vector<ReferenceCase> loadReference(const char* fileName) {
+    const std::string text = Files::readAll(orra::testing::engineTestData() / "stats" / fileName);
     std::vector<ReferenceCase> cases;
     std::size_t lineStart = 0;
     while (lineStart < text.size()) {
@@ -84,8 +83,19 @@ std::vector<ReferenceCase> loadReference() {
 }
 
 const std::vector<ReferenceCase>& referenceCases() {
-    static const std::vector<ReferenceCase> cases = loadReference();
+    static const std::vector<ReferenceCase> cases = loadReference("linear_algebra_reference.txt");
     return cases;
+}
+
+// Larger matrices built from a formula (symmetric_eigen_reference.R).
+std::vector<double> toeplitzMatrix(std::int64_t n) {
+    const auto order = static_cast<std::size_t>(n);
+    std::vector<double> S(order * order);
+    for (std::size_t i = 0; i < order; ++i)
+        for (std::size_t j = 0; j < order; ++j)
+            S[i * order + j] = 1.0 / (1.0 + static_cast<double>(i > j ? i - j : j - i)) +
+                               (i == j ? static_cast<double>(i + 1) / static_cast<double>(n) : 0.0);
+    return S;
 }
 
 void expectNear(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance,
@@ -120,6 +130,24 @@ TEST(LinearAlgebraReference, InvertMatchesRSolve) {
         const auto inverse = LinearAlgebra::invert(c["A"], c.dims[0]);
         ASSERT_TRUE(inverse) << "seed " << c.seed;
         expectNear(*inverse, c["inverse"], kTolerance, "solve seed " + c.seed);
+    }
+}
+
+// Singularity is judged relative to the matrix's scale: the same matrices in
+// units 1e13 times smaller or larger invert to the scaled inverse.
+TEST(LinearAlgebraReference, InvertIgnoresTheMatrixScale) {
+    for (const auto& c : referenceCases()) {
+        if (c.kind != "solve") continue;
+        for (const double scale : {1e-13, 1e13, 1e-200}) {
+            std::vector<double> scaled = c["A"];
+            for (double& entry : scaled) entry *= scale;
+            const auto inverse = LinearAlgebra::invert(scaled, c.dims[0]);
+            ASSERT_TRUE(inverse) << "seed " << c.seed << " scale " << scale;
+            std::vector<double> expected = c["inverse"];
+            for (double& entry : expected) entry /= scale;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_NEAR((*inverse)[i], expected[i], kTolerance * std::fabs(1 / scale)) << "seed " << c.seed;
+        }
     }
 }
 
@@ -190,8 +218,14 @@ TEST(LinearAlgebraInvert, SmallCases) {
     ASSERT_TRUE(pivoted);
     expectNear(*pivoted, {-1 / (1 - 1e-13), 1 / (1 - 1e-13), 1 / (1 - 1e-13), -1e-13 / (1 - 1e-13)}, 1e-15,
                "pivoted");
-    // Just above the pivot threshold still inverts.
-    EXPECT_EQ(LinearAlgebra::invert(Matrix{2e-12}, 1), (Matrix{5e11}));
+    // Small entries alone do not make a matrix singular: the pivot test is
+    // relative to the largest entry.
+    EXPECT_EQ(LinearAlgebra::invert(Matrix{1e-12}, 1), (Matrix{1e12}));
+    EXPECT_EQ(LinearAlgebra::invert(Matrix{1e-13, 0, 0, -1e-13}, 2), (Matrix{1e13, 0, 0, -1e13}));
+    // Ill-conditioned but above rounding noise (R's solve inverts it too).
+    const auto nearlySingular = LinearAlgebra::invert(Matrix{1, 1, 1, 1 + 1e-10}, 2);
+    ASSERT_TRUE(nearlySingular);
+    expectNear(*nearlySingular, {1 + 1e10, -1e10, -1e10, 1e10}, 1e-4 * 1e10, "nearly singular");
 }
 
 TEST(LinearAlgebraInvert, AbsentCases) {
@@ -206,10 +240,14 @@ TEST(LinearAlgebraInvert, AbsentCases) {
         {"too few entries", {1, 0, 0}, 2},
         {"too many entries", {1, 0, 0, 1, 0}, 2},
         {"zero column", {1, 0, 2, 0}, 2},
-        {"pivot exactly 1e-12", {1e-12}, 1},
-        {"all pivots below 1e-12", {1e-13, 0, 0, -1e-13}, 2},
+        {"zero matrix", {0, 0, 0, 0}, 2},
         {"dependent rows", {1, 2, 2, 4}, 2},
-        {"pivot vanishes after elimination", {1, 1, 1, 1 + 1e-13}, 2},
+        {"dependent rows in small units", {1e-13, 2e-13, 2e-13, 4e-13}, 2},
+        // Singular matrices whose last pivot is rounding noise, not exactly 0.
+        {"rounding-level pivot", {0.1, 0.3, 0.3, 0.9}, 2},
+        {"rounding-level pivot, 3 x 3", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 3},
+        {"rounding-level pivot in small units", {1e-14, 2e-14, 3e-14, 4e-14, 5e-14, 6e-14, 7e-14, 8e-14, 9e-14}, 3},
+        {"infinite entry", {std::numeric_limits<double>::infinity(), 1, 1, 1}, 2},
         {"NaN pivot", {kNaN, 1, 1, kNaN}, 2},
         {"n * n overflows", {}, std::int64_t{1} << 33},
     };
@@ -427,6 +465,82 @@ TEST(LinearAlgebraEigen, SmallCases) {
     EXPECT_EQ(negative->vectors, (std::vector<Matrix>{{1, 0}, {0, 1}}));
 }
 
+// Above a small order the decomposition comes from LAPACK: the same values as
+// R's eigen and as the Jacobi sweeps within 1e-10 of the largest value, and
+// the same vectors under the sign rule.
+TEST(LinearAlgebraEigen, LargerMatricesMatchREigenAndJacobi) {
+    const std::vector<ReferenceCase> cases = loadReference("symmetric_eigen_reference.txt");
+    ASSERT_EQ(cases.size(), 3u);
+    for (const auto& c : cases) {
+        const std::int64_t n = c.dims[0];
+        const auto order = static_cast<std::size_t>(n);
+        const std::string label = "order " + std::to_string(n);
+        const std::vector<double> S = toeplitzMatrix(n);
+        const auto eigen = LinearAlgebra::symmetricEigen(S, n);
+        ASSERT_TRUE(eigen) << label;
+        const double scale = std::fabs(c["values"].front());
+        expectNear(eigen->values, c["values"], 1e-10 * scale, label + " values");
+        for (std::size_t k = 0; k < c["kept"].size(); ++k) {
+            const auto j = static_cast<std::size_t>(c["kept"][k]) - 1;
+            const std::vector<double> column(c["vectors"].begin() + static_cast<std::ptrdiff_t>(k * order),
+                                             c["vectors"].begin() + static_cast<std::ptrdiff_t>((k + 1) * order));
+            expectNear(eigen->vectors.at(j), withSignRule(column), 1e-10, label + " vector " + std::to_string(j));
+        }
+        if (n > 100) continue; // the sweeps take seconds beyond this
+        const auto jacobi = LinearAlgebra::detail::jacobiEigen(S, n);
+        ASSERT_TRUE(jacobi) << label;
+        expectNear(eigen->values, jacobi->values, 1e-10 * scale, label + " against Jacobi");
+        for (std::size_t j = 0; j < order; ++j)
+            expectNear(eigen->vectors[j], jacobi->vectors[j], 1e-10, label + " Jacobi vector " + std::to_string(j));
+    }
+}
+
+TEST(LinearAlgebraEigen, LargerMatrixWithARepeatedValueGivesAnOrthonormalBasis) {
+    // Diagonal 2, 2, ..., 2, 5 bordered by nothing: the value 2 repeats 99 times.
+    const std::int64_t n = 100;
+    const auto order = static_cast<std::size_t>(n);
+    std::vector<double> S(order * order, 0.0);
+    for (std::size_t i = 0; i < order; ++i) S[i * order + i] = 2.0;
+    S[order * order - 1] = 5.0;
+    S[1] = S[order] = 0.5; // couples the first two coordinates
+    const auto eigen = LinearAlgebra::symmetricEigen(S, n);
+    ASSERT_TRUE(eigen);
+    EXPECT_NEAR(eigen->values.front(), 5.0, 1e-12);
+    EXPECT_NEAR(eigen->values[1], 2.5, 1e-12);
+    EXPECT_NEAR(eigen->values.back(), 1.5, 1e-12);
+    for (std::size_t j = 0; j < order; ++j) {
+        // S v = lambda v, unit length, orthogonal to the others.
+        const std::vector<double>& v = eigen->vectors[j];
+        for (std::size_t i = 0; i < order; ++i) {
+            double row = 0;
+            for (std::size_t k = 0; k < order; ++k) row += S[i * order + k] * v[k];
+            EXPECT_NEAR(row, eigen->values[j] * v[i], 1e-12) << "vector " << j;
+        }
+        for (std::size_t l = j; l < order; ++l) {
+            double dot = 0;
+            for (std::size_t i = 0; i < order; ++i) dot += v[i] * eigen->vectors[l][i];
+            EXPECT_NEAR(dot, l == j ? 1.0 : 0.0, 1e-12) << "vectors " << j << ", " << l;
+        }
+    }
+}
+
+TEST(LinearAlgebraEigen, LargerDiagonalMatrixKeepsEqualValuesInColumnOrder) {
+    const std::vector<double> diagonal = {1, 3, 1, 2, 2, 5, 1, 0, 0, 3, 1, 1, 4, 2, 1, 0, 7, 1, 1, 2};
+    const auto order = diagonal.size();
+    std::vector<double> S(order * order, 0.0);
+    for (std::size_t i = 0; i < order; ++i) S[i * order + i] = diagonal[i];
+    const auto eigen = LinearAlgebra::symmetricEigen(S, static_cast<std::int64_t>(order));
+    ASSERT_TRUE(eigen);
+    // Columns by descending value, equal values in column order.
+    const std::vector<std::size_t> columns = {16, 5, 12, 1, 9, 3, 4, 13, 19, 0, 2, 6, 10, 11, 14, 17, 18, 7, 8, 15};
+    for (std::size_t j = 0; j < order; ++j) {
+        EXPECT_EQ(eigen->values[j], diagonal[columns[j]]) << "value " << j;
+        std::vector<double> unit(order, 0.0);
+        unit[columns[j]] = 1.0;
+        EXPECT_EQ(eigen->vectors[j], unit) << "vector " << j;
+    }
+}
+
 TEST(LinearAlgebraEigen, AbsentCases) {
     EXPECT_FALSE(LinearAlgebra::symmetricEigen(Matrix{}, 0));
     EXPECT_FALSE(LinearAlgebra::symmetricEigen(Matrix{1}, -1));
@@ -435,6 +549,12 @@ TEST(LinearAlgebraEigen, AbsentCases) {
     EXPECT_FALSE(LinearAlgebra::symmetricEigen(Matrix{}, std::int64_t{1} << 33));
     // A NaN off the diagonal never converges.
     EXPECT_FALSE(LinearAlgebra::symmetricEigen(Matrix{1, kNaN, kNaN, 1}, 2));
+    // Nor does a larger matrix with a non-finite entry get a decomposition.
+    for (const double bad : {kNaN, std::numeric_limits<double>::infinity()}) {
+        std::vector<double> S = toeplitzMatrix(100);
+        S[5 * 100 + 7] = S[7 * 100 + 5] = bad;
+        EXPECT_FALSE(LinearAlgebra::symmetricEigen(S, 100));
+    }
 }
 
 TEST(LinearAlgebraEigen, NaNOnAnOtherwiseDiagonalMatrixSortsLast) {

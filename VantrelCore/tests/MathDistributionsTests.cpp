@@ -756,6 +756,48 @@ TEST(MathDistributions, StudentizedRangeQuantile) {
             << "p " << r.p << " k " << r.k << " df " << r.df;
 }
 
+// A bisection of studentizedRangeCDF carried until its bracket no longer
+// shrinks: the root the quantile search must find.
+double bisectedRangeQuantile(double p, int k, double df) {
+    double lo = 0.5, hi = 15;
+    while (studentizedRangeCDF(hi, k, df) < p) {
+        lo = hi;
+        hi *= 2;
+    }
+    while (studentizedRangeCDF(lo, k, df) >= p) {
+        hi = lo;
+        lo /= 2;
+    }
+    for (double mid = (lo + hi) / 2; lo < mid && mid < hi; mid = (lo + hi) / 2)
+        (studentizedRangeCDF(mid, k, df) < p ? lo : hi) = mid;
+    return (lo + hi) / 2;
+}
+
+TEST(MathDistributions, StudentizedRangeQuantileIsTheRootOfTheDistributionFunction) {
+    // Within 1e-9 of the bisected root wherever the function resolves p (its
+    // integral is accurate to about 1e-11), including quantiles far outside
+    // [0.5, 15], both sides of df 25000 and very many groups.
+    struct Case {
+        double p;
+        int k;
+        double df;
+    };
+    const Case cases[] = {{0.95, 30, 8.37}, {0.95, 30, 20.5}, {0.95, 2, 2},       {0.99, 10, 3},
+                          {0.5, 5000, 3},   {0.05, 4, 10},    {0.999999, 30, 2},  {1e-6, 30, 2},
+                          {0.999, 100, 60}, {0.95, 3, 24999}, {0.95, 3, 25001}};
+    for (const Case& c : cases) {
+        const double q = studentizedRangeQuantile(c.p, c.k, c.df);
+        const double bisected = bisectedRangeQuantile(c.p, c.k, c.df);
+        EXPECT_NEAR(q, bisected, 1e-9 * bisected) << "p " << c.p << " k " << c.k << " df " << c.df;
+        // The prepared form for many df gives the same numbers.
+        EXPECT_EQ(StudentizedRangeQuantiles(c.k).quantile(c.p, c.df), q) << "p " << c.p << " k " << c.k;
+    }
+    const StudentizedRangeQuantiles three(3), one(1);
+    for (const double value : {three.quantile(0, 10), three.quantile(1, 10), three.quantile(0.95, 1.9),
+                               three.quantile(kNaN, 10), three.quantile(0.95, kNaN), one.quantile(0.95, 10)})
+        EXPECT_TRUE(std::isnan(value));
+}
+
 TEST(MathDistributions, SafeFromSeveralThreads) {
     auto compute = [](int i) {
         const double x = 0.5 + 0.37 * i;

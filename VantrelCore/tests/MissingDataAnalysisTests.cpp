@@ -101,7 +101,7 @@ TEST(MissingDataAnalysisTests, LittleMatchesIndependentImplementation) {
         double p;
         std::int64_t patterns;
     };
-    const std::vector<Reference> references{
+    std::vector<Reference> references{
         {"two variables", exampleColumns(), 4.6666666666666661, 2, 0.096971967864405095, 3},
         {"four variables MCAR",
          {{0.85, N, N, -1.49, 4.29, 0.64, -1.05, 0.74, 0.45, -1.28, -2.86, N, -0.76, -0.18, 1.15, N, 0.64, 0.22, 0.12,
@@ -128,6 +128,14 @@ TEST(MissingDataAnalysisTests, LittleMatchesIndependentImplementation) {
            -1.49, 0.92, -0.52, 2.11, -0.89, -0.17, 0.91, N}},
          15.124508442475475, 3, 0.0017132806569719284, 3},
     };
+    // Dataset 2 in units 1e7 times smaller (covariances near 1e-14): R gives
+    // statistic 31.233916547904812, df 22, p 0.091427407068131308.
+    Reference smallUnits = references[1];
+    smallUnits.name = "four variables MCAR times 1e-7";
+    for (auto& column : smallUnits.columns)
+        for (auto& value : column)
+            if (value) *value *= 1e-7;
+    references.push_back(smallUnits);
     for (const auto& ref : references) {
         SCOPED_TRACE(ref.name);
         const auto result = MissingDataAnalysis::littleMCAR(ref.columns, {});

@@ -1,9 +1,9 @@
 // SPSS system files. The .sav fixtures under data/spss/ come from R haven
-// (make-fixtures.R) and GNU PSPP (make-pspp.sps); the expected names, labels
-// and cells are what haven::read_sav(user_na = TRUE) reads from them (printed
-// by make-fixtures.R), changed only by this reader's rules: numbers with the
-// variable's decimals, dates as year-month-day, declared user-missing values
-// as empty cells. Other cases use small files built byte by byte below.
+// (make-fixtures.R, make-decimals.R) and GNU PSPP (make-pspp.sps); the expected
+// names, labels and cells are what haven::read_sav(user_na = TRUE) reads from
+// them (printed by the R scripts), changed only by this reader's rules: numbers
+// with the variable's decimals when that text keeps the value, dates as
+// year-month-day, declared user-missing values as empty cells. Other cases use small files built byte by byte below.
 #include "VantrelCore/import/SPSSReader.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -147,11 +147,11 @@ TEST(SPSSReaderFixtures, HavenFilesMatchHavenInBothCompressions) {
         EXPECT_EQ(t->valueLabels.at("answer"),
                   (std::map<std::string, std::string>{{"1", "Yes"}, {"2", "No"}, {"-99", "Refused"}}));
         ASSERT_EQ(t->rows.size(), 4u);
-        // haven: score 2.5, 3, -0.125 (F8.2 here: "%.2f" rounds the exact binary half to even);
+        // haven: score 2.5, 3, -0.125 (F8.2 here: 2.5 reads back from "2.50", -0.125 not from "-0.12");
         // answer -99 and rating 95, 99 are user-missing (discrete / range 90-99).
         EXPECT_EQ(row(*t, 0), (std::vector<std::string>{"1", "2.50", "Größe", "1", "5", "1994-09-26", "10", longText}));
         EXPECT_EQ(row(*t, 1), (std::vector<std::string>{"2", "3", "café", "2", "", "2024-02-29", "20", "short"}));
-        EXPECT_EQ(row(*t, 2), (std::vector<std::string>{"3", "-0.12", "", "", "", "", "30", ""}));
+        EXPECT_EQ(row(*t, 2), (std::vector<std::string>{"3", "-0.125", "", "", "", "", "30", ""}));
         EXPECT_EQ(row(*t, 3), (std::vector<std::string>{"4", "", "x", "", "100", "1583-01-01", "40", "ü" + longText}));
         const bool compressed = std::string(name) == "haven-byte.sav";
         EXPECT_EQ(t->notes, (std::vector<std::string>{
@@ -164,6 +164,17 @@ TEST(SPSSReaderFixtures, HavenFilesMatchHavenInBothCompressions) {
                                 "Parsed 8 variables, 4 cases.",
                             }));
     }
+}
+
+TEST(SPSSReaderFixtures, DisplayDecimalsNeverChangeTheStoredValue) {
+    // make-decimals.R: an F8.2 column; haven reads back 0.78421, 0.00857, 2.5 and 0.004.
+    auto t = SPSSReader::read(fixture("haven-decimals.sav"));
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->rows.size(), 4u);
+    const std::vector<std::string> expected{"0.78421", "0.00857", "2.50", "0.004"};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(row(*t, i).at(1), expected[i]) << "case " << i + 1;
+    // Label keys are made by the same rule, so they still name their cells.
+    EXPECT_EQ(t->valueLabels.at("share"), (std::map<std::string, std::string>{{"0.00857", "rare"}, {"2.50", "half"}}));
 }
 
 TEST(SPSSReaderFixtures, PsppFilesMatchHavenInBothCompressions) {
@@ -228,6 +239,10 @@ TEST(SPSSReaderBuilt, NumberTextsByFormat) {
         const char* text;
     } cases[] = {
         {F | 2, 3.0, "3"},           {F | 2, 2.5, "2.50"},           {F | 0, 2.5, "2.5"},
+        // The display decimals stand only when their text reads back as the stored value.
+        {F | 2, 0.00857, "0.00857"}, {F | 2, 0.004, "0.004"},        {F | 2, -0.125, "-0.125"},
+        {F | 2, 0.1 + 0.2, "0.30000000000000004"},                   {F | 3, 1.25, "1.250"},
+        {F | 10, 1.0 / 3, "0.3333333333333333"},
         {F | 0, -0.0, "0"},          {F | 0, 1e15, "1e+15"},         {F | 0, 1e-05, "1e-05"},
         {DATE, 13e9, "1994-09-26"},  {DATE, 0, "0"},                 {DATE, -86400, "-86400"},
         {WKDAY, 3, "3"},             {F | 0, -std::numeric_limits<double>::max(), ""},

@@ -1,6 +1,6 @@
 #include "project-model/integration/OrraJointDisplayBuilder.hpp"
 
-#include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/support/Text.hpp"
 
@@ -12,12 +12,6 @@
 
 namespace orra::OrraJointDisplayBuilder {
 namespace {
-
-struct Group {
-    std::string key;   // the trimmed value in canonical composition
-    std::string label; // the trimmed value as first seen
-    std::vector<std::size_t> rows;
-};
 
 std::optional<double> finiteOrAbsent(std::optional<double> value) {
     if (value && !std::isfinite(*value)) return std::nullopt;
@@ -34,37 +28,29 @@ std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLab
                                            std::span<const OrraQualCodeApplication> applications) {
     const std::size_t caseCount = std::min(groupValues.size(), outcomeValues.size());
 
-    // Grouping by the trimmed value; canonically equal values share a key.
-    std::vector<Group> groups;
-    std::unordered_map<std::string, std::size_t> groupByKey;
-    for (std::size_t row = 0; row < caseCount; ++row) {
-        const std::string_view trimmed = vantrel::text::trimmedView(groupValues[row]);
-        if (vantrel::MissingValue::isMissing(trimmed)) continue;
-        std::string key = vantrel::text::nfc(trimmed);
-        auto [it, inserted] = groupByKey.try_emplace(key, groups.size());
-        if (inserted) groups.push_back({std::move(key), std::string(trimmed), {}});
-        groups[it->second].rows.push_back(row);
-    }
+    // Grouping by the trimmed value; canonically equal values are one group.
+    const vantrel::RowGroups groups = vantrel::RowGroups::of(groupValues.first(caseCount));
+    std::vector<std::vector<std::size_t>> rowsOfGroup(groups.labels.size());
+    for (std::size_t row = 0; row < caseCount; ++row)
+        if (groups.groupOfRow[row] != vantrel::RowGroups::kNoGroup)
+            rowsOfGroup[static_cast<std::size_t>(groups.groupOfRow[row])].push_back(row);
 
-    // Group order: the given labels, or the keys in code-point order (UTF-8
-    // byte order is code-point order).
+    // Group order: the given labels, or the keys in code-point order.
     struct Slot {
         std::string label;
-        const Group* group; // null for a label without cases
+        const std::vector<std::size_t>* rows; // null for a label without cases
     };
     std::vector<Slot> order;
     if (!groupLabels.empty()) {
+        std::unordered_map<std::string_view, std::size_t> groupByKey;
+        for (std::size_t group = 0; group < groups.keys.size(); ++group) groupByKey.emplace(groups.keys[group], group);
         order.reserve(groupLabels.size());
         for (const std::string& label : groupLabels) {
             auto it = groupByKey.find(vantrel::text::nfc(label));
-            order.push_back({label, it == groupByKey.end() ? nullptr : &groups[it->second]});
+            order.push_back({label, it == groupByKey.end() ? nullptr : &rowsOfGroup[it->second]});
         }
     } else {
-        std::vector<const Group*> sorted;
-        sorted.reserve(groups.size());
-        for (const Group& group : groups) sorted.push_back(&group);
-        std::sort(sorted.begin(), sorted.end(), [](const Group* a, const Group* b) { return a->key < b->key; });
-        for (const Group* group : sorted) order.push_back({group->label, group});
+        for (std::size_t group : groups.keyOrder()) order.push_back({groups.labels[group], &rowsOfGroup[group]});
     }
 
     // Theme code sets, one per distinct theme id; an unknown theme has none.
@@ -97,8 +83,8 @@ std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLab
         out.groupLabel = slot.label;
 
         std::vector<double> values;
-        if (slot.group) {
-            for (std::size_t row : slot.group->rows) {
+        if (slot.rows) {
+            for (std::size_t row : *slot.rows) {
                 const std::optional<double>& value = outcomeValues[row];
                 if (value && std::isfinite(*value)) values.push_back(*value);
             }
@@ -110,8 +96,8 @@ std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLab
         for (std::size_t t = 0; t < countedThemes.size(); ++t) {
             const std::set<vantrel::UUID>& codes = *themeCodes[t];
             std::int64_t count = 0;
-            if (slot.group && !codes.empty()) {
-                for (std::size_t row : slot.group->rows) {
+            if (slot.rows && !codes.empty()) {
+                for (std::size_t row : *slot.rows) {
                     const auto& applied = codesOfRow[row];
                     if (std::any_of(applied.begin(), applied.end(),
                                     [&](const vantrel::UUID& code) { return codes.contains(code); }))

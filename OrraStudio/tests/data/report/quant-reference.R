@@ -34,6 +34,8 @@ anova_line <- function(y, g) {
   for (lab in levels(g)) { x <- y[g == lab]; cat(sprintf("  %s: M = %s, SD = %s, n = %d\n", lab, f(mean(x), 2), f(sd(x), 2), length(x))) }
 }
 cat("-- Stress by Program\n"); anova_line(stress, d$Program)
+# School groups as the descriptive groups above: both spellings of "Östra" are one group.
+cat("-- Stress by School\n"); anova_line(v, g)
 cat("-- Spread by Program\n"); anova_line(num(d$Spread), d$Program)
 
 level <- num(d$Level)

@@ -229,3 +229,18 @@ write("lines_of_delimiters.csv", '''a,b,c
 , ,
 4,5,6
 ''')
+
+# 29. A LibreOffice-style export: two semicolon columns of decimal commas, so
+#     commas outnumber semicolons; every line has exactly one semicolon.
+write("semicolon_two_columns_decimal_comma.csv", '''Gewicht;Größe
+72,5;1,78
+65,0;1,65
+80,25;1,90
+''')
+
+# 30. Semicolon-separated open answers that contain commas.
+write("semicolon_answers_with_commas.csv", '''id;answer
+1;good, but slow, and loud
+2;fine
+3;too long, too warm
+''')

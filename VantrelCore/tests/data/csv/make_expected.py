@@ -9,7 +9,9 @@ For each file:
      when the bytes have the NUL pattern of ASCII text; else strict UTF-8 (a
      UTF-8 byte-order mark stays in the text); else strict cp1252; else latin-1;
   2. normalise line ends: CR LF -> LF, then CR -> LF;
-  3. detect the delimiter as the importer does (see detect_delimiter);
+  3. detect the delimiter as the importer does (see detect_delimiter): the one
+     candidate that splits every non-blank line of the first eight into the
+     same number of fields (at least two), else the most frequent;
   4. rows = csv.reader(io.StringIO(text, newline=""), delimiter=d), with the
      default dialect otherwise (quotechar '"', doublequote, no escapechar);
   5. drop blank records: no fields, or one field empty after strip();
@@ -83,7 +85,9 @@ def detect_delimiter(text):
     if current and len(lines) < 8:
         lines.append(current)
     counts = {",": 0, "\t": 0, ";": 0}
+    per_line = []  # counts of each line that is not blank
     for line in lines[:8]:
+        on_line = {",": 0, "\t": 0, ";": 0}
         in_quotes = False
         i = 0
         while i < len(line):
@@ -94,13 +98,27 @@ def detect_delimiter(text):
                     continue
                 in_quotes = not in_quotes
             elif not in_quotes and ch in counts:
-                counts[ch] += 1
+                on_line[ch] += 1
             i += 1
+        for ch in counts:
+            counts[ch] += on_line[ch]
+        if line.strip():
+            per_line.append(on_line)
+    # The one candidate with the same field count (at least 2) on every line, if only one.
+    steady = [c for c in (",", "\t", ";")
+              if per_line and per_line[0][c] > 0 and all(line[c] == per_line[0][c] for line in per_line)]
+    if len(steady) == 1:
+        return steady[0]
     best = ","
     for candidate in (",", "\t", ";"):
         if counts[candidate] > counts[best]:
             best = candidate
     return best
+
+
+# Files whose delimiter Python's csv.Sniffer must pick as well (pandas
+# read_csv(sep=None) and R data.table::fread read both as two columns too).
+SNIFFER_AGREES = {"semicolon_two_columns_decimal_comma.csv", "semicolon_answers_with_commas.csv"}
 
 
 def check_no_joining_marks(name, text):
@@ -124,6 +142,9 @@ def expected_for(path):
     text = text.replace("\r\n", "\n").replace("\r", "\n")
     check_no_joining_marks(os.path.basename(path), text)
     delimiter = detect_delimiter(text)
+    if os.path.basename(path) in SNIFFER_AGREES:
+        sniffed = csv.Sniffer().sniff(text, delimiters=",\t;").delimiter
+        assert sniffed == delimiter, f"{path}: csv.Sniffer picks {sniffed!r}, not {delimiter!r}"
     csv.field_size_limit(sys.maxsize)
     records = [r for r in csv.reader(io.StringIO(text, newline=""), delimiter=delimiter)
                if not (len(r) == 0 or (len(r) == 1 and r[0].strip() == ""))]

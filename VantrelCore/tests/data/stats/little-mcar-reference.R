@@ -44,6 +44,11 @@ z <- rnorm(40)
 X <- round(cbind(z + rnorm(40), z + rnorm(40), 0.5 * z + rnorm(40), rnorm(40)), 2)
 X[matrix(runif(160) < 0.15, 40)] <- NA
 emit("four variables MCAR", X)
+# 2b. The same variables in units 1e7 times smaller: covariances near 1e-14,
+# the statistic unchanged (only the statistic line is new).
+r <- little_d2(X * 1e-7)
+cat("// four variables MCAR times 1e-7\nstatistic", formatC(r[["statistic"]], digits = 17, format = "g"),
+    "df", r[["df"]], "p", formatC(r[["p"]], digits = 17, format = "g"), "\n")
 
 # 3. Three variables, 30 rows: the third missing when the first is large (not
 # MCAR), one row with nothing present, and the last two rows missing in the
