@@ -626,7 +626,7 @@ std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, 
     // Each case takes at least one code byte per slot (compressed) or 8 bytes per
     // slot: the file's case count only reserves what the bytes can hold.
     std::uint64_t possible = r.remaining() / (dict.compressed ? s : 8 * s) + 1;
-    possible = std::min<std::uint64_t>(possible, static_cast<std::uint64_t>(kMaximumCellCount) / std::max<std::size_t>(vars.size(), 1));
+    possible = std::min<std::uint64_t>(possible, static_cast<std::uint64_t>(maximumRows(static_cast<std::int64_t>(vars.size()))));
     if (declaredCases > 0) rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(possible, static_cast<std::uint64_t>(declaredCases))));
 
     std::vector<Slot> slots(s);
@@ -637,6 +637,8 @@ std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, 
     };
 
     if (!dict.compressed) {
+        // Every case is there already: a table past the limits is refused before any is kept.
+        checkCells(static_cast<std::size_t>(r.remaining() / (8 * static_cast<std::uint64_t>(s))), vars.size());
         while (r.remaining() >= 8 * static_cast<std::uint64_t>(s)) {
             auto bytes = r.readBytes(static_cast<std::int64_t>(8 * s));
             const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
