@@ -349,6 +349,27 @@ TEST(SPSSReaderBuilt, BigEndianFlagReversesDoubles) {
     EXPECT_EQ(t->notes.front(), "Big-endian system file detected.");
 }
 
+// A label set is read once for the variables that read its values alike, and
+// shared: listing a variable again adds nothing, a later set naming it
+// replaces the labels it repeats, and a variable of another display format
+// gets a copy of its own.
+TEST(SPSSReaderBuilt, ValueLabelSetsAreSharedBetweenVariables) {
+    SavWriter w(false);
+    w.variable({"A"});
+    w.variable({"B"});
+    w.variable({"C", 0, (5 << 16) | (8 << 8) | 2});
+    w.valueLabels({{1, "one"}, {2, "two"}}, {1, 2, 3, 1, 1, 2});
+    w.valueLabels({{2, "deux"}}, {1});
+    w.endDictionary();
+    auto t = SPSSReader::read(w.bytes());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->valueLabels.at("A"), (ValueLabels::Map{{"1", "one"}, {"2", "deux"}}));
+    EXPECT_EQ(t->valueLabels.at("B"), (ValueLabels::Map{{"1", "one"}, {"2", "two"}}));
+    EXPECT_EQ(t->valueLabels.at("C").at("1"), "one");
+    EXPECT_EQ(&t->valueLabels.at("A").at("1"), &t->valueLabels.at("B").at("1"));
+    EXPECT_NE(&t->valueLabels.at("A").at("1"), &t->valueLabels.at("C").at("1"));
+}
+
 TEST(SPSSReaderBuilt, RefusedAndToleratedStructures) {
     SavWriter base(true);
     base.variable({"X"});
