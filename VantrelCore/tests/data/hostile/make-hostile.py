@@ -253,6 +253,13 @@ def wide_header(path):
     write_chunks(path, [*repeated(b"abc,", 5_000_000 - 1), b"abc\n1\n"])
 
 
+# One entry of 256 MiB of zeros (261 KB): within the archive budget, so the
+# converter itself meets it.
+def numbers_zeros_within_budget():
+    data, crc, size = deflate_chunks(repeated(b"\0", 256 << 20))
+    return zip_archive([("Index/Document.iwa", data, 8, crc, size)])
+
+
 # 20 MB of text renamed ".numbers".
 def numbers_text(path):
     write_chunks(path, repeated(b"some words, and more words\n", 20_000_000 // 27))
@@ -289,6 +296,7 @@ FILES = {
     "csv-one-column-200mb.csv": one_column(200),
     "csv-wide-header.csv": wide_header,
     "numbers-zeros.numbers": bytes_writer(xlsx_zeros),
+    "numbers-zeros-256m.numbers": bytes_writer(numbers_zeros_within_budget),
     "numbers-text.numbers": numbers_text,
 }
 
