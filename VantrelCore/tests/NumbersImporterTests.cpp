@@ -140,19 +140,20 @@ TEST_F(NumbersImporterTest, DocumentsThatAreNoSoundArchiveNeverReachTheScript) {
 // The conversion runs in a child process: a script that runs away is killed
 // at its limit and the import ends with a sentence; this process goes on.
 TEST_F(NumbersImporterTest, RunawayConversionsEndAsCannotParse) {
-    const NumbersImporter::ConversionLimits limits{200u << 20, std::chrono::seconds(2)};
     struct Case {
         const char* script;
+        NumbersImporter::ConversionLimits limits;
         const char* detail;
     };
     const Case cases[] = {
         {"var XLSX = { read: function () { var a = []; for (var i = 0; ; ++i) a.push(new Array(100000).fill(i)); } };",
-         "the conversion needed more than 200 MB of memory"},
-        {"var XLSX = { read: function () { for (;;) {} } };", "the conversion took longer than 2 seconds"},
+         {200u << 20, std::chrono::seconds(120)}, "the conversion needed more than 200 MB of memory"},
+        {"var XLSX = { read: function () { for (;;) {} } };", {std::uint64_t{4} << 30, std::chrono::seconds(2)},
+         "the conversion took longer than 2 seconds"},
     };
     for (const Case& c : cases) {
         ScriptOverride standIn(script(c.script));
-        EXPECT_EQ(messageOf([&] { NumbersImporter::convertToCSV(kDocument, limits); }),
+        EXPECT_EQ(messageOf([&] { NumbersImporter::convertToCSV(kDocument, c.limits); }),
                   std::string("This Numbers file could not be read (") + c.detail +
                       "). Export it as CSV or Excel from Numbers and import that instead.");
     }
