@@ -616,6 +616,27 @@ void checkCells(std::size_t rows, std::size_t columns) {
     checkTableSize(static_cast<std::int64_t>(rows), static_cast<std::int64_t>(columns));
 }
 
+// The cases bytecode-compressed data hold, counted without decoding a value;
+// absent when a code 253 finds its data cut short.
+std::optional<std::uint64_t> countCompressedCases(ByteReader r, std::size_t slotCount) {
+    std::uint64_t cases = 0;
+    std::size_t slot = 0;
+    for (;;) {
+        auto block = r.readBytes(8);
+        if (!block) return cases; // the data end; a partial case is dropped
+        for (char c : *block) {
+            const auto code = static_cast<unsigned char>(c);
+            if (code == 0) continue;
+            if (code == 252) return cases;
+            if (code == 253 && !r.skip(8)) return std::nullopt;
+            if (++slot == slotCount) {
+                slot = 0;
+                ++cases;
+            }
+        }
+    }
+}
+
 // Reads the cases; absent when a code 253 finds its data cut short.
 std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, std::vector<RealVar>& vars,
                                          std::int32_t declaredCases) {
@@ -660,6 +681,14 @@ std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, 
         return rows;
     }
 
+    // When the bytes could hold more cases than a table may have, they are
+    // counted first: a table past the limits is refused before any is kept.
+    if (!tableFits(TableShape::rectangular(static_cast<std::int64_t>(r.remaining() / s),
+                                           static_cast<std::int64_t>(vars.size())))) {
+        std::optional<std::uint64_t> cases = countCompressedCases(r, s);
+        if (!cases) return std::nullopt;
+        checkCells(static_cast<std::size_t>(*cases), vars.size());
+    }
     const double bias = dict.bias;
     std::array<unsigned char, 8> block{};
     std::size_t next = 8; // control block used up

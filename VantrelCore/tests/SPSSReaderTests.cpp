@@ -349,6 +349,30 @@ TEST(SPSSReaderBuilt, BigEndianFlagReversesDoubles) {
     EXPECT_EQ(t->notes.front(), "Big-endian system file detected.");
 }
 
+// Compressed data whose bytes could hold more cases than a table may have are
+// counted first, with nothing kept: too many cases are refused before any is
+// kept, while the count ends where reading ends (code 252) as reading does.
+TEST(SPSSReaderBuilt, CompressedCasesPastTheTableLimitsAreCountedFirst) {
+    SavWriter many(true);
+    many.variable({"N"});
+    many.endDictionary();
+    SavWriter few = many;
+    many.codes(std::vector<unsigned char>(9'400'000, 101));
+    try {
+        SPSSReader::read(many.bytes());
+        ADD_FAILURE() << "no error";
+    } catch (const TableTooLargeError& error) {
+        EXPECT_STREQ(error.what(),
+                     "The file is too large to import: 9400000 rows \u00D7 1 columns would need more than 1600 MB of memory.");
+    }
+    few.codes({101, 102, 103, 252, 101, 101, 101, 101});
+    few.codes(std::vector<unsigned char>(9'400'000, 101));
+    auto t = SPSSReader::read(few.bytes());
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->rows.size(), 3u);
+    EXPECT_EQ(row(*t, 2), std::vector<std::string>{"3"});
+}
+
 // A label set is read once for the variables that read its values alike, and
 // shared: listing a variable again adds nothing, a later set naming it
 // replaces the labels it repeats, and a variable of another display format

@@ -189,9 +189,10 @@ def stata_zero_width():
 # ---- SPSS (uncompressed, little-endian) -------------------------------------
 
 
-def sav(variable_count, label_sets, cases=1):
+def sav(variable_count, label_sets, cases=1, compressed=False):
     """label_sets: list of (values, variable indexes, 1-based)."""
-    header = (b"$FL2" + b"@(#) hostile".ljust(60) + struct.pack("<iiiii", 2, variable_count, 0, 0, cases) +
+    header = (b"$FL2" + b"@(#) hostile".ljust(60) +
+              struct.pack("<iiiii", 2, variable_count, 1 if compressed else 0, 0, cases) +
               struct.pack("<d", 100.0) + b"01 Jan 24" + b"00:00:00" + b" " * 64 + b"\0" * 3)
     body = bytearray(header)
     for i in range(variable_count):
@@ -204,7 +205,10 @@ def sav(variable_count, label_sets, cases=1):
             body += struct.pack("<dB", value, len(text)) + text.ljust(7)
         body += struct.pack("<ii", 4, len(indexes)) + struct.pack(f"<{len(indexes)}i", *indexes)
     body += struct.pack("<ii", 999, 0)
-    body += struct.pack("<d", 1.0) * variable_count * cases
+    if compressed:
+        body += bytes([101]) * variable_count * cases  # code 101: the number 1 (bias 100)
+    else:
+        body += struct.pack("<d", 1.0) * variable_count * cases
     return bytes(body)
 
 
@@ -216,6 +220,11 @@ def spss_label_per_variable():
 # One set of 20,000 labels listing variable 1 20,000 times: quadratic work.
 def spss_repeated_index():
     return sav(1, [(list(range(20_000)), [1] * 20_000)])
+
+
+# 20 million compressed cases of one variable, one code byte each (20 MB).
+def spss_compressed_narrow():
+    return sav(1, [], cases=20_000_000, compressed=True)
 
 
 # ---- Packages -----------------------------------------------------------------
@@ -289,6 +298,7 @@ FILES = {
     "stata-zero-width.dta": bytes_writer(stata_zero_width),
     "spss-label-per-variable.sav": bytes_writer(spss_label_per_variable),
     "spss-repeated-index.sav": bytes_writer(spss_repeated_index),
+    "spss-compressed-narrow.sav": bytes_writer(spss_compressed_narrow),
     "field-manifest-bomb.vorrafield": bytes_writer(field_manifest_bomb),
     "field-keys-by-cases.vorrafield": bytes_writer(field_keys_by_cases),
     "survey-column-padding.vorra": bytes_writer(survey_column_padding),
