@@ -136,39 +136,11 @@ private:
     ZipArchiveReader::ReadBudget budget_;
 };
 
-// A path inside the archive: pieces joined by "/", empty and "." pieces
-// dropped, ".." taking back the piece before it; nothing when it would leave
-// the archive or names no file.
-std::optional<std::string> archivePath(std::string_view path) {
-    std::vector<std::string_view> pieces;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t slash = path.find('/', at);
-        if (slash == std::string_view::npos) slash = path.size();
-        std::string_view piece = path.substr(at, slash - at);
-        at = slash + 1;
-        if (piece.empty() || piece == ".") continue;
-        if (piece == "..") {
-            if (pieces.empty()) return std::nullopt;
-            pieces.pop_back();
-            continue;
-        }
-        pieces.push_back(piece);
-    }
-    if (pieces.empty()) return std::nullopt;
-    std::string joined;
-    for (std::string_view piece : pieces) {
-        if (!joined.empty()) joined += '/';
-        joined += piece;
-    }
-    return joined;
-}
-
 WorkbookArchive::WorkbookArchive(std::string bytes)
     : bytes_(std::move(bytes)), entries_(ZipArchiveReader::centralDirectoryEntries(bytes_)), budget_(bytes_.size()) {
     for (const ZipArchiveReader::Entry& entry : entries_) {
         if (entry.name.empty() || entry.name.back() == '/' || entry.name.find('\0') != std::string::npos) continue;
-        if (std::optional<std::string> path = archivePath(entry.name)) byPath_[*path] = &entry;
+        if (std::optional<std::string> path = ZipArchiveReader::resolvedPath(entry.name)) byPath_[*path] = &entry;
     }
 }
 
@@ -649,7 +621,7 @@ ImportedDataset importXLSX(const fs::path& from) {
         if (relationship == relationships.relationships.end()) continue;
         const std::string& target = relationship->second;
         std::optional<std::string> path =
-            archivePath(!target.empty() && target.front() == '/' ? target.substr(1) : "xl/" + target);
+            ZipArchiveReader::resolvedPath(!target.empty() && target.front() == '/' ? target.substr(1) : "xl/" + target);
         const ZipArchiveReader::Entry* entry = path ? archive.find(*path) : nullptr;
         if (!entry) continue;
 

@@ -89,6 +89,30 @@ void refuseOverlaps(const std::vector<ZipArchiveReader::Entry>& entries, std::st
                                         entries[extents[i].entry].name + " overlap.");
 }
 
+// The pieces of a name split at "/", empty pieces (a doubled slash) dropped.
+std::vector<std::string_view> pathPieces(std::string_view name) {
+    std::vector<std::string_view> pieces;
+    std::size_t at = 0;
+    while (at <= name.size()) {
+        std::size_t slash = name.find('/', at);
+        if (slash == std::string_view::npos) slash = name.size();
+        if (slash > at) pieces.push_back(name.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return pieces;
+}
+
+// The pieces joined by "/"; nothing when there are none.
+std::optional<std::string> joinedPath(const std::vector<std::string_view>& pieces) {
+    if (pieces.empty()) return std::nullopt;
+    std::string joined;
+    for (std::string_view piece : pieces) {
+        if (!joined.empty()) joined += '/';
+        joined += piece;
+    }
+    return joined;
+}
+
 std::string_view trimmedTrailingSlash(std::string_view s) {
     while (s.size() > 1 && s.back() == '/') s.remove_suffix(1);
     return s;
@@ -244,20 +268,27 @@ std::optional<std::string> ZipArchiveReader::sanitizedPath(std::string_view name
     if (name.empty() || name.front() == '/') return std::nullopt;
     // A NUL byte would cut the path short at the system call.
     if (name.find('\0') != std::string_view::npos) return std::nullopt;
-    std::string joined;
-    std::size_t at = 0;
-    while (at <= name.size()) {
-        std::size_t slash = name.find('/', at);
-        if (slash == std::string_view::npos) slash = name.size();
-        std::string_view component = name.substr(at, slash - at);
-        at = slash + 1;
-        if (component.empty()) continue;
-        if (component == "..") return std::nullopt;
-        if (!joined.empty()) joined += '/';
-        joined += component;
+    std::vector<std::string_view> kept;
+    for (std::string_view piece : pathPieces(name)) {
+        if (piece == "..") return std::nullopt;
+        kept.push_back(piece);
     }
-    if (joined.empty()) return std::nullopt;
-    return joined;
+    return joinedPath(kept);
+}
+
+std::optional<std::string> ZipArchiveReader::resolvedPath(std::string_view path) {
+    std::vector<std::string_view> kept;
+    for (std::string_view piece : pathPieces(path)) {
+        if (piece == ".") continue;
+        if (piece != "..") {
+            kept.push_back(piece);
+        } else if (kept.empty()) {
+            return std::nullopt;
+        } else {
+            kept.pop_back();
+        }
+    }
+    return joinedPath(kept);
 }
 
 void ZipArchiveReader::extract(const std::filesystem::path& archive, const std::filesystem::path& to) {

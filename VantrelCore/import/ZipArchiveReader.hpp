@@ -83,6 +83,10 @@ struct ZipArchiveReader {
     // A relative path for an entry name, or nothing when the name could leave
     // the destination folder.
     static std::optional<std::string> sanitizedPath(std::string_view name);
+    // A path inside the archive as a file system would read it: doubled
+    // slashes and "." pieces dropped, ".." taking back the piece before it;
+    // nothing when it would leave the archive or names nothing.
+    static std::optional<std::string> resolvedPath(std::string_view path);
 };
 
 } // namespace vantrel

@@ -289,6 +289,15 @@ TEST(ZipArchiveReaderNames, SanitizedPaths) {
     EXPECT_EQ(ZipArchiveReader::sanitizedPath(std::string("a\0/b", 4)), std::nullopt);
 }
 
+TEST(ZipArchiveReaderNames, ResolvedPathsStayInsideTheArchive) {
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("xl/../xl/./worksheets//sheet1.xml"), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("xl/worksheets/../../docProps/app.xml"), "docProps/app.xml");
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("a\\..\\b"), "a\\..\\b"); // backslash is a plain character
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("xl/../../escape.xml"), std::nullopt);
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("xl/.."), std::nullopt);
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("./"), std::nullopt);
+}
+
 TEST_F(ZipArchiveReaderTest, SymbolicLinksInTheDestinationAreNotFollowed) {
     const fs::path out = root / "out";
     const fs::path outside = root / "outside";
