@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
-#include <functional>
 #include <utility>
 #include <vector>
 
