@@ -49,11 +49,11 @@ template <std::size_t N> double poly(const std::array<double, N>& c, double x) {
 // Phi(x) = (1 + erf(x / sqrt 2)) / 2.
 double standardNormalCDF(double x) { return (1.0 + std::erf(x / std::numbers::sqrt2)) / 2.0; }
 
-// The finite values, sorted ascending and scaled by a power of two so that
-// the largest magnitude lies in [0.5, 1). Both statistics are scale-free and
-// a power of two scales exactly, so the results are those of the values as
-// given, without overflow for values near the largest double or underflow
-// for subnormal ones.
+// The finite values, sorted ascending; very large or very small ones scaled
+// by a power of two so that the largest magnitude lies in [0.5, 1). Both
+// statistics are scale-free and a power of two scales exactly, so the results
+// are those of the values as given, without overflow for values near the
+// largest double or underflow for subnormal ones.
 std::vector<double> finiteSortedScaled(std::span<const double> values) {
     std::vector<double> kept;
     kept.reserve(values.size());
@@ -64,7 +64,8 @@ std::vector<double> finiteSortedScaled(std::span<const double> values) {
         largest = std::max(largest, std::abs(x));
     }
     std::sort(kept.begin(), kept.end());
-    if (largest > 0) {
+    // Ordinary magnitudes need no scaling.
+    if (largest > 0 && (largest > 0x1p500 || largest < 0x1p-500)) {
         int exponent = 0;
         std::frexp(largest, &exponent);
         for (double& x : kept) x = std::ldexp(x, -exponent);
@@ -178,8 +179,10 @@ AnalysisReadiness makeReadiness(NormalityTestResult::Method method, double p, st
 
 } // namespace detail
 
-std::optional<NormalityTestResult> shapiroWilk(std::span<const double> values) {
-    const std::vector<double> x = finiteSortedScaled(values);
+namespace {
+
+// The tests on the values finiteSortedScaled prepared.
+std::optional<NormalityTestResult> shapiroWilkOfSorted(const std::vector<double>& x) {
     const auto n = static_cast<std::int64_t>(x.size());
     if (n < 3 || n > kShapiroWilkMaximum) return std::nullopt;
     if (x.front() == x.back()) return std::nullopt;
@@ -231,8 +234,7 @@ std::optional<NormalityTestResult> shapiroWilk(std::span<const double> values) {
                                detail::makeReadiness(NormalityTestResult::Method::shapiroWilk, p, n)};
 }
 
-std::optional<NormalityTestResult> lillieforsKS(std::span<const double> values) {
-    const std::vector<double> x = finiteSortedScaled(values);
+std::optional<NormalityTestResult> lillieforsOfSorted(const std::vector<double>& x) {
     const auto n = static_cast<std::int64_t>(x.size());
     if (n < 4) return std::nullopt;
     // Equal values can leave a standard deviation of a few ulps (their mean
@@ -253,7 +255,20 @@ std::optional<NormalityTestResult> lillieforsKS(std::span<const double> values) 
                                detail::makeReadiness(NormalityTestResult::Method::lillieforsKS, p, n)};
 }
 
-NormalityReport report(std::span<const double> values) { return {shapiroWilk(values), lillieforsKS(values)}; }
+} // namespace
+
+std::optional<NormalityTestResult> shapiroWilk(std::span<const double> values) {
+    return shapiroWilkOfSorted(finiteSortedScaled(values));
+}
+
+std::optional<NormalityTestResult> lillieforsKS(std::span<const double> values) {
+    return lillieforsOfSorted(finiteSortedScaled(values));
+}
+
+NormalityReport report(std::span<const double> values) {
+    const std::vector<double> x = finiteSortedScaled(values);
+    return {shapiroWilkOfSorted(x), lillieforsOfSorted(x)};
+}
 
 NormalityReport report(std::span<const std::optional<double>> values) {
     std::vector<double> present;
