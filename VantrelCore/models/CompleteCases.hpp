@@ -20,6 +20,13 @@ inline bool usable(const std::optional<double>& value) { return value && std::is
 inline double valueOf(double value) { return value; }
 inline double valueOf(const std::optional<double>& value) { return *value; }
 
+// Every value finite: the entries that take complete columns reject anything else.
+inline bool allFinite(std::span<const double> values) {
+    for (const double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
 // At least one predictor, one name per predictor, every column as long as the outcome.
 template <typename Column>
 bool shapesAgree(std::span<const Column> predictors, std::size_t nameCount, std::size_t outcomeLength) {

@@ -69,10 +69,6 @@ MultipleRegressionResult blocked(MultipleRegressionResult result) {
     return result;
 }
 
-bool allFinite(std::span<const double> values) {
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
 template <typename Column, typename Value>
 std::optional<MultipleRegressionResult> fit(std::span<const Column> predictors, std::span<const std::string> names,
                                             std::span<const Value> outcome, double confidenceLevel) {
@@ -105,7 +101,7 @@ std::optional<MultipleRegressionResult> fit(std::span<const Column> predictors, 
             b = LinearAlgebra::solveUpperTriangular(qr->r, p, qty);
         if (b) inverse = LinearAlgebra::covarianceFactorFromR(qr->r, p);
     }
-    if (!b || !inverse || !allFinite(*b) || !allFinite(*inverse)) return blocked(std::move(result));
+    if (!b || !inverse || !CompleteCases::allFinite(*b) || !CompleteCases::allFinite(*inverse)) return blocked(std::move(result));
 
     const std::vector<double> e = fitResiduals(cases.design, n, p, *b, y);
     double sse = 0;
@@ -197,7 +193,7 @@ std::optional<std::vector<double>> residuals(const MultipleRegressionResult& fit
     if (fit.coefficients.size() != k + 1) return std::nullopt;
     for (const std::vector<double>& column : predictors)
         if (column.size() != outcome.size()) return std::nullopt;
-    if (!allFinite(outcome)) return std::nullopt;
+    if (!CompleteCases::allFinite(outcome)) return std::nullopt;
     const CompleteCases::Selection cases =
         CompleteCases::select(predictors, outcome.size(), true, [](std::size_t) { return true; });
     if (cases.rows.size() != outcome.size()) return std::nullopt; // a predictor value was not finite
