@@ -17,6 +17,10 @@ namespace vantrel::CompleteCases {
 
 inline bool usable(double value) { return std::isfinite(value); }
 inline bool usable(const std::optional<double>& value) { return value && std::isfinite(*value); }
+// Present at all (a plain double always is): the outcome test of the models
+// that check an outcome's coding themselves.
+inline bool present(double) { return true; }
+inline bool present(const std::optional<double>& value) { return value.has_value(); }
 inline double valueOf(double value) { return value; }
 inline double valueOf(const std::optional<double>& value) { return *value; }
 

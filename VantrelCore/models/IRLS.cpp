@@ -10,9 +10,12 @@ namespace vantrel::IRLS {
 namespace {
 
 double logisticMean(double eta) { return 1 / (1 + std::exp(-eta)); }
+// mu (1 - mu) as e^-|eta| / (1 + e^-|eta|)^2: the same value, but 1 - mu
+// does not round to 0 once |eta| passes 37, so the weights of well-predicted
+// rows stay positive.
 double logisticWeight(double eta) {
-    const double mu = logisticMean(eta);
-    return mu * (1 - mu);
+    const double t = std::exp(-std::fabs(eta));
+    return t / ((1 + t) * (1 + t));
 }
 double exponential(double eta) { return std::exp(eta); }
 
