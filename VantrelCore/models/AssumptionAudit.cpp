@@ -86,8 +86,8 @@ const Remedies& collinearityRemedies() {
          std::nullopt},
         {"Drop or combine predictors",
          "Remove one of the overlapping predictors, or combine them into a single scale or composite.", std::nullopt},
-        {"Center the predictors", "Mean-centering helps when the collinearity comes from interaction or polynomial terms.",
-         std::nullopt}};
+        {"Center the predictors",
+         "Mean-centering helps when the collinearity comes from interaction or polynomial terms.", std::nullopt}};
     return remedies;
 }
 

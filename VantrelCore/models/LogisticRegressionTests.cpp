@@ -96,23 +96,10 @@ std::optional<LogisticRegressionResult> fitModel(std::span<const Column> predict
     result.converged = true;
 
     const double zCritical = MathDistributions::normalCritical(1 - confidenceLevel);
-    for (std::int64_t k = 0; k < c; ++k) {
-        const auto kk = static_cast<std::size_t>(k);
-        const WaldInference::Row wald = WaldInference::row(b[kk], (*covariance)[kk * static_cast<std::size_t>(c) + kk],
-                                                           zCritical);
-        LogisticCoefficient coefficient;
-        coefficient.name = k == 0 ? std::string("Intercept") : names[kk - 1];
-        coefficient.estimate = b[kk];
-        coefficient.standardError = wald.standardError;
-        coefficient.z = wald.z;
-        coefficient.pValue = wald.pValue;
-        coefficient.lowerBound = b[kk] - wald.margin;
-        coefficient.upperBound = b[kk] + wald.margin;
-        coefficient.oddsRatio = std::exp(b[kk]);
-        coefficient.oddsRatioLowerBound = std::exp(b[kk] - wald.margin);
-        coefficient.oddsRatioUpperBound = std::exp(b[kk] + wald.margin);
-        result.coefficients.push_back(std::move(coefficient));
-    }
+    using Record = LogisticCoefficient;
+    result.coefficients =
+        WaldInference::exponentiatedCoefficients<Record, &Record::oddsRatio, &Record::oddsRatioLowerBound, &Record::oddsRatioUpperBound>(
+            b, *covariance, names, zCritical);
 
     std::vector<AnalysisReadinessIssue>& issues = result.readiness.issues;
     const std::int64_t rarer = std::min(events, n - events);

@@ -101,7 +101,8 @@ std::optional<MultipleRegressionResult> fit(std::span<const Column> predictors, 
             b = LinearAlgebra::solveUpperTriangular(qr->r, p, qty);
         if (b) inverse = LinearAlgebra::covarianceFactorFromR(qr->r, p);
     }
-    if (!b || !inverse || !CompleteCases::allFinite(*b) || !CompleteCases::allFinite(*inverse)) return blocked(std::move(result));
+    if (!b || !inverse || !CompleteCases::allFinite(*b) || !CompleteCases::allFinite(*inverse))
+        return blocked(std::move(result));
 
     const std::vector<double> e = fitResiduals(cases.design, n, p, *b, y);
     double sse = 0;

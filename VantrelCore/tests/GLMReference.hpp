@@ -3,10 +3,13 @@
 // Frozen R glm fits shared by the logistic and Poisson tests (rows written by
 // tests/data/models/glm_reference.R), with the NA-to-absent conversion.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vantrel::testing {
@@ -47,6 +50,29 @@ inline std::int64_t presentCount(const GLMReference& ref) {
         n += complete ? 1 : 0;
     }
     return n;
+}
+
+// Every coefficient row against R to 1e-8 (estimates and bounds absolute,
+// standard errors, z and the exponentiated figures relative, p absolute).
+template <typename Record, double Record::*Ratio, double Record::*RatioLower, double Record::*RatioUpper>
+void expectCoefficientsMatch(const std::vector<Record>& coefficients, const GLMReference& ref,
+                             const std::vector<std::string>& names) {
+    ASSERT_EQ(coefficients.size(), ref.coefficients.size());
+    for (std::size_t k = 0; k < ref.coefficients.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Record& c = coefficients[k];
+        const GLMCoefficientReference& r = ref.coefficients[k];
+        EXPECT_EQ(c.name, k == 0 ? std::string("Intercept") : names[k - 1]);
+        EXPECT_NEAR(c.estimate, r.estimate, 1e-8);
+        EXPECT_NEAR(c.standardError, r.standardError, 1e-8 * r.standardError);
+        EXPECT_NEAR(c.z, r.z, 1e-8 * std::fabs(r.z));
+        EXPECT_NEAR(c.pValue, r.pValue, 1e-8);
+        EXPECT_NEAR(c.lowerBound, r.lower, 1e-8);
+        EXPECT_NEAR(c.upperBound, r.upper, 1e-8);
+        EXPECT_NEAR(c.*Ratio, std::exp(r.estimate), 1e-8 * std::exp(r.estimate));
+        EXPECT_NEAR(c.*RatioLower, std::exp(r.lower), 1e-8 * std::exp(r.lower));
+        EXPECT_NEAR(c.*RatioUpper, std::exp(r.upper), 1e-8 * std::exp(r.upper));
+    }
 }
 
 } // namespace vantrel::testing

@@ -51,22 +51,9 @@ TEST(LogisticRegression, MatchesRGlm) {
         EXPECT_NEAR(result->nullDeviance, ref.nullDeviance, 1e-10 * ref.nullDeviance);
         EXPECT_NEAR(result->nullLogLikelihood, -ref.nullDeviance / 2, 1e-10 * ref.nullDeviance);
         EXPECT_NEAR(result->mcFaddenR2, 1 - ref.deviance / ref.nullDeviance, 1e-8);
-        ASSERT_EQ(result->coefficients.size(), ref.coefficients.size());
-        for (std::size_t k = 0; k < ref.coefficients.size(); ++k) {
-            SCOPED_TRACE(k);
-            const LogisticCoefficient& c = result->coefficients[k];
-            const testing::GLMCoefficientReference& r = ref.coefficients[k];
-            EXPECT_EQ(c.name, k == 0 ? std::string("Intercept") : names[k - 1]);
-            EXPECT_NEAR(c.estimate, r.estimate, 1e-8);
-            EXPECT_NEAR(c.standardError, r.standardError, 1e-8 * r.standardError);
-            EXPECT_NEAR(c.z, r.z, 1e-8 * std::fabs(r.z));
-            EXPECT_NEAR(c.pValue, r.pValue, 1e-8);
-            EXPECT_NEAR(c.lowerBound, r.lower, 1e-8);
-            EXPECT_NEAR(c.upperBound, r.upper, 1e-8);
-            EXPECT_NEAR(c.oddsRatio, std::exp(r.estimate), 1e-8 * std::exp(r.estimate));
-            EXPECT_NEAR(c.oddsRatioLowerBound, std::exp(r.lower), 1e-8 * std::exp(r.lower));
-            EXPECT_NEAR(c.oddsRatioUpperBound, std::exp(r.upper), 1e-8 * std::exp(r.upper));
-        }
+        using Record = LogisticCoefficient;
+        testing::expectCoefficientsMatch<Record, &Record::oddsRatio, &Record::oddsRatioLowerBound, &Record::oddsRatioUpperBound>(
+            result->coefficients, ref, names);
     }
 }
 
