@@ -98,8 +98,8 @@ std::optional<LogisticRegressionResult> fitModel(std::span<const Column> predict
     const double zCritical = MathDistributions::normalCritical(1 - confidenceLevel);
     using Record = LogisticCoefficient;
     result.coefficients =
-        WaldInference::exponentiatedCoefficients<Record, &Record::oddsRatio, &Record::oddsRatioLowerBound, &Record::oddsRatioUpperBound>(
-            b, *covariance, names, zCritical);
+        WaldInference::exponentiatedCoefficients<Record, &Record::oddsRatio, &Record::oddsRatioLowerBound,
+                                                 &Record::oddsRatioUpperBound>(b, *covariance, names, zCritical);
 
     std::vector<AnalysisReadinessIssue>& issues = result.readiness.issues;
     const std::int64_t rarer = std::min(events, n - events);

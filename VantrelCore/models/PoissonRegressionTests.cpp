@@ -115,8 +115,8 @@ std::optional<PoissonRegressionResult> fitModel(std::span<const Column> predicto
     const double zCritical = MathDistributions::normalCritical(1 - confidenceLevel);
     using Record = PoissonCoefficient;
     result.coefficients =
-        WaldInference::exponentiatedCoefficients<Record, &Record::rateRatio, &Record::rateRatioLowerBound, &Record::rateRatioUpperBound>(
-            b, *covariance, names, zCritical);
+        WaldInference::exponentiatedCoefficients<Record, &Record::rateRatio, &Record::rateRatioLowerBound,
+                                                 &Record::rateRatioUpperBound>(b, *covariance, names, zCritical);
 
     std::vector<AnalysisReadinessIssue>& issues = result.readiness.issues;
     if (static_cast<double>(n) / static_cast<double>(p) < 10)
