@@ -193,14 +193,18 @@ TEST(LogisticRegression, TextOutcome) {
     EXPECT_EQ(LogisticRegressionTests::binaryLogistic(predictors, Names{"x"}, labels, std::string("no"), 0.95),
               flipped);
 
-    // Canonically equal labels are one label: decomposed "é" equals precomposed "é".
-    std::vector<std::optional<std::string>> accents = {"caf\u00e9", "cafe\u0301"};
-    accents.resize(10, std::string("the"));
-    std::vector<std::optional<std::string>> decomposed = labels;
-    for (std::size_t i = 0; i < 10; ++i) decomposed[i] = *coded[i] == 1 ? "\u00e9t\u00e9" : "e\u0301te\u0301";
-    decomposed[1] = "e\u0301te\u0301"; // row 1 would be coded 1: "été" < "été" is false, both one label
-    EXPECT_FALSE(LogisticRegressionTests::binaryLogistic(predictors, Names{"x"}, decomposed, std::nullopt, 0.95))
-        << "one label under canonical equivalence";
+    // Canonically equal labels are one label: "été" precomposed and decomposed
+    // leave a single label, so there is no result.
+    std::vector<std::optional<std::string>> oneLabel;
+    for (std::size_t i = 0; i < 10; ++i) oneLabel.push_back(i % 2 ? "\u00e9t\u00e9" : "e\u0301te\u0301");
+    EXPECT_FALSE(LogisticRegressionTests::binaryLogistic(predictors, Names{"x"}, oneLabel, std::nullopt, 0.95));
+    // "à peine" sorts before "été"; a decomposed positive label names its precomposed twin.
+    std::vector<std::optional<std::string>> accented;
+    for (const auto& v : coded) accented.push_back(*v == 1 ? "\u00e9t\u00e9" : "\u00e0 peine");
+    EXPECT_EQ(LogisticRegressionTests::binaryLogistic(predictors, Names{"x"}, accented, std::nullopt, 0.95), expected);
+    EXPECT_EQ(LogisticRegressionTests::binaryLogistic(predictors, Names{"x"}, accented, std::string("a\u0300 peine"),
+                                                      0.95),
+              flipped);
     EXPECT_FALSE(LogisticRegressionTests::binaryLogistic(
         predictors, Names{"x"},
         std::vector<std::optional<std::string>>{"a", "b", "c", "a", "b", "a", "b", "a", "b", "a"}, std::nullopt,

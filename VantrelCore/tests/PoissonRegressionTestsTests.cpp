@@ -1,7 +1,6 @@
 #include "VantrelCore/models/PoissonRegressionTests.hpp"
 
 #include "GLMReference.hpp"
-#include "VantrelCore/support/NumberText.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +67,12 @@ TEST(PoissonRegression, OverdispersionSmallSamplesAndDroppedRows) {
     EXPECT_EQ(result->n, 10);
     EXPECT_EQ(result->readiness.status, AnalysisReadinessStatus::caution);
     ASSERT_EQ(result->readiness.issues.size(), 2u);
-    const std::string dispersion = numtext::fixed(result->dispersion, 2);
-    EXPECT_GT(result->dispersion, 10);
+    EXPECT_NEAR(result->dispersion, 17.227806, 1e-6); // deviance / df.residual of R's glm(y ~ x, family = poisson)
     EXPECT_EQ(messages(result->readiness),
-              (std::vector<std::string>{"The residual deviance per degree of freedom is " + dispersion +
-                                            ", which is well above 1. This signals overdispersion (the variance "
-                                            "exceeds the mean). Poisson standard errors are likely too small here; "
-                                            "consider a negative binomial or quasi-Poisson model.",
+              (std::vector<std::string>{"The residual deviance per degree of freedom is 17.23, which is well above "
+                                        "1. This signals overdispersion (the variance exceeds the mean). Poisson "
+                                        "standard errors are likely too small here; consider a negative binomial or "
+                                        "quasi-Poisson model.",
                                         "2 row(s) were dropped by listwise deletion because the outcome or a "
                                         "predictor was missing."}));
 
