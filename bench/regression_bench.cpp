@@ -36,7 +36,7 @@ Data draw(std::size_t rows, std::size_t k) {
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     Data d;
     d.predictors.assign(k, std::vector<double>(rows));
-    for (std::size_t j = 0; j < k; ++j) d.names.push_back("x" + std::to_string(j + 1));
+    for (std::size_t j = 0; j < k; ++j) d.names.push_back(std::string("x").append(std::to_string(j + 1)));
     d.linear.resize(rows);
     d.binary.resize(rows);
     d.counts.resize(rows);
