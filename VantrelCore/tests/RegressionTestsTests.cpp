@@ -149,7 +149,14 @@ TEST(RegressionTestsLeastSquares, SmallSamplesAndTheirCautions) {
               (std::vector<std::string>{"Residual degrees of freedom are low (17); standard errors and p-values are "
                                         "imprecise on a small sample."}));
 
-    // dfResidual 20 carries no caution.
+    // dfResidual 19 still carries the caution, 20 does not.
+    const Small twentyTwo(22);
+    const auto atNineteen = RegressionTests::ordinaryLeastSquares(twentyTwo.predictors(), kTwoNames, twentyTwo.y, 0.95);
+    ASSERT_TRUE(atNineteen);
+    EXPECT_EQ(messages(atNineteen->readiness),
+              (std::vector<std::string>{"Residual degrees of freedom are low (19); standard errors and p-values are "
+                                        "imprecise on a small sample."}));
+
     const Small twentyThree(23);
     const auto ready = RegressionTests::ordinaryLeastSquares(twentyThree.predictors(), kTwoNames, twentyThree.y, 0.95);
     ASSERT_TRUE(ready);
