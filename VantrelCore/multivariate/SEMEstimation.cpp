@@ -60,6 +60,23 @@ std::unordered_map<std::string, std::size_t> columnIndex(std::span<const std::st
     return index;
 }
 
+// The inverse of a symmetric matrix through its diagonal scaling
+// D A D (D = diag(1/sqrt(a_ii)), a correlation-like matrix): the same inverse,
+// but the inversion's singularity test no longer depends on the units of the
+// variables or parameters behind A.
+std::optional<std::vector<double>> scaledInverse(std::span<const double> a, std::size_t n) {
+    if (a.size() != n * n) return std::nullopt;
+    std::vector<double> d(n), scaled(n * n);
+    for (std::size_t i = 0; i < n; ++i) d[i] = a[i * n + i] > 0 ? 1 / std::sqrt(a[i * n + i]) : 1.0;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) scaled[i * n + j] = d[i] * a[i * n + j] * d[j];
+    auto inverse = LinearAlgebra::invert(scaled, static_cast<std::int64_t>(n));
+    if (!inverse) return std::nullopt;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) (*inverse)[i * n + j] *= d[i] * d[j];
+    return inverse;
+}
+
 } // namespace
 
 std::optional<SampleCovariance> sampleCovariance(std::span<const std::string> observed,
@@ -148,6 +165,53 @@ std::vector<double> initialParameters(const SEMModel& model, std::span<const dou
         theta[static_cast<std::size_t>(slot.freeIndex)] = start;
     }
     return theta;
+}
+
+std::vector<double> parameterScales(const SEMModel& model, std::span<const double> sampleCov) {
+    const std::size_t p = model.observed.size();
+    const std::size_t m = p + model.latent.size();
+    auto usable = [](double k) { return std::isfinite(k) && k > 0; };
+    std::vector<double> scale(m, 1.0);
+    for (std::size_t v = 0; v < p && sampleCov.size() == p * p; ++v)
+        if (const double k = std::sqrt(sampleCov[v * p + v]); usable(k)) scale[v] = k;
+    // A latent variable takes its marker's scale, the first loading of each;
+    // markers that are latent themselves are followed up to m steps.
+    std::vector<std::optional<std::pair<std::size_t, double>>> marker(m);
+    for (const SEMParameterSlot& slot : model.parameters) {
+        if (slot.kind != SEMParameterKind::loading || slot.isFree) continue;
+        const auto latent = model.variableIndex(slot.lhs);
+        const auto indicator = model.variableIndex(slot.rhs);
+        if (latent && indicator && !marker[*latent]) marker[*latent] = std::pair(*indicator, slot.fixedValue);
+    }
+    for (std::size_t v = p; v < m; ++v) {
+        double k = 1;
+        std::size_t at = v;
+        for (std::size_t step = 0; step < m && marker[at]; ++step) {
+            k /= std::abs(marker[at]->second);
+            at = marker[at]->first;
+            if (at < p) {
+                k *= scale[at];
+                break;
+            }
+        }
+        if (usable(k)) scale[v] = k;
+    }
+
+    std::vector<double> factors(static_cast<std::size_t>(std::max<std::int64_t>(model.freeCount, 0)), 1.0);
+    for (const SEMParameterSlot& slot : model.parameters) {
+        if (!slot.isFree) continue;
+        const auto lhs = model.variableIndex(slot.lhs);
+        const auto rhs = model.variableIndex(slot.rhs);
+        if (!lhs || !rhs) continue;
+        double factor = 1;
+        switch (slot.kind) {
+        case SEMParameterKind::loading: factor = scale[*lhs] / scale[*rhs]; break;
+        case SEMParameterKind::regression: factor = scale[*rhs] / scale[*lhs]; break;
+        default: factor = 1 / (scale[*lhs] * scale[*rhs]); break;
+        }
+        if (usable(factor)) factors[static_cast<std::size_t>(slot.freeIndex)] = factor;
+    }
+    return factors;
 }
 
 std::optional<ImpliedCovarianceEvaluator> ImpliedCovarianceEvaluator::of(const SEMModel& model) {
@@ -299,13 +363,15 @@ std::optional<MLDiscrepancy> MLDiscrepancy::of(const SEMModel& model, std::span<
 double MLDiscrepancy::operator()(std::span<const double> theta) {
     const std::size_t p = implied_.observedCount();
     if (!implied_.evaluate(theta, p, sigma_)) return kUnevaluable;
-    double largest = 0;
-    for (double v : sigma_) largest = std::max(largest, std::abs(v));
+    variances_.resize(p);
+    for (std::size_t i = 0; i < p; ++i) variances_[i] = sigma_[i * p + i];
     if (!choleskyInPlace(sigma_, p)) return kUnevaluable;
-    // Numerically singular on the scale of Sigma, as the matrix inversion judges it.
+    // Numerically singular: a variable's variance left over after the earlier
+    // ones is within rounding of 0 relative to its own variance (a test that
+    // does not depend on the scales of the variables).
     for (std::size_t i = 0; i < p; ++i) {
         const double pivot = sigma_[i * p + i];
-        if (!(pivot * pivot > static_cast<double>(p) * kEpsilon * largest)) return kUnevaluable;
+        if (!(pivot * pivot > static_cast<double>(p) * kEpsilon * variances_[i])) return kUnevaluable;
     }
     const double logDetSigma = logDeterminantOfFactor(sigma_, p);
     // tr(S Sigma^-1) = ||X||^2 with L X = C; X is lower triangular, held by
@@ -334,7 +400,7 @@ std::vector<double> standardErrorsExpected(const SEMModel& model, std::span<cons
     if (r < 1) return {};
     const std::vector<double> failed(r, kNaN);
     const auto order = static_cast<std::size_t>(std::max<std::int64_t>(p, 0));
-    const auto inverse = LinearAlgebra::invert(sigma, p);
+    const auto inverse = scaledInverse(sigma, order);
     auto evaluator = ImpliedCovarianceEvaluator::of(model);
     if (!inverse || !evaluator || evaluator->observedCount() != order || theta.size() != r) return failed;
     const std::vector<double>& w = *inverse;
@@ -385,7 +451,7 @@ std::vector<double> standardErrorsExpected(const SEMModel& model, std::span<cons
             information[k * r + l] = information[l * r + k] = nMultiplier * 0.5 * trace;
         }
     }
-    const auto covariance = LinearAlgebra::invert(information, static_cast<std::int64_t>(r));
+    const auto covariance = scaledInverse(information, r);
     if (!covariance) return failed;
     std::vector<double> errors(r);
     for (std::size_t k = 0; k < r; ++k) {

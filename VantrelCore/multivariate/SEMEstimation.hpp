@@ -47,6 +47,15 @@ std::optional<double> logDeterminantSPD(std::span<const double> a, std::int64_t 
 // variances half the mean sample variance.
 std::vector<double> initialParameters(const SEMModel& model, std::span<const double> sampleCov);
 
+// For each free parameter, the factor that puts it in standardized units:
+// with k_v the scale of variable v (an observed variable's sample standard
+// deviation; a latent variable's that of its marker indicator over the
+// marker's fixed value), a loading f -> x times k_f/k_x, a regression x -> y
+// times k_x/k_y, a (co)variance of v and w divided by k_v k_w. The minimizer
+// works on the scaled parameters, so variables measured on very different
+// scales give an equally well conditioned problem.
+std::vector<double> parameterScales(const SEMModel& model, std::span<const double> sampleCov);
+
 // The model's matrices laid out once for many evaluations: directed paths A,
 // variances and covariances P, and the implied covariance
 // (I - A)^-1 P (I - A)^-T. A later slot on the same cell replaces an earlier
@@ -109,6 +118,7 @@ private:
     std::vector<double> sampleFactor_; // lower Cholesky factor of S
     double logDetS_ = 0;
     std::vector<double> sigma_;
+    std::vector<double> variances_;
     std::vector<double> solved_;
 };
 

@@ -96,6 +96,16 @@ TEST(SEMEstimation, StartValuesFollowTheKindOfEachParameter) {
     expectMatrixNear(theta, {loading, loading, 0, 0, 0, 0.5, 1.0, 1.5, 0.75, 1.0, 1.25}, 1e-15);
 }
 
+TEST(SEMEstimation, ParameterScalesPutEachParameterInStandardizedUnits) {
+    // Sample standard deviations x1 2, x2 3, x3 1, y 4, w 5; f takes its marker x1's, g x2's over 0.5.
+    const SEMModel model = build("f =~ x1 + x2 + x3\ny ~ f + w\ng =~ 0.5*x2 + x3", {"x1", "x2", "x3", "y", "w"});
+    const std::vector<double> s = {4, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 25};
+    // f=~x2, f=~x3, g=~x3, y~f, y~w, the variances of x1..x3, y, f, g and w, f~~g.
+    expectMatrixNear(SEM::parameterScales(model, s),
+                     {2.0 / 3, 2.0, 6.0, 0.5, 1.25, 0.25, 1.0 / 9, 1.0, 1.0 / 16, 0.25, 1.0 / 36, 1.0 / 25, 1.0 / 12},
+                     1e-15);
+}
+
 TEST(SEMEstimation, ImpliedCovarianceOfAFactorModelIsLoadingsTimesVariancePlusUniqueness) {
     const SEMModel model = build("f =~ x1 + x2 + x3", {"x1", "x2", "x3"});
     const std::vector<double> theta = {0.8, 1.5, 0.3, 0.4, 0.5, 2.0}; // lambda2, lambda3, psi1..3, phi
