@@ -58,3 +58,7 @@
 #include "VantrelCore/stats/RankStatistics.hpp"
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 #include "VantrelCore/stats/SignificanceFormatting.hpp"
+
+#include "VantrelCore/multivariate/SEMModel.hpp"
+#include "VantrelCore/multivariate/SEMModelSyntax.hpp"
+#include "VantrelCore/multivariate/StructuralEquationModel.hpp"
