@@ -29,11 +29,7 @@ struct IntervalReference {
     double chiSquare, df, n, lower, upper;
 };
 
-// lavaan:::lav_fit_rmsea_ci(X2, df, N) (sem_fit_reference.inc, sem_reference.R).
-const IntervalReference kLavaanIntervals[] = {
-    {2000, 10, 1000, 0.42973855677764783, 0.46267281957783218},
-    {1500, 20, 3000, 0.15037195693003372, 0.16384519117049492},
-};
+#include "data/multivariate/sem_interval_reference.inc"
 
 // The forward sum this engine used to take: Poisson weights from e^(-ncp/2)
 // upward, at most 1,000 terms. Exact where e^(-ncp/2) is not 0 and the terms
@@ -105,7 +101,7 @@ TEST(SEMFitIndices, NoncentralChiSquareEdgeCases) {
 }
 
 TEST(SEMFitIndices, RMSEAIntervalEqualsLavaans) {
-    for (const IntervalReference& ref : kLavaanIntervals) {
+    for (const IntervalReference& ref : kIntervalReferences) {
         SCOPED_TRACE(ref.chiSquare);
         const double scale = ref.n * ref.df;
         EXPECT_NEAR(std::sqrt(SEM::ncpForTail(0.95, ref.chiSquare, ref.df) / scale), ref.lower, 1e-6);

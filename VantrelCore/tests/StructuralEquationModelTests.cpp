@@ -34,10 +34,6 @@ struct ParameterReference {
     double estimate, standardError, standardized;
 };
 
-struct IntervalReference {
-    double chiSquare, df, n, lower, upper;
-};
-
 #include "data/multivariate/sem_fit_reference.inc"
 
 // sem_data.csv: 300 cases of x1 - x6, w1, w2, y1, y2.
@@ -64,6 +60,49 @@ std::optional<SEMResult> fitData(const std::string& model) {
     return SEM::fit(model, std::span<const SEM::Column>(semData().columns), semData().names);
 }
 
+// Lower Cholesky factor of a p x p matrix (positive definite by construction here).
+std::vector<double> cholesky(const std::vector<double>& a, std::size_t p) {
+    std::vector<double> l(p * p, 0.0);
+    for (std::size_t i = 0; i < p; ++i)
+        for (std::size_t j = 0; j <= i; ++j) {
+            double c = a[i * p + j];
+            for (std::size_t k = 0; k < j; ++k) c -= l[i * p + k] * l[j * p + k];
+            l[i * p + j] = i == j ? std::sqrt(c) : c / l[j * p + j];
+        }
+    return l;
+}
+
+// n rows whose sample covariance (divisor n - 1) is exactly `target`: random
+// normal rows, centred, whitened by their own covariance, then coloured.
+std::vector<SEM::Column> columnsWithCovariance(const std::vector<double>& target, std::size_t p, std::size_t n) {
+    std::mt19937_64 generator(7);
+    std::normal_distribution<double> normal;
+    std::vector<std::vector<double>> rows(n, std::vector<double>(p));
+    std::vector<double> mean(p, 0.0), own(p * p, 0.0);
+    for (auto& row : rows)
+        for (std::size_t j = 0; j < p; ++j) mean[j] += (row[j] = normal(generator)) / static_cast<double>(n);
+    for (auto& row : rows)
+        for (std::size_t j = 0; j < p; ++j) row[j] -= mean[j];
+    for (const auto& row : rows)
+        for (std::size_t j = 0; j < p; ++j)
+            for (std::size_t k = 0; k < p; ++k) own[j * p + k] += row[j] * row[k] / static_cast<double>(n - 1);
+    const std::vector<double> whiten = cholesky(own, p), colour = cholesky(target, p);
+    std::vector<SEM::Column> columns(p, SEM::Column(n));
+    std::vector<double> w(p);
+    for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t i = 0; i < p; ++i) {
+            double c = rows[r][i];
+            for (std::size_t k = 0; k < i; ++k) c -= whiten[i * p + k] * w[k];
+            w[i] = c / whiten[i * p + i];
+        }
+        for (std::size_t i = 0; i < p; ++i) {
+            double x = 0;
+            for (std::size_t k = 0; k <= i; ++k) x += colour[i * p + k] * w[k];
+            columns[i][r] = x;
+        }
+    }
+    return columns;
+}
 
 } // namespace
 
@@ -252,6 +291,33 @@ TEST(StructuralEquationModel, EstimatedResultsReportTheirReadiness) {
     EXPECT_EQ(messages(*heywood),
               (std::vector<std::string>{
                   "A negative estimated variance (Heywood case) was found for f2; inspect the solution."}));
+
+    // Two unrelated just-identified factors, each reproducing its correlations
+    // only with a negative residual variance (x2 and x6): the caution names the
+    // first in table order, once.
+    const double a = 0.85, b = 0.6;
+    const std::vector<double> correlations = {
+        1, a, b, 0, 0, 0, //
+        a, 1, a, 0, 0, 0, //
+        b, a, 1, 0, 0, 0, //
+        0, 0, 0, 1, b, a, //
+        0, 0, 0, b, 1, a, //
+        0, 0, 0, a, a, 1,
+    };
+    const auto twoHeywood = SEM::fit("f1 =~ x1 + x2 + x3\nf2 =~ x4 + x5 + x6\nf1 ~~ 0*f2",
+                                     std::span<const SEM::Column>(columnsWithCovariance(correlations, 6, 200)),
+                                     std::vector<std::string>{"x1", "x2", "x3", "x4", "x5", "x6"});
+    ASSERT_TRUE(twoHeywood.has_value());
+    EXPECT_TRUE(twoHeywood->converged);
+    EXPECT_NEAR(twoHeywood->fit.chiSquare, 0, 1e-6);
+    std::vector<std::string> negative;
+    for (const SEMParameter& p : twoHeywood->parameters)
+        if (p.op == "~~" && p.lhs == p.rhs && p.estimate < 0) negative.push_back(p.lhs);
+    EXPECT_EQ(negative, (std::vector<std::string>{"x2", "x6"}));
+    EXPECT_EQ(twoHeywood->readiness->status, AnalysisReadinessStatus::caution);
+    EXPECT_EQ(messages(*twoHeywood),
+              (std::vector<std::string>{
+                  "A negative estimated variance (Heywood case) was found for x2; inspect the solution."}));
 }
 
 TEST(StructuralEquationModel, ANonConvergedSolutionIsBlockedButKeepsItsNumbers) {

@@ -1,7 +1,8 @@
 # Reference values of the structural equation model tests, from lavaan 0.6.14
-# on R 4.2, frozen into three tables: sem_parse_reference.inc
-# (SEMModelSyntaxTests.cpp), sem_count_reference.inc (SEMModelTests.cpp) and
-# sem_fit_reference.inc (StructuralEquationModelTests.cpp).
+# on R 4.2, frozen into four tables: sem_parse_reference.inc
+# (SEMModelSyntaxTests.cpp), sem_count_reference.inc (SEMModelTests.cpp),
+# sem_fit_reference.inc (StructuralEquationModelTests.cpp) and
+# sem_interval_reference.inc (SEMFitIndicesTests.cpp).
 #
 # * Parse: lavParseModelString(model, as.data.frame. = TRUE) on texts of the
 #   subset both languages share (no backticks, numeric multipliers, no term
@@ -145,8 +146,10 @@ cat("// parameterEstimates(fit) and standardizedSolution(fit, type = \"std.all\"
 cat("// {model, label, est, se (NAN: fixed), est.std}\n")
 cat("const ParameterReference kParameterReferences[] = {\n")
 cat(params, sep = "\n")
-cat("\n};\n\n")
+cat("\n};\n")
+sink()
 
+header("sem_interval_reference.inc")
 cat("// lavaan:::lav_fit_rmsea_ci(X2, df, N): {X2, df, N, rmsea.ci.lower, rmsea.ci.upper}\n")
 cat("const IntervalReference kIntervalReferences[] = {\n")
 for (case in list(c(2000, 10, 1000), c(1500, 20, 3000))) {
