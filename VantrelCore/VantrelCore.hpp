@@ -71,3 +71,7 @@
 #include "VantrelCore/models/PoissonRegressionTests.hpp"
 #include "VantrelCore/models/RegressionTests.hpp"
 #include "VantrelCore/models/VarianceInflation.hpp"
+
+#include "VantrelCore/multivariate/SEMModel.hpp"
+#include "VantrelCore/multivariate/SEMModelSyntax.hpp"
+#include "VantrelCore/multivariate/StructuralEquationModel.hpp"
