@@ -3,12 +3,11 @@
 // Screening a dataset before analysis: values outside a permitted range,
 // outliers by Tukey's fences or z-scores, and duplicate rows. Pure functions.
 //
-// Numeric columns are lists of optional doubles, one entry per data row
-// (ImportedDataset::numericValues); an absent entry is missing. A NaN entry
-// is no value either: it counts as missing everywhere here. Results name rows
-// by their 0-based position.
+// A NaN entry of a numeric column is no value: it counts as missing
+// everywhere here. Results name rows by their 0-based position.
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/prepare/NumericColumn.hpp"
 #include "VantrelCore/support/Enumeration.hpp"
 
 #include <cstdint>
@@ -16,8 +15,6 @@
 #include <vector>
 
 namespace vantrel {
-
-using NumericColumn = std::vector<std::optional<double>>;
 
 enum class OutlierMethod { iqr, zScore };
 
