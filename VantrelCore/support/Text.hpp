@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::text {
 
@@ -39,6 +40,13 @@ std::size_t characterCount(std::string_view s);
 
 // Letters, marks and numbers (Unicode general categories L*, M*, N*).
 bool isAlphanumeric(char32_t c);
+
+// The lower-case words of a column name: a blank inserted at every joint of a
+// lower-case ASCII letter or digit and an upper-case ASCII letter
+// ("([a-z0-9])([A-Z])"), lower-cased, split at every character that is not a
+// letter, mark or number, empty pieces dropped ("totalScore_2" gives "total",
+// "score", "2").
+std::vector<std::string> nameTokens(std::string_view name);
 
 // Grapheme-cluster properties: a code point that joins the character before it
 // (Extend, ZWJ, SpacingMark), and one that joins the character after it (Prepend).
