@@ -4,15 +4,18 @@
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/TextSlot.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 #include <utility>
 
 namespace vantrel {
@@ -92,52 +95,149 @@ struct LikertRange {
 
 bool isIntegral(double x) { return x == std::round(x); }
 
-// cleanValues: trimmed cells without the missing tokens, as views into the column.
-std::vector<std::string_view> cleanValues(const std::vector<std::string>& column) {
-    std::vector<std::string_view> cleaned;
-    cleaned.reserve(column.size());
+// Whether the trimmed text may be a missing token: every token starts with
+// "n", "m", "." or "-" (or is empty), and no character outside ASCII
+// lower-cases to one of those; other text needs no lower-casing to tell.
+bool mayBeMissingToken(std::string_view trimmed) {
+    if (trimmed.empty()) return true;
+    switch (trimmed.front()) {
+    case 'n': case 'N': case 'm': case 'M': case '.': case '-': return trimmed.size() <= kLongestMissingCandidate;
+    default: return false;
+    }
+}
+
+// cleanValues, visited in place: visit(value) for every trimmed cell that is
+// not a missing token, in order, until a visit returns false.
+template <typename Visit> void forEachCleanValue(const std::vector<std::string>& column, const Visit& visit) {
     for (const std::string& cell : column) {
         const std::string_view trimmed = text::trimmedView(cell);
-        if (trimmed.size() <= kLongestMissingCandidate && missingTokens().count(text::lowercased(trimmed))) continue;
-        cleaned.push_back(trimmed);
+        if (mayBeMissingToken(trimmed) && missingTokens().count(text::lowercased(trimmed))) continue;
+        if (!visit(trimmed)) return;
     }
-    return cleaned;
 }
 
-// At least 80 % of the values hold the date pattern at their start. Stops as
-// soon as the share is decided either way.
-bool looksLikeDates(const std::vector<std::string_view>& values) {
-    if (values.empty()) return false;
+bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
+bool isASCII(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// The date pattern below, decided without the regular-expression engine where
+// the deciding characters are ASCII. A cleaned value is trimmed, so a match
+// starts at its first character: 1 to 4 digits, one of "-/:." and a digit
+// (the rest of the pattern may match nothing). Fewer digits than the leading
+// run are followed by a digit, never a separator, so only the whole run can
+// match. Nothing when a non-ASCII character could be a digit of another
+// script: the Regex decides then.
+std::optional<bool> asciiDateStart(std::string_view v) {
+    std::size_t digits = 0;
+    while (digits < v.size() && isASCIIDigit(v[digits])) ++digits;
+    if (digits < v.size() && !isASCII(v[digits])) return std::nullopt;
+    if (digits == 0 || digits > 4 || digits + 1 >= v.size()) return false;
+    if (std::string_view("-/:.").find(v[digits]) == std::string_view::npos) return false;
+    const char next = v[digits + 1];
+    if (!isASCII(next)) return std::nullopt;
+    return isASCIIDigit(next);
+}
+
+// looksLikeDates of the n cleaned values: at least 80 % hold the date pattern
+// at their start. Stops as soon as the share is decided either way.
+bool looksLikeDates(const std::vector<std::string>& column, std::size_t n) {
+    if (n == 0) return false;
     static const text::Regex datePattern(R"(^\s*\d{1,4}[-/:.]\d{1,2}([-/:.T ]\d{1,4})*)");
-    const auto n = static_cast<double>(values.size());
-    std::size_t matches = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (static_cast<double>(matches + (values.size() - i)) / n < 0.8) return false;
-        if (static_cast<double>(matches) / n >= 0.8) return true;
-        if (datePattern.search(values[i])) ++matches;
-    }
-    return static_cast<double>(matches) / n >= 0.8;
+    const auto share = [n](std::size_t count) { return static_cast<double>(count) / static_cast<double>(n); };
+    std::size_t seen = 0, matches = 0;
+    std::optional<bool> decided;
+    forEachCleanValue(column, [&](std::string_view value) {
+        if (share(matches + (n - seen)) < 0.8) decided = false;
+        else if (share(matches) >= 0.8) decided = true;
+        if (decided) return false;
+        const std::optional<bool> ascii = asciiDateStart(value);
+        if (ascii ? *ascii : datePattern.search(value)) ++matches;
+        ++seen;
+        return true;
+    });
+    return decided ? *decided : share(matches) >= 0.8;
 }
 
-bool looksLikeLongText(const std::vector<std::string_view>& values) {
-    if (values.empty()) return false;
-    double characters = 0;
-    std::size_t wordy = 0; // values with more than three blanks
-    for (std::string_view v : values) {
-        characters += static_cast<double>(text::characterCount(v));
-        if (std::count(v.begin(), v.end(), ' ') > 3) ++wordy;
-    }
-    const auto n = static_cast<double>(values.size());
-    return characters / n > 40 || static_cast<double>(wordy) / n >= 0.5;
-}
+// A set of texts by open addressing (short texts kept in their slots, longer
+// ones as views: those texts must outlive the set).
+class TextSet {
+public:
+    std::size_t size() const { return count_; }
 
-bool isBooleanLike(const std::unordered_set<std::string>& distinct) {
-    return std::all_of(distinct.begin(), distinct.end(), [](const std::string& value) {
+    bool contains(std::string_view key) const { return !slots_.empty() && slots_[find(key, hash(key))].hash != 0; }
+
+    // Adds the text; false when it was there already.
+    bool insert(std::string_view key) {
+        if ((count_ + 1) * 2 > slots_.size()) grow(); // load factor at most 1/2
+        const std::uint64_t h = hash(key);
+        Slot& slot = slots_[find(key, h)];
+        if (slot.hash != 0) return false;
+        slot = Slot::make(h, key);
+        ++count_;
+        return true;
+    }
+
+    template <typename Predicate> bool allOf(const Predicate& predicate) const {
+        return std::all_of(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.hash == 0 || predicate(s.key()); });
+    }
+
+private:
+    using Slot = TextSlot;
+
+    static std::uint64_t hash(std::string_view key) { return std::hash<std::string_view>{}(key) | 1; }
+
+    // The slot holding the key, or the empty slot where it belongs.
+    std::size_t find(std::string_view key, std::uint64_t h) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.hash == 0 || (slot.hash == h && slot.size == key.size() && slot.key() == key)) return i;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
+        for (const Slot& s : old)
+            if (s.hash != 0) slots_[find(s.key(), s.hash)] = s;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// The distinct lower-cased values of a column. Text that lower-casing leaves
+// as it is (ASCII without capitals, most cells) is kept as a view into the
+// column; other text is lower-cased once per distinct spelling and its
+// lower-case form kept here.
+class DistinctLowercased {
+public:
+    void add(std::string_view value) {
+        if (std::none_of(value.begin(), value.end(), [](char c) { return !isASCII(c) || (c >= 'A' && c <= 'Z'); })) {
+            lowered_.insert(value);
+            return;
+        }
+        if (!spellings_.insert(value)) return; // this spelling was lower-cased before
+        std::string lower = text::lowercased(value);
+        if (lowered_.contains(lower)) return;
+        owned_.push_back(std::move(lower));
+        lowered_.insert(owned_.back());
+    }
+    const TextSet& values() const { return lowered_; }
+
+private:
+    TextSet lowered_;
+    TextSet spellings_;             // values that needed lower-casing, as found
+    std::deque<std::string> owned_; // stable addresses for the views
+};
+
+bool isBooleanLike(const TextSet& distinct) {
+    return distinct.allOf([](std::string_view value) {
         return std::find(kBooleanLikeValues.begin(), kBooleanLikeValues.end(), value) != kBooleanLikeValues.end();
     });
 }
 
-// What the values of one column say, gathered in one pass over its cleaned values.
+// What the values of one column say: one pass over its cleaned values, and a
+// second for the dates when they can matter.
 struct ColumnFacts {
     std::size_t n = 0;                 // cleaned values
     std::size_t distinctCount = 0;     // distinct lower-cased values
@@ -152,38 +252,42 @@ struct ColumnFacts {
 };
 
 ColumnFacts factsOf(const std::vector<std::string>& column) {
-    const std::vector<std::string_view> cleaned = cleanValues(column);
     ColumnFacts f;
-    f.n = cleaned.size();
-
-    std::unordered_set<std::string> distinct;
+    DistinctLowercased distinct;
     std::size_t numbers = 0;
     bool allIntegral = true;
     bool allContainAt = true;
-    for (std::string_view value : cleaned) {
-        distinct.insert(text::lowercased(value));
+    double characters = 0; // of the values, in user-perceived characters
+    std::size_t wordy = 0; // values with more than three blanks
+    forEachCleanValue(column, [&](std::string_view value) {
+        ++f.n;
+        distinct.add(value);
         if (value.find('@') == std::string_view::npos) allContainAt = false;
+        characters += static_cast<double>(text::characterCount(value));
+        if (std::count(value.begin(), value.end(), ' ') > 3) ++wordy;
         const std::optional<double> number = parseNumberKeepingNaN(value);
-        if (!number) continue;
+        if (!number) return true;
         ++numbers;
         if (!isIntegral(*number)) allIntegral = false;
-        if (std::isnan(*number)) continue;
+        if (std::isnan(*number)) return true;
         f.lowest = f.lowest ? std::min(*f.lowest, *number) : *number;
         f.highest = f.highest ? std::max(*f.highest, *number) : *number;
-    }
-    f.distinctCount = distinct.size();
-    f.booleanLike = (f.distinctCount == 1 || f.distinctCount == 2) && isBooleanLike(distinct);
-    f.mostlyNumeric = f.n > 0 && static_cast<double>(numbers) / static_cast<double>(f.n) >= 0.85;
+        return true;
+    });
+    f.distinctCount = distinct.values().size();
+    f.booleanLike = (f.distinctCount == 1 || f.distinctCount == 2) && isBooleanLike(distinct.values());
+    if (f.n == 0) return f;
+
+    const auto n = static_cast<double>(f.n);
+    f.mostlyNumeric = static_cast<double>(numbers) / n >= 0.85;
     f.nonInteger = numbers == 0 || !allIntegral;
-
     // likertRange: every value a whole number, within 0..10, at least two of them distinct.
-    if (f.n > 0 && numbers == f.n && allIntegral && f.lowest && *f.lowest >= 0 && *f.highest <= 10 &&
-        *f.lowest < *f.highest)
+    if (numbers == f.n && allIntegral && f.lowest && *f.lowest >= 0 && *f.highest <= 10 && *f.lowest < *f.highest)
         f.likert = LikertRange{static_cast<std::int64_t>(*f.lowest), static_cast<std::int64_t>(*f.highest)};
-
-    f.allContainAt = f.n > 0 && allContainAt;
-    if (f.n > 0 && !f.allContainAt) f.dates = looksLikeDates(cleaned);
-    f.longText = looksLikeLongText(cleaned);
+    f.allContainAt = allContainAt;
+    if (!f.allContainAt) f.dates = looksLikeDates(column, f.n);
+    // looksLikeLongText: a mean length above 40 characters, or half the values wordy.
+    f.longText = characters / n > 40 || static_cast<double>(wordy) / n >= 0.5;
     return f;
 }
 

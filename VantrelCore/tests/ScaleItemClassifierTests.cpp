@@ -3,11 +3,14 @@
 
 #include "VantrelCore/prepare/ScaleItemClassifier.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/Text.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <latch>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,6 +197,29 @@ TEST(ScaleItemClassifier, LongTextCountsCharactersNotBytes) {
     // Half of the values with more than three blanks.
     EXPECT_EQ(reasonsOf({"a b c d e", "short"}), Strings{"Long free-text values"});
     EXPECT_EQ(reasonsOf({"a b c d", "short"}), Strings{"No strong scale or informational signals"});
+}
+
+TEST(ScaleItemClassifier, DatesAreThePatternsMatches) {
+    // The classifier decides plain ASCII text without the regular-expression
+    // engine; its verdict must be the pattern's for every text.
+    const text::Regex pattern(R"(^\s*\d{1,4}[-/:.]\d{1,2}([-/:.T ]\d{1,4})*)");
+    const std::vector<std::string> pieces{"0", "1", "2", "9", "-", "/", ":", ".", "T", " ", "x", "٣", "１", "é"};
+    std::mt19937 random(117);
+    Strings values{"2024-01-05", "12345-1", "1234-1", "1-", "1-x", "1:2", "5.3.2024", "1٣-2", "1-٣",
+                   "٣٣-1", "1é-2", "99999.5", "7/x", "1234/12 10:30"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string v;
+        const int length = 1 + static_cast<int>(random() % 8);
+        for (int k = 0; k < length; ++k) v += pieces[random() % pieces.size()];
+        values.push_back(v);
+    }
+    for (const std::string& v : values) {
+        const std::string cell = text::trimmed(v);
+        if (cell.empty() || cell == "-" || cell == ".") continue; // missing tokens
+        const Strings reasons = ScaleItemClassifier::classify({"h"}, {{v}}, {})[0].reasons;
+        const bool dates = std::find(reasons.begin(), reasons.end(), "Values look like dates / timestamps") != reasons.end();
+        EXPECT_EQ(dates, pattern.search(cell)) << v;
+    }
 }
 
 TEST(ScaleItemClassifier, JSONFormKeepsFiveKeysInOrder) {
