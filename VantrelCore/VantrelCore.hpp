@@ -43,6 +43,11 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/import/ZipStore.hpp"
 
+#include "VantrelCore/files/MethodFile.hpp"
+#include "VantrelCore/files/ProjectArchive.hpp"
+#include "VantrelCore/files/VantrelPackageLayout.hpp"
+#include "VantrelCore/files/VantrelProjectManifest.hpp"
+
 #include "VantrelCore/prepare/BinnedVariableBuilder.hpp"
 #include "VantrelCore/prepare/BlankDatasetFactory.hpp"
 #include "VantrelCore/prepare/ComputedVariableBuilder.hpp"

@@ -10,6 +10,7 @@
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace vantrel {
@@ -194,7 +195,11 @@ bool ArchiveReader::endContainer() {
     const Kind finished = top().kind;
     frames_.pop_back();
     if (frames_.empty()) return true; // the archive object
-    if (finished == Kind::row) rows_.push_back(std::move(row_));
+    if (finished == Kind::row) {
+        // One allocation of the row's own size; row_ keeps its room for the next row.
+        rows_.emplace_back(std::make_move_iterator(row_.begin()), std::make_move_iterator(row_.end()));
+        row_.clear();
+    }
     ++top().index;
     return true;
 }
