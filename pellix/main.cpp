@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "pellix/loop/MediaModule.hpp"
 #include "pellix/loop/Operations.hpp"
 #include "pellix/loop/RequestLoop.hpp"
 
@@ -23,7 +24,7 @@ int main() {
     ::dup2(null, STDERR_FILENO);
     if (null > STDERR_FILENO) ::close(null);
   }
-  pellix::Operations operations;
+  pellix::Operations operations(pellix::loadMediaModule);
   pellix::RequestLoop(operations).run(STDIN_FILENO, replies);
   return 0;
 }

@@ -1,25 +1,24 @@
 #include "pellix/loop/Operations.hpp"
 
-#include "pellix/documents/PdfExtraction.hpp"
-#include "pellix/documents/VisionOCR.hpp"
 #include "pellix/generation/Generation.hpp"
 #include "pellix/language/ThemeTagging.hpp"
-#include "pellix/speech/Transcription.hpp"
 
 namespace pellix {
 
-Operations::Operations() : Operations(std::make_unique<UnavailableLanguageModel>(), nullptr) {}
-
-Operations::Operations(std::unique_ptr<LanguageModel> model, std::unique_ptr<SentenceEmbedding> embedding,
-                       std::string ocrDataPath)
-    : sentenceEmbedding_(std::move(embedding)), languageModel_(std::move(model)),
-      textRecognizer_(std::move(ocrDataPath)) {}
+Operations::Operations(MediaLoader loadMedia, std::unique_ptr<LanguageModel> model,
+                       std::unique_ptr<SentenceEmbedding> embedding)
+    : sentenceEmbedding_(std::move(embedding)), languageModel_(std::move(model)), loadMedia_(std::move(loadMedia)) {}
 
 Operations::~Operations() = default;
 
-SpeechRecognizer& Operations::speechRecognizer() {
-  if (!speechRecognizer_) speechRecognizer_ = std::make_unique<SpeechRecognizer>();
-  return *speechRecognizer_;
+OperationResult Operations::withMedia(const std::function<OperationResult(MediaServices&)>& handle) {
+  if (!media_ && !mediaFailure_) {
+    auto loaded = loadMedia_();
+    if (auto* services = std::get_if<std::unique_ptr<MediaServices>>(&loaded)) media_ = std::move(*services);
+    else mediaFailure_ = std::get<std::string>(loaded);
+  }
+  if (!media_) return OperationResult::failure("media services unavailable: " + *mediaFailure_);
+  return handle(*media_);
 }
 
 SidecarResponse Operations::answer(const SidecarRequest& request) {
@@ -30,11 +29,11 @@ SidecarResponse Operations::answer(const SidecarRequest& request) {
   LanguageAnalysis analysis{lemmaTagger_, sentimentTagger_, sentenceEmbedding_.get()};
   OperationResult outcome;
   if (op == "nlp.tag") outcome = nlpTag(args, analysis);
-  else if (op == "speech.transcribe") outcome = transcribe(args, speechRecognizer());
+  else if (op == "speech.transcribe") outcome = withMedia([&](MediaServices& media) { return media.transcribe(args); });
   else if (op == "ai.status") outcome = appleIntelligenceStatus(*languageModel_);
   else if (op == "ai.generate") outcome = appleGenerate(args, *languageModel_);
-  else if (op == "pdf.extract") outcome = pdfExtract(args);
-  else if (op == "vision.ocr") outcome = visionOCR(args, textRecognizer_);
+  else if (op == "pdf.extract") outcome = withMedia([&](MediaServices& media) { return media.pdfExtract(args); });
+  else if (op == "vision.ocr") outcome = withMedia([&](MediaServices& media) { return media.visionOCR(args); });
   else if (op == "nlp.assign") outcome = nlpAssign(args, analysis);
   else outcome = OperationResult::failure("unknown op: " + op);
 

@@ -1,42 +1,49 @@
 #pragma once
 
-// The operation table and the shared objects its handlers use. Models load
-// on first use, so a first "ping" is answered at once.
+// The operation table and the shared objects its handlers use. The media
+// services and every model load on first use, so a first "ping" is answered
+// at once.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
-#include "pellix/documents/TextRecognizer.hpp"
 #include "pellix/generation/LanguageModel.hpp"
 #include "pellix/language/LemmaTagger.hpp"
 #include "pellix/language/SentenceEmbedding.hpp"
 #include "pellix/language/SentimentScorer.hpp"
+#include "pellix/loop/MediaServices.hpp"
 #include "pellix/protocol/SidecarProtocol.hpp"
-#include "pellix/speech/SpeechRecognizer.hpp"
 
 namespace pellix {
 
+// Gives the media services, or why they cannot be had.
+using MediaLoader = std::function<std::variant<std::unique_ptr<MediaServices>, std::string>()>;
+
 class Operations {
 public:
-  // The Linux services: no on-device language model, no sentence embedding.
-  Operations();
-  Operations(std::unique_ptr<LanguageModel> model, std::unique_ptr<SentenceEmbedding> embedding,
-             std::string ocrDataPath = {});
+  // Linux has no on-device language model and no sentence embedding: the
+  // defaults are the model's "unavailable" answer and keyword matching only.
+  explicit Operations(MediaLoader loadMedia,
+                      std::unique_ptr<LanguageModel> model = std::make_unique<UnavailableLanguageModel>(),
+                      std::unique_ptr<SentenceEmbedding> embedding = nullptr);
   ~Operations();
 
   // The reply to one request: the handler of its op, or "unknown op: ".
   SidecarResponse answer(const SidecarRequest& request);
 
 private:
-  SpeechRecognizer& speechRecognizer();
+  OperationResult withMedia(const std::function<OperationResult(MediaServices&)>& handle);
 
   LemmaTagger lemmaTagger_;
   SentimentScorer sentimentTagger_;
   std::unique_ptr<SentenceEmbedding> sentenceEmbedding_;
   std::unique_ptr<LanguageModel> languageModel_;
-  TextRecognizer textRecognizer_;
-  std::unique_ptr<SpeechRecognizer> speechRecognizer_;
+  MediaLoader loadMedia_;
+  std::unique_ptr<MediaServices> media_;
+  std::optional<std::string> mediaFailure_;
 };
 
 } // namespace pellix

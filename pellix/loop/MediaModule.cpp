@@ -1,0 +1,24 @@
+#include "pellix/loop/MediaModule.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include <dlfcn.h>
+
+namespace pellix {
+
+std::variant<std::unique_ptr<MediaServices>, std::string> loadMediaModule() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "the program's folder is unknown: " + error.message();
+  const std::string path = (program.parent_path() / kMediaModuleFile).string();
+  // The module stays loaded for the rest of the run.
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) return std::string(::dlerror());
+  using Factory = MediaServices* (*)();
+  const auto factory = reinterpret_cast<Factory>(::dlsym(module, kMediaModuleFactory));
+  if (factory == nullptr) return std::string(::dlerror());
+  return std::unique_ptr<MediaServices>(factory());
+}
+
+} // namespace pellix
