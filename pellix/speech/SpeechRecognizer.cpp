@@ -72,6 +72,9 @@ Recognition SpeechRecognizer::recognize(const std::string& path, std::chrono::st
   std::copy(initialSum_.begin(), initialSum_.end(), mean->sum);
   mean->nframe = initialFrames_;
 
+  // A new stream: the noise level and the frame count start afresh, and
+  // word times count from the start of this file.
+  ps_start_stream(decoder_);
   ps_start_utt(decoder_);
   std::vector<std::int16_t> block;
   block.reserve(kBlockSamples);
