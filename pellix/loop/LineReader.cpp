@@ -27,6 +27,7 @@ std::optional<InputLine> LineReader::next() {
   for (;;) {
     const std::size_t lineFeed = buffer_.find('\n', scanned);
     if (lineFeed != std::string::npos) {
+      if (lineFeed - position_ > longestLine_) line.tooLong = true;
       if (!line.tooLong) {
         std::size_t end = lineFeed;
         if (end > position_ && buffer_[end - 1] == '\r') --end;

@@ -1,5 +1,6 @@
 #include "pellix/loop/MediaModule.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +13,10 @@ std::variant<std::unique_ptr<MediaServices>, std::string> loadMediaModule() {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "the program's folder is unknown: " + error.message();
   const std::string path = (program.parent_path() / kMediaModuleFile).string();
+  // Tesseract's OpenMP threads make recognition of a page slower, not
+  // faster, when other work shares the cores; the OpenMP runtime reads its
+  // limit once, when the module brings it in. A limit the user set stays.
+  ::setenv("OMP_THREAD_LIMIT", "1", 0);
   // The module stays loaded for the rest of the run.
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) return std::string(::dlerror());

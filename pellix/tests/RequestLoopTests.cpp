@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include "pellix/loop/LineReader.hpp"
+#include "pellix/loop/RequestLoop.hpp"
 #include "pellix/protocol/SidecarProtocol.hpp"
 #include "support/PellixTestSupport.hpp"
 
@@ -138,6 +142,45 @@ TEST(SidecarProtocol, RepairsInvalidUTF8AndRoundTripsRequestsAndReplies) {
   ASSERT_TRUE(response);
   EXPECT_FALSE(response->ok);
   EXPECT_EQ(response->error, "bad \xEF\xBF\xBD byte\nnext");
+}
+
+TEST(LineReader, DropsLinesPastTheLimitAndKeepsTheLastLineWithoutALineFeed) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string input = "short\r\n" + std::string(40, 'x') + "\nafter\r\n\nlast";
+  ASSERT_EQ(::write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(ends[1]);
+  LineReader reader(ends[0], 16);
+  std::vector<std::pair<std::string, bool>> lines;
+  while (const std::optional<InputLine> line = reader.next()) lines.emplace_back(line->text, line->tooLong);
+  ::close(ends[0]);
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"short", false}, {"", true}, {"after", false}, {"", false}, {"last", false}};
+  EXPECT_EQ(lines, expected);
+}
+
+// Media services whose handlers throw, as a library might.
+class ThrowingMedia final : public MediaServices {
+public:
+  OperationResult pdfExtract(const json&) override { throw std::runtime_error("poppler gave up"); }
+  OperationResult visionOCR(const json&) override { throw std::bad_alloc(); }
+  OperationResult transcribe(const json&) override { return OperationResult::failure("unused"); }
+};
+
+TEST(RequestLoop, AHandlerThatThrowsIsAnsweredWithOneFailureLine) {
+  Operations operations([] { return std::unique_ptr<MediaServices>(std::make_unique<ThrowingMedia>()); });
+  RequestLoop loop(operations);
+  EXPECT_EQ(loop.answer(R"({"id":1,"op":"pdf.extract","args":{"path":"a.pdf"}})"),
+            std::string(R"({"error":"pdf.extract failed: poppler gave up","id":1,"ok":false})") + "\n");
+  const std::optional<std::string> memory = loop.answer(R"({"id":2,"op":"vision.ocr"})");
+  ASSERT_TRUE(memory);
+  EXPECT_EQ(json::parse(*memory)["error"], "vision.ocr failed: std::bad_alloc");
+  EXPECT_EQ(loop.answer(""), std::nullopt);
+
+  // When the media module cannot be loaded, its operations say so.
+  Operations withoutMedia([] { return std::string("pellix-media.so: cannot open shared object file"); });
+  EXPECT_EQ(json::parse(*RequestLoop(withoutMedia).answer(R"({"id":3,"op":"speech.transcribe"})"))["error"],
+            "media services unavailable: pellix-media.so: cannot open shared object file");
 }
 
 } // namespace
