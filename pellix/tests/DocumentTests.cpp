@@ -65,10 +65,14 @@ TEST(PdfExtract, AnswersEachFailureWithItsMessage) {
 
 class VisionOCRTest : public ::testing::Test {
 protected:
-  static TextRecognizer& recognizer() {
-    static TextRecognizer shared;
-    return shared;
+  // One engine for the suite, ended before tesseract's own caches go at exit.
+  static void SetUpTestSuite() { shared = new TextRecognizer(); }
+  static void TearDownTestSuite() {
+    delete shared;
+    shared = nullptr;
   }
+  static TextRecognizer& recognizer() { return *shared; }
+  static inline TextRecognizer* shared = nullptr;
   static json ocr(const std::string& path) {
     const OperationResult result = visionOCR(pathArgs(path), recognizer());
     EXPECT_TRUE(result.ok()) << path << ": " << result.error;

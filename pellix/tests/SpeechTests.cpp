@@ -19,10 +19,14 @@ std::string recording(const std::string& name) { return (testing::testData() / "
 
 class TranscriptionTest : public ::testing::Test {
 protected:
-  static SpeechRecognizer& recognizer() {
-    static SpeechRecognizer shared;
-    return shared;
+  // One decoder for the suite: the model loads once.
+  static void SetUpTestSuite() { shared = new SpeechRecognizer(); }
+  static void TearDownTestSuite() {
+    delete shared;
+    shared = nullptr;
   }
+  static SpeechRecognizer& recognizer() { return *shared; }
+  static inline SpeechRecognizer* shared = nullptr;
   static json transcript(const json& args) {
     const OperationResult result = transcribe(args, recognizer());
     EXPECT_TRUE(result.ok()) << args.dump() << ": " << result.error;
