@@ -6,34 +6,11 @@
 namespace vantrel {
 namespace {
 
-struct StatusInfo {
-    AnalysisReadinessStatus status;
-    std::string_view raw;
-    std::string_view display;
-};
-
-constexpr StatusInfo kStatuses[] = {
-    {AnalysisReadinessStatus::ready, "ready", "Ready"},
-    {AnalysisReadinessStatus::caution, "caution", "Ready with cautions"},
-    {AnalysisReadinessStatus::blocked, "blocked", "Blocked"},
-};
-
-const StatusInfo& info(AnalysisReadinessStatus status) { return kStatuses[static_cast<int>(status)]; }
-
 void combine(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
 } // namespace
-
-std::string_view rawValue(AnalysisReadinessStatus status) { return info(status).raw; }
-std::string_view displayName(AnalysisReadinessStatus status) { return info(status).display; }
-
-template <> std::optional<AnalysisReadinessStatus> fromRawValue<AnalysisReadinessStatus>(std::string_view text) {
-    for (const auto& s : kStatuses)
-        if (s.raw == text) return s.status;
-    return std::nullopt;
-}
 
 std::string AnalysisReadinessIssue::id() const {
     std::string result(rawValue(status));

@@ -4,6 +4,7 @@
 // could run, the minimum input it needs, the counts it worked with and its
 // findings, each a sentence shown to the user unchanged.
 
+#include "VantrelCore/support/Enumeration.hpp"
 #include "VantrelCore/support/JSON.hpp"
 
 #include <array>
@@ -19,24 +20,20 @@
 
 namespace vantrel {
 
-// Cases in order of rising severity.
+// Cases in order of rising severity. Raw values "ready", "caution",
+// "blocked" (also the status's identity); shown "Ready", "Ready with
+// cautions", "Blocked".
 enum class AnalysisReadinessStatus { ready, caution, blocked };
 
-// "ready", "caution", "blocked"; also the status's identity.
-std::string_view rawValue(AnalysisReadinessStatus status);
+template <> struct EnumTable<AnalysisReadinessStatus> {
+    static constexpr EnumCase<AnalysisReadinessStatus> cases[] = {
+        {AnalysisReadinessStatus::ready, "ready", "Ready"},
+        {AnalysisReadinessStatus::caution, "caution", "Ready with cautions"},
+        {AnalysisReadinessStatus::blocked, "blocked", "Blocked"},
+    };
+};
+
 inline std::string_view id(AnalysisReadinessStatus status) { return rawValue(status); }
-// "Ready", "Ready with cautions", "Blocked".
-std::string_view displayName(AnalysisReadinessStatus status);
-
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-// Exactly the three raw values (case-sensitive, untrimmed); nothing otherwise.
-template <> std::optional<AnalysisReadinessStatus> fromRawValue<AnalysisReadinessStatus>(std::string_view text);
-
-template <typename E> constexpr auto allCases();
-template <> constexpr auto allCases<AnalysisReadinessStatus>() {
-    using enum AnalysisReadinessStatus;
-    return std::array{ready, caution, blocked};
-}
 
 // One finding of an analysis.
 struct AnalysisReadinessIssue {
