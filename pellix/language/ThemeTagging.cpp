@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 #include "pellix/support/IdText.hpp"
 #include "pellix/support/Rounding.hpp"
@@ -78,11 +80,41 @@ std::string themeText(const std::string& label, const std::vector<std::string>& 
   return text;
 }
 
-std::size_t sharedCount(const LemmaSet& a, const LemmaSet& b) {
-  const LemmaSet& small = a.size() <= b.size() ? a : b;
-  const LemmaSet& large = a.size() <= b.size() ? b : a;
+// A request's lemmas as small numbers, one per distinct lemma, each
+// response's and theme's kept sorted: counting shared lemmas of every
+// response and theme is then a merge of two short lists of numbers, not a
+// string hash per lemma.
+using LemmaList = std::vector<std::uint32_t>;
+
+class LemmaNumbers {
+public:
+  LemmaList of(const LemmaSet& lemmas) {
+    LemmaList list;
+    list.reserve(lemmas.size());
+    for (const std::string& lemma : lemmas) {
+      list.push_back(numbers_.try_emplace(lemma, static_cast<std::uint32_t>(numbers_.size())).first->second);
+    }
+    std::sort(list.begin(), list.end());
+    return list;
+  }
+
+private:
+  std::unordered_map<std::string, std::uint32_t> numbers_;
+};
+
+std::size_t sharedCount(const LemmaList& a, const LemmaList& b) {
   std::size_t count = 0;
-  for (const std::string& word : small) count += large.count(word);
+  for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();) {
+    if (*i < *j) {
+      ++i;
+    } else if (*j < *i) {
+      ++j;
+    } else {
+      ++count;
+      ++i;
+      ++j;
+    }
+  }
   return count;
 }
 
@@ -106,7 +138,7 @@ public:
     return analysis_.sentenceEmbedding->vector(text);
   }
 
-  Match match(const LemmaSet& rowLemmas, const Vector& rowVector, const LemmaSet& themeLemmas,
+  Match match(const LemmaList& rowLemmas, const Vector& rowVector, const LemmaList& themeLemmas,
               const Vector& themeVector) const {
     Match result;
     result.shared = sharedCount(rowLemmas, themeLemmas);
@@ -132,16 +164,16 @@ private:
 struct Row {
   std::string text;
   std::optional<std::string> group;
-  LemmaSet lemmas;
+  LemmaList lemmas;
   Vector vector;
   double sentiment = 0.0;
 };
 
 json themeSummary(const json& theme, const std::vector<Row>& rows, std::vector<bool>& matched, const Matcher& matcher,
-                  LanguageAnalysis& analysis) {
+                  LanguageAnalysis& analysis, LemmaNumbers& numbers) {
   const std::vector<std::string> keywords = keptKeywords(theme);
   const std::string label = stringMember(theme, "label");
-  const LemmaSet lemmas = keywordLemmas(keywords, analysis.lemmaTagger);
+  const LemmaList lemmas = numbers.of(keywordLemmas(keywords, analysis.lemmaTagger));
   const Vector vector = matcher.vectorOf(themeText(label, keywords));
 
   std::size_t segments = 0, participants = 0, semanticMatches = 0;
@@ -187,6 +219,7 @@ OperationResult nlpTag(const nlohmann::json& args, LanguageAnalysis& analysis) {
     return OperationResult::failure("nlp.tag needs rows and themes");
   }
   const Matcher matcher(args, analysis);
+  LemmaNumbers numbers;
 
   std::vector<Row> rows;
   json groupNs = json::object();
@@ -195,7 +228,7 @@ OperationResult nlpTag(const nlohmann::json& args, LanguageAnalysis& analysis) {
     if (rowText.empty()) continue;
     Row row;
     row.group = optionalStringMember(element, "group");
-    row.lemmas = analysis.lemmaTagger.lemmas(rowText);
+    row.lemmas = numbers.of(analysis.lemmaTagger.lemmas(rowText));
     row.vector = matcher.vectorOf(rowText);
     row.sentiment = analysis.sentimentTagger.sentimentScore(rowText);
     row.text = std::move(rowText);
@@ -205,7 +238,7 @@ OperationResult nlpTag(const nlohmann::json& args, LanguageAnalysis& analysis) {
 
   std::vector<bool> matched(rows.size(), false);
   json themes = json::array();
-  for (const json& theme : *themesArg) themes.push_back(themeSummary(theme, rows, matched, matcher, analysis));
+  for (const json& theme : *themesArg) themes.push_back(themeSummary(theme, rows, matched, matcher, analysis, numbers));
   const auto untagged = static_cast<std::size_t>(std::count(matched.begin(), matched.end(), false));
 
   return OperationResult::success({{"responses_total", rowsArg->size()},
@@ -224,20 +257,20 @@ OperationResult nlpAssign(const nlohmann::json& args, LanguageAnalysis& analysis
     return OperationResult::failure("nlp.assign needs rows and themes");
   }
   const Matcher matcher(args, analysis);
+  LemmaNumbers numbers;
 
   struct ATheme {
     std::string tid;
-    LemmaSet keywordLemmas;
+    LemmaList keywordLemmas;
     Vector vector;
   };
   std::vector<ATheme> themes;
   for (const json& theme : *themesArg) {
     const std::vector<std::string> keywords = keptKeywords(theme);
     const std::string label = stringMember(theme, "label");
-    ATheme entry{idText(member(theme, "id")), keywordLemmas(keywords, analysis.lemmaTagger), std::nullopt};
-    entry.keywordLemmas.merge(analysis.lemmaTagger.lemmas(label));
-    entry.vector = matcher.vectorOf(themeText(label, keywords));
-    themes.push_back(std::move(entry));
+    LemmaSet lemmas = keywordLemmas(keywords, analysis.lemmaTagger);
+    lemmas.merge(analysis.lemmaTagger.lemmas(label));
+    themes.push_back({idText(member(theme, "id")), numbers.of(lemmas), matcher.vectorOf(themeText(label, keywords))});
   }
 
   json rows = json::array();
@@ -248,7 +281,7 @@ OperationResult nlpAssign(const nlohmann::json& args, LanguageAnalysis& analysis
       rows.push_back({{"id", rid}, {"sentiment", 0}, {"matches", json::array()}});
       continue;
     }
-    const LemmaSet lemmas = analysis.lemmaTagger.lemmas(rowText);
+    const LemmaList lemmas = numbers.of(analysis.lemmaTagger.lemmas(rowText));
     const Vector vector = matcher.vectorOf(rowText);
     const double sentiment = analysis.sentimentTagger.sentimentScore(rowText);
     json matches = json::array();
