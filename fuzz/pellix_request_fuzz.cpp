@@ -4,6 +4,7 @@
 // finding.
 #include "pellix/loop/RequestLoop.hpp"
 #include "pellix/media/LinkedMediaServices.hpp"
+#include "pellix/media/LinkedPdfTextService.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static pellix::Operations operations(
+        [] { return std::unique_ptr<pellix::PdfTextService>(std::make_unique<pellix::LinkedPdfTextService>()); },
         [] { return std::unique_ptr<pellix::MediaServices>(std::make_unique<pellix::LinkedMediaServices>()); });
     static pellix::RequestLoop loop(operations);
     std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -24,7 +24,7 @@ int main() {
     ::dup2(null, STDERR_FILENO);
     if (null > STDERR_FILENO) ::close(null);
   }
-  pellix::Operations operations(pellix::loadMediaModule);
+  pellix::Operations operations(pellix::loadPdfTextModule, pellix::loadMediaModule);
   pellix::RequestLoop(operations).run(STDIN_FILENO, replies);
   return 0;
 }

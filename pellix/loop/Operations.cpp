@@ -5,21 +5,12 @@
 
 namespace pellix {
 
-Operations::Operations(MediaLoader loadMedia, std::unique_ptr<LanguageModel> model,
-                       std::unique_ptr<SentenceEmbedding> embedding)
-    : sentenceEmbedding_(std::move(embedding)), languageModel_(std::move(model)), loadMedia_(std::move(loadMedia)) {}
+Operations::Operations(ServiceLoader<PdfTextService> loadPdfText, ServiceLoader<MediaServices> loadMedia,
+                       std::unique_ptr<LanguageModel> model, std::unique_ptr<SentenceEmbedding> embedding)
+    : sentenceEmbedding_(std::move(embedding)), languageModel_(std::move(model)), pdfText_(std::move(loadPdfText)),
+      media_(std::move(loadMedia)) {}
 
 Operations::~Operations() = default;
-
-OperationResult Operations::withMedia(const std::function<OperationResult(MediaServices&)>& handle) {
-  if (!media_ && !mediaFailure_) {
-    auto loaded = loadMedia_();
-    if (auto* services = std::get_if<std::unique_ptr<MediaServices>>(&loaded)) media_ = std::move(*services);
-    else mediaFailure_ = std::get<std::string>(loaded);
-  }
-  if (!media_) return OperationResult::failure("media services unavailable: " + *mediaFailure_);
-  return handle(*media_);
-}
 
 SidecarResponse Operations::answer(const SidecarRequest& request) {
   const std::string& op = request.op;
@@ -29,11 +20,11 @@ SidecarResponse Operations::answer(const SidecarRequest& request) {
   LanguageAnalysis analysis{lemmaTagger_, sentimentTagger_, sentenceEmbedding_.get()};
   OperationResult outcome;
   if (op == "nlp.tag") outcome = nlpTag(args, analysis);
-  else if (op == "speech.transcribe") outcome = withMedia([&](MediaServices& media) { return media.transcribe(args); });
+  else if (op == "speech.transcribe") outcome = media_.with([&](MediaServices& media) { return media.transcribe(args); });
   else if (op == "ai.status") outcome = appleIntelligenceStatus(*languageModel_);
   else if (op == "ai.generate") outcome = appleGenerate(args, *languageModel_);
-  else if (op == "pdf.extract") outcome = withMedia([&](MediaServices& media) { return media.pdfExtract(args); });
-  else if (op == "vision.ocr") outcome = withMedia([&](MediaServices& media) { return media.visionOCR(args); });
+  else if (op == "pdf.extract") outcome = pdfText_.with([&](PdfTextService& pdf) { return pdf.pdfExtract(args); });
+  else if (op == "vision.ocr") outcome = media_.with([&](MediaServices& media) { return media.visionOCR(args); });
   else if (op == "nlp.assign") outcome = nlpAssign(args, analysis);
   else outcome = OperationResult::failure("unknown op: " + op);
 

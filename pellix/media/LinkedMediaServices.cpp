@@ -1,14 +1,11 @@
 #include "pellix/media/LinkedMediaServices.hpp"
 
-#include "pellix/documents/PdfExtraction.hpp"
 #include "pellix/documents/VisionOCR.hpp"
 #include "pellix/speech/Transcription.hpp"
 
 namespace pellix {
 
 LinkedMediaServices::LinkedMediaServices(std::string ocrDataPath) : textRecognizer_(std::move(ocrDataPath)) {}
-
-OperationResult LinkedMediaServices::pdfExtract(const nlohmann::json& args) { return pellix::pdfExtract(args); }
 
 OperationResult LinkedMediaServices::visionOCR(const nlohmann::json& args) {
   return pellix::visionOCR(args, textRecognizer_);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The media services over the libraries linked into this binary: the PDF,
-// OCR and speech handlers with their engines, started on first use.
+// The media services over the libraries linked into this binary: the OCR
+// and speech handlers with their engines, started on first use.
 
 #include <memory>
 #include <string>
@@ -17,7 +17,6 @@ public:
   // `ocrDataPath`: tesseract's language data folder; empty for its own.
   explicit LinkedMediaServices(std::string ocrDataPath = {});
 
-  OperationResult pdfExtract(const nlohmann::json& args) override;
   OperationResult visionOCR(const nlohmann::json& args) override;
   OperationResult transcribe(const nlohmann::json& args) override;
 

@@ -1,5 +1,5 @@
 // The entry point of the module "pellix-media.so", which the program loads
-// on the first PDF, OCR or speech request.
+// on the first OCR or speech request.
 
 #include "pellix/loop/MediaModule.hpp"
 #include "pellix/media/LinkedMediaServices.hpp"

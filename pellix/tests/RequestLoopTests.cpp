@@ -97,11 +97,16 @@ TEST(RequestLoopProcess, EndOfInputEndsTheProgramAfterTheRequestInHand) {
   expectCleanExit(process);
 }
 
-TEST(RequestLoopProcess, LibraryFailuresStayOffStandardError) {
+TEST(RequestLoopProcess, MediaOperationsReachTheirModulesAndLibraryFailuresStayOffStandardError) {
   // Requests that make poppler, Leptonica, libav and pocketsphinx meet bad
   // input: every reply arrives and nothing reaches standard error.
   const std::string notes = (testing::testData() / "not-a-document.txt").string();
   PellixProcess process;
+  // PDF text and OCR come from the two modules beside the program.
+  const std::string report = (testing::testData() / "documents" / "report.pdf").string();
+  EXPECT_EQ(replyTo(process, json({{"id", 1}, {"op", "pdf.extract"}, {"args", {{"path", report}}}}).dump())["result"]["pages"], 3);
+  const std::string image = (testing::testData() / "documents" / "notes.png").string();
+  EXPECT_EQ(replyTo(process, json({{"id", 2}, {"op", "vision.ocr"}, {"args", {{"path", image}}}}).dump())["result"]["lines"], 3);
   for (const char* op : {"pdf.extract", "vision.ocr", "speech.transcribe"}) {
     const json reply = replyTo(process, json({{"id", op}, {"op", op}, {"args", {{"path", notes}}}}).dump());
     EXPECT_EQ(reply["ok"], false) << op;
@@ -159,16 +164,20 @@ TEST(LineReader, DropsLinesPastTheLimitAndKeepsTheLastLineWithoutALineFeed) {
   EXPECT_EQ(lines, expected);
 }
 
-// Media services whose handlers throw, as a library might.
-class ThrowingMedia final : public MediaServices {
+// Services whose handlers throw, as a library might.
+class ThrowingPdfText final : public PdfTextService {
 public:
   OperationResult pdfExtract(const json&) override { throw std::runtime_error("poppler gave up"); }
+};
+class ThrowingMedia final : public MediaServices {
+public:
   OperationResult visionOCR(const json&) override { throw std::bad_alloc(); }
   OperationResult transcribe(const json&) override { return OperationResult::failure("unused"); }
 };
 
 TEST(RequestLoop, AHandlerThatThrowsIsAnsweredWithOneFailureLine) {
-  Operations operations([] { return std::unique_ptr<MediaServices>(std::make_unique<ThrowingMedia>()); });
+  Operations operations([] { return std::unique_ptr<PdfTextService>(std::make_unique<ThrowingPdfText>()); },
+                        [] { return std::unique_ptr<MediaServices>(std::make_unique<ThrowingMedia>()); });
   RequestLoop loop(operations);
   EXPECT_EQ(loop.answer(R"({"id":1,"op":"pdf.extract","args":{"path":"a.pdf"}})"),
             std::string(R"({"error":"pdf.extract failed: poppler gave up","id":1,"ok":false})") + "\n");
@@ -176,11 +185,22 @@ TEST(RequestLoop, AHandlerThatThrowsIsAnsweredWithOneFailureLine) {
   ASSERT_TRUE(memory);
   EXPECT_EQ(json::parse(*memory)["error"], "vision.ocr failed: std::bad_alloc");
   EXPECT_EQ(loop.answer(""), std::nullopt);
+}
 
-  // When the media module cannot be loaded, its operations say so.
-  Operations withoutMedia([] { return std::string("pellix-media.so: cannot open shared object file"); });
-  EXPECT_EQ(json::parse(*RequestLoop(withoutMedia).answer(R"({"id":3,"op":"speech.transcribe"})"))["error"],
-            "media services unavailable: pellix-media.so: cannot open shared object file");
+TEST(RequestLoop, AModuleThatCannotBeLoadedFailsOnlyItsOwnOperationsAndIsNotTriedAgain) {
+  int mediaAttempts = 0;
+  Operations operations([] { return std::unique_ptr<PdfTextService>(std::make_unique<ThrowingPdfText>()); },
+                        [&]() -> std::variant<std::unique_ptr<MediaServices>, std::string> {
+                          ++mediaAttempts;
+                          return std::string("pellix-media.so: cannot open shared object file");
+                        });
+  RequestLoop loop(operations);
+  for (const char* op : {"speech.transcribe", "vision.ocr"}) {
+    EXPECT_EQ(json::parse(*loop.answer(json({{"id", 3}, {"op", op}}).dump()))["error"],
+              "media services unavailable: pellix-media.so: cannot open shared object file") << op;
+  }
+  EXPECT_EQ(mediaAttempts, 1);
+  EXPECT_EQ(json::parse(*loop.answer(R"({"id":4,"op":"pdf.extract"})"))["error"], "pdf.extract failed: poppler gave up");
 }
 
 } // namespace
