@@ -42,6 +42,9 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/import/ZipStore.hpp"
 
+#include "VantrelCore/multivariate/MICEAnalysis.hpp"
+#include "VantrelCore/multivariate/MultipleImputation.hpp"
+#include "VantrelCore/multivariate/SplitMix64.hpp"
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
 #include "VantrelCore/stats/Correlation.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
