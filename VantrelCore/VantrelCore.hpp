@@ -42,6 +42,7 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/import/ZipStore.hpp"
 
+#include "VantrelCore/multivariate/ClusterAnalysis.hpp"
 #include "VantrelCore/multivariate/MICEAnalysis.hpp"
 #include "VantrelCore/multivariate/MultipleImputation.hpp"
 #include "VantrelCore/multivariate/SplitMix64.hpp"
