@@ -9,7 +9,7 @@ cloud <- function(n) {
   x + shift
 }
 x <- cloud(1e6)
-times <- replicate(3, system.time(fit <- kmeans(x, centers = x[1:8, ], iter.max = 100, algorithm = "Lloyd"))[["elapsed"]])
+times <- replicate(3, system.time(fit <<- kmeans(x, centers = x[1:8, ], iter.max = 100, algorithm = "Lloyd"))[["elapsed"]])
 cat(sprintf("kmeans Lloyd 1e6 x 10, k = 8: %.2f s (min of 3), %d iterations\n", min(times), fit$iter))
 y <- cloud(5000)
 for (method in c("ward.D2", "complete", "average", "single")) {

@@ -40,6 +40,7 @@ struct Active {
     std::int64_t size;
     std::int64_t nearest;  // id of the nearest later cluster
     double nearestValue;   // its dissimilarity, kLargest when none is below
+    bool stale;            // single linkage: the value is exact, the id must be searched
 };
 
 double lanceWilliams(HierarchicalLinkage linkage, double dAR, double dBR, double dAB, std::int64_t nA, std::int64_t nB,
@@ -77,6 +78,7 @@ AnalysisReadiness hierarchicalReadiness(std::int64_t n) {
 void findNearestLater(std::vector<Active>& active, std::size_t a, Dissimilarities& table) {
     active[a].nearest = -1;
     active[a].nearestValue = kLargest;
+    active[a].stale = false;
     for (std::size_t b = a + 1; b < active.size(); ++b) {
         const double d = table.at(active[a].slot, active[b].slot);
         if (d < active[a].nearestValue) {
@@ -114,7 +116,7 @@ std::optional<HierarchicalResult> hierarchical(const Rows& rows, HierarchicalLin
     });
 
     std::vector<Active> active(n);
-    for (std::size_t i = 0; i < n; ++i) active[i] = {static_cast<std::int64_t>(i), i, 1, -1, kLargest};
+    for (std::size_t i = 0; i < n; ++i) active[i] = {static_cast<std::int64_t>(i), i, 1, -1, kLargest, false};
     for (std::size_t a = 0; a + 1 < n; ++a) findNearestLater(active, a, table);
 
     result.merges.reserve(n - 1);
@@ -122,6 +124,7 @@ std::optional<HierarchicalResult> hierarchical(const Rows& rows, HierarchicalLin
         std::size_t a = 0;
         for (std::size_t i = 1; i + 1 < active.size(); ++i)
             if (active[i].nearestValue < active[a].nearestValue) a = i;
+        if (active[a].stale) findNearestLater(active, a, table);
         // When nothing is below the largest double, the first two merge.
         std::size_t b = 1;
         if (active[a].nearestValue < kLargest) {
@@ -143,11 +146,25 @@ std::optional<HierarchicalResult> hierarchical(const Rows& rows, HierarchicalLin
         for (Active& R : active)
             table.at(A.slot, R.slot) = lanceWilliams(linkage, table.at(A.slot, R.slot), table.at(B.slot, R.slot), dAB,
                                                      A.size, B.size, R.size);
-        active.push_back({newId, A.slot, A.size + B.size, -1, kLargest});
+        active.push_back({newId, A.slot, A.size + B.size, -1, kLargest, false});
         const std::size_t last = active.size() - 1;
         for (std::size_t i = 0; i < last; ++i) {
             Active& R = active[i];
-            if (R.nearest == A.id || R.nearest == B.id || R.nearest < 0) {
+            const bool lost = R.stale || R.nearest == A.id || R.nearest == B.id || R.nearest < 0;
+            if (linkage == HierarchicalLinkage::single) {
+                // Single linkage never raises a nearest value: the new one is
+                // min(old, d(R, new)) whichever cluster held the old one, so
+                // only the id of a lost neighbour is left to search, and only
+                // when R is chosen to merge.
+                const double d = table.at(R.slot, A.slot);
+                if (d < R.nearestValue) {
+                    R.nearestValue = d;
+                    R.nearest = newId;
+                    R.stale = false;
+                } else if (lost) {
+                    R.stale = true;
+                }
+            } else if (lost) {
                 findNearestLater(active, i, table);
             } else {
                 const double d = table.at(R.slot, A.slot);
