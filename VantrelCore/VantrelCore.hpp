@@ -42,7 +42,10 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/import/ZipStore.hpp"
 
+#include "VantrelCore/multivariate/CanonicalCorrelation.hpp"
+#include "VantrelCore/multivariate/Cholesky.hpp"
 #include "VantrelCore/multivariate/ClusterAnalysis.hpp"
+#include "VantrelCore/multivariate/DiscriminantAnalysis.hpp"
 #include "VantrelCore/multivariate/MICEAnalysis.hpp"
 #include "VantrelCore/multivariate/MultipleImputation.hpp"
 #include "VantrelCore/multivariate/SplitMix64.hpp"
