@@ -72,3 +72,7 @@
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 #include "VantrelCore/stats/SignificanceFormatting.hpp"
 #include "VantrelCore/stats/StemAndLeaf.hpp"
+
+#include "VantrelCore/multivariate/SEMModel.hpp"
+#include "VantrelCore/multivariate/SEMModelSyntax.hpp"
+#include "VantrelCore/multivariate/StructuralEquationModel.hpp"
