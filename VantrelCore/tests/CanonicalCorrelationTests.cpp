@@ -95,12 +95,23 @@ TEST(CanonicalCorrelationAnalyze, BlockedResults) {
         std::string message;
     };
     const std::string six = "Canonical correlation needs more than p + q + 1 = 6 complete cases; only 6 are available.";
+    // A variance near 1e18 beside one near 1e-13: the factor exists, but its
+    // diagonal spans more than the inverse's scale-relative pivot test allows.
+    const auto scaled = [](const std::vector<double>& v, double factor) {
+        std::vector<std::optional<double>> out;
+        for (const double x : v) out.push_back(x * factor);
+        return out;
+    };
     const std::vector<Case> cases = {
         {{cut(a, 6), cut(b, 6)}, {cut(c, 6), cut(d, 6), cut(e, 6)}, six},
         {{cut(a, 8), cut(a, 8)}, {cut(c, 8), cut(d, 8), cut(e, 8)},
          "Set X covariance matrix is not positive definite (likely collinear X variables); cannot run CCA."},
         {{cut(a, 8), cut(b, 8)}, {cut(c, 8), cut(d, 8), cut(d, 8)},
          "Set Y covariance matrix is not positive definite (likely collinear Y variables); cannot run CCA."},
+        {{scaled(a, 1e9), scaled(c, 1e-7)}, {cut(b, 8), cut(d, 8), cut(e, 8)},
+         "Set X covariance matrix is singular; cannot run CCA."},
+        {{cut(a, 8), cut(b, 8)}, {scaled(c, 1e9), scaled(d, 1e-7), cut(e, 8)},
+         "Set Y covariance matrix is singular; cannot run CCA."},
     };
     for (const auto& c : cases) {
         const auto result = CanonicalCorrelation::analyze(c.x, names(2, "x"), c.y, names(3, "y"));
