@@ -41,6 +41,18 @@ Bookkeeping bookkeeping(const Columns& columns) {
     return book;
 }
 
+// Intercept and slopes from a flat rows x width design whose first column is
+// all ones; absent when width >= rows + 1 or the design is rank-deficient.
+std::optional<std::vector<double>> solveLeastSquares(std::span<const double> design, std::size_t rows,
+                                                     std::size_t width, std::span<const double> y) {
+    if (rows == 0 || y.size() != rows || width > rows) return std::nullopt;
+    const auto qr = LinearAlgebra::qrDecompose(design, static_cast<std::int64_t>(rows), static_cast<std::int64_t>(width));
+    if (!qr) return std::nullopt;
+    const auto qtb = qr->qtb(y);
+    if (qtb.size() != width) return std::nullopt;
+    return LinearAlgebra::solveUpperTriangular(qr->r, static_cast<std::int64_t>(width), qtb);
+}
+
 // One variable's update within a sweep: only t's missing cells change.
 void imputeVariableStep(std::size_t t, const Columns& original, const Bookkeeping& book,
                         std::vector<std::vector<double>>& work, std::int64_t donorCount, SplitMix64& generator) {
@@ -52,13 +64,16 @@ void imputeVariableStep(std::size_t t, const Columns& original, const Bookkeepin
     const std::size_t L = training.size();
     if (q == 0 || L <= q + 1) return;
 
-    std::vector<std::vector<double>> design(L, std::vector<double>(q));
+    // The design rows [1, predictors...] as one flat L x (q + 1) table.
+    const std::size_t width = q + 1;
+    std::vector<double> design(L * width);
     std::vector<double> y(L);
     for (std::size_t i = 0; i < L; ++i) {
-        for (std::size_t k = 0; k < q; ++k) design[i][k] = work[predictors[k]][training[i]];
+        design[i * width] = 1.0;
+        for (std::size_t k = 0; k < q; ++k) design[i * width + k + 1] = work[predictors[k]][training[i]];
         y[i] = *original[t][training[i]];
     }
-    const auto b = detail::solveOLS(design, y);
+    const auto b = solveLeastSquares(design, L, width, y);
     if (!b) return;
     const auto predict = [&](auto valueOf) {
         double sum = (*b)[0];
@@ -67,7 +82,7 @@ void imputeVariableStep(std::size_t t, const Columns& original, const Bookkeepin
     };
     std::vector<double> fitted(L);
     for (std::size_t i = 0; i < L; ++i) {
-        fitted[i] = predict([&](std::size_t k) { return design[i][k]; });
+        fitted[i] = predict([&](std::size_t k) { return design[i * width + k + 1]; });
         // Overflowing fits cannot be matched or drawn from; t keeps its fill.
         if (!std::isfinite(fitted[i])) return;
     }
@@ -303,47 +318,38 @@ std::optional<std::vector<double>> solveOLS(const std::vector<std::vector<double
         a[i * width] = 1.0;
         std::copy(designRows[i].begin(), designRows[i].end(), a.begin() + static_cast<std::ptrdiff_t>(i * width + 1));
     }
-    const auto qr = LinearAlgebra::qrDecompose(a, static_cast<std::int64_t>(n), static_cast<std::int64_t>(width));
-    if (!qr) return std::nullopt;
-    const auto qtb = qr->qtb(y);
-    if (qtb.size() != width) return std::nullopt;
-    return LinearAlgebra::solveUpperTriangular(qr->r, static_cast<std::int64_t>(width), qtb);
+    return solveLeastSquares(a, n, width, y);
 }
 
 DonorIndex::DonorIndex(std::span<const double> predicted) {
-    sortedRows_.resize(predicted.size());
-    for (std::size_t i = 0; i < predicted.size(); ++i) sortedRows_[i] = i;
-    std::sort(sortedRows_.begin(), sortedRows_.end(), [&](std::size_t a, std::size_t b) {
-        return predicted[a] < predicted[b] || (predicted[a] == predicted[b] && a < b);
-    });
-    sortedValues_.reserve(predicted.size());
-    for (const std::size_t i : sortedRows_) sortedValues_.push_back(predicted[i]);
+    sorted_.reserve(predicted.size());
+    for (std::size_t i = 0; i < predicted.size(); ++i) sorted_.emplace_back(predicted[i], i);
+    std::sort(sorted_.begin(), sorted_.end()); // by prediction, then row
 }
 
 std::size_t DonorIndex::nthNearest(double target, std::size_t k, std::size_t j) {
     // Walk outwards from the target for k steps: the last distance taken is
     // the k-th smallest. Every row at that distance is then a candidate, and
     // the candidates are ordered by distance and row as a stable sort would.
-    const std::size_t size = sortedValues_.size();
+    const std::size_t size = sorted_.size();
+    const auto distance = [&](std::size_t s) { return std::fabs(sorted_[s].first - target); };
     std::size_t hi = static_cast<std::size_t>(
-        std::lower_bound(sortedValues_.begin(), sortedValues_.end(), target) - sortedValues_.begin());
+        std::lower_bound(sorted_.begin(), sorted_.end(), target,
+                         [](const std::pair<double, std::size_t>& entry, double value) { return entry.first < value; }) -
+        sorted_.begin());
     std::size_t lo = hi; // candidates are [lo, hi)
     double kth = 0;
     for (std::size_t taken = 0; taken < k; ++taken) {
-        const double left = lo > 0 ? std::fabs(sortedValues_[lo - 1] - target) : std::numeric_limits<double>::infinity();
-        const double right = hi < size ? std::fabs(sortedValues_[hi] - target) : std::numeric_limits<double>::infinity();
-        if (hi >= size || (lo > 0 && left <= right)) {
-            kth = left;
-            --lo;
+        if (hi >= size || (lo > 0 && distance(lo - 1) <= distance(hi))) {
+            kth = distance(--lo);
         } else {
-            kth = right;
-            ++hi;
+            kth = distance(hi++);
         }
     }
-    while (lo > 0 && std::fabs(sortedValues_[lo - 1] - target) == kth) --lo;
-    while (hi < size && std::fabs(sortedValues_[hi] - target) == kth) ++hi;
+    while (lo > 0 && distance(lo - 1) == kth) --lo;
+    while (hi < size && distance(hi) == kth) ++hi;
     candidates_.clear();
-    for (std::size_t s = lo; s < hi; ++s) candidates_.emplace_back(std::fabs(sortedValues_[s] - target), sortedRows_[s]);
+    for (std::size_t s = lo; s < hi; ++s) candidates_.emplace_back(distance(s), sorted_[s].second);
     std::nth_element(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(j), candidates_.end());
     return candidates_[j].second;
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -99,8 +100,7 @@ public:
     std::size_t nthNearest(double target, std::size_t k, std::size_t j);
 
 private:
-    std::vector<double> sortedValues_;
-    std::vector<std::size_t> sortedRows_;
+    std::vector<std::pair<double, std::size_t>> sorted_; // (prediction, position)
     std::vector<std::pair<double, std::size_t>> candidates_;
 };
 
