@@ -73,6 +73,15 @@
 #include "VantrelCore/stats/SignificanceFormatting.hpp"
 #include "VantrelCore/stats/StemAndLeaf.hpp"
 
+#include "VantrelCore/models/AssumptionAudit.hpp"
+#include "VantrelCore/models/BreuschPagan.hpp"
+#include "VantrelCore/models/IRLS.hpp"
+#include "VantrelCore/models/LogisticRegressionTests.hpp"
+#include "VantrelCore/models/OrdinalRegressionTests.hpp"
+#include "VantrelCore/models/PoissonRegressionTests.hpp"
+#include "VantrelCore/models/RegressionTests.hpp"
+#include "VantrelCore/models/VarianceInflation.hpp"
+
 #include "VantrelCore/multivariate/SEMModel.hpp"
 #include "VantrelCore/multivariate/SEMModelSyntax.hpp"
 #include "VantrelCore/multivariate/StructuralEquationModel.hpp"
