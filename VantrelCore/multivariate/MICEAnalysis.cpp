@@ -1,9 +1,12 @@
 #include "VantrelCore/multivariate/MICEAnalysis.hpp"
 
+#include "VantrelCore/models/RegressionTests.hpp"
 #include "VantrelCore/multivariate/MultipleImputation.hpp"
+#include "VantrelCore/stats/MathDistributions.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vantrel::MICEAnalysis {
 namespace {
@@ -35,6 +38,59 @@ std::optional<double> pearson(const std::vector<double>& x, const std::vector<do
 }
 
 } // namespace
+
+std::vector<PooledCoefficient> pooledRegression(const Datasets& imputedDatasets,
+                                                const std::vector<std::string>& variableNames,
+                                                const std::string& outcome, const std::vector<std::string>& predictors) {
+    const auto outcomeAt = position(variableNames, outcome);
+    if (!outcomeAt || imputedDatasets.empty() || predictors.empty()) return {};
+    std::vector<std::size_t> predictorAt;
+    for (const auto& name : predictors) {
+        const auto at = position(variableNames, name);
+        if (!at) return {}; // every fit would fail
+        predictorAt.push_back(*at);
+    }
+    const auto cell = [](const std::vector<double>& row, std::size_t at) -> std::optional<double> {
+        if (at < row.size()) return row[at];
+        return std::nullopt;
+    };
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> estimates, variances;
+    for (const auto& dataset : imputedDatasets) {
+        std::vector<std::optional<double>> y;
+        std::vector<std::vector<std::optional<double>>> x(predictorAt.size());
+        for (const auto& row : dataset) {
+            y.push_back(cell(row, *outcomeAt));
+            for (std::size_t k = 0; k < predictorAt.size(); ++k) x[k].push_back(cell(row, predictorAt[k]));
+        }
+        const auto fit = RegressionTests::ordinaryLeastSquares(x, predictors, y, 0.95);
+        if (!fit) continue;
+        for (const auto& coefficient : fit->coefficients) {
+            auto found = std::find(names.begin(), names.end(), coefficient.name);
+            if (found == names.end()) {
+                names.push_back(coefficient.name);
+                estimates.emplace_back();
+                variances.emplace_back();
+                found = names.end() - 1;
+            }
+            const auto at = static_cast<std::size_t>(found - names.begin());
+            estimates[at].push_back(coefficient.estimate);
+            variances[at].push_back(coefficient.standardError * coefficient.standardError);
+        }
+    }
+    std::vector<PooledCoefficient> pooledCoefficients;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto pooled = MultipleImputation::pool(estimates[i], variances[i], 0.95);
+        if (!pooled) continue;
+        const double t = pooled->standardError > 0 ? pooled->estimate / pooled->standardError
+                                                   : std::numeric_limits<double>::quiet_NaN();
+        const double p = std::isinf(t) ? 0.0 : MathDistributions::studentTPValue(t, pooled->degreesOfFreedom);
+        pooledCoefficients.push_back({names[i], pooled->estimate, pooled->standardError, t, p,
+                                      pooled->confidenceIntervalLower, pooled->confidenceIntervalUpper,
+                                      pooled->fractionMissingInfo, pooled->degreesOfFreedom});
+    }
+    return pooledCoefficients;
+}
 
 std::optional<PooledCorrelation> pooledCorrelation(const Datasets& imputedDatasets,
                                                    const std::vector<std::string>& variableNames,

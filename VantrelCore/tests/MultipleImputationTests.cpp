@@ -1,7 +1,6 @@
 #include "VantrelCore/multivariate/MICEAnalysis.hpp"
 #include "VantrelCore/multivariate/MultipleImputation.hpp"
 #include "VantrelCore/multivariate/SplitMix64.hpp"
-#include "VantrelCore/stats/LinearAlgebra.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "testing/TestData.hpp"
@@ -394,35 +393,13 @@ Columns readComparisonData() {
     return columns;
 }
 
-// Pooled lm(y ~ x1 + x2 + x3) estimates and standard errors over the datasets.
+// Pooled lm(y ~ x1 + x2 + x3) estimates, then standard errors.
 std::vector<double> pooledSlopes(const MultipleImputationResult& result) {
-    std::vector<std::vector<double>> estimates(4), variances(4);
-    for (const auto& dataset : result.imputedDatasets) {
-        const std::size_t n = dataset.size();
-        std::vector<double> design, y;
-        for (const auto& row : dataset) {
-            design.insert(design.end(), {1.0, row[1], row[2], row[3]});
-            y.push_back(row[0]);
-        }
-        const auto qr = LinearAlgebra::qrDecompose(design, static_cast<std::int64_t>(n), 4);
-        const auto b = LinearAlgebra::solveUpperTriangular(qr->r, 4, qr->qtb(y));
-        const auto inverse = LinearAlgebra::covarianceFactorFromR(qr->r, 4);
-        double ssr = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double fitted = (*b)[0] + (*b)[1] * design[i * 4 + 1] + (*b)[2] * design[i * 4 + 2] +
-                                  (*b)[3] * design[i * 4 + 3];
-            ssr += (y[i] - fitted) * (y[i] - fitted);
-        }
-        for (std::size_t k = 0; k < 4; ++k) {
-            estimates[k].push_back((*b)[k]);
-            variances[k].push_back(ssr / static_cast<double>(n - 4) * (*inverse)[k * 4 + k]);
-        }
-    }
+    const auto pooled = MICEAnalysis::pooledRegression(result.imputedDatasets, result.variableNames, "y", {"x1", "x2", "x3"});
     std::vector<double> summary(8);
-    for (std::size_t k = 0; k < 4; ++k) {
-        const auto pooled = MultipleImputation::pool(estimates[k], variances[k], 0.95);
-        summary[k] = pooled->estimate;
-        summary[4 + k] = pooled->standardError;
+    for (std::size_t k = 0; k < 4 && k < pooled.size(); ++k) {
+        summary[k] = pooled[k].estimate;
+        summary[4 + k] = pooled[k].standardError;
     }
     return summary;
 }
@@ -468,6 +445,59 @@ TEST(MultipleImputationAgainstMice, PooledMeansAndSlopesAgreeInDistribution) {
         for (const auto& run : runs) engineSE += run[k + 4] / reps;
         EXPECT_LE(engineSE, kMiceMean[k + 4] * 1.01) << "standard error of quantity " << k;
     }
+}
+
+MICEAnalysis::Datasets regressionDatasets() {
+    MICEAnalysis::Datasets datasets;
+    for (const auto& ys : kRegressionY) {
+        std::vector<std::vector<double>> rows;
+        for (std::size_t r = 0; r < ys.size(); ++r) rows.push_back({ys[r], kRegressionX1[r], kRegressionX2[r]});
+        datasets.push_back(rows);
+    }
+    return datasets;
+}
+
+TEST(MICEAnalysisPooledRegression, EqualsPoolScalarOfLmFits) {
+    const std::vector<std::string> names = {"y", "x1", "x2"};
+    const auto pooled = MICEAnalysis::pooledRegression(regressionDatasets(), names, "y", {"x1", "x2"});
+    ASSERT_EQ(pooled.size(), 3u);
+    const std::vector<std::string> expectedNames = {"Intercept", "x1", "x2"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto& ref = kPooledRegression[k];
+        const auto& c = pooled[k];
+        EXPECT_EQ(c.name, expectedNames[k]);
+        EXPECT_NEAR(c.estimate, ref[0], 1e-12);
+        EXPECT_NEAR(c.standardError, ref[1], 1e-12);
+        EXPECT_NEAR(c.t, ref[2], 1e-10);
+        EXPECT_NEAR(c.pValue, ref[3], 1e-9 * ref[3] + 1e-15);
+        EXPECT_NEAR(c.ciLower, ref[4], 1e-9);
+        EXPECT_NEAR(c.ciUpper, ref[5], 1e-9);
+        EXPECT_NEAR(c.fractionMissingInfo, ref[6], 1e-12);
+        EXPECT_NEAR(c.degreesOfFreedom / ref[7], 1, 1e-10);
+    }
+}
+
+TEST(MICEAnalysisPooledRegression, EdgeCases) {
+    const std::vector<std::string> names = {"y", "x1", "x2"};
+    auto datasets = regressionDatasets();
+    EXPECT_TRUE(MICEAnalysis::pooledRegression({datasets[0]}, names, "y", {"x1"}).empty());
+    EXPECT_TRUE(MICEAnalysis::pooledRegression(datasets, names, "y", {"x1", "x3"}).empty());
+    EXPECT_TRUE(MICEAnalysis::pooledRegression(datasets, names, "z", {"x1"}).empty());
+    EXPECT_TRUE(MICEAnalysis::pooledRegression(datasets, names, "y", {}).empty());
+    EXPECT_TRUE(MICEAnalysis::pooledRegression({}, names, "y", {"x1"}).empty());
+    // Identical datasets: no between variance, infinite df, normal p values.
+    const MICEAnalysis::Datasets same(3, datasets[0]);
+    const auto pooled = MICEAnalysis::pooledRegression(same, names, "y", {"x1"});
+    ASSERT_EQ(pooled.size(), 2u);
+    for (const auto& c : pooled) {
+        EXPECT_EQ(c.degreesOfFreedom, kInf);
+        EXPECT_EQ(c.fractionMissingInfo, 0);
+        EXPECT_NEAR(c.pValue, std::erfc(std::fabs(c.t) / std::sqrt(2.0)), 1e-12);
+    }
+    // An unimputable (all-NaN) predictor makes every fit contribute nothing.
+    for (auto& dataset : datasets)
+        for (auto& row : dataset) row[2] = kNaN;
+    EXPECT_TRUE(MICEAnalysis::pooledRegression(datasets, names, "y", {"x1", "x2"}).empty());
 }
 
 TEST(MICEAnalysisPooledCorrelation, EqualsFisherPoolingInR) {

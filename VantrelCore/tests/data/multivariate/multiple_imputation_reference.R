@@ -60,3 +60,25 @@ cat(sprintf("const std::vector<double> kCorrelationX = {%s};\n", num(x)))
 cat(sprintf("const std::vector<std::vector<double>> kCorrelationY = {{%s}, {%s}, {%s}};\n", num(ys[[1]]), num(ys[[2]]), num(ys[[3]])))
 cat(sprintf("const double kPooledR = %s, kPooledRLower = %s, kPooledRUpper = %s, kPooledRLambda = %s;\n",
             num(tanh(s$qbar)), num(tanh(s$qbar - half)), num(tanh(s$qbar + half)), num((1 + 1/3) * s$b / s$t)))
+
+# Pooled regression: per-coefficient pool.scalar(coef, se^2, n = Inf) of
+# lm(y ~ x1 + x2) over three completed datasets of 12 rows (columns y, x1, x2).
+x1 <- c(1.2, 2.3, 3.1, 4.8, 5.0, 6.7, 7.2, 8.9, 9.4, 10.1, 11.6, 12.3)
+x2 <- c(0.5, 0.1, 0.9, 0.4, 1.3, 0.8, 1.7, 1.1, 1.9, 1.6, 2.4, 2.0)
+yr <- list(
+  c(3.1, 4.0, 6.2, 7.1, 9.4, 9.8, 12.5, 13.0, 15.2, 15.1, 18.4, 18.0),
+  c(2.8, 4.3, 6.0, 7.5, 9.1, 10.2, 12.1, 13.4, 15.6, 14.8, 18.9, 17.6),
+  c(3.4, 3.7, 6.5, 6.9, 9.8, 9.5, 12.9, 12.6, 15.0, 15.5, 18.1, 18.3)
+)
+fits <- lapply(yr, function(y) summary(lm(y ~ x1 + x2))$coefficients)
+cat("// pool.scalar over lm(y ~ x1 + x2): estimate, sqrt(t), t value, p = 2 pt(-|t|, df), 95% interval, lambda, df\n")
+cat(sprintf("const std::vector<double> kRegressionX1 = {%s};\nconst std::vector<double> kRegressionX2 = {%s};\n", num(x1), num(x2)))
+cat(sprintf("const std::vector<std::vector<double>> kRegressionY = {{%s}, {%s}, {%s}};\n", num(yr[[1]]), num(yr[[2]]), num(yr[[3]])))
+cat("const std::vector<std::vector<double>> kPooledRegression = {\n")
+for (k in 1:3) {
+  s <- pool.scalar(sapply(fits, function(f) f[k, 1]), sapply(fits, function(f) f[k, 2]^2), n = Inf)
+  se <- sqrt(s$t); tv <- s$qbar / se; half <- qt(0.975, s$df) * se
+  cat(sprintf("    {%s},\n", num(c(s$qbar, se, tv, 2 * pt(-abs(tv), s$df), s$qbar - half, s$qbar + half,
+                                     (1 + 1/3) * s$b / s$t, s$df))))
+}
+cat("};\n")
