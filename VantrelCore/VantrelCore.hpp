@@ -15,6 +15,7 @@
 #include "VantrelCore/support/ThreadPool.hpp"
 #include "VantrelCore/support/UUID.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
+#include "VantrelCore/support/VantrelEngine.hpp"
 
 #include "VantrelCore/dataset/Cell.hpp"
 #include "VantrelCore/dataset/DataVariable.hpp"
@@ -42,6 +43,11 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/import/ZipStore.hpp"
 
+#include "VantrelCore/files/MethodFile.hpp"
+#include "VantrelCore/files/ProjectArchive.hpp"
+#include "VantrelCore/files/VantrelPackageLayout.hpp"
+#include "VantrelCore/files/VantrelProjectManifest.hpp"
+
 #include "VantrelCore/multivariate/CanonicalCorrelation.hpp"
 #include "VantrelCore/multivariate/Cholesky.hpp"
 #include "VantrelCore/multivariate/ClusterAnalysis.hpp"
@@ -52,6 +58,17 @@
 #include "VantrelCore/multivariate/OmegaReliabilityAnalyzer.hpp"
 #include "VantrelCore/multivariate/PrincipalComponentsAnalyzer.hpp"
 #include "VantrelCore/multivariate/SplitMix64.hpp"
+
+#include "VantrelCore/prepare/BinnedVariableBuilder.hpp"
+#include "VantrelCore/prepare/BlankDatasetFactory.hpp"
+#include "VantrelCore/prepare/ComputedVariableBuilder.hpp"
+#include "VantrelCore/prepare/DataCleaning.hpp"
+#include "VantrelCore/prepare/DataTransforms.hpp"
+#include "VantrelCore/prepare/DatasetGridEditor.hpp"
+#include "VantrelCore/prepare/DerivedValueFormatter.hpp"
+#include "VantrelCore/prepare/NumericColumn.hpp"
+#include "VantrelCore/prepare/ScaleItemClassifier.hpp"
+
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
 #include "VantrelCore/stats/Correlation.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"

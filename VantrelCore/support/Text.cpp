@@ -194,6 +194,25 @@ bool isNumber(char32_t c) {
     return inGeneralCategories(c, U_GC_N_MASK);
 }
 
+std::vector<std::string> nameTokens(std::string_view name) {
+    static const Regex camelJoint("([a-z0-9])([A-Z])");
+    const std::string lower = lowercased(camelJoint.replaceAll(name, "$1 $2"));
+    std::vector<std::string> tokens;
+    std::string piece;
+    for (std::size_t i = 0; i < lower.size();) {
+        const std::size_t start = i;
+        const char32_t c = decodeUTF8(lower, i);
+        if (isAlphanumeric(c)) {
+            piece.append(lower, start, i - start);
+        } else if (!piece.empty()) {
+            tokens.push_back(std::move(piece));
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) tokens.push_back(std::move(piece));
+    return tokens;
+}
+
 bool extendsPreviousCharacter(char32_t c) {
     if (c < 0x80) return false;
     icuShared();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::text {
 
@@ -42,6 +43,13 @@ bool isAlphanumeric(char32_t c);
 // Letters (L*) and number characters (N*) alone, of any script.
 bool isLetter(char32_t c);
 bool isNumber(char32_t c);
+
+// The lower-case words of a column name: a blank inserted at every joint of a
+// lower-case ASCII letter or digit and an upper-case ASCII letter
+// ("([a-z0-9])([A-Z])"), lower-cased, split at every character that is not a
+// letter, mark or number, empty pieces dropped ("totalScore_2" gives "total",
+// "score", "2").
+std::vector<std::string> nameTokens(std::string_view name);
 
 // Grapheme-cluster properties: a code point that joins the character before it
 // (Extend, ZWJ, SpacingMark), and one that joins the character after it (Prepend).
