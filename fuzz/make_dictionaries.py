@@ -96,5 +96,6 @@ for name in ["csv_parser", "xlsx", "zip", "spss", "stata", "sem_syntax"]:
     write(name, TOKENS[name])
 write("survey_package", JSON_TOKENS + quoted_keys(TOKENS["survey_package"]))
 write("field_package", TOKENS["field_package"] + JSON_TOKENS + quoted_keys(TOKENS["field_package_json"]))
-for name in ["dataset_json", "qual_workspace", "integration_workspace", "field_draft", "project_manifest", "project_archive"]:
+for name in ["dataset_json", "qual_workspace", "integration_workspace", "field_draft", "project_manifest",
+             "project_archive", "handoff"]:
     write(name, JSON_TOKENS + quoted_keys(corpus_keys(name)))

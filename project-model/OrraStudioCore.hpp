@@ -21,6 +21,9 @@
 #include "project-model/field/OrraFieldWorkspace.hpp"
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
 
+#include "project-model/qual/OrraQualHandoffBundle.hpp"
+#include "project-model/qual/OrraQualHandoffImporter.hpp"
+#include "project-model/qual/OrraQualHandoffRecords.hpp"
 #include "project-model/qual/OrraQualResponseRef.hpp"
 #include "project-model/qual/OrraQualTrustworthiness.hpp"
 #include "project-model/qual/OrraQualWorkspace.hpp"

@@ -84,7 +84,7 @@ OrraStudioMenus::OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* pare
     addItem(file, entryTitle("file-new-project"), QKeySequence(QStringLiteral("Ctrl+N")), true, send("file-new-project"));
     addItem(file, entryTitle("file-open-project"), QKeySequence(QStringLiteral("Ctrl+O")), true, send("file-open-project"));
     addItem(file, entryTitle("file-open-field-package"), {}, true, send("file-open-field-package"));
-    addItem(file, QStringLiteral("Import from Narrix…"), {}, true, [this] {
+    narrixItem_ = addItem(file, QStringLiteral("Import from Narrix…"), {}, false, [this] {
         if (handlers_.importFromNarrix) handlers_.importFromNarrix();
     });
     file->addSeparator();
@@ -189,6 +189,7 @@ QAction* OrraStudioMenus::addItem(QMenu* menu, const QString& title, const QKeyS
 void OrraStudioMenus::refresh() {
     const bool ready = handlers_.workspaceReady && handlers_.workspaceReady();
     for (QAction* item : workspaceItems_) item->setEnabled(ready);
+    narrixItem_->setEnabled(handlers_.narrixImportEnabled ? handlers_.narrixImportEnabled() : ready);
 
     // The stored choice is marked; a value that is none of the three marks none.
     const QString stored = handlers_.appearanceRaw ? q(handlers_.appearanceRaw()) : QStringLiteral("system");

@@ -41,6 +41,9 @@ public:
         std::function<void(const std::string&)> sendCommand;
         std::function<void(const std::string&)> loadStage;
         std::function<void()> importFromNarrix;
+        // Whether "Import from Narrix…" is enabled; absent: workspaceReady.
+        // The native workspace offers the import while it shows.
+        std::function<bool()> narrixImportEnabled;
         std::function<std::string()> appearanceRaw;
         std::function<void(const std::string&)> setAppearanceRaw;
         std::function<void()> showAbout;
@@ -63,6 +66,7 @@ private:
     Handlers handlers_;
     std::map<QString, QMenu*> menus_;
     std::vector<QAction*> workspaceItems_;
+    QAction* narrixItem_ = nullptr;
     QActionGroup* themeGroup_ = nullptr;
 };
 

@@ -26,6 +26,9 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
     handlers.loadStage = [](const std::string&) {};
     handlers.appearanceRaw = [this] { return app_.appearanceRaw(); };
     handlers.setAppearanceRaw = [this](const std::string& value) { app_.setAppearanceRaw(value); };
+    // The native import of a Narrix bundle, offered while the workspace shows.
+    handlers.importFromNarrix = [this] { app_.legacyState().importNarrixHandoff(); };
+    handlers.narrixImportEnabled = [this] { return root_ != nullptr; };
     handlers.showAbout = [this] { app_.showAboutPanel(); };
     handlers.checkForUpdates = [this] { app_.showUpdateCheck(); };
     handlers.quit = [this] { app_.quit(); };
@@ -89,6 +92,7 @@ void OrraStudioWindow::showGatedContent() {
     content_->show();
     if (agreement_) agreement_->setFocus();
     configurator_->schedule();
+    menus_->refresh();
     emit contentChanged();
 }
 

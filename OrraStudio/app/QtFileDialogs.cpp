@@ -68,6 +68,7 @@ std::optional<std::filesystem::path> QtFileDialogs::chooseFileToOpen(const OpenP
     QFileDialog dialog(parent_, q(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, q(request.message));
     const QStringList filters = nameFilters(request.allowedExtensions, request.allowsOtherFileTypes);
     if (request.canChooseDirectories) {
         // A project package is a folder: list folders, and the package's own

@@ -22,6 +22,7 @@ struct SavePanelRequest {
 
 struct OpenPanelRequest {
     std::string title;                          // "Open Orra Studio Project"
+    std::string message;                        // a line under the title; empty: none
     std::vector<std::string> allowedExtensions; // without the dot; empty: any file
     bool allowsOtherFileTypes = false;          // offer files outside allowedExtensions too
     bool canChooseFiles = true;

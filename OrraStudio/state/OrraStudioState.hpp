@@ -223,6 +223,17 @@ public:
     bool isImporting() const { return importWorker_ != nullptr; }
     // The field-package panel, then importDataInBackground with the chosen file.
     void importFieldPackage();
+    // A Narrix hand-off bundle becomes a new project: the bundle panel, the
+    // save panel, then the bundle is read and the package written on a worker
+    // thread (isImporting() meanwhile); back on the state's thread the package
+    // opens on the codebook step with "Imported from Narrix: <n> cases, <m>
+    // codes.". A failure sets importError and clears statusMessage, and the
+    // open project stays; cancelling a panel only clears importError.
+    // Ignored while an import runs.
+    void importNarrixHandoff();
+    // The package name proposed for a bundle: its folder name without every
+    // ".vqual-handoff", then ".vorra"; "Narrix Import.vorra" when nothing remains.
+    static std::string narrixProjectFilename(const std::filesystem::path& bundle);
     // The question before such a replacement, with Replace and Cancel:
     // "Replace the data of <title>?" over "Its <n> coded answers and <q>
     // quotes stay tied to row numbers and may no longer match their answers."
@@ -538,6 +549,9 @@ private:
     void finishImport(const ImportJob& job, std::shared_ptr<vantrel::ImportedDataset> dataset,
                       std::optional<std::string> error);
     void ensureProjectForImport(const std::string& suggestedTitle);
+    // Opens the package a Narrix import wrote, or reports the import's failure.
+    void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
+                            std::int64_t codesImported, std::optional<std::string> error);
     void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel);
     void persistDatasetIfNeeded();
     void mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule);

@@ -1,7 +1,8 @@
 // Bringing a dataset into the workspace and giving every variable its
 // research role: the import panels, the question before coded data is
 // replaced, the read on a worker thread, the project made for an import, the
-// adoption of a dataset, the role operations and the data map's summaries.
+// adoption of a dataset, a Narrix hand-off bundle made into a project, the
+// role operations and the data map's summaries.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
@@ -12,6 +13,7 @@
 #include "VantrelCore/support/NumberText.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectError.hpp"
+#include "project-model/qual/OrraQualHandoffImporter.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -156,6 +158,85 @@ void OrraStudioState::importFieldPackage() {
     const auto chosen = dialogs().chooseFileToOpen(request);
     if (!chosen || chosen->empty()) return;
     importDataInBackground(*chosen);
+}
+
+std::string OrraStudioState::narrixProjectFilename(const std::filesystem::path& bundle) {
+    constexpr std::string_view kBundleEnding = ".vqual-handoff";
+    std::string name = bundle.has_filename() ? bundle.filename().string() : bundle.parent_path().filename().string();
+    for (std::size_t at = name.find(kBundleEnding); at != std::string::npos; at = name.find(kBundleEnding, at))
+        name.erase(at, kBundleEnding.size());
+    return name.empty() ? std::string("Narrix Import.vorra") : name + ".vorra";
+}
+
+void OrraStudioState::importNarrixHandoff() {
+    if (isImporting()) return;
+    setImportError(std::nullopt);
+
+    OpenPanelRequest bundlePanel;
+    bundlePanel.title = "Import from Narrix";
+    bundlePanel.message = "Choose a Narrix handoff bundle (.vqual-handoff folder).";
+    bundlePanel.canChooseFiles = true;
+    bundlePanel.canChooseDirectories = true; // the bundle is a folder
+    const auto bundle = dialogs().chooseFileToOpen(bundlePanel);
+    if (!bundle || bundle->empty()) return;
+
+    SavePanelRequest projectPanel;
+    projectPanel.title = "Save Orra Studio Project";
+    projectPanel.message = "Narrix coding and transcripts will be imported into this mixed-methods project.";
+    projectPanel.proposedName = narrixProjectFilename(*bundle);
+    projectPanel.allowedExtensions = {"vorra"};
+    projectPanel.canCreateDirectories = true;
+    const auto chosen = dialogs().chooseSaveLocation(projectPanel);
+    if (!chosen || chosen->empty()) return;
+    const std::filesystem::path destination = VariableRoles::projectLocationForImport(*chosen);
+
+    // The worker reads the bundle and writes the new package, touching nothing
+    // of the state; the package opens back here (see startBackgroundImport).
+    importWorker_ = std::make_unique<std::jthread>([this, bundle = *bundle, destination] {
+        std::optional<std::filesystem::path> projectURL;
+        std::int64_t rows = 0;
+        std::int64_t codes = 0;
+        std::optional<std::string> error;
+        try {
+            const auto result = OrraQualHandoffImporter::importHandoff(bundle, destination);
+            projectURL = result.projectURL;
+            rows = result.rowCount;
+            codes = result.codesImported;
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, projectURL, rows, codes, error] {
+                importWorker_.reset();
+                emit isImportingChanged();
+                finishNarrixImport(projectURL, rows, codes, error);
+            },
+            Qt::QueuedConnection);
+    });
+    emit isImportingChanged();
+}
+
+void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
+                                         std::int64_t codesImported, std::optional<std::string> error) {
+    if (!error) {
+        try {
+            // Replaces the open project whether or not it has unsaved changes.
+            openProject(*projectURL);
+        } catch (const std::exception& failure) {
+            // The complete package stays on disk.
+            error = failure.what();
+        }
+    }
+    if (error) {
+        setImportError(std::move(*error));
+        setStatusMessage(std::nullopt);
+        return;
+    }
+    if (!manifest_ || !manifest_->design) setStudyDesign(OrraStudyDesign::explanatory);
+    goToPipelineStep(OrraPipelineStepID::codebookEvidence);
+    setStatusMessage("Imported from Narrix: " + vantrel::numtext::integer(rowCount) + " cases, " +
+                     vantrel::numtext::integer(codesImported) + " codes.");
 }
 
 void OrraStudioState::ensureProjectForImport(const std::string& suggestedTitle) {

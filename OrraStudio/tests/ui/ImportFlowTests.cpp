@@ -1,19 +1,26 @@
 // An import started from the Overview's buttons, in the application's window:
 // the file is read on a worker while the window shows the busy cursor and
 // keeps taking input, and replacing the data of a project whose answers are
-// coded asks first (the question scripted, with its exact sentence).
+// coded asks first (the question scripted, with its exact sentence). A Narrix
+// bundle imported from the File menu opens as a project on the codebook.
 
 #include "AppWindowTestSupport.hpp"
 
+#include "OrraStudio/app/OrraStudioMenus.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
+#include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 #include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
 #include "OrraStudio/tests/ReaderGate.hpp"
 
 #include "VantrelUI/tests/ui/UiTestSupport.hpp"
 
+#include "testing/TestData.hpp"
+
+#include <QAction>
 #include <QCursor>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 
 namespace orra::apptest {
@@ -119,6 +126,41 @@ TEST_F(ImportFlowTest, ReplacingCodedDataAsksFirstAndCancelKeepsEverything) {
     EXPECT_EQ(alerts->requests.size(), 2u);
     EXPECT_EQ(state().dataset().rowCount(), 2u);
     EXPECT_EQ(state().statusMessage(), "Imported import: 2 rows, 2 variables.");
+}
+
+TEST_F(ImportFlowTest, ANarrixBundleFromTheFileMenuOpensOnTheCodebook) {
+    // Offered in the native workspace, unlike the items of the browser-hosted one.
+    QAction* item = app->window().menus().action("File", QStringLiteral("Import from Narrix…"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_FALSE(app->window().menus().action("File", QStringLiteral("Import Data…"))->isEnabled());
+
+    dialogs->openAnswers.push_back(orra::testing::modelTestData() / "handoff" / "Study.vqual-handoff");
+    dialogs->saveAnswers.push_back(root() / "Teachers");
+    item->trigger();
+    EXPECT_TRUE(state().isImporting());
+    EXPECT_TRUE(busyCursorShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state().isImporting(); }, 20000));
+    EXPECT_FALSE(busyCursorShown());
+
+    EXPECT_EQ(state().projectURL(), root() / "Teachers.vorra");
+    EXPECT_EQ(state().statusMessage(), "Imported from Narrix: 12 cases, 5 codes.");
+    OrraQualCodebookView* screen = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            screen = nullptr;
+            // The screen has no meta-object of its own: find it by its C++ type.
+            for (auto* widget : app->window().findChildren<QWidget*>())
+                if (auto* candidate = dynamic_cast<OrraQualCodebookView*>(widget); candidate && candidate->isVisible())
+                    screen = candidate;
+            return screen && !screen->rows().empty();
+        },
+        5000));
+    std::vector<vantrel::UUID> listed, imported;
+    for (const CodebookRow* row : screen->rows()) listed.push_back(row->codeID());
+    for (const auto& code : state().qualWorkspaceStorage().codes) imported.push_back(code.id);
+    EXPECT_EQ(listed.size(), 5u);
+    EXPECT_TRUE(std::is_permutation(listed.begin(), listed.end(), imported.begin(), imported.end()));
 }
 
 } // namespace

@@ -1,0 +1,150 @@
+// Importing a Narrix hand-off bundle through the workspace state: the two
+// panels and the name they propose, the destination's extension, the project
+// opened on the codebook step, failures that keep the open project, and
+// cancelling either panel.
+
+#include "StateTestSupport.hpp"
+
+#include "testing/TestData.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace orra;
+using namespace orra::testing;
+
+namespace {
+
+fs::path bundle(const std::string& name) { return orra::testing::modelTestData() / "handoff" / name; }
+
+const std::string kStudyStatus = "Imported from Narrix: 12 cases, 5 codes.";
+
+class NarrixImportStateTest : public StateTest {
+protected:
+    // Runs the import with the scripted answers to both panels and waits for it.
+    void importWith(OrraStudioState& state, std::optional<fs::path> chosenBundle, std::optional<fs::path> destination) {
+        dialogs->openAnswers.push_back(std::move(chosenBundle));
+        dialogs->saveAnswers.push_back(std::move(destination));
+        state.importNarrixHandoff();
+        ASSERT_TRUE(waitForImport(state));
+    }
+};
+
+} // namespace
+
+TEST_F(NarrixImportStateTest, PanelsProposeTheBundlesNameAsAProject) {
+    struct Case {
+        std::string bundleName;
+        std::string proposed;
+    };
+    const std::vector<Case> cases = {
+        {"Study.vqual-handoff", "Study.vorra"},
+        {".vqual-handoff", "Narrix Import.vorra"},
+        {"Wave.vqual-handoff.vqual-handoff", "Wave.vorra"},
+        {"Interviews 2025", "Interviews 2025.vorra"},
+    };
+    auto state = makeState();
+    for (const Case& c : cases) {
+        importWith(*state, root / c.bundleName, std::nullopt);
+        ASSERT_FALSE(dialogs->saveRequests.empty());
+        EXPECT_EQ(dialogs->saveRequests.back().proposedName, c.proposed) << c.bundleName;
+    }
+    const OpenPanelRequest& open = dialogs->openRequests.front();
+    EXPECT_EQ(open.title, "Import from Narrix");
+    EXPECT_EQ(open.message, "Choose a Narrix handoff bundle (.vqual-handoff folder).");
+    EXPECT_TRUE(open.canChooseDirectories);
+    const SavePanelRequest& save = dialogs->saveRequests.front();
+    EXPECT_EQ(save.title, "Save Orra Studio Project");
+    EXPECT_EQ(save.message, "Narrix coding and transcripts will be imported into this mixed-methods project.");
+    EXPECT_EQ(save.allowedExtensions, std::vector<std::string>{"vorra"});
+    EXPECT_TRUE(save.canCreateDirectories);
+}
+
+TEST_F(NarrixImportStateTest, ASuccessfulImportOpensTheProjectOnTheCodebookStep) {
+    struct Case {
+        std::string typed;
+        std::string package;
+    };
+    for (const Case& c : std::vector<Case>{{"Results", "Results.vorra"}, {"Results.VORRA", "Results.VORRA"}}) {
+        auto state = makeState();
+        state->openProject(makePackage("Open " + c.typed, "Open"));
+        state->setDirty(true); // replaced all the same
+
+        dialogs->openAnswers.push_back(bundle("Study.vqual-handoff"));
+        dialogs->saveAnswers.push_back(root / c.typed);
+        state->importNarrixHandoff();
+        EXPECT_TRUE(state->isImporting());
+        ASSERT_TRUE(waitForImport(*state));
+
+        EXPECT_EQ(state->importError(), std::nullopt);
+        EXPECT_EQ(state->projectURL(), root / c.package);
+        EXPECT_EQ(state->statusMessage(), kStudyStatus);
+        EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::codebookEvidence);
+        EXPECT_EQ(state->selection(), OrraStudioScreen::qualCodebook);
+        ASSERT_TRUE(state->manifest());
+        EXPECT_EQ(state->manifest()->title, "Teacher Wellbeing Interviews");
+        EXPECT_EQ(state->manifest()->design, OrraStudyDesign::explanatory);
+        EXPECT_EQ(state->dataset().rowCount(), 12u);
+        EXPECT_EQ(state->qualWorkspaceStorage().codes.size(), 5u);
+        EXPECT_EQ(state->qualWorkspaceStorage().applications.size(), 7u);
+        EXPECT_FALSE(state->isDirty());
+    }
+}
+
+TEST_F(NarrixImportStateTest, AFailureIsReportedAndKeepsTheOpenProject) {
+    const fs::path taken = root / "Taken.vorra";
+    fs::create_directories(taken);
+    struct Case {
+        fs::path bundle;
+        fs::path destination;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {bundle("Study.vqual-handoff"), taken, "Could not save project: A project already exists at this location."},
+        {bundle("errors/version-3.vqual-handoff"), root / "New",
+         "Narrix handoff version 3 is not supported by this Orra Studio build."},
+        {root / "absent.vqual-handoff", root / "New", "This folder is not a valid Narrix handoff bundle."},
+    };
+    auto state = makeState();
+    const fs::path open = makePackage("Current", "Current");
+    state->openProject(open);
+    ASSERT_TRUE(state->statusMessage());
+    const OrraPipelineStepID step = state->activePipelineStepID();
+    for (const Case& c : cases) {
+        importWith(*state, c.bundle, c.destination);
+        EXPECT_EQ(state->importError(), c.error);
+        EXPECT_EQ(state->statusMessage(), std::nullopt);
+        EXPECT_EQ(state->projectURL(), open);
+        EXPECT_EQ(state->activePipelineStepID(), step);
+        EXPECT_FALSE(fs::exists(root / "New.vorra"));
+    }
+}
+
+TEST_F(NarrixImportStateTest, CancellingEitherPanelOnlyClearsTheImportError) {
+    auto state = makeState();
+    const fs::path open = makePackage("Current", "Current");
+    state->openProject(open);
+    state->goToPipelineStep(OrraPipelineStepID::overview);
+    for (const bool atSavePanel : {false, true}) {
+        importWith(*state, root / "absent.vqual-handoff", root / "New");
+        ASSERT_TRUE(state->importError());
+        state->saveProject();
+        ASSERT_EQ(state->statusMessage(), "Saved.");
+        ASSERT_TRUE(state->importError());
+
+        dialogs->openAnswers.push_back(atSavePanel ? std::optional<fs::path>(bundle("Study.vqual-handoff"))
+                                                   : std::nullopt);
+        dialogs->saveAnswers.push_back(std::nullopt);
+        state->importNarrixHandoff();
+        EXPECT_FALSE(state->isImporting());
+        EXPECT_EQ(state->importError(), std::nullopt);
+        EXPECT_EQ(state->statusMessage(), "Saved.");
+        EXPECT_EQ(state->projectURL(), open);
+        EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
+        dialogs->saveAnswers.clear();
+    }
+    EXPECT_FALSE(fs::exists(root / "New.vorra"));
+}
