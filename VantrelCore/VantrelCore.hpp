@@ -48,6 +48,17 @@
 #include "VantrelCore/files/VantrelPackageLayout.hpp"
 #include "VantrelCore/files/VantrelProjectManifest.hpp"
 
+#include "VantrelCore/multivariate/CanonicalCorrelation.hpp"
+#include "VantrelCore/multivariate/Cholesky.hpp"
+#include "VantrelCore/multivariate/ClusterAnalysis.hpp"
+#include "VantrelCore/multivariate/DiscriminantAnalysis.hpp"
+#include "VantrelCore/multivariate/FactorAnalyzer.hpp"
+#include "VantrelCore/multivariate/MICEAnalysis.hpp"
+#include "VantrelCore/multivariate/MultipleImputation.hpp"
+#include "VantrelCore/multivariate/OmegaReliabilityAnalyzer.hpp"
+#include "VantrelCore/multivariate/PrincipalComponentsAnalyzer.hpp"
+#include "VantrelCore/multivariate/SplitMix64.hpp"
+
 #include "VantrelCore/prepare/BinnedVariableBuilder.hpp"
 #include "VantrelCore/prepare/BlankDatasetFactory.hpp"
 #include "VantrelCore/prepare/ComputedVariableBuilder.hpp"

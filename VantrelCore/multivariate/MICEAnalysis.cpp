@@ -1,0 +1,125 @@
+#include "VantrelCore/multivariate/MICEAnalysis.hpp"
+
+#include "VantrelCore/models/RegressionTests.hpp"
+#include "VantrelCore/multivariate/MultipleImputation.hpp"
+#include "VantrelCore/stats/MathDistributions.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vantrel::MICEAnalysis {
+namespace {
+
+std::optional<std::size_t> position(const std::vector<std::string>& names, const std::string& name) {
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - names.begin());
+}
+
+std::optional<double> pearson(const std::vector<double>& x, const std::vector<double>& y) {
+    if (x.size() < 2 || x.size() != y.size()) return std::nullopt;
+    const double n = static_cast<double>(x.size());
+    double xMean = 0, yMean = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        xMean += x[i];
+        yMean += y[i];
+    }
+    xMean /= n;
+    yMean /= n;
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - xMean) * (y[i] - yMean);
+        sxx += (x[i] - xMean) * (x[i] - xMean);
+        syy += (y[i] - yMean) * (y[i] - yMean);
+    }
+    if (!(sxx > 0 && syy > 0)) return std::nullopt;
+    return sxy / (std::sqrt(sxx) * std::sqrt(syy));
+}
+
+} // namespace
+
+std::vector<PooledCoefficient> pooledRegression(const Datasets& imputedDatasets,
+                                                const std::vector<std::string>& variableNames,
+                                                const std::string& outcome, const std::vector<std::string>& predictors) {
+    const auto outcomeAt = position(variableNames, outcome);
+    if (!outcomeAt || imputedDatasets.empty() || predictors.empty()) return {};
+    std::vector<std::size_t> predictorAt;
+    for (const auto& name : predictors) {
+        const auto at = position(variableNames, name);
+        if (!at) return {}; // every fit would fail
+        predictorAt.push_back(*at);
+    }
+    const auto cell = [](const std::vector<double>& row, std::size_t at) -> std::optional<double> {
+        if (at < row.size()) return row[at];
+        return std::nullopt;
+    };
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> estimates, variances;
+    for (const auto& dataset : imputedDatasets) {
+        std::vector<std::optional<double>> y;
+        std::vector<std::vector<std::optional<double>>> x(predictorAt.size());
+        for (const auto& row : dataset) {
+            y.push_back(cell(row, *outcomeAt));
+            for (std::size_t k = 0; k < predictorAt.size(); ++k) x[k].push_back(cell(row, predictorAt[k]));
+        }
+        const auto fit = RegressionTests::ordinaryLeastSquares(x, predictors, y, 0.95);
+        if (!fit) continue;
+        for (const auto& coefficient : fit->coefficients) {
+            auto found = std::find(names.begin(), names.end(), coefficient.name);
+            if (found == names.end()) {
+                names.push_back(coefficient.name);
+                estimates.emplace_back();
+                variances.emplace_back();
+                found = names.end() - 1;
+            }
+            const auto at = static_cast<std::size_t>(found - names.begin());
+            estimates[at].push_back(coefficient.estimate);
+            variances[at].push_back(coefficient.standardError * coefficient.standardError);
+        }
+    }
+    std::vector<PooledCoefficient> pooledCoefficients;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto pooled = MultipleImputation::pool(estimates[i], variances[i], 0.95);
+        if (!pooled) continue;
+        const double t = pooled->standardError > 0 ? pooled->estimate / pooled->standardError
+                                                   : std::numeric_limits<double>::quiet_NaN();
+        const double p = std::isinf(t) ? 0.0 : MathDistributions::studentTPValue(t, pooled->degreesOfFreedom);
+        pooledCoefficients.push_back({names[i], pooled->estimate, pooled->standardError, t, p,
+                                      pooled->confidenceIntervalLower, pooled->confidenceIntervalUpper,
+                                      pooled->fractionMissingInfo, pooled->degreesOfFreedom});
+    }
+    return pooledCoefficients;
+}
+
+std::optional<PooledCorrelation> pooledCorrelation(const Datasets& imputedDatasets,
+                                                   const std::vector<std::string>& variableNames,
+                                                   const std::string& x, const std::string& y,
+                                                   double confidenceLevel) {
+    const auto xAt = position(variableNames, x);
+    const auto yAt = position(variableNames, y);
+    if (!xAt || !yAt || imputedDatasets.empty()) return std::nullopt;
+    std::vector<double> estimates, variances;
+    for (const auto& dataset : imputedDatasets) {
+        if (dataset.size() <= 3) continue;
+        std::vector<double> xs, ys;
+        for (const auto& row : dataset) {
+            if (row.size() <= std::max(*xAt, *yAt)) continue;
+            xs.push_back(row[*xAt]);
+            ys.push_back(row[*yAt]);
+        }
+        // The Fisher variance needs n > 3 pairs once short rows are left out.
+        if (xs.size() <= 3) continue;
+        const auto r = pearson(xs, ys);
+        if (!r) continue;
+        estimates.push_back(std::atanh(std::clamp(*r, -0.999999, 0.999999)));
+        variances.push_back(1.0 / (static_cast<double>(xs.size()) - 3.0));
+    }
+    const auto pooled = MultipleImputation::pool(estimates, variances, confidenceLevel);
+    if (!pooled) return std::nullopt;
+    return PooledCorrelation{std::tanh(pooled->estimate), std::tanh(pooled->confidenceIntervalLower),
+                             std::tanh(pooled->confidenceIntervalUpper), pooled->fractionMissingInfo,
+                             pooled->m};
+}
+
+} // namespace vantrel::MICEAnalysis

@@ -1,0 +1,370 @@
+#include "VantrelCore/multivariate/MultipleImputation.hpp"
+
+#include "VantrelCore/multivariate/SplitMix64.hpp"
+#include "VantrelCore/stats/LinearAlgebra.hpp"
+#include "VantrelCore/stats/MathDistributions.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace vantrel::MultipleImputation {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool isPresent(const std::optional<double>& value) { return value.has_value() && std::isfinite(*value); }
+
+struct Bookkeeping {
+    std::int64_t missingCells = 0;
+    std::vector<std::vector<std::size_t>> observedRows;
+    std::vector<std::vector<std::size_t>> missingRows;
+    std::vector<bool> unimputable;
+    std::vector<std::size_t> incomplete;
+};
+
+Bookkeeping bookkeeping(const Columns& columns) {
+    Bookkeeping book;
+    const std::size_t p = columns.size();
+    book.observedRows.resize(p);
+    book.missingRows.resize(p);
+    book.unimputable.resize(p);
+    for (std::size_t j = 0; j < p; ++j) {
+        for (std::size_t r = 0; r < columns[j].size(); ++r)
+            (isPresent(columns[j][r]) ? book.observedRows[j] : book.missingRows[j]).push_back(r);
+        book.missingCells += static_cast<std::int64_t>(book.missingRows[j].size());
+        book.unimputable[j] = book.observedRows[j].empty();
+        if (!book.missingRows[j].empty()) book.incomplete.push_back(j);
+    }
+    return book;
+}
+
+// Intercept and slopes from a flat rows x width design whose first column is
+// all ones; absent when width >= rows + 1 or the design is rank-deficient.
+std::optional<std::vector<double>> solveLeastSquares(std::span<const double> design, std::size_t rows,
+                                                     std::size_t width, std::span<const double> y) {
+    if (rows == 0 || y.size() != rows || width > rows) return std::nullopt;
+    const auto qr = LinearAlgebra::qrDecompose(design, static_cast<std::int64_t>(rows), static_cast<std::int64_t>(width));
+    if (!qr) return std::nullopt;
+    const auto qtb = qr->qtb(y);
+    if (qtb.size() != width) return std::nullopt;
+    return LinearAlgebra::solveUpperTriangular(qr->r, static_cast<std::int64_t>(width), qtb);
+}
+
+// One variable's update within a sweep: only t's missing cells change.
+void imputeVariableStep(std::size_t t, const Columns& original, const Bookkeeping& book,
+                        std::vector<std::vector<double>>& work, std::int64_t donorCount, SplitMix64& generator) {
+    std::vector<std::size_t> predictors;
+    for (std::size_t j = 0; j < work.size(); ++j)
+        if (j != t && !book.unimputable[j]) predictors.push_back(j);
+    const std::size_t q = predictors.size();
+    const auto& training = book.observedRows[t];
+    const std::size_t L = training.size();
+    if (q == 0 || L <= q + 1) return;
+
+    // The design rows [1, predictors...] as one flat L x (q + 1) table.
+    const std::size_t width = q + 1;
+    std::vector<double> design(L * width);
+    std::vector<double> y(L);
+    for (std::size_t i = 0; i < L; ++i) {
+        design[i * width] = 1.0;
+        for (std::size_t k = 0; k < q; ++k) design[i * width + k + 1] = work[predictors[k]][training[i]];
+        y[i] = *original[t][training[i]];
+    }
+    const auto b = solveLeastSquares(design, L, width, y);
+    if (!b) return;
+    const auto predict = [&](auto valueOf) {
+        double sum = (*b)[0];
+        for (std::size_t k = 0; k < q; ++k) sum += (*b)[k + 1] * valueOf(k);
+        return sum;
+    };
+    std::vector<double> fitted(L);
+    for (std::size_t i = 0; i < L; ++i) {
+        fitted[i] = predict([&](std::size_t k) { return design[i * width + k + 1]; });
+        // Overflowing fits cannot be matched or drawn from; t keeps its fill.
+        if (!std::isfinite(fitted[i])) return;
+    }
+
+    const std::size_t k = std::min<std::size_t>(L, static_cast<std::size_t>(std::max<std::int64_t>(donorCount, 0)));
+    if (k > 0) {
+        detail::DonorIndex donors(fitted);
+        for (const std::size_t r : book.missingRows[t]) {
+            const double target = predict([&](std::size_t c) { return work[predictors[c]][r]; });
+            if (!std::isfinite(target)) continue;
+            const std::size_t j = static_cast<std::size_t>(generator.next() % k);
+            work[t][r] = y[donors.nthNearest(target, k, j)];
+        }
+        return;
+    }
+    double ssr = 0;
+    for (std::size_t i = 0; i < L; ++i) ssr += (y[i] - fitted[i]) * (y[i] - fitted[i]);
+    const double sigma = std::sqrt(ssr / static_cast<double>(L - q - 1));
+    for (const std::size_t r : book.missingRows[t]) {
+        const double u1 = generator.nextUnitDouble();
+        const double u2 = generator.nextUnitDouble();
+        const double z = std::sqrt(-2.0 * std::log(std::max(u1, 1e-300))) * std::cos(2.0 * std::numbers::pi * u2);
+        work[t][r] = predict([&](std::size_t c) { return work[predictors[c]][r]; }) + sigma * z;
+    }
+}
+
+AnalysisReadiness imputationReadiness(const Columns& columns, const std::vector<std::string>& names,
+                                      const Bookkeeping& book, std::int64_t n, std::int64_t m) {
+    using enum AnalysisReadinessStatus;
+    AnalysisReadiness readiness;
+    readiness.minimumRequired = "at least one observed value per variable; 30+ rows and 5+ imputations recommended";
+    readiness.totalRows = n;
+    readiness.validCases = n;
+    const auto p = static_cast<std::int64_t>(columns.size());
+    if (book.missingCells == 0)
+        readiness.issues.push_back({caution, "No values are missing, so imputation returns the observed data unchanged."});
+    if (static_cast<double>(book.missingCells) / (static_cast<double>(p) * static_cast<double>(n)) > 0.4)
+        readiness.issues.push_back({caution, "More than 40% of cells are missing; imputed values carry substantial "
+                                             "uncertainty and should be treated as exploratory."});
+    std::string unimputable;
+    for (std::size_t j = 0; j < columns.size(); ++j)
+        if (book.unimputable[j]) unimputable += (unimputable.empty() ? "" : ", ") + names[j];
+    if (!unimputable.empty())
+        readiness.issues.push_back({caution, "These variables have no observed values and cannot be imputed; they "
+                                             "are left missing rather than filled: " + unimputable + "."});
+    if (n <= 29)
+        readiness.issues.push_back({caution, "There are fewer than 30 rows (" + numtext::integer(n) +
+                                                 "); chained-equation models are unstable on small samples."});
+    if (m < 5)
+        readiness.issues.push_back({caution, "Fewer than 5 imputations (" + numtext::integer(m) +
+                                                 "); pooled standard errors may be imprecise."});
+    readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
+    return readiness;
+}
+
+std::vector<std::vector<double>> fillEach(const Columns& columns,
+                                          double (*fill)(std::vector<double>& present)) {
+    std::vector<std::vector<double>> filled(columns.size());
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+        std::vector<double> present;
+        for (const auto& value : columns[j])
+            if (isPresent(value)) present.push_back(*value);
+        const double replacement = present.empty() ? 0.0 : fill(present);
+        filled[j].reserve(columns[j].size());
+        for (const auto& value : columns[j]) filled[j].push_back(isPresent(value) ? *value : replacement);
+    }
+    return filled;
+}
+
+double meanOf(std::vector<double>& values) {
+    double sum = 0;
+    for (const double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+double medianOf(std::vector<double>& values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+}
+
+} // namespace
+
+std::optional<MultipleImputationResult> impute(const Columns& columns, const std::vector<std::string>& variableNames,
+                                               std::int64_t m, std::int64_t maxIterations, std::uint64_t seed,
+                                               std::int64_t donorCount, const ContinuePoll& shouldContinue) {
+    if (columns.empty() || variableNames.size() != columns.size() || columns.front().empty() || m < 1 ||
+        maxIterations < 1)
+        return std::nullopt;
+    const std::size_t n = columns.front().size();
+    const std::size_t p = columns.size();
+    for (const auto& column : columns)
+        if (column.size() != n) return std::nullopt;
+    // p * n is bounded by the input itself; the m copies are not.
+    if (m > maximumImputedCells / static_cast<std::int64_t>(n * p)) return std::nullopt;
+
+    const Bookkeeping book = bookkeeping(columns);
+    const auto start = meanImpute(columns);
+    SplitMix64 generator(seed);
+
+    MultipleImputationResult result;
+    result.imputedDatasets.reserve(static_cast<std::size_t>(m));
+    for (std::int64_t d = 0; d < m; ++d) {
+        auto work = start;
+        for (std::int64_t sweep = 0; sweep < maxIterations; ++sweep) {
+            if (shouldContinue && !shouldContinue()) return std::nullopt;
+            for (const std::size_t t : book.incomplete)
+                if (!book.unimputable[t]) imputeVariableStep(t, columns, book, work, donorCount, generator);
+        }
+        std::vector<std::vector<double>> rows(n, std::vector<double>(p));
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t j = 0; j < p; ++j) rows[r][j] = book.unimputable[j] ? kNaN : work[j][r];
+        result.imputedDatasets.push_back(std::move(rows));
+    }
+    result.m = m;
+    result.iterations = maxIterations;
+    result.variableNames = variableNames;
+    result.seed = seed;
+    result.readiness = imputationReadiness(columns, variableNames, book, static_cast<std::int64_t>(n), m);
+    return result;
+}
+
+std::optional<PooledEstimate> pool(std::span<const double> estimates, std::span<const double> variances,
+                                   double confidenceLevel) {
+    if (estimates.size() < 2 || variances.size() != estimates.size()) return std::nullopt;
+    const double m = static_cast<double>(estimates.size());
+    double qSum = 0, uSum = 0;
+    for (std::size_t i = 0; i < estimates.size(); ++i) {
+        qSum += estimates[i];
+        uSum += variances[i];
+    }
+    PooledEstimate pooled;
+    pooled.m = static_cast<std::int64_t>(estimates.size());
+    pooled.estimate = qSum / m;
+    pooled.withinVariance = uSum / m;
+    double squares = 0;
+    for (const double q : estimates) squares += (q - pooled.estimate) * (q - pooled.estimate);
+    pooled.betweenVariance = squares / (m - 1);
+    const double c = (1 + 1 / m) * pooled.betweenVariance;
+    pooled.totalVariance = pooled.withinVariance + c;
+    pooled.standardError = pooled.totalVariance > 0 ? std::sqrt(pooled.totalVariance) : 0;
+    const double infinity = std::numeric_limits<double>::infinity();
+    pooled.degreesOfFreedom = c > 0 ? (m - 1) * std::pow(1 + pooled.withinVariance / c, 2) : infinity;
+    pooled.fractionMissingInfo = c > 0 ? c / pooled.totalVariance : 0;
+    const double alpha = 1 - confidenceLevel;
+    const double critical = std::isinf(pooled.degreesOfFreedom)
+                                ? detail::normalCritical(alpha)
+                                : MathDistributions::studentTCritical(alpha, pooled.degreesOfFreedom);
+    const double halfWidth = std::isfinite(critical) ? pooled.standardError * critical : kNaN;
+    pooled.confidenceIntervalLower = pooled.estimate - halfWidth;
+    pooled.confidenceIntervalUpper = pooled.estimate + halfWidth;
+    return pooled;
+}
+
+std::optional<PooledEstimate> pooledMean(const Columns& columns, const std::vector<std::string>& variableNames,
+                                         const std::string& target, std::int64_t m, std::int64_t maxIterations,
+                                         std::uint64_t seed, double confidenceLevel) {
+    const auto found = std::find(variableNames.begin(), variableNames.end(), target);
+    if (found == variableNames.end()) return std::nullopt;
+    const auto j = static_cast<std::size_t>(found - variableNames.begin());
+    const auto imputed = impute(columns, variableNames, m, maxIterations, seed, 5, nullptr);
+    if (!imputed) return std::nullopt;
+    std::vector<double> estimates, variances;
+    for (const auto& dataset : imputed->imputedDatasets) {
+        const std::size_t n = dataset.size();
+        if (n < 2) return std::nullopt;
+        double sum = 0;
+        for (const auto& row : dataset) sum += row[j];
+        const double mean = sum / static_cast<double>(n);
+        double squares = 0;
+        for (const auto& row : dataset) squares += (row[j] - mean) * (row[j] - mean);
+        estimates.push_back(mean);
+        variances.push_back(squares / static_cast<double>(n - 1) / static_cast<double>(n));
+    }
+    return pool(estimates, variances, confidenceLevel);
+}
+
+std::vector<std::vector<double>> meanImpute(const Columns& columns) { return fillEach(columns, meanOf); }
+
+std::vector<std::vector<double>> medianImpute(const Columns& columns) { return fillEach(columns, medianOf); }
+
+std::vector<std::vector<double>> regressionImpute(const Columns& columns) {
+    auto filled = meanImpute(columns);
+    const std::size_t p = columns.size();
+    if (p < 2) return filled;
+    for (std::size_t i = 0; i < p; ++i) {
+        const std::size_t n = columns[i].size();
+        std::vector<std::size_t> missing, complete;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (!isPresent(columns[i][r])) {
+                missing.push_back(r);
+                continue;
+            }
+            bool all = true;
+            for (std::size_t j = 0; j < p && all; ++j) all = r < columns[j].size() && isPresent(columns[j][r]);
+            if (all) complete.push_back(r);
+        }
+        if (missing.empty() || complete.size() <= p) continue;
+        std::vector<std::vector<double>> design;
+        std::vector<double> y;
+        for (const std::size_t r : complete) {
+            std::vector<double> row;
+            for (std::size_t j = 0; j < p; ++j)
+                if (j != i) row.push_back(*columns[j][r]);
+            design.push_back(std::move(row));
+            y.push_back(*columns[i][r]);
+        }
+        const auto b = detail::solveOLS(design, y);
+        if (!b) continue;
+        for (const std::size_t r : missing) {
+            double value = (*b)[0];
+            std::size_t k = 1;
+            for (std::size_t j = 0; j < p; ++j)
+                if (j != i) value += (*b)[k++] * (r < filled[j].size() ? filled[j][r] : kNaN);
+            filled[i][r] = value;
+        }
+    }
+    return filled;
+}
+
+namespace detail {
+
+std::optional<std::vector<double>> solveOLS(const std::vector<std::vector<double>>& designRows,
+                                            std::span<const double> y) {
+    const std::size_t n = designRows.size();
+    if (n == 0 || y.size() != n) return std::nullopt;
+    const std::size_t q = designRows.front().size();
+    if (q >= n) return std::nullopt;
+    const std::size_t width = q + 1;
+    std::vector<double> a(n * width);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (designRows[i].size() != q) return std::nullopt;
+        a[i * width] = 1.0;
+        std::copy(designRows[i].begin(), designRows[i].end(), a.begin() + static_cast<std::ptrdiff_t>(i * width + 1));
+    }
+    return solveLeastSquares(a, n, width, y);
+}
+
+DonorIndex::DonorIndex(std::span<const double> predicted) {
+    sorted_.reserve(predicted.size());
+    for (std::size_t i = 0; i < predicted.size(); ++i) sorted_.emplace_back(predicted[i], i);
+    std::sort(sorted_.begin(), sorted_.end()); // by prediction, then row
+}
+
+std::size_t DonorIndex::nthNearest(double target, std::size_t k, std::size_t j) {
+    // Walk outwards from the target for k steps: the last distance taken is
+    // the k-th smallest. Every row at that distance is then a candidate, and
+    // the candidates are ordered by distance and row as a stable sort would.
+    const std::size_t size = sorted_.size();
+    const auto distance = [&](std::size_t s) { return std::fabs(sorted_[s].first - target); };
+    std::size_t hi = static_cast<std::size_t>(
+        std::lower_bound(sorted_.begin(), sorted_.end(), target,
+                         [](const std::pair<double, std::size_t>& entry, double value) { return entry.first < value; }) -
+        sorted_.begin());
+    std::size_t lo = hi; // candidates are [lo, hi)
+    double kth = 0;
+    for (std::size_t taken = 0; taken < k; ++taken) {
+        if (hi >= size || (lo > 0 && distance(lo - 1) <= distance(hi))) {
+            kth = distance(--lo);
+        } else {
+            kth = distance(hi++);
+        }
+    }
+    while (lo > 0 && distance(lo - 1) == kth) --lo;
+    while (hi < size && distance(hi) == kth) ++hi;
+    candidates_.clear();
+    for (std::size_t s = lo; s < hi; ++s) candidates_.emplace_back(distance(s), sorted_[s].second);
+    std::nth_element(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(j), candidates_.end());
+    return candidates_[j].second;
+}
+
+double normalCritical(double twoTailedAlpha) {
+    if (!(twoTailedAlpha > 0 && twoTailedAlpha < 1)) return kNaN;
+    const double goal = 1 - twoTailedAlpha / 2;
+    double lo = 0, hi = 40;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        const double phi = (1 + std::erf(mid / std::numbers::sqrt2)) / 2;
+        (phi < goal ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+} // namespace detail
+} // namespace vantrel::MultipleImputation
