@@ -3,7 +3,7 @@
 #include "OrraStudio/app/PickerSync.hpp"
 #include "OrraStudio/app/integration/OrraJointDisplayTableModel.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
-#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"

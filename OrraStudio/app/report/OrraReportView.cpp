@@ -1,7 +1,7 @@
 #include "OrraStudio/app/report/OrraReportView.hpp"
 
 #include "OrraStudio/app/report/OrraReportControls.hpp"
-#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"

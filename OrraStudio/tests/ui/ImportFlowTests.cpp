@@ -9,7 +9,7 @@
 #include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
 #include "OrraStudio/tests/ReaderGate.hpp"
 
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <QCursor>
 #include <QTest>

@@ -11,7 +11,7 @@
 
 #include "VantrelUI/icons/SymbolImage.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
