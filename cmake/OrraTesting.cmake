@@ -10,7 +10,9 @@
 # Every binary registered here is also built by the target `orra-tests`, and
 # its own sources carry line tables only: a failing test is still named by
 # file and line, at about two thirds of the compile time of full debug
-# information (the libraries keep their build type's).
+# information (the libraries keep their build type's). In the sanitizer trees
+# (Debug) the test sources are not optimised either: the libraries under test
+# keep -O1, and the test code compiles in about 60 % of the time.
 
 set(ORRA_TEST_SHARDS 0 CACHE STRING "Run each test binary as this many shards (0: one process per test case)")
 set(ORRA_TEST_FILTER "" CACHE STRING "GoogleTest filter for sharded runs")
@@ -21,7 +23,7 @@ function(orra_add_gtest target)
   cmake_parse_arguments(ARG "" "LABEL" "ENVIRONMENT" ${ARGN})
   add_dependencies(orra-tests ${target})
   target_link_libraries(${target} PRIVATE OrraTestData)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1> $<$<CONFIG:Debug>:-O0>)
   if(ORRA_TEST_SHARDS GREATER 0)
     set(filter "")
     if(NOT ORRA_TEST_FILTER STREQUAL "")

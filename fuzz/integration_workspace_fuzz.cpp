@@ -7,6 +7,8 @@
 
 #include "VantrelCore/support/JSON.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,8 @@
     python3 make_package_corpus.py
 Survey packages are JSON texts (layouts A, B and C, a reference-only package);
 field packages are the test fixtures, written by the test-data script with
-Python's zipfile."""
+Python's zipfile; fuzz/make_stored_seeds.py then adds uncompressed copies of
+the deflated ones."""
 
 import os
 import runpy

@@ -6,6 +6,8 @@
 
 #include "project-model/qual/OrraQualWorkspace.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,10 @@
-// Any bytes through the SPSS system-file reader. No result and the table-size
-// error are correct answers; a crash, a sanitizer report, another exception or
-// a row whose width differs from the variable count is a finding.
+// Any bytes through the whole SPSS import: the system-file reader, then the
+// dataset builder on what it read. No result, and the builder's and the
+// table limits' sentences, are correct answers; a crash, a sanitizer report,
+// another exception, runaway memory, a row whose width differs from the
+// variable count or a dataset whose columns disagree is a finding.
 #include "VantrelCore/import/SPSSReader.hpp"
-#include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/import/StatPackageImporter.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!result) return 0;
         for (const vantrel::Row& row : result->rows)
             if (row.size() != result->variableNames.size()) __builtin_trap();
-    } catch (const vantrel::TableTooLargeError&) {
+        const vantrel::ImportedDataset dataset = vantrel::StatPackageImporter::build(
+            "fuzz.sav", result->variableNames, result->variableLabels, std::move(result->rows));
+        if (dataset.headers.size() != result->variableNames.size() ||
+            dataset.variables.size() != dataset.headers.size())
+            __builtin_trap();
+    } catch (const vantrel::UserFacingError&) {
     }
     return 0;
 }

@@ -1,7 +1,9 @@
-// Any bytes through the survey package reader. Absence and the table-size
-// error are correct answers; a crash, a sanitizer report, runaway memory or
-// any other exception is a finding.
-#include "VantrelCore/import/TableLimits.hpp"
+// Any bytes through the whole survey package import: the reader, then the
+// dataset builder on an embedded table. Absence, and the builder's and the
+// table limits' sentences, are correct answers; a crash, a sanitizer report,
+// runaway memory, any other exception or a dataset whose columns disagree is
+// a finding.
+#include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/import/VorraReader.hpp"
 
 #include <cstddef>
@@ -11,8 +13,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto result = vantrel::VorraReader::read(std::string_view(reinterpret_cast<const char*>(data), size));
-        if (result && result->hasEmbeddedData() != result->notes.empty()) __builtin_trap();
-    } catch (const vantrel::TableTooLargeError&) {
+        if (!result) return 0;
+        if (result->hasEmbeddedData() != result->notes.empty()) __builtin_trap();
+        if (!result->hasEmbeddedData()) return 0;
+        const vantrel::ImportedDataset dataset =
+            vantrel::StatPackageImporter::build(result->title, result->headers, {}, std::move(result->rows));
+        if (dataset.headers.size() != result->headers.size() || dataset.variables.size() != dataset.headers.size())
+            __builtin_trap();
+    } catch (const vantrel::UserFacingError&) {
     }
     return 0;
 }

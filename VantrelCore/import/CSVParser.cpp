@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace vantrel {
@@ -138,18 +139,21 @@ std::string cleanHeader(std::string_view raw) {
 // the buffer and no field needs a buffer of its own. Each data record is
 // normalised as soon as it ends: dropped when blank or wholly missing, cut to
 // the header count while its fields arrive (extra fields are only counted),
-// and padded at the end, once the table is known to fit the cell limit.
+// and padded at the end, once the table is known to fit the table's limits.
 class Splitter {
 public:
-    explicit Splitter(std::string& text) : t_(text) {}
+    // With `keep` false the splitter only counts: it keeps no row.
+    Splitter(std::string& text, bool keep) : t_(text), keep_(keep), storing_(keep) {}
 
     void run();
 
     bool hasHeader() const { return haveHeader_; }
     std::int64_t headerCount() const { return headerCount_; }
     std::int64_t keptRowCount() const { return keptRows_; }
-    bool storedAllRows() const { return storing_; }
-    bool storedHeader() const { return headerCount_ <= kMaximumCellCount; }
+    bool storedHeader() const { return headerFits(headerCount_); }
+    // The kept rows as a table, before padding; and the cells padding adds.
+    TableShape shape() const { return {keptRows_, headerCount_, storedCells_, mismatchedRows_}; }
+    std::int64_t paddedCells() const { return paddedCells_; }
 
     std::vector<std::string> headers() const {
         std::vector<std::string> out;
@@ -170,6 +174,8 @@ private:
         if (length != 0 && w_ != runStart_) std::memmove(t_.data() + w_, t_.data() + runStart_, length);
         w_ += length;
     }
+    // A header this wide could never be imported with even one row.
+    static bool headerFits(std::int64_t columns) { return tableFits(TableShape::rectangular(1, columns)); }
     void finishField(std::size_t end);
     void addHeaderField(std::string_view field);
     void addDataField(std::string_view field);
@@ -194,7 +200,11 @@ private:
 
     std::int64_t recordNumber_ = 1; // of the last kept record; the header is 1
     std::int64_t keptRows_ = 0;
-    bool storing_ = true;
+    std::int64_t storedCells_ = 0; // kept rows padded to the header count
+    std::int64_t paddedCells_ = 0;
+    std::int64_t mismatchedRows_ = 0;
+    bool keep_;
+    bool storing_;
     std::vector<Row> rows_;
     std::vector<ImportRowNormalizationReport> reports_;
 };
@@ -281,10 +291,10 @@ void Splitter::finishField(std::size_t end) {
 void Splitter::addHeaderField(std::string_view field) {
     if (found_ == 0) firstFieldBlank_ = text::trimmedView(field).empty();
     ++found_;
-    if (found_ <= kMaximumCellCount) {
+    if (headerFits(found_)) {
         headerEnds_.push_back(w_);
     } else {
-        // Past the cell limit the header can never be used: count, keep nothing.
+        // Past the table's limits the header can never be used: count, keep nothing.
         std::vector<std::size_t>().swap(headerEnds_);
         w_ = 0;
     }
@@ -307,13 +317,19 @@ void Splitter::finishRecord() {
         } else {
             haveHeader_ = true;
             headerCount_ = found_;
+            storing_ = keep_ && headerFits(headerCount_);
         }
         fieldStart_ = w_;
     } else if (!blank) {
         ++recordNumber_;
         if (meaningful_) {
             ++keptRows_;
-            if (storing_ && keptRows_ > kMaximumCellCount / headerCount_) {
+            storedCells_ = storedCells_ > std::numeric_limits<std::int64_t>::max() - headerCount_
+                               ? std::numeric_limits<std::int64_t>::max()
+                               : storedCells_ + headerCount_;
+            if (found_ != headerCount_) ++mismatchedRows_;
+            if (found_ < headerCount_) paddedCells_ += headerCount_ - found_;
+            if (storing_ && !tableFits(shape())) {
                 // The table cannot be imported: only count the rows from here on.
                 storing_ = false;
                 std::vector<Row>().swap(rows_);
@@ -334,18 +350,47 @@ void Splitter::finishRecord() {
     firstFieldBlank_ = false;
 }
 
-CSVParseResult split(std::string text, bool headersWithoutRows) {
-    normaliseLineEnds(text);
-    Splitter splitter(text);
-    splitter.run();
+// Whether a splitter's counts make a table that may be imported; throws the
+// error the text gets when not.
+void checkCounts(const Splitter& splitter, bool headersWithoutRows, std::int64_t textBytes) {
     if (!splitter.hasHeader()) throw CSVParserError(CSVParserError::Case::emptyFile);
-
-    std::int64_t columns = splitter.headerCount();
+    const std::int64_t columns = splitter.headerCount();
     if (splitter.keptRowCount() == 0 && (!headersWithoutRows || !splitter.storedHeader()))
         throw CSVImportError::noDataRows(columns);
-    // Storing stops exactly when the kept rows times the header count pass the limit.
-    if (!splitter.storedAllRows()) throw TableTooLargeError(splitter.keptRowCount(), columns);
+    if (!tableFits(splitter.shape())) {
+        checkTableSize(splitter.shape());
+        throw TableTooLargeError::beyondMemory(splitter.keptRowCount(), columns);
+    }
+    checkPadding(splitter.keptRowCount(), columns, splitter.paddedCells(), textBytes);
+}
 
+// Whether the text might make a table past the limits: a row for every line
+// and a cell for every byte and line bound what any reading of it can keep.
+bool mightNotFit(std::string_view text) {
+    std::int64_t lines = 1;
+    for (const char* at = text.data(), *end = at + text.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))); ++at)
+        ++lines;
+    return !tableFits({lines, 1, static_cast<std::int64_t>(text.size()) + lines, 0});
+}
+
+CSVParseResult split(std::string text, bool headersWithoutRows) {
+    const auto textBytes = static_cast<std::int64_t>(text.size());
+    normaliseLineEnds(text);
+    // A text that might not fit is first only counted, on a copy (splitting
+    // unquotes in place): a table that does not fit is refused before
+    // anything is kept for it.
+    if (mightNotFit(text)) {
+        std::string copy = text;
+        Splitter counter(copy, false);
+        counter.run();
+        checkCounts(counter, headersWithoutRows, textBytes);
+    }
+    Splitter splitter(text, true);
+    splitter.run();
+    checkCounts(splitter, headersWithoutRows, textBytes);
+
+    const std::int64_t columns = splitter.headerCount();
     CSVParseResult result;
     result.headers = splitter.headers();
     std::string().swap(text);

@@ -31,9 +31,11 @@ namespace CSVParser {
 
 // Splits UTF-8 text into header and normalised data rows. The text is taken by
 // value so a large file's buffer is released as soon as it has been split.
-// Throws CSVParserError; TableTooLargeError when the kept rows times the header
-// count pass the cell limit; CSVImportError::noDataRows when no data row is left
-// and the header record alone has more fields than the cell limit.
+// Throws CSVParserError; TableTooLargeError when the kept rows and the header
+// pass the table's limits (cells, or their cost in memory) or would be mostly
+// padding, refused before the rows are kept when the text is large enough to
+// allow it; CSVImportError::noDataRows when no data row is left and the header
+// record alone is too wide for any table.
 CSVParseResult parse(std::string text);
 
 // The importer's entry: as parse, but when no data row is left it throws

@@ -1,18 +1,21 @@
 #include "VantrelCore/import/NumbersImporter.hpp"
 
 #include "VantrelCore/import/CSVImporter.hpp"
-#include "VantrelCore/support/Base64.hpp"
+#include "VantrelCore/import/ZipArchiveReader.hpp"
+#include "VantrelCore/support/ChildProcess.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 
-#include <JavaScriptCore/JavaScript.h>
-
+#include <csignal>
 #include <cstdlib>
-#include <memory>
-#include <vector>
+#include <system_error>
 
 #ifndef VANTREL_RESOURCE_DIR
 #define VANTREL_RESOURCE_DIR "resources"
+#endif
+#ifndef VANTREL_NUMBERS_CONVERTER_BUILD_PATH
+#define VANTREL_NUMBERS_CONVERTER_BUILD_PATH "vantrel-numbers-converter"
 #endif
 
 namespace vantrel {
@@ -36,52 +39,31 @@ namespace NumbersImporter {
 
 namespace {
 
-constexpr std::string_view kConversion = "(function () {\n"
-                                         "    var wb = XLSX.read(vNumbersB64, { type: 'base64' });\n"
-                                         "    var name = wb.SheetNames[0];\n"
-                                         "    if (!name) return '';\n"
-                                         "    return XLSX.utils.sheet_to_csv(wb.Sheets[name]);\n"
-                                         "})();";
+constexpr const char* kConverterName = "vantrel-numbers-converter";
 
-struct StringDeleter {
-    void operator()(OpaqueJSString* s) const { JSStringRelease(s); }
-};
-using JSString = std::unique_ptr<OpaqueJSString, StringDeleter>;
-
-struct ContextDeleter {
-    void operator()(OpaqueJSContext* c) const { JSGlobalContextRelease(c); }
-};
-using JSContext = std::unique_ptr<OpaqueJSContext, ContextDeleter>;
-
-// Text without a terminating NUL in the middle: JavaScriptCore reads C strings.
-JSString jsString(std::string_view text) {
-    return JSString(JSStringCreateWithUTF8CString(std::string(text).c_str()));
+// The script, read and checked as UTF-8 text the engine can hand over.
+bool scriptIsUsable(const std::filesystem::path& location) {
+    try {
+        const std::string script = Files::readAll(location);
+        return text::isValidUTF8(script) && script.find('\0') == std::string::npos;
+    } catch (const FileReadError&) {
+        return false;
+    }
 }
 
-std::string utf8(JSStringRef string) {
-    std::vector<char> buffer(JSStringGetMaximumUTF8CStringSize(string));
-    const std::size_t written = JSStringGetUTF8CString(string, buffer.data(), buffer.size());
-    return std::string(buffer.data(), written > 0 ? written - 1 : 0);
+// Before the script sees the document, the document must be an archive whose
+// entries stay within the budget an XLSX workbook of its size gets.
+void checkArchive(std::string_view documentBytes) {
+    try {
+        ZipArchiveReader::ReadBudget budget(documentBytes.size());
+        for (const ZipArchiveReader::Entry& entry : ZipArchiveReader::centralDirectoryEntries(documentBytes))
+            budget.charge(entry);
+    } catch (const ZipArchiveReader::ZipError& error) {
+        throw NumbersImportError::cannotParse(error.what());
+    }
 }
 
-// The string form of a value; absent when it has none (its conversion throws).
-std::optional<std::string> stringForm(JSContextRef context, JSValueRef value) {
-    if (value == nullptr) return std::nullopt;
-    JSValueRef exception = nullptr;
-    JSString string(JSValueToStringCopy(context, value, &exception));
-    if (!string || exception != nullptr) return std::nullopt;
-    return utf8(string.get());
-}
-
-// Runs a script; a thrown exception replaces the text in the slot (or clears
-// it when the exception has no string form).
-JSValueRef evaluate(JSContextRef context, std::string_view script, std::optional<std::string>& exceptionSlot) {
-    JSString source = jsString(script);
-    JSValueRef exception = nullptr;
-    JSValueRef result = JSEvaluateScript(context, source.get(), nullptr, nullptr, 1, &exception);
-    if (exception != nullptr) exceptionSlot = stringForm(context, exception);
-    return result;
-}
+std::string megabytes(std::uint64_t bytes) { return numtext::integer(static_cast<std::int64_t>(bytes >> 20)) + " MB"; }
 
 } // namespace
 
@@ -90,36 +72,67 @@ std::filesystem::path scriptLocation() {
     return std::filesystem::path(VANTREL_RESOURCE_DIR) / "sheetjs" / "xlsx.full.min.js";
 }
 
+std::filesystem::path converterLocation() {
+    if (const char* overridden = std::getenv(kConverterOverrideVariable)) return overridden;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && std::filesystem::exists(self.parent_path() / kConverterName, error))
+        return self.parent_path() / kConverterName;
+    return VANTREL_NUMBERS_CONVERTER_BUILD_PATH;
+}
+
+ConversionLimits conversionLimits(std::size_t documentBytes) {
+    // The engine and the script alone take about 100 MB.
+    const std::uint64_t megabytesOfDocument = documentBytes >> 20;
+    return {(std::uint64_t{1} << 30) + 64 * static_cast<std::uint64_t>(documentBytes),
+            std::chrono::seconds(30 + 4 * megabytesOfDocument)};
+}
+
 std::string convertToCSV(std::string_view documentBytes) {
-    std::string script;
+    return convertToCSV(documentBytes, conversionLimits(documentBytes.size()));
+}
+
+std::string convertToCSV(std::string_view documentBytes, const ConversionLimits& limits) {
+    const std::filesystem::path script = scriptLocation();
+    if (!scriptIsUsable(script)) throw NumbersImportError::converterUnavailable();
+    checkArchive(documentBytes);
+
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limits.time).count();
+    // The helper's own cap on processor time only matters should this process
+    // be gone; the script engine's threads may use more than one core meanwhile.
+    const std::string processorSeconds = numtext::integer(4 * seconds + 1);
+    ChildProcess::Result result;
     try {
-        script = Files::readAll(scriptLocation());
-    } catch (const FileReadError&) {
+        result = ChildProcess::run(converterLocation(), {script.string(), processorSeconds}, documentBytes,
+                                   {limits.memoryBytes, limits.time, static_cast<std::size_t>(limits.memoryBytes)});
+    } catch (const std::system_error&) {
         throw NumbersImportError::converterUnavailable();
     }
-    if (!text::isValidUTF8(script) || script.find('\0') != std::string::npos)
-        throw NumbersImportError::converterUnavailable();
-
-    // A context of its own with nothing of the host's in it.
-    JSContext context(JSGlobalContextCreate(nullptr));
-    if (!context) throw NumbersImportError::converterUnavailable();
-
-    std::optional<std::string> exceptionSlot;
-    evaluate(context.get(), "var window = this; var global = this;", exceptionSlot);
-    evaluate(context.get(), script, exceptionSlot);
-    if (exceptionSlot) throw NumbersImportError::cannotParse(*exceptionSlot);
-
-    JSString name = jsString("vNumbersB64");
-    JSString encoded = jsString(base64::encode(documentBytes));
-    JSObjectSetProperty(context.get(), JSContextGetGlobalObject(context.get()), name.get(),
-                        JSValueMakeString(context.get(), encoded.get()), kJSPropertyAttributeNone, nullptr);
-
-    JSValueRef result = evaluate(context.get(), kConversion, exceptionSlot);
-    if (exceptionSlot) throw NumbersImportError::cannotParse(*exceptionSlot);
-    if (result != nullptr && !JSValueIsUndefined(context.get(), result)) {
-        if (std::optional<std::string> csv = stringForm(context.get(), result); csv && *csv != "undefined") return *csv;
+    switch (result.ending) {
+    case ChildProcess::Ending::memoryLimit:
+    case ChildProcess::Ending::outputLimit:
+        throw NumbersImportError::cannotParse("the conversion needed more than " + megabytes(limits.memoryBytes) +
+                                              " of memory");
+    case ChildProcess::Ending::timeLimit:
+        throw NumbersImportError::cannotParse("the conversion took longer than " +
+                                              numtext::integer(seconds) + " seconds");
+    case ChildProcess::Ending::signalled:
+        // The processor-time cap ends it with SIGXCPU; the script engine's own
+        // out-of-memory trap with SIGILL or SIGTRAP.
+        if (result.signal == SIGXCPU)
+            throw NumbersImportError::cannotParse("the conversion took longer than " +
+                                                  numtext::integer(seconds) + " seconds");
+        throw NumbersImportError::cannotParse("the conversion stopped unexpectedly");
+    case ChildProcess::Ending::exited:
+        break;
     }
-    throw NumbersImportError::cannotParse("no output");
+    if (result.exitCode != 0 || result.output.empty())
+        throw NumbersImportError::cannotParse("the conversion stopped unexpectedly");
+    const char status = result.output.front();
+    result.output.erase(0, 1);
+    if (status == 'C') return std::move(result.output);
+    if (status == 'E') throw NumbersImportError::cannotParse(result.output);
+    throw NumbersImportError::converterUnavailable();
 }
 
 ImportedDataset importNumbers(const std::filesystem::path& from) {

@@ -1,12 +1,17 @@
 #pragma once
 
 // Numbers documents: the first sheet is converted to CSV text by the SheetJS
-// script ("xlsx.full.min.js", installed by scripts/install-sheetjs) running in
-// a fresh JavaScriptCore context with no host bindings, then imported as CSV.
+// script ("xlsx.full.min.js", installed by scripts/install-sheetjs), then
+// imported as CSV. The script runs in a child process, the helper
+// vantrel-numbers-converter (a fresh JavaScriptCore context with no host
+// bindings), under limits of memory and time: a document that makes it run
+// away ends as cannotParse, never takes the application with it.
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,12 +48,27 @@ inline constexpr const char* kScriptOverrideVariable = "VANTREL_SHEETJS_SCRIPT";
 // installed resource.
 std::filesystem::path scriptLocation();
 
+// The environment variable that names the helper program; without it the
+// helper is looked for beside the running program, then in the build tree.
+inline constexpr const char* kConverterOverrideVariable = "VANTREL_NUMBERS_CONVERTER";
+std::filesystem::path converterLocation();
+
+// What one conversion may take: memory and time grow with the document.
+struct ConversionLimits {
+    std::uint64_t memoryBytes = 0;
+    std::chrono::milliseconds time{0};
+};
+ConversionLimits conversionLimits(std::size_t documentBytes);
+
 // Reads the document (FileReadError passes through), converts it, and imports
 // the CSV text under the document's file name; blank text is emptyDocument.
 ImportedDataset importNumbers(const std::filesystem::path& from);
 
-// The CSV text of the document's first sheet, as the script writes it.
+// The CSV text of the document's first sheet, as the script writes it. The
+// document must be a ZIP archive within the read budget of an XLSX workbook
+// (ZipArchiveReader::ReadBudget) before the script sees it.
 std::string convertToCSV(std::string_view documentBytes);
+std::string convertToCSV(std::string_view documentBytes, const ConversionLimits& limits);
 
 } // namespace NumbersImporter
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,16 @@ struct RawInflateOutcome {
 // grows with the output actually produced, never with a size a file declares.
 // Stops at the end of the stream or once `limit` bytes have been produced.
 RawInflateOutcome inflateRaw(std::string_view compressed, std::size_t limit);
+
+struct RawInflateProgress {
+    std::size_t produced = 0;
+    bool corrupt = false;
+    bool stopped = false; // the sink asked to stop
+};
+
+// The same decoding, each piece handed to `sink` as it is produced instead of
+// being kept; a false from the sink stops the decoding.
+RawInflateProgress inflateRaw(std::string_view compressed, std::size_t limit,
+                              const std::function<bool(std::string_view)>& sink);
 
 } // namespace vantrel

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <tuple>
 
 namespace vantrel::SPSSReader {
 namespace {
@@ -620,6 +622,27 @@ void checkCells(std::size_t rows, std::size_t columns) {
     checkTableSize(static_cast<std::int64_t>(rows), static_cast<std::int64_t>(columns));
 }
 
+// The cases bytecode-compressed data hold, counted without decoding a value;
+// absent when a code 253 finds its data cut short.
+std::optional<std::uint64_t> countCompressedCases(ByteReader r, std::size_t slotCount) {
+    std::uint64_t cases = 0;
+    std::size_t slot = 0;
+    for (;;) {
+        auto block = r.readBytes(8);
+        if (!block) return cases; // the data end; a partial case is dropped
+        for (char c : *block) {
+            const auto code = static_cast<unsigned char>(c);
+            if (code == 0) continue;
+            if (code == 252) return cases;
+            if (code == 253 && !r.skip(8)) return std::nullopt;
+            if (++slot == slotCount) {
+                slot = 0;
+                ++cases;
+            }
+        }
+    }
+}
+
 // Reads the cases; absent when a code 253 finds its data cut short.
 std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, std::vector<RealVar>& vars,
                                          std::int32_t declaredCases) {
@@ -632,7 +655,7 @@ std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, 
     // Each case takes at least one code byte per slot (compressed) or 8 bytes per
     // slot: the file's case count only reserves what the bytes can hold.
     std::uint64_t possible = r.remaining() / (dict.compressed ? s : 8 * s) + 1;
-    possible = std::min<std::uint64_t>(possible, static_cast<std::uint64_t>(kMaximumCellCount) / std::max<std::size_t>(vars.size(), 1));
+    possible = std::min<std::uint64_t>(possible, static_cast<std::uint64_t>(maximumRows(static_cast<std::int64_t>(vars.size()))));
     if (declaredCases > 0) rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(possible, static_cast<std::uint64_t>(declaredCases))));
 
     std::vector<Slot> slots(s);
@@ -643,6 +666,8 @@ std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, 
     };
 
     if (!dict.compressed) {
+        // Every case is there already: a table past the limits is refused before any is kept.
+        checkCells(static_cast<std::size_t>(r.remaining() / (8 * static_cast<std::uint64_t>(s))), vars.size());
         while (r.remaining() >= 8 * static_cast<std::uint64_t>(s)) {
             auto bytes = r.readBytes(static_cast<std::int64_t>(8 * s));
             const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
@@ -662,6 +687,14 @@ std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, 
         return rows;
     }
 
+    // When the bytes could hold more cases than a table may have, they are
+    // counted first: a table past the limits is refused before any is kept.
+    if (!tableFits(TableShape::rectangular(static_cast<std::int64_t>(r.remaining() / s),
+                                           static_cast<std::int64_t>(vars.size())))) {
+        std::optional<std::uint64_t> cases = countCompressedCases(r, s);
+        if (!cases) return std::nullopt;
+        checkCells(static_cast<std::size_t>(*cases), vars.size());
+    }
     const double bias = dict.bias;
     std::array<unsigned char, 8> block{};
     std::size_t next = 8; // control block used up
@@ -725,6 +758,52 @@ std::string valueText(const RealVar& v, std::string_view raw, const Dictionary& 
     return numberText(x, v.printType, v.printDecimals);
 }
 
+// Value labels: every slot maps to its variable. A set is decoded once for
+// each way its values read (as text, or as numbers of one display format) and
+// that copy is shared by every variable reading them so; a variable listed
+// more than once in a set takes it once. The copies together may not outgrow
+// the entries the file holds by more than a set allowance: a set listed for
+// thousands of variables of different formats is not copied for each; the
+// variables past the allowance get none (`complete` turns false).
+ValueLabelsByVariable attachValueLabels(const Dictionary& dict, const std::vector<RealVar>& vars, bool& complete) {
+    ValueLabelsByVariable result;
+    complete = true;
+    std::vector<std::int64_t> slotOwner(dict.variables.size(), -1);
+    for (std::size_t k = 0; k < vars.size(); ++k)
+        for (std::size_t slot : vars[k].slotIndices) slotOwner[slot] = static_cast<std::int64_t>(k);
+
+    std::uint64_t budget = 1u << 20;
+    for (const ValueLabelSet& set : dict.valueLabelSets) budget += 4 * set.values.size();
+    std::vector<std::size_t> lastSet(vars.size(), 0); // 1 + the last set that reached each variable
+    for (std::size_t s = 0; s < dict.valueLabelSets.size(); ++s) {
+        const ValueLabelSet& set = dict.valueLabelSets[s];
+        std::map<std::tuple<bool, int, int>, std::shared_ptr<const ValueLabels::Map>> decoded;
+        for (std::int64_t index : set.varIndices) {
+            if (index < 0 || static_cast<std::uint64_t>(index) >= slotOwner.size() || slotOwner[static_cast<std::size_t>(index)] < 0)
+                continue;
+            const auto k = static_cast<std::size_t>(slotOwner[static_cast<std::size_t>(index)]);
+            if (lastSet[k] == s + 1) continue;
+            lastSet[k] = s + 1;
+            const RealVar& v = vars[k];
+            const bool isString = v.typeCode != 0;
+            auto& copy = decoded[{isString, isString ? 0 : v.printType, isString ? 0 : v.printDecimals}];
+            if (!copy) {
+                if (set.values.size() > budget) {
+                    complete = false;
+                    return result;
+                }
+                budget -= set.values.size();
+                auto map = std::make_shared<ValueLabels::Map>();
+                for (std::size_t e = 0; e < set.values.size(); ++e)
+                    (*map)[valueText(v, set.values[e].raw, dict)] = decodeString(set.rawLabels[e], dict.stringEncoding);
+                copy = std::move(map);
+            }
+            result[v.name].add(copy);
+        }
+    }
+    return result;
+}
+
 TabularImport assemble(const Dictionary& dict, std::vector<RealVar>& vars, std::vector<Row> rows) {
     TabularImport result;
     result.variableNames.reserve(vars.size());
@@ -735,20 +814,8 @@ TabularImport assemble(const Dictionary& dict, std::vector<RealVar>& vars, std::
             if (!label.empty()) result.variableLabels[v.name] = std::move(label);
         }
     }
-    // Value labels: every slot maps to its variable.
-    std::vector<std::int64_t> slotOwner(dict.variables.size(), -1);
-    for (std::size_t k = 0; k < vars.size(); ++k)
-        for (std::size_t slot : vars[k].slotIndices) slotOwner[slot] = static_cast<std::int64_t>(k);
-    for (const ValueLabelSet& set : dict.valueLabelSets) {
-        for (std::int64_t index : set.varIndices) {
-            if (index < 0 || static_cast<std::uint64_t>(index) >= slotOwner.size() || slotOwner[static_cast<std::size_t>(index)] < 0)
-                continue;
-            const RealVar& v = vars[static_cast<std::size_t>(slotOwner[static_cast<std::size_t>(index)])];
-            auto& map = result.valueLabels[v.name];
-            for (std::size_t e = 0; e < set.values.size(); ++e)
-                map[valueText(v, set.values[e].raw, dict)] = decodeString(set.rawLabels[e], dict.stringEncoding);
-        }
-    }
+    bool allValueLabels = true;
+    result.valueLabels = attachValueLabels(dict, vars, allValueLabels);
     result.notes = dict.notes;
     result.notes.push_back(dict.compressed ? "Decoded bytecode-compressed data (bias " + biasText(dict.bias) + ")."
                                            : "Decoded uncompressed data.");
@@ -758,6 +825,9 @@ TabularImport assemble(const Dictionary& dict, std::vector<RealVar>& vars, std::
                                (v.blanked == 1 ? " declared user-missing value was" : " declared user-missing values were") +
                                " set to the empty cell.");
     }
+    if (!allValueLabels)
+        result.notes.push_back("Some value labels were left out: copying them for every variable format would take "
+                               "far more memory than the file holds.");
     result.notes.push_back("Parsed " + numtext::integer(static_cast<std::int64_t>(vars.size())) + " variables, " +
                            numtext::integer(static_cast<std::int64_t>(rows.size())) + " cases.");
     result.rows = std::move(rows);

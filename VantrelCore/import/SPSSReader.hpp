@@ -5,6 +5,7 @@
 // value labels and rows of text cells.
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/import/ValueLabels.hpp"
 
 #include <map>
 #include <optional>
@@ -18,7 +19,7 @@ namespace vantrel {
 struct TabularImport {
     std::vector<std::string> variableNames;
     std::map<std::string, std::string> variableLabels;                     // only non-empty labels
-    std::map<std::string, std::map<std::string, std::string>> valueLabels; // name -> value text -> label
+    ValueLabelsByVariable valueLabels;                                     // name -> value text -> label
     std::vector<Row> rows;                                                 // one cell per variable
     std::vector<std::string> notes;
 

@@ -4,6 +4,7 @@
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/SPSSReader.hpp"
 #include "VantrelCore/import/StataReader.hpp"
+#include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
 #include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/import/VorraReader.hpp"
@@ -63,6 +64,14 @@ std::optional<std::string> label(const std::map<std::string, std::string>& label
 ImportedDataset build(const std::string& name, const std::vector<std::string>& variableNames,
                       const std::map<std::string, std::string>& variableLabels, std::vector<Row> rows) {
     if (rows.empty()) throw StatPackageImportError::noDataRows(static_cast<std::int64_t>(variableNames.size()));
+    // Rows are kept as they are, so the table costs the cells it holds and an
+    // issue for each row whose length differs from the header's.
+    TableShape shape{static_cast<std::int64_t>(rows.size()), static_cast<std::int64_t>(variableNames.size()), 0, 0};
+    for (const Row& row : rows) {
+        shape.cells += static_cast<std::int64_t>(row.size());
+        if (static_cast<std::int64_t>(row.size()) != shape.columns) ++shape.mismatchedRows;
+    }
+    checkTableSize(shape);
 
     ImportReadinessBuilder::NormalizedHeaders headers = ImportReadinessBuilder::normalizedHeaders(variableNames);
     const std::size_t columns = headers.headers.size();

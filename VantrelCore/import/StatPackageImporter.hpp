@@ -49,7 +49,8 @@ ImportedDataset importVorraField(const std::filesystem::path& from);
 // The shared builder: headers made unique, every column classified, labels
 // looked up by original then normalised name, import diagnostics with source
 // kind "unknown". Rows are kept exactly as given (not padded or cut); the row
-// reports describe any mismatch. Throws noDataRows for no rows.
+// reports describe any mismatch. Throws noDataRows for no rows and
+// TableTooLargeError past the table's limits.
 ImportedDataset build(const std::string& name, const std::vector<std::string>& variableNames,
                       const std::map<std::string, std::string>& variableLabels, std::vector<Row> rows);
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 namespace vantrel {
@@ -310,11 +311,19 @@ Strls parseStrls(std::string_view bytes, const Map& map, const Header& h) {
     return table;
 }
 
-std::map<std::string, std::map<std::int32_t, std::string>> parseValueLabels(std::string_view bytes, const Map& map,
-                                                                             const Header& h) {
-    std::map<std::string, std::map<std::int32_t, std::string>> sets;
+using LabelSets = std::map<std::string, std::shared_ptr<const ValueLabels::Map>>;
+
+// Each set's labels keyed by the value's decimal text. A label runs from its
+// offset to its NUL, but never past the start of the next entry's text (the
+// next larger offset) or the end of the text area. Entries that share an
+// offset copy the same text, so all copies together may not pass a set
+// allowance beyond the file's own size; the section then ends with the sets
+// completed so far, as for a block cut short.
+LabelSets parseValueLabels(std::string_view bytes, const Map& map, const Header& h) {
+    LabelSets sets;
     auto r = openSection(bytes, map, valueLabelsSection, "<value_labels>");
     if (!r) return sets;
+    std::uint64_t budget = (std::uint64_t{16} << 20) + 2 * bytes.size();
     while (r->skipPast("<lbl>")) {
         auto tableLength = r->read(4);
         auto name = tableLength ? r->read(nameWidth(h)) : std::nullopt;
@@ -329,14 +338,34 @@ std::map<std::string, std::map<std::int32_t, std::string>> parseValueLabels(std:
         auto values = offsets ? r->read(4 * n) : std::nullopt;
         auto textArea = values ? r->read(t) : std::nullopt;
         if (!textArea) break;
-        std::map<std::int32_t, std::string> entries;
-        for (std::int64_t j = 0; j < n; ++j) {
-            std::uint64_t offset = decodeUnsigned(offsets->substr(static_cast<std::size_t>(4 * j), 4), h.byteOrder);
+        auto at = [&](std::string_view table, std::int64_t j) {
+            return decodeUnsigned(table.substr(static_cast<std::size_t>(4 * j), 4), h.byteOrder);
+        };
+        std::vector<std::uint64_t> starts;
+        starts.reserve(static_cast<std::size_t>(n));
+        for (std::int64_t j = 0; j < n; ++j)
+            if (std::uint64_t offset = at(*offsets, j); offset < static_cast<std::uint64_t>(t)) starts.push_back(offset);
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+
+        auto entries = std::make_shared<ValueLabels::Map>();
+        bool withinBudget = true;
+        for (std::int64_t j = 0; j < n && withinBudget; ++j) {
+            const std::uint64_t offset = at(*offsets, j);
             if (offset >= static_cast<std::uint64_t>(t)) continue;
-            auto value = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(decodeUnsigned(values->substr(static_cast<std::size_t>(4 * j), 4), h.byteOrder)));
-            entries[value] = nulTerminated(textArea->substr(static_cast<std::size_t>(offset)), h.release);
+            auto next = std::upper_bound(starts.begin(), starts.end(), offset);
+            const std::uint64_t end = next == starts.end() ? static_cast<std::uint64_t>(t) : *next;
+            std::string_view text = upToNul(textArea->substr(static_cast<std::size_t>(offset),
+                                                             static_cast<std::size_t>(end - offset)));
+            if (text.size() > budget) {
+                withinBudget = false;
+                break;
+            }
+            budget -= text.size();
+            const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(at(*values, j)));
+            (*entries)[numtext::integer(value)] = decodeText(text, h.release);
         }
+        if (!withinBudget) break;
         sets[nulTerminatedTrimmed(*name, h.release)] = std::move(entries);
         r->skipPast("</lbl>");
     }
@@ -439,15 +468,13 @@ std::optional<StataImport> read(std::string_view bytes) {
 
     auto dataCursor = openSection(bytes, *map, data, "<data>");
     if (!dataCursor) return std::nullopt;
+    // Every observation must be in the file before any room is made for it. A
+    // zero-width string column holds no bytes, yet each of its cells costs a
+    // cell of the table: here it counts as one byte.
     std::uint64_t rowWidth = 0;
-    for (const VarType& t : *types) rowWidth += t.width;
-    // Every observation must be in the file before any room is made for it.
+    for (const VarType& t : *types) rowWidth += std::max<std::uint32_t>(t.width, 1);
     const auto n = static_cast<std::uint64_t>(h.observationCount);
     if (rowWidth > 0 && n > dataCursor->remaining() / rowWidth) return std::nullopt;
-    if (rowWidth == 0 && !types->empty() && n > 0) {
-        // Zero-width string columns hold no bytes; such a file holds no observations either.
-        return std::nullopt;
-    }
     if (!types->empty()) checkTableSize(h.observationCount, static_cast<std::int64_t>(types->size()));
 
     // A file without variables has observations without cells: no rows.
@@ -475,14 +502,13 @@ std::optional<StataImport> read(std::string_view bytes) {
         }
     }
 
-    auto sets = parseValueLabels(bytes, *map, h);
+    // Variables naming the same set share it.
+    const LabelSets sets = parseValueLabels(bytes, *map, h);
     for (std::size_t c = 0; c < names->size() && c < labelSetNames.size(); ++c) {
         if (labelSetNames[c].empty()) continue;
         auto set = sets.find(labelSetNames[c]);
-        if (set == sets.end() || set->second.empty()) continue;
-        std::map<std::string, std::string> entries;
-        for (const auto& [value, label] : set->second) entries[numtext::integer(value)] = label;
-        result.valueLabels[(*names)[c]] = std::move(entries);
+        if (set == sets.end() || set->second->empty()) continue;
+        result.valueLabels[(*names)[c]] = ValueLabels(set->second);
     }
 
     result.variableNames = std::move(*names);

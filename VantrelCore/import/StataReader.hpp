@@ -4,6 +4,7 @@
 // 117, 118 and 119 (Stata 13 to 18).
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/import/ValueLabels.hpp"
 
 #include <map>
 #include <optional>
@@ -17,7 +18,7 @@ namespace vantrel {
 struct StataImport {
     std::vector<std::string> variableNames;                               // file order, not made unique
     std::map<std::string, std::string> variableLabels;                    // non-empty labels only
-    std::map<std::string, std::map<std::string, std::string>> valueLabels; // variable -> value -> label
+    ValueLabelsByVariable valueLabels;                                    // variable -> value -> label
     std::vector<Row> rows;                                                // one cell per variable
     std::vector<std::string> notes;
 

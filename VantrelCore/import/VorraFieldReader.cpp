@@ -79,10 +79,14 @@ const Json* answerValue(const Json& response) {
     return nullptr;
 }
 
+// The manifest is parsed whole, and its parsed form takes many times its
+// text: it may inflate to 8 MiB and eight times the package's size, no more.
+std::size_t manifestLimit(std::size_t packageBytes) { return (std::size_t{8} << 20) + 8 * packageBytes; }
+
 } // namespace
 
 std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) {
-    const std::optional<std::string> manifest = ZipStore::extract(bytes, "manifest.json");
+    const std::optional<std::string> manifest = ZipStore::extract(bytes, "manifest.json", manifestLimit(bytes.size()));
     if (!manifest) return std::nullopt;
     Json root;
     try {
@@ -141,7 +145,20 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
 
     package.headers = metadataKeys;
     package.headers.insert(package.headers.end(), items.begin(), items.end());
-    checkTableSize(static_cast<std::int64_t>(cases.size()), static_cast<std::int64_t>(package.headers.size()));
+    // Every case gets a cell for every key and item; those it does not state
+    // are padding, which must fit what the package's size allows.
+    const auto rowCount = static_cast<std::int64_t>(cases.size());
+    const auto columnCount = static_cast<std::int64_t>(package.headers.size());
+    checkTableSize(rowCount, columnCount);
+    std::int64_t stated = 0;
+    for (const Json& fieldCase : cases) {
+        if (const Json* metadata = member(fieldCase, "metadata"); metadata && metadata->is_object())
+            stated += static_cast<std::int64_t>(metadata->size());
+        if (const Json* responses = member(fieldCase, "quantResponses"); responses && responses->is_array())
+            stated += static_cast<std::int64_t>(responses->size());
+    }
+    checkPadding(rowCount, columnCount, rowCount * columnCount - std::min(stated, rowCount * columnCount),
+                 static_cast<std::int64_t>(bytes.size()));
     package.roles["groupRole"] = "grouping";
 
     package.rows.reserve(cases.size());

@@ -38,8 +38,10 @@ struct VorraFieldPackage {
 namespace VorraFieldReader {
 
 // Absent when the bytes are not a ZIP archive with a "manifest.json" entry
-// holding a recognisable field-study manifest. Throws only TableTooLargeError,
-// when cases x columns would exceed the cell limit.
+// holding a recognisable field-study manifest, or when that manifest inflates
+// to more than 8 MiB and eight times the package's size. Throws only
+// TableTooLargeError, when cases x columns would pass the table's limits or be
+// mostly cells the manifest does not state.
 std::optional<VorraFieldPackage> read(std::string_view bytes);
 
 } // namespace VorraFieldReader

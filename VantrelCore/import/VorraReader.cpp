@@ -81,7 +81,7 @@ bool allElements(const Json& array, bool (Json::*test)() const noexcept) {
 
 std::string variableName(std::size_t number) { return "Variable " + numtext::integer(static_cast<std::int64_t>(number)); }
 
-std::optional<Table> extractRows(const Json& data) {
+std::optional<Table> extractRows(const Json& data, std::int64_t fileBytes) {
     const Json* columns = member(data, "columns");
     const Json* rowsValue = member(data, "rows");
 
@@ -104,7 +104,14 @@ std::optional<Table> extractRows(const Json& data) {
             rowCount = std::max(rowCount, cells->size());
         }
         if (!kept.empty()) {
-            checkTableSize(static_cast<std::int64_t>(rowCount), static_cast<std::int64_t>(kept.size()));
+            // Shorter columns are padded to the longest: that padding must fit
+            // what the file's size allows.
+            const auto rows = static_cast<std::int64_t>(rowCount);
+            const auto columnCount = static_cast<std::int64_t>(kept.size());
+            checkTableSize(rows, columnCount);
+            std::int64_t padded = 0;
+            for (const Column& column : kept) padded += rows - static_cast<std::int64_t>(column.cells->size());
+            checkPadding(rows, columnCount, padded, fileBytes);
             Table table;
             for (const Column& column : kept) table.headers.push_back(column.name);
             table.rows.resize(rowCount);
@@ -183,7 +190,7 @@ std::optional<VorraPackage> VorraReader::read(std::string_view bytes) {
         for (const auto& [column, role] : roles->items())
             if (role.is_string()) package.roles[column] = role.get<std::string>();
 
-    if (auto table = extractRows(data)) {
+    if (auto table = extractRows(data, static_cast<std::int64_t>(bytes.size()))) {
         package.headers = std::move(table->headers);
         package.rows = std::move(table->rows);
     }

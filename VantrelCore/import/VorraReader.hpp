@@ -36,7 +36,8 @@ struct VorraPackage {
 namespace VorraReader {
 
 // Absent when the bytes are not a JSON object or not a survey package. Throws
-// only TableTooLargeError, when a column-wise table would exceed the cell limit.
+// only TableTooLargeError, when a column-wise table would pass the table's
+// limits or be mostly padding of short columns.
 std::optional<VorraPackage> read(std::string_view bytes);
 
 } // namespace VorraReader

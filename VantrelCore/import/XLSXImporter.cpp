@@ -9,15 +9,15 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
-#include "VantrelCore/support/UUID.hpp"
 
 #include <expat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <map>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -91,9 +91,14 @@ public:
     virtual void foundCharacters(std::string_view) {}
 
     XML_Parser parser = nullptr;
-    bool halted = false;
-    std::int64_t haltRows = 0;
-    std::int64_t haltColumns = 0;
+    // Set when the delegate stopped the parse because what it read would pass
+    // a limit; the parse then ends without an XML error.
+    std::optional<TableTooLargeError> refusal;
+
+    void refuse(TableTooLargeError error) {
+        refusal = std::move(error);
+        XML_StopParser(parser, XML_FALSE);
+    }
 };
 
 void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** atts) {
@@ -106,41 +111,81 @@ void XMLCALL characters(void* data, const XML_Char* s, int len) {
     if (len > 0) static_cast<XMLDelegate*>(data)->foundCharacters(std::string_view(s, static_cast<std::size_t>(len)));
 }
 
-// Runs one parse with the delegate; the parser's message when the XML is not
-// well formed, or the fallback when it gives none.
-std::optional<std::string> parseXML(std::string_view xml, XMLDelegate& delegate, const std::string& fallback) {
+// The workbook's archive in memory: its entries by path, and the budget every
+// part read is charged to. Nothing is written anywhere.
+class WorkbookArchive {
+public:
+    explicit WorkbookArchive(std::string bytes);
+    WorkbookArchive(const WorkbookArchive&) = delete;
+    WorkbookArchive& operator=(const WorkbookArchive&) = delete;
+
+    std::uint64_t size() const { return bytes_.size(); }
+    // The entry stored under the path (doubled slashes and "." pieces read as
+    // a file system would); a later entry of the same path replaces an earlier.
+    const ZipArchiveReader::Entry* find(const std::string& path) const {
+        auto found = byPath_.find(path);
+        return found == byPath_.end() ? nullptr : found->second;
+    }
+    // Charges the entry to the budget and hands its bytes to `sink` in pieces.
+    void read(const ZipArchiveReader::Entry& entry, const std::function<bool(std::string_view)>& sink);
+
+private:
+    std::string bytes_;
+    std::vector<ZipArchiveReader::Entry> entries_;
+    std::map<std::string, const ZipArchiveReader::Entry*> byPath_;
+    ZipArchiveReader::ReadBudget budget_;
+};
+
+WorkbookArchive::WorkbookArchive(std::string bytes)
+    : bytes_(std::move(bytes)), entries_(ZipArchiveReader::centralDirectoryEntries(bytes_)), budget_(bytes_.size()) {
+    for (const ZipArchiveReader::Entry& entry : entries_) {
+        if (entry.name.empty() || entry.name.back() == '/' || entry.name.find('\0') != std::string::npos) continue;
+        if (std::optional<std::string> path = ZipArchiveReader::resolvedPath(entry.name)) byPath_[*path] = &entry;
+    }
+}
+
+void WorkbookArchive::read(const ZipArchiveReader::Entry& entry, const std::function<bool(std::string_view)>& sink) {
+    budget_.charge(entry);
+    ZipArchiveReader::readEntry(entry, bytes_, sink);
+}
+
+// Runs one parse of an archive entry with the delegate, fed as the entry is
+// inflated; the parser's message when the XML is not well formed, or the
+// fallback when it gives none.
+std::optional<std::string> parseXML(WorkbookArchive& archive, const ZipArchiveReader::Entry& entry,
+                                    XMLDelegate& delegate, const std::string& fallback) {
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser) return fallback;
     delegate.parser = parser;
     XML_SetUserData(parser, &delegate);
     XML_SetElementHandler(parser, startElement, endElement);
     XML_SetCharacterDataHandler(parser, characters);
+    struct Free {
+        XML_Parser parser;
+        XMLDelegate& delegate;
+        ~Free() {
+            XML_ParserFree(parser);
+            delegate.parser = nullptr;
+        }
+    } free{parser, delegate};
 
     constexpr std::size_t chunk = 1 << 20;
     XML_Status status = XML_STATUS_OK;
-    std::size_t offset = 0;
-    do {
-        std::size_t n = std::min(chunk, xml.size() - offset);
-        bool last = offset + n == xml.size();
-        status = XML_Parse(parser, xml.data() + offset, static_cast<int>(n), last ? 1 : 0);
-        offset += n;
-        if (status != XML_STATUS_OK || last) break;
-    } while (true);
-
-    std::optional<std::string> failure;
-    if (status == XML_STATUS_ERROR && !delegate.halted) {
-        const XML_LChar* message = XML_ErrorString(XML_GetErrorCode(parser));
-        if (message && *message) {
-            failure = std::string(message) + " (line " +
-                      numtext::integer(static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser))) + ", column " +
-                      numtext::integer(static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser))) + ").";
-        } else {
-            failure = fallback;
+    archive.read(entry, [&](std::string_view piece) {
+        for (std::size_t at = 0; at < piece.size() && status == XML_STATUS_OK; at += chunk) {
+            std::size_t n = std::min(chunk, piece.size() - at);
+            status = XML_Parse(parser, piece.data() + at, static_cast<int>(n), 0);
         }
-    }
-    XML_ParserFree(parser);
-    delegate.parser = nullptr;
-    return failure;
+        return status == XML_STATUS_OK;
+    });
+    if (status == XML_STATUS_OK) status = XML_Parse(parser, nullptr, 0, 1);
+
+    if (status != XML_STATUS_ERROR || delegate.refusal) return std::nullopt;
+    const XML_LChar* message = XML_ErrorString(XML_GetErrorCode(parser));
+    if (!message || !*message) return fallback;
+    return std::string(message) + " (line " +
+           numtext::integer(static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser))) + ", column " +
+           numtext::integer(static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser))) + ").";
 }
 
 struct WorkbookSheet {
@@ -185,21 +230,56 @@ public:
         relationships[std::string(*id)] = std::string(*target);
     }
     void didEnd(std::string_view) override {}
-
-    // An absent file gives no relationships; a read failure passes on.
-    static std::map<std::string, std::string> parse(const fs::path& file) {
-        if (!fs::exists(file)) return {};
-        std::string xml = Files::readAll(file);
-        WorkbookRelationshipsParser delegate;
-        if (auto failure = parseXML(xml, delegate, "Workbook relationship XML parse failed."))
-            throw XLSXImportError::xmlParseFailed(*failure);
-        return std::move(delegate.relationships);
-    }
 };
 
+// The shared string table: texts side by side in blocks of 1 MiB (a longer
+// text gets a block of its own), and for each string its block and where it
+// ends there. Nothing is ever moved to grow, so what is held is what is
+// counted: each block's room and eight bytes a string.
+class SharedStrings {
+public:
+    std::size_t size() const { return spans_.size(); }
+    std::string_view operator[](std::size_t i) const {
+        const Span& span = spans_[i];
+        const std::uint32_t begin = i > 0 && spans_[i - 1].block == span.block ? spans_[i - 1].end : 0;
+        return std::string_view(blocks_[span.block]).substr(begin, span.end - begin);
+    }
+    // What is held once a string of `length` more bytes is added.
+    std::uint64_t bytesWith(std::size_t length) const {
+        return reserved_ + (fitsLastBlock(length) ? 0 : std::max(kBlockBytes, length)) + 8 * (spans_.size() + 1);
+    }
+    void append(std::string_view s) {
+        if (!fitsLastBlock(s.size())) {
+            blocks_.emplace_back().reserve(std::max(kBlockBytes, s.size()));
+            reserved_ += blocks_.back().capacity();
+        }
+        blocks_.back().append(s);
+        spans_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(blocks_.back().size())});
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    struct Span {
+        std::uint32_t block;
+        std::uint32_t end;
+    };
+    bool fitsLastBlock(std::size_t length) const {
+        return !blocks_.empty() && blocks_.back().capacity() - blocks_.back().size() >= length;
+    }
+
+    std::vector<std::string> blocks_;
+    std::deque<Span> spans_;
+    std::uint64_t reserved_ = 0;
+};
+
+// The shared strings are kept beside the table, so they may not pass a
+// budget of their own: 256 MiB and four times the workbook's size. Counted as
+// each string ends, before it is kept.
 class SharedStringsParser : public XMLDelegate {
 public:
-    std::vector<std::string> strings;
+    explicit SharedStringsParser(std::uint64_t workbookBytes) : budget_((std::uint64_t{256} << 20) + 4 * workbookBytes) {}
+
+    SharedStrings strings;
     std::string currentString;
     bool isInsideSharedString = false;
     bool isInsideText = false;
@@ -216,13 +296,26 @@ public:
         if (element == "t") {
             isInsideText = false;
         } else if (element == "si") {
-            strings.push_back(currentString);
+            if (!fits(0)) return;
+            strings.append(currentString);
             isInsideSharedString = false;
         }
     }
     void foundCharacters(std::string_view s) override {
-        if (isInsideText) currentString.append(s);
+        if (isInsideText && fits(s.size())) currentString.append(s);
     }
+
+private:
+    // Whether the strings so far, the open one and `more` bytes fit; refuses when not.
+    bool fits(std::size_t more) {
+        const std::size_t length = currentString.size() + more;
+        if (length < std::numeric_limits<std::uint32_t>::max() && strings.bytesWith(length) + length <= budget_)
+            return true;
+        refuse(TableTooLargeError::textBeyondMemory(static_cast<std::int64_t>(budget_)));
+        return false;
+    }
+
+    std::uint64_t budget_;
 };
 
 // A decimal integer with an optional sign and nothing else; nothing on overflow.
@@ -255,10 +348,12 @@ CellType cellType(std::string_view t) {
 
 class WorksheetParser : public XMLDelegate {
 public:
-    explicit WorksheetParser(const std::vector<std::string>& table) : sharedStrings(table) {}
+    WorksheetParser(const SharedStrings& table, std::int64_t workbookBytes)
+        : sharedStrings(table), workbookBytes_(workbookBytes) {}
 
-    const std::vector<std::string>& sharedStrings;
+    const SharedStrings& sharedStrings;
     std::vector<ImportSourceRow> rows;
+    std::vector<std::int64_t> presentCells; // per kept row: the cells the sheet holds (the rest are gaps)
     // The open row's cells in document order (column index, value); a later
     // cell with the same index replaces the earlier one when the row is laid
     // out. Kept sparse so that a row with one far-right cell costs one entry
@@ -298,7 +393,11 @@ public:
         if (element == "v") {
             isInsideValue = false;
         } else if (element == "c") {
-            if (currentCellColumnIndex && isRowOpen) currentRow.emplace_back(*currentCellColumnIndex, resolvedCellValue());
+            if (currentCellColumnIndex && isRowOpen) {
+                currentRow.emplace_back(*currentCellColumnIndex, resolvedCellValue());
+                // A row repeating one reference keeps only its last cells.
+                if (currentRow.size() >= 2 * static_cast<std::size_t>(kMaximumColumnCount)) keepLastCellOfEachColumn();
+            }
             currentCellColumnIndex.reset();
             currentCellType = CellType::absent;
         } else if (element == "t") {
@@ -339,47 +438,56 @@ public:
         return Cell(v);
     }
 
-    void appendCurrentRow() {
-        if (!isRowOpen || currentRow.empty()) return;
-        // Writers emit cells left to right; otherwise keep the last cell of each
-        // column before judging the row.
+    // Writers emit cells left to right; otherwise the last cell of each column wins.
+    void keepLastCellOfEachColumn() {
         bool ascending = std::adjacent_find(currentRow.begin(), currentRow.end(), [](const auto& a, const auto& b) {
                              return a.first >= b.first;
                          }) == currentRow.end();
-        if (!ascending) {
-            std::stable_sort(currentRow.begin(), currentRow.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            // Of each run of equal indexes the last one wins.
-            std::vector<std::pair<std::int64_t, Cell>> unique;
-            for (std::size_t i = 0; i < currentRow.size(); ++i)
-                if (i + 1 == currentRow.size() || currentRow[i + 1].first != currentRow[i].first)
-                    unique.push_back(std::move(currentRow[i]));
-            currentRow = std::move(unique);
-        }
+        if (ascending) return;
+        std::stable_sort(currentRow.begin(), currentRow.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Of each run of equal indexes the last one wins.
+        std::vector<std::pair<std::int64_t, Cell>> unique;
+        for (std::size_t i = 0; i < currentRow.size(); ++i)
+            if (i + 1 == currentRow.size() || currentRow[i + 1].first != currentRow[i].first)
+                unique.push_back(std::move(currentRow[i]));
+        currentRow = std::move(unique);
+    }
+
+    void appendCurrentRow() {
+        if (!isRowOpen || currentRow.empty()) return;
+        keepLastCellOfEachColumn();
         bool meaningful = std::any_of(currentRow.begin(), currentRow.end(),
                                       [](const auto& cell) { return !MissingValue::isMissing(cell.second.view()); });
         if (!meaningful) return;
-        // Column indexes are below kMaximumColumnCount, so the width is bounded;
-        // the cells held so far are bounded by the table limit.
-        std::int64_t width = currentRow.back().first + 1;
-        if (heldCells_ + width > kMaximumCellCount) {
-            halted = true;
-            haltRows = static_cast<std::int64_t>(rows.size()) + 1;
-            haltColumns = std::max(width, widestRow_);
-            XML_StopParser(parser, XML_FALSE);
-            return;
+        // The gaps before and between the cells become empty cells. Before
+        // they are made, the rows so far must fit the table's limits, and
+        // their gaps what the workbook's size allows.
+        const std::int64_t width = currentRow.back().first + 1;
+        const auto present = static_cast<std::int64_t>(currentRow.size());
+        const TableShape shape{static_cast<std::int64_t>(rows.size()) + 1, std::max(width, widestRow_),
+                               heldCells_ + width, 0};
+        try {
+            checkTableSize(shape);
+            checkPadding(shape.rows, shape.columns, heldGaps_ + width - present, workbookBytes_);
+        } catch (const TableTooLargeError& error) {
+            return refuse(error);
         }
         heldCells_ += width;
-        widestRow_ = std::max(widestRow_, width);
+        heldGaps_ += width - present;
+        widestRow_ = shape.columns;
         ImportSourceRow row;
         row.sourceRowNumber = *currentRowNumber;
         row.values.resize(static_cast<std::size_t>(width));
         for (auto& [index, value] : currentRow) row.values[static_cast<std::size_t>(index)] = std::move(value);
         rows.push_back(std::move(row));
+        presentCells.push_back(present);
     }
 
 private:
+    std::int64_t workbookBytes_;
     std::int64_t heldCells_ = 0;
+    std::int64_t heldGaps_ = 0;
     std::int64_t widestRow_ = 0;
 };
 
@@ -399,20 +507,8 @@ std::vector<WorkbookSheet> orderedWorksheetCandidates(const std::vector<Workbook
     return ordered;
 }
 
-// The worksheet a relationship target names, or nothing when the target would
-// lead outside the extracted workbook.
-std::optional<fs::path> resolvedTarget(const fs::path& folder, const std::string& target) {
-    fs::path root = folder.lexically_normal();
-    fs::path resolved = !target.empty() && target.front() == '/'
-                            ? (root / fs::path(target.substr(1))).lexically_normal()
-                            : (root / "xl" / fs::path(target)).lexically_normal();
-    fs::path relative = resolved.lexically_relative(root);
-    if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." || relative == ".") return std::nullopt;
-    return resolved;
-}
-
-ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::string& sourceName,
-                        const std::string& sheetName) {
+ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::vector<std::int64_t>& presentCells,
+                        std::int64_t workbookBytes, const std::string& sourceName, const std::string& sheetName) {
     auto header = std::find_if(rows.begin(), rows.end(), [](const ImportSourceRow& row) {
         return ImportReadinessBuilder::meaningfulValueCount(row.values) > 1;
     });
@@ -425,9 +521,20 @@ ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::string& so
     if (headers.headers.empty()) throw XLSXImportError::noHeaderRow();
     auto columns = static_cast<std::int64_t>(headers.headers.size());
 
+    // Padding every row to the header width must stay within the table's
+    // limits, and the cells the sheet does not hold within what its size allows.
+    std::int64_t present = 0;
+    std::int64_t mismatched = 0;
+    for (auto row = header + 1; row != rows.end(); ++row) {
+        const auto width = static_cast<std::int64_t>(row->values.size());
+        present += std::min(presentCells[static_cast<std::size_t>(row - rows.begin())], columns);
+        if (width != columns) ++mismatched;
+    }
+    const auto dataRowCount = static_cast<std::int64_t>(rows.end() - header - 1);
+    checkTableSize(TableShape::rectangular(dataRowCount, columns, mismatched));
+    checkPadding(dataRowCount, columns, dataRowCount * columns - present, workbookBytes);
+
     std::vector<ImportSourceRow> dataRows(std::make_move_iterator(header + 1), std::make_move_iterator(rows.end()));
-    // Padding every row to the header width must stay within the table limit.
-    checkTableSize(static_cast<std::int64_t>(dataRows.size()), columns);
     ImportReadinessBuilder::NormalizedRows normalized =
         ImportReadinessBuilder::normalizeRows(std::move(dataRows), columns);
     if (normalized.rows.empty()) throw XLSXImportError::noDataRows(columns);
@@ -448,23 +555,6 @@ ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::string& so
     result.variables = std::move(variables);
     return result;
 }
-
-void unzip(const fs::path& archive, const fs::path& to) {
-    try {
-        ZipArchiveReader::extract(archive, to);
-    } catch (const ZipArchiveReader::ZipError& error) {
-        throw XLSXImportError::unzipFailed(error.what());
-    }
-}
-
-// Removes the extraction folder however the import ends.
-struct TemporaryFolder {
-    fs::path path;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 } // namespace
 
@@ -492,43 +582,53 @@ std::optional<std::int64_t> columnIndex(std::string_view reference) {
 }
 
 ImportedDataset importXLSX(const fs::path& from) {
-    fs::path folder = fs::temp_directory_path() / (std::string(kTemporaryFolderPrefix) + UUID::random().text());
-    fs::create_directories(folder);
-    TemporaryFolder guard{folder};
-
-    unzip(from, folder);
-
-    fs::path workbookPath = folder / "xl" / "workbook.xml";
-    if (!fs::exists(workbookPath)) throw XLSXImportError::missingWorkbook();
-    WorkbookSheetParser workbook;
-    if (auto failure = parseXML(Files::readAll(workbookPath), workbook, "Workbook XML parse failed."))
-        throw XLSXImportError::xmlParseFailed(*failure);
-
-    std::map<std::string, std::string> relationships =
-        WorkbookRelationshipsParser::parse(folder / "xl" / "_rels" / "workbook.xml.rels");
-
-    std::vector<std::string> sharedStrings;
-    fs::path sharedStringsPath = folder / "xl" / "sharedStrings.xml";
-    if (fs::exists(sharedStringsPath)) {
-        SharedStringsParser parser;
-        if (auto failure = parseXML(Files::readAll(sharedStringsPath), parser, "Shared strings XML parse failed."))
-            throw XLSXImportError::xmlParseFailed(*failure);
-        sharedStrings = std::move(parser.strings);
+    std::optional<WorkbookArchive> opened;
+    try {
+        opened.emplace(Files::readAll(from));
+    } catch (const ZipArchiveReader::ZipError& error) {
+        throw XLSXImportError::unzipFailed(error.what());
     }
+    WorkbookArchive& archive = *opened;
+    const auto workbookBytes = static_cast<std::int64_t>(archive.size());
+    // An archive fault met while a part is read is the workbook's unzip failure too.
+    auto parse = [&](const ZipArchiveReader::Entry& entry, XMLDelegate& delegate, const char* fallback) {
+        std::optional<std::string> failure;
+        try {
+            failure = parseXML(archive, entry, delegate, fallback);
+        } catch (const ZipArchiveReader::ZipError& error) {
+            throw XLSXImportError::unzipFailed(error.what());
+        }
+        if (failure) throw XLSXImportError::xmlParseFailed(*failure);
+        if (delegate.refusal) throw *delegate.refusal;
+    };
+
+    const ZipArchiveReader::Entry* workbookEntry = archive.find("xl/workbook.xml");
+    if (!workbookEntry) throw XLSXImportError::missingWorkbook();
+    WorkbookSheetParser workbook;
+    parse(*workbookEntry, workbook, "Workbook XML parse failed.");
+
+    WorkbookRelationshipsParser relationships;
+    if (const ZipArchiveReader::Entry* entry = archive.find("xl/_rels/workbook.xml.rels"))
+        parse(*entry, relationships, "Workbook relationship XML parse failed.");
+
+    SharedStringsParser sharedStrings(archive.size());
+    if (const ZipArchiveReader::Entry* entry = archive.find("xl/sharedStrings.xml"))
+        parse(*entry, sharedStrings, "Shared strings XML parse failed.");
 
     const std::string sourceName = from.filename().string();
     for (const WorkbookSheet& sheet : orderedWorksheetCandidates(workbook.sheets)) {
-        auto relationship = relationships.find(sheet.relationshipID);
-        if (relationship == relationships.end()) continue;
-        std::optional<fs::path> path = resolvedTarget(folder, relationship->second);
-        if (!path || !fs::is_regular_file(*path)) continue;
+        auto relationship = relationships.relationships.find(sheet.relationshipID);
+        if (relationship == relationships.relationships.end()) continue;
+        const std::string& target = relationship->second;
+        std::optional<std::string> path =
+            ZipArchiveReader::resolvedPath(!target.empty() && target.front() == '/' ? target.substr(1) : "xl/" + target);
+        const ZipArchiveReader::Entry* entry = path ? archive.find(*path) : nullptr;
+        if (!entry) continue;
 
-        WorksheetParser parser(sharedStrings);
-        if (auto failure = parseXML(Files::readAll(*path), parser, "Worksheet XML parse failed."))
-            throw XLSXImportError::xmlParseFailed(*failure);
-        if (parser.halted) throw TableTooLargeError(parser.haltRows, parser.haltColumns);
+        WorksheetParser parser(sharedStrings.strings, workbookBytes);
+        parse(*entry, parser, "Worksheet XML parse failed.");
         try {
-            return dataset(std::move(parser.rows), sourceName, sheet.name);
+            return dataset(std::move(parser.rows), parser.presentCells, workbookBytes, sourceName, sheet.name);
         } catch (const XLSXImportError& error) {
             if (error.errorCase() != XLSXImportError::Case::noHeaderRow &&
                 error.errorCase() != XLSXImportError::Case::noDataRows)

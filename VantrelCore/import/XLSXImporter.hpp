@@ -36,17 +36,15 @@ private:
 // first non-codebook sheet with a header row and data rows wins.
 namespace XLSXImporter {
 
-// Throws XLSXImportError, TableTooLargeError, or a file-system error. The
-// temporary extraction folder is removed whatever the outcome.
+// Throws XLSXImportError, TableTooLargeError, or FileReadError. The workbook
+// is read in memory: only the parts it uses (workbook, relationships, shared
+// strings, worksheets tried), each streamed into the XML parser as it is
+// inflated, all of them under one budget; nothing is written to disk.
 ImportedDataset importXLSX(const std::filesystem::path& from);
 
 // 0-based column of a cell reference ("B3", "$B$3", "aa7"); nothing without
 // letters or beyond the last worksheet column (XFD).
 std::optional<std::int64_t> columnIndex(std::string_view reference);
-
-// The folder below the system temporary directory that each import creates
-// ("Vantrel-XLSX-<UUID>"); exposed so tests can see it is gone afterwards.
-inline constexpr std::string_view kTemporaryFolderPrefix = "Vantrel-XLSX-";
 
 } // namespace XLSXImporter
 } // namespace vantrel

@@ -8,10 +8,12 @@
 
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace vantrel {
 
@@ -51,13 +53,64 @@ std::string lossyUTF8(std::string_view bytes) {
     return out;
 }
 
-// Raw deflate into a buffer that grows with the output, never past expectedSize.
-// Accepted only when exactly expectedSize bytes come out; more are cut off.
-std::string inflate(std::string_view compressed, std::int64_t expectedSize, const std::string& name) {
-    RawInflateOutcome outcome = inflateRaw(compressed, static_cast<std::size_t>(expectedSize));
-    if (outcome.corrupt || outcome.bytes.size() != static_cast<std::size_t>(expectedSize))
-        throw Error::corruptArchive("Could not decompress " + name + ".");
-    return std::move(outcome.bytes);
+// Where an entry's data lie: after its local header's own name and extra field.
+struct DataSpan {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+// Absent when the local header is missing or the data run past the archive.
+std::optional<DataSpan> dataSpan(const ZipArchiveReader::Entry& entry, std::string_view archive) {
+    const auto length = static_cast<std::int64_t>(archive.size());
+    const std::int64_t p = entry.localHeaderOffset;
+    if (p < 0 || p + localHeaderSize > length || readUInt32(archive, p) != localHeaderSignature) return std::nullopt;
+    const std::int64_t start = p + localHeaderSize + readUInt16(archive, p + 26) + readUInt16(archive, p + 28);
+    const std::int64_t end = start + entry.compressedSize;
+    if (entry.compressedSize < 0 || end > length) return std::nullopt;
+    return DataSpan{start, end};
+}
+
+// Two directory records whose local headers or data share bytes would read the
+// same bytes twice: a sound archive never has them.
+void refuseOverlaps(const std::vector<ZipArchiveReader::Entry>& entries, std::string_view archive) {
+    struct Extent {
+        std::int64_t begin, end;
+        std::size_t entry;
+    };
+    std::vector<Extent> extents;
+    extents.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (std::optional<DataSpan> span = dataSpan(entries[i], archive))
+            extents.push_back({entries[i].localHeaderOffset, span->end, i});
+    std::stable_sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < extents.size(); ++i)
+        if (extents[i].begin < extents[i - 1].end)
+            throw Error::corruptArchive("Entries " + entries[extents[i - 1].entry].name + " and " +
+                                        entries[extents[i].entry].name + " overlap.");
+}
+
+// The pieces of a name split at "/", empty pieces (a doubled slash) dropped.
+std::vector<std::string_view> pathPieces(std::string_view name) {
+    std::vector<std::string_view> pieces;
+    std::size_t at = 0;
+    while (at <= name.size()) {
+        std::size_t slash = name.find('/', at);
+        if (slash == std::string_view::npos) slash = name.size();
+        if (slash > at) pieces.push_back(name.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return pieces;
+}
+
+// The pieces joined by "/"; nothing when there are none.
+std::optional<std::string> joinedPath(const std::vector<std::string_view>& pieces) {
+    if (pieces.empty()) return std::nullopt;
+    std::string joined;
+    for (std::string_view piece : pieces) {
+        if (!joined.empty()) joined += '/';
+        joined += piece;
+    }
+    return joined;
 }
 
 std::string_view trimmedTrailingSlash(std::string_view s) {
@@ -147,53 +200,95 @@ std::vector<ZipArchiveReader::Entry> ZipArchiveReader::centralDirectoryEntries(s
         entry.compressedSize = compressedSize;
         entry.uncompressedSize = uncompressedSize;
         entry.localHeaderOffset = localHeaderOffset;
+        entry.crc32 = readUInt32(archive, at + 16);
         entries.push_back(std::move(entry));
         at += directoryRecordSize + nameLength + extraLength + commentLength;
     }
+    refuseOverlaps(entries, archive);
     return entries;
 }
 
-std::string ZipArchiveReader::entryData(const Entry& entry, std::string_view archive) {
+void ZipArchiveReader::readEntry(const Entry& entry, std::string_view archive,
+                                 const std::function<bool(std::string_view)>& sink) {
     const auto length = static_cast<std::int64_t>(archive.size());
     const std::int64_t p = entry.localHeaderOffset;
     if (p < 0 || p + localHeaderSize > length || readUInt32(archive, p) != localHeaderSignature)
         throw ZipError::corruptArchive("Local file header is malformed for " + entry.name + ".");
-    const std::int64_t start = p + localHeaderSize + readUInt16(archive, p + 26) + readUInt16(archive, p + 28);
-    const std::int64_t end = start + entry.compressedSize;
-    if (entry.compressedSize < 0 || end > length)
-        throw ZipError::corruptArchive("Entry data is truncated for " + entry.name + ".");
-    const std::string_view data = archive.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(entry.compressedSize));
+    const std::optional<DataSpan> span = dataSpan(entry, archive);
+    if (!span) throw ZipError::corruptArchive("Entry data is truncated for " + entry.name + ".");
+    const std::string_view data = archive.substr(static_cast<std::size_t>(span->start), static_cast<std::size_t>(entry.compressedSize));
+    uLong crc = crc32(0, nullptr, 0);
+    auto checked = [&](std::string_view piece) {
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+        return sink(piece);
+    };
     switch (entry.method) {
     case 0:
-        return std::string(data);
-    case 8:
-        if (entry.uncompressedSize == 0) return std::string();
+        if (!data.empty() && !checked(data)) return;
+        break;
+    case 8: {
+        if (entry.uncompressedSize == 0) break;
         if (entry.uncompressedSize < 0 || entry.uncompressedSize > maxDeflateRatio * entry.compressedSize + deflateSlack)
             throw ZipError::unsupported("Entry " + entry.name + " is larger than its compressed data allows.");
-        return inflate(data, entry.uncompressedSize, entry.name);
+        // Accepted only when exactly the declared size comes out; more is cut off.
+        RawInflateProgress progress = inflateRaw(data, static_cast<std::size_t>(entry.uncompressedSize), checked);
+        if (progress.stopped) return;
+        if (progress.corrupt || progress.produced != static_cast<std::size_t>(entry.uncompressedSize))
+            throw ZipError::corruptArchive("Could not decompress " + entry.name + ".");
+        break;
+    }
     default:
         throw ZipError::unsupported("Compression method " + numtext::integer(entry.method) + " in " + entry.name + ".");
     }
+    if (crc != entry.crc32) throw ZipError::corruptArchive("Checksum mismatch for " + entry.name + ".");
+}
+
+std::string ZipArchiveReader::entryData(const Entry& entry, std::string_view archive) {
+    std::string bytes;
+    readEntry(entry, archive, [&](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
+    return bytes;
+}
+
+ZipArchiveReader::ReadBudget::ReadBudget(std::uint64_t archiveBytes)
+    : budget_(std::max<std::uint64_t>(std::uint64_t{256} << 20, 128 * archiveBytes)), left_(budget_) {}
+
+void ZipArchiveReader::ReadBudget::charge(const Entry& entry) {
+    // A stored entry is read as it stands; a deflated one as what it declares.
+    const auto size = static_cast<std::uint64_t>(entry.method == 0 ? entry.compressedSize : entry.uncompressedSize);
+    if (size > left_)
+        throw ZipError::unsupported("Its entries expand to more than " + numtext::integer(static_cast<std::int64_t>(budget_ >> 20)) +
+                                    " MiB, more than an archive of its size is read for.");
+    left_ -= size;
 }
 
 std::optional<std::string> ZipArchiveReader::sanitizedPath(std::string_view name) {
     if (name.empty() || name.front() == '/') return std::nullopt;
     // A NUL byte would cut the path short at the system call.
     if (name.find('\0') != std::string_view::npos) return std::nullopt;
-    std::string joined;
-    std::size_t at = 0;
-    while (at <= name.size()) {
-        std::size_t slash = name.find('/', at);
-        if (slash == std::string_view::npos) slash = name.size();
-        std::string_view component = name.substr(at, slash - at);
-        at = slash + 1;
-        if (component.empty()) continue;
-        if (component == "..") return std::nullopt;
-        if (!joined.empty()) joined += '/';
-        joined += component;
+    std::vector<std::string_view> kept;
+    for (std::string_view piece : pathPieces(name)) {
+        if (piece == "..") return std::nullopt;
+        kept.push_back(piece);
     }
-    if (joined.empty()) return std::nullopt;
-    return joined;
+    return joinedPath(kept);
+}
+
+std::optional<std::string> ZipArchiveReader::resolvedPath(std::string_view path) {
+    std::vector<std::string_view> kept;
+    for (std::string_view piece : pathPieces(path)) {
+        if (piece == ".") continue;
+        if (piece != "..") {
+            kept.push_back(piece);
+        } else if (kept.empty()) {
+            return std::nullopt;
+        } else {
+            kept.pop_back();
+        }
+    }
+    return joinedPath(kept);
 }
 
 void ZipArchiveReader::extract(const std::filesystem::path& archive, const std::filesystem::path& to) {

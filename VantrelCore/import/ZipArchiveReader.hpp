@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,10 @@
 namespace vantrel {
 
 // Strict reader of ZIP archives held whole in memory: walks the central
-// directory, reads stored (0) and deflate (8) entries, no ZIP64, no CRC check.
-// Every structural fault throws ZipError; file-system failures pass through.
+// directory, reads stored (0) and deflate (8) entries, no ZIP64. Entries whose
+// bytes overlap are refused, and every entry read is checked against its size
+// and CRC-32. Every structural fault throws ZipError; file-system failures
+// pass through.
 struct ZipArchiveReader {
     struct Entry {
         std::string name; // stored name as UTF-8, invalid bytes replaced by U+FFFD
@@ -21,6 +24,7 @@ struct ZipArchiveReader {
         std::int64_t compressedSize = 0;
         std::int64_t uncompressedSize = 0;
         std::int64_t localHeaderOffset = 0;
+        std::uint32_t crc32 = 0;
         bool operator==(const Entry&) const = default;
     };
 
@@ -55,9 +59,34 @@ struct ZipArchiveReader {
     // Steps of the two operations above, usable on bytes already in memory.
     static std::vector<Entry> centralDirectoryEntries(std::string_view archive);
     static std::string entryData(const Entry& entry, std::string_view archive);
+
+    // The entry's bytes handed to `sink` in pieces as they are decoded, so an
+    // entry is never held whole. A false from the sink stops the reading, and
+    // the size and CRC-32 checks with it.
+    static void readEntry(const Entry& entry, std::string_view archive,
+                          const std::function<bool(std::string_view)>& sink);
+
+    // The bytes an import reads from an archive, counted by the sizes its
+    // entries declare: at most 256 MiB, or 128 times the archive's size when
+    // that is more. Every entry read is charged, also when it is read again.
+    class ReadBudget {
+    public:
+        explicit ReadBudget(std::uint64_t archiveBytes);
+        // Throws ZipError (unsupported) once the entries charged pass the budget.
+        void charge(const Entry& entry);
+
+    private:
+        std::uint64_t budget_;
+        std::uint64_t left_;
+    };
+
     // A relative path for an entry name, or nothing when the name could leave
     // the destination folder.
     static std::optional<std::string> sanitizedPath(std::string_view name);
+    // A path inside the archive as a file system would read it: doubled
+    // slashes and "." pieces dropped, ".." taking back the piece before it;
+    // nothing when it would leave the archive or names nothing.
+    static std::optional<std::string> resolvedPath(std::string_view path);
 };
 
 } // namespace vantrel

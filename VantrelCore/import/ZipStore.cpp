@@ -28,18 +28,19 @@ std::uint16_t u16(std::string_view bytes, std::int64_t at) {
 }
 
 // Raw deflate into a buffer that grows with the output up to the capacity;
-// output beyond it is cut off. A corrupt stream or no output gives nothing.
-std::optional<std::string> inflate(std::string_view compressed, std::int64_t expectedSize) {
+// output beyond it is cut off. A corrupt stream or no output gives nothing, and
+// so does more output than the limit.
+std::optional<std::string> inflate(std::string_view compressed, std::int64_t expectedSize, std::size_t limit) {
     const auto capacity = static_cast<std::size_t>(
         std::max({expectedSize, 4 * static_cast<std::int64_t>(compressed.size()), minimumCapacity}));
-    RawInflateOutcome outcome = inflateRaw(compressed, capacity);
-    if (outcome.corrupt || outcome.bytes.empty()) return std::nullopt;
+    RawInflateOutcome outcome = inflateRaw(compressed, std::min(capacity, limit == SIZE_MAX ? limit : limit + 1));
+    if (outcome.corrupt || outcome.bytes.empty() || outcome.bytes.size() > limit) return std::nullopt;
     return std::move(outcome.bytes);
 }
 
 } // namespace
 
-std::optional<std::string> extract(std::string_view archive, std::string_view name) {
+std::optional<std::string> extract(std::string_view archive, std::string_view name, std::size_t limit) {
     const auto length = static_cast<std::int64_t>(archive.size());
     std::int64_t q = 0;
     while (q + localHeaderSize <= length) {
@@ -60,10 +61,11 @@ std::optional<std::string> extract(std::string_view archive, std::string_view na
         }
         if (compressedSize == 0 || start + compressedSize > length) return std::nullopt;
         const std::string_view data = archive.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(compressedSize));
-        if (method == 0) return std::string(data);
+        if (method == 0) return data.size() > limit ? std::nullopt : std::optional<std::string>(data);
         if (method != 8) return std::nullopt;
         if (uncompressedSize > maxDeflateRatio * compressedSize + deflateSlack) return std::nullopt;
-        return inflate(data, uncompressedSize);
+        if (static_cast<std::uint64_t>(uncompressedSize) > limit) return std::nullopt;
+        return inflate(data, uncompressedSize, limit);
     }
     return std::nullopt;
 }

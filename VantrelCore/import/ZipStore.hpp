@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,7 +10,9 @@ namespace vantrel::ZipStore {
 
 // Lenient lookup of one entry in an archive held in memory: scans the local
 // file headers for the first one named `name` (compared byte for byte) and
-// returns its stored or deflated bytes. Every fault gives nothing.
-std::optional<std::string> extract(std::string_view archive, std::string_view name);
+// returns its stored or deflated bytes. Every fault gives nothing, and so does
+// an entry of more than `limit` bytes (its declared size or what it inflates to).
+std::optional<std::string> extract(std::string_view archive, std::string_view name,
+                                   std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 } // namespace vantrel::ZipStore

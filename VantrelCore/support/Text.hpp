@@ -39,11 +39,18 @@ std::size_t characterCount(std::string_view s);
 
 // Letters, marks and numbers (Unicode general categories L*, M*, N*).
 bool isAlphanumeric(char32_t c);
+// Letters (L*) and number characters (N*) alone, of any script.
+bool isLetter(char32_t c);
+bool isNumber(char32_t c);
 
 // Grapheme-cluster properties: a code point that joins the character before it
 // (Extend, ZWJ, SpacingMark), and one that joins the character after it (Prepend).
 bool extendsPreviousCharacter(char32_t c);
 bool joinsNextCharacter(char32_t c);
+// Whether the ASCII byte s[at] is a user-perceived character of its own within
+// s: the code point after it does not extend it and the one before it does not
+// join it ("#" followed by a combining acute is one character, not "#").
+bool isSingleCharacterAt(std::string_view s, std::size_t at);
 
 bool isValidUTF8(std::string_view s);
 

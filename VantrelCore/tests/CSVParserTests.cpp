@@ -256,6 +256,36 @@ TEST(CSVParser, TableOverTheCellLimitIsRefusedBeforePadding) {
     }
 }
 
+// Rows and columns count at their real cost, not only as cells: a long
+// one-column text and a very wide header are refused though they stay under
+// the cell limit, and so is a table that would be mostly padding of short rows.
+TEST(CSVParser, NarrowWideAndPaddedTablesAreRefusedBeforeAllocating) {
+    auto repeated = [](const std::string& piece, int times) {
+        std::string out;
+        out.reserve(piece.size() * static_cast<std::size_t>(times));
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"9.4 million rows of one column", "x\n" + repeated("1\n", 9'400'000),
+         "The file is too large to import: 9400000 rows \u00D7 1 columns would need more than 1600 MB of memory."},
+        {"a header of 800,000 columns", repeated("h,", 799'999) + "h\n1\n",
+         "The file is too large to import: 1 rows \u00D7 800000 columns would need more than 1600 MB of memory."},
+        {"1,000 one-field rows under 20,000 headers", repeated("h,", 19'999) + "h\n" + repeated("1\n", 1'000),
+         "The file cannot be imported: it describes a table of 1000 rows \u00D7 20000 columns, far more cells than "
+         "the file holds."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(messageOf<TableTooLargeError>(c.text), c.message);
+    }
+}
+
 TEST(CSVParser, ResultIsIndependentOfTheBufferItCameFrom) {
     // Quoted fields are unquoted inside the text's own buffer; the cells must not alias it.
     std::string text = "\"h\"\"1\",\"h2\"\n\"a\"\"b\",\"c\nd\"\n";

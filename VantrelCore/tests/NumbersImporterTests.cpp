@@ -1,9 +1,11 @@
 #include "VantrelCore/import/NumbersImporter.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
 
 #include "VantrelCore/tests/ScopedEnvironment.hpp"
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "VantrelCore/tests/ZipBuilder.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
@@ -57,8 +59,11 @@ TEST_F(NumbersImporterTest, EmptyFirstSheetIsAnEmptyDocument) {
               "The Numbers file has no table data. Check that the first sheet contains a table with your data.");
 }
 
+// A document the stand-in scripts are given: a ZIP archive, as every Numbers document is.
+const std::string kDocument = testing::zipArchive({{"Index/Document.iwa", "any bytes"}});
+
 TEST_F(NumbersImporterTest, ConverterFailures) {
-    const std::string document = "any bytes";
+    const std::string document = kDocument;
     {
         ScriptOverride missing(root / "absent.js");
         EXPECT_EQ(messageOf([&] { NumbersImporter::convertToCSV(document); }),
@@ -103,9 +108,60 @@ TEST_F(NumbersImporterTest, TheDocumentReachesTheScriptAsBase64) {
     // Every length modulo three, and bytes that are not text.
     ScriptOverride echo(script("var XLSX = { read: function (b64) { return { SheetNames: ['A'], Sheets: { A: b64 } }; },"
                                " utils: { sheet_to_csv: function (s) { return s; } } };"));
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {std::string("\0\xff\x10", 3), "AP8Q"}, {"ab", "YWI="}, {"abcd", "YWJjZA=="}, {"", ""}};
-    for (const auto& [bytes, encoded] : cases) EXPECT_EQ(NumbersImporter::convertToCSV(bytes), encoded);
+    for (const std::string& data : {std::string("\0\xff\x10", 3), std::string("ab"), std::string("abcd")}) {
+        const std::string document = testing::zipArchive({{"Data/x.bin", data}});
+        EXPECT_EQ(NumbersImporter::convertToCSV(document), base64::encode(document));
+    }
+}
+
+// Before the script sees a document, the document must be an archive within
+// the read budget of a workbook of its size.
+TEST_F(NumbersImporterTest, DocumentsThatAreNoSoundArchiveNeverReachTheScript) {
+    ScriptOverride echo(script("var XLSX = { read: function () { return { SheetNames: ['A'], Sheets: { A: 'x' } }; },"
+                               " utils: { sheet_to_csv: function (s) { return 'reached'; } } };"));
+    const std::string sentence = "). Export it as CSV or Excel from Numbers and import that instead.";
+    struct Case {
+        std::string document;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {std::string(100'000, 'x'), "The file is not a ZIP archive."},
+        {testing::zipArchive({{"Index/Tables/Tile.iwa", "tiny", 8, 400u << 20}}),
+         "The archive uses an unsupported feature. Its entries expand to more than 256 MiB, more than an archive of "
+         "its size is read for."},
+        {testing::zipArchive({{"a.iwa", "same"}, {"b.iwa", "same", 0, {}, {}, 0}}),
+         "The archive is damaged. Entries a.iwa and b.iwa overlap."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messageOf([&] { NumbersImporter::convertToCSV(c.document); }),
+                  "This Numbers file could not be read (" + c.detail + sentence);
+}
+
+// The conversion runs in a child process: a script that runs away is killed
+// at its limit and the import ends with a sentence; this process goes on.
+TEST_F(NumbersImporterTest, RunawayConversionsEndAsCannotParse) {
+    struct Case {
+        const char* script;
+        NumbersImporter::ConversionLimits limits;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"var XLSX = { read: function () { var a = []; for (var i = 0; ; ++i) a.push(new Array(100000).fill(i)); } };",
+         {200u << 20, std::chrono::seconds(120)}, "the conversion needed more than 200 MB of memory"},
+        {"var XLSX = { read: function () { for (;;) {} } };", {std::uint64_t{4} << 30, std::chrono::seconds(2)},
+         "the conversion took longer than 2 seconds"},
+    };
+    for (const Case& c : cases) {
+        ScriptOverride standIn(script(c.script));
+        EXPECT_EQ(messageOf([&] { NumbersImporter::convertToCSV(kDocument, c.limits); }),
+                  std::string("This Numbers file could not be read (") + c.detail +
+                      "). Export it as CSV or Excel from Numbers and import that instead.");
+    }
+    // And without the helper program there is no converter.
+    testing::ScopedEnvironment missing(NumbersImporter::kConverterOverrideVariable, (root / "absent").c_str());
+    EXPECT_EQ(messageOf([&] { NumbersImporter::convertToCSV(kDocument); }),
+              "The Numbers converter could not start. Export the file as CSV or Excel from Numbers and import that "
+              "instead.");
 }
 
 } // namespace

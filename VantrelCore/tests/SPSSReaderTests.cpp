@@ -364,6 +364,51 @@ TEST(SPSSReaderBuilt, BigEndianFlagReversesDoubles) {
     EXPECT_EQ(t->notes.front(), "Big-endian system file detected.");
 }
 
+// Compressed data whose bytes could hold more cases than a table may have are
+// counted first, with nothing kept: too many cases are refused before any is
+// kept, while the count ends where reading ends (code 252) as reading does.
+TEST(SPSSReaderBuilt, CompressedCasesPastTheTableLimitsAreCountedFirst) {
+    SavWriter many(true);
+    many.variable({"N"});
+    many.endDictionary();
+    SavWriter few = many;
+    many.codes(std::vector<unsigned char>(9'400'000, 101));
+    try {
+        SPSSReader::read(many.bytes());
+        ADD_FAILURE() << "no error";
+    } catch (const TableTooLargeError& error) {
+        EXPECT_STREQ(error.what(),
+                     "The file is too large to import: 9400000 rows \u00D7 1 columns would need more than 1600 MB of memory.");
+    }
+    few.codes({101, 102, 103, 252, 101, 101, 101, 101});
+    few.codes(std::vector<unsigned char>(9'400'000, 101));
+    auto t = SPSSReader::read(few.bytes());
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->rows.size(), 3u);
+    EXPECT_EQ(row(*t, 2), std::vector<std::string>{"3"});
+}
+
+// A label set is read once for the variables that read its values alike, and
+// shared: listing a variable again adds nothing, a later set naming it
+// replaces the labels it repeats, and a variable of another display format
+// gets a copy of its own.
+TEST(SPSSReaderBuilt, ValueLabelSetsAreSharedBetweenVariables) {
+    SavWriter w(false);
+    w.variable({"A"});
+    w.variable({"B"});
+    w.variable({"C", 0, (5 << 16) | (8 << 8) | 2});
+    w.valueLabels({{1, "one"}, {2, "two"}}, {1, 2, 3, 1, 1, 2});
+    w.valueLabels({{2, "deux"}}, {1});
+    w.endDictionary();
+    auto t = SPSSReader::read(w.bytes());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->valueLabels.at("A"), (ValueLabels::Map{{"1", "one"}, {"2", "deux"}}));
+    EXPECT_EQ(t->valueLabels.at("B"), (ValueLabels::Map{{"1", "one"}, {"2", "two"}}));
+    EXPECT_EQ(t->valueLabels.at("C").at("1"), "one");
+    EXPECT_EQ(&t->valueLabels.at("A").at("1"), &t->valueLabels.at("B").at("1"));
+    EXPECT_NE(&t->valueLabels.at("A").at("1"), &t->valueLabels.at("C").at("1"));
+}
+
 TEST(SPSSReaderBuilt, RefusedAndToleratedStructures) {
     SavWriter base(true);
     base.variable({"X"});

@@ -4,6 +4,7 @@
 #include "VantrelCore/import/XLSXImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
 
+#include "VantrelCore/tests/ScopedEnvironment.hpp"
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
 #include "testing/TestData.hpp"
 
@@ -67,6 +68,35 @@ TEST_F(ImportEntryTest, DispatchesByExtension) {
     const ImportedDataset stata = SpreadsheetImporter::importData(copy(kData / "stata" / "pandas-118.dta", "s.DTA"));
     EXPECT_EQ(stata.name, "s.DTA");
     EXPECT_EQ(stata.importMetadata.sourceKind, ImportSourceKind::unknown);
+}
+
+// No import writes to the temporary folder, whether it succeeds or not:
+// workbooks are read in memory and Numbers documents reach their converter
+// through a pipe.
+TEST_F(ImportEntryTest, ImportsLeaveTheTemporaryFolderUntouched) {
+    const fs::path tmp = root / "tmp";
+    fs::create_directories(tmp);
+    testing::ScopedEnvironment privateTmp("TMPDIR", tmp.c_str());
+    const std::vector<fs::path> files = {
+        file("a.csv", "id,score\n1,4\n"),
+        kData / "xlsx" / "survey.xlsx",
+        kData / "xlsx" / "broken_sheet.xlsx",
+        kData / "numbers" / "survey.numbers",
+        file("not-an-archive.numbers", "id,score\n1,4\n"),
+        kData / "spss" / "haven-byte.sav",
+        kData / "stata" / "pandas-118.dta",
+        kData / "packages" / "workspace.vorrafield",
+        kData / "packages" / "manifest_bomb.vorrafield",
+        file("survey.vorra", R"({"data": {"headers": ["a", "b"], "rows": [[1, 2]]}})"),
+    };
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        try {
+            SpreadsheetImporter::importData(path);
+        } catch (const UserFacingError&) {
+        }
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
 }
 
 TEST_F(ImportEntryTest, UnsupportedExtensionsFailBeforeTheFileIsOpened) {

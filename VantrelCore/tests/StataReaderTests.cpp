@@ -20,6 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using LabelMaps = std::map<std::string, std::map<std::string, std::string>>;
+
+LabelMaps labelMaps(const ValueLabelsByVariable& labels) {
+    LabelMaps out;
+    for (const auto& [name, set] : labels) out[name] = set.merged();
+    return out;
+}
+
 std::vector<std::string> rowTexts(const Row& row) {
     std::vector<std::string> out;
     for (const Cell& c : row) out.push_back(c.str());
@@ -37,8 +45,7 @@ TEST_P(StataReaderFixtureTest, MatchesReferenceReader) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->variableNames, expected["variableNames"].get<std::vector<std::string>>());
     EXPECT_EQ(result->variableLabels, (expected["variableLabels"].get<std::map<std::string, std::string>>()));
-    EXPECT_EQ(result->valueLabels,
-              (expected["valueLabels"].get<std::map<std::string, std::map<std::string, std::string>>>()));
+    EXPECT_EQ(labelMaps(result->valueLabels), expected["valueLabels"].get<LabelMaps>());
     ASSERT_EQ(result->rows.size(), expected["rows"].size());
     for (std::size_t i = 0; i < result->rows.size(); ++i)
         EXPECT_EQ(rowTexts(result->rows[i]), expected["rows"][i].get<std::vector<std::string>>()) << "row " << i;
@@ -140,14 +147,24 @@ struct Dta {
                integer(contents.size(), 4) + contents;
     }
     std::string lbl(const std::string& name, const std::vector<std::pair<std::int32_t, std::string>>& entries) const {
-        std::string offsets, values, text;
+        std::vector<std::uint32_t> offsets;
+        std::vector<std::int32_t> values;
+        std::string text;
         for (const auto& [value, label] : entries) {
-            offsets += integer(text.size(), 4);
-            values += integer(static_cast<std::uint32_t>(value), 4);
+            offsets.push_back(static_cast<std::uint32_t>(text.size()));
+            values.push_back(value);
             text += label + '\0';
         }
-        std::string table = field(name, release == 117 ? 33 : 129) + "   " + integer(entries.size(), 4) +
-                            integer(text.size(), 4) + offsets + values + text;
+        return lbl(name, offsets, values, text);
+    }
+    // A table with its offsets and text area as given.
+    std::string lbl(const std::string& name, const std::vector<std::uint32_t>& offsets,
+                    const std::vector<std::int32_t>& values, const std::string& text) const {
+        std::string table = field(name, release == 117 ? 33 : 129) + "   " + integer(offsets.size(), 4) +
+                            integer(text.size(), 4);
+        for (std::uint32_t offset : offsets) table += integer(offset, 4);
+        for (std::int32_t value : values) table += integer(static_cast<std::uint32_t>(value), 4);
+        table += text;
         return "<lbl>" + integer(table.size(), 4) + table + "</lbl>";
     }
 };
@@ -256,8 +273,7 @@ TEST(StataReaderTest, BigEndianFileWithStringsStrlsAndLabels) {
         ASSERT_TRUE(result.has_value()) << release;
         EXPECT_EQ(result->variableNames, (std::vector<std::string>{"name", "essay", "smoker"}));
         EXPECT_EQ(result->variableLabels, (std::map<std::string, std::string>{{"name", "Name"}, {"smoker", "Smokes?"}}));
-        EXPECT_EQ(result->valueLabels,
-                  (std::map<std::string, std::map<std::string, std::string>>{{"smoker", {{"0", "no"}, {"1", "yes"}}}}));
+        EXPECT_EQ(labelMaps(result->valueLabels), (LabelMaps{{"smoker", {{"0", "no"}, {"1", "yes"}}}}));
         ASSERT_EQ(result->rows.size(), 3u);
         EXPECT_EQ(rowTexts(result->rows[0]), (std::vector<std::string>{"ab", "long answer", "1"}));
         EXPECT_EQ(rowTexts(result->rows[1]), (std::vector<std::string>{"cdefg", "", "0"}));
@@ -355,8 +371,50 @@ TEST(StataReaderTest, HostileCountsAreRefusedWithoutAllocating) {
     labels.valueLabels = labels.lbl("s", {{1, "one"}}) + huge;
     result = StataReader::read(labels.build());
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->valueLabels,
-              (std::map<std::string, std::map<std::string, std::string>>{{"x", {{"1", "one"}}}}));
+    EXPECT_EQ(labelMaps(result->valueLabels), (LabelMaps{{"x", {{"1", "one"}}}}));
+}
+
+// Value labels cost what the file holds: a label ends where the next entry's
+// text begins even without its NUL; entries sharing an offset share its text,
+// but all copies together stay within an allowance beyond the file's size
+// (the section then ends with the sets before); and variables naming one set
+// share it rather than each holding a copy.
+TEST(StataReaderTest, ValueLabelsCostWhatTheFileHolds) {
+    Dta d;
+    d.types = {kByte, kByte, kByte, kByte};
+    d.names = {"x", "y", "same", "big"};
+    d.labelSets = {"t", "t", "same", "huge"};
+    d.n = 1;
+    d.data = "\x01\x01\x01\x01";
+    const std::vector<std::uint32_t> zeros(5000, 0);
+    std::vector<std::int32_t> values(5000);
+    for (std::int32_t i = 0; i < 5000; ++i) values[static_cast<std::size_t>(i)] = i;
+    d.valueLabels = d.lbl("t", {0, 1, 2}, {1, 2, 3}, "abc") + d.lbl("same", {0, 0}, {1, 2}, std::string("xy\0", 3)) +
+                    d.lbl("huge", zeros, values, std::string(4096, 'h')) + d.lbl("after", {{1, "never read"}});
+    auto result = StataReader::read(d.build());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(labelMaps(result->valueLabels),
+              (LabelMaps{{"x", {{"1", "a"}, {"2", "b"}, {"3", "c"}}},
+                         {"y", {{"1", "a"}, {"2", "b"}, {"3", "c"}}},
+                         {"same", {{"1", "xy"}, {"2", "xy"}}}}));
+    EXPECT_EQ(&result->valueLabels.at("x").at("1"), &result->valueLabels.at("y").at("1"));
+}
+
+// A string column of width 0 holds no bytes, yet each of its cells is a cell
+// of the table: the observations must fit the file as if it took one byte.
+TEST(StataReaderTest, ZeroWidthColumnsCountInTheFitCheck) {
+    Dta d;
+    d.types = {0, 0, kByte};
+    d.names = {"e1", "e2", "b"};
+    d.n = 10;
+    d.data = std::string(10, '\x01');
+    auto fits = StataReader::read(d.build());
+    ASSERT_TRUE(fits.has_value());
+    ASSERT_EQ(fits->rows.size(), 10u);
+    EXPECT_EQ(rowTexts(fits->rows[9]), (std::vector<std::string>{"", "", "1"}));
+    d.n = 1000;
+    d.data = std::string(1000, '\x01');
+    EXPECT_FALSE(StataReader::read(d.build()).has_value());
 }
 
 // One 1 MiB text referred to by 300 cells would copy 300 MiB out of a file of

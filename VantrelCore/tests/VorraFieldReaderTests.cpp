@@ -112,5 +112,31 @@ TEST(VorraFieldReader, CasesTimesColumnsRespectCellLimit) {
     EXPECT_THROW(VorraFieldReader::read(storedArchive(manifest)), TableTooLargeError);
 }
 
+// A package cannot ask for far more than it holds: a manifest that inflates
+// past 8 MiB and eight times the package's size is not read, and a table whose
+// cells are mostly keys and items the cases do not state is refused before it
+// is built. A sparse table of a sensible size is read.
+TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
+    EXPECT_EQ(VorraFieldReader::read(fixture("manifest_bomb.vorrafield")), std::nullopt);
+
+    auto ownKeys = [](int cases) {
+        std::string manifest = R"({"format": "vorrafield", "cases": [)";
+        for (int i = 0; i < cases; ++i)
+            manifest += std::string(i ? "," : "") + R"({"metadata": {"k)" + numtext::integer(i) + R"(": 1}})";
+        return storedArchive(manifest + "]}");
+    };
+    try {
+        VorraFieldReader::read(ownKeys(4600)); // 4,600 x 4,600 cells, 4,600 of them stated
+        ADD_FAILURE() << "no error";
+    } catch (const TableTooLargeError& error) {
+        EXPECT_STREQ(error.what(), "The file cannot be imported: it describes a table of 4600 rows \u00D7 4600 "
+                                   "columns, far more cells than the file holds.");
+    }
+    auto sparse = VorraFieldReader::read(ownKeys(50));
+    ASSERT_TRUE(sparse);
+    EXPECT_EQ(sparse->rows.size(), 50u);
+    EXPECT_EQ(sparse->headers.size(), 50u);
+}
+
 } // namespace
 } // namespace vantrel

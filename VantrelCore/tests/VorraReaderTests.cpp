@@ -173,5 +173,22 @@ TEST(VorraReader, ColumnWiseTableRespectsCellLimit) {
     EXPECT_THROW(VorraReader::read(json), TableTooLargeError);
 }
 
+TEST(VorraReader, ShortColumnsCannotPadFarBeyondTheFile) {
+    // One column of 4,600 cells beside 4,600 columns of one: 21 million
+    // cells, nearly all of them padding, from about 80 KB.
+    std::string json = R"({"data": {"columns": [{"name": "id", "values": [)";
+    for (int i = 0; i < 4600; ++i) json += i ? ",0" : "0";
+    json += "]}";
+    for (int i = 0; i < 4600; ++i) json += R"(,{"values": [1]})";
+    json += "]}}";
+    try {
+        VorraReader::read(json);
+        ADD_FAILURE() << "no error";
+    } catch (const TableTooLargeError& error) {
+        EXPECT_STREQ(error.what(), "The file cannot be imported: it describes a table of 4600 rows \u00D7 4601 "
+                                   "columns, far more cells than the file holds.");
+    }
+}
+
 } // namespace
 } // namespace vantrel

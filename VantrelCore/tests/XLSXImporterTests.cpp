@@ -3,10 +3,12 @@
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/UUID.hpp"
+#include "VantrelCore/tests/ZipBuilder.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -37,7 +39,7 @@ std::vector<std::vector<std::string>> cells(const ImportedDataset& dataset) {
 }
 
 // Every import runs with its own temporary directory, so the test can see
-// that the extraction folder is gone afterwards, whatever the outcome.
+// that nothing is written there, whatever the outcome.
 class XLSXImporterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,12 +53,18 @@ protected:
         if (oldTMPDIR_) setenv("TMPDIR", oldTMPDIR_->c_str(), 1); else unsetenv("TMPDIR");
         fs::remove_all(tmp_);
     }
-    // Entries the import left in the temporary directory (only planted files may remain).
+    // A file the test puts into the temporary directory itself.
+    fs::path plant(const std::string& name, const std::string& bytes) {
+        Files::writeAtomically(tmp_ / name, bytes);
+        planted_.push_back(name);
+        return tmp_ / name;
+    }
+    // Entries an import left in the temporary directory.
     std::vector<std::string> leftovers() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(tmp_)) {
             std::string name = entry.path().filename().string();
-            if (name.rfind(std::string(XLSXImporter::kTemporaryFolderPrefix), 0) == 0) names.push_back(name);
+            if (std::find(planted_.begin(), planted_.end(), name) == planted_.end()) names.push_back(name);
         }
         return names;
     }
@@ -70,6 +78,7 @@ protected:
     }
 
     fs::path tmp_;
+    std::vector<std::string> planted_;
     std::optional<std::string> oldTMPDIR_;
 };
 
@@ -116,11 +125,11 @@ TEST_F(XLSXImporterTest, AbsoluteTargetIsTakenFromTheWorkbookRoot) {
 }
 
 TEST_F(XLSXImporterTest, TargetOutsideTheWorkbookIsNeverRead) {
-    // The relationship "../../escape.xml" names a file beside the extraction
-    // folder; a readable worksheet planted there must not be imported.
-    Files::writeAtomically(tmp_ / "escape.xml",
-                           "<worksheet><sheetData><row><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
-                           "<row><c r=\"A2\"><v>3</v></c><c r=\"B2\"><v>4</v></c></row></sheetData></worksheet>");
+    // The relationship "../../escape.xml" leads out of the workbook; a readable
+    // worksheet planted in the temporary folder must not be imported.
+    plant("escape.xml",
+          "<worksheet><sheetData><row><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
+          "<row><c r=\"A2\"><v>3</v></c><c r=\"B2\"><v>4</v></c></row></sheetData></worksheet>");
     std::optional<XLSXImportError> error = importError("escaping_target.xlsx");
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, XLSXImportError::noReadableWorksheet());
@@ -128,9 +137,9 @@ TEST_F(XLSXImporterTest, TargetOutsideTheWorkbookIsNeverRead) {
 }
 
 TEST_F(XLSXImporterTest, ErrorsCarryTheirSentencesAndLeaveNothingBehind) {
-    Files::writeAtomically(tmp_ / "plain.xlsx", "id,name\n1,Ann\n");
+    const fs::path plain = plant("plain.xlsx", "id,name\n1,Ann\n");
     try {
-        XLSXImporter::importXLSX(tmp_ / "plain.xlsx");
+        XLSXImporter::importXLSX(plain);
         FAIL() << "expected unzipFailed";
     } catch (const XLSXImportError& error) {
         EXPECT_EQ(error.errorCase(), XLSXImportError::Case::unzipFailed);
@@ -163,6 +172,72 @@ TEST_F(XLSXImporterTest, PaddingBeyondTheCellLimitIsRefusedBeforeAllocating) {
     // Headers at A1 and XFD1 and 6,200 one-cell rows: 6,200 x 16,384 cells.
     EXPECT_THROW(XLSXImporter::importXLSX(fixture("too_many_cells.xlsx")), TableTooLargeError);
     EXPECT_TRUE(leftovers().empty());
+}
+
+// A workbook is read in memory, through its central directory, only the parts
+// it uses: names that a file system would trip over cannot matter, and an
+// archive that lies is a sentence, never a raw file-system error.
+TEST_F(XLSXImporterTest, HostileArchivesGiveADatasetOrASentence) {
+    using testing::ZipEntry;
+    const std::string workbook =
+        "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const std::string sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c>"
+                              "<c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>1</v>"
+                              "</c><c r=\"B2\"><v>2</v></c></row></sheetData></worksheet>";
+    auto parts = [&](const std::string& target = "worksheets/sheet1.xml") {
+        return std::vector<ZipEntry>{
+            {"xl/workbook.xml", workbook},
+            {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"" + target +
+                                               "\"/></Relationships>"},
+            {"xl/worksheets/sheet1.xml", sheet}};
+    };
+    auto with = [&](std::vector<ZipEntry> entries, std::vector<ZipEntry> more) {
+        entries.insert(entries.end(), more.begin(), more.end());
+        return entries;
+    };
+    std::string nested;
+    for (int i = 0; i < 3000; ++i) nested += "a/";
+    std::vector<ZipEntry> badChecksum = parts();
+    badChecksum[2].crc = 1;
+    std::vector<ZipEntry> huge = parts();
+    huge[2] = {"xl/worksheets/sheet1.xml", "not deflate", 8, 300u << 20};
+    const std::string unzipFailed = "The Excel workbook could not be opened as an .xlsx file. ";
+
+    struct Case {
+        const char* label;
+        std::vector<ZipEntry> entries;
+        const char* message; // null: the two-cell dataset
+    };
+    const std::vector<Case> cases = {
+        {"symbolic link named like the worksheet folder",
+         with(parts(), {{"xl/worksheets", "../../..", 0, {}, {}, {}, 0120777}})},
+        {"file named like the folder of the parts", with({{"xl", "x"}}, parts())},
+        {"300-character name", with(parts(), {{"xl/media/" + std::string(300, 'n') + ".bin", "m"}})},
+        {"3,000 nested folders", with(parts(), {{nested + "x.bin", "m"}})},
+        {"name leading out of the archive", with({{"../outside.txt", "o"}}, parts())},
+        {"target through its own folder", parts("../xl/./worksheets//sheet1.xml")},
+        {"wrong checksum", badChecksum, "The archive is damaged. Checksum mismatch for xl/worksheets/sheet1.xml."},
+        {"two records for one entry's bytes",
+         with(parts(), {{"xl/worksheets/sheet2.xml", sheet, 0, {}, {}, 2}}),
+         "The archive is damaged. Entries xl/worksheets/sheet1.xml and xl/worksheets/sheet2.xml overlap."},
+        {"part declaring more than the budget", huge,
+         "The archive uses an unsupported feature. Its entries expand to more than 256 MiB, more than an archive of "
+         "its size is read for."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path file = plant("hostile.xlsx", testing::zipArchive(c.entries));
+        try {
+            const ImportedDataset dataset = XLSXImporter::importXLSX(file);
+            EXPECT_EQ(c.message, nullptr);
+            EXPECT_EQ(cells(dataset), (std::vector<std::vector<std::string>>{{"1", "2"}}));
+        } catch (const XLSXImportError& error) {
+            ASSERT_NE(c.message, nullptr) << error.what();
+            EXPECT_EQ(error.errorCase(), XLSXImportError::Case::unzipFailed);
+            EXPECT_EQ(error.what(), unzipFailed + c.message);
+        }
+        EXPECT_TRUE(leftovers().empty());
+    }
 }
 
 TEST(XLSXColumnIndex, ReadsLettersInBase26AndStopsAtTheLastColumn) {

@@ -2,6 +2,7 @@
 #include "VantrelCore/support/Files.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "VantrelCore/tests/ZipBuilder.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
@@ -180,12 +181,79 @@ TEST(ZipArchiveReaderFaults, MessagesAreTheUsersSentences) {
               "The archive uses an unsupported feature. ZIP64 archives are not supported.");
 }
 
-TEST(ZipArchiveReaderInflate, LongerStreamIsCutAtTheDeclaredSize) {
+TEST(ZipArchiveReaderInflate, LongerStreamCutAtTheDeclaredSizeFailsItsChecksum) {
     const std::string bytes = fixtureBytes("long.zip");
     const auto entries = ZipArchiveReader::centralDirectoryEntries(bytes);
     ASSERT_EQ(entries.size(), 1u);
-    const std::string content = fixtureBytes("content.csv");
-    EXPECT_EQ(ZipArchiveReader::entryData(entries[0], bytes), content.substr(0, content.size() - 1));
+    try {
+        ZipArchiveReader::entryData(entries[0], bytes);
+        ADD_FAILURE() << "no error";
+    } catch (const ZipError& error) {
+        EXPECT_TRUE(error == ZipError::corruptArchive("Checksum mismatch for long.csv.")) << error.what();
+    }
+}
+
+// Archives that lie: the bytes of one entry claimed by two directory records,
+// an entry whose local header lies inside another's data, a wrong checksum.
+TEST(ZipArchiveReaderFaults, OverlapsAndChecksumsAreRefused) {
+    using testing::ZipEntry;
+    std::string inside = testing::zipArchive({{"outer.bin", std::string(200, 'x')}, {"next.txt", "n"}});
+    // Point the second record at a local header planted inside the first entry's data.
+    const std::string planted = testing::zipArchive({{"inner.txt", "i"}}).substr(0, 31);
+    inside.replace(40, planted.size(), planted);
+    putUInt32(inside, inside.rfind(std::string("PK\x01\x02", 4)) + 42, 40);
+    struct Case {
+        const char* label;
+        std::string archive;
+        ZipError expected;
+    };
+    const Case cases[] = {
+        {"two records, one entry's bytes",
+         testing::zipArchive({{"a.txt", "same"}, {"b.txt", "same", 0, std::nullopt, std::nullopt, 0}}),
+         ZipError::corruptArchive("Entries a.txt and b.txt overlap.")},
+        {"a local header inside another entry's data", inside,
+         ZipError::corruptArchive("Entries outer.bin and next.txt overlap.")},
+        {"wrong checksum", testing::zipArchive({{"a.txt", "text", 0, std::nullopt, 0x12345678u}}),
+         ZipError::corruptArchive("Checksum mismatch for a.txt.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            for (const auto& entry : ZipArchiveReader::centralDirectoryEntries(c.archive))
+                ZipArchiveReader::entryData(entry, c.archive);
+            ADD_FAILURE() << "no error";
+        } catch (const ZipError& error) {
+            EXPECT_TRUE(error == c.expected) << error.what();
+        }
+    }
+}
+
+// The entries an import reads are charged by the sizes they declare (stored
+// ones by their bytes): 256 MiB, or 128 times the archive's size when more.
+TEST(ZipArchiveReaderBudget, ChargesDeclaredSizesUpToTheBudget) {
+    auto entry = [](std::uint16_t method, std::int64_t compressed, std::int64_t declared) {
+        ZipArchiveReader::Entry e;
+        e.name = "part.xml";
+        e.method = method;
+        e.compressedSize = compressed;
+        e.uncompressedSize = declared;
+        return e;
+    };
+    constexpr std::int64_t MiB = 1 << 20;
+    ZipArchiveReader::ReadBudget small(10'000);
+    small.charge(entry(8, 1000, 200 * MiB));
+    small.charge(entry(0, 50 * MiB, 1)); // stored: its bytes count, not what it declares
+    try {
+        small.charge(entry(8, 1000, 7 * MiB));
+        ADD_FAILURE() << "no error";
+    } catch (const ZipError& error) {
+        EXPECT_TRUE(error == ZipError::unsupported(
+                                 "Its entries expand to more than 256 MiB, more than an archive of its size is read for."))
+            << error.what();
+    }
+    ZipArchiveReader::ReadBudget large(4 * MiB);
+    large.charge(entry(8, 1000, 500 * MiB));
+    EXPECT_THROW(large.charge(entry(8, 1000, 13 * MiB)), ZipError);
 }
 
 TEST_F(ZipArchiveReaderTest, RefusedNamesStopExtractionInsideTheFolder) {
@@ -219,6 +287,15 @@ TEST(ZipArchiveReaderNames, SanitizedPaths) {
     EXPECT_EQ(ZipArchiveReader::sanitizedPath("a/../b"), std::nullopt);
     EXPECT_EQ(ZipArchiveReader::sanitizedPath("//"), std::nullopt);
     EXPECT_EQ(ZipArchiveReader::sanitizedPath(std::string("a\0/b", 4)), std::nullopt);
+}
+
+TEST(ZipArchiveReaderNames, ResolvedPathsStayInsideTheArchive) {
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("xl/../xl/./worksheets//sheet1.xml"), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("xl/worksheets/../../docProps/app.xml"), "docProps/app.xml");
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("a\\..\\b"), "a\\..\\b"); // backslash is a plain character
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("xl/../../escape.xml"), std::nullopt);
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("xl/.."), std::nullopt);
+    EXPECT_EQ(ZipArchiveReader::resolvedPath("./"), std::nullopt);
 }
 
 TEST_F(ZipArchiveReaderTest, SymbolicLinksInTheDestinationAreNotFollowed) {

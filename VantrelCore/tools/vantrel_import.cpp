@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        vantrel::ImportedDataset dataset = vantrel::CSVImporter::importCSV(argv[1]);
+        vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(argv[1]);
         std::puts((dataset.name + ": " + vantrel::numtext::integer(static_cast<std::int64_t>(dataset.rowCount())) +
                    " rows, " + vantrel::numtext::integer(static_cast<std::int64_t>(dataset.columnCount())) +
                    " columns")

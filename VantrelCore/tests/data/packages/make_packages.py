@@ -69,3 +69,10 @@ write("repeated_item.vorrafield", [("media/a.png", b"\x89PNG"), ("manifest.json"
 write("foreign_manifest.vorrafield", [("manifest.json", '{"format": "other.package", "version": 2}')])
 write("array_manifest.vorrafield", [("manifest.json", '[{"cases": []}]')])
 write("no_manifest.vorrafield", [("Manifest.json", '{"cases": []}')])
+
+# A manifest of three million empty cases: about 9 MB of JSON in a package of
+# a few kilobytes, more than a package of that size may inflate its manifest to.
+with zipfile.ZipFile("manifest_bomb.vorrafield", "w", compression=zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+    info = zipfile.ZipInfo("manifest.json", date_time=FIXED_TIME)
+    info.compress_type = zipfile.ZIP_DEFLATED
+    archive.writestr(info, '{"format": "vorrafield", "cases": [' + "{}," * 3_000_000 + "{}]}")

@@ -1,0 +1,45 @@
+#pragma once
+
+// Runs a helper program as a child process with bounds: its standard input is
+// written from memory, its standard output collected (up to a size), its
+// standard error drained (the last few KiB kept), and it is killed once its
+// resident memory or its running time passes a limit. SIGPIPE is ignored in
+// this process, so a child that dies early makes writes fail rather than end
+// the caller; the child itself starts with the default disposition.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::ChildProcess {
+
+struct Limits {
+    std::uint64_t memoryBytes = 0; // resident memory
+    std::chrono::milliseconds time{0};
+    std::size_t outputBytes = 0;
+};
+
+enum class Ending {
+    exited,       // `exitCode` holds its status
+    signalled,    // ended by a signal it met on its own (`signal`)
+    memoryLimit,  // killed: resident memory passed the limit
+    timeLimit,    // killed: still running when the time ran out
+    outputLimit,  // killed: wrote more than the output limit
+};
+
+struct Result {
+    Ending ending = Ending::exited;
+    int exitCode = 0;
+    int signal = 0;
+    std::string output;
+    std::string errorTail;
+};
+
+// Throws std::system_error when the program cannot be started.
+Result run(const std::filesystem::path& program, const std::vector<std::string>& arguments, std::string_view input,
+           const Limits& limits);
+
+} // namespace vantrel::ChildProcess

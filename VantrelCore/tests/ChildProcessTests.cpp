@@ -1,0 +1,64 @@
+// The bounded child process: input in, output and the tail of the error output
+// back, and every way it can end. The programs are the system's own (sh, cat,
+// tail, yes, sleep), so the cases say what any helper would meet.
+#include "VantrelCore/support/ChildProcess.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using ChildProcess::Ending;
+
+TEST(ChildProcess, EachWayAChildEnds) {
+    const std::string megabyte(1 << 20, 'm');
+    struct Case {
+        const char* label;
+        std::vector<std::string> command;
+        std::string input;
+        ChildProcess::Limits limits;
+        Ending ending;
+        int code; // exit status or signal
+        std::string output;
+        std::string errorTail;
+    };
+    const ChildProcess::Limits roomy{256u << 20, std::chrono::seconds(20), 4u << 20};
+    const std::vector<Case> cases = {
+        {"output, error output and status", {"/bin/sh", "-c", "cat; echo oops >&2; exit 3"}, "hello", roomy,
+         Ending::exited, 3, "hello", "oops\n"},
+        {"more input than a pipe holds", {"/bin/cat"}, megabyte, roomy, Ending::exited, 0, megabyte, ""},
+        {"a child that reads none of its input", {"/bin/true"}, megabyte, roomy, Ending::exited, 0, "", ""},
+        {"a signal of its own", {"/bin/sh", "-c", "kill -SEGV $$"}, "", roomy, Ending::signalled, SIGSEGV, "", ""},
+        {"memory past the limit", {"/usr/bin/tail", "/dev/zero"}, "", {64u << 20, std::chrono::seconds(20), 1024},
+         Ending::memoryLimit, 0, "", ""},
+        {"time past the limit", {"/bin/sleep", "20"}, "", {256u << 20, std::chrono::milliseconds(200), 1024},
+         Ending::timeLimit, 0, "", ""},
+        {"output past the limit", {"/usr/bin/yes"}, "", {256u << 20, std::chrono::seconds(20), 1 << 16},
+         Ending::outputLimit, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<std::string> arguments(c.command.begin() + 1, c.command.end());
+        const ChildProcess::Result result = ChildProcess::run(c.command.front(), arguments, c.input, c.limits);
+        EXPECT_EQ(result.ending, c.ending);
+        if (c.ending == Ending::exited) EXPECT_EQ(result.exitCode, c.code);
+        if (c.ending == Ending::signalled) EXPECT_EQ(result.signal, c.code);
+        if (c.ending == Ending::exited || c.ending == Ending::signalled) {
+            EXPECT_EQ(result.output, c.output);
+            EXPECT_EQ(result.errorTail, c.errorTail);
+        }
+    }
+}
+
+TEST(ChildProcess, AProgramThatCannotStartThrows) {
+    EXPECT_THROW(ChildProcess::run("/nonexistent/helper", {}, "", {1 << 20, std::chrono::seconds(1), 1024}),
+                 std::system_error);
+}
+
+} // namespace
+} // namespace vantrel
