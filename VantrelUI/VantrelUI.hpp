@@ -1,9 +1,8 @@
 #pragma once
 
-// The view kit: colour tokens, appearance, components, symbols, and the
-// screens built only from them. Number text lives in VantrelFormat.
+// The view kit: colour tokens, appearance, components and symbols. Number
+// text lives in VantrelFormat.
 
-#include "VantrelUI/format/OrraStatFormat.hpp"
 #include "VantrelUI/icons/SymbolImage.hpp"
 #include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/KitText.hpp"
@@ -11,4 +10,3 @@
 #include "VantrelUI/kit/StudioColor.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
-#include "VantrelUI/screens/OrraEULAAcceptanceView.hpp"

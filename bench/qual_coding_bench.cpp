@@ -7,6 +7,10 @@
 // waits for it too. Target: the click with the screen's reads well under 50 ms.
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 

@@ -6,6 +6,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 
 #include <benchmark/benchmark.h>
 

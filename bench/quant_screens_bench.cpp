@@ -7,6 +7,9 @@
 // reuses the kept results. Target: a switch under 200 ms, a keystroke under 50 ms.
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"

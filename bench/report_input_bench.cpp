@@ -8,6 +8,10 @@
 #include "OrraStudio/state/OrraReportSnapshotBuilder.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+
 #include "bench/LargeProject.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"

@@ -7,6 +7,10 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+
 #include "bench/LargeProject.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"

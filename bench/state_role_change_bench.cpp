@@ -9,6 +9,10 @@
 // a change, the screen under 100 ms.
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+
 #include "VantrelCore/dataset/DatasetJSON.hpp"
 #include "bench/LargeProject.hpp"
 

@@ -8,7 +8,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/Appearance.hpp"
-#include "VantrelUI/screens/OrraEULAAcceptanceView.hpp"
+#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
 
 #include <QObject>
 #include <QSize>

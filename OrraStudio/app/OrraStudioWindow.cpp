@@ -6,7 +6,7 @@
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 #include "OrraStudio/app/OrraWindowConfigurator.hpp"
 
-#include "VantrelUI/screens/OrraEULAAcceptanceView.hpp"
+#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
 
 #include <QApplication>
 #include <QMenuBar>

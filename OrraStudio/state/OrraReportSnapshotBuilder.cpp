@@ -1,6 +1,6 @@
 #include "OrraStudio/state/OrraReportSnapshotBuilder.hpp"
 
-#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelFormat/OrraStatFormat.hpp"
 
 #include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"

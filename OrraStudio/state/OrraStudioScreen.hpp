@@ -7,8 +7,6 @@
 
 #include "VantrelCore/dataset/VariableKind.hpp"
 
-#include <array>
-#include <optional>
 #include <string_view>
 
 namespace orra {
@@ -45,44 +43,46 @@ enum class OrraStudioScreen {
     pipelinePlaceholder,
 };
 
-std::string_view rawValue(OrraStudioScreen screen);
+} // namespace orra
+
+template <> struct vantrel::EnumTable<orra::OrraStudioScreen> {
+    using S = orra::OrraStudioScreen;
+    static constexpr EnumCase<S> cases[] = {
+        {S::start, "start"},
+        {S::overview, "overview"},
+        {S::dataPreview, "dataPreview"},
+        {S::variableRoles, "variableRoles"},
+        {S::dataQuality, "dataQuality"},
+        {S::quantDescriptives, "quantDescriptives"},
+        {S::quantReliability, "quantReliability"},
+        {S::quantGroups, "quantGroups"},
+        {S::qualCodebook, "qualCodebook"},
+        {S::qualCoding, "qualCoding"},
+        {S::qualThemes, "qualThemes"},
+        {S::qualQuotes, "qualQuotes"},
+        {S::qualTrustworthiness, "qualTrustworthiness"},
+        {S::qualAIAssist, "qualAIAssist"},
+        {S::integration, "integration"},
+        {S::integrationJoint, "integrationJoint"},
+        {S::integrationConvergence, "integrationConvergence"},
+        {S::integrationRigor, "integrationRigor"},
+        {S::report, "report"},
+        {S::identifyResults, "identifyResults"},
+        {S::qualSampling, "qualSampling"},
+        {S::quantToQualMap, "quantToQualMap"},
+        {S::qualToQuant, "qualToQuant"},
+        {S::mergeCompare, "mergeCompare"},
+        {S::contextualLens, "contextualLens"},
+        {S::metaInferences, "metaInferences"},
+        {S::evidenceStrength, "evidenceStrength"},
+        {S::fieldBuilder, "fieldBuilder"},
+        {S::pipelinePlaceholder, "pipelinePlaceholder"},
+    };
+};
+
+namespace orra {
 
 // The screen that shows a step; total over the 24 steps.
 OrraStudioScreen screenForStep(OrraPipelineStepID step);
 
 } // namespace orra
-
-template <> std::optional<orra::OrraStudioScreen> vantrel::fromRawValue<orra::OrraStudioScreen>(std::string_view text);
-
-template <> constexpr auto vantrel::allCases<orra::OrraStudioScreen>() {
-    using enum orra::OrraStudioScreen;
-    return std::array{start,
-                      overview,
-                      dataPreview,
-                      variableRoles,
-                      dataQuality,
-                      quantDescriptives,
-                      quantReliability,
-                      quantGroups,
-                      qualCodebook,
-                      qualCoding,
-                      qualThemes,
-                      qualQuotes,
-                      qualTrustworthiness,
-                      qualAIAssist,
-                      integration,
-                      integrationJoint,
-                      integrationConvergence,
-                      integrationRigor,
-                      report,
-                      identifyResults,
-                      qualSampling,
-                      quantToQualMap,
-                      qualToQuant,
-                      mergeCompare,
-                      contextualLens,
-                      metaInferences,
-                      evidenceStrength,
-                      fieldBuilder,
-                      pipelinePlaceholder};
-}

@@ -4,6 +4,7 @@
 
 #include "VantrelCore/dataset/Cell.hpp"
 #include "VantrelCore/dataset/DataVariable.hpp"
+#include "VantrelCore/support/Enumeration.hpp"
 
 #include <cstdint>
 #include <map>
@@ -18,13 +19,29 @@ enum class ImportSourceKind { csv, xlsx, blank, unknown };
 enum class ImportReadinessSeverity { warning, error };
 enum class ImportReadinessIssueKind { emptyHeader, duplicateHeader, rowColumnMismatch };
 
-std::string_view rawValue(ImportSourceKind value);
-std::string_view rawValue(ImportReadinessSeverity value);
-std::string_view rawValue(ImportReadinessIssueKind value);
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <> std::optional<ImportSourceKind> fromRawValue<ImportSourceKind>(std::string_view text);
-template <> std::optional<ImportReadinessSeverity> fromRawValue<ImportReadinessSeverity>(std::string_view text);
-template <> std::optional<ImportReadinessIssueKind> fromRawValue<ImportReadinessIssueKind>(std::string_view text);
+template <> struct EnumTable<ImportSourceKind> {
+    static constexpr EnumCase<ImportSourceKind> cases[] = {
+        {ImportSourceKind::csv, "csv"},
+        {ImportSourceKind::xlsx, "xlsx"},
+        {ImportSourceKind::blank, "blank"},
+        {ImportSourceKind::unknown, "unknown"},
+    };
+};
+
+template <> struct EnumTable<ImportReadinessSeverity> {
+    static constexpr EnumCase<ImportReadinessSeverity> cases[] = {
+        {ImportReadinessSeverity::warning, "warning"},
+        {ImportReadinessSeverity::error, "error"},
+    };
+};
+
+template <> struct EnumTable<ImportReadinessIssueKind> {
+    static constexpr EnumCase<ImportReadinessIssueKind> cases[] = {
+        {ImportReadinessIssueKind::emptyHeader, "emptyHeader"},
+        {ImportReadinessIssueKind::duplicateHeader, "duplicateHeader"},
+        {ImportReadinessIssueKind::rowColumnMismatch, "rowColumnMismatch"},
+    };
+};
 
 struct ImportReadinessIssue {
     ImportReadinessSeverity severity = ImportReadinessSeverity::warning;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <array>
-#include <optional>
-#include <string_view>
+#include "VantrelCore/support/Enumeration.hpp"
 
 namespace vantrel {
 
@@ -20,18 +18,20 @@ enum class VariableKind {
     exclude,
 };
 
-std::string_view rawValue(VariableKind kind);
-std::string_view displayName(VariableKind kind);
-
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <> std::optional<VariableKind> fromRawValue<VariableKind>(std::string_view text);
-
-template <typename E> constexpr auto allCases();
-template <> constexpr auto allCases<VariableKind>() {
-    using enum VariableKind;
-    return std::array{demographicBackground, status, psychometricItem, testItem, rubricItem,
-                      outcome,               grouping, textResponse,   administrative, exclude};
-}
+template <> struct EnumTable<VariableKind> {
+    static constexpr EnumCase<VariableKind> cases[] = {
+        {VariableKind::demographicBackground, "demographic_background", "Demographic/background"},
+        {VariableKind::status, "status", "Status"},
+        {VariableKind::psychometricItem, "psychometric_item", "Psychometric item"},
+        {VariableKind::testItem, "test_item", "Test item"},
+        {VariableKind::rubricItem, "rubric_item", "Rubric item"},
+        {VariableKind::outcome, "outcome", "Outcome"},
+        {VariableKind::grouping, "grouping", "Grouping"},
+        {VariableKind::textResponse, "text_response", "Text response"},
+        {VariableKind::administrative, "administrative", "Administrative"},
+        {VariableKind::exclude, "exclude", "Ignore"},
+    };
+};
 
 bool isReliabilityEligible(VariableKind kind);
 bool includedInDescriptivesByDefault(VariableKind kind);

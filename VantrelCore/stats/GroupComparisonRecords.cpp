@@ -6,53 +6,6 @@
 #include <cmath>
 
 namespace vantrel {
-namespace {
-
-struct LevelInfo {
-    WarningLevel level;
-    std::string_view raw;
-    std::string_view display;
-};
-
-constexpr LevelInfo kLevels[] = {
-    {WarningLevel::info, "info", "Info"},
-    {WarningLevel::caution, "caution", "Caution"},
-    {WarningLevel::serious, "serious", "Serious"},
-};
-
-struct MethodInfo {
-    PostHocMethod method;
-    std::string_view raw;
-    std::string_view display;
-};
-
-constexpr MethodInfo kMethods[] = {
-    {PostHocMethod::tukeyHSD, "tukey_hsd", "Tukey HSD"},
-    {PostHocMethod::gamesHowell, "games_howell", "Games-Howell"},
-    {PostHocMethod::holmPairwiseT, "holm_pairwise_t", "Holm pairwise t-tests"},
-    {PostHocMethod::bonferroniPairwiseT, "bonferroni_pairwise_t", "Bonferroni pairwise t-tests"},
-    {PostHocMethod::dunn, "dunn", "Dunn test"},
-};
-
-} // namespace
-
-std::string_view rawValue(WarningLevel level) { return kLevels[static_cast<int>(level)].raw; }
-std::string_view displayName(WarningLevel level) { return kLevels[static_cast<int>(level)].display; }
-
-template <> std::optional<WarningLevel> fromRawValue<WarningLevel>(std::string_view text) {
-    for (const auto& l : kLevels)
-        if (l.raw == text) return l.level;
-    return std::nullopt;
-}
-
-std::string_view rawValue(PostHocMethod method) { return kMethods[static_cast<int>(method)].raw; }
-std::string_view displayName(PostHocMethod method) { return kMethods[static_cast<int>(method)].display; }
-
-template <> std::optional<PostHocMethod> fromRawValue<PostHocMethod>(std::string_view text) {
-    for (const auto& m : kMethods)
-        if (m.raw == text) return m.method;
-    return std::nullopt;
-}
 
 GroupSummary::GroupSummary(std::string label, std::span<const std::optional<double>> values)
     : groupLabel(std::move(label)) {

@@ -22,43 +22,46 @@ namespace vantrel {
 // Severity of an assumption warning, rising.
 enum class WarningLevel { info, caution, serious };
 
-// "info", "caution", "serious"; also the level's identity.
-std::string_view rawValue(WarningLevel level);
+template <> struct EnumTable<WarningLevel> {
+    static constexpr EnumCase<WarningLevel> cases[] = {
+        {WarningLevel::info, "info", "Info"},
+        {WarningLevel::caution, "caution", "Caution"},
+        {WarningLevel::serious, "serious", "Serious"},
+    };
+};
+
+// The raw value is also the level's identity.
 inline std::string_view id(WarningLevel level) { return rawValue(level); }
-// "Info", "Caution", "Serious".
-std::string_view displayName(WarningLevel level);
-// Exactly the three raw values (case-sensitive); nothing otherwise.
-template <> std::optional<WarningLevel> fromRawValue<WarningLevel>(std::string_view text);
-template <> constexpr auto allCases<WarningLevel>() {
-    using enum WarningLevel;
-    return std::array{info, caution, serious};
-}
 
 // The pairwise procedure behind a list of comparisons.
 enum class PostHocMethod { tukeyHSD, gamesHowell, holmPairwiseT, bonferroniPairwiseT, dunn };
 
-// "tukey_hsd", "games_howell", "holm_pairwise_t", "bonferroni_pairwise_t", "dunn".
-std::string_view rawValue(PostHocMethod method);
+template <> struct EnumTable<PostHocMethod> {
+    static constexpr EnumCase<PostHocMethod> cases[] = {
+        {PostHocMethod::tukeyHSD, "tukey_hsd", "Tukey HSD"},
+        {PostHocMethod::gamesHowell, "games_howell", "Games-Howell"},
+        {PostHocMethod::holmPairwiseT, "holm_pairwise_t", "Holm pairwise t-tests"},
+        {PostHocMethod::bonferroniPairwiseT, "bonferroni_pairwise_t", "Bonferroni pairwise t-tests"},
+        {PostHocMethod::dunn, "dunn", "Dunn test"},
+    };
+};
+
+// The raw value is also the method's identity.
 inline std::string_view id(PostHocMethod method) { return rawValue(method); }
-// "Tukey HSD", "Games-Howell", "Holm pairwise t-tests", "Bonferroni pairwise t-tests", "Dunn test".
-std::string_view displayName(PostHocMethod method);
 // Every procedure computes exact p values.
 constexpr bool exactPValuesImplemented(PostHocMethod) { return true; }
-// Exactly the five raw values (case-sensitive); nothing otherwise.
-template <> std::optional<PostHocMethod> fromRawValue<PostHocMethod>(std::string_view text);
-template <> constexpr auto allCases<PostHocMethod>() {
-    using enum PostHocMethod;
-    return std::array{tukeyHSD, gamesHowell, holmPairwiseT, bonferroniPairwiseT, dunn};
-}
 
-// Centre of the absolute deviations in the homogeneity test:
-// mean gives "Levene", median gives "Brown-Forsythe".
+// Centre of the absolute deviations in the homogeneity test. It is never
+// stored; its display name is the name of the test it gives: mean gives
+// "Levene", median gives "Brown-Forsythe".
 enum class LeveneCenter { mean, median };
 
-template <> constexpr auto allCases<LeveneCenter>() {
-    using enum LeveneCenter;
-    return std::array{mean, median};
-}
+template <> struct EnumTable<LeveneCenter> {
+    static constexpr EnumCase<LeveneCenter> cases[] = {
+        {LeveneCenter::mean, "mean", "Levene"},
+        {LeveneCenter::median, "median", "Brown-Forsythe"},
+    };
+};
 
 // Descriptive figures of one group's outcome values.
 struct GroupSummary {

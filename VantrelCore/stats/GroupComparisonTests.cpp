@@ -10,32 +10,6 @@
 
 namespace vantrel {
 
-std::string_view rawValue(ANOVAVariant variant) {
-    switch (variant) {
-    case ANOVAVariant::classicOneWay: return "classic_one_way_anova";
-    case ANOVAVariant::welch: return "welch_anova";
-    case ANOVAVariant::brownForsythe: return "brown_forsythe_anova";
-    case ANOVAVariant::kruskalWallis: return "kruskal_wallis";
-    }
-    return "classic_one_way_anova";
-}
-
-std::string_view displayName(ANOVAVariant variant) {
-    switch (variant) {
-    case ANOVAVariant::classicOneWay: return "Classic one-way ANOVA";
-    case ANOVAVariant::welch: return "Welch ANOVA";
-    case ANOVAVariant::brownForsythe: return "Brown-Forsythe ANOVA";
-    case ANOVAVariant::kruskalWallis: return "Kruskal-Wallis";
-    }
-    return "Classic one-way ANOVA";
-}
-
-template <> std::optional<ANOVAVariant> fromRawValue<ANOVAVariant>(std::string_view text) {
-    for (ANOVAVariant variant : allCases<ANOVAVariant>())
-        if (rawValue(variant) == text) return variant;
-    return std::nullopt;
-}
-
 ANOVAResult ANOVAResult::make(ANOVAVariant variant, double f, std::int64_t dfBetween, std::int64_t dfWithin,
                               std::optional<double> dfNumerator, std::optional<double> dfDenominator,
                               double pValue, double etaSquared, double ssBetween, double ssWithin) {

@@ -8,6 +8,8 @@
 // All functions are pure, thread-safe and never throw: input that cannot be
 // analysed gives an absent result or leaves a pair out.
 
+#include "VantrelCore/support/Enumeration.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -41,20 +43,16 @@ enum class ANOVAVariant { classicOneWay, welch, brownForsythe, kruskalWallis };
 
 // "classic_one_way_anova", "welch_anova", "brown_forsythe_anova", "kruskal_wallis";
 // also the variant's identity and stored form.
-std::string_view rawValue(ANOVAVariant variant);
+template <> struct EnumTable<ANOVAVariant> {
+    static constexpr EnumCase<ANOVAVariant> cases[] = {
+        {ANOVAVariant::classicOneWay, "classic_one_way_anova", "Classic one-way ANOVA"},
+        {ANOVAVariant::welch, "welch_anova", "Welch ANOVA"},
+        {ANOVAVariant::brownForsythe, "brown_forsythe_anova", "Brown-Forsythe ANOVA"},
+        {ANOVAVariant::kruskalWallis, "kruskal_wallis", "Kruskal-Wallis"},
+    };
+};
+
 inline std::string_view id(ANOVAVariant variant) { return rawValue(variant); }
-// "Classic one-way ANOVA", "Welch ANOVA", "Brown-Forsythe ANOVA", "Kruskal-Wallis".
-std::string_view displayName(ANOVAVariant variant);
-
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-// Exactly the four raw values; nothing otherwise.
-template <> std::optional<ANOVAVariant> fromRawValue<ANOVAVariant>(std::string_view text);
-
-template <typename E> constexpr auto allCases();
-template <> constexpr auto allCases<ANOVAVariant>() {
-    using enum ANOVAVariant;
-    return std::array{classicOneWay, welch, brownForsythe, kruskalWallis};
-}
 
 // The result of one omnibus test. `f` is F, F* or H; `etaSquared` carries
 // eta squared (classic), epsilon squared (Kruskal-Wallis) or 0; tests without

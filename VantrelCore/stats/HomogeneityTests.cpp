@@ -47,7 +47,7 @@ std::optional<HomogeneityTestResult> leveneTest(std::span<const NamedNumericGrou
     if (!anova || !std::isfinite(anova->f) || std::isnan(anova->pValue)) return std::nullopt;
 
     HomogeneityTestResult result;
-    result.testName = center == LeveneCenter::mean ? "Levene" : "Brown-Forsythe";
+    result.testName = std::string(displayName(center));
     result.statistic = anova->f;
     result.df1 = static_cast<double>(anova->dfBetween);
     result.df2 = static_cast<double>(anova->dfWithin);
@@ -64,7 +64,7 @@ std::optional<HomogeneityTestResult> leveneTest(std::span<const NamedNumericGrou
 
 std::vector<HomogeneityTestResult> homogeneityTests(std::span<const NamedNumericGroup> groups) {
     std::vector<HomogeneityTestResult> results;
-    for (LeveneCenter center : {LeveneCenter::mean, LeveneCenter::median})
+    for (LeveneCenter center : allCases<LeveneCenter>())
         if (auto result = leveneTest(groups, center)) results.push_back(std::move(*result));
     return results;
 }

@@ -13,47 +13,6 @@
 
 namespace vantrel {
 
-// MARK: - Enumerations
-
-std::string_view rawValue(ReliabilityMissingDataRule rule) {
-    switch (rule) {
-    case ReliabilityMissingDataRule::listwiseDeletion: return "listwise deletion";
-    case ReliabilityMissingDataRule::availableItemMean: return "available-item mean";
-    case ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold:
-        return "exclude case if missing more than threshold";
-    }
-    return {};
-}
-
-std::string_view displayName(ReliabilityMissingDataRule rule) {
-    switch (rule) {
-    case ReliabilityMissingDataRule::listwiseDeletion: return "Listwise deletion";
-    case ReliabilityMissingDataRule::availableItemMean: return "Available-item mean";
-    case ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold: return "Missing threshold";
-    }
-    return {};
-}
-
-std::string_view rawValue(ScaleScoreMethod method) {
-    return method == ScaleScoreMethod::mean ? "mean" : "sum";
-}
-
-std::string_view displayName(ScaleScoreMethod method) {
-    return method == ScaleScoreMethod::mean ? "Mean score" : "Sum score";
-}
-
-template <> std::optional<ReliabilityMissingDataRule> fromRawValue<ReliabilityMissingDataRule>(std::string_view text) {
-    for (ReliabilityMissingDataRule rule : allCases<ReliabilityMissingDataRule>())
-        if (rawValue(rule) == text) return rule;
-    return std::nullopt;
-}
-
-template <> std::optional<ScaleScoreMethod> fromRawValue<ScaleScoreMethod>(std::string_view text) {
-    for (ScaleScoreMethod method : allCases<ScaleScoreMethod>())
-        if (rawValue(method) == text) return method;
-    return std::nullopt;
-}
-
 namespace {
 
 constexpr std::string_view kMinimumRequired = "at least two items and at least two usable cases";

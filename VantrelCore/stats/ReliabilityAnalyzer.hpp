@@ -35,24 +35,21 @@ enum class ScaleScoreMethod {
     sum,
 };
 
-std::string_view rawValue(ReliabilityMissingDataRule rule);
-std::string_view displayName(ReliabilityMissingDataRule rule);
-std::string_view rawValue(ScaleScoreMethod method);
-std::string_view displayName(ScaleScoreMethod method);
+template <> struct EnumTable<ReliabilityMissingDataRule> {
+    static constexpr EnumCase<ReliabilityMissingDataRule> cases[] = {
+        {ReliabilityMissingDataRule::listwiseDeletion, "listwise deletion", "Listwise deletion"},
+        {ReliabilityMissingDataRule::availableItemMean, "available-item mean", "Available-item mean"},
+        {ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold, "exclude case if missing more than threshold",
+         "Missing threshold"},
+    };
+};
 
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <> std::optional<ReliabilityMissingDataRule> fromRawValue<ReliabilityMissingDataRule>(std::string_view text);
-template <> std::optional<ScaleScoreMethod> fromRawValue<ScaleScoreMethod>(std::string_view text);
-
-template <typename E> constexpr auto allCases();
-template <> constexpr auto allCases<ReliabilityMissingDataRule>() {
-    using enum ReliabilityMissingDataRule;
-    return std::array{listwiseDeletion, availableItemMean, excludeIfMissingMoreThanThreshold};
-}
-template <> constexpr auto allCases<ScaleScoreMethod>() {
-    using enum ScaleScoreMethod;
-    return std::array{mean, sum};
-}
+template <> struct EnumTable<ScaleScoreMethod> {
+    static constexpr EnumCase<ScaleScoreMethod> cases[] = {
+        {ScaleScoreMethod::mean, "mean", "Mean score"},
+        {ScaleScoreMethod::sum, "sum", "Sum score"},
+    };
+};
 
 // The diagnostics of one item.
 struct ReliabilityItemStatistic {

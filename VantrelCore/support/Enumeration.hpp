@@ -13,7 +13,9 @@
 // (outside namespace vantrel: `template <> struct vantrel::EnumTable<X>`).
 // rawValue, displayName, fromRawValue<E> and allCases<E> read the table; a
 // table out of declaration order does not compile. Other properties of a
-// case (a label, a symbol) stay functions of their own.
+// case (a label, a symbol) stay functions of their own; where they are read
+// from a table of their own, indexed by the case, listsEveryCaseInOrder
+// checks that table at compile time.
 
 #include <array>
 #include <cstddef>
@@ -47,6 +49,16 @@ template <TabledEnum E> constexpr const EnumCase<E>& enumCase(E value) {
     return EnumTable<E>::cases[static_cast<std::size_t>(value)];
 }
 } // namespace detail
+
+// Whether a table of other properties, one row a case with the case in its
+// member `value`, lists every case of the enumeration in declaration order.
+template <typename Row, std::size_t N> constexpr bool listsEveryCaseInOrder(const Row (&rows)[N]) {
+    using E = decltype(Row::value);
+    if (N != std::size(EnumTable<E>::cases)) return false;
+    for (std::size_t i = 0; i < N; ++i)
+        if (static_cast<std::size_t>(rows[i].value) != i) return false;
+    return true;
+}
 
 // Every case, in declaration order.
 template <TabledEnum E> constexpr auto allCases() {

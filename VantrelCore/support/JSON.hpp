@@ -10,6 +10,7 @@
 // declaration is needed here; code that builds or walks one includes
 // JSONDOM.hpp.
 
+#include "VantrelCore/support/Enumeration.hpp"
 #include "VantrelCore/support/UUID.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
@@ -24,13 +25,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-namespace vantrel {
-
-// Declared with each enumeration that has raw values.
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-
-} // namespace vantrel
 
 namespace vantrel::json {
 
@@ -95,7 +89,7 @@ public:
     UUID asUUID() const;                     // UUID text in either case
     // An enumeration case by its raw value (fromRawValue<E>); other text fails
     // with ""<path>" has the unknown value "<text>"", long text cut short.
-    template <typename E> E asEnum() const;
+    template <TabledEnum E> E asEnum() const;
     void requireArray() const;
     void requireObject() const;
 
@@ -119,7 +113,7 @@ public:
     bool requireBool(std::string_view key) const { return require(key).asBool(); }
     std::chrono::sys_seconds requireDate(std::string_view key) const { return require(key).asDate(); }
     UUID requireUUID(std::string_view key) const { return require(key).asUUID(); }
-    template <typename E> E requireEnum(std::string_view key) const { return require(key).template asEnum<E>(); }
+    template <TabledEnum E> E requireEnum(std::string_view key) const { return require(key).template asEnum<E>(); }
     Value requireArray(std::string_view key) const;
     Value requireObject(std::string_view key) const;
 
@@ -146,7 +140,7 @@ private:
     std::string path_;
 };
 
-template <typename E> E Value::asEnum() const {
+template <TabledEnum E> E Value::asEnum() const {
     const std::string text = asString();
     if (std::optional<E> value = fromRawValue<E>(text)) return *value;
     failUnknownValue(text);

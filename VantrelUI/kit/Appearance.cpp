@@ -6,19 +6,9 @@
 
 namespace orra {
 
-std::string_view rawValue(AppearanceSetting setting) {
-    switch (setting) {
-    case AppearanceSetting::system: return "system";
-    case AppearanceSetting::light: return "light";
-    case AppearanceSetting::dark: return "dark";
-    }
-    return "system";
-}
-
 AppearanceSetting appearanceSettingFromStored(std::optional<std::string_view> stored) {
-    if (stored == "light") return AppearanceSetting::light;
-    if (stored == "dark") return AppearanceSetting::dark;
-    return AppearanceSetting::system;
+    if (!stored) return AppearanceSetting::system;
+    return fromRawValue<AppearanceSetting>(*stored).value_or(AppearanceSetting::system);
 }
 
 Appearance::Appearance(SystemProbe systemPrefersDark, QObject* parent) : QObject(parent), probe_(std::move(systemPrefersDark)) {

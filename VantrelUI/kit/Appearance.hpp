@@ -5,6 +5,8 @@
 // the application's palette, built from the colour tokens, which recolours
 // every appearance token on screen at once.
 
+#include "VantrelCore/support/Enumeration.hpp"
+
 #include <QObject>
 #include <QPalette>
 
@@ -16,7 +18,18 @@ namespace orra {
 
 enum class AppearanceSetting { system, light, dark };
 
-std::string_view rawValue(AppearanceSetting setting);
+} // namespace orra
+
+template <> struct vantrel::EnumTable<orra::AppearanceSetting> {
+    static constexpr EnumCase<orra::AppearanceSetting> cases[] = {
+        {orra::AppearanceSetting::system, "system"},
+        {orra::AppearanceSetting::light, "light"},
+        {orra::AppearanceSetting::dark, "dark"},
+    };
+};
+
+namespace orra {
+
 // "light" and "dark" name their appearance; anything else, and no value,
 // follows the system.
 AppearanceSetting appearanceSettingFromStored(std::optional<std::string_view> stored);

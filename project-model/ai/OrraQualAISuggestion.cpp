@@ -7,9 +7,6 @@ namespace orra {
 
 namespace {
 
-constexpr std::string_view kSourceRaw[] = {"local", "cloud"};
-constexpr std::string_view kStatusRaw[] = {"pending", "accepted", "dismissed"};
-
 nlohmann::json uuidArray(const std::vector<vantrel::UUID>& ids) {
     nlohmann::json array = nlohmann::json::array();
     for (const vantrel::UUID& id : ids) array.push_back(id.text());
@@ -26,9 +23,6 @@ std::vector<vantrel::UUID> uuidsFrom(const vantrel::json::Value& array) {
 }
 
 } // namespace
-
-std::string_view rawValue(OrraAISuggestionSource source) { return kSourceRaw[static_cast<int>(source)]; }
-std::string_view rawValue(OrraAISuggestionStatus status) { return kStatusRaw[static_cast<int>(status)]; }
 
 OrraQualAISuggestion OrraQualAISuggestion::make(const OrraQualResponseRef& response,
                                                 const OrraQualAISuggestionDraft& draft) {
@@ -106,15 +100,3 @@ OrraQualAIProjectSettings OrraQualAIProjectSettings::fromJSON(const vantrel::jso
 }
 
 } // namespace orra
-
-template <> std::optional<orra::OrraAISuggestionSource> vantrel::fromRawValue<orra::OrraAISuggestionSource>(std::string_view text) {
-    for (orra::OrraAISuggestionSource source : allCases<orra::OrraAISuggestionSource>())
-        if (rawValue(source) == text) return source;
-    return std::nullopt;
-}
-
-template <> std::optional<orra::OrraAISuggestionStatus> vantrel::fromRawValue<orra::OrraAISuggestionStatus>(std::string_view text) {
-    for (orra::OrraAISuggestionStatus status : allCases<orra::OrraAISuggestionStatus>())
-        if (rawValue(status) == text) return status;
-    return std::nullopt;
-}

@@ -11,17 +11,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace vantrel {
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <typename E> constexpr auto allCases();
-} // namespace vantrel
 
 namespace orra {
 
@@ -38,8 +32,24 @@ enum class OrraAISuggestionStatus {
     dismissed,
 };
 
-std::string_view rawValue(OrraAISuggestionSource source);
-std::string_view rawValue(OrraAISuggestionStatus status);
+} // namespace orra
+
+template <> struct vantrel::EnumTable<orra::OrraAISuggestionSource> {
+    static constexpr EnumCase<orra::OrraAISuggestionSource> cases[] = {
+        {orra::OrraAISuggestionSource::local, "local"},
+        {orra::OrraAISuggestionSource::cloud, "cloud"},
+    };
+};
+
+template <> struct vantrel::EnumTable<orra::OrraAISuggestionStatus> {
+    static constexpr EnumCase<orra::OrraAISuggestionStatus> cases[] = {
+        {orra::OrraAISuggestionStatus::pending, "pending"},
+        {orra::OrraAISuggestionStatus::accepted, "accepted"},
+        {orra::OrraAISuggestionStatus::dismissed, "dismissed"},
+    };
+};
+
+namespace orra {
 
 // An engine's answer for one response before it is bound to that response.
 // It has no file form.
@@ -99,16 +109,3 @@ std::vector<OrraQualAISuggestion> qualAISuggestionsFromJSON(const vantrel::json:
 nlohmann::json toJSON(const OrraQualAIProjectSettings& settings);
 
 } // namespace orra
-
-template <> std::optional<orra::OrraAISuggestionSource> vantrel::fromRawValue<orra::OrraAISuggestionSource>(std::string_view text);
-template <> std::optional<orra::OrraAISuggestionStatus> vantrel::fromRawValue<orra::OrraAISuggestionStatus>(std::string_view text);
-
-template <> constexpr auto vantrel::allCases<orra::OrraAISuggestionSource>() {
-    using enum orra::OrraAISuggestionSource;
-    return std::array{local, cloud};
-}
-
-template <> constexpr auto vantrel::allCases<orra::OrraAISuggestionStatus>() {
-    using enum orra::OrraAISuggestionStatus;
-    return std::array{pending, accepted, dismissed};
-}

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <array>
-#include <optional>
+#include "VantrelCore/support/Enumeration.hpp"
+
 #include <string_view>
 
 namespace orra {
 
-// The screens of the field studio, in sidebar order.
+// The screens of the field studio, in sidebar order. The display name is the
+// sidebar title ("Field Notes").
 enum class OrraFieldScreen {
     instrument,
     cases,
@@ -18,21 +19,25 @@ enum class OrraFieldScreen {
     analyze,
 };
 
-std::string_view rawValue(OrraFieldScreen screen);
-// The sidebar title ("Field Notes").
-std::string_view title(OrraFieldScreen screen);
+} // namespace orra
+
+template <> struct vantrel::EnumTable<orra::OrraFieldScreen> {
+    static constexpr EnumCase<orra::OrraFieldScreen> cases[] = {
+        {orra::OrraFieldScreen::instrument, "instrument", "Instrument"},
+        {orra::OrraFieldScreen::cases, "cases", "Cases"},
+        {orra::OrraFieldScreen::consent, "consent", "Consent"},
+        {orra::OrraFieldScreen::collect, "collect", "Collect"},
+        {orra::OrraFieldScreen::fieldNotes, "fieldNotes", "Field Notes"},
+        {orra::OrraFieldScreen::artifacts, "artifacts", "Artifacts"},
+        {orra::OrraFieldScreen::integrate, "integrate", "Integrate"},
+        {orra::OrraFieldScreen::analyze, "analyze", "Analyze"},
+    };
+};
+
+namespace orra {
+
+inline std::string_view title(OrraFieldScreen screen) { return displayName(screen); }
 // The name of the screen's symbol in the system symbol set ("note.text").
 std::string_view symbolName(OrraFieldScreen screen);
 
 } // namespace orra
-
-namespace vantrel {
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <> std::optional<orra::OrraFieldScreen> fromRawValue<orra::OrraFieldScreen>(std::string_view text);
-
-template <typename E> constexpr auto allCases();
-template <> constexpr auto allCases<orra::OrraFieldScreen>() {
-    using enum orra::OrraFieldScreen;
-    return std::array{instrument, cases, consent, collect, fieldNotes, artifacts, integrate, analyze};
-}
-} // namespace vantrel

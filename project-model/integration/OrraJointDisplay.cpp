@@ -9,27 +9,6 @@
 namespace orra {
 namespace {
 
-struct TypeInfo {
-    OrraConvergenceType type;
-    std::string_view raw;
-    std::string_view label;
-    std::string_view detail;
-};
-
-constexpr TypeInfo kTypes[] = {
-    {OrraConvergenceType::confirmation, "confirmation", "Confirmation",
-     "Quant and qual findings align in the same direction."},
-    {OrraConvergenceType::disconfirmation, "disconfirmation", "Disconfirmation",
-     "Strands point in different directions \u2014 document carefully."},
-    {OrraConvergenceType::expansion, "expansion", "Expansion", "Qual adds depth or mechanism to quant patterns."},
-    {OrraConvergenceType::discordance, "discordance", "Discordance",
-     "Clear tension between strands; explain sampling or context."},
-    {OrraConvergenceType::partial, "partial", "Partial convergence",
-     "Some agreement, some tension \u2014 nuance required."},
-};
-
-const TypeInfo& info(OrraConvergenceType type) { return kTypes[static_cast<int>(type)]; }
-
 using integration_json::readList;
 using integration_json::readUUIDs;
 using integration_json::sameText;
@@ -57,9 +36,16 @@ nlohmann::json themeCountsJSON(const std::map<vantrel::UUID, std::int64_t>& coun
 
 } // namespace
 
-std::string_view rawValue(OrraConvergenceType type) { return info(type).raw; }
-std::string_view label(OrraConvergenceType type) { return info(type).label; }
-std::string_view detail(OrraConvergenceType type) { return info(type).detail; }
+std::string_view detail(OrraConvergenceType type) {
+    switch (type) {
+    case OrraConvergenceType::confirmation: return "Quant and qual findings align in the same direction.";
+    case OrraConvergenceType::disconfirmation: return "Strands point in different directions \u2014 document carefully.";
+    case OrraConvergenceType::expansion: return "Qual adds depth or mechanism to quant patterns.";
+    case OrraConvergenceType::discordance: return "Clear tension between strands; explain sampling or context.";
+    case OrraConvergenceType::partial: return "Some agreement, some tension \u2014 nuance required.";
+    }
+    return {};
+}
 
 // ---- joint display rows
 
@@ -185,9 +171,3 @@ nlohmann::json toJSON(const OrraRigorChecklistItem& r) {
 }
 
 } // namespace orra
-
-template <> std::optional<orra::OrraConvergenceType> vantrel::fromRawValue<orra::OrraConvergenceType>(std::string_view text) {
-    for (const auto& t : orra::kTypes)
-        if (t.raw == text) return t.type;
-    return std::nullopt;
-}

@@ -14,7 +14,6 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -23,14 +22,11 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrel {
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <typename E> constexpr auto allCases();
-} // namespace vantrel
-
 namespace orra {
 
-// How the quantitative and the qualitative evidence on one theme relate.
+// How the quantitative and the qualitative evidence on one theme relate. The
+// display name is the name in the type picker and the report ("Partial
+// convergence" for partial).
 enum class OrraConvergenceType {
     confirmation,
     disconfirmation,
@@ -39,22 +35,23 @@ enum class OrraConvergenceType {
     partial,
 };
 
-std::string_view rawValue(OrraConvergenceType type);
-// Name in the type picker and the report ("Partial convergence" for partial).
-std::string_view label(OrraConvergenceType type);
-// One line of guidance for the chosen type.
-std::string_view detail(OrraConvergenceType type);
-
 } // namespace orra
 
-template <> std::optional<orra::OrraConvergenceType> vantrel::fromRawValue<orra::OrraConvergenceType>(std::string_view text);
-
-template <> constexpr auto vantrel::allCases<orra::OrraConvergenceType>() {
-    using enum orra::OrraConvergenceType;
-    return std::array{confirmation, disconfirmation, expansion, discordance, partial};
-}
+template <> struct vantrel::EnumTable<orra::OrraConvergenceType> {
+    static constexpr EnumCase<orra::OrraConvergenceType> cases[] = {
+        {orra::OrraConvergenceType::confirmation, "confirmation", "Confirmation"},
+        {orra::OrraConvergenceType::disconfirmation, "disconfirmation", "Disconfirmation"},
+        {orra::OrraConvergenceType::expansion, "expansion", "Expansion"},
+        {orra::OrraConvergenceType::discordance, "discordance", "Discordance"},
+        {orra::OrraConvergenceType::partial, "partial", "Partial convergence"},
+    };
+};
 
 namespace orra {
+
+inline std::string_view label(OrraConvergenceType type) { return displayName(type); }
+// One line of guidance for the chosen type.
+std::string_view detail(OrraConvergenceType type);
 
 struct OrraJointDisplayRow {
     vantrel::UUID id; // new at every build

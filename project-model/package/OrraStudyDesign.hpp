@@ -1,13 +1,8 @@
 #pragma once
 
-#include <array>
-#include <optional>
-#include <string_view>
+#include "VantrelCore/support/Enumeration.hpp"
 
-namespace vantrel {
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <typename E> constexpr auto allCases();
-} // namespace vantrel
+#include <string_view>
 
 namespace orra {
 
@@ -18,17 +13,22 @@ enum class OrraStudyDesign {
     exploratory,
 };
 
-std::string_view rawValue(OrraStudyDesign design);
-std::string_view label(OrraStudyDesign design);
+} // namespace orra
+
+// The label is the display name ("Convergent Parallel").
+template <> struct vantrel::EnumTable<orra::OrraStudyDesign> {
+    static constexpr EnumCase<orra::OrraStudyDesign> cases[] = {
+        {orra::OrraStudyDesign::convergent, "convergent", "Convergent Parallel"},
+        {orra::OrraStudyDesign::explanatory, "explanatory", "Explanatory Sequential"},
+        {orra::OrraStudyDesign::exploratory, "exploratory", "Exploratory Sequential"},
+    };
+};
+
+namespace orra {
+
+inline std::string_view label(OrraStudyDesign design) { return displayName(design); }
 std::string_view shortLabel(OrraStudyDesign design);
 std::string_view leadTag(OrraStudyDesign design);
 std::string_view startDescription(OrraStudyDesign design);
 
 } // namespace orra
-
-template <> std::optional<orra::OrraStudyDesign> vantrel::fromRawValue<orra::OrraStudyDesign>(std::string_view text);
-
-template <> constexpr auto vantrel::allCases<orra::OrraStudyDesign>() {
-    using enum orra::OrraStudyDesign;
-    return std::array{convergent, explanatory, exploratory};
-}

@@ -5,8 +5,6 @@
 
 #include "project-model/package/OrraStudyDesign.hpp"
 
-#include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +20,23 @@ enum class OrraPipelineStrand {
     neutral,
 };
 
-std::string_view rawValue(OrraPipelineStrand strand);
+} // namespace orra
+
+template <> struct vantrel::EnumTable<orra::OrraPipelineStrand> {
+    static constexpr EnumCase<orra::OrraPipelineStrand> cases[] = {
+        {orra::OrraPipelineStrand::setup, "setup"}, {orra::OrraPipelineStrand::quan, "quan"},
+        {orra::OrraPipelineStrand::qual, "qual"},   {orra::OrraPipelineStrand::mixed, "mixed"},
+        {orra::OrraPipelineStrand::neutral, "neutral"},
+    };
+};
+
+namespace orra {
+
 // Upper-case chip text: "SETUP", "QUAN", "QUAL", "MIXED", and "SETUP" for neutral.
 std::string_view tag(OrraPipelineStrand strand);
 
-// Every step any design can show. The raw value (also the step's id) is the case name.
+// Every step any design can show. The raw value (also the step's id) is the
+// case name; the display name is the step's label.
 enum class OrraPipelineStepID {
     start,
     overview,
@@ -54,8 +64,41 @@ enum class OrraPipelineStepID {
     report,
 };
 
-std::string_view rawValue(OrraPipelineStepID step);
-std::string_view label(OrraPipelineStepID step);
+} // namespace orra
+
+template <> struct vantrel::EnumTable<orra::OrraPipelineStepID> {
+    using S = orra::OrraPipelineStepID;
+    static constexpr EnumCase<S> cases[] = {
+        {S::start, "start", "Start"},
+        {S::overview, "overview", "Overview"},
+        {S::dataMap, "dataMap", "Data Map"},
+        {S::dataQuality, "dataQuality", "Data Quality"},
+        {S::quantDescriptives, "quantDescriptives", "Quantitative Descriptives"},
+        {S::quantInferential, "quantInferential", "Quantitative Inferential"},
+        {S::identifyResultsToExplain, "identifyResultsToExplain", "Identify Results to Explain"},
+        {S::qualSampling, "qualSampling", "Qualitative Sampling Plan"},
+        {S::qualThemes, "qualThemes", "Qualitative Themes"},
+        {S::codebookEvidence, "codebookEvidence", "Codebook & Evidence"},
+        {S::themeByGroup, "themeByGroup", "Theme by Group"},
+        {S::trustworthiness, "trustworthiness", "Trustworthiness"},
+        {S::quantToQualMap, "quantToQualMap", "Quant \u2192 Qual Explanation Map"},
+        {S::qualToQuant, "qualToQuant", "Qual \u2192 Quant"},
+        {S::buildMeasures, "buildMeasures", "Build & Test Measures"},
+        {S::mergeCompare, "mergeCompare", "Merge & Compare"},
+        {S::jointDisplays, "jointDisplays", "Joint Displays"},
+        {S::contextualLens, "contextualLens", "Contextual Lens"},
+        {S::convergence, "convergence", "Convergence & Divergence"},
+        {S::metaInferences, "metaInferences", "Meta-inferences"},
+        {S::integratedInterpretation, "integratedInterpretation", "Integrated Interpretation"},
+        {S::evidenceStrength, "evidenceStrength", "Evidence Strength"},
+        {S::rigorDashboard, "rigorDashboard", "Rigor Dashboard"},
+        {S::report, "report", "Report Builder"},
+    };
+};
+
+namespace orra {
+
+inline std::string_view label(OrraPipelineStepID step) { return displayName(step); }
 std::string_view lede(OrraPipelineStepID step);
 OrraPipelineStrand strand(OrraPipelineStepID step);
 bool isPivot(OrraPipelineStepID step);
@@ -85,39 +128,3 @@ int stepCount(OrraStudyDesign design);
 
 } // namespace OrraPipelineBuilder
 } // namespace orra
-
-template <> std::optional<orra::OrraPipelineStrand> vantrel::fromRawValue<orra::OrraPipelineStrand>(std::string_view text);
-template <> std::optional<orra::OrraPipelineStepID> vantrel::fromRawValue<orra::OrraPipelineStepID>(std::string_view text);
-
-template <> constexpr auto vantrel::allCases<orra::OrraPipelineStrand>() {
-    using enum orra::OrraPipelineStrand;
-    return std::array{setup, quan, qual, mixed, neutral};
-}
-
-template <> constexpr auto vantrel::allCases<orra::OrraPipelineStepID>() {
-    using enum orra::OrraPipelineStepID;
-    return std::array{start,
-                      overview,
-                      dataMap,
-                      dataQuality,
-                      quantDescriptives,
-                      quantInferential,
-                      identifyResultsToExplain,
-                      qualSampling,
-                      qualThemes,
-                      codebookEvidence,
-                      themeByGroup,
-                      trustworthiness,
-                      quantToQualMap,
-                      qualToQuant,
-                      buildMeasures,
-                      mergeCompare,
-                      jointDisplays,
-                      contextualLens,
-                      convergence,
-                      metaInferences,
-                      integratedInterpretation,
-                      evidenceStrength,
-                      rigorDashboard,
-                      report};
-}

@@ -8,30 +8,6 @@
 
 namespace orra {
 
-std::string_view rawValue(OrraReportSection section) {
-    switch (section) {
-    case OrraReportSection::methods: return "methods";
-    case OrraReportSection::quantitative: return "quantitative";
-    case OrraReportSection::qualitative: return "qualitative";
-    case OrraReportSection::integration: return "integration";
-    case OrraReportSection::rigor: return "rigor";
-    case OrraReportSection::quotes: return "quotes";
-    }
-    return {};
-}
-
-std::string_view label(OrraReportSection section) {
-    switch (section) {
-    case OrraReportSection::methods: return "Methods summary";
-    case OrraReportSection::quantitative: return "Quantitative results";
-    case OrraReportSection::qualitative: return "Qualitative themes";
-    case OrraReportSection::integration: return "Integration narrative";
-    case OrraReportSection::rigor: return "Rigor checklist";
-    case OrraReportSection::quotes: return "Illustrative quotes";
-    }
-    return {};
-}
-
 OrraReportWorkspace::OrraReportWorkspace(std::string authorLine, std::string customIntroduction,
                                          std::vector<OrraReportSection> enabledSections, std::int64_t maxQuotes,
                                          std::chrono::sys_seconds updatedAt)
@@ -78,9 +54,3 @@ OrraReportWorkspace reportWorkspaceFromJSON(const vantrel::json::Value& value) {
 }
 
 } // namespace orra
-
-template <> std::optional<orra::OrraReportSection> vantrel::fromRawValue<orra::OrraReportSection>(std::string_view text) {
-    for (orra::OrraReportSection section : vantrel::allCases<orra::OrraReportSection>())
-        if (orra::rawValue(section) == text) return section;
-    return std::nullopt;
-}

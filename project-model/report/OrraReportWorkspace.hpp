@@ -9,7 +9,6 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -17,15 +16,11 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrel {
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <typename E> constexpr auto allCases();
-} // namespace vantrel
-
 namespace orra {
 
 // Declared in the order of the settings screen's switches; the report prints
-// its sections in an order of its own.
+// its sections in an order of its own. The raw value is also the section's
+// identity; the display name is the text of its switch ("Methods summary").
 enum class OrraReportSection {
     methods,
     quantitative,
@@ -35,22 +30,23 @@ enum class OrraReportSection {
     quotes,
 };
 
-std::string_view rawValue(OrraReportSection section);
-// The section's identity: its raw value.
-inline std::string_view id(OrraReportSection section) { return rawValue(section); }
-// The text of the section's switch ("Methods summary").
-std::string_view label(OrraReportSection section);
-
 } // namespace orra
 
-template <> std::optional<orra::OrraReportSection> vantrel::fromRawValue<orra::OrraReportSection>(std::string_view text);
-
-template <> constexpr auto vantrel::allCases<orra::OrraReportSection>() {
-    using enum orra::OrraReportSection;
-    return std::array{methods, quantitative, qualitative, integration, rigor, quotes};
-}
+template <> struct vantrel::EnumTable<orra::OrraReportSection> {
+    static constexpr EnumCase<orra::OrraReportSection> cases[] = {
+        {orra::OrraReportSection::methods, "methods", "Methods summary"},
+        {orra::OrraReportSection::quantitative, "quantitative", "Quantitative results"},
+        {orra::OrraReportSection::qualitative, "qualitative", "Qualitative themes"},
+        {orra::OrraReportSection::integration, "integration", "Integration narrative"},
+        {orra::OrraReportSection::rigor, "rigor", "Rigor checklist"},
+        {orra::OrraReportSection::quotes, "quotes", "Illustrative quotes"},
+    };
+};
 
 namespace orra {
+
+inline std::string_view id(OrraReportSection section) { return rawValue(section); }
+inline std::string_view label(OrraReportSection section) { return displayName(section); }
 
 struct OrraReportWorkspace {
     static constexpr std::int64_t currentVersion = 1;

@@ -6,33 +6,28 @@ namespace {
 using vantrel::VariableKind;
 
 struct RoleInfo {
-    OrraVariableStrand role;
-    std::string_view raw;
-    std::string_view label;
+    OrraVariableStrand value;
     std::string_view detail;
     VariableKind kind;
 };
 
 constexpr RoleInfo kRoles[] = {
-    {OrraVariableStrand::quantOutcome, "quantOutcome", "Quantitative outcome",
-     "A numeric outcome or scale total for quant analysis.", VariableKind::outcome},
-    {OrraVariableStrand::quantItem, "quantItem", "Quantitative item",
-     "A Likert or numeric item for descriptives and reliability.", VariableKind::psychometricItem},
-    {OrraVariableStrand::qualText, "qualText", "Qualitative text", "Open-ended narrative for human coding (Phase 3).",
-     VariableKind::textResponse},
-    {OrraVariableStrand::demographic, "demographic", "Demographic / grouping", "Groups, demographics, or covariates.",
-     VariableKind::demographicBackground},
-    {OrraVariableStrand::identifier, "identifier", "Case identifier",
-     "IDs and linkage fields \u2014 not analyzed directly.", VariableKind::administrative},
-    {OrraVariableStrand::exclude, "exclude", "Exclude", "Administrative or unused fields.", VariableKind::exclude},
+    {OrraVariableStrand::quantOutcome, "A numeric outcome or scale total for quant analysis.", VariableKind::outcome},
+    {OrraVariableStrand::quantItem, "A Likert or numeric item for descriptives and reliability.",
+     VariableKind::psychometricItem},
+    {OrraVariableStrand::qualText, "Open-ended narrative for human coding (Phase 3).", VariableKind::textResponse},
+    {OrraVariableStrand::demographic, "Groups, demographics, or covariates.", VariableKind::demographicBackground},
+    {OrraVariableStrand::identifier, "IDs and linkage fields \u2014 not analyzed directly.",
+     VariableKind::administrative},
+    {OrraVariableStrand::exclude, "Administrative or unused fields.", VariableKind::exclude},
 };
 
-const RoleInfo& info(OrraVariableStrand role) { return kRoles[static_cast<int>(role)]; }
+static_assert(vantrel::listsEveryCaseInOrder(kRoles));
+
+const RoleInfo& info(OrraVariableStrand role) { return kRoles[static_cast<std::size_t>(role)]; }
 
 } // namespace
 
-std::string_view rawValue(OrraVariableStrand role) { return info(role).raw; }
-std::string_view label(OrraVariableStrand role) { return info(role).label; }
 std::string_view detail(OrraVariableStrand role) { return info(role).detail; }
 VariableKind variableKind(OrraVariableStrand role) { return info(role).kind; }
 
@@ -69,9 +64,3 @@ void applyAnalysisStrands(std::vector<vantrel::DataVariable>& variables) {
 }
 
 } // namespace orra
-
-template <> std::optional<orra::OrraVariableStrand> vantrel::fromRawValue<orra::OrraVariableStrand>(std::string_view text) {
-    for (const auto& r : orra::kRoles)
-        if (r.raw == text) return r.role;
-    return std::nullopt;
-}

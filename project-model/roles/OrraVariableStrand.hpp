@@ -7,14 +7,13 @@
 #include "VantrelCore/dataset/DataVariable.hpp"
 #include "VantrelCore/dataset/VariableKind.hpp"
 
-#include <array>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace orra {
 
-// The raw value (also the id) is the case name.
+// The raw value (also the id) is the case name; the display name is the
+// role's label.
 enum class OrraVariableStrand {
     quantOutcome,
     quantItem,
@@ -24,8 +23,22 @@ enum class OrraVariableStrand {
     exclude,
 };
 
-std::string_view rawValue(OrraVariableStrand role);
-std::string_view label(OrraVariableStrand role);
+} // namespace orra
+
+template <> struct vantrel::EnumTable<orra::OrraVariableStrand> {
+    static constexpr EnumCase<orra::OrraVariableStrand> cases[] = {
+        {orra::OrraVariableStrand::quantOutcome, "quantOutcome", "Quantitative outcome"},
+        {orra::OrraVariableStrand::quantItem, "quantItem", "Quantitative item"},
+        {orra::OrraVariableStrand::qualText, "qualText", "Qualitative text"},
+        {orra::OrraVariableStrand::demographic, "demographic", "Demographic / grouping"},
+        {orra::OrraVariableStrand::identifier, "identifier", "Case identifier"},
+        {orra::OrraVariableStrand::exclude, "exclude", "Exclude"},
+    };
+};
+
+namespace orra {
+
+inline std::string_view label(OrraVariableStrand role) { return displayName(role); }
 std::string_view detail(OrraVariableStrand role);
 // The engine kind that stands for the role.
 vantrel::VariableKind variableKind(OrraVariableStrand role);
@@ -49,10 +62,3 @@ void applyStrand(OrraVariableStrand role, vantrel::DataVariable& variable);
 void applyAnalysisStrands(std::vector<vantrel::DataVariable>& variables);
 
 } // namespace orra
-
-template <> std::optional<orra::OrraVariableStrand> vantrel::fromRawValue<orra::OrraVariableStrand>(std::string_view text);
-
-template <> constexpr auto vantrel::allCases<orra::OrraVariableStrand>() {
-    using enum orra::OrraVariableStrand;
-    return std::array{quantOutcome, quantItem, qualText, demographic, identifier, exclude};
-}

@@ -3,9 +3,10 @@
 #include "OrraStudio/app/PickerSync.hpp"
 #include "OrraStudio/app/integration/OrraJointDisplayTableModel.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
-#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
@@ -75,7 +76,7 @@ struct OrraIntegrationJointView::Parts {
     KitLabel* outcomeLine = nullptr;
     QComboBox* displays = nullptr;
     OrraJointDisplayTableView* table = nullptr;
-    qual::GrowingTextField* summary = nullptr;
+    GrowingTextField* summary = nullptr;
 };
 
 OrraIntegrationJointView::OrraIntegrationJointView(OrraStudioState& state, QWidget* parent)
@@ -188,7 +189,8 @@ void OrraIntegrationJointView::build() {
         tableLayout->addWidget(p.table);
         stack->addWidget(tableBox);
 
-        p.summary = new qual::GrowingTextField(QStringLiteral("Summary narrative"), 3, 8, content);
+        p.summary = new GrowingTextField(QStringLiteral("Summary narrative"), 3, 8, content);
+        qual::styleTextField(p.summary);
         p.summary->setObjectName(QStringLiteral("summaryNarrativeField"));
         connect(p.summary, &QPlainTextEdit::textChanged, this,
                 [this] { summaryNarrative_ = parts_->summary->toPlainText().toStdString(); });

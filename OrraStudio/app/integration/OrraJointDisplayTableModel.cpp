@@ -1,7 +1,7 @@
 #include "OrraStudio/app/integration/OrraJointDisplayTableModel.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
-#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 

@@ -2,14 +2,9 @@
 
 // Which answers the coding screen's list shows.
 
-#include <array>
-#include <optional>
-#include <string_view>
+#include "VantrelCore/support/Enumeration.hpp"
 
-namespace vantrel {
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <typename E> constexpr auto allCases();
-} // namespace vantrel
+#include <string_view>
 
 namespace orra {
 
@@ -19,15 +14,19 @@ enum class CodingFilter {
     coded,   // answers with at least one code applied
 };
 
-std::string_view rawValue(CodingFilter filter);
-// "All", "Uncoded", "Coded": the segments' labels.
-std::string_view label(CodingFilter filter);
-
 } // namespace orra
 
-template <> std::optional<orra::CodingFilter> vantrel::fromRawValue<orra::CodingFilter>(std::string_view text);
+// The display names are the segments' labels.
+template <> struct vantrel::EnumTable<orra::CodingFilter> {
+    static constexpr EnumCase<orra::CodingFilter> cases[] = {
+        {orra::CodingFilter::all, "all", "All"},
+        {orra::CodingFilter::uncoded, "uncoded", "Uncoded"},
+        {orra::CodingFilter::coded, "coded", "Coded"},
+    };
+};
 
-template <> constexpr auto vantrel::allCases<orra::CodingFilter>() {
-    using enum orra::CodingFilter;
-    return std::array{all, uncoded, coded};
-}
+namespace orra {
+
+inline std::string_view label(CodingFilter filter) { return displayName(filter); }
+
+} // namespace orra

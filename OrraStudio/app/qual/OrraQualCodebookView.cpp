@@ -1,9 +1,10 @@
 #include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
-#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
@@ -50,7 +51,8 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
     name_->setObjectName(QStringLiteral("codeName"));
     name_->setText(name);
     column->addWidget(name_);
-    definition_ = new qual::GrowingTextField(QStringLiteral("Definition"), 2, 5, this);
+    definition_ = new GrowingTextField(QStringLiteral("Definition"), 2, 5, this);
+    qual::styleTextField(definition_);
     definition_->setObjectName(QStringLiteral("codeDefinition"));
     definition_->setTextQuietly(definition);
     column->addWidget(definition_);
@@ -89,7 +91,7 @@ void CodebookRow::paintEvent(QPaintEvent*) {
 struct OrraQualCodebookView::Parts {
     setup::ScrolledPage page;
     QLineEdit* newName = nullptr;
-    qual::GrowingTextField* newDefinition = nullptr;
+    GrowingTextField* newDefinition = nullptr;
     StudioButton* add = nullptr;
     StudioCard* codesCard = nullptr;
     KitLabel* empty = nullptr;
@@ -119,7 +121,8 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
         p.newName = textField(QStringLiteral("Code name"), kitFont(13), content);
         p.newName->setObjectName(QStringLiteral("newCodeName"));
         stack->addWidget(p.newName);
-        p.newDefinition = new qual::GrowingTextField(QStringLiteral("Definition (optional)"), 2, 4, content);
+        p.newDefinition = new GrowingTextField(QStringLiteral("Definition (optional)"), 2, 4, content);
+        qual::styleTextField(p.newDefinition);
         p.newDefinition->setObjectName(QStringLiteral("newCodeDefinition"));
         stack->addWidget(p.newDefinition);
         p.add = new StudioButton(QStringLiteral("Add to codebook"), ButtonStyle::borderedProminent, "plus",
@@ -159,7 +162,7 @@ OrraQualCodebookView::~OrraQualCodebookView() { delete parts_; }
 
 QWidget* OrraQualCodebookView::page() const { return parts_->page.page; }
 QLineEdit* OrraQualCodebookView::newCodeNameField() const { return parts_->newName; }
-qual::GrowingTextField* OrraQualCodebookView::newCodeDefinitionField() const { return parts_->newDefinition; }
+GrowingTextField* OrraQualCodebookView::newCodeDefinitionField() const { return parts_->newDefinition; }
 StudioButton* OrraQualCodebookView::addButton() const { return parts_->add; }
 StudioCard* OrraQualCodebookView::codesCard() const { return parts_->codesCard; }
 KitLabel* OrraQualCodebookView::emptyHint() const { return parts_->empty; }

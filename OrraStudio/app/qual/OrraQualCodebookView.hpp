@@ -21,9 +21,7 @@ class OrraStudioState;
 class StudioCard;
 class KitLabel;
 class StudioButton;
-namespace qual {
 class GrowingTextField;
-} // namespace qual
 
 // The editor of one code.
 class CodebookRow : public QWidget {
@@ -33,7 +31,7 @@ public:
 
     const vantrel::UUID& codeID() const { return codeID_; }
     QLineEdit* nameField() const { return name_; }
-    qual::GrowingTextField* definitionField() const { return definition_; }
+    GrowingTextField* definitionField() const { return definition_; }
     KitLabel* usesLabel() const { return uses_; }
     StudioButton* saveButton() const { return save_; }
     StudioButton* deleteButton() const { return delete_; }
@@ -46,7 +44,7 @@ private:
     OrraStudioState& state_;
     vantrel::UUID codeID_;
     QLineEdit* name_ = nullptr;
-    qual::GrowingTextField* definition_ = nullptr;
+    GrowingTextField* definition_ = nullptr;
     StudioButton* save_ = nullptr;
     StudioButton* delete_ = nullptr;
     KitLabel* uses_ = nullptr;
@@ -61,7 +59,7 @@ public:
 
     QWidget* page() const;
     QLineEdit* newCodeNameField() const;
-    qual::GrowingTextField* newCodeDefinitionField() const;
+    GrowingTextField* newCodeDefinitionField() const;
     StudioButton* addButton() const;
     StudioCard* codesCard() const;
     KitLabel* emptyHint() const;

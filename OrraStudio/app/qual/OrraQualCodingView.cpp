@@ -6,6 +6,7 @@
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
@@ -109,7 +110,7 @@ struct OrraQualCodingView::Parts {
     std::vector<qual::CodeChip*> chips; // codebook order
     std::vector<vantrel::UUID> chipIDs;
     EmptyStateView* emptyCodebook = nullptr;
-    qual::GrowingTextField* quote = nullptr;
+    GrowingTextField* quote = nullptr;
 };
 
 OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
@@ -285,7 +286,8 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         auto* stack = new QVBoxLayout(content);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(10);
-        p.quote = new qual::GrowingTextField(QStringLiteral("Quote excerpt (defaults to full response)"), 3, 6, content);
+        p.quote = new GrowingTextField(QStringLiteral("Quote excerpt (defaults to full response)"), 3, 6, content);
+        qual::styleTextField(p.quote);
         p.quote->setObjectName(QStringLiteral("quoteExcerpt"));
         stack->addWidget(p.quote);
         auto* add = new StudioButton(QStringLiteral("Add to quote bank"), ButtonStyle::bordered, "quote.bubble");
@@ -365,7 +367,7 @@ OrraQualResponseListModel* OrraQualCodingView::responseModel() const { return pa
 QComboBox* OrraQualCodingView::variablePicker() const { return parts_->picker; }
 qual::SegmentedPicker* OrraQualCodingView::filterPicker() const { return parts_->filter; }
 KitLabel* OrraQualCodingView::countLabel() const { return parts_->count; }
-qual::GrowingTextField* OrraQualCodingView::quoteField() const { return parts_->quote; }
+GrowingTextField* OrraQualCodingView::quoteField() const { return parts_->quote; }
 KitLabel* OrraQualCodingView::aiStatusLabel() const { return parts_->aiStatus; }
 QAbstractButton* OrraQualCodingView::suggestButton() const { return parts_->suggest; }
 std::vector<qual::CodeChip*> OrraQualCodingView::chips() const { return parts_->chips; }

@@ -32,10 +32,10 @@ class OrraStudioState;
 class OrraQualResponseListModel;
 class QualAISuggestionCard;
 class KitLabel;
+class GrowingTextField;
 namespace qual {
 class CodeChip;
 class SegmentedPicker;
-class GrowingTextField;
 } // namespace qual
 
 class OrraQualCodingView : public QWidget {
@@ -60,7 +60,7 @@ public:
     QComboBox* variablePicker() const;
     qual::SegmentedPicker* filterPicker() const;
     KitLabel* countLabel() const;
-    qual::GrowingTextField* quoteField() const;
+    GrowingTextField* quoteField() const;
     QAbstractButton* suggestButton() const;
     // The AI status text under "Suggest codes" (hidden while there is none).
     KitLabel* aiStatusLabel() const;

@@ -2,12 +2,9 @@
 
 #include "VantrelUI/kit/KitText.hpp"
 
-#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSignalBlocker>
-#include <QTextBlock>
 
 #include <algorithm>
 
@@ -153,48 +150,6 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), 7, 7);
     painter.fillPath(track, dark ? QColor(255, 255, 255, 22) : QColor(118, 118, 128, 30));
-}
-
-// ---- growing text field ----
-
-GrowingTextField::GrowingTextField(const QString& placeholder, int minimumLines, int maximumLines, QWidget* parent)
-    : QPlainTextEdit(parent), minimumLines_(minimumLines), maximumLines_(std::max(minimumLines, maximumLines)) {
-    setPlaceholderText(placeholder);
-    setTabChangesFocus(true);
-    setFont(kitFont(13));
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    styleTextField(this);
-    styleScrollIndicators(this);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { fit(); });
-    fit();
-}
-
-void GrowingTextField::setTextQuietly(const QString& text) {
-    if (text == toPlainText()) return;
-    const QSignalBlocker quiet(this);
-    setPlainText(text);
-    fit();
-}
-
-void GrowingTextField::resizeEvent(QResizeEvent* event) {
-    QPlainTextEdit::resizeEvent(event);
-    fit();
-}
-
-void GrowingTextField::fit() {
-    // Wrapped lines of every block, as laid out at the current width.
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    }
-    lines = std::clamp(lines, minimumLines_, maximumLines_);
-    const int frame = 2 * frameWidth() + static_cast<int>(2 * document()->documentMargin()) + contentsMargins().top() +
-                      contentsMargins().bottom();
-    const int height = lines * fontMetrics().lineSpacing() + frame;
-    lines_ = lines;
-    if (this->height() != height || minimumHeight() != height) setFixedHeight(height);
 }
 
 void styleTextField(QWidget* field) {

@@ -1,14 +1,12 @@
 #pragma once
 
 // Small controls shared by the qualitative screens: the code chip, a segmented
-// picker, a text field that grows with its text between a few lines, the
-// text fields' look, and a card whose tag stays on one line.
+// picker, the text fields' look, and a card whose tag stays on one line.
 
 #include "VantrelUI/kit/StudioColor.hpp"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QPlainTextEdit>
 #include <QStringList>
 #include <QWidget>
 
@@ -64,26 +62,6 @@ protected:
 private:
     QButtonGroup* group_ = nullptr;
     std::vector<QAbstractButton*> segments_;
-};
-
-// A plain-text field whose height follows its wrapped lines between
-// minimumLines and maximumLines (scrolling beyond); Tab moves the focus.
-class GrowingTextField : public QPlainTextEdit {
-public:
-    GrowingTextField(const QString& placeholder, int minimumLines, int maximumLines, QWidget* parent = nullptr);
-
-    // Sets the text without a user's edit being reported by textChanged.
-    void setTextQuietly(const QString& text);
-    int visibleLines() const { return lines_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fit();
-    int minimumLines_;
-    int maximumLines_;
-    int lines_ = 0;
 };
 
 // The rounded-border look of the screens' text fields. The fields sit on white

@@ -1,6 +1,6 @@
 #include "OrraStudio/app/quant/QuantScreenParts.hpp"
 
-#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 
 #include <QComboBox>

@@ -3,73 +3,13 @@
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
-#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBlock>
-#include <QTextLayout>
 
 #include <algorithm>
 
 namespace orra {
-
-// ---- switch ----
-
-OrraSwitch::OrraSwitch(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(text);
-    setCheckable(true);
-    setFont(kitFont(13));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize OrraSwitch::sizeHint() const {
-    const QFontMetrics metrics(font());
-    const int textWidth = text().isEmpty() ? 0 : gap + metrics.horizontalAdvance(text());
-    // Two points of room around the track for the focus ring.
-    return QSize(2 + trackWidth + textWidth + 2, std::max(trackHeight + 4, metrics.height()));
-}
-
-void OrraSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDarkAppearance(palette());
-    const QRectF track(2, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
-
-    QColor fill = isChecked() ? Color::orraStudioIndigo().resolved(dark)
-                              : SystemColor::gray().withAlpha(0.35).resolved(dark);
-    if (!isEnabled()) fill.setAlphaF(fill.alphaF() * 0.45f);
-    QPainterPath shape;
-    shape.addRoundedRect(track, trackHeight / 2.0, trackHeight / 2.0);
-    painter.fillPath(shape, fill);
-    if (hasFocus()) {
-        painter.setPen(QPen(Color::orraStudioIndigo().withAlpha(0.45).resolved(dark), 2));
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), trackHeight / 2.0 + 1, trackHeight / 2.0 + 1);
-    }
-
-    const qreal knob = trackHeight - 4;
-    const qreal knobX = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    const QRectF knobRect(knobX, track.top() + 2, knob, knob);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 40));
-    painter.drawEllipse(knobRect.translated(0, 0.75));
-    painter.setBrush(QColor(Qt::white));
-    painter.drawEllipse(knobRect);
-
-    if (text().isEmpty()) return;
-    QColor ink = foreground(TextStyle::primary, dark);
-    if (!isEnabled()) ink = foreground(TextStyle::tertiary, dark);
-    painter.setPen(ink);
-    painter.setFont(font());
-    const QRect textRect(static_cast<int>(track.right()) + gap, 0, width() - static_cast<int>(track.right()) - gap,
-                         height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
-}
-
-// ---- stepper ----
 
 namespace {
 
@@ -157,43 +97,6 @@ void OrraStepper::step(int direction) {
     if ((direction < 0 && value_ <= minimum_) || (direction > 0 && value_ >= maximum_)) return;
     const std::int64_t proposed = std::clamp(value_ + direction, minimum_, maximum_);
     if (onStep_) onStep_(proposed);
-}
-
-// ---- growing text field ----
-
-OrraGrowingTextField::OrraGrowingTextField(int minimumLines, int maximumLines, QWidget* parent)
-    : QPlainTextEdit(parent), minimumLines_(minimumLines), maximumLines_(maximumLines) {
-    setTabChangesFocus(true);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    styleScrollIndicators(this);
-    // The document's signal, not textChanged: it also follows a text set while the field's signals are blocked.
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { fitHeight(); });
-    fitHeight();
-}
-
-int OrraGrowingTextField::visibleLines() const {
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        lines += (layout && layout->lineCount() > 0) ? layout->lineCount() : 1;
-    }
-    return std::clamp(lines, minimumLines_, maximumLines_);
-}
-
-void OrraGrowingTextField::resizeEvent(QResizeEvent* event) {
-    QPlainTextEdit::resizeEvent(event);
-    fitHeight();
-}
-
-void OrraGrowingTextField::fitHeight() {
-    const QFontMetrics metrics(font());
-    const QMargins margins = contentsMargins();
-    const int frame = 2 * static_cast<int>(document()->documentMargin()) + margins.top() + margins.bottom();
-    const int height = visibleLines() * metrics.lineSpacing() + frame;
-    if (height != this->height()) setFixedHeight(height);
 }
 
 } // namespace orra

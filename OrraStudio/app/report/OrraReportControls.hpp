@@ -1,12 +1,9 @@
 #pragma once
 
-// The small controls of the report settings card: a painted on/off switch
-// with its label, a stepper (label, minus and plus) that keeps its own
-// changes within a range, and a plain-text field that grows with its lines
-// between a minimum and a maximum.
+// The report settings card's stepper (label, minus and plus), which keeps its
+// own changes within a range.
 
 #include <QAbstractButton>
-#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <cstdint>
@@ -15,22 +12,6 @@
 namespace orra {
 
 class KitLabel;
-
-// A checkable button drawn as a switch track with a knob, followed by its text.
-class OrraSwitch : public QAbstractButton {
-public:
-    static constexpr int trackWidth = 30;
-    static constexpr int trackHeight = 18;
-    static constexpr int gap = 8;
-
-    explicit OrraSwitch(const QString& text, QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // "<label>" beside a minus and a plus button, drawn as one bordered control. A press proposes the stored
 // value minus or plus one, clamped into [minimum, maximum]; a button is
@@ -61,23 +42,6 @@ private:
     QAbstractButton* minus_ = nullptr;
     QAbstractButton* plus_ = nullptr;
     std::function<void(std::int64_t)> onStep_;
-};
-
-// A plain-text field whose height follows its laid-out lines, clamped to
-// [minimumLines, maximumLines]; beyond that it scrolls. Tab moves the focus.
-class OrraGrowingTextField : public QPlainTextEdit {
-public:
-    OrraGrowingTextField(int minimumLines, int maximumLines, QWidget* parent = nullptr);
-
-    int visibleLines() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fitHeight();
-    int minimumLines_;
-    int maximumLines_;
 };
 
 } // namespace orra

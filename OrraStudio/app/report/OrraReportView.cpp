@@ -1,10 +1,12 @@
 #include "OrraStudio/app/report/OrraReportView.hpp"
 
 #include "OrraStudio/app/report/OrraReportControls.hpp"
-#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/OrraSwitch.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
@@ -42,7 +44,7 @@ std::string utf8(const QString& text) {
 
 // The field's text as typed: paragraph and line separators become line feeds,
 // every other character (no-break spaces included) stays as it is.
-std::string plainText(const OrraGrowingTextField& field) {
+std::string plainText(const GrowingTextField& field) {
     QString text = field.document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
@@ -64,7 +66,7 @@ QString fieldStyle(const char* type) {
 struct OrraReportView::Parts {
     setup::ScrolledPage page;
     QLineEdit* author = nullptr;
-    OrraGrowingTextField* introduction = nullptr;
+    GrowingTextField* introduction = nullptr;
     std::array<OrraSwitch*, kSections.size()> switches = {};
     OrraStepper* maxQuotes = nullptr;
     QLabel* preview = nullptr;
@@ -135,10 +137,8 @@ void OrraReportView::buildSettingsCard(QWidget* parent) {
     });
     stack->addWidget(p.author);
 
-    p.introduction = new OrraGrowingTextField(2, 5, content);
+    p.introduction = new GrowingTextField(QStringLiteral("Custom introduction"), 2, 5, content);
     p.introduction->setObjectName(QStringLiteral("reportIntroduction"));
-    p.introduction->setPlaceholderText(QStringLiteral("Custom introduction"));
-    p.introduction->setFont(kitFont(13));
     p.introduction->setStyleSheet(fieldStyle("QPlainTextEdit"));
     connect(p.introduction, &QPlainTextEdit::textChanged, this, [this] {
         writeSettings([value = plainText(*parts_->introduction)](OrraReportWorkspace& workspace) {
@@ -247,7 +247,7 @@ void OrraReportView::buildExportCard(QWidget* parent) {
 
 QWidget* OrraReportView::page() const { return parts_->page.page; }
 QLineEdit* OrraReportView::authorField() const { return parts_->author; }
-OrraGrowingTextField* OrraReportView::introductionField() const { return parts_->introduction; }
+GrowingTextField* OrraReportView::introductionField() const { return parts_->introduction; }
 OrraStepper* OrraReportView::maxQuotesStepper() const { return parts_->maxQuotes; }
 QLabel* OrraReportView::previewLabel() const { return parts_->preview; }
 StudioButton* OrraReportView::exportButton() const { return parts_->exportButton; }

@@ -22,8 +22,8 @@ class QLineEdit;
 
 namespace orra {
 
+class GrowingTextField;
 class KitLabel;
-class OrraGrowingTextField;
 class OrraStepper;
 class OrraStudioState;
 class OrraSwitch;
@@ -45,7 +45,7 @@ public:
 
     QWidget* page() const;
     QLineEdit* authorField() const;
-    OrraGrowingTextField* introductionField() const;
+    GrowingTextField* introductionField() const;
     OrraSwitch* sectionSwitch(OrraReportSection section) const;
     OrraStepper* maxQuotesStepper() const;
     QLabel* previewLabel() const;

@@ -1,7 +1,7 @@
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 
 #include "OrraStudio/app/setup/OrraVariableRolesModel.hpp"
-#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"

@@ -1,6 +1,6 @@
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
 
-#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"

@@ -2,7 +2,7 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
-#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"

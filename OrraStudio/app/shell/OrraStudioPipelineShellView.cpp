@@ -6,7 +6,7 @@
 #include "OrraStudio/app/shell/OrraScreenFactory.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
-#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"

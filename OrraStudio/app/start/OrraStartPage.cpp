@@ -2,7 +2,7 @@
 
 #include "OrraStudio/app/start/StartPageComponents.hpp"
 
-#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/icons/SymbolImage.hpp"
 #include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"

@@ -17,34 +17,6 @@ namespace {
 QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
 } // namespace
 
-std::string_view rawValue(OrraStartMode mode) {
-    switch (mode) {
-    case OrraStartMode::home: return "home";
-    case OrraStartMode::newProject: return "new";
-    case OrraStartMode::open: return "open";
-    case OrraStartMode::importData: return "importData";
-    case OrraStartMode::vantrel: return "vantrel";
-    case OrraStartMode::ipad: return "ipad";
-    case OrraStartMode::field: return "field";
-    case OrraStartMode::recent: return "recent";
-    }
-    return "home";
-}
-
-std::string_view label(OrraStartMode mode) {
-    switch (mode) {
-    case OrraStartMode::home: return "Home";
-    case OrraStartMode::newProject: return "New Project";
-    case OrraStartMode::open: return "Open Project";
-    case OrraStartMode::importData: return "Import Data";
-    case OrraStartMode::vantrel: return "Import from Vantrel";
-    case OrraStartMode::ipad: return "Import from iPad";
-    case OrraStartMode::field: return "New Field Study";
-    case OrraStartMode::recent: return "Recent";
-    }
-    return "Home";
-}
-
 std::string_view symbol(OrraStartMode mode) {
     switch (mode) {
     case OrraStartMode::home: return "house";
@@ -57,14 +29,6 @@ std::string_view symbol(OrraStartMode mode) {
     case OrraStartMode::recent: return "clock";
     }
     return "house";
-}
-
-const std::array<OrraStartMode, 8>& allStartModes() {
-    static const std::array<OrraStartMode, 8> modes{OrraStartMode::home,   OrraStartMode::newProject,
-                                                    OrraStartMode::open,   OrraStartMode::importData,
-                                                    OrraStartMode::vantrel, OrraStartMode::ipad,
-                                                    OrraStartMode::field,  OrraStartMode::recent};
-    return modes;
 }
 
 const std::array<OrraStartMode, 5>& sidebarStartModes() {

@@ -23,10 +23,27 @@ namespace orra {
 
 enum class OrraStartMode { home, newProject, open, importData, vantrel, ipad, field, recent };
 
-std::string_view rawValue(OrraStartMode mode);
-std::string_view label(OrraStartMode mode);
+} // namespace orra
+
+// The display name is the mode's label.
+template <> struct vantrel::EnumTable<orra::OrraStartMode> {
+    using M = orra::OrraStartMode;
+    static constexpr EnumCase<M> cases[] = {
+        {M::home, "home", "Home"},
+        {M::newProject, "new", "New Project"},
+        {M::open, "open", "Open Project"},
+        {M::importData, "importData", "Import Data"},
+        {M::vantrel, "vantrel", "Import from Vantrel"},
+        {M::ipad, "ipad", "Import from iPad"},
+        {M::field, "field", "New Field Study"},
+        {M::recent, "recent", "Recent"},
+    };
+};
+
+namespace orra {
+
+inline std::string_view label(OrraStartMode mode) { return displayName(mode); }
 std::string_view symbol(OrraStartMode mode);
-const std::array<OrraStartMode, 8>& allStartModes();
 // The sidebar's mode buttons, top to bottom.
 const std::array<OrraStartMode, 5>& sidebarStartModes();
 

@@ -5,7 +5,7 @@
 
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -6,7 +6,7 @@
 
 #include "OrraStudio/app/qual/FlowLayout.hpp"
 
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
 #include "OrraStudio/tests/ReaderGate.hpp"
 
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include "testing/TestData.hpp"
 

@@ -36,7 +36,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <gmock/gmock.h>
 

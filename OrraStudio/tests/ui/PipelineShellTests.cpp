@@ -26,7 +26,7 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <QMouseEvent>
 #include <QPointer>

@@ -9,6 +9,7 @@
 #include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
+#include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 
 #include <QLineEdit>

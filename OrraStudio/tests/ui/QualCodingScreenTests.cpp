@@ -11,6 +11,7 @@
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 #include "OrraStudio/app/shell/OrraScreenFactory.hpp"
 
+#include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 
 #include <QComboBox>

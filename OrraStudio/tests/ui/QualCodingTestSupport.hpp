@@ -10,7 +10,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/StudioDesign.hpp"
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -8,7 +8,7 @@
 
 #include "OrraStudio/app/quant/QuantScreenParts.hpp"
 
-#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelFormat/OrraStatFormat.hpp"
 #include "testing/TestData.hpp"
 
 #include <QComboBox>

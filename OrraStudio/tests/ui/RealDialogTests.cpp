@@ -11,7 +11,7 @@
 #include "OrraStudio/app/QtAlerts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 #include "testing/TestData.hpp"
 
 #include <QAbstractItemView>

@@ -7,6 +7,8 @@
 
 #include "OrraStudio/app/report/OrraReportControls.hpp"
 #include "OrraStudio/app/report/OrraReportView.hpp"
+#include "VantrelUI/kit/GrowingTextField.hpp"
+#include "VantrelUI/kit/OrraSwitch.hpp"
 
 #include "project-model/report/OrraReportWorkspaceStore.hpp"
 

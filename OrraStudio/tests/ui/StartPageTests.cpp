@@ -11,7 +11,7 @@
 
 #include "VantrelUI/icons/SymbolImage.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -193,7 +193,7 @@ TEST_F(StartPageTest, ProjectTextsComeFromTheURLAndTheFileDate) {
 TEST_F(StartPageTest, EverySymbolThePageNamesHasAnIcon) {
     std::vector<std::string> names{"doc.badge.arrow.down", "magnifyingglass", "doc.text", "folder",
                                    "waveform.path.ecg", "exclamationmark.triangle.fill"};
-    for (auto mode : allStartModes()) names.emplace_back(symbol(mode));
+    for (auto mode : vantrel::allCases<OrraStartMode>()) names.emplace_back(symbol(mode));
     for (const auto& action : OrraNewProjectAction::all()) names.push_back(action.symbol);
     for (const auto& path : OrraImportPath::all()) names.push_back(path.action.symbol);
     for (const auto& projectTemplate : OrraProjectTemplate::all()) names.push_back(projectTemplate.symbol);

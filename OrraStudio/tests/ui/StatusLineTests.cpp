@@ -8,7 +8,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/KitText.hpp"
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <QTest>
 

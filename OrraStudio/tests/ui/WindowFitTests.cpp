@@ -15,7 +15,7 @@
 #include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
 
 #include "VantrelUI/kit/StudioButtons.hpp"
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 #include "testing/TestData.hpp"
 
 #include <QHeaderView>

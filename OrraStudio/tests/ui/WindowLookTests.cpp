@@ -12,7 +12,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 namespace orra::apptest {
 namespace {

@@ -1,7 +1,7 @@
 #include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "VantrelUI/screens/OrraEULAAcceptanceView.hpp"
+#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
 
 #include "project-model/settings/InMemorySettingsStore.hpp"
 
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

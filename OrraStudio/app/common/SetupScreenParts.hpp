@@ -1,6 +1,6 @@
 #pragma once
 
-// Small shapes shared by the setup screens: the scrolled page column, a white
+// Small shapes the screens of every area share: the scrolled page column, a white
 // outlined card, a row with a hairline along its bottom, a tinted capsule, and
 // the text of counts and percentages.
 

@@ -1,4 +1,4 @@
-#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelFormat/OrraStatFormat.hpp"
 
 #include "VantrelCore/stats/SignificanceFormatting.hpp"
 #include "VantrelCore/support/NumberText.hpp"

@@ -1,4 +1,4 @@
-#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelFormat/OrraStatFormat.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "OrraStudio/app/setup/SetupScreenParts.hpp"
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
 
-#include "VantrelUI/format/OrraStatFormat.hpp"
+#include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/Appearance.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"

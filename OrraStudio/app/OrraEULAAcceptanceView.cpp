@@ -1,4 +1,4 @@
-#include "VantrelUI/screens/OrraEULAAcceptanceView.hpp"
+#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
