@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VantrelCore/support/Enumeration.hpp"
-
+#include <array>
+#include <optional>
 #include <string_view>
 
 namespace orra {
@@ -18,18 +18,21 @@ enum class OrraFieldScreen {
     analyze,
 };
 
-// The sidebar title ("Field Notes"), the case's display name.
+std::string_view rawValue(OrraFieldScreen screen);
+// The sidebar title ("Field Notes").
 std::string_view title(OrraFieldScreen screen);
 // The name of the screen's symbol in the system symbol set ("note.text").
 std::string_view symbolName(OrraFieldScreen screen);
 
 } // namespace orra
 
-template <> struct vantrel::EnumTable<orra::OrraFieldScreen> {
-    using S = orra::OrraFieldScreen;
-    static constexpr EnumCase<S> cases[] = {
-        {S::instrument, "instrument", "Instrument"}, {S::cases, "cases", "Cases"},
-        {S::consent, "consent", "Consent"},          {S::collect, "collect", "Collect"},
-        {S::fieldNotes, "fieldNotes", "Field Notes"}, {S::artifacts, "artifacts", "Artifacts"},
-        {S::integrate, "integrate", "Integrate"},    {S::analyze, "analyze", "Analyze"}};
-};
+namespace vantrel {
+template <typename E> std::optional<E> fromRawValue(std::string_view text);
+template <> std::optional<orra::OrraFieldScreen> fromRawValue<orra::OrraFieldScreen>(std::string_view text);
+
+template <typename E> constexpr auto allCases();
+template <> constexpr auto allCases<orra::OrraFieldScreen>() {
+    using enum orra::OrraFieldScreen;
+    return std::array{instrument, cases, consent, collect, fieldNotes, artifacts, integrate, analyze};
+}
+} // namespace vantrel

@@ -189,7 +189,7 @@ QWidget* OrraFieldStudioShellView::sidebar() {
     auto* rows = new QVBoxLayout(sidebarRows_);
     rows->setContentsMargins(8, 0, 8, 0);
     rows->setSpacing(2);
-    for (OrraFieldScreen screen : allCases<OrraFieldScreen>())
+    for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>())
         rows->addWidget(new SidebarRow(screen, [this, screen] { state_.setFieldScreen(screen); }));
     column->addWidget(sidebarRows_);
     column->addStretch();

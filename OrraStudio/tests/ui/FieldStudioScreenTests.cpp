@@ -326,7 +326,7 @@ TEST_F(FieldStudioTest, EveryScreenLightAndDark) {
     openStudio(false);
     for (bool dark : {false, true}) {
         uitest::AppearanceGuard appearance(dark);
-        for (OrraFieldScreen screen : allCases<OrraFieldScreen>()) {
+        for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>()) {
             go(screen);
             uitest::settle(*router, QSize(1280, 900));
             const QImage image = uitest::grabAndSave(
