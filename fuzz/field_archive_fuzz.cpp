@@ -44,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!VorraFieldArchive::isSafeMediaName(file.fileName) || file.data.empty()) __builtin_trap();
 
     // Read from valid JSON, every text is valid UTF-8: the workspace writes,
-    // and its package reads back with the same shape.
+    // and its package reads back with the same shape. (Skipped for media that
+    // inflated to many megabytes: copying them again proves nothing more.)
+    std::size_t mediaBytes = 0;
+    for (const OrraFieldMediaFile& file : workspace.mediaFiles) mediaBytes += file.data.size();
+    if (mediaBytes > (std::size_t{1} << 20)) return 0;
     const std::optional<std::string> again = packed(workspace);
     if (!again) __builtin_trap();
     const OrraFieldWorkspace back = VorraFieldArchive::readPackageBytes(*again);

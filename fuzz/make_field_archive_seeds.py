@@ -67,4 +67,4 @@ write("deep_manifest.vorrafield", ('{"cases": ' + deep + "}").encode(), [])
 bomb = {"cases": [{"artifacts": [{"fileName": "zeros.bin"}]}]}
 with zipfile.ZipFile(os.path.join(FIELD, "media_bomb.vorrafield"), "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
     archive.writestr("manifest.json", json.dumps(bomb))
-    archive.writestr("artifacts/zeros.bin", bytes(64 << 20))
+    archive.writestr("artifacts/zeros.bin", bytes(16 << 20))

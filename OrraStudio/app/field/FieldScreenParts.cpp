@@ -2,6 +2,7 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 
 #include <QApplication>
@@ -88,7 +89,10 @@ void showFlag(QCheckBox* field, bool value) {
 }
 
 RoundedBox::RoundedBox(StudioColor fill, int radius, QWidget* parent)
-    : QWidget(parent), fill_(std::move(fill)), radius_(radius) {}
+    : QWidget(parent), fill_(std::move(fill)), radius_(radius) {
+    // A white box keeps the light text colours in the dark appearance.
+    if (fill_ == Color::surface()) setPalette(Appearance::surfacePalette());
+}
 
 void RoundedBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -8,6 +8,7 @@
 #include "OrraStudio/app/field/OrraFieldStudyViews.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 
@@ -23,6 +24,25 @@ namespace orra {
 using namespace field;
 
 namespace {
+
+// A borderless area that acts on a click (the study button).
+class ClickArea : public QWidget {
+public:
+    explicit ClickArea(std::function<void()> action, QWidget* parent = nullptr) : QWidget(parent), action_(std::move(action)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) action_();
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+// White surfaces keep the light text colours in the dark appearance.
+void useSurfacePalette(QWidget* widget) { widget->setPalette(Appearance::surfacePalette()); }
 
 // One row of the screen list: symbol and label, highlighted when chosen.
 class SidebarRow : public QWidget {
@@ -154,11 +174,9 @@ QWidget* OrraFieldStudioShellView::sidebar() {
     auto* studyCaption = caption(QStringLiteral("STUDY"), 10);
     studyCaption->setContentsMargins(16, 0, 16, 0);
     studyBlock->addWidget(studyCaption);
-    auto* study = new QPushButton;
+    auto* study = new ClickArea([this] { state_.setFieldScreen(OrraFieldScreen::instrument); });
     study->setObjectName(QStringLiteral("studyButton"));
-    study->setFlat(true);
-    study->setCursor(Qt::PointingHandCursor);
-    study->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+    study->setAccessibleName(QStringLiteral("Study"));
     auto* studyRow = new QHBoxLayout(study);
     studyRow->setContentsMargins(16, 10, 16, 10);
     studyRow->setSpacing(10);
@@ -178,7 +196,6 @@ QWidget* OrraFieldStudioShellView::sidebar() {
     studyRow->addLayout(texts, 1);
     studyRow->addWidget(new SymbolView("chevron.right", 12, 10, QFont::DemiBold, Color::studioLine()));
     study->setMinimumHeight(56);
-    connect(study, &QPushButton::clicked, this, [this] { state_.setFieldScreen(OrraFieldScreen::instrument); });
     studyBlock->addWidget(study);
     column->addLayout(studyBlock);
 
@@ -198,6 +215,7 @@ QWidget* OrraFieldStudioShellView::sidebar() {
 
 QWidget* OrraFieldStudioShellView::hero() {
     hero_ = new HeroBand;
+    useSurfacePalette(hero_);
     auto* row = new QHBoxLayout(hero_);
     row->setContentsMargins(24, 24, 24, 24);
     row->setSpacing(16);
@@ -235,6 +253,7 @@ QWidget* OrraFieldStudioShellView::hero() {
 
 QWidget* OrraFieldStudioShellView::caseBar() {
     caseBar_ = new RuledBar(Color::surface(), false);
+    useSurfacePalette(caseBar_);
     auto* row = new QHBoxLayout(caseBar_);
     row->setContentsMargins(24, 12, 24, 12);
     row->setSpacing(12);
@@ -271,6 +290,7 @@ QWidget* OrraFieldStudioShellView::banner() {
 
 QWidget* OrraFieldStudioShellView::footer() {
     auto* bar = new RuledBar(Color::surface(), true);
+    useSurfacePalette(bar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 10, 0, 10);
     row->setSpacing(8);

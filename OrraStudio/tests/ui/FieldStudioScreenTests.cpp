@@ -118,7 +118,7 @@ TEST_F(FieldStudioTest, SidebarAndBarsFollowTheScreen) {
     // The study button leads back to the instrument; one case reads "1 cases".
     EXPECT_NE(findByText<KitLabel>(router.get(), "1 cases"), nullptr);
     EXPECT_NE(findByText<KitLabel>(router.get(), "1 total"), nullptr);
-    click(named<QPushButton>("studyButton"));
+    QTest::mouseClick(named<QWidget>("studyButton"), Qt::LeftButton);
     EXPECT_EQ(state.fieldScreen(), OrraFieldScreen::instrument);
     EXPECT_EQ(*state.fieldStatusMessage(), OrraStudioState::kFieldDraftNotice);
     EXPECT_TRUE(shown("fieldStatusBanner"));
