@@ -52,6 +52,7 @@ bench: deps
 	cmake --preset bench
 	cmake --build build-bench -j $(JOBS)
 	bash bench/run-import-bench
+	bash bench/run-prepare-bench
 
 ci: test test-sanitize test-tsan fuzz-smoke
 

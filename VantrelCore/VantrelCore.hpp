@@ -15,6 +15,7 @@
 #include "VantrelCore/support/ThreadPool.hpp"
 #include "VantrelCore/support/UUID.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
+#include "VantrelCore/support/VantrelEngine.hpp"
 
 #include "VantrelCore/dataset/Cell.hpp"
 #include "VantrelCore/dataset/DataVariable.hpp"
@@ -42,6 +43,21 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/import/ZipStore.hpp"
 
+#include "VantrelCore/files/MethodFile.hpp"
+#include "VantrelCore/files/ProjectArchive.hpp"
+#include "VantrelCore/files/VantrelPackageLayout.hpp"
+#include "VantrelCore/files/VantrelProjectManifest.hpp"
+
+#include "VantrelCore/prepare/BinnedVariableBuilder.hpp"
+#include "VantrelCore/prepare/BlankDatasetFactory.hpp"
+#include "VantrelCore/prepare/ComputedVariableBuilder.hpp"
+#include "VantrelCore/prepare/DataCleaning.hpp"
+#include "VantrelCore/prepare/DataTransforms.hpp"
+#include "VantrelCore/prepare/DatasetGridEditor.hpp"
+#include "VantrelCore/prepare/DerivedValueFormatter.hpp"
+#include "VantrelCore/prepare/NumericColumn.hpp"
+#include "VantrelCore/prepare/ScaleItemClassifier.hpp"
+
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
 #include "VantrelCore/stats/Correlation.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
@@ -62,3 +78,16 @@
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 #include "VantrelCore/stats/SignificanceFormatting.hpp"
 #include "VantrelCore/stats/StemAndLeaf.hpp"
+
+#include "VantrelCore/models/AssumptionAudit.hpp"
+#include "VantrelCore/models/BreuschPagan.hpp"
+#include "VantrelCore/models/IRLS.hpp"
+#include "VantrelCore/models/LogisticRegressionTests.hpp"
+#include "VantrelCore/models/OrdinalRegressionTests.hpp"
+#include "VantrelCore/models/PoissonRegressionTests.hpp"
+#include "VantrelCore/models/RegressionTests.hpp"
+#include "VantrelCore/models/VarianceInflation.hpp"
+
+#include "VantrelCore/multivariate/SEMModel.hpp"
+#include "VantrelCore/multivariate/SEMModelSyntax.hpp"
+#include "VantrelCore/multivariate/StructuralEquationModel.hpp"

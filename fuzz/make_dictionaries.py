@@ -27,6 +27,8 @@ TOKENS = {
         '" t="str"', "<v>", "</v>", "<is>", "</is>", "<f>", "XFD", "$B$3", "&amp;", "<![CDATA[", "<?xml ?>",
         "Codebook"],
     "zip": ZIP_TOKENS + ["manifest.json", "../", "/", "./", "//"],
+    "sem_syntax": ["=~", "~~", "~", "+", "*", "#", ";", "`", "\r\n", "\xe2\x80\xa8", "\xc2\x85", "0.5*", "1e-3*",
+                   "\xcc\x81", "x1", "f"],
     "field_package": ZIP_TOKENS + ["manifest.json"],
     "spss": ["$FL2", "$FL3", "\x02\x00\x00\x00", "\x03\x00\x00\x00", "\x04\x00\x00\x00", "\x06\x00\x00\x00",
              "\x07\x00\x00\x00", "\xe7\x03\x00\x00", "\xff\xff\xff\xff", "\x0d\x00\x00\x00", "\x0e\x00\x00\x00",
@@ -90,9 +92,9 @@ def quoted_keys(keys):
     return [('"%s"' % key).encode("utf-8").decode("latin-1") for key in keys]
 
 
-for name in ["csv_parser", "xlsx", "zip", "spss", "stata"]:
+for name in ["csv_parser", "xlsx", "zip", "spss", "stata", "sem_syntax"]:
     write(name, TOKENS[name])
 write("survey_package", JSON_TOKENS + quoted_keys(TOKENS["survey_package"]))
 write("field_package", TOKENS["field_package"] + JSON_TOKENS + quoted_keys(TOKENS["field_package_json"]))
-for name in ["dataset_json", "qual_workspace", "integration_workspace", "field_draft", "project_manifest"]:
+for name in ["dataset_json", "qual_workspace", "integration_workspace", "field_draft", "project_manifest", "project_archive"]:
     write(name, JSON_TOKENS + quoted_keys(corpus_keys(name)))

@@ -64,6 +64,24 @@ std::vector<T> requireArrayOf(const json::Value& object, std::string_view key, T
 
 } // namespace
 
+ScaleRange readScaleRange(const json::Value& range) {
+    range.requireObject();
+    return ScaleRange{range.optionalNumber("minimum"), range.optionalNumber("maximum")};
+}
+
+void writeScaleRange(JSONWriter& w, const ScaleRange& range) {
+    w.beginObject();
+    if (range.maximum) {
+        w.key("maximum");
+        w.value(*range.maximum);
+    }
+    if (range.minimum) {
+        w.key("minimum");
+        w.value(*range.minimum);
+    }
+    w.endObject();
+}
+
 DataVariable readVariable(const json::Value& o) {
     DataVariable v; // stored values are taken as they stand, flags included
     {
@@ -78,8 +96,7 @@ DataVariable readVariable(const json::Value& o) {
     v.inferredType = o.requireEnum<VariableKind>("inferredType");
     v.assignedType = o.requireEnum<VariableKind>("assignedType");
     v.assignedConstruct = o.optionalString("assignedConstruct");
-    if (const std::optional<json::Value> range = o.optionalObject("scaleRange"))
-        v.scaleRange = ScaleRange{range->optionalNumber("minimum"), range->optionalNumber("maximum")};
+    if (const std::optional<json::Value> range = o.optionalObject("scaleRange")) v.scaleRange = readScaleRange(*range);
     v.includeInReliability = o.requireBool("includeInReliability");
     v.includeInDescriptives = o.requireBool("includeInDescriptives");
     v.missingCount = o.requireInt("missingCount");

@@ -2,11 +2,13 @@
 
 // The small parts of a stored dataset, read from a DOM through json::Value:
 // one variable, and the import metadata apart from its row summaries (those
-// are streamed by the reader, one per data row). Internal to DatasetJSON.
+// are streamed by the reader, one per data row). Internal to DatasetJSON, but
+// for the scale range, which the project archive stores the same way.
 
 #include "VantrelCore/dataset/DataVariable.hpp"
 #include "VantrelCore/dataset/ImportReadiness.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/JSONWriter.hpp"
 
 #include <optional>
 #include <string_view>
@@ -16,6 +18,11 @@ namespace vantrel::DatasetJSONParts {
 
 // The record every decoding message names.
 inline constexpr std::string_view kRecord = "dataset file";
+
+// A scale range: an object with the optional numbers "maximum" and "minimum"
+// (written in that order, each only when present).
+ScaleRange readScaleRange(const json::Value& range);
+void writeScaleRange(JSONWriter& w, const ScaleRange& range);
 
 // One entry of "variables" (its path is "variables[i]").
 DataVariable readVariable(const json::Value& variable);

@@ -3,6 +3,7 @@
 
 #include "VantrelCore/dataset/DatasetJSON.hpp"
 
+#include "VantrelCore/dataset/DatasetJSONParts.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSONWriter.hpp"
 
@@ -78,16 +79,7 @@ void writeVariable(JSONWriter& w, const DataVariable& v) {
     writeStrings(w, v.sampleValues);
     if (v.scaleRange) {
         w.key("scaleRange");
-        w.beginObject();
-        if (v.scaleRange->maximum) {
-            w.key("maximum");
-            w.value(*v.scaleRange->maximum);
-        }
-        if (v.scaleRange->minimum) {
-            w.key("minimum");
-            w.value(*v.scaleRange->minimum);
-        }
-        w.endObject();
+        DatasetJSONParts::writeScaleRange(w, *v.scaleRange);
     }
     w.key("uniqueCount");
     w.value(v.uniqueCount);

@@ -3,6 +3,7 @@
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/TextSlot.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
@@ -51,27 +52,7 @@ public:
     }
 
 private:
-    // Short keys are copied into their slot: comparing them then reads no
-    // memory elsewhere (the cell a key came from may be far back in the table).
-    struct Slot {
-        std::uint64_t hash = 0; // 0: empty
-        const char* external = nullptr;
-        std::size_t size = 0;
-        char inlineBytes[8];
-
-        std::string_view key() const { return {size <= sizeof inlineBytes ? inlineBytes : external, size}; }
-        static Slot make(std::uint64_t hash, std::string_view key) {
-            Slot slot;
-            slot.hash = hash;
-            slot.size = key.size();
-            if (key.size() <= sizeof slot.inlineBytes)
-                std::memcpy(slot.inlineBytes, key.data(), key.size());
-            else
-                slot.external = key.data();
-            return slot;
-        }
-    };
-    static_assert(sizeof(Slot) == 32);
+    using Slot = TextSlot;
 
     static std::uint64_t hash(std::string_view key) {
         std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ key.size();

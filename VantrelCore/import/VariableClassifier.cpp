@@ -77,27 +77,6 @@ bool meets(const Tokens& tokens, const WordSet& words) {
     return false;
 }
 
-// Splits a header into lower-case words at camel-case joints and at every
-// character that is not a letter, mark or number.
-Tokens tokenize(std::string_view name) {
-    static const text::Regex camelJoint("([a-z0-9])([A-Z])");
-    const std::string lower = text::lowercased(camelJoint.replaceAll(name, "$1 $2"));
-    Tokens tokens;
-    std::string piece;
-    for (std::size_t i = 0; i < lower.size();) {
-        const std::size_t start = i;
-        const char32_t c = text::decodeUTF8(lower, i);
-        if (text::isAlphanumeric(c)) {
-            piece.append(lower, start, i - start);
-        } else if (!piece.empty()) {
-            tokens.push_back(std::move(piece));
-            piece.clear();
-        }
-    }
-    if (!piece.empty()) tokens.push_back(std::move(piece));
-    return tokens;
-}
-
 bool isIgnored(const Tokens& tokens, std::string_view lowerName) {
     return meets(tokens, ignoreWords()) || lowerName.starts_with("ignore_") || lowerName.starts_with("exclude_");
 }
@@ -151,7 +130,7 @@ struct Role {
 Role chooseRole(std::string_view name, const ColumnScan& scan, const std::optional<ScaleRange>& scaleRange,
                 double numericRatio) {
     using enum VariableKind;
-    const Tokens tokens = tokenize(name);
+    const Tokens tokens = text::nameTokens(name);
     const std::string lowerName = text::lowercased(name);
 
     if (isIgnored(tokens, lowerName)) return {exclude, kExcludeWarning};

@@ -13,6 +13,7 @@
 
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/VantrelEngine.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 namespace vantrel {
-
-// The engine version written into the method records of the analyses.
-inline constexpr std::string_view kEngineVersion = "Vantrel native 0.1.0";
 
 struct DescriptiveMethodMetadata {
     std::optional<std::string> variableName;

@@ -134,6 +134,47 @@ std::vector<double> LinearAlgebra::gramMatrix(std::span<const double> X, std::in
     return gram;
 }
 
+namespace {
+
+// A v (transpose false: v has cols entries, rows out) or A^T v (v has rows
+// entries, cols out). BLAS takes 32-bit counts, so very tall matrices go in
+// row blocks; A^T v sums the blocks' products.
+std::vector<double> matrixVectorProduct(std::span<const double> A, std::int64_t rows, std::int64_t cols,
+                                        std::span<const double> v, bool transpose) {
+    if (!holdsExactly(A.size(), rows, cols) || cols > INT_MAX ||
+        v.size() != static_cast<std::uint64_t>(transpose ? rows : cols))
+        return {};
+    std::vector<double> product(static_cast<std::size_t>(transpose ? cols : rows), 0.0);
+    if (rows == 0 || cols == 0) return product;
+    keepOpenBLASOnTheCallingThread();
+    const auto p = static_cast<std::size_t>(cols);
+    const auto m = static_cast<std::uint64_t>(rows);
+    double beta = 0.0;
+    for (std::uint64_t start = 0; start < m;) {
+        const std::uint64_t block = std::min<std::uint64_t>(m - start, INT_MAX);
+        const double* x = transpose ? v.data() + start : v.data();
+        double* y = transpose ? product.data() : product.data() + start;
+        cblas_dgemv(CblasRowMajor, transpose ? CblasTrans : CblasNoTrans, static_cast<blasint>(block),
+                    static_cast<blasint>(p), 1.0, A.data() + start * p, static_cast<blasint>(p), x, 1,
+                    transpose ? beta : 0.0, y, 1);
+        beta = 1.0;
+        start += block;
+    }
+    return product;
+}
+
+} // namespace
+
+std::vector<double> LinearAlgebra::multiply(std::span<const double> A, std::int64_t rows, std::int64_t cols,
+                                            std::span<const double> x) {
+    return matrixVectorProduct(A, rows, cols, x, false);
+}
+
+std::vector<double> LinearAlgebra::multiplyTransposed(std::span<const double> A, std::int64_t rows,
+                                                      std::int64_t cols, std::span<const double> y) {
+    return matrixVectorProduct(A, rows, cols, y, true);
+}
+
 std::optional<LinearAlgebra::QRFactorization> LinearAlgebra::qrDecompose(std::span<const double> A,
                                                                          std::int64_t rows, std::int64_t cols) {
     if (cols < 1 || rows < cols || !holdsExactly(A.size(), rows, cols)) return std::nullopt;

@@ -52,6 +52,14 @@ struct LinearAlgebra {
     // dimension is negative.
     static std::vector<double> gramMatrix(std::span<const double> X, std::int64_t rows, std::int64_t cols);
 
+    // A x (rows entries) and A^T y (cols entries) of the rows x cols matrix A,
+    // by the BLAS matrix-vector product. Empty when a length does not match
+    // the dimensions.
+    static std::vector<double> multiply(std::span<const double> A, std::int64_t rows, std::int64_t cols,
+                                        std::span<const double> x);
+    static std::vector<double> multiplyTransposed(std::span<const double> A, std::int64_t rows, std::int64_t cols,
+                                                  std::span<const double> y);
+
     // Householder QR of the rows x cols matrix A; absent when cols < 1,
     // rows < cols, A.size() != rows * cols, or A is rank-deficient.
     static std::optional<QRFactorization> qrDecompose(std::span<const double> A, std::int64_t rows,

@@ -292,6 +292,28 @@ double studentTCritical(double twoTailedAlpha, double df) noexcept {
     return (lo + hi) / 2;
 }
 
+double normalTwoSidedPValue(double z) noexcept {
+    if (!std::isfinite(z)) return kNaN;
+    return clampTail(std::erfc(std::abs(z) / std::sqrt(2.0)));
+}
+
+double normalCritical(double twoTailedAlpha) noexcept {
+    const double alpha = twoTailedAlpha;
+    if (std::isnan(alpha) || alpha <= 0 || alpha >= 1) return kNaN;
+    // Phi(mid) < 1 - alpha/2 tested as an upper tail above alpha/2, which keeps
+    // a tiny alpha from rounding the target to 1.
+    double lo = 0;
+    double hi = 40;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (0.5 * std::erfc(mid / std::sqrt(2.0)) > alpha / 2)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return (lo + hi) / 2;
+}
+
 namespace {
 
 // Standard normal density and distribution function at the 128 fixed inner

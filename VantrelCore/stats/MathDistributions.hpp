@@ -29,6 +29,16 @@ double studentTCDF(double t, double df) noexcept;
 // (and for a value beyond 1e300, possible only with df far below 1).
 double studentTCritical(double twoTailedAlpha, double df) noexcept;
 
+// Two-sided standard normal probability of z, min(2 (1 - Phi(|z|)), 1), taken
+// from the upper tail directly so a large |z| keeps its precision. NaN when z
+// is not finite (the Wald tests of the models report no p for such a z).
+double normalTwoSidedPValue(double z) noexcept;
+
+// The z > 0 with a two-sided standard normal tail of twoTailedAlpha, by 200
+// bisection halvings of [0, 40] (the models' Wald intervals). NaN unless
+// 0 < alpha < 1.
+double normalCritical(double twoTailedAlpha) noexcept;
+
 // Distribution function of the range of k independent standard normals
 // (studentized range with infinite df).
 double standardRangeCDF(double q, int k) noexcept;

@@ -492,7 +492,7 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
         static_cast<std::int64_t>(matrix.size()),
         static_cast<std::int64_t>(casesUsed),
         static_cast<std::int64_t>(itemCount),
-        "Vantrel native 0.1.0",
+        std::string(kEngineVersion),
         {"Cronbach alpha estimates internal consistency, not validity.",
          "Item diagnostics use corrected item-total correlations and alpha-if-deleted."}};
     return result;

@@ -31,9 +31,7 @@ std::string displayName(const std::filesystem::path& path) {
     throw FileReadError("The file \"" + displayName(path) + "\" could not be read: " + reason(error) + ".");
 }
 
-[[noreturn]] void throwWriteError(const std::filesystem::path& path, int error) {
-    throw FileWriteError("The file \"" + displayName(path) + "\" could not be saved: " + reason(error) + ".");
-}
+[[noreturn]] void throwWriteError(const std::filesystem::path& path, int error) { throw writeError(path, error); }
 
 std::mutex injectionMutex;
 std::function<bool(std::string_view)> injection;
@@ -68,7 +66,7 @@ private:
     int fd_;
 };
 
-// Removes the temporary file unless the write went through.
+// Removes the file (a temporary, or one just created) unless the write went through.
 class TemporaryFile {
 public:
     explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
@@ -83,6 +81,26 @@ private:
     std::filesystem::path path_;
     bool kept_ = false;
 };
+
+// Writes all the bytes, syncs and closes the file; FileWriteError names `path`.
+void writeAndSync(FileDescriptor& file, const std::filesystem::path& path, std::string_view bytes) {
+    if (injectedFailure("write")) throwWriteError(path, EIO);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        // Linux writes at most about 2 GiB per call; keep each call well below that.
+        std::size_t chunk = std::min<std::size_t>(bytes.size() - written, std::size_t(1) << 30);
+        ssize_t n = ::write(file.get(), bytes.data() + written, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwWriteError(path, errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+
+    if (injectedFailure("sync")) throwWriteError(path, EIO);
+    if (::fsync(file.get()) != 0) throwWriteError(path, errno);
+    if (file.close() != 0) throwWriteError(path, errno);
+}
 
 std::string randomSuffix() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -145,22 +163,7 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & 07777);
 
-    if (injectedFailure("write")) throwWriteError(path, EIO);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        // Linux writes at most about 2 GiB per call; keep each call well below that.
-        std::size_t chunk = std::min<std::size_t>(bytes.size() - written, std::size_t(1) << 30);
-        ssize_t n = ::write(fd, bytes.data() + written, chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwWriteError(path, errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-
-    if (injectedFailure("sync")) throwWriteError(path, EIO);
-    if (::fsync(fd) != 0) throwWriteError(path, errno);
-    if (file.close() != 0) throwWriteError(path, errno);
+    writeAndSync(file, path, bytes);
 
     if (injectedFailure("rename")) throwWriteError(path, EIO);
     if (::rename(temporaryPath.c_str(), path.c_str()) != 0) throwWriteError(path, errno);
@@ -173,6 +176,24 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
         ::fsync(folderFd);
         ::close(folderFd);
     }
+}
+
+void createExclusively(const std::filesystem::path& path, std::string_view bytes) {
+    if (injectedFailure("open")) throwWriteError(path, EIO);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throwWriteError(path, errno);
+    FileDescriptor file(fd);
+    // The file is ours from here on: a write that fails removes it rather than leave it half written.
+    TemporaryFile created(path);
+    writeAndSync(file, path, bytes);
+    created.keep();
+}
+
+FileWriteError writeError(const std::filesystem::path& path, int errorNumber) {
+    return FileWriteError("The file \"" + displayName(path) + "\" could not be saved: " + reason(errorNumber) + ".");
 }
 
 void setWriteFailureInjectionForTesting(std::function<bool(std::string_view step)> inject) {

@@ -32,8 +32,18 @@ std::string readAll(const std::filesystem::path& path);
 // The folder must exist.
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Creates a new file holding the bytes, synced. Refuses with FileWriteError
+// ("...: File exists.") when anything of that name exists already, so it never
+// replaces another writer's file; a failed write removes the file it created.
+// The folder must exist.
+void createExclusively(const std::filesystem::path& path, std::string_view bytes);
+
+// The error both writes throw for a system error number
+// ("The file "x.json" could not be saved: <the system's reason>.").
+FileWriteError writeError(const std::filesystem::path& path, int errorNumber);
+
 // Test seam: when set, called before each write step ("open", "write", "sync",
-// "rename") and a true result makes that step fail as the system would.
+// and "rename" of the atomic write) and a true result makes that step fail as the system would.
 void setWriteFailureInjectionForTesting(std::function<bool(std::string_view step)> inject);
 
 } // namespace Files

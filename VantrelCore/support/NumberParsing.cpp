@@ -53,9 +53,8 @@ std::optional<double> plainDecimal(std::string_view t) {
     return negative ? -value : value;
 }
 
-} // namespace
-
-std::optional<double> parseNumber(std::string_view text) {
+// The whole trimmed text read by strtod in the C locale; NaN included.
+std::optional<double> readWholeText(std::string_view text) {
     std::string_view t = text::trimmedView(text);
     if (t.empty()) return std::nullopt;
     // Every text strtod accepts starts with a sign, a digit, a point or the
@@ -82,8 +81,18 @@ std::optional<double> parseNumber(std::string_view text) {
     }
     char* end = nullptr;
     double value = strtod_l(begin, &end, cLocale());
-    if (end != begin + t.size() || std::isnan(value)) return std::nullopt;
+    if (end != begin + t.size()) return std::nullopt;
     return value;
 }
+
+} // namespace
+
+std::optional<double> parseNumber(std::string_view text) {
+    std::optional<double> value = readWholeText(text);
+    if (value && std::isnan(*value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseNumberKeepingNaN(std::string_view text) { return readWholeText(text); }
 
 } // namespace vantrel

@@ -12,4 +12,9 @@ namespace vantrel {
 // Independent of the process locale.
 std::optional<double> parseNumber(std::string_view text);
 
+// The same reading with NaN kept: text strtod consumes whole as not-a-number
+// ("nan", "-NaN", "nan(1)") gives NaN rather than nothing. For the scale-item
+// classifier, which counts such a cell as a (non-integral) number.
+std::optional<double> parseNumberKeepingNaN(std::string_view text);
+
 } // namespace vantrel

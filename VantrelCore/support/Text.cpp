@@ -177,6 +177,42 @@ bool isAlphanumeric(char32_t c) {
     return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
+namespace {
+bool inGeneralCategories(char32_t c, int32_t mask) {
+    icuShared();
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & mask) != 0;
+}
+} // namespace
+
+bool isLetter(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return inGeneralCategories(c, U_GC_L_MASK);
+}
+
+bool isNumber(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return inGeneralCategories(c, U_GC_N_MASK);
+}
+
+std::vector<std::string> nameTokens(std::string_view name) {
+    static const Regex camelJoint("([a-z0-9])([A-Z])");
+    const std::string lower = lowercased(camelJoint.replaceAll(name, "$1 $2"));
+    std::vector<std::string> tokens;
+    std::string piece;
+    for (std::size_t i = 0; i < lower.size();) {
+        const std::size_t start = i;
+        const char32_t c = decodeUTF8(lower, i);
+        if (isAlphanumeric(c)) {
+            piece.append(lower, start, i - start);
+        } else if (!piece.empty()) {
+            tokens.push_back(std::move(piece));
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) tokens.push_back(std::move(piece));
+    return tokens;
+}
+
 bool extendsPreviousCharacter(char32_t c) {
     if (c < 0x80) return false;
     icuShared();
@@ -188,6 +224,18 @@ bool joinsNextCharacter(char32_t c) {
     if (c < 0x80) return false;
     icuShared();
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
+}
+
+bool isSingleCharacterAt(std::string_view s, std::size_t at) {
+    if (at + 1 < s.size() && static_cast<unsigned char>(s[at + 1]) >= 0x80) {
+        std::size_t next = at + 1;
+        if (extendsPreviousCharacter(decodeUTF8(s, next))) return false;
+    }
+    if (at > 0 && static_cast<unsigned char>(s[at - 1]) >= 0x80) {
+        std::size_t start = previousCodePointStart(s, at);
+        if (joinsNextCharacter(decodeUTF8(s, start))) return false;
+    }
+    return true;
 }
 
 bool isValidUTF8(std::string_view s) {

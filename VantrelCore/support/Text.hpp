@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::text {
 
@@ -39,11 +40,25 @@ std::size_t characterCount(std::string_view s);
 
 // Letters, marks and numbers (Unicode general categories L*, M*, N*).
 bool isAlphanumeric(char32_t c);
+// Letters (L*) and number characters (N*) alone, of any script.
+bool isLetter(char32_t c);
+bool isNumber(char32_t c);
+
+// The lower-case words of a column name: a blank inserted at every joint of a
+// lower-case ASCII letter or digit and an upper-case ASCII letter
+// ("([a-z0-9])([A-Z])"), lower-cased, split at every character that is not a
+// letter, mark or number, empty pieces dropped ("totalScore_2" gives "total",
+// "score", "2").
+std::vector<std::string> nameTokens(std::string_view name);
 
 // Grapheme-cluster properties: a code point that joins the character before it
 // (Extend, ZWJ, SpacingMark), and one that joins the character after it (Prepend).
 bool extendsPreviousCharacter(char32_t c);
 bool joinsNextCharacter(char32_t c);
+// Whether the ASCII byte s[at] is a user-perceived character of its own within
+// s: the code point after it does not extend it and the one before it does not
+// join it ("#" followed by a combining acute is one character, not "#").
+bool isSingleCharacterAt(std::string_view s, std::size_t at);
 
 bool isValidUTF8(std::string_view s);
 

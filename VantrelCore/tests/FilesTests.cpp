@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -103,6 +104,36 @@ TEST_F(FilesTest, WriteFailuresOfTheSystemAreReported) {
     EXPECT_THROW(Files::writeAtomically(root / "taken", "{}"), FileWriteError);
     EXPECT_TRUE(fs::is_directory(root / "taken"));
     EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
+}
+
+TEST_F(FilesTest, ExclusiveCreateNeverReplacesAFile) {
+    const fs::path target = root / "audit_log.json";
+    Files::createExclusively(target, "[]");
+    EXPECT_EQ(Files::readAll(target), "[]");
+    // A second writer finds the file (or a folder, or a dangling link) and refuses; nothing is touched.
+    fs::create_directory(root / "dataset");
+    fs::create_symlink(root / "nowhere", root / "link.json");
+    for (const fs::path& taken : {target, root / "dataset", root / "link.json"}) {
+        try {
+            Files::createExclusively(taken, "{\"replaced\": true}");
+            ADD_FAILURE() << "no error for " << taken;
+        } catch (const FileWriteError& error) {
+            EXPECT_EQ(error.what(), "The file \"" + taken.filename().string() + "\" could not be saved: File exists.");
+        }
+    }
+    EXPECT_EQ(Files::readAll(target), "[]");
+    EXPECT_FALSE(fs::exists(root / "nowhere"));
+    EXPECT_STREQ(Files::writeError(target, EEXIST).what(), "The file \"audit_log.json\" could not be saved: File exists.");
+}
+
+TEST_F(FilesTest, ExclusiveCreateRemovesWhatAFailedWriteLeft) {
+    for (const std::string step : {"open", "write", "sync"}) {
+        Files::setWriteFailureInjectionForTesting([&](std::string_view s) { return s == step; });
+        EXPECT_THROW(Files::createExclusively(root / "variable_map.json", "[]"), FileWriteError) << step;
+        Files::setWriteFailureInjectionForTesting(nullptr);
+        EXPECT_TRUE(entries().empty()) << step;
+    }
+    EXPECT_THROW(Files::createExclusively(root / "absent" / "x.json", "[]"), FileWriteError);
 }
 
 TEST_F(FilesTest, LongFileNamesStillGetATemporary) {

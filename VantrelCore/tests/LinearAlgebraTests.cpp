@@ -281,6 +281,22 @@ TEST(LinearAlgebraGram, BrokenLengthsGiveEmptyMatrix) {
 }
 
 // ---------------------------------------------------------------------------
+// Matrix-vector products
+
+TEST(LinearAlgebraProduct, ProductsAndTheirLengthGuards) {
+    // 3 x 2: rows (1, 4), (2, 5), (3, 6).
+    const Matrix a{1, 4, 2, 5, 3, 6};
+    EXPECT_EQ(LinearAlgebra::multiply(a, 3, 2, Matrix{2, -1}), (Matrix{-2, -1, 0}));
+    EXPECT_EQ(LinearAlgebra::multiplyTransposed(a, 3, 2, Matrix{1, 0, -1}), (Matrix{-2, -2}));
+    EXPECT_EQ(LinearAlgebra::multiply(Matrix{}, 0, 2, Matrix{1, 1}), Matrix{});
+    EXPECT_EQ(LinearAlgebra::multiplyTransposed(Matrix{}, 0, 2, Matrix{}), (Matrix{0, 0}));
+    EXPECT_TRUE(LinearAlgebra::multiply(a, 3, 2, Matrix{1, 2, 3}).empty()) << "vector of rows entries";
+    EXPECT_TRUE(LinearAlgebra::multiplyTransposed(a, 3, 2, Matrix{1, 2}).empty()) << "vector of cols entries";
+    EXPECT_TRUE(LinearAlgebra::multiply(a, 2, 2, Matrix{1, 2}).empty()) << "matrix longer than rows x cols";
+    EXPECT_TRUE(LinearAlgebra::multiply(a, -3, -2, Matrix{1, 2}).empty()) << "negative dimensions";
+}
+
+// ---------------------------------------------------------------------------
 // QR, qtb, back substitution, covariance factor
 
 TEST(LinearAlgebraQR, OrdinaryLeastSquaresOnThreeByTwo) {

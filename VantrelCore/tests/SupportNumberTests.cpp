@@ -176,6 +176,16 @@ TEST(SupportNumber, NotANumberNeverReadsBackAsANumber) {
     EXPECT_FALSE(parseNumber(numtext::shortest(std::numeric_limits<double>::quiet_NaN())).has_value());
 }
 
+TEST(SupportNumber, KeepingNaNReadsNotANumberTextOnly) {
+    for (const char* nan : {"nan", "-NaN", " NAN(1) ", "nan()"}) {
+        const auto value = parseNumberKeepingNaN(nan);
+        ASSERT_TRUE(value.has_value()) << nan;
+        EXPECT_TRUE(std::isnan(*value)) << nan;
+    }
+    for (const char* text : {"3.5", "-inf", "0x10", " 7 "}) EXPECT_EQ(parseNumberKeepingNaN(text), parseNumber(text)) << text;
+    for (const char* text : {"nan x", "na", "", "4,5", "nanny"}) EXPECT_FALSE(parseNumberKeepingNaN(text)) << text;
+}
+
 // Plain decimals take a shortcut past strtod; it must give strtod's very bits,
 // including at the edges of the shortcut (15 significant digits, 22 decimals,
 // leading zeros, signed zero, a bare trailing point).

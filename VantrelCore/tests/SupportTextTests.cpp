@@ -111,6 +111,31 @@ TEST(SupportText, AlphanumericIsLettersMarksAndNumbers) {
         EXPECT_FALSE(isAlphanumeric(c)) << static_cast<std::uint32_t>(c);
 }
 
+TEST(SupportText, LettersAndNumbersAreSeparateCategories) {
+    for (char32_t c : {U'a', U'Z', U'\u00E9', U'\u4E2D', U'\u0416', U'\u03B1'}) {
+        EXPECT_TRUE(isLetter(c)) << static_cast<std::uint32_t>(c);
+        EXPECT_FALSE(isNumber(c)) << static_cast<std::uint32_t>(c);
+    }
+    for (char32_t c : {U'7', U'\u0663', U'\u00BD', U'\u2167'}) { // Arabic-Indic three, one half, Roman eight
+        EXPECT_TRUE(isNumber(c)) << static_cast<std::uint32_t>(c);
+        EXPECT_FALSE(isLetter(c)) << static_cast<std::uint32_t>(c);
+    }
+    for (char32_t c : {U'_', U'.', U' ', U'\u0301', U'\U0001F600', U'\uFFFD'}) {
+        EXPECT_FALSE(isLetter(c)) << static_cast<std::uint32_t>(c);
+        EXPECT_FALSE(isNumber(c)) << static_cast<std::uint32_t>(c);
+    }
+}
+
+TEST(SupportText, AnASCIIByteIsACharacterUnlessANeighbourJoinsIt) {
+    EXPECT_TRUE(isSingleCharacterAt("a#b", 1));
+    EXPECT_TRUE(isSingleCharacterAt("#", 0));
+    EXPECT_TRUE(isSingleCharacterAt("\u00E9#\u00E9", 2));            // neighbours that stand alone
+    EXPECT_FALSE(isSingleCharacterAt("#\u0301", 0));                  // combining acute after it
+    EXPECT_FALSE(isSingleCharacterAt("x;\u200D", 1));                 // zero-width joiner after it
+    EXPECT_FALSE(isSingleCharacterAt("\u0600#", 2));                  // prepended Arabic number sign
+    EXPECT_TRUE(isSingleCharacterAt("\u0301#", 2));                   // a mark before it joins what precedes
+}
+
 TEST(SupportText, UTF8ValidationRefusesOverlongSurrogatesAndTruncation) {
     EXPECT_TRUE(isValidUTF8(""));
     EXPECT_TRUE(isValidUTF8("plain ASCII text that is longer than eight bytes"));

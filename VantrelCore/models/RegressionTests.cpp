@@ -1,0 +1,207 @@
+#include "VantrelCore/models/RegressionTests.hpp"
+
+#include "VantrelCore/models/CompleteCases.hpp"
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/LinearAlgebra.hpp"
+#include "VantrelCore/stats/MathDistributions.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vantrel::RegressionTests {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const std::vector<AnalysisReadinessIssue>& collinearIssues() {
+    static const std::vector<AnalysisReadinessIssue> issues = {
+        {AnalysisReadinessStatus::blocked, "The predictors are perfectly collinear, so unique coefficients cannot be "
+                                           "estimated. Remove or combine redundant predictors."}};
+    return issues;
+}
+
+// y - X b for the rows x cols design X. An exact fit leaves residuals of
+// rounding size only: Householder QR is backward stable, so their norm stays
+// within a small multiple of epsilon × (|y| + |X| |b|). Residuals that small
+// are returned as exact zeros, so an exact fit reports an infinite F and zero
+// standard errors rather than figures made of rounding.
+std::vector<double> fitResiduals(std::span<const double> X, std::int64_t rows, std::int64_t cols,
+                                 std::span<const double> b, std::span<const double> y) {
+    std::vector<double> e = LinearAlgebra::multiply(X, rows, cols, b);
+    double sse = 0;
+    double yy = 0;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        e[i] = y[i] - e[i];
+        sse += e[i] * e[i];
+        yy += y[i] * y[i];
+    }
+    double xx = 0;
+    for (const double x : X) xx += x * x;
+    double bb = 0;
+    for (const double c : b) bb += c * c;
+    const double scale = std::sqrt(yy) + std::sqrt(xx) * std::sqrt(bb);
+    const double rounding = 32.0 * static_cast<double>(cols) * std::sqrt(static_cast<double>(rows)) *
+                            std::numeric_limits<double>::epsilon() * scale;
+    if (std::sqrt(sse) <= rounding) std::fill(e.begin(), e.end(), 0.0);
+    return e;
+}
+
+std::string casesPerPredictorCaution(std::int64_t n, std::int64_t k) {
+    return "There are fewer than 10 cases per predictor (" + numtext::integer(n) + " cases, " + numtext::integer(k) +
+           " predictor(s)). Coefficient estimates may be unstable; treat this as exploratory.";
+}
+
+std::string residualDegreesCaution(std::int64_t df) {
+    return "Residual degrees of freedom are low (" + numtext::integer(df) +
+           "); standard errors and p-values are imprecise on a small sample.";
+}
+
+MultipleRegressionResult blocked(MultipleRegressionResult result) {
+    result.coefficients.clear();
+    result.rSquared = result.adjustedRSquared = result.fStatistic = result.pValue = kNaN;
+    result.residualStandardError = kNaN;
+    result.readiness.status = AnalysisReadinessStatus::blocked;
+    result.readiness.minimumRequired = "predictors that are not perfectly collinear";
+    result.readiness.issues = collinearIssues();
+    return result;
+}
+
+template <typename Column, typename Value>
+std::optional<MultipleRegressionResult> fit(std::span<const Column> predictors, std::span<const std::string> names,
+                                            std::span<const Value> outcome, double confidenceLevel) {
+    if (!CompleteCases::shapesAgree(predictors, names.size(), outcome.size())) return std::nullopt;
+    const auto k = static_cast<std::int64_t>(predictors.size());
+    const std::int64_t p = k + 1;
+    const CompleteCases::Selection cases = CompleteCases::select(
+        predictors, outcome.size(), true, [&](std::size_t row) { return CompleteCases::usable(outcome[row]); });
+    const std::int64_t n = cases.count();
+    if (n <= p) return std::nullopt;
+    std::vector<double> y;
+    y.reserve(cases.rows.size());
+    for (const std::size_t row : cases.rows) y.push_back(CompleteCases::valueOf(outcome[row]));
+
+    MultipleRegressionResult result;
+    result.n = n;
+    result.predictorCount = k;
+    result.dfModel = k;
+    result.dfResidual = n - p;
+    result.readiness.totalRows = static_cast<std::int64_t>(outcome.size());
+    result.readiness.validCases = n;
+
+    // No pivoting, no dropped column: a column that depends on the ones
+    // before it fails the decomposition. Estimates that overflow count as a
+    // failed fit too.
+    std::optional<std::vector<double>> b;
+    std::optional<std::vector<double>> inverse;
+    if (const auto qr = LinearAlgebra::qrDecompose(cases.design, n, p)) {
+        if (const std::vector<double> qty = qr->qtb(y); static_cast<std::int64_t>(qty.size()) == p)
+            b = LinearAlgebra::solveUpperTriangular(qr->r, p, qty);
+        if (b) inverse = LinearAlgebra::covarianceFactorFromR(qr->r, p);
+    }
+    if (!b || !inverse || !CompleteCases::allFinite(*b) || !CompleteCases::allFinite(*inverse))
+        return blocked(std::move(result));
+
+    const std::vector<double> e = fitResiduals(cases.design, n, p, *b, y);
+    double sse = 0;
+    for (const double r : e) sse += r * r;
+    const double yMean = *DescriptiveStatistics::mean(y);
+    double sst = 0;
+    for (const double v : y) sst += (v - yMean) * (v - yMean);
+    // A constant outcome is tested on the values themselves: a mean off by
+    // rounding would leave a positive total sum of squares.
+    const bool constantOutcome = std::all_of(y.begin(), y.end(), [&](double v) { return v == y.front(); });
+    if (constantOutcome || !(sst > 0)) return std::nullopt;
+
+    const auto df = static_cast<double>(result.dfResidual);
+    const double mse = sse / df;
+    result.rSquared = 1 - sse / sst;
+    result.adjustedRSquared = 1 - (1 - result.rSquared) * static_cast<double>(n - 1) / df;
+    result.residualStandardError = std::sqrt(mse);
+    result.fStatistic = ((sst - sse) / static_cast<double>(k)) / mse;
+    result.pValue = MathDistributions::fRightTailPValue(result.fStatistic, static_cast<double>(k), df);
+
+    const double tCritical = MathDistributions::studentTCritical(1 - confidenceLevel, df);
+    const std::optional<double> sy = DescriptiveStatistics::standardDeviation(y, true);
+
+    result.coefficients.reserve(static_cast<std::size_t>(p));
+    for (std::int64_t j = 0; j < p; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        RegressionCoefficient c;
+        c.name = j == 0 ? std::string("Intercept") : names[jj - 1];
+        c.estimate = (*b)[jj];
+        const double v = mse * (*inverse)[jj * static_cast<std::size_t>(p) + jj];
+        if (v > 0) {
+            c.standardError = std::sqrt(v);
+            c.t = c.estimate / c.standardError;
+            c.pValue = MathDistributions::studentTPValue(c.t, df);
+        } else {
+            c.standardError = 0;
+            c.t = kNaN;
+            c.pValue = kNaN;
+        }
+        const double half = std::isfinite(tCritical) ? tCritical * c.standardError : kNaN;
+        c.lowerBound = c.estimate - half;
+        c.upperBound = c.estimate + half;
+        if (j > 0 && sy && *sy > 0) {
+            double sum = 0;
+            for (std::int64_t i = 0; i < n; ++i) sum += cases.design[static_cast<std::size_t>(i * p + j)];
+            const double xMean = sum / static_cast<double>(n);
+            double squares = 0;
+            for (std::int64_t i = 0; i < n; ++i) {
+                const double d = cases.design[static_cast<std::size_t>(i * p + j)] - xMean;
+                squares += d * d;
+            }
+            const double sx = std::sqrt(squares / static_cast<double>(n - 1));
+            if (sx > 0) c.standardizedEstimate = c.estimate * (sx / *sy);
+        }
+        result.coefficients.push_back(std::move(c));
+    }
+
+    std::vector<AnalysisReadinessIssue>& issues = result.readiness.issues;
+    if (static_cast<double>(n) / static_cast<double>(k) < 10)
+        issues.push_back({AnalysisReadinessStatus::caution, casesPerPredictorCaution(n, k)});
+    if (result.dfResidual <= 19)
+        issues.push_back({AnalysisReadinessStatus::caution, residualDegreesCaution(result.dfResidual)});
+    if (const auto dropped = static_cast<std::int64_t>(outcome.size()) - n; dropped > 0)
+        issues.push_back({AnalysisReadinessStatus::caution, CompleteCases::droppedRowsCaution(dropped)});
+    result.readiness.status = AnalysisReadiness::overallStatus(issues);
+    result.readiness.minimumRequired = "more cases than coefficients, ideally 10+ cases per predictor";
+    return result;
+}
+
+} // namespace
+
+std::optional<MultipleRegressionResult> ordinaryLeastSquares(
+    std::span<const std::vector<std::optional<double>>> predictors, std::span<const std::string> predictorNames,
+    std::span<const std::optional<double>> outcome, double confidenceLevel) {
+    return fit(predictors, predictorNames, outcome, confidenceLevel);
+}
+
+std::optional<MultipleRegressionResult> ordinaryLeastSquares(std::span<const std::vector<double>> predictors,
+                                                             std::span<const std::string> predictorNames,
+                                                             std::span<const double> outcome,
+                                                             double confidenceLevel) {
+    return fit(predictors, predictorNames, outcome, confidenceLevel);
+}
+
+std::optional<std::vector<double>> residuals(const MultipleRegressionResult& fit,
+                                             std::span<const std::vector<double>> predictors,
+                                             std::span<const double> outcome) {
+    const auto k = predictors.size();
+    if (fit.coefficients.size() != k + 1) return std::nullopt;
+    for (const std::vector<double>& column : predictors)
+        if (column.size() != outcome.size()) return std::nullopt;
+    if (!CompleteCases::allFinite(outcome)) return std::nullopt;
+    const CompleteCases::Selection cases =
+        CompleteCases::select(predictors, outcome.size(), true, [](std::size_t) { return true; });
+    if (cases.rows.size() != outcome.size()) return std::nullopt; // a predictor value was not finite
+    std::vector<double> b;
+    b.reserve(k + 1);
+    for (const RegressionCoefficient& c : fit.coefficients) b.push_back(c.estimate);
+    return fitResiduals(cases.design, cases.count(), static_cast<std::int64_t>(k + 1), b, outcome);
+}
+
+} // namespace vantrel::RegressionTests
