@@ -28,4 +28,22 @@ bool QtAlerts::confirm(const ConfirmationRequest& request) {
     return box.clickedButton() == confirmButton;
 }
 
+ChoiceAnswer QtAlerts::choose(const ChoiceRequest& request) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(QStringLiteral("Orra Studio"));
+    box.setIcon(QMessageBox::Question);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(q(request.message));
+    if (!request.detail.empty()) box.setInformativeText(q(request.detail));
+    QPushButton* first = box.addButton(q(request.firstTitle), QMessageBox::AcceptRole);
+    QPushButton* second = box.addButton(q(request.secondTitle), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(q(request.cancelTitle), QMessageBox::RejectRole);
+    box.setDefaultButton(first);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == first) return ChoiceAnswer::first;
+    if (box.clickedButton() == second) return ChoiceAnswer::second;
+    return ChoiceAnswer::cancel;
+}
+
 } // namespace orra

@@ -15,6 +15,7 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     bool confirm(const ConfirmationRequest& request) override;
+    ChoiceAnswer choose(const ChoiceRequest& request) override;
 
 private:
     QWidget* parent_;

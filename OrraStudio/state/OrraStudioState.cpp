@@ -2,6 +2,7 @@
 
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
 #include "project-model/settings/InMemorySettingsStore.hpp"
 
 #include <utility>
@@ -48,8 +49,9 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
     integrationWorkspaceStorage_ = OrraIntegrationWorkspace::makeDefault();
     integrationWorkspaceStorage_.updatedAt = created;
     reportWorkspaceStorage_.updatedAt = created;
-    // The same content as a new field study, but not stored as the draft.
-    fieldWorkspaceStorage_ = OrraFieldWorkspace::makeDefault(now());
+    // The study in progress when the application last stopped (a new one
+    // when there is none); reading never writes.
+    fieldWorkspaceStorage_ = OrraFieldWorkspaceStore::loadDraft(*services_.settings);
 
     // A failed background write is reported on this object's thread.
     areaWriter_ = std::make_unique<OrraAreaWriter>([this] {

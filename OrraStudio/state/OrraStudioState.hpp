@@ -440,6 +440,53 @@ public:
     // absent when cancelled.
     std::optional<std::filesystem::path> chooseReportExportLocation();
 
+    // ---- field study (OrraStudioStateField.cpp) ----
+    // Field edits stay apart from the open project: they never set isDirty.
+    // Every edit stores the changed copy of the field workspace back whole,
+    // queues the draft's write on the background writer (the latest edit wins)
+    // and shows kFieldDraftNotice; a draft that could not be stored replaces
+    // the notice with "Could not save the local draft: <reason>. Save a
+    // .vorrafield package to keep your changes." once the write has failed.
+
+    static constexpr std::string_view kFieldDraftNotice =
+        "Draft saved locally. Save a .vorrafield package when you want to continue on iPad or reopen on desktop.";
+
+    // Opens the field studio on a new study. When the study held differs from
+    // a new one (its time and the blank case's date aside) the user chooses:
+    // Continue (open it as it is), Start New, or Cancel.
+    void startNewFieldStudy();
+    // Out of range: nothing at all happens.
+    void selectFieldCase(std::int64_t index);
+    // "P" + the new number of cases (at least three digits), made active.
+    void addFieldCase();
+    void addFieldInstrumentItem(const std::string& type);
+    void addFieldPrompt();
+    // The first item or prompt with the id.
+    void updateFieldInstrumentItem(const std::string& id, const std::function<void(OrraFieldInstrumentItem&)>& mutate);
+    void updateFieldPrompt(const std::string& id, const std::function<void(OrraFieldPrompt&)>& mutate);
+    // Every item or prompt with the id, and every case's answer to it.
+    void deleteFieldInstrumentItem(const std::string& id);
+    void deleteFieldPrompt(const std::string& id);
+    // The active case's rating (a new empty one first) or answer; nothing
+    // changes without an active case, but the draft is saved all the same.
+    void updateFieldRating(const std::string& itemID, const std::function<void(OrraFieldRating&)>& mutate);
+    void updateFieldOpenResponse(const std::string& promptID, const std::string& response);
+    // The edit rule for the screens' bindings: a change of the study, or of
+    // the active case (none active: no change, the draft is saved all the same).
+    void updateFieldWorkspace(const std::function<void(OrraFieldWorkspace&)>& mutate);
+    void updateActiveFieldCase(const std::function<void(OrraFieldCase&)>& mutate);
+
+    // The save panel, then the package; the outcome in fieldStatusMessage.
+    void saveFieldPackage();
+    // The open panel, then the package replaces the field study.
+    void openFieldPackage();
+    // The study's cases become the dataset of the open project, or of a new
+    // one made through the save panel; the field studio closes.
+    void handoffFieldStudyToAnalysis();
+    // The file-name form of a study title: lower-case a-z and 0-9 with "-"
+    // between runs, at most 64 characters; "orra-field-study" when none is left.
+    static std::string safeProjectName(std::string_view title);
+
     // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
     // The five loaders run while a project opens (in this order); each takes the
     // area's defaults when the file is missing or cannot be read or decoded, and
@@ -628,6 +675,16 @@ private:
         std::vector<std::string> lines;
     };
     mutable std::optional<ReportDescriptiveLines> reportDescriptiveLines_;
+
+    // ---- field study (OrraStudioStateField.cpp) ----
+    // The end of every field edit: store, queue the draft, show the notice.
+    void commitFieldWorkspace(OrraFieldWorkspace workspace);
+    // Queues the draft's write of the workspace held now.
+    void saveFieldDraft();
+    // Installs the hand-off's dataset into the open project and leaves the field studio.
+    void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
+    // The key of the draft's writes on the background writer (never a package path).
+    static constexpr std::string_view kFieldDraftWriteKey = "field-study draft";
 
     // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
     enum class Area { quantSettings, qualWorkspace, qualAISuggestions, qualAISettings, integration, report };

@@ -141,6 +141,11 @@ void OrraStudioState::writeAreaInBackground(Area area) {
 void OrraStudioState::collectBackgroundWriteFailures() {
     bool failedHere = false;
     for (const auto& failure : areaWriter_->takeFailures()) {
+        if (failure.key == kFieldDraftWriteKey) {
+            setFieldStatusMessage("Could not save the local draft: " + failure.message +
+                                  ". Save a .vorrafield package to keep your changes.");
+            continue;
+        }
         // Keys start with the package's path; a failure of a project closed since is its own business.
         if (projectURL_ && failure.key.starts_with(projectURL_->string())) failedHere = true;
     }

@@ -1,7 +1,11 @@
 #include "OrraStudio/state/QSettingsStore.hpp"
 
+#include "VantrelCore/support/Files.hpp"
+
 #include <QByteArray>
 #include <QVariant>
+
+#include <system_error>
 
 namespace orra {
 
@@ -21,13 +25,35 @@ QSettingsStore::QSettingsStore(const QString& iniFilePath)
 
 QSettingsStore::~QSettingsStore() = default;
 
+std::filesystem::path QSettingsStore::dataFile(std::string_view key) const {
+    // Only characters that are safe in a file name of its own.
+    std::string name;
+    for (const char c : key)
+        name.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
+                           ? c
+                           : '_');
+    const std::filesystem::path settingsFile = settings_->fileName().toStdString();
+    return settingsFile.parent_path() / (settingsFile.filename().string() + "." + name + ".data");
+}
+
 std::optional<std::string> QSettingsStore::readText(std::string_view key) const {
+    const std::lock_guard lock(mutex_);
     const QVariant value = settings_->value(keyText(key));
     if (!isText(value)) return std::nullopt;
     return value.toString().toStdString();
 }
 
 std::optional<std::string> QSettingsStore::readData(std::string_view key) const {
+    const std::lock_guard lock(mutex_);
+    const std::filesystem::path file = dataFile(key);
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) {
+        try {
+            return vantrel::Files::readAll(file);
+        } catch (const vantrel::FileReadError&) {
+            return std::nullopt;
+        }
+    }
     const QVariant value = settings_->value(keyText(key));
     if (!isData(value)) return std::nullopt;
     const QByteArray bytes = value.toByteArray();
@@ -35,14 +61,34 @@ std::optional<std::string> QSettingsStore::readData(std::string_view key) const 
 }
 
 bool QSettingsStore::writeText(std::string_view key, std::string_view text) {
+    const std::lock_guard lock(mutex_);
+    std::error_code error;
+    std::filesystem::remove(dataFile(key), error);
+    if (error) return false;
     return replace(keyText(key), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 bool QSettingsStore::writeData(std::string_view key, std::string_view bytes) {
-    return replace(keyText(key), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const std::lock_guard lock(mutex_);
+    if (!settings_->isWritable()) return false;
+    const std::filesystem::path file = dataFile(key);
+    try {
+        std::filesystem::create_directories(file.parent_path());
+        vantrel::Files::writeAtomically(file, bytes);
+    } catch (const std::exception&) {
+        return false; // the previous value stays
+    }
+    // A text, or data an earlier version kept in the settings file, gives way.
+    return !settings_->contains(keyText(key)) || replace(keyText(key), std::nullopt);
 }
 
-bool QSettingsStore::remove(std::string_view key) { return replace(keyText(key), std::nullopt); }
+bool QSettingsStore::remove(std::string_view key) {
+    const std::lock_guard lock(mutex_);
+    std::error_code error;
+    std::filesystem::remove(dataFile(key), error);
+    if (error) return false;
+    return replace(keyText(key), std::nullopt);
+}
 
 bool QSettingsStore::replace(const QString& key, const std::optional<QVariant>& value) {
     if (!settings_->isWritable()) return false;

@@ -1,8 +1,12 @@
 #pragma once
 
-// User defaults on QSettings. Texts are stored as strings and data as byte
-// arrays, so the two kinds stay apart when read back. The default store is the
-// application's own settings; tests pass an INI file of their own.
+// User defaults on QSettings. Texts are stored in the settings file; data (the
+// field-study draft, which carries media) each in a file of its own beside it
+// ("<settings file name>.<key>.data", written atomically), so a large value
+// never rewrites the whole settings file. Data stored in the settings file by
+// an earlier version is still read. The two kinds stay apart when read back.
+// The default store is the application's own settings; tests pass an INI file
+// of their own. Safe to use from several threads.
 
 #include "project-model/settings/SettingsStore.hpp"
 
@@ -10,7 +14,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace orra {
 
@@ -34,7 +40,10 @@ private:
     bool replace(const QString& key, const std::optional<QVariant>& value);
     // Writes go to the backing store at once; false when that failed.
     bool flush();
+    // The file that holds the data value of a key.
+    std::filesystem::path dataFile(std::string_view key) const;
 
+    mutable std::mutex mutex_;
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -6,7 +6,11 @@
 
 #include "StateTestSupport.hpp"
 
+#include "VantrelCore/support/Files.hpp"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace orra;
 using namespace orra::testing;
@@ -45,6 +49,44 @@ TEST_F(QSettingsStoreTest, WritingReplacesAndRemovingForgets) {
     ASSERT_TRUE(store.remove("k"));
     ASSERT_TRUE(store.remove("never there"));
     EXPECT_EQ(QSettingsStore(iniPath()).readData("k"), std::nullopt);
+}
+
+TEST_F(QSettingsStoreTest, DataLivesInAFileOfItsOwnAndEarlierDataStillReads) {
+    const std::string draft(3 << 20, 'd'); // a draft with media is large
+    QSettingsStore store(iniPath());
+    ASSERT_TRUE(store.writeText("small", "text"));
+    ASSERT_TRUE(store.writeData("vantrel.orra.desktop.fieldStudio.v6", draft));
+    EXPECT_EQ(vantrel::Files::readAll(root / "settings.ini.vantrel.orra.desktop.fieldStudio.v6.data"), draft);
+    EXPECT_LT(std::filesystem::file_size(root / "settings.ini"), 1000u);
+
+    {
+        QSettings earlier(iniPath(), QSettings::IniFormat); // data as an earlier version stored it
+        earlier.setValue("old/key", QByteArray("old bytes"));
+    }
+    QSettingsStore reopened(iniPath());
+    EXPECT_EQ(reopened.readData("old/key"), "old bytes");
+    ASSERT_TRUE(reopened.writeData("old/key", "new bytes"));
+    EXPECT_EQ(QSettingsStore(iniPath()).readData("old/key"), "new bytes");
+    ASSERT_TRUE(reopened.writeText("old/key", "now a text"));
+    EXPECT_EQ(reopened.readData("old/key"), std::nullopt);
+}
+
+TEST_F(QSettingsStoreTest, WritersOnSeveralThreadsEachLeaveAWholeValue) {
+    QSettingsStore store(iniPath());
+    std::vector<std::jthread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&store, t] {
+            for (int i = 0; i < 5; ++i) {
+                ASSERT_TRUE(store.writeData("shared", std::string(1000, char('a' + t))));
+                ASSERT_TRUE(store.writeText("text" + std::to_string(t), std::to_string(i)));
+                (void)store.readData("shared");
+            }
+        });
+    writers.clear();
+    const std::optional<std::string> value = store.readData("shared");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, std::string(1000, value->front()));
+    EXPECT_EQ(store.readText("text3"), "4");
 }
 
 TEST_F(QSettingsStoreTest, TheRecentListLivesUnderItsKeyAcrossLaunches) {

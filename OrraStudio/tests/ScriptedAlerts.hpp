@@ -1,6 +1,6 @@
 #pragma once
 
-// Answers each question with the next scripted choice (none left: Cancel)
+// Answers each question with the next scripted answer (none left: Cancel)
 // and keeps the questions for inspection. Shared by the state and screen tests.
 
 #include "OrraStudio/state/Alerts.hpp"
@@ -15,6 +15,16 @@ class ScriptedAlerts : public Alerts {
 public:
     std::deque<bool> answers;
     std::vector<ConfirmationRequest> requests;
+    std::deque<ChoiceAnswer> choiceAnswers;
+    std::vector<ChoiceRequest> choiceRequests;
+
+    ChoiceAnswer choose(const ChoiceRequest& request) override {
+        choiceRequests.push_back(request);
+        if (choiceAnswers.empty()) return ChoiceAnswer::cancel;
+        const ChoiceAnswer answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return answer;
+    }
 
     bool confirm(const ConfirmationRequest& request) override {
         requests.push_back(request);

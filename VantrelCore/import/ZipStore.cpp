@@ -28,19 +28,22 @@ std::uint16_t u16(std::string_view bytes, std::int64_t at) {
 }
 
 // Raw deflate into a buffer that grows with the output up to the capacity;
-// output beyond it is cut off. A corrupt stream or no output gives nothing, and
-// so does more output than the limit.
-std::optional<std::string> inflate(std::string_view compressed, std::int64_t expectedSize, std::size_t limit) {
+// output beyond it is cut off. A corrupt stream gives nothing, and so do more
+// output than the limit and, unless empty entries are kept, no output.
+std::optional<std::string> inflate(std::string_view compressed, std::int64_t expectedSize, std::size_t limit,
+                                   EmptyEntry emptyEntry) {
     const auto capacity = static_cast<std::size_t>(
         std::max({expectedSize, 4 * static_cast<std::int64_t>(compressed.size()), minimumCapacity}));
     RawInflateOutcome outcome = inflateRaw(compressed, std::min(capacity, limit == SIZE_MAX ? limit : limit + 1));
-    if (outcome.corrupt || outcome.bytes.empty() || outcome.bytes.size() > limit) return std::nullopt;
+    if (outcome.corrupt || outcome.bytes.size() > limit) return std::nullopt;
+    if (outcome.bytes.empty() && emptyEntry == EmptyEntry::absent) return std::nullopt;
     return std::move(outcome.bytes);
 }
 
 } // namespace
 
-std::optional<std::string> extract(std::string_view archive, std::string_view name, std::size_t limit) {
+std::optional<std::string> extract(std::string_view archive, std::string_view name, std::size_t limit,
+                                   EmptyEntry emptyStored) {
     const auto length = static_cast<std::int64_t>(archive.size());
     std::int64_t q = 0;
     while (q + localHeaderSize <= length) {
@@ -48,6 +51,7 @@ std::optional<std::string> extract(std::string_view archive, std::string_view na
             ++q;
             continue;
         }
+        const std::uint16_t flags = u16(archive, q + 6);
         const std::uint16_t method = u16(archive, q + 8);
         const std::int64_t compressedSize = u32(archive, q + 18);
         const std::int64_t uncompressedSize = u32(archive, q + 22);
@@ -59,13 +63,16 @@ std::optional<std::string> extract(std::string_view archive, std::string_view na
             q = start + compressedSize;
             continue;
         }
+        constexpr std::uint16_t dataDescriptorFlag = 0x0008;
+        if (compressedSize == 0 && emptyStored == EmptyEntry::empty && method == 0 && !(flags & dataDescriptorFlag))
+            return std::string();
         if (compressedSize == 0 || start + compressedSize > length) return std::nullopt;
         const std::string_view data = archive.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(compressedSize));
         if (method == 0) return data.size() > limit ? std::nullopt : std::optional<std::string>(data);
         if (method != 8) return std::nullopt;
         if (uncompressedSize > maxDeflateRatio * compressedSize + deflateSlack) return std::nullopt;
         if (static_cast<std::uint64_t>(uncompressedSize) > limit) return std::nullopt;
-        return inflate(data, uncompressedSize, limit);
+        return inflate(data, uncompressedSize, limit, emptyStored);
     }
     return std::nullopt;
 }

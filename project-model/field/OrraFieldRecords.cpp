@@ -233,6 +233,11 @@ nlohmann::json toJSON(const OrraFieldRating& rating) {
 
 // MARK: Media file
 
+OrraSharedBytes::OrraSharedBytes(std::string bytes)
+    : bytes_(bytes.empty() ? nullptr : std::make_shared<const std::string>(std::move(bytes))) {}
+OrraSharedBytes::OrraSharedBytes(std::string_view bytes) : OrraSharedBytes(std::string(bytes)) {}
+OrraSharedBytes::OrraSharedBytes(const char* bytes) : OrraSharedBytes(std::string(bytes)) {}
+
 OrraFieldMediaFile OrraFieldMediaFile::fromJSON(const Value& value) {
     value.requireObject();
     std::string fileName = value.requireString("fileName");
@@ -247,7 +252,7 @@ bool operator==(const OrraFieldMediaFile& a, const OrraFieldMediaFile& b) {
 }
 
 nlohmann::json toJSON(const OrraFieldMediaFile& file) {
-    return {{"fileName", file.fileName}, {"data", vantrel::base64::encode(file.data)}};
+    return {{"fileName", file.fileName}, {"data", vantrel::base64::encode(file.data.view())}};
 }
 
 // MARK: Artifact

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,9 +109,33 @@ struct OrraFieldRating {
     friend bool operator==(const OrraFieldRating&, const OrraFieldRating&);
 };
 
+// Immutable bytes that copies share: a copy of a workspace (every field edit
+// makes one) costs nothing for its media, and comparing two copies of the same
+// file compares no bytes.
+class OrraSharedBytes {
+public:
+    OrraSharedBytes() = default;
+    OrraSharedBytes(std::string bytes); // NOLINT: a media file is made from its bytes
+    OrraSharedBytes(std::string_view bytes); // NOLINT
+    OrraSharedBytes(const char* bytes);      // NOLINT
+
+    std::string_view view() const { return bytes_ ? std::string_view(*bytes_) : std::string_view(); }
+    operator std::string_view() const { return view(); } // NOLINT
+    std::size_t size() const { return view().size(); }
+    bool empty() const { return view().empty(); }
+
+    // The same buffer, or equal bytes.
+    friend bool operator==(const OrraSharedBytes& a, const OrraSharedBytes& b) {
+        return a.bytes_ == b.bytes_ || a.view() == b.view();
+    }
+
+private:
+    std::shared_ptr<const std::string> bytes_;
+};
+
 struct OrraFieldMediaFile {
     std::string fileName;
-    std::string data; // the file's bytes
+    OrraSharedBytes data; // the file's bytes
 
     static OrraFieldMediaFile fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldMediaFile&, const OrraFieldMediaFile&);

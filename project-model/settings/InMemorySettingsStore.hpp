@@ -2,11 +2,13 @@
 
 // Settings held in memory, for tests and for runs that must not touch the
 // user's real preferences. Failures can be switched on to exercise callers'
-// error paths.
+// error paths. Safe to use from several threads.
 
 #include "project-model/settings/SettingsStore.hpp"
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -28,8 +30,9 @@ private:
         bool isData = false;
         std::string bytes;
     };
+    mutable std::mutex mutex_;
     std::map<std::string, Entry, std::less<>> entries_;
-    bool failing_ = false;
+    std::atomic<bool> failing_ = false;
 };
 
 } // namespace orra

@@ -69,12 +69,6 @@ private:
     double radius_;
 };
 
-// Opens a new field study through the state once it offers the operation.
-template <typename State>
-void startNewFieldStudy(State& state) {
-    if constexpr (requires { state.startNewFieldStudy(); }) state.startNewFieldStudy();
-}
-
 // A path on at most two lines; a longer one loses its middle.
 class FolderText : public QWidget {
 public:
@@ -474,7 +468,7 @@ void OrraStartPage::rebuildPanel() {
             QStringLiteral("New Field Study"),
             QStringLiteral("Create a new Orra project and open Zarav Adazer: build the instrument, collect cases, then "
                            "save a .vorrafield package for iPad or continue analysis here."),
-            [this] { startNewFieldStudy(state_); }));
+            [this] { state_.startNewFieldStudy(); }));
         break;
     case OrraStartMode::recent: replacePanel(buildRecentDetailPanel()); break;
     }
@@ -633,7 +627,7 @@ void OrraStartPage::performNewProjectAction(const OrraNewProjectAction& action) 
     if (action.id == "empty") {
         state_.newProject();
     } else if (action.id == "field") {
-        startNewFieldStudy(state_);
+        state_.startNewFieldStudy();
     } else if (action.id == "ipad") {
         state_.importFieldPackage();
     } else if (action.id == "vantrel") {

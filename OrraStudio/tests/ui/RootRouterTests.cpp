@@ -138,10 +138,13 @@ TEST_F(RootRouterTest, ApplicationScreensFillTheFourPositions) {
     EXPECT_EQ(page->selectedRecent(), state.recentProjects().front());
 
     state.setFieldStudioActive(true);
-    QPushButton* leave = findByText<QPushButton>(real.currentView(), QStringLiteral("Back to Start"));
+    QPushButton* leave = findByText<QPushButton>(real.currentView(), QStringLiteral("Back to studies"));
     ASSERT_NE(leave, nullptr);
+    state.setFieldScreen(OrraFieldScreen::cases); // the hero band shows the way back
     QTest::mouseClick(leave, Qt::LeftButton);
     EXPECT_FALSE(state.isFieldStudioActive());
+    EXPECT_EQ(state.selection(), OrraStudioScreen::start);
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::start);
     dropDeleted();
 }
 

@@ -1,0 +1,102 @@
+#pragma once
+
+// What the field studio's screens share: text fields bound to the state that
+// never overwrite the one being edited, a growing multi-line field, the page
+// column, a rounded box, and FieldScreen, a screen that is laid out again
+// only when its shape changes and otherwise brings its fields up to date.
+
+#include "VantrelUI/kit/StudioColor.hpp"
+
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QCheckBox;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orra {
+class OrraStudioState;
+}
+
+namespace orra::field {
+
+QString qs(std::string_view text);
+std::string str(const QString& text);
+
+using TextWrite = std::function<void(const std::string&)>;
+
+// A single-line field with a placeholder, named for focus keeping; every
+// keystroke calls write.
+QLineEdit* lineField(const QString& placeholder, const QString& name, TextWrite write);
+
+// A multi-line field whose height follows its lines between minLines and maxLines.
+class GrowingTextField : public QPlainTextEdit {
+public:
+    GrowingTextField(const QString& placeholder, int minLines, int maxLines, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int lineCount() const;
+    int minLines_;
+    int maxLines_;
+};
+GrowingTextField* textField(const QString& placeholder, const QString& name, int minLines, int maxLines, TextWrite write);
+
+// A switch with its label; every change calls write.
+QCheckBox* switchField(const QString& label, const QString& name, std::function<void(bool)> write);
+
+// The state's value into a field, unless the field already shows it or the
+// user is typing in it (a typed trailing comma stays).
+void showText(QLineEdit* field, const std::string& text);
+void showText(QPlainTextEdit* field, const std::string& text);
+void showFlag(QCheckBox* field, bool value);
+
+// A rounded rectangle in a colour behind its children.
+class RoundedBox : public QWidget {
+public:
+    RoundedBox(StudioColor fill, int radius, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    StudioColor fill_;
+    int radius_;
+};
+
+// A vertical scroll area filling owner; its column is at most maxWidth wide
+// (leading within that width), the block centred, `margin` on every side.
+QVBoxLayout* makePage(QWidget* owner, int maxWidth, int margin, int spacing);
+
+// The empty state of the case-scoped screens.
+QWidget* selectCaseEmptyState(QWidget* extra = nullptr);
+
+// A screen over the state's field workspace: build() lays it out whenever
+// shape() changes, keeping the focused field (by object name) and its cursor;
+// otherwise refreshValues() brings the values up to date.
+class FieldScreen : public QWidget {
+public:
+    explicit FieldScreen(OrraStudioState& state, QWidget* parent = nullptr);
+
+protected:
+    // Call once from the constructor of the concrete screen.
+    void start();
+    virtual std::string shape() const = 0;
+    virtual void build(QVBoxLayout* layout) = 0;
+    virtual void refreshValues() {}
+    OrraStudioState& state_;
+
+private:
+    void refresh();
+    QWidget* body_ = nullptr;
+    std::string builtShape_;
+    bool built_ = false;
+};
+
+} // namespace orra::field

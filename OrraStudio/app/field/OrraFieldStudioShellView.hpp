@@ -1,0 +1,51 @@
+#pragma once
+
+// The field studio: a sidebar of the eight field screens beside a column of
+// the hero band (back, open, save), the case bar, the chosen screen, the
+// status banner and the footer. Everything it shows comes from the state.
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QVBoxLayout;
+
+namespace orra {
+
+class OrraStudioState;
+class KitLabel;
+
+class OrraFieldStudioShellView : public QWidget {
+public:
+    explicit OrraFieldStudioShellView(OrraStudioState& state, QWidget* parent = nullptr);
+
+    // The screen now shown in the content area.
+    QWidget* content() const { return content_; }
+
+private:
+    QWidget* sidebar();
+    QWidget* hero();
+    QWidget* caseBar();
+    QWidget* banner();
+    QWidget* footer();
+    void showScreen();
+    void syncStudy();
+    void syncCaseBar();
+    void syncBanner();
+
+    OrraStudioState& state_;
+    QWidget* sidebarRows_ = nullptr;
+    KitLabel* studyTitle_ = nullptr;
+    KitLabel* studyCount_ = nullptr;
+    QWidget* hero_ = nullptr;
+    QWidget* caseBar_ = nullptr;
+    QComboBox* casePicker_ = nullptr;
+    QWidget* addCase_ = nullptr;
+    KitLabel* caseTotal_ = nullptr;
+    QVBoxLayout* contentSlot_ = nullptr;
+    QWidget* content_ = nullptr;
+    QWidget* banner_ = nullptr;
+    KitLabel* bannerText_ = nullptr;
+};
+
+} // namespace orra

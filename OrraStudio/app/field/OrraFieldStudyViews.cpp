@@ -1,0 +1,108 @@
+#include "OrraStudio/app/field/OrraFieldStudyViews.hpp"
+
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/StudioDesign.hpp"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orra {
+
+using namespace field;
+
+namespace {
+
+QString decimal(std::size_t value) { return qs(std::to_string(value)); }
+
+QWidget* figure(const QString& value, const QString& label) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(new KitLabel(value, kitFont(20, QFont::Bold), TextStyle::primary));
+    column->addWidget(new KitLabel(label, kitFont(11), TextStyle::secondary));
+    return box;
+}
+
+KitLabel* wrapped(const QString& text, int size, TextStyle style) {
+    auto* label = new KitLabel(text, kitFont(size), style);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+OrraFieldIntegrateView::OrraFieldIntegrateView(OrraStudioState& state, QWidget* parent) : FieldScreen(state, parent) {
+    start();
+}
+
+std::string OrraFieldIntegrateView::shape() const {
+    const OrraFieldWorkspace& w = state_.fieldWorkspaceStorage();
+    return std::to_string(w.linkedJointRowCount()) + "\t" + std::to_string(w.cases.size()) + "\t" +
+           std::to_string(w.prompts.size()) + "\t" + w.study.title;
+}
+
+void OrraFieldIntegrateView::build(QVBoxLayout* layout) {
+    const OrraFieldWorkspace& w = state_.fieldWorkspaceStorage();
+    const auto rows = static_cast<std::size_t>(w.linkedJointRowCount());
+    auto* host = new QWidget;
+    layout->addWidget(host);
+    QVBoxLayout* column = makePage(host, 900, 24, 16);
+
+    auto* merge = new QWidget;
+    auto* mergeColumn = new QVBoxLayout(merge);
+    mergeColumn->setContentsMargins(0, 0, 0, 0);
+    mergeColumn->setSpacing(12);
+    mergeColumn->addWidget(wrapped(QStringLiteral("The Zarav Adazer captured each score and explanation together, so Orra "
+                                                  "Studio receives merge-ready joint display rows instead of reconstructed links."),
+                                   13, TextStyle::secondary));
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(24);
+    figures->addWidget(figure(decimal(rows), QStringLiteral("Rows · joint display")));
+    figures->addWidget(figure(decimal(w.cases.size()), QStringLiteral("Cases · field")));
+    figures->addWidget(figure(decimal(w.prompts.size()), QStringLiteral("Qual · questions")));
+    figures->addStretch();
+    mergeColumn->addLayout(figures);
+    column->addWidget(new StudioCard(QStringLiteral("Pre-Built Merge"), decimal(rows) + QStringLiteral(" rows"), merge));
+
+    auto* handoff = new QWidget;
+    auto* handoffColumn = new QVBoxLayout(handoff);
+    handoffColumn->setContentsMargins(0, 0, 0, 0);
+    handoffColumn->setSpacing(6);
+    handoffColumn->addWidget(new KitLabel(qs(w.study.title + " - Field Integration Starters"), kitFont(14, QFont::DemiBold),
+                                          TextStyle::primary));
+    handoffColumn->addWidget(new KitLabel(qs(std::to_string(w.cases.size()) + " field cases, " + std::to_string(rows) +
+                                             " linked quant/qual rows"),
+                                          kitFont(12), TextStyle::secondary));
+    column->addWidget(new StudioCard(QStringLiteral("Orra Studio Handoff"), QStringLiteral("READY"), handoff));
+}
+
+OrraFieldAnalyzeView::OrraFieldAnalyzeView(OrraStudioState& state, QWidget* parent) : QWidget(parent) {
+    QVBoxLayout* column = makePage(this, 760, 24, 16);
+    auto* content = new QWidget;
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(14);
+    inner->addWidget(wrapped(QStringLiteral("The field study already lives inside Orra Desktop. Continue when you are ready "
+                                            "to analyze the cases, linked responses, artifacts, and integration rows in the "
+                                            "full Orra Studio workspace."),
+                             14, TextStyle::secondary));
+    auto* proceed = new StudioButton(QStringLiteral("Continue to analysis →"), ButtonStyle::borderedProminent, {},
+                                     Color::orraStudioIndigo());
+    connect(proceed, &QPushButton::clicked, this, [&state] { state.handoffFieldStudyToAnalysis(); });
+    inner->addWidget(proceed, 0, Qt::AlignLeft);
+    auto* note = new RoundedBox(Color::orraStudioIndigo().withAlpha(0.08), 8);
+    auto* noteLayout = new QVBoxLayout(note);
+    noteLayout->setContentsMargins(12, 12, 12, 12);
+    noteLayout->addWidget(wrapped(QStringLiteral("Study setup, cases, quantitative responses, qualitative follow-ups, field "
+                                                 "notes, artifacts, and integration signals remain part of this desktop project."),
+                                  12, TextStyle::secondary));
+    inner->addWidget(note);
+    column->addWidget(new StudioCard(QStringLiteral("Move this field study into Orra analysis"),
+                                     QStringLiteral("Continue to analysis"), content));
+}
+
+} // namespace orra

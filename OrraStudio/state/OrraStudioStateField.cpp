@@ -1,0 +1,299 @@
+// The field study: its edits (each saving the local draft), field packages,
+// and the hand-off of its cases to analysis.
+
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/UUID.hpp"
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
+#include "project-model/field/VorraFieldArchive.hpp"
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace orra {
+
+namespace {
+
+constexpr std::string_view kSaveFailurePrefix = "Could not save project: ";
+
+std::string caseID(std::size_t number) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return "P" + digits;
+}
+
+// The held study is what a new study would be: its time and the blank
+// case's date (today's) aside.
+bool isUntouchedNewStudy(const OrraFieldWorkspace& held, std::chrono::system_clock::time_point now) {
+    OrraFieldWorkspace fresh = OrraFieldWorkspace::makeDefault(now);
+    fresh.updatedAt = held.updatedAt;
+    if (fresh.cases.size() == 1 && held.cases.size() == 1) fresh.cases[0].date = held.cases[0].date;
+    return held == fresh;
+}
+
+std::filesystem::path withExtensionIfNone(std::filesystem::path location, std::string_view extension) {
+    if (!location.has_extension()) location += "." + std::string(extension);
+    return location;
+}
+
+} // namespace
+
+std::string OrraStudioState::safeProjectName(std::string_view title) {
+    const std::string lowered = vantrel::text::lowercased(vantrel::text::trimmedView(title));
+    // Every run outside a-z and 0-9 becomes one "-". A non-ASCII character
+    // is a run of bytes at or above 0x80, so bytes give the same runs.
+    std::string name;
+    bool inRun = false;
+    for (const char ch : lowered) {
+        const bool kept = (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+        if (kept) name.push_back(ch);
+        else if (!inRun) name.push_back('-');
+        inRun = !kept;
+    }
+    const std::size_t first = name.find_first_not_of('-');
+    if (first == std::string::npos) return "orra-field-study";
+    name = name.substr(first, name.find_last_not_of('-') + 1 - first);
+    return name.substr(0, 64);
+}
+
+// ---- edits ----
+
+void OrraStudioState::saveFieldDraft() {
+    // The copy shares the media bytes; encoding and storing run on the writer.
+    areaWriter_->enqueue(std::string(kFieldDraftWriteKey),
+                         [settings = services_.settings, workspace = fieldWorkspaceStorage_] {
+                             if (!OrraFieldWorkspaceStore::saveDraft(*settings, workspace))
+                                 throw std::runtime_error("the study could not be stored in the preferences");
+                         });
+}
+
+void OrraStudioState::commitFieldWorkspace(OrraFieldWorkspace workspace) {
+    setFieldWorkspaceStorage(std::move(workspace));
+    saveFieldDraft();
+    setFieldStatusMessage(std::string(kFieldDraftNotice));
+}
+
+void OrraStudioState::startNewFieldStudy() {
+    if (!isUntouchedNewStudy(fieldWorkspaceStorage_, now())) {
+        const ChoiceAnswer answer = alerts().choose({.message = "Continue the field study in progress or start a new one?",
+                                                     .detail = "",
+                                                     .firstTitle = "Continue",
+                                                     .secondTitle = "Start New",
+                                                     .cancelTitle = "Cancel"});
+        if (answer == ChoiceAnswer::cancel) return;
+        if (answer == ChoiceAnswer::first) {
+            setFieldStudioActive(true);
+            return;
+        }
+    }
+    setFieldWorkspaceStorage(OrraFieldWorkspace::makeDefault(now()));
+    saveFieldDraft();
+    setFieldScreen(OrraFieldScreen::instrument);
+    setFieldStatusMessage(std::string(kFieldDraftNotice));
+    setFieldStudioActive(true);
+}
+
+void OrraStudioState::selectFieldCase(std::int64_t index) {
+    if (index < 0 || static_cast<std::uint64_t>(index) >= fieldWorkspaceStorage_.cases.size()) return;
+    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
+    workspace.activeCaseIndex = index;
+    commitFieldWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::addFieldCase() {
+    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
+    const std::size_t count = workspace.cases.size();
+    workspace.cases.push_back(OrraFieldCase::makeDefault(caseID(count + 1), now()));
+    workspace.activeCaseIndex = static_cast<std::int64_t>(count);
+    commitFieldWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::addFieldInstrumentItem(const std::string& type) {
+    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
+    workspace.instrument.push_back({vantrel::UUID::random().text(), "", type, "", "Explains", {}});
+    commitFieldWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::addFieldPrompt() {
+    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
+    workspace.prompts.push_back({vantrel::UUID::random().text(), "", "Expands"});
+    commitFieldWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::updateFieldInstrumentItem(const std::string& id,
+                                                const std::function<void(OrraFieldInstrumentItem&)>& mutate) {
+    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
+    auto item = std::find_if(workspace.instrument.begin(), workspace.instrument.end(),
+                             [&](const OrraFieldInstrumentItem& candidate) { return candidate.id == id; });
+    if (item != workspace.instrument.end()) mutate(*item);
+    commitFieldWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::updateFieldPrompt(const std::string& id, const std::function<void(OrraFieldPrompt&)>& mutate) {
+    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
+    auto prompt = std::find_if(workspace.prompts.begin(), workspace.prompts.end(),
+                               [&](const OrraFieldPrompt& candidate) { return candidate.id == id; });
+    if (prompt != workspace.prompts.end()) mutate(*prompt);
+    commitFieldWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::deleteFieldInstrumentItem(const std::string& id) {
+    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
+    std::erase_if(workspace.instrument, [&](const OrraFieldInstrumentItem& item) { return item.id == id; });
+    for (OrraFieldCase& fieldCase : workspace.cases) fieldCase.ratings.erase(id);
+    commitFieldWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::deleteFieldPrompt(const std::string& id) {
+    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
+    std::erase_if(workspace.prompts, [&](const OrraFieldPrompt& prompt) { return prompt.id == id; });
+    for (OrraFieldCase& fieldCase : workspace.cases) fieldCase.openResponses.erase(id);
+    commitFieldWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::updateActiveFieldCase(const std::function<void(OrraFieldCase&)>& mutate) {
+    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
+    const std::int64_t index = workspace.activeCaseIndex;
+    if (index >= 0 && static_cast<std::uint64_t>(index) < workspace.cases.size())
+        mutate(workspace.cases[static_cast<std::size_t>(index)]);
+    commitFieldWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::updateFieldWorkspace(const std::function<void(OrraFieldWorkspace&)>& mutate) {
+    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
+    mutate(workspace);
+    commitFieldWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::updateFieldRating(const std::string& itemID, const std::function<void(OrraFieldRating&)>& mutate) {
+    updateActiveFieldCase([&](OrraFieldCase& fieldCase) {
+        OrraFieldRating& rating = fieldCase.ratings[itemID]; // a new empty rating on the first edit
+        mutate(rating);
+    });
+}
+
+void OrraStudioState::updateFieldOpenResponse(const std::string& promptID, const std::string& response) {
+    updateActiveFieldCase([&](OrraFieldCase& fieldCase) { fieldCase.openResponses[promptID] = response; });
+}
+
+// ---- packages ----
+
+void OrraStudioState::saveFieldPackage() {
+    SavePanelRequest request;
+    request.title = "Save Orra Field Study Package";
+    request.proposedName =
+        safeProjectName(fieldWorkspaceStorage_.study.title) + "." + std::string(VorraFieldArchive::packageExtension);
+    request.allowedExtensions = {std::string(VorraFieldArchive::packageExtension)};
+    request.canCreateDirectories = true;
+    const auto chosen = dialogs().chooseSaveLocation(request);
+    if (!chosen || chosen->empty()) return;
+
+    const std::filesystem::path location = withExtensionIfNone(*chosen, VorraFieldArchive::packageExtension);
+    try {
+        VorraFieldArchive::writePackage(fieldWorkspaceStorage_, location);
+    } catch (const std::exception& error) {
+        setFieldStatusMessage(error.what());
+        return;
+    }
+    saveFieldDraft();
+    setFieldStatusMessage("Saved package: " + location.filename().string());
+}
+
+void OrraStudioState::openFieldPackage() {
+    OpenPanelRequest request;
+    request.title = "Open Field Study Package";
+    request.allowedExtensions = {std::string(VorraFieldArchive::packageExtension)};
+    request.canChooseFiles = true;
+    // A field package is a ZIP file here, never a folder.
+    request.canChooseDirectories = false;
+    const auto chosen = dialogs().chooseFileToOpen(request);
+    if (!chosen || chosen->empty()) return;
+
+    OrraFieldWorkspace workspace;
+    try {
+        workspace = VorraFieldArchive::readPackage(*chosen);
+    } catch (const std::exception& error) {
+        setFieldStatusMessage(error.what());
+        return;
+    }
+    setFieldWorkspaceStorage(std::move(workspace));
+    setFieldScreen(OrraFieldScreen::instrument);
+    setFieldStudioActive(true);
+    saveFieldDraft();
+    setFieldStatusMessage("Opened package: " + chosen->filename().string());
+}
+
+// ---- hand-off to analysis ----
+
+void OrraStudioState::handoffFieldStudyToAnalysis() {
+    std::optional<vantrel::ImportedDataset> dataset = VorraFieldArchive::importedDataset(fieldWorkspaceStorage_);
+    if (!dataset) {
+        setFieldStatusMessage("Add at least one case with data before continuing to analysis.");
+        return;
+    }
+    if (hasOpenProject()) {
+        adoptFieldHandoffDataset(std::move(*dataset));
+        return;
+    }
+
+    const OrraFieldStudyInfo study = fieldWorkspaceStorage_.study;
+    SavePanelRequest request;
+    request.title = "Create Analysis Project";
+    request.proposedName = safeProjectName(study.title);
+    request.allowedExtensions = {"vorra"};
+    request.canCreateDirectories = true;
+    const auto chosen = dialogs().chooseSaveLocation(request);
+    if (!chosen || chosen->empty()) return;
+
+    const std::filesystem::path location = withExtensionIfNone(*chosen, "vorra");
+    try {
+        OrraProjectArchive::createEmpty(location, study.title, now());
+        openProject(location);
+    } catch (const std::exception& error) {
+        setFieldStatusMessage(error.what());
+        return;
+    }
+    if (manifest_) {
+        OrraProjectManifest manifest = *manifest_;
+        manifest.summary = study.purpose;
+        setManifest(std::move(manifest)); // written by the adoption below
+    }
+    adoptFieldHandoffDataset(std::move(*dataset));
+}
+
+void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset) {
+    setDataset(std::move(dataset));
+    setDirty(true);
+    refreshQuantDefaults();
+    refreshQualDefaults();
+
+    // Dataset and manifest are written now; a failure is reported in place of
+    // the linked notice, and the project stays dirty so Save writes them again.
+    std::optional<std::string> failure;
+    if (projectURL_ && !dataset_.headers.empty()) {
+        try {
+            OrraProjectDatasetStore::save(dataset_, *projectURL_);
+            if (manifest_) OrraProjectArchive::saveManifest(*manifest_, *projectURL_, now());
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+
+    setFieldStudioActive(false);
+    if (!manifest_ || !manifest_->design) setStudyDesign(OrraStudyDesign::explanatory);
+    goToPipelineStep(OrraPipelineStepID::overview);
+
+    if (failure) {
+        setStatusMessage(failure->starts_with(kSaveFailurePrefix) ? *failure
+                                                                   : std::string(kSaveFailurePrefix) + *failure);
+        return;
+    }
+    setStatusMessage("Field study linked — " + std::to_string(dataset_.rowCount()) + " cases ready in the " +
+                     std::string(shortLabel(selectedStudyDesign())) + " pipeline.");
+}
+
+} // namespace orra

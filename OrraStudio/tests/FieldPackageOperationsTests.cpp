@@ -1,0 +1,187 @@
+// Field packages in the workspace state, and the hand-off of a field study
+// to analysis: the panels, the outcome texts and what reaches the disk.
+
+#include "StateTestSupport.hpp"
+
+#include "project-model/field/VorraFieldArchive.hpp"
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace orra;
+using namespace orra::testing;
+
+namespace {
+
+class FieldPackageOperationsTest : public StateTest {
+protected:
+    // A study with three cases that answered.
+    static OrraFieldWorkspace answeredStudy() {
+        OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(fixedNow());
+        w.study.title = "Harbour Crews";
+        w.study.purpose = "Why crews stay.";
+        w.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}};
+        w.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002"),
+                   OrraFieldCase::makeDefault("P003")};
+        for (std::size_t i = 0; i < w.cases.size(); ++i)
+            w.cases[i].ratings["I1"] = {std::to_string(i + 2), "", "", std::nullopt};
+        return w;
+    }
+
+    std::unique_ptr<OrraStudioState> stateWith(const OrraFieldWorkspace& workspace) {
+        auto state = makeState();
+        state->setFieldWorkspaceStorage(workspace);
+        state->setFieldStudioActive(true);
+        return state;
+    }
+};
+
+TEST(FieldSafeProjectName, MatchesPythonsRegularExpression) {
+    // safe-names.json: make-safe-names.py, Python's re.sub and str.lower.
+    const auto table = nlohmann::json::parse(
+        vantrel::Files::readAll(orra::testing::stateTestData() / "field" / "safe-names.json"));
+    ASSERT_FALSE(table.empty());
+    for (const auto& row : table)
+        EXPECT_EQ(OrraStudioState::safeProjectName(row["title"].get<std::string>()), row["name"].get<std::string>())
+            << row["title"];
+}
+
+TEST_F(FieldPackageOperationsTest, SaveUsesThePanelsNameAndAddsTheExtensionOnlyWhenThereIsNone) {
+    auto state = stateWith(answeredStudy());
+    dialogs->saveAnswers = {std::nullopt, root / "notes.zip", root / "notes"};
+
+    state->setFieldStatusMessage("before");
+    state->saveFieldPackage(); // cancelled
+    EXPECT_EQ(state->fieldStatusMessage(), "before");
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    const SavePanelRequest& request = dialogs->saveRequests[0];
+    EXPECT_EQ(request.title, "Save Orra Field Study Package");
+    EXPECT_EQ(request.proposedName, "harbour-crews.vorrafield");
+    EXPECT_EQ(request.allowedExtensions, std::vector<std::string>{"vorrafield"});
+
+    state->saveFieldPackage();
+    EXPECT_EQ(state->fieldStatusMessage(), "Saved package: notes.zip");
+    EXPECT_TRUE(std::filesystem::exists(root / "notes.zip"));
+    state->saveFieldPackage();
+    EXPECT_EQ(state->fieldStatusMessage(), "Saved package: notes.vorrafield");
+    EXPECT_EQ(VorraFieldArchive::readPackage(root / "notes.vorrafield").cases.size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(root / "notes"));
+
+    dialogs->saveAnswers = {root / "missing-folder" / "x.vorrafield"};
+    state->saveFieldPackage();
+    EXPECT_TRUE(state->fieldStatusMessage()->starts_with("Could not save field package: ")) << *state->fieldStatusMessage();
+    EXPECT_FALSE(state->isDirty());
+}
+
+TEST_F(FieldPackageOperationsTest, OpenReplacesTheStudyOrKeepsItWithTheReason) {
+    const OrraFieldWorkspace saved = answeredStudy();
+    VorraFieldArchive::writePackage(saved, root / "crews.vorrafield");
+    vantrel::Files::writeAtomically(root / "plain.vorrafield", "not a package");
+
+    OrraFieldWorkspace current = OrraFieldWorkspace::makeDefault(fixedNow());
+    current.study.title = "Current";
+    auto state = makeState();
+    state->setFieldWorkspaceStorage(current);
+    state->setFieldScreen(OrraFieldScreen::collect);
+    dialogs->openAnswers = {root / "plain.vorrafield", root / "crews.vorrafield"};
+
+    state->openFieldPackage();
+    EXPECT_EQ(state->fieldStatusMessage(), "This file is not a valid Vantrel Orra Zarav Adazer package.");
+    EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Current");
+    EXPECT_FALSE(state->isFieldStudioActive());
+    EXPECT_EQ(dialogs->openRequests.at(0).title, "Open Field Study Package");
+
+    state->openFieldPackage();
+    EXPECT_EQ(state->fieldStatusMessage(), "Opened package: crews.vorrafield");
+    EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Harbour Crews");
+    EXPECT_EQ(state->fieldWorkspaceStorage().cases.size(), 3u);
+    EXPECT_EQ(state->fieldWorkspaceStorage().activeCaseIndex, -1);
+    EXPECT_EQ(state->fieldScreen(), OrraFieldScreen::instrument);
+    EXPECT_TRUE(state->isFieldStudioActive());
+    state->flushAreaWrites();
+    EXPECT_EQ(OrraFieldWorkspaceStore::loadDraft(*settings).study.title, "Harbour Crews");
+}
+
+TEST_F(FieldPackageOperationsTest, HandoffIntoANewProject) {
+    auto state = stateWith(answeredStudy());
+    dialogs->saveAnswers = {std::nullopt, root / "crews"};
+    state->handoffFieldStudyToAnalysis(); // cancelled
+    EXPECT_TRUE(state->isFieldStudioActive());
+    EXPECT_FALSE(state->hasOpenProject());
+    EXPECT_EQ(dialogs->saveRequests.at(0).title, "Create Analysis Project");
+    EXPECT_EQ(dialogs->saveRequests.at(0).proposedName, "harbour-crews");
+
+    state->handoffFieldStudyToAnalysis();
+    ASSERT_TRUE(state->hasOpenProject());
+    EXPECT_EQ(*state->projectURL(), root / "crews.vorra");
+    EXPECT_EQ(state->manifest()->title, "Harbour Crews");
+    EXPECT_EQ(state->manifest()->summary, "Why crews stay.");
+    EXPECT_EQ(state->manifest()->design, OrraStudyDesign::explanatory);
+    EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
+    EXPECT_FALSE(state->isFieldStudioActive());
+    EXPECT_TRUE(state->isDirty());
+    EXPECT_EQ(state->statusMessage(), "Field study linked — 3 cases ready in the Explanatory pipeline.");
+    EXPECT_EQ(state->dataset().rowCount(), 3u);
+
+    // Both files reached the package.
+    state->flushAreaWrites();
+    EXPECT_EQ(OrraProjectArchive::loadManifest(root / "crews.vorra").summary, "Why crews stay.");
+    const auto stored = OrraProjectDatasetStore::load(root / "crews.vorra");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rowCount(), 3u);
+
+    // The study stays, and a second hand-off into the same package asks no panel.
+    state->handoffFieldStudyToAnalysis();
+    EXPECT_EQ(dialogs->saveRequests.size(), 2u);
+    EXPECT_EQ(state->fieldWorkspaceStorage().cases.size(), 3u);
+}
+
+TEST_F(FieldPackageOperationsTest, HandoffIntoTheOpenProjectAndItsFailures) {
+    const auto project = makePackage("Open", "Open Study");
+    auto state = stateWith(answeredStudy());
+    state->openProject(project);
+
+    // A dataset write that fails keeps the project dirty and says so (the
+    // first write, the temporary package of the hand-off, succeeds).
+    int renames = 0;
+    vantrel::Files::setWriteFailureInjectionForTesting(
+        [&renames](std::string_view step) { return step == "rename" && ++renames > 1; });
+    state->handoffFieldStudyToAnalysis();
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    EXPECT_TRUE(dialogs->saveRequests.empty());
+    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
+    EXPECT_TRUE(state->isDirty());
+    EXPECT_EQ(state->dataset().rowCount(), 3u);
+
+    state->handoffFieldStudyToAnalysis();
+    EXPECT_EQ(state->statusMessage(), "Field study linked — 3 cases ready in the Explanatory pipeline.");
+    state->flushAreaWrites();
+    EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 3u);
+
+    // A study without cases gives no dataset: nothing else changes.
+    OrraFieldWorkspace empty = answeredStudy();
+    empty.cases.clear();
+    state->setFieldWorkspaceStorage(empty);
+    state->setFieldStudioActive(true);
+    state->handoffFieldStudyToAnalysis();
+    EXPECT_EQ(state->fieldStatusMessage(), "Add at least one case with data before continuing to analysis.");
+    EXPECT_TRUE(state->isFieldStudioActive());
+    EXPECT_EQ(state->dataset().rowCount(), 3u);
+}
+
+TEST_F(FieldPackageOperationsTest, HandoffOverAnExistingPathCreatesNothing) {
+    auto state = stateWith(answeredStudy());
+    std::filesystem::create_directories(root / "taken.vorra");
+    dialogs->saveAnswers = {root / "taken.vorra"};
+    state->handoffFieldStudyToAnalysis();
+    EXPECT_EQ(state->fieldStatusMessage(), "Could not save project: A file already exists at this location.");
+    EXPECT_FALSE(state->hasOpenProject());
+    EXPECT_TRUE(state->isFieldStudioActive());
+}
+
+} // namespace

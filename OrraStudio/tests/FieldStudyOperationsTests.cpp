@@ -1,0 +1,233 @@
+// The field study in the workspace state: its edits and the local draft
+// each one saves, the New Field Study question, and the draft a new state
+// starts from.
+
+#include "StateTestSupport.hpp"
+
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace orra;
+using namespace orra::testing;
+
+namespace {
+
+constexpr std::string_view kDraftKey = OrraFieldWorkspaceStore::draftKey;
+const std::string kNotice(OrraStudioState::kFieldDraftNotice);
+
+class FieldStudyOperationsTest : public StateTest {
+protected:
+    // The draft as stored once the queued writes are done; absent when none.
+    std::optional<OrraFieldWorkspace> storedDraft(OrraStudioState& state) {
+        state.flushAreaWrites();
+        if (!settings->readData(kDraftKey)) return std::nullopt;
+        return OrraFieldWorkspaceStore::loadDraft(*settings);
+    }
+
+    // The held study equals the draft but for the time the draft was stamped with.
+    void expectDraftMatches(OrraStudioState& state) {
+        std::optional<OrraFieldWorkspace> draft = storedDraft(state);
+        ASSERT_TRUE(draft);
+        draft->updatedAt = state.fieldWorkspaceStorage().updatedAt;
+        EXPECT_EQ(*draft, state.fieldWorkspaceStorage());
+    }
+
+    std::vector<std::string> caseIDs(const OrraStudioState& state) {
+        std::vector<std::string> ids;
+        for (const OrraFieldCase& fieldCase : state.fieldWorkspaceStorage().cases) ids.push_back(fieldCase.id);
+        return ids;
+    }
+};
+
+TEST_F(FieldStudyOperationsTest, ANewStudyOpensOnTheInstrumentWithNoActiveCase) {
+    auto state = makeState();
+    state->setFieldScreen(OrraFieldScreen::collect);
+    state->startNewFieldStudy();
+    EXPECT_TRUE(alerts->choiceRequests.empty()) << "an untouched study needs no question";
+    EXPECT_TRUE(state->isFieldStudioActive());
+    EXPECT_EQ(state->fieldScreen(), OrraFieldScreen::instrument);
+    EXPECT_EQ(state->fieldStatusMessage(), kNotice);
+    EXPECT_EQ(caseIDs(*state), std::vector<std::string>{"P001"});
+    EXPECT_EQ(state->fieldWorkspaceStorage().activeCaseIndex, -1);
+    expectDraftMatches(*state);
+    EXPECT_FALSE(state->isDirty());
+}
+
+TEST_F(FieldStudyOperationsTest, EditsChangeTheStudyAndEachSavesTheDraft) {
+    auto state = makeState();
+    state->startNewFieldStudy();
+    state->addFieldInstrumentItem("likert");
+    state->addFieldInstrumentItem("choice");
+    state->addFieldPrompt();
+    const std::string first = state->fieldWorkspaceStorage().instrument[0].id;
+    const std::string promptID = state->fieldWorkspaceStorage().prompts[0].id;
+
+    struct Step {
+        const char* what;
+        std::function<void(OrraStudioState&)> edit;
+        std::function<void(const OrraFieldWorkspace&)> check;
+    };
+    const std::vector<Step> steps = {
+        {"a rating without an active case stores nothing",
+         [&](OrraStudioState& s) { s.updateFieldRating(first, [](OrraFieldRating& r) { r.value = "4"; }); },
+         [&](const OrraFieldWorkspace& w) { EXPECT_TRUE(w.cases[0].ratings.empty()); }},
+        {"an answer without an active case stores nothing",
+         [&](OrraStudioState& s) { s.updateFieldOpenResponse(promptID, "x"); },
+         [&](const OrraFieldWorkspace& w) { EXPECT_TRUE(w.cases[0].openResponses.empty()); }},
+        {"adding a case makes it active", [](OrraStudioState& s) { s.addFieldCase(); },
+         [](const OrraFieldWorkspace& w) {
+             EXPECT_EQ(w.cases.back().id, "P002");
+             EXPECT_EQ(w.activeCaseIndex, 1);
+         }},
+        {"a rating of the active case starts empty",
+         [&](OrraStudioState& s) { s.updateFieldRating(first, [](OrraFieldRating& r) { r.follow = "why"; }); },
+         [&](const OrraFieldWorkspace& w) {
+             EXPECT_EQ(w.cases[1].ratings.at(first), (OrraFieldRating{"", "why", "", std::nullopt}));
+         }},
+        {"an empty answer is stored", [&](OrraStudioState& s) { s.updateFieldOpenResponse(promptID, ""); },
+         [&](const OrraFieldWorkspace& w) { EXPECT_EQ(w.cases[1].openResponses.at(promptID), ""); }},
+        {"choosing a case", [](OrraStudioState& s) { s.selectFieldCase(0); },
+         [](const OrraFieldWorkspace& w) { EXPECT_EQ(w.activeCaseIndex, 0); }},
+        {"an item update by an unknown id changes nothing",
+         [](OrraStudioState& s) { s.updateFieldInstrumentItem("missing", [](OrraFieldInstrumentItem& i) { i.label = "x"; }); },
+         [](const OrraFieldWorkspace& w) { EXPECT_EQ(w.instrument[0].label, ""); }},
+        {"a study field through the edit rule",
+         [](OrraStudioState& s) { s.updateFieldWorkspace([](OrraFieldWorkspace& w) { w.study.title = "Harbour"; }); },
+         [](const OrraFieldWorkspace& w) { EXPECT_EQ(w.study.title, "Harbour"); }},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(settings->remove(kDraftKey));
+        state->setFieldStatusMessage(std::nullopt);
+        step.edit(*state);
+        SCOPED_TRACE(step.what);
+        step.check(state->fieldWorkspaceStorage());
+        EXPECT_EQ(state->fieldStatusMessage(), kNotice);
+        expectDraftMatches(*state);
+    }
+    EXPECT_FALSE(state->isDirty());
+}
+
+TEST_F(FieldStudyOperationsTest, OutOfRangeSelectionDoesNothingAtAll) {
+    auto state = makeState();
+    state->startNewFieldStudy();
+    state->flushAreaWrites();
+    ASSERT_TRUE(settings->remove(kDraftKey));
+    state->setFieldStatusMessage("before");
+    for (std::int64_t index : {std::int64_t{-1}, std::int64_t{1}, std::int64_t{99}}) state->selectFieldCase(index);
+    EXPECT_EQ(state->fieldStatusMessage(), "before");
+    EXPECT_FALSE(storedDraft(*state));
+    EXPECT_EQ(state->fieldWorkspaceStorage().activeCaseIndex, -1);
+}
+
+TEST_F(FieldStudyOperationsTest, CaseIdsComeFromTheCount) {
+    auto state = makeState();
+    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(fixedNow());
+    w.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P003")};
+    state->setFieldWorkspaceStorage(w);
+    state->addFieldCase();
+    EXPECT_EQ(caseIDs(*state), (std::vector<std::string>{"P001", "P003", "P003"}));
+    EXPECT_EQ(state->fieldWorkspaceStorage().activeCaseIndex, 2);
+
+    w.cases.assign(999, OrraFieldCase::makeDefault("P"));
+    state->setFieldWorkspaceStorage(w);
+    state->addFieldCase();
+    EXPECT_EQ(state->fieldWorkspaceStorage().cases.back().id, "P1000");
+}
+
+TEST_F(FieldStudyOperationsTest, UpdatesChangeTheFirstMatchAndDeletesEveryMatchInEveryCase) {
+    auto state = makeState();
+    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(fixedNow());
+    w.instrument = {{"I", "first", "likert", "", "Explains", {}}, {"J", "", "likert", "", "Explains", {}},
+                    {"I", "second", "likert", "", "Explains", {}}};
+    w.prompts = {{"Q", "first", "Expands"}, {"Q", "second", "Expands"}, {"R", "keep", "Expands"}};
+    w.instrument[1].follow = "Q";
+    w.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002")};
+    for (OrraFieldCase& c : w.cases) {
+        c.ratings["I"] = {"4", "", "", std::nullopt};
+        c.ratings["J"] = {"2", "", "", std::nullopt};
+        c.openResponses["Q"] = "a";
+        c.openResponses["R"] = "b";
+    }
+    state->setFieldWorkspaceStorage(w);
+
+    state->updateFieldInstrumentItem("I", [](OrraFieldInstrumentItem& item) { item.label = "changed"; });
+    state->updateFieldPrompt("Q", [](OrraFieldPrompt& prompt) { prompt.prompt = "changed"; });
+    EXPECT_EQ(state->fieldWorkspaceStorage().instrument[0].label, "changed");
+    EXPECT_EQ(state->fieldWorkspaceStorage().instrument[2].label, "second");
+    EXPECT_EQ(state->fieldWorkspaceStorage().prompts[0].prompt, "changed");
+    EXPECT_EQ(state->fieldWorkspaceStorage().prompts[1].prompt, "second");
+
+    state->deleteFieldInstrumentItem("I");
+    state->deleteFieldPrompt("Q");
+    const OrraFieldWorkspace& after = state->fieldWorkspaceStorage();
+    ASSERT_EQ(after.instrument.size(), 1u);
+    EXPECT_EQ(after.instrument[0].follow, "Q"); // a follow-up naming the prompt stays
+    ASSERT_EQ(after.prompts.size(), 1u);
+    for (const OrraFieldCase& c : after.cases) {
+        EXPECT_EQ(c.ratings.size(), 1u) << c.id;
+        EXPECT_TRUE(c.ratings.contains("J")) << c.id;
+        EXPECT_EQ(c.openResponses, (OrraFieldMap<std::string>{{"R", "b"}})) << c.id;
+    }
+    expectDraftMatches(*state);
+    EXPECT_FALSE(state->isDirty());
+}
+
+TEST_F(FieldStudyOperationsTest, NewFieldStudyAsksBeforeReplacingAStudyInProgress) {
+    struct Case {
+        ChoiceAnswer answer;
+        bool active;
+        std::string title;
+    };
+    for (const Case& c : {Case{ChoiceAnswer::cancel, false, "Harbour"}, Case{ChoiceAnswer::first, true, "Harbour"},
+                          Case{ChoiceAnswer::second, true, "Untitled Mixed Methods Study"}}) {
+        auto state = makeState();
+        state->updateFieldWorkspace([](OrraFieldWorkspace& w) { w.study.title = "Harbour"; });
+        state->setFieldScreen(OrraFieldScreen::fieldNotes);
+        alerts->choiceRequests.clear();
+        alerts->choiceAnswers = {c.answer};
+        state->startNewFieldStudy();
+        ASSERT_EQ(alerts->choiceRequests.size(), 1u);
+        const ChoiceRequest& request = alerts->choiceRequests[0];
+        EXPECT_EQ(request.message, "Continue the field study in progress or start a new one?");
+        EXPECT_EQ(std::tie(request.firstTitle, request.secondTitle, request.cancelTitle),
+                  std::tie("Continue", "Start New", "Cancel"));
+        EXPECT_EQ(state->isFieldStudioActive(), c.active);
+        EXPECT_EQ(state->fieldWorkspaceStorage().study.title, c.title);
+        EXPECT_EQ(state->fieldScreen(), c.answer == ChoiceAnswer::second ? OrraFieldScreen::instrument : OrraFieldScreen::fieldNotes);
+    }
+}
+
+TEST_F(FieldStudyOperationsTest, TheStateStartsFromTheDraftSoAStudyCanBeReturnedTo) {
+    {
+        auto state = makeState();
+        state->startNewFieldStudy();
+        state->addFieldCase();
+        state->updateFieldWorkspace([](OrraFieldWorkspace& w) { w.study.purpose = "Why crews stay."; });
+        state->setFieldStudioActive(false);
+    } // queued draft writes finish with the state
+    auto relaunched = makeState();
+    EXPECT_EQ(relaunched->fieldWorkspaceStorage().study.purpose, "Why crews stay.");
+    EXPECT_EQ(caseIDs(*relaunched), (std::vector<std::string>{"P001", "P002"}));
+    EXPECT_FALSE(relaunched->isFieldStudioActive());
+}
+
+TEST_F(FieldStudyOperationsTest, ADraftThatCannotBeStoredIsReported) {
+    auto state = makeState();
+    state->startNewFieldStudy();
+    state->flushAreaWrites();
+    settings->setFailing(true);
+    state->addFieldPrompt();
+    state->flushAreaWrites();
+    EXPECT_EQ(state->fieldStatusMessage(), "Could not save the local draft: the study could not be stored in the "
+                                           "preferences. Save a .vorrafield package to keep your changes.");
+    EXPECT_FALSE(state->isDirty());
+    settings->setFailing(false);
+    state->addFieldPrompt();
+    state->flushAreaWrites();
+    EXPECT_EQ(state->fieldStatusMessage(), kNotice);
+}
+
+} // namespace

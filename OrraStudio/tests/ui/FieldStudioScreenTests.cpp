@@ -1,0 +1,342 @@
+// The field studio: the shell's sidebar, bars and case picker, the bound
+// fields of the screens (each keystroke saves the draft, a field being typed
+// in is never overwritten), the collection inputs, the integrate figures, and
+// the whole road from a new field study to an analysis project.
+
+#include "AppWindowTestSupport.hpp"
+
+#include "OrraStudio/app/OrraStudioShellView.hpp"
+#include "OrraStudio/app/field/OrraFieldInstrumentView.hpp"
+#include "OrraStudio/app/field/OrraFieldStudioShellView.hpp"
+#include "OrraStudio/app/start/OrraStartPage.hpp"
+
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
+#include "project-model/field/VorraFieldArchive.hpp"
+
+#include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioDesign.hpp"
+#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace orra::apptest {
+namespace {
+
+using uitest::findByText;
+
+class FieldStudioTest : public AppTest {
+protected:
+    std::unique_ptr<OrraStudioApp> app = launchAccepted();
+    OrraStudioState& state = app->legacyState();
+    std::unique_ptr<OrraStudioShellView> router = std::make_unique<OrraStudioShellView>(state);
+
+    OrraFieldStudioShellView* shell() { return dynamic_cast<OrraFieldStudioShellView*>(router->currentView()); }
+
+    // A new study, or (fresh false) the study the test set, in an active window.
+    void openStudio(bool fresh = true) {
+        if (fresh) state.startNewFieldStudy();
+        else state.setFieldStudioActive(true);
+        router->resize(1280, 900);
+        router->show();
+        router->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(router.get(), 2000));
+        ASSERT_NE(shell(), nullptr);
+    }
+
+    template <typename T> T* named(const QString& name) { return router->findChild<T*>(name); }
+    QPushButton* button(const QString& text) { return findByText<QPushButton>(router.get(), text); }
+    QLineEdit* line(const QString& placeholder) {
+        for (auto* field : router->findChildren<QLineEdit*>())
+            if (field->placeholderText() == placeholder && field->isVisibleTo(router.get())) return field;
+        return nullptr;
+    }
+    QPlainTextEdit* text(const QString& placeholder) {
+        for (auto* field : router->findChildren<QPlainTextEdit*>())
+            if (field->placeholderText() == placeholder && field->isVisibleTo(router.get())) return field;
+        return nullptr;
+    }
+    QCheckBox* toggle(const QString& label) { return findByText<QCheckBox>(router.get(), label); }
+    // Keys go where the focus is, as they would for a user: a field laid out
+    // again while typing keeps receiving them.
+    static void typeInto(QWidget* field, const QString& keys) {
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        for (const QChar key : keys) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : field;
+            QTest::keyClicks(target, QString(key));
+            QCoreApplication::processEvents();
+        }
+    }
+    void click(QAbstractButton* b) {
+        ASSERT_NE(b, nullptr);
+        b->click();
+        QCoreApplication::processEvents();
+    }
+    void go(OrraFieldScreen screen) {
+        state.setFieldScreen(screen);
+        QCoreApplication::processEvents();
+    }
+    std::optional<OrraFieldWorkspace> draft() {
+        state.flushAreaWrites();
+        if (!settings()->readData(OrraFieldWorkspaceStore::draftKey)) return std::nullopt;
+        return OrraFieldWorkspaceStore::loadDraft(*settings());
+    }
+    bool shown(const QString& name) {
+        auto* widget = named<QWidget>(name);
+        return widget && widget->isVisibleTo(router.get());
+    }
+};
+
+TEST_F(FieldStudioTest, SidebarAndBarsFollowTheScreen) {
+    openStudio();
+    struct Row {
+        OrraFieldScreen screen;
+        bool hero, caseBar, addCase;
+    };
+    const Row rows[] = {{OrraFieldScreen::instrument, false, false, false}, {OrraFieldScreen::cases, true, true, true},
+                        {OrraFieldScreen::consent, true, true, false},      {OrraFieldScreen::collect, true, true, false},
+                        {OrraFieldScreen::fieldNotes, true, true, false},   {OrraFieldScreen::artifacts, true, true, false},
+                        {OrraFieldScreen::integrate, true, true, false},    {OrraFieldScreen::analyze, true, false, false}};
+    for (const Row& row : rows) {
+        // The sidebar row chooses the screen.
+        auto* entry = named<QWidget>(QString("fieldScreen:") + QString::fromUtf8(rawValue(row.screen).data()));
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(rawValue(row.screen).data());
+        EXPECT_EQ(state.fieldScreen(), row.screen);
+        EXPECT_EQ(button("Back to studies") != nullptr && button("Back to studies")->isVisibleTo(router.get()), row.hero);
+        EXPECT_EQ(shown("casePicker"), row.caseBar);
+        EXPECT_EQ(button("+ Add case")->isVisibleTo(router.get()), row.addCase);
+    }
+    // The study button leads back to the instrument; one case reads "1 cases".
+    EXPECT_NE(findByText<KitLabel>(router.get(), "1 cases"), nullptr);
+    EXPECT_NE(findByText<KitLabel>(router.get(), "1 total"), nullptr);
+    QTest::mouseClick(named<QWidget>("studyButton"), Qt::LeftButton);
+    EXPECT_EQ(state.fieldScreen(), OrraFieldScreen::instrument);
+    EXPECT_EQ(*state.fieldStatusMessage(), OrraStudioState::kFieldDraftNotice);
+    EXPECT_TRUE(shown("fieldStatusBanner"));
+}
+
+TEST_F(FieldStudioTest, ThePickerSnapsBackFromSelectACase) {
+    openStudio();
+    go(OrraFieldScreen::cases);
+    auto* picker = named<QComboBox>("casePicker");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentText(), "Select a case");
+    click(button("+ Add case"));
+    EXPECT_EQ(picker->currentText(), "P002");
+    EXPECT_NE(findByText<KitLabel>(router.get(), "2 cases"), nullptr);
+
+    // Choosing "Select a case" is refused and the picker shows the active case again.
+    picker->setCurrentIndex(0);
+    emit picker->activated(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.fieldWorkspaceStorage().activeCaseIndex, 1);
+    EXPECT_EQ(picker->currentText(), "P002");
+    picker->setCurrentIndex(1);
+    emit picker->activated(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.fieldWorkspaceStorage().activeCaseIndex, 0);
+}
+
+TEST_F(FieldStudioTest, EachKeystrokeSavesTheDraftAndATypedChoicesTextStays) {
+    openStudio();
+    QLineEdit* title = line("Study title");
+    ASSERT_NE(title, nullptr);
+    title->selectAll();
+    typeInto(title, "Harbour");
+    EXPECT_EQ(state.fieldWorkspaceStorage().study.title, "Harbour");
+    EXPECT_EQ(title->text(), "Harbour");
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(draft()->study.title, "Harbour");
+    EXPECT_FALSE(state.isDirty());
+
+    click(button("Add Likert item"));
+    state.addFieldInstrumentItem("choice");
+    QCoreApplication::processEvents();
+    const std::string choiceID = state.fieldWorkspaceStorage().instrument[1].id;
+    QLineEdit* choices = line("Choices (comma-separated)");
+    ASSERT_NE(choices, nullptr);
+    typeInto(choices, "red, green, , blue,  ,");
+    EXPECT_EQ(choices->text(), "red, green, , blue,  ,"); // the field being typed in keeps its text
+    EXPECT_EQ(state.fieldWorkspaceStorage().instrument[1].choices, (std::vector<std::string>{"red", "green", "blue"}));
+    EXPECT_EQ(draft()->instrument[1].choices, (std::vector<std::string>{"red", "green", "blue"}));
+    // Away from the field, it shows the stored list.
+    title->setFocus();
+    state.addFieldPrompt();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line("Choices (comma-separated)")->text(), "red, green, blue");
+
+    // A linked follow-up typed into the item keeps its focus while the pill appears.
+    QPlainTextEdit* follow = text("Linked follow-up prompt (optional)");
+    ASSERT_NE(follow, nullptr);
+    typeInto(follow, "Why?");
+    EXPECT_EQ(state.fieldWorkspaceStorage().instrument[0].follow, "Why?");
+    EXPECT_NE(findByText<KitLabel>(router.get(), "LINKED"), nullptr);
+    EXPECT_EQ(text("Linked follow-up prompt (optional)")->toPlainText(), "Why?");
+}
+
+TEST_F(FieldStudioTest, ChoiceParsing) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"red, green, , blue,   ", {"red", "green", "blue"}},
+        {" , ,, ", {}},
+        {"a,a", {"a", "a"}},
+        {"\tone\n,two", {"one", "two"}},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(OrraFieldInstrumentView::parseChoices(input), expected) << input;
+}
+
+TEST_F(FieldStudioTest, CollectInputsAndTheirValues) {
+    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(fixedNow());
+    w.instrument = {{"L", "Trust", "likert", "Why?", "Explains", {}}, {"C", "Role", "choice", "", "Explains", {"Lead", "Crew"}},
+                    {"X", "", "Likert", "", "Explains", {}}};
+    w.cases[0].ratings["L"] = {"03", "", "", std::nullopt};
+    w.activeCaseIndex = 0;
+    state.setFieldWorkspaceStorage(w);
+    openStudio(false);
+    go(OrraFieldScreen::collect);
+    ASSERT_NE(findByText<KitLabel>(router.get(), "Collect · P001"), nullptr);
+    for (int n = 1; n <= 5; ++n) EXPECT_FALSE(named<QPushButton>(QString("rating:L:%1").arg(n))->isChecked()) << n;
+    EXPECT_EQ(line("Value")->placeholderText(), "Value"); // "Likert" with a capital is no Likert item
+    EXPECT_NE(findByText<KitLabel>(router.get(), "Untitled Likert item"), nullptr);
+    EXPECT_EQ(named<QComboBox>("rating:C:choice")->currentText(), "Select…");
+    EXPECT_NE(text("Linked explanation"), nullptr) << "any stored value shows the linked explanation";
+
+    click(named<QPushButton>("rating:L:3"));
+    EXPECT_EQ(findEntry(state.fieldWorkspaceStorage().cases[0].ratings, "L")->value, "3");
+    EXPECT_TRUE(named<QPushButton>("rating:L:3")->isChecked());
+    ASSERT_NE(text("Linked explanation"), nullptr);
+    typeInto(text("Linked explanation"), "Good team");
+    EXPECT_EQ(findEntry(state.fieldWorkspaceStorage().cases[0].ratings, "L")->follow, "Good team");
+    EXPECT_NE(findByText<KitLabel>(router.get(), "1/3"), nullptr); // quant answered
+    EXPECT_NE(findByText<KitLabel>(router.get(), "1/1"), nullptr); // linked follow-ups
+
+    auto* picker = named<QComboBox>("rating:C:choice");
+    picker->setCurrentIndex(2);
+    emit picker->activated(2);
+    EXPECT_EQ(findEntry(state.fieldWorkspaceStorage().cases[0].ratings, "C")->value, "Crew");
+}
+
+TEST_F(FieldStudioTest, ArtifactsAndIntegrateFigures) {
+    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(fixedNow());
+    w.study.title = "";
+    w.instrument = {{"L", "Trust", "likert", "Why?", "Explains", {}}};
+    w.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002")};
+    w.cases[0].ratings["L"] = {"4", "Good team", "", std::nullopt};
+    w.cases[1].ratings["L"] = {"5", "", "", std::nullopt};
+    w.cases[0].artifacts = {{"A", "Classroom wall", "Photo", "", std::nullopt}, {"B", "Plan", "", "", std::nullopt}};
+    w.activeCaseIndex = 0;
+    state.setFieldWorkspaceStorage(w);
+    openStudio(false);
+
+    go(OrraFieldScreen::artifacts);
+    EXPECT_NE(findByText<KitLabel>(router.get(), "Photo: Classroom wall"), nullptr);
+    EXPECT_NE(findByText<KitLabel>(router.get(), ": Plan"), nullptr);
+    ASSERT_NE(button("Add artifact"), nullptr);
+    EXPECT_FALSE(button("Add artifact")->isEnabled());
+
+    go(OrraFieldScreen::integrate);
+    EXPECT_NE(findByText<KitLabel>(router.get(), "1 rows"), nullptr);
+    EXPECT_NE(findByText<KitLabel>(router.get(), " - Field Integration Starters"), nullptr);
+    EXPECT_NE(findByText<KitLabel>(router.get(), "2 field cases, 1 linked quant/qual rows"), nullptr);
+}
+
+// The road a researcher takes: a new field study, its instrument, three
+// cases with consent and answers, the package saved and opened again, then
+// the hand-off into a new analysis project.
+TEST_F(FieldStudioTest, FromANewFieldStudyToAnAnalysisProject) {
+    ASSERT_NE(dynamic_cast<OrraStartPage*>(router->currentView()), nullptr);
+    openStudio(); // what the start page's "New Field Study" calls
+    ASSERT_NE(shell(), nullptr);
+    EXPECT_EQ(state.fieldScreen(), OrraFieldScreen::instrument);
+
+    line("Study title")->selectAll();
+    typeInto(line("Study title"), "Harbour Crews");
+    typeInto(text("Purpose"), "Why crews stay.");
+    click(button("Add Likert item"));
+    typeInto(text("Item wording"), "Trust in the crew");
+    typeInto(text("Linked follow-up prompt (optional)"), "Why?");
+    click(button("Add qualitative"));
+    typeInto(text("Qualitative question"), "What keeps you here?");
+    click(button("Next: Cases →"));
+    EXPECT_EQ(state.fieldScreen(), OrraFieldScreen::cases);
+
+    for (int i = 0; i < 3; ++i) {
+        if (i == 0) {
+            auto* picker = named<QComboBox>("casePicker");
+            picker->setCurrentIndex(1);
+            emit picker->activated(1);
+        } else {
+            click(button("+ Add case"));
+        }
+        QCoreApplication::processEvents();
+        typeInto(line("Group / role"), i == 0 ? "Lead" : "Crew");
+        go(OrraFieldScreen::consent);
+        click(toggle("Agreed to participate"));
+        typeInto(line("Participant initials"), QString("P%1").arg(i));
+        go(OrraFieldScreen::collect);
+        click(named<QPushButton>(QString::fromStdString("rating:" + state.fieldWorkspaceStorage().instrument[0].id + ":") +
+                                 QString::number(3 + i)));
+        typeInto(text("Linked explanation"), "Good team");
+        typeInto(text("Response"), "The people.");
+        go(OrraFieldScreen::cases);
+    }
+    const OrraFieldWorkspace collected = state.fieldWorkspaceStorage();
+    ASSERT_EQ(collected.cases.size(), 3u);
+    for (const OrraFieldCase& c : collected.cases) EXPECT_TRUE(c.consent.participate) << c.id;
+    EXPECT_EQ(collected.linkedJointRowCount(), 3);
+
+    dialogs->saveAnswers = {root() / "harbour"};
+    click(button("Save package"));
+    EXPECT_EQ(state.fieldStatusMessage(), "Saved package: harbour.vorrafield");
+    state.startNewFieldStudy(); // Cancel: the study stays
+    dialogs->openAnswers = {root() / "harbour.vorrafield"};
+    click(button("Open package"));
+    EXPECT_EQ(state.fieldStatusMessage(), "Opened package: harbour.vorrafield");
+    EXPECT_EQ(state.fieldWorkspaceStorage().cases.size(), 3u);
+    EXPECT_EQ(state.fieldWorkspaceStorage().study.title, "Harbour Crews");
+
+    go(OrraFieldScreen::analyze);
+    dialogs->saveAnswers = {root() / "harbour-analysis"};
+    click(button("Continue to analysis →"));
+    EXPECT_FALSE(state.isFieldStudioActive());
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::overview);
+    EXPECT_EQ(state.dataset().rowCount(), 3u);
+    EXPECT_EQ(state.statusMessage(), "Field study linked — 3 cases ready in the Explanatory pipeline.");
+    EXPECT_EQ(router->position(), OrraStudioShellView::Position::pipelineShell);
+}
+
+TEST_F(FieldStudioTest, EveryScreenLightAndDark) {
+    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(fixedNow());
+    w.study.title = "Harbour Crews";
+    w.instrument = {{"L", "Trust in the crew", "likert", "Why?", "Explains", {}},
+                    {"C", "Role", "choice", "", "Expands", {"Lead", "Crew"}}};
+    w.prompts = {{"Q", "What keeps you here?", "Expands"}};
+    w.cases[0].ratings["L"] = {"4", "Good team", "", std::nullopt};
+    w.cases[0].artifacts = {{"A", "Harbour map", "Photo", "", std::nullopt}};
+    w.activeCaseIndex = 0;
+    state.setFieldWorkspaceStorage(w);
+    openStudio(false);
+    for (bool dark : {false, true}) {
+        uitest::AppearanceGuard appearance(dark);
+        for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>()) {
+            go(screen);
+            uitest::settle(*router, QSize(1280, 900));
+            const QImage image = uitest::grabAndSave(
+                *router, QString("field-%1-%2").arg(QString::fromUtf8(rawValue(screen).data()), dark ? "dark" : "light"));
+            // The content area is drawn, not left blank.
+            EXPECT_FALSE(image.isNull());
+            EXPECT_NE(shell()->content(), nullptr);
+        }
+    }
+}
+
+} // namespace
+} // namespace orra::apptest

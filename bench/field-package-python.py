@@ -1,0 +1,56 @@
+#!/usr/bin/python3
+"""Python's zipfile (ZIP_STORED) and json on a field package of the shape
+field_package_bench uses: 300 cases x 40 items and 200 MB of media in 400
+files. Times writing (json.dumps of the manifest, pretty and sorted, then
+every entry) and reading (the manifest parsed, every referenced file read).
+Run: taskset -c 2-7 /usr/bin/python3 bench/field-package-python.py"""
+import json
+import random
+import statistics
+import tempfile
+import time
+import zipfile
+
+CASES, ITEMS, FILES, MEDIA = 300, 40, 400, 200 << 20
+random.seed(7)
+items = [{"id": f"ITEM-{i}", "itemText": f"How much do you trust item {i}?", "inputType": "numeric" if i % 3 == 0 else "likert",
+          "choices": [], "linkedPrompt": "Why?" if i % 4 == 0 else "", "defaultDisposition": "Explains"} for i in range(ITEMS)]
+cases = []
+for c in range(CASES):
+    responses = [dict(item, linkedResponse="Because of the team." if i % 4 == 0 else "", disposition="Explains",
+                      likertValue=random.randint(1, 5), numericValue=None, choiceValue=None) for i, item in enumerate(items)]
+    cases.append({"metadata": {"participantID": f"P{c + 1}", "groupRole": "Crew", "siteLocation": "", "sessionDate": "3/4/26"},
+                  "consent": {"agreedToParticipate": True, "agreedToRecord": True, "participantInitials": "AB",
+                              "researcherName": "Rivera", "signedAt": "2026-03-04T05:06:07Z"},
+                  "quantResponses": responses, "standaloneQual": [], "fieldNotes": [],
+                  "artifacts": [{"id": f"A{m}", "title": "Photo", "kind": "Image", "note": "", "fileName": f"photo-{m}.jpg"}
+                                for m in range(c, FILES, CASES)],
+                  "integrationSummary": "", "exemplarQuote": ""})
+manifest = {"format": "vantrel.vorrafield", "version": 2, "exportedAt": "2026-03-04T05:06:07Z",
+            "study": {"title": "Harbour crews", "purpose": "", "consentDraft": ""},
+            "quantInstrument": items, "qualInstrument": [], "cases": cases}
+media = [(f"artifacts/photo-{m}.jpg", bytes([97 + m % 26]) * (MEDIA // FILES)) for m in range(FILES)]
+path = tempfile.mktemp(suffix=".vorrafield")
+
+
+def write():
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as archive:
+        archive.writestr("manifest.json", json.dumps(manifest, indent=2, sort_keys=True))
+        for name, data in media:
+            archive.writestr(name, data)
+
+
+def read():
+    with zipfile.ZipFile(path) as archive:
+        root = json.loads(archive.read("manifest.json"))
+        names = [a["fileName"] for c in root["cases"] for a in c["artifacts"]]
+        return root, [archive.read("artifacts/" + n) for n in names]
+
+
+for label, work in (("write", write), ("read", read)):
+    times = []
+    for _ in range(7):
+        start = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - start)
+    print(f"{label}: median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms")

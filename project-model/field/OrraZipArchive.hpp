@@ -1,0 +1,40 @@
+#pragma once
+
+// The field package's own minimal ZIP kit: writes an archive whose entries are
+// all stored uncompressed, and reads one named entry back by scanning local
+// file headers. Pure functions on buffers; nothing throws or touches files.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orra::OrraZipArchive {
+
+struct Entry {
+    std::string name;      // written as its UTF-8 bytes, unchanged
+    std::string_view data; // must outlive the packStored call
+};
+
+// The format's field widths: no ZIP64 records are written.
+inline constexpr std::size_t maxEntries = 0xFFFF;
+inline constexpr std::size_t maxNameBytes = 0xFFFF;
+inline constexpr std::uint64_t maxArchiveOffset = 0xFFFFFFFFu;
+
+// The whole archive: every entry stored (method 0, flags 0, zero time and
+// date), in list order, then the central directory and the end record.
+// Absent when the input does not fit the format's fields (more than 65,535
+// entries, a name over 65,535 bytes, or local records reaching past 4 GiB).
+std::optional<std::string> packStored(const std::vector<Entry>& entries);
+
+// The bytes of the first entry named `name` (byte for byte). Stored entries
+// are copied; deflated ones (method 8) inflated. Absent when there is no such
+// entry, its name or data is cut off, its method is another one, it declares
+// no size but has a data descriptor, or it holds more than `limit` bytes. A
+// stored empty entry gives the empty buffer.
+std::optional<std::string> extract(std::string_view archive, std::string_view name,
+                                   std::size_t limit = SIZE_MAX);
+
+} // namespace orra::OrraZipArchive

@@ -1,0 +1,85 @@
+#pragma once
+
+// The field package: a ".vorrafield" file that carries one field study between
+// machines (and to and from the tablet app). A stored ZIP archive holding
+// "manifest.json" (the study, both instruments and every case) and the media
+// files under "audio/", "pencil-notes/", "artifacts/" or "media/".
+//
+// The writer follows the package format exactly; the reader is tolerant: a
+// missing or mistyped value takes its default, a wrongly typed element of a
+// list is skipped, and only a package without a readable manifest object is
+// refused. Synchronous, on the caller's thread; no shared state.
+
+#include "project-model/field/OrraFieldWorkspace.hpp"
+
+#include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/support/UserFacingError.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orra {
+
+// what() is the sentence shown to the user.
+class VorraFieldArchiveError : public vantrel::UserFacingError {
+public:
+    enum class Case { writeFailed, unreadablePackage };
+
+    static VorraFieldArchiveError writeFailed(std::string reason);
+    static VorraFieldArchiveError unreadablePackage();
+
+    Case errorCase() const { return case_; }
+    // The reason of writeFailed.
+    const std::optional<std::string>& reason() const { return reason_; }
+
+private:
+    VorraFieldArchiveError(Case errorCase, const std::string& message) : UserFacingError(message), case_(errorCase) {}
+
+    Case case_;
+    std::optional<std::string> reason_;
+};
+
+namespace VorraFieldArchive {
+
+inline constexpr std::string_view packageExtension = "vorrafield";
+
+// Writes the workspace as a package, atomically: a failed write leaves an
+// existing file as it was. Throws VorraFieldArchiveError::writeFailed (the
+// reason "Could not encode manifest." for a text that is not UTF-8, or the
+// system's reason), also for a package beyond the ZIP format's field widths.
+void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::path& to);
+
+// The manifest object written for the workspace at the export time `exportedAt`
+// (its text becomes "exportedAt", every "signedAt" and field note "createdAt").
+nlohmann::json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt);
+
+// Runs of white space become one space; the ends are trimmed.
+std::string clean(std::string_view text);
+
+// The last path component: the text after the last "/".
+std::string_view bareName(std::string_view fileName);
+// A bare name that is safe as a file name of its own: not "", "." or "..",
+// and holding no "/", "\" or NUL. Media under any other name are never
+// written or loaded.
+bool isSafeMediaName(std::string_view name);
+
+// Reads a package. Throws the file's read error, the JSON parser's error
+// (vantrel::json::JSONDecodingError), or VorraFieldArchiveError::unreadablePackage
+// when there is no manifest object. Memory stays within the package's size
+// plus the entries' bounds (the manifest 8 MiB + 8 x size, the media
+// together 256 MiB or 128 x size when more).
+OrraFieldWorkspace readPackage(const std::filesystem::path& from);
+// The same on bytes already in memory.
+OrraFieldWorkspace readPackageBytes(std::string_view bytes);
+
+// The cases as a dataset, through the engine's field-package import of a
+// temporary package (created exclusively, mode 0600, always removed). Absent
+// when the package cannot be written or imported, or yields no column or row.
+std::optional<vantrel::ImportedDataset> importedDataset(const OrraFieldWorkspace& workspace);
+
+} // namespace VorraFieldArchive
+} // namespace orra

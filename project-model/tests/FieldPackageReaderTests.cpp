@@ -1,0 +1,265 @@
+#include "FieldPackageTestSupport.hpp"
+
+#include "project-model/field/OrraFieldWorkspace.hpp"
+#include "project-model/field/VorraFieldArchive.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/JSON.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+
+using namespace orra;
+using fieldtest::ScratchFolder;
+using Json = nlohmann::json;
+
+namespace {
+
+OrraFieldWorkspace read(const Json& manifest, std::vector<std::pair<std::string, std::string>> media = {}) {
+    return VorraFieldArchive::readPackageBytes(fieldtest::packageOf(manifest, std::move(media)));
+}
+
+std::string ratingValue(const OrraFieldWorkspace& w, const std::string& id) {
+    const OrraFieldRating* rating = findEntry(w.cases.at(0).ratings, id);
+    return rating ? rating->value : "<none>";
+}
+
+} // namespace
+
+TEST(FieldPackageReader, DefaultsWithAndWithoutAStudy) {
+    const OrraFieldWorkspace bare = read(Json{{"format", "something else"}, {"version", "x"}});
+    EXPECT_EQ(bare.formatVersion, 1);
+    EXPECT_EQ(bare.study.title, "Untitled Mixed Methods Study");
+    EXPECT_EQ(bare.study.purpose, "Describe the study purpose before field collection begins.");
+    EXPECT_EQ(bare.study.consent, "Participation is voluntary. You may skip any question or stop at any time.");
+    EXPECT_TRUE(bare.study.onDeviceTranscriptionOnly);
+    EXPECT_TRUE(bare.instrument.empty());
+    EXPECT_TRUE(bare.prompts.empty());
+    ASSERT_EQ(bare.cases.size(), 1u);
+    EXPECT_EQ(bare.cases[0].id, "P001");
+    EXPECT_EQ(bare.activeCaseIndex, -1);
+    EXPECT_LE(std::chrono::system_clock::now() - bare.updatedAt, std::chrono::minutes(1));
+
+    const OrraFieldWorkspace withStudy =
+        read(Json::parse(R"({"study":{"title":7,"consentDraft":"Ok."},"cases":[],
+                             "quantInstrument":[{"choices":["a",3,"b"]}],"qualInstrument":[{}]})"));
+    EXPECT_EQ(withStudy.study.title, "Untitled Mixed Methods Study");
+    EXPECT_EQ(withStudy.study.purpose, "");
+    EXPECT_EQ(withStudy.study.consent, "Ok.");
+    ASSERT_EQ(withStudy.instrument.size(), 1u);
+    const OrraFieldInstrumentItem& item = withStudy.instrument[0];
+    EXPECT_EQ(item.id.size(), 36u); // a fresh UUID
+    EXPECT_EQ(item.type, "likert");
+    EXPECT_EQ(item.disposition, "Explains");
+    EXPECT_EQ(item.choices, (std::vector<std::string>{"a", "b"})); // the number is skipped
+    ASSERT_EQ(withStudy.prompts.size(), 1u);
+    EXPECT_EQ(withStudy.prompts[0].disposition, "Expands");
+    EXPECT_EQ(withStudy.cases.size(), 1u);
+}
+
+TEST(FieldPackageReader, CaseIdsKeepTheirPositionsWhenElementsAreSkipped) {
+    Json cases = Json::array({"not a case", Json::object()});
+    for (int i = 2; i < 11; ++i) cases.push_back({{"metadata", {{"participantID", "  K  " + std::to_string(i) + " "}}}});
+    cases.push_back({{"metadata", {{"participantID", "   "}}}, {"consent", "yes"}});
+    const OrraFieldWorkspace w = read(Json{{"cases", cases}});
+    ASSERT_EQ(w.cases.size(), 11u); // the text element is skipped, no other case is lost
+    EXPECT_EQ(w.cases[0].id, "P002");
+    EXPECT_EQ(w.cases[1].id, "K 2");
+    EXPECT_EQ(w.cases[10].id, "P012");
+    EXPECT_FALSE(w.cases[10].consent.participate);
+}
+
+TEST(FieldPackageReader, AnswerTypeAndValueText) {
+    const Json manifest = Json::parse(R"({
+      "quantInstrument": [{"id": "L", "inputType": "likert"}, {"id": "N", "inputType": "numeric"},
+                          {"id": "C", "inputType": "choice"}, {"id": "O", "inputType": "other"}],
+      "cases": [{"quantResponses": [
+        {"id": "L", "inputType": "numeric", "likertValue": 4, "numericValue": 9},
+        {"id": "N", "numericValue": 3.5},
+        {"id": "C", "choiceValue": "Often"},
+        {"id": "O", "likertValue": 1},
+        {"id": "u1", "inputType": "numeric", "numericValue": 7.0},
+        {"id": "u2", "likertValue": true, "numericValue": 5},
+        {"id": "u3", "numericValue": 5},
+        {"id": "u4", "likertValue": null},
+        {"id": "u5", "likertValue": "4"},
+        {"id": "u6", "likertValue": false},
+        {"id": "u7", "likertValue": [1, 2]},
+        {"id": "u8", "likertValue": 12345678901234567890},
+        {"likertValue": 2},
+        {"id": "dup", "likertValue": 1}, {"id": "dup", "likertValue": 2, "linkedResponse": "why", "disposition": "Expands"}
+      ]}]})");
+    const OrraFieldWorkspace w = read(manifest);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"L", "4"},  {"N", "3.5"}, {"C", "Often"}, {"O", ""},  {"u1", "7"},     {"u2", "1"},
+        {"u3", ""},  {"u4", ""},   {"u5", "4"},    {"u6", "0"}, {"u7", "[1,2]"}, {"u8", "12345678901234567890"},
+        {"dup", "2"}};
+    for (const auto& [id, value] : expected) EXPECT_EQ(ratingValue(w, id), value) << id;
+    EXPECT_EQ(w.cases[0].ratings.size(), expected.size()); // the response without an id is skipped
+    EXPECT_EQ(findEntry(w.cases[0].ratings, "dup")->follow, "why");
+}
+
+TEST(FieldPackageReader, NotesAnswersArtifactsAndAudio) {
+    const Json manifest = Json::parse(R"({"cases": [{
+      "standaloneQual": [{"id": "Q1", "response": "Because", "audioAttachment": {"fileName": "a/b/q1.m4a",
+          "durationMs": 1234.9, "markers": [{"id": "M1", "atMs": 10.7, "createdAt": "t", "label": "start", "linkedItemId": 5},
+                                             {"id": "M2", "atMs": "10", "createdAt": "t"}]}},
+                         {"id": "Q2"}, {"response": "no id"}, {"id": "Q3", "audioAttachment": {"fileName": 3}}],
+      "fieldNotes": [7, {"id": "N1", "body": "First", "drawingFileName": "dir/one.png"}, {"body": "Second", "drawingFileName": "two.png"}],
+      "artifacts": [{"title": "Map"}, {"id": "A2", "fileName": "scans/map.pdf", "kind": "Scan", "note": "n"}],
+      "exemplarQuote": "  kept  ", "integrationSummary": 4
+    }]})");
+    const std::vector<std::pair<std::string, std::string>> media = {
+        {"audio/q1.m4a", "audio"}, {"pencil-notes/one.png", ""}, {"artifacts/one.png", "drawing"},
+        {"two.png", "root"}, {"media/map.pdf", "pdf"}, {"media/unreferenced.txt", "x"}};
+    const OrraFieldWorkspace w = read(manifest, media);
+    const OrraFieldCase& c = w.cases.at(0);
+    EXPECT_EQ(c.openResponses, (OrraFieldMap<std::string>{{"Q1", "Because"}, {"Q2", ""}, {"Q3", ""}}));
+    ASSERT_EQ(c.standaloneQualAudioAttachments.size(), 1u);
+    const OrraFieldAudioAttachment& audio = c.standaloneQualAudioAttachments.at("Q1");
+    EXPECT_EQ(audio.fileName, "q1.m4a");
+    EXPECT_EQ(audio.durationMs, 1234);
+    ASSERT_EQ(audio.markers.size(), 1u);
+    EXPECT_EQ(audio.markers[0], (OrraFieldMarker{"M1", 10, "start", "t", std::nullopt, std::nullopt}));
+
+    EXPECT_EQ(c.fieldNote, "First"); // the first object; the number before it is skipped
+    EXPECT_EQ(c.fieldNoteID, "N1");
+    EXPECT_EQ(c.fieldNoteDrawingFileName, "dir/one.png"); // as stored
+    ASSERT_EQ(c.artifacts.size(), 2u);
+    EXPECT_EQ(c.artifacts[0].title, "Map");
+    EXPECT_EQ(c.artifacts[0].kind, "File");
+    EXPECT_EQ(c.artifacts[0].id.size(), 36u);
+    EXPECT_EQ(c.artifacts[1], (OrraFieldArtifact{"A2", "Field artifact", "Scan", "n", std::string("scans/map.pdf")}));
+    EXPECT_EQ(c.exemplarQuote, "  kept  ");
+    EXPECT_EQ(c.integration, "");
+
+    // Media: referenced names only, in walk order; the empty entry is passed over.
+    const std::vector<OrraFieldMediaFile> expectedMedia = {
+        {"q1.m4a", "audio"}, {"one.png", "drawing"}, {"two.png", "root"}, {"map.pdf", "pdf"}};
+    EXPECT_EQ(w.mediaFiles, expectedMedia);
+}
+
+TEST(FieldPackageReader, MediaUnderUnsafeNamesIsNeverLoaded) {
+    const Json manifest = Json::parse(R"({"cases": [{"artifacts": [
+        {"fileName": ".."}, {"fileName": "."}, {"fileName": "a\\b"}, {"fileName": "dir/"}, {"fileName": "ok.txt"}]}]})");
+    const OrraFieldWorkspace w =
+        read(manifest, {{"artifacts/..", "up"}, {"artifacts/.", "dot"}, {"artifacts/a\\b", "bs"}, {"artifacts/", "dir"},
+                        {"artifacts/ok.txt", "fine"}});
+    EXPECT_EQ(w.mediaFiles, (std::vector<OrraFieldMediaFile>{{"ok.txt", "fine"}}));
+}
+
+TEST(FieldPackageReader, PackagesItRefuses) {
+    const std::string notAPackage = "This file is not a valid Vantrel Orra Zarav Adazer package.";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::string manifestBytes = R"({"cases": []})";
+    const std::string whole = *OrraZipArchive::packStored({{"manifest.json", manifestBytes}});
+    const std::vector<Case> unreadable = {
+        {"no manifest", *OrraZipArchive::packStored({{"other.json", "{}"}})},
+        {"manifest cut off", whole.substr(0, 40)},
+        {"manifest an array", *OrraZipArchive::packStored({{"manifest.json", "[1, 2]"}})},
+        {"not a ZIP", "hello"},
+    };
+    for (const Case& c : unreadable) {
+        try {
+            (void)VorraFieldArchive::readPackageBytes(c.bytes);
+            ADD_FAILURE() << c.what << " was read";
+        } catch (const VorraFieldArchiveError& error) {
+            EXPECT_EQ(error.errorCase(), VorraFieldArchiveError::Case::unreadablePackage) << c.what;
+            EXPECT_EQ(error.what(), notAPackage) << c.what;
+        }
+    }
+    EXPECT_THROW((void)VorraFieldArchive::readPackageBytes(*OrraZipArchive::packStored({{"manifest.json", "{oops"}})),
+                 vantrel::json::JSONDecodingError);
+    ScratchFolder folder;
+    EXPECT_THROW((void)VorraFieldArchive::readPackage(folder / "missing.vorrafield"), vantrel::FileReadError);
+}
+
+TEST(FieldPackageReader, AnArchiveCutAfterItsManifestKeepsTheCompleteMedia) {
+    const Json manifest = Json::parse(R"({"cases": [{"artifacts": [{"fileName": "one.txt"}, {"fileName": "two.txt"}]}]})");
+    const std::string package = fieldtest::packageOf(manifest, {{"artifacts/one.txt", "first"}, {"artifacts/two.txt", "second"}});
+    const std::size_t secondDataEnd = package.find("second") + 6;
+    const OrraFieldWorkspace w = VorraFieldArchive::readPackageBytes(std::string_view(package).substr(0, secondDataEnd - 2));
+    EXPECT_EQ(w.mediaFiles, (std::vector<OrraFieldMediaFile>{{"one.txt", "first"}}));
+}
+
+TEST(FieldPackageReader, WriteThenReadDiffersOnlyAsThePackageFormatSays) {
+    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(std::chrono::system_clock::now());
+    w.study = {"Harbour study", "Learn why.", "Consent text.", false};
+    w.instrument = {{"I1", "Trust", "likert", "Q1", "Explains", {}},
+                    {"I2", "Hours", "numeric", "", "Expands", {}},
+                    {"I3", "Role", "choice", "", "Explains", {"Lead", "Crew"}},
+                    {"I4", "Mood", "slider", "", "Explains", {}}};
+    w.prompts = {{"Q1", "Why?", "Expands"}};
+    OrraFieldCase& c = w.cases[0];
+    c.id = " P  001";
+    c.group = "Crew";
+    c.consent = {true, true, "AB", "Rivera"};
+    c.ratings["I1"] = {"4", "Good  team", "", OrraFieldAudioAttachment{"rec/i1.m4a", 900, {{"M", 5, "x", "t", "I1", std::nullopt}}}};
+    c.ratings["I2"] = {"3.50", "", "", std::nullopt};
+    c.ratings["I3"] = {"Lead", "", "Challenges", std::nullopt};
+    c.ratings["I4"] = {"8", "", "", std::nullopt};
+    c.openResponses["Q1"] = "Because.";
+    c.fieldNote = "Note";
+    c.artifacts = {{"A1", "Photo", "Image", "", std::string("/photos/p.jpg")}};
+    w.activeCaseIndex = 0;
+    w.mediaFiles = {{"i1.m4a", "audio"}, {"p.jpg", "jpeg"}, {"unused.bin", "x"}};
+
+    ScratchFolder folder;
+    VorraFieldArchive::writePackage(w, folder / "study.vorrafield");
+    const OrraFieldWorkspace back = VorraFieldArchive::readPackage(folder / "study.vorrafield");
+
+    OrraFieldWorkspace expected = w;
+    expected.study.onDeviceTranscriptionOnly = true;
+    expected.activeCaseIndex = -1;
+    expected.updatedAt = back.updatedAt;
+    OrraFieldCase& e = expected.cases[0];
+    e.id = "P 001";                          // cleaned
+    e.ratings["I1"].follow = "Good team";    // cleaned
+    e.ratings["I1"].disposition = "Explains"; // the item's, written in its place
+    e.ratings["I2"] = {"3.5", "", "Expands", std::nullopt};
+    e.ratings["I4"] = {"", "", "Explains", std::nullopt}; // an answer to an unknown type is lost
+    e.ratings["I1"].audioAttachment->fileName = "i1.m4a";
+    e.artifacts[0].fileName = "p.jpg";
+    e.fieldNoteID = back.cases[0].fieldNoteID; // made at export
+    ASSERT_TRUE(e.fieldNoteID);
+    expected.mediaFiles = {{"i1.m4a", "audio"}, {"p.jpg", "jpeg"}}; // unreferenced media dropped
+    EXPECT_EQ(back, expected);
+}
+
+TEST(FieldPackageHandoff, OneRowPerCaseAndNoTemporaryPackageLeft) {
+    ScratchFolder tmp;
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+
+    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(std::chrono::system_clock::now());
+    w.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}, {"I2", "Hours", "numeric", "", "Explains", {}}};
+    w.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002"), OrraFieldCase::makeDefault("P003")};
+    w.cases[1].ratings["I1"] = {"4", "", "", std::nullopt};
+    w.cases[2].ratings["I2"] = {"3.5", "", "", std::nullopt};
+    const std::optional<vantrel::ImportedDataset> dataset = VorraFieldArchive::importedDataset(w);
+    ASSERT_TRUE(dataset);
+    EXPECT_EQ(dataset->headers, (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate", "I1", "I2"}));
+    ASSERT_EQ(dataset->rowCount(), 3u);
+    EXPECT_EQ(dataset->rows[1][0].view(), "P002");
+    EXPECT_EQ(dataset->rows[1][4].view(), "4");
+    EXPECT_EQ(dataset->rows[2][5].view(), "3.5");
+
+    w.cases.clear();
+    EXPECT_FALSE(VorraFieldArchive::importedDataset(w)) << "a study without cases";
+
+    w.cases = {OrraFieldCase::makeDefault("P001")};
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "write"; });
+    EXPECT_FALSE(VorraFieldArchive::importedDataset(w)) << "a failed write";
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "a temporary package was left behind";
+    if (previous) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+}
