@@ -15,7 +15,7 @@
 
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
-#include "VantrelUI/tests/ui/UiTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <QAbstractButton>
 #include <QCheckBox>
