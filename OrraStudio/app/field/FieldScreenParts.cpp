@@ -6,12 +6,10 @@
 #include "VantrelUI/kit/KitText.hpp"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,28 +28,6 @@ QLineEdit* lineField(const QString& placeholder, const QString& name, TextWrite 
     return field;
 }
 
-GrowingTextField::GrowingTextField(const QString& placeholder, int minLines, int maxLines, QWidget* parent)
-    : QPlainTextEdit(parent), minLines_(minLines), maxLines_(maxLines) {
-    setPlaceholderText(placeholder);
-    setAccessibleName(placeholder);
-    setTabChangesFocus(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
-}
-
-int GrowingTextField::lineCount() const {
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    return std::clamp(lines, minLines_, maxLines_);
-}
-
-QSize GrowingTextField::sizeHint() const {
-    const int frame = 2 * frameWidth() + contentsMargins().top() + contentsMargins().bottom() +
-                      static_cast<int>(2 * document()->documentMargin());
-    return {200, lineCount() * fontMetrics().lineSpacing() + frame};
-}
-
 GrowingTextField* textField(const QString& placeholder, const QString& name, int minLines, int maxLines, TextWrite write) {
     auto* field = new GrowingTextField(placeholder, minLines, maxLines);
     field->setObjectName(name);
@@ -63,10 +39,10 @@ GrowingTextField* textField(const QString& placeholder, const QString& name, int
     return field;
 }
 
-QCheckBox* switchField(const QString& label, const QString& name, std::function<void(bool)> write) {
-    auto* field = new QCheckBox(label);
+OrraSwitch* switchField(const QString& label, const QString& name, std::function<void(bool)> write) {
+    auto* field = new OrraSwitch(label);
     field->setObjectName(name);
-    QObject::connect(field, &QCheckBox::clicked, field, std::move(write));
+    QObject::connect(field, &OrraSwitch::clicked, field, std::move(write));
     return field;
 }
 
@@ -84,7 +60,7 @@ void showText(QPlainTextEdit* field, const std::string& text) {
     field->setProperty("showing", false);
 }
 
-void showFlag(QCheckBox* field, bool value) {
+void showFlag(OrraSwitch* field, bool value) {
     if (field->isChecked() != value) field->setChecked(value);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
-// What the field studio's screens share: text fields bound to the state that
-// never overwrite the one being edited, a growing multi-line field, the page
-// column, a rounded box, and FieldScreen, a screen that is laid out again
-// only when its shape changes and otherwise brings its fields up to date.
+// What the field studio's screens share: fields bound to the state (the kit's
+// growing text field and switch among them) that never overwrite the one being
+// edited, the page column, a rounded box, and FieldScreen, a screen that is
+// laid out again only when its shape changes and otherwise brings its fields
+// up to date.
 
+#include "VantrelUI/kit/GrowingTextField.hpp"
+#include "VantrelUI/kit/OrraSwitch.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
 #include <QPlainTextEdit>
@@ -14,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-class QCheckBox;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -34,28 +36,16 @@ using TextWrite = std::function<void(const std::string&)>;
 // keystroke calls write.
 QLineEdit* lineField(const QString& placeholder, const QString& name, TextWrite write);
 
-// A multi-line field whose height follows its lines between minLines and maxLines.
-class GrowingTextField : public QPlainTextEdit {
-public:
-    GrowingTextField(const QString& placeholder, int minLines, int maxLines, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-private:
-    int lineCount() const;
-    int minLines_;
-    int maxLines_;
-};
 GrowingTextField* textField(const QString& placeholder, const QString& name, int minLines, int maxLines, TextWrite write);
 
 // A switch with its label; every change calls write.
-QCheckBox* switchField(const QString& label, const QString& name, std::function<void(bool)> write);
+OrraSwitch* switchField(const QString& label, const QString& name, std::function<void(bool)> write);
 
 // The state's value into a field, unless the field already shows it or the
 // user is typing in it (a typed trailing comma stays).
 void showText(QLineEdit* field, const std::string& text);
 void showText(QPlainTextEdit* field, const std::string& text);
-void showFlag(QCheckBox* field, bool value);
+void showFlag(OrraSwitch* field, bool value);
 
 // A rounded rectangle in a colour behind its children.
 class RoundedBox : public QWidget {

@@ -6,7 +6,6 @@
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -136,8 +135,8 @@ QWidget* OrraFieldConsentView::content(const OrraFieldCase&) {
 void OrraFieldConsentView::refreshValues() {
     const auto active = state_.fieldWorkspaceStorage().activeCase();
     if (!active) return;
-    if (auto* f = findChild<QCheckBox*>("consentParticipate")) showFlag(f, active->consent.participate);
-    if (auto* f = findChild<QCheckBox*>("consentRecord")) showFlag(f, active->consent.record);
+    if (auto* f = findChild<OrraSwitch*>("consentParticipate")) showFlag(f, active->consent.participate);
+    if (auto* f = findChild<OrraSwitch*>("consentRecord")) showFlag(f, active->consent.record);
     if (auto* f = findChild<QLineEdit*>("consentInitials")) showText(f, active->consent.initials);
     if (auto* f = findChild<QLineEdit*>("consentResearcher")) showText(f, active->consent.researcher);
     if (auto* text = findChild<QLabel*>("consentText")) text->setText(qs(state_.fieldWorkspaceStorage().study.consent));

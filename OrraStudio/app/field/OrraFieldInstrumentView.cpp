@@ -8,7 +8,6 @@
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -319,7 +318,7 @@ void OrraFieldInstrumentView::refreshValues() {
     const OrraFieldWorkspace& w = state_.fieldWorkspaceStorage();
     if (auto* title = findChild<QLineEdit*>("studyTitle")) showText(title, w.study.title);
     if (auto* purpose = findChild<QPlainTextEdit*>("studyPurpose")) showText(purpose, w.study.purpose);
-    if (auto* transcription = findChild<QCheckBox*>("transcription"))
+    if (auto* transcription = findChild<OrraSwitch*>("transcription"))
         showFlag(transcription, w.study.onDeviceTranscriptionOnly);
     const auto shownDisposition = [](const std::string& value) { return qs(value); };
     for (const auto& prompt : w.prompts) {

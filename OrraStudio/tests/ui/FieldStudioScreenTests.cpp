@@ -18,7 +18,6 @@
 #include "testing/ui/UiTestSupport.hpp"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,7 +60,7 @@ protected:
             if (field->placeholderText() == placeholder && field->isVisibleTo(router.get())) return field;
         return nullptr;
     }
-    QCheckBox* toggle(const QString& label) { return findByText<QCheckBox>(router.get(), label); }
+    OrraSwitch* toggle(const QString& label) { return findByText<OrraSwitch>(router.get(), label); }
     // Keys go where the focus is, as they would for a user: a field laid out
     // again while typing keeps receiving them.
     static void typeInto(QWidget* field, const QString& keys) {
