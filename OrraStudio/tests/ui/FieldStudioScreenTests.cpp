@@ -15,14 +15,17 @@
 
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
+#include "testing/LargeFieldStudy.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 namespace orra::apptest {
 namespace {
@@ -334,6 +337,40 @@ TEST_F(FieldStudioTest, EveryScreenLightAndDark) {
             EXPECT_FALSE(image.isNull());
             EXPECT_NE(shell()->content(), nullptr);
         }
+    }
+}
+
+// Run by hand (--gtest_also_run_disabled_tests): a keystroke in the field
+// notes of a large study, from the key to the repainted screen, without and
+// with 200 MB of media.
+TEST_F(FieldStudioTest, DISABLED_MeasureKeystrokeOnLargeStudy) {
+    for (const bool withMedia : {false, true}) {
+        OrraFieldWorkspace study = orra::testing::largeFieldStudy(withMedia);
+        study.activeCaseIndex = 0;
+        state.setFieldWorkspaceStorage(std::move(study));
+        openStudio(false);
+        go(OrraFieldScreen::fieldNotes);
+        auto* note = named<QPlainTextEdit>("fieldNote");
+        ASSERT_NE(note, nullptr);
+        note->setFocus();
+        note->moveCursor(QTextCursor::End);
+        QElapsedTimer timer;
+        qint64 worst = 0;
+        qint64 total = 0;
+        const QString typed = QStringLiteral("harbour");
+        for (const QChar key : typed) {
+            timer.restart();
+            QTest::keyClicks(QApplication::focusWidget(), QString(key));
+            QCoreApplication::processEvents();
+            router->repaint();
+            const qint64 elapsed = timer.elapsed();
+            worst = std::max(worst, elapsed);
+            total += elapsed;
+        }
+        std::printf("[ measure  ] field note keystroke, 300 cases x 40 items%s: mean %lld ms, worst %lld ms over %lld keys\n",
+                    withMedia ? ", 200 MB of media" : "", static_cast<long long>(total / typed.size()),
+                    static_cast<long long>(worst), static_cast<long long>(typed.size()));
+        EXPECT_TRUE(state.fieldWorkspaceStorage().cases[0].fieldNote.ends_with("harbour"));
     }
 }
 
