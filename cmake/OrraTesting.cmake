@@ -11,8 +11,10 @@
 # its own sources carry line tables only: a failing test is still named by
 # file and line, at about two thirds of the compile time of full debug
 # information. Test sources are not optimised either (about 65 % of the
-# compile time of -O2, 60 % of -O1); the libraries under test keep their build
-# type's flags, so what is measured and checked is the code that ships.
+# compile time of -O2, 60 % of -O1); the libraries keep their build type's
+# flags, though an inline or template function that a test file also
+# instantiates may be linked from the test's unoptimised copy. Timings belong
+# in bench/, which builds nothing here.
 
 set(ORRA_TEST_SHARDS 0 CACHE STRING "Run each test binary as this many shards (0: one process per test case)")
 set(ORRA_TEST_FILTER "" CACHE STRING "GoogleTest filter for sharded runs")
