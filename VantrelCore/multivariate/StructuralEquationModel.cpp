@@ -2,6 +2,7 @@
 
 #include "VantrelCore/multivariate/BFGSMinimizer.hpp"
 #include "VantrelCore/multivariate/SEMEstimation.hpp"
+#include "VantrelCore/stats/MathDistributions.hpp"
 
 #include <cmath>
 #include <limits>
@@ -61,12 +62,7 @@ void setZTest(SEMParameter& row) {
     const double se = *row.standardError;
     if (!(se > 0) || !std::isfinite(se)) return;
     row.z = row.estimate / se;
-    if (!std::isfinite(*row.z)) {
-        row.pValue = kNaN;
-        return;
-    }
-    const double p = std::erfc(std::abs(*row.z) / std::sqrt(2.0));
-    row.pValue = p < 0 ? 0.0 : std::min(p, 1.0);
+    row.pValue = MathDistributions::normalTwoSidedPValue(*row.z);
 }
 
 std::vector<AnalysisReadinessIssue> estimatedIssues(const SEMModel& model, std::span<const double> theta,
