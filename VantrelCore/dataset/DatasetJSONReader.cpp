@@ -9,9 +9,8 @@
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <limits>
@@ -259,10 +258,7 @@ bool DatasetReader::scalar(const Scalar& s) {
         break;
     }
     case Kind::dom:
-        if (f.dom->is_array())
-            f.dom->push_back(s.toJSON());
-        else
-            (*f.dom)[f.key] = s.toJSON();
+        json::place(*f.dom, f.key, s.toJSON());
         break;
     case Kind::skip: break;
     }
@@ -343,14 +339,7 @@ bool DatasetReader::startContainer(bool isObject) {
         push({Kind::skip});
         return true;
     case Kind::dom: {
-        DOM child = isObject ? DOM::object() : DOM::array();
-        DOM* slot = nullptr;
-        if (f.dom->is_array()) {
-            f.dom->push_back(std::move(child));
-            slot = &f.dom->back();
-        } else {
-            slot = &((*f.dom)[f.key] = std::move(child));
-        }
+        DOM* slot = &json::place(*f.dom, f.key, isObject ? DOM::object() : DOM::array());
         push({Kind::dom, 0, {}, slot});
         return true;
     }

@@ -133,10 +133,7 @@ bool ArchiveReader::scalar(DOM value) {
     case Kind::rows: failType(indexed("rows", f.index), "an array");
     case Kind::row: failType(indexed(rowPath(), f.index), "a string");
     case Kind::dom:
-        if (f.dom->is_array())
-            f.dom->push_back(std::move(value));
-        else
-            (*f.dom)[f.key] = std::move(value);
+        json::place(*f.dom, f.key, std::move(value));
         break;
     case Kind::skip: break;
     }
@@ -175,14 +172,7 @@ bool ArchiveReader::startContainer(bool isObject) {
         return true;
     case Kind::row: failType(indexed(rowPath(), f.index), "a string");
     case Kind::dom: {
-        DOM child = isObject ? DOM::object() : DOM::array();
-        DOM* slot = nullptr;
-        if (f.dom->is_array()) {
-            f.dom->push_back(std::move(child));
-            slot = &f.dom->back();
-        } else {
-            slot = &((*f.dom)[f.key] = std::move(child));
-        }
+        DOM* slot = &json::place(*f.dom, f.key, isObject ? DOM::object() : DOM::array());
         push({Kind::dom, 0, {}, slot});
         return true;
     }

@@ -26,4 +26,15 @@ template <typename J> void putOptionalNumber(J& object, const std::string& key, 
     if (value) object[key] = numberToJSON<J>(*value);
 }
 
+// Places a value read by a SAX reader into the DOM it is building: appended to
+// an array, or stored under key in an object. Returns the placed value, so a
+// container just opened can be filled next.
+inline nlohmann::json& place(nlohmann::json& parent, const std::string& key, nlohmann::json value) {
+    if (parent.is_array()) {
+        parent.push_back(std::move(value));
+        return parent.back();
+    }
+    return parent[key] = std::move(value);
+}
+
 } // namespace vantrel::json

@@ -249,10 +249,7 @@ bool WorkspaceReader::scalar(DOM&& value) {
         readElement();
         break;
     case Kind::dom:
-        if (f.dom->is_array())
-            f.dom->push_back(std::move(value));
-        else
-            (*f.dom)[f.key] = std::move(value);
+        vantrel::json::place(*f.dom, f.key, std::move(value));
         break;
     case Kind::application: applicationScalar(f.key, value); break;
     case Kind::response: responseScalar(f.key, value); break;
@@ -320,14 +317,7 @@ bool WorkspaceReader::startContainer(bool isObject) {
         return true;
     }
     case Kind::dom: {
-        DOM child = isObject ? DOM::object() : DOM::array();
-        DOM* slot = nullptr;
-        if (f.dom->is_array()) {
-            f.dom->push_back(std::move(child));
-            slot = &f.dom->back();
-        } else {
-            slot = &((*f.dom)[f.key] = std::move(child));
-        }
+        DOM* slot = &vantrel::json::place(*f.dom, f.key, isObject ? DOM::object() : DOM::array());
         push({Kind::dom, {}, slot});
         return true;
     }
