@@ -1,0 +1,142 @@
+// Walking each study design with the inspector's "Next" from Overview to
+// Report Builder: every step shows its own screen, the pivot notice shows on
+// Merge & Compare, and each step and integration screen is photographed in
+// both appearances with records, long texts and markup in them.
+
+#include "SetupScreenTestSupport.hpp"
+
+#include "OrraStudio/app/OrraPipelinePlaceholderView.hpp"
+#include "OrraStudio/app/integration/OrraEvidenceStrengthView.hpp"
+#include "OrraStudio/app/integration/OrraIntegrationConvergenceView.hpp"
+#include "OrraStudio/app/integration/OrraIntegrationJointView.hpp"
+#include "OrraStudio/app/integration/OrraIntegrationOverviewView.hpp"
+#include "OrraStudio/app/integration/OrraIntegrationRigorView.hpp"
+#include "OrraStudio/app/integration/OrraPipelineStepScreens.hpp"
+#include "OrraStudio/app/integration/OrraQualSamplingView.hpp"
+#include "OrraStudio/app/shell/OrraPipelineInspector.hpp"
+#include "OrraStudio/app/shell/OrraScreenFactory.hpp"
+#include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
+
+#include <QTest>
+
+#include <map>
+
+namespace design_walk_tests {
+
+using namespace orra;
+using namespace orra::apptest;
+using vantrel::UUID;
+
+// The class each step screen of this area is built as.
+bool isScreenOf(OrraStudioScreen screen, QWidget* view) {
+    switch (screen) {
+    case OrraStudioScreen::integration: return dynamic_cast<OrraIntegrationOverviewView*>(view);
+    case OrraStudioScreen::integrationJoint: return dynamic_cast<OrraIntegrationJointView*>(view);
+    case OrraStudioScreen::integrationConvergence: return dynamic_cast<OrraIntegrationConvergenceView*>(view);
+    case OrraStudioScreen::integrationRigor: return dynamic_cast<OrraIntegrationRigorView*>(view);
+    case OrraStudioScreen::identifyResults: return dynamic_cast<OrraIdentifyResultsView*>(view);
+    case OrraStudioScreen::qualSampling: return dynamic_cast<OrraQualSamplingView*>(view);
+    case OrraStudioScreen::quantToQualMap: return dynamic_cast<OrraQuantToQualMapView*>(view);
+    case OrraStudioScreen::qualToQuant: return dynamic_cast<OrraQualToQuantView*>(view);
+    case OrraStudioScreen::mergeCompare: return dynamic_cast<OrraMergeCompareView*>(view);
+    case OrraStudioScreen::contextualLens: return dynamic_cast<OrraContextualLensView*>(view);
+    case OrraStudioScreen::metaInferences: return dynamic_cast<OrraMetaInferencesView*>(view);
+    case OrraStudioScreen::evidenceStrength: return dynamic_cast<OrraEvidenceStrengthView*>(view);
+    default: return true; // screens of the other areas, checked by their own tests
+    }
+}
+
+class DesignWalkTest : public SetupScreenTest {};
+
+TEST_F(DesignWalkTest, NextFromOverviewToReportShowsEveryStepsOwnScreen) {
+    openWithCSV("id,score,comment\n1,4,Good\n2,5,Fine\n");
+    for (OrraStudyDesign design : vantrel::allCases<OrraStudyDesign>()) {
+        SCOPED_TRACE(std::string(rawValue(design)));
+        state.applyStudyDesign(design);
+        state.goToPipelineStep(OrraPipelineStepID::overview);
+        OrraStudioPipelineShellView shell(state);
+        uitest::settle(shell, {1320, 860});
+        std::vector<OrraPipelineStepID> walked;
+        while (true) {
+            const OrraPipelineStepID step = state.activePipelineStepID();
+            walked.push_back(step);
+            SCOPED_TRACE(std::string(rawValue(step)));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QWidget* view = shell.contentView();
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(state.selection());
+            EXPECT_TRUE(isScreenOf(*state.selection(), view));
+            // The themes and trustworthiness screens are built with the rest of the qualitative strand.
+            if (*state.selection() != OrraStudioScreen::qualThemes && *state.selection() != OrraStudioScreen::qualTrustworthiness)
+                EXPECT_EQ(dynamic_cast<OrraPipelinePlaceholderView*>(view), nullptr) << "the placeholder is shown";
+            if (auto* merge = dynamic_cast<OrraMergeCompareView*>(view)) {
+                EXPECT_TRUE(merge->pivotNotice()->isVisibleTo(merge));
+                EXPECT_EQ(merge->pivotNotice()->text(), QStringLiteral("Design pivot \u2014 strands meet as equals"));
+            }
+            if (step == OrraPipelineStepID::report) break;
+            ASSERT_TRUE(shell.inspector()->nextButton()->isEnabled());
+            QTest::mouseClick(shell.inspector()->nextButton(), Qt::LeftButton);
+            ASSERT_NE(state.activePipelineStepID(), step);
+        }
+        std::vector<OrraPipelineStepID> listed;
+        for (const auto& step : OrraPipelineBuilder::steps(design))
+            if (step.id != OrraPipelineStepID::start) listed.push_back(step.id);
+        EXPECT_EQ(walked, listed) << "every step from Overview on, in the design's order";
+    }
+}
+
+TEST_F(DesignWalkTest, WithoutAnActiveStepMergeAndCompareShowsNoPivotNotice) {
+    state.openProject(makePackage("Study"));
+    state.applyStudyDesign(OrraStudyDesign::convergent);
+    state.goToPipelineStep(OrraPipelineStepID::mergeCompare);
+    OrraMergeCompareView view(state);
+    EXPECT_TRUE(view.pivotNotice()->isVisibleTo(&view));
+    state.setStudyDesign(OrraStudyDesign::explanatory);
+    EXPECT_FALSE(view.pivotNotice()->isVisibleTo(&view));
+}
+
+// Every screen of this area with records in it, light and dark; the long and
+// marked-up texts must wrap and draw literally.
+TEST_F(DesignWalkTest, ScreensLookFinishedInBothAppearances) {
+    openWithCSV("id,score,comment\n1,4,Good\n2,5,Fine\n");
+    state.applyStudyDesign(OrraStudyDesign::convergent);
+    const UUID theme = UUID::random();
+    OrraQualWorkspace qual = state.qualWorkspaceStorage();
+    qual.themes = {OrraQualTheme{theme, "Workplace support", "", {}, {}}};
+    state.setQualWorkspaceStorage(qual);
+    const std::string longText(600, 'x');
+    OrraIntegrationWorkspace w = state.integrationWorkspaceStorage();
+    const UUID finding = UUID::random();
+    w.quantResultsToExplain = {{finding, "Group gap on <b>engagement</b>", "score", "Means differ by 0.8 points.", "high", true},
+                               {UUID::random(), "Older finding", "", "", "low", false}};
+    w.qualSamplingPlan = {"Critical case", "Teachers at the two extremes.", "Interview six teachers.", {finding}};
+    w.quantToQualLinks = {{UUID::random(), "r = .41 between hours and stress", theme, "Workload explains it."}};
+    w.qualToQuantMeasures = {{UUID::random(), theme, "peer_support", "How often peers help.", "Item 1\nItem 2"}};
+    w.mergeCompareRows = {{UUID::random(), theme, "M = 4.2", "Most praise peers.", "align"}};
+    w.contextualLensReviews = {{UUID::random(), theme, "Rural schools", "Teachers", longText}};
+    w.metaInferences = {{UUID::random(), "Support buffers workload", "Both strands agree.", "F(2, 9) = 4.1; 7 of 9."}};
+    w.convergenceNotes = {OrraConvergenceNote{UUID::random(), "Peers matter", theme, {}, OrraConvergenceType::expansion,
+                                              "F(2, 9) = 4.1", "Seven of nine", "Support matters."}};
+    w.rigorItems[0].isComplete = true;
+    w.integrationNarrative = "Quant and qual agree on support.";
+    w.evidenceStrength = {4, "Adequate sample.", "Rich interviews.", "Joint display built.", "One site only."};
+    state.setIntegrationWorkspaceStorage(w);
+
+    for (OrraStudioScreen screen :
+         {OrraStudioScreen::integration, OrraStudioScreen::integrationConvergence, OrraStudioScreen::integrationRigor,
+          OrraStudioScreen::identifyResults, OrraStudioScreen::qualSampling, OrraStudioScreen::quantToQualMap,
+          OrraStudioScreen::qualToQuant, OrraStudioScreen::mergeCompare, OrraStudioScreen::contextualLens,
+          OrraStudioScreen::metaInferences, OrraStudioScreen::evidenceStrength}) {
+        SCOPED_TRACE(std::string(rawValue(screen)));
+        state.goToPipelineStep(OrraPipelineStepID::mergeCompare);
+        std::unique_ptr<QWidget> view(makePipelineScreen(screen, state));
+        auto* scroll = view->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        screenshots(*view, scroll->widget(), QStringLiteral("step-") + QString::fromUtf8(rawValue(screen).data()));
+        // Nothing runs off the page's right edge at the window's content width.
+        uitest::settle(*view, {900, 800});
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    }
+}
+
+} // namespace design_walk_tests
