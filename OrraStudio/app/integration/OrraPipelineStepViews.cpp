@@ -42,7 +42,20 @@ void PipelineHeader::refresh() {
     title_->setText(titleFromStep_ && step ? qs(step->label) : fixedTitle_);
 }
 
-setup::ScrolledPage pipelineScroll(QWidget* owner) { return setup::makeScrolledPage(owner, 0, 20); }
+setup::ScrolledPage pipelineScroll(QWidget* owner) {
+    setup::ScrolledPage page = setup::makeScrolledPage(owner, 0, 20);
+    // The fields' look once for the whole page: a style sheet per field
+    // costs a style of its own for each, which a page of many rows feels.
+    qual::styleTextField(page.page);
+    return page;
+}
+
+QString shownTitle(const QString& title) {
+    if (title.size() <= maxShownTitle) return title;
+    qsizetype cut = maxShownTitle;
+    if (title.at(cut - 1).isHighSurrogate()) --cut;
+    return title.left(cut) + QChar(0x2026);
+}
 
 QWidget* cardContent(int spacing, QVBoxLayout** column) {
     auto* content = new QWidget;
@@ -84,7 +97,6 @@ GrowingTextField* addTextArea(QVBoxLayout* into, const QString& placeholder, int
                               QWidget* parent) {
     auto* field = new GrowingTextField(placeholder, minimumLines, maximumLines, parent);
     field->setFont(kitFont(13));
-    qual::styleTextField(field);
     into->addWidget(field);
     return field;
 }
@@ -93,7 +105,6 @@ QLineEdit* addLineField(QVBoxLayout* into, const QString& placeholder, QWidget* 
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(placeholder);
     field->setFont(kitFont(13));
-    qual::styleTextField(field);
     field->setMinimumHeight(QFontMetrics(field->font()).height() + 12);
     into->addWidget(field);
     return field;
@@ -151,7 +162,7 @@ void StepRowCard::addActions(std::function<void()> save, std::function<void()> r
 }
 
 void StepRowCard::setHeaderTexts(const QString& title, const QString& tag) {
-    titleLabel()->setText(title);
+    titleLabel()->setText(shownTitle(title));
     if (tagChip()) {
         tagChip()->setText(tag);
         tagChip()->setVisible(!tag.isEmpty());

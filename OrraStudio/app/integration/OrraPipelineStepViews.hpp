@@ -62,8 +62,15 @@ private:
     KitLabel* lede_;
 };
 
-// The scrolled page of a step screen: full width, padding 32, 20 between items.
+// The scrolled page of a step screen: full width, padding 32, 20 between
+// items; the text fields on it take the screens' look.
 setup::ScrolledPage pipelineScroll(QWidget* owner);
+
+// A title as a card or a toggle shows it: texts longer than a screen could
+// show (a hand-edited file may hold any length) end after their first
+// characters in "…"; the record keeps the whole text.
+inline constexpr qsizetype maxShownTitle = 300;
+QString shownTitle(const QString& title);
 
 // A card with the tag "Start here" whose content is the message.
 StudioCard* emptyCard(const QString& title, const QString& message, QWidget* parent = nullptr);

@@ -17,6 +17,9 @@
 #include "OrraStudio/app/shell/OrraScreenFactory.hpp"
 #include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
 
+#include "VantrelCore/support/Files.hpp"
+
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <map>
@@ -136,6 +139,156 @@ TEST_F(DesignWalkTest, ScreensLookFinishedInBothAppearances) {
         // Nothing runs off the page's right edge at the window's content width.
         uitest::settle(*view, {900, 800});
         EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    }
+}
+
+// An integration file edited by hand: values no picker offers, ids that name
+// nothing, ratings far outside the scale, 100,000-character texts and 300
+// records in one list. Every screen shows it, and "Save" on a row or a single
+// record writes every value back as it was.
+class HostileIntegrationFileTest : public SetupScreenTest {
+protected:
+    std::string huge = std::string(100'000, 'w');
+    UUID stale = UUID::random();
+
+    void SetUp() override {
+        state.openProject(makePackage("Hostile"));
+        nlohmann::json file = toJSON(OrraIntegrationWorkspace::makeDefault());
+        auto id = [] { return UUID::random().text(); };
+        file["quantResultsToExplain"] = nlohmann::json::array();
+        for (int i = 0; i < 300; ++i)
+            file["quantResultsToExplain"].push_back({{"id", id()}, {"title", i == 0 ? huge : "<b>r</b>"}, {"variableName", "gone"},
+                                                     {"findingSummary", i == 1 ? huge : ""}, {"priority", "CRITICAL"},
+                                                     {"selectedForFollowUp", true}});
+        file["quantToQualLinks"] = {{{"id", id()}, {"quantLabel", huge}, {"qualThemeID", stale.text()}, {"explanation", ""}}};
+        file["qualToQuantMeasures"] = {{{"id", id()}, {"themeID", stale.text()}, {"proposedVariable", ""},
+                                        {"operationalDefinition", huge}, {"items", ""}}};
+        file["mergeCompareRows"] = {{{"id", id()}, {"themeID", stale.text()}, {"quantSummary", ""}, {"qualSummary", ""},
+                                     {"comparison", "\u00fcber TENSION"}}};
+        file["contextualLensReviews"] = {{{"id", id()}, {"context", huge}, {"voice", ""}, {"consequences", ""}}};
+        file["metaInferences"] = {{{"id", id()}, {"title", huge}, {"inference", ""}, {"supportingEvidence", ""}}};
+        file["qualSamplingPlan"] = {{"strategy", "Snowball"}, {"rationale", huge}, {"targetCases", ""},
+                                    {"linkedResultIDs", {stale.text(), stale.text()}}};
+        file["evidenceStrength"] = {{"overallRating", std::int64_t{1} << 40}, {"quantStrength", huge}, {"qualStrength", ""},
+                                    {"integrationStrength", ""}, {"limitations", ""}};
+        file["convergenceNotes"] = {{{"id", id()}, {"title", huge}, {"themeID", stale.text()}, {"codeIDs", nlohmann::json::array()},
+                                     {"convergenceType", "expansion"}, {"quantEvidence", ""}, {"qualEvidence", ""},
+                                     {"metaInference", ""}, {"createdAt", "2026-01-01T00:00:00Z"}}};
+        file["integrationNarrative"] = huge;
+        std::filesystem::create_directories(*state.projectURL() / "integration");
+        vantrel::Files::writeAtomically(*state.projectURL() / "integration" / "workspace.json", file.dump(2));
+        state.openProject(*state.projectURL());
+        ASSERT_EQ(state.integrationWorkspaceStorage().quantResultsToExplain.size(), 300u) << state.statusMessage().value_or("");
+    }
+};
+
+TEST_F(HostileIntegrationFileTest, EveryScreenShowsItAndSaveWritesItBackUnchanged) {
+    state.applyStudyDesign(OrraStudyDesign::explanatory);
+    const OrraIntegrationWorkspace stored = state.integrationWorkspaceStorage();
+    for (OrraStudioScreen screen :
+         {OrraStudioScreen::integration, OrraStudioScreen::integrationConvergence, OrraStudioScreen::integrationRigor,
+          OrraStudioScreen::identifyResults, OrraStudioScreen::qualSampling, OrraStudioScreen::quantToQualMap,
+          OrraStudioScreen::qualToQuant, OrraStudioScreen::mergeCompare, OrraStudioScreen::contextualLens,
+          OrraStudioScreen::metaInferences, OrraStudioScreen::evidenceStrength}) {
+        SCOPED_TRACE(std::string(rawValue(screen)));
+        std::unique_ptr<QWidget> view(makePipelineScreen(screen, state));
+        uitest::settle(*view, {1100, 800});
+        if (auto* list = dynamic_cast<pipeline::StepListScreen*>(view.get())) {
+            ASSERT_FALSE(list->rows().empty());
+            QTest::mouseClick(list->rows().front()->saveButton(), Qt::LeftButton);
+        } else if (auto* plan = dynamic_cast<OrraQualSamplingView*>(view.get())) {
+            EXPECT_TRUE(plan->findingToggles().size() == 300u);
+            QTest::mouseClick(plan->saveButton(), Qt::LeftButton);
+        } else if (auto* strength = dynamic_cast<OrraEvidenceStrengthView*>(view.get())) {
+            EXPECT_EQ(strength->ratingLabel()->text(), QStringLiteral("Overall strength: 1099511627776/5"));
+            QTest::mouseClick(strength->saveButton(), Qt::LeftButton);
+        } else if (auto* rigor = dynamic_cast<OrraIntegrationRigorView*>(view.get())) {
+            QTest::mouseClick(rigor->saveNarrativeButton(), Qt::LeftButton);
+        }
+        EXPECT_EQ(state.integrationWorkspaceStorage(), stored);
+    }
+    state.flushAreaWrites();
+    auto reread = OrraIntegrationWorkspaceStore::load(*state.projectURL());
+    ASSERT_TRUE(reread);
+    reread->updatedAt = stored.updatedAt;
+    EXPECT_EQ(*reread, stored);
+}
+
+// Run by hand (--gtest_also_run_disabled_tests), offscreen, each time until
+// the window is repainted: a step screen of 100 records of three multi-line
+// fields appears, "Save" on one row, "Next" through each design, and the
+// screens over the hand-edited file above.
+double elapsedMs(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+TEST_F(DesignWalkTest, DISABLED_MeasureStepScreens) {
+    state.openProject(makePackage("Measured"));
+    OrraIntegrationWorkspace w = state.integrationWorkspaceStorage();
+    for (int i = 0; i < 100; ++i)
+        w.contextualLensReviews.push_back({UUID::random(), std::nullopt, "Rural schools, two sites", "Teachers", "Workload"});
+    state.setIntegrationWorkspaceStorage(w);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    uitest::settle(window, {1100, 860});
+    double appear = 0, save = 0;
+    const int runs = 5;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        QWidget* view = makePipelineScreen(OrraStudioScreen::contextualLens, state);
+        const double made = elapsedMs(timer);
+        column->addWidget(view);
+        QCoreApplication::processEvents();
+        const double laid = elapsedMs(timer);
+        window.repaint();
+        appear += elapsedMs(timer);
+        std::printf("[ measure  ] made %.1f ms, laid out %.1f ms, painted %.1f ms\n", made, laid, elapsedMs(timer));
+        auto* list = dynamic_cast<pipeline::StepListScreen*>(view);
+        timer.restart();
+        QTest::mouseClick(list->rows()[50]->saveButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        window.repaint();
+        save += elapsedMs(timer);
+        delete view;
+    }
+    std::printf("[ measure  ] step screen with 100 reviews appears: mean %.1f ms; Save on one row: mean %.1f ms\n",
+                appear / runs, save / runs);
+
+    for (OrraStudyDesign design : vantrel::allCases<OrraStudyDesign>()) {
+        state.applyStudyDesign(design);
+        state.goToPipelineStep(OrraPipelineStepID::overview);
+        OrraStudioPipelineShellView shell(state);
+        uitest::settle(shell, {1320, 860});
+        double worst = 0, total = 0;
+        int steps = 0;
+        while (state.activePipelineStepID() != OrraPipelineStepID::report) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::mouseClick(shell.inspector()->nextButton(), Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            shell.repaint();
+            const double ms = elapsedMs(timer);
+            worst = std::max(worst, ms);
+            total += ms;
+            ++steps;
+        }
+        std::printf("[ measure  ] Next through %s: mean %.1f ms, worst %.1f ms over %d steps\n",
+                    std::string(rawValue(design)).c_str(), total / steps, worst, steps);
+    }
+}
+
+TEST_F(HostileIntegrationFileTest, DISABLED_MeasureScreens) {
+    for (OrraStudioScreen screen :
+         {OrraStudioScreen::integrationConvergence, OrraStudioScreen::integrationRigor, OrraStudioScreen::identifyResults,
+          OrraStudioScreen::qualSampling, OrraStudioScreen::quantToQualMap, OrraStudioScreen::metaInferences,
+          OrraStudioScreen::evidenceStrength}) {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<QWidget> view(makePipelineScreen(screen, state));
+        uitest::settle(*view, {1100, 800});
+        view->repaint();
+        std::printf("[ measure  ] hand-edited file, %s appears: %.1f ms\n", std::string(rawValue(screen)).c_str(),
+                    elapsedMs(timer));
     }
 }
 
