@@ -20,9 +20,9 @@ using orra::testing::optionals;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Labels = std::vector<std::string>;
 
-std::vector<std::string> messages(const AnalysisReadiness& readiness) {
+std::vector<std::string> messages(const AnalysisReadiness &readiness) {
     std::vector<std::string> texts;
-    for (const auto& issue : readiness.issues) texts.push_back(issue.message);
+    for (const auto &issue : readiness.issues) texts.push_back(issue.message);
     return texts;
 }
 
