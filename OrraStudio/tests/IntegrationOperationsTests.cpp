@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 
+namespace integration_operations_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using namespace orra::testing;
@@ -756,3 +757,4 @@ TEST_F(IntegrationOperationsTest, SingleRecordsAreStoredWholeAndTheFileReadsBack
 }
 
 } // namespace
+}  // namespace integration_operations_tests

@@ -37,6 +37,8 @@
 #include <fstream>
 
 namespace orra::apptest {
+namespace pipeline_shell_tests {
+
 namespace {
 
 using Shell = OrraStudioPipelineShellView;
@@ -376,4 +378,5 @@ TEST_F(PipelineShellTest, LooksFinishedInBothAppearances) {
 }
 
 } // namespace
+}  // namespace pipeline_shell_tests
 } // namespace orra::apptest
