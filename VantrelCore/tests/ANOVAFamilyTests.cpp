@@ -152,6 +152,7 @@ TEST(ANCOVATests, NoResult) {
     EXPECT_FALSE(run({1, 2, 4}, {"a", "b", "a"}, {{1, 2, 3}})) << "k + c = n";
     EXPECT_FALSE(run(y6, g6, {x6, {2, 4, 6, 8, 10, 13}}, {"x", "2x"})) << "collinear covariates";
     EXPECT_FALSE(run({3, 5.5, 7, 9.5, 11, 14.5}, g6, {x6})) << "exact fit: y = 1 + 0.5 (b) + 2 x";
+    EXPECT_FALSE(run(std::vector<double>(6, 2.5), g6, {x6})) << "constant outcome";
     EXPECT_FALSE(run(y6, g6, {})) << "no covariate";
     EXPECT_FALSE(run(y6, g6, {x6}, {"x", "y"})) << "names";
     EXPECT_FALSE(run(y6, {"a", "b"}, {x6})) << "lengths";
@@ -359,6 +360,12 @@ TEST(MultivariateANOVA, BlockedAndCautions) {
     EXPECT_EQ(blockedMessage(run({{1, 2, 3, 4, 5, 7}, {1, 2, 3, 4, 5, 7}}, {"a", "a", "a", "b", "b", "b"})),
               "The within-groups error matrix is singular (the outcomes are perfectly collinear within groups). Drop a "
               "redundant outcome or collect more cases.");
+
+    // Group means so far apart that H overflows while E stays finite.
+    EXPECT_EQ(blockedMessage(run({{-1e160, -1e160 + 1e145, -1e160 - 2e145, 1e160, 1e160 + 3e145, 1e160 - 1e145, 1e160},
+                                  {1, 2, 4, 3, 5, 4, 7}},
+                                 {"a", "a", "a", "b", "b", "b", "b"})),
+              "The eigenvalues of the MANOVA matrix could not be computed; the data may be numerically degenerate.");
 
     // Smallest group of 3, 4 and 10 cases with three outcomes.
     for (const int smallest : {3, 4, 10}) {
