@@ -39,6 +39,10 @@ Coded code(std::span<const std::span<const std::string>> columns, std::size_t le
     Coded coded;
     coded.labels.resize(m);
     coded.codes.resize(m);
+    // Most rows are usually complete: room for all of them up front spares
+    // the regrowth copies of long columns.
+    coded.rows.reserve(length);
+    for (auto& codes : coded.codes) codes.reserve(length);
     std::vector<ColumnCoder> coders(m);
     std::vector<std::int32_t> keys(m);
     for (std::size_t row = 0; row < length; ++row) {
