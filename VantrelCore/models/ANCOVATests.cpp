@@ -94,8 +94,8 @@ std::optional<ANCOVAResult> run(std::span<const Value> outcome, std::span<const 
     result.groupF = (ssGroup / static_cast<double>(k - 1)) / mse;
     result.groupDFNumerator = k - 1;
     result.groupDFDenominator = dfError;
-    result.groupPValue = MathDistributions::fRightTailPValue(result.groupF, static_cast<double>(k - 1),
-                                                             static_cast<double>(dfError));
+    result.groupPValue =
+        MathDistributions::fRightTailPValue(result.groupF, static_cast<double>(k - 1), static_cast<double>(dfError));
     const double etaDenominator = ssGroup + fullFit->sse;
     result.partialEtaSquared = etaDenominator > 0 ? ssGroup / etaDenominator : 0.0;
     result.n = n;
@@ -130,8 +130,8 @@ std::optional<ANCOVAResult> run(std::span<const Value> outcome, std::span<const 
     readiness.totalRows = static_cast<std::int64_t>(length);
     readiness.validCases = n;
     readiness.usableGroups = k;
-    readiness.issues = issuesOf(*std::min_element(counts.begin(), counts.end()), dfError,
-                                static_cast<std::int64_t>(length) - n);
+    readiness.issues =
+        issuesOf(*std::min_element(counts.begin(), counts.end()), dfError, static_cast<std::int64_t>(length) - n);
     readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
     return result;
 }

@@ -83,8 +83,11 @@ std::string BayesFactors::evidenceLabel(double bf10, const std::string& alternat
     const bool forAlternative = bf10 >= 1;
     const double ratio = forAlternative ? bf10 : 1 / bf10;
     if (!(ratio >= 1)) return "no evidence either way"; // a negative or NaN factor
-    const char* word = ratio < 3 ? "anecdotal" : ratio < 10 ? "moderate" : ratio < 30 ? "strong"
-                                                          : ratio < 100 ? "very strong" : "extreme";
+    const char* word = ratio < 3     ? "anecdotal"
+                       : ratio < 10  ? "moderate"
+                       : ratio < 30  ? "strong"
+                       : ratio < 100 ? "very strong"
+                                     : "extreme";
     return std::string(word) + " evidence for " + (forAlternative ? alternative : null);
 }
 

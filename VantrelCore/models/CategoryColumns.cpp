@@ -33,8 +33,7 @@ struct ColumnCoder {
 
 } // namespace
 
-Coded code(std::span<const std::span<const std::string>> columns, std::size_t length,
-           std::span<const char> rowUsable) {
+Coded code(std::span<const std::span<const std::string>> columns, std::size_t length, std::span<const char> rowUsable) {
     const std::size_t m = columns.size();
     Coded coded;
     coded.labels.resize(m);

@@ -30,11 +30,14 @@ std::optional<CrossTabResult> crosstab(std::span<const std::string> rowCategorie
     AnalysisReadiness& readiness = result.readiness;
     if (r == 1 || c == 1)
         readiness.issues.push_back(
-            {caution, "One variable has only a single observed category; the table has no cross dimension to compare."});
+            {caution,
+             "One variable has only a single observed category; the table has no cross dimension to compare."});
     const auto excluded = static_cast<std::int64_t>(rowCategories.size()) - table->total;
-    if (excluded >= 1) readiness.issues.push_back({caution, numtext::integer(excluded) + " pairs were excluded as missing."});
+    if (excluded >= 1)
+        readiness.issues.push_back({caution, numtext::integer(excluded) + " pairs were excluded as missing."});
     readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
-    readiness.minimumRequired = "at least one complete pair; at least two categories per variable for a cross comparison";
+    readiness.minimumRequired =
+        "at least one complete pair; at least two categories per variable for a cross comparison";
     readiness.totalRows = static_cast<std::int64_t>(rowCategories.size());
     readiness.validCases = table->total;
     readiness.usableGroups = static_cast<std::int64_t>(r * c);

@@ -250,7 +250,8 @@ std::optional<FactorialANOVAResult> run(std::span<const Value> outcome,
                                             : MathDistributions::fRightTailPValue(f, static_cast<double>(term.df),
                                                                                   static_cast<double>(dfError));
         const double etaDenominator = ss + sseFull;
-        result.effects.push_back({term.name, ss, term.df, ms, f, pValue, etaDenominator > 0 ? ss / etaDenominator : 0.0});
+        result.effects.push_back(
+            {term.name, ss, term.df, ms, f, pValue, etaDenominator > 0 ? ss / etaDenominator : 0.0});
     }
     result.effects.push_back({"Error", sseFull, dfError, mse, std::nullopt, std::nullopt, std::nullopt});
     result.effects.push_back({"Total", sst, n - 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
@@ -284,6 +285,16 @@ std::optional<FactorialANOVAResult> run(std::span<const Value> outcome,
     return result;
 }
 
+template <typename Value>
+std::optional<FactorialANOVAResult> runTwoWay(std::span<const Value> outcome, std::span<const std::string> factorA,
+                                              std::span<const std::string> factorB, const std::string& factorAName,
+                                              const std::string& factorBName) {
+    const std::vector<std::vector<std::string>> factors{{factorA.begin(), factorA.end()},
+                                                        {factorB.begin(), factorB.end()}};
+    const std::string names[] = {factorAName, factorBName};
+    return run(outcome, std::span<const std::vector<std::string>>(factors), names);
+}
+
 } // namespace
 
 std::optional<FactorialANOVAResult> nWay(std::span<const std::optional<double>> outcome,
@@ -301,19 +312,13 @@ std::optional<FactorialANOVAResult> nWay(std::span<const double> outcome,
 std::optional<FactorialANOVAResult> twoWay(std::span<const std::optional<double>> outcome,
                                            std::span<const std::string> factorA, std::span<const std::string> factorB,
                                            const std::string& factorAName, const std::string& factorBName) {
-    const std::vector<std::vector<std::string>> factors{{factorA.begin(), factorA.end()},
-                                                        {factorB.begin(), factorB.end()}};
-    const std::string names[] = {factorAName, factorBName};
-    return run(outcome, std::span<const std::vector<std::string>>(factors), names);
+    return runTwoWay(outcome, factorA, factorB, factorAName, factorBName);
 }
 
 std::optional<FactorialANOVAResult> twoWay(std::span<const double> outcome, std::span<const std::string> factorA,
                                            std::span<const std::string> factorB, const std::string& factorAName,
                                            const std::string& factorBName) {
-    const std::vector<std::vector<std::string>> factors{{factorA.begin(), factorA.end()},
-                                                        {factorB.begin(), factorB.end()}};
-    const std::string names[] = {factorAName, factorBName};
-    return run(outcome, std::span<const std::vector<std::string>>(factors), names);
+    return runTwoWay(outcome, factorA, factorB, factorAName, factorBName);
 }
 
 } // namespace vantrel::FactorialANOVATests

@@ -46,8 +46,8 @@ std::optional<FisherExactResult> test(std::int64_t a, std::int64_t b, std::int64
     result.pValue = clampProbability(twoSided);
     result.oneSidedPValue = clampProbability(std::min(lower, upper));
     if (b >= 1 && c >= 1)
-        result.oddsRatio = (static_cast<double>(a) * static_cast<double>(d)) /
-                           (static_cast<double>(b) * static_cast<double>(c));
+        result.oddsRatio =
+            (static_cast<double>(a) * static_cast<double>(d)) / (static_cast<double>(b) * static_cast<double>(c));
 
     using enum AnalysisReadinessStatus;
     AnalysisReadiness& readiness = result.readiness;

@@ -20,7 +20,8 @@ AnalysisReadiness readinessOf(std::int64_t total, std::int64_t k, std::int64_t l
                                                  "hold."});
     if (total < 5 * k)
         readiness.issues.push_back({caution, "Total count " + numtext::integer(total) + " is small relative to " +
-                                                 numtext::integer(k) + " categories; treat the result as exploratory."});
+                                                 numtext::integer(k) +
+                                                 " categories; treat the result as exploratory."});
     readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
     readiness.minimumRequired =
         "at least 2 categories with a positive total count; expected cells of at least 5 for a reliable approximation";

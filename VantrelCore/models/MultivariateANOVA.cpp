@@ -82,8 +82,8 @@ void fillStatistics(MANOVAResult& result, std::span<const double> lambda) {
     }
     const double pillaiDF1 = s * (2 * a + s + 1);
     const double pillaiDF2 = s * (2 * b + s + 1);
-    result.pillai = statistic("Pillai's trace", pillai,
-                              ((2 * b + s + 1) / (2 * a + s + 1)) * pillai / (s - pillai), pillaiDF1, pillaiDF2);
+    result.pillai = statistic("Pillai's trace", pillai, ((2 * b + s + 1) / (2 * a + s + 1)) * pillai / (s - pillai),
+                              pillaiDF1, pillaiDF2);
 
     const double tDenominator = p * p + vh * vh - 5;
     const double t = tDenominator > 0 ? std::sqrt((p * p * vh * vh - 4) / tDenominator) : 1.0;
@@ -147,11 +147,11 @@ std::optional<MANOVAResult> run(std::span<const std::vector<Value>> dependentCol
     const std::string pText = numtext::integer(static_cast<std::int64_t>(p));
 
     if (k < 2)
-        return block(result, "A MANOVA needs two or more groups; only " + numtext::integer(k) +
-                                 " group(s) had complete data.");
+        return block(result,
+                     "A MANOVA needs two or more groups; only " + numtext::integer(k) + " group(s) had complete data.");
     if (!(k + static_cast<std::int64_t>(p) < N))
-        return block(result, "Too few complete cases (" + numtext::integer(N) + ") for " + pText +
-                                 " outcomes across " + numtext::integer(k) +
+        return block(result, "Too few complete cases (" + numtext::integer(N) + ") for " + pText + " outcomes across " +
+                                 numtext::integer(k) +
                                  " groups. The within-groups error matrix cannot be inverted; collect more cases or "
                                  "reduce the number of outcomes.");
 
@@ -177,8 +177,8 @@ std::optional<MANOVAResult> run(std::span<const std::vector<Value>> dependentCol
     for (std::int64_t g = 0; g < k; ++g)
         for (std::size_t a = 0; a < p; ++a)
             for (std::size_t b = 0; b < p; ++b)
-                H[a * p + b] += static_cast<double>(counts[g]) * (means[g * p + a] - grand[a]) *
-                                (means[g * p + b] - grand[b]);
+                H[a * p + b] +=
+                    static_cast<double>(counts[g]) * (means[g * p + a] - grand[a]) * (means[g * p + b] - grand[b]);
     for (std::int64_t i = 0; i < N; ++i) {
         for (std::size_t j = 0; j < p; ++j)
             x[j] = CompleteCases::valueOf(dependentColumns[j][coded.rows[i]]) - means[groupOf[i] * p + j];
@@ -195,8 +195,9 @@ std::optional<MANOVAResult> run(std::span<const std::vector<Value>> dependentCol
         for (std::size_t j = i + 1; j < p; ++j) A[i * p + j] = A[j * p + i] = (A[i * p + j] + A[j * p + i]) / 2;
     auto eigen = LinearAlgebra::symmetricEigen(A, static_cast<std::int64_t>(p));
     if (!eigen)
-        return block(result,
-                     "The eigenvalues of the MANOVA matrix could not be computed; the data may be numerically degenerate.");
+        return block(
+            result,
+            "The eigenvalues of the MANOVA matrix could not be computed; the data may be numerically degenerate.");
     for (double& l : eigen->values) l = std::max(l, 0.0);
     fillStatistics(result, eigen->values);
 

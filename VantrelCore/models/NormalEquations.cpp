@@ -49,8 +49,7 @@ std::optional<Fit> fit(std::span<const double> X, std::int64_t rows, std::int64_
     for (std::int64_t j = 0; j < cols; ++j) result.coefficients[j] += step[j];
     e = residuals(X, rows, cols, result.coefficients, y);
     for (const double r : e) result.sse += r * r;
-    if (std::sqrt(result.sse) <= roundingNorm(rows, cols, norm(y), norm(X), norm(result.coefficients)))
-        result.sse = 0;
+    if (std::sqrt(result.sse) <= roundingNorm(rows, cols, norm(y), norm(X), norm(result.coefficients))) result.sse = 0;
     result.inverseGram = std::move(*inverse);
     return result;
 }

@@ -43,7 +43,8 @@ std::vector<double> fitResiduals(std::span<const double> X, std::int64_t rows, s
     for (const double x : X) xx += x * x;
     double bb = 0;
     for (const double c : b) bb += c * c;
-    if (std::sqrt(sse) <= NormalEquations::roundingNorm(rows, cols, std::sqrt(yy), std::sqrt(xx), std::sqrt(bb))) std::fill(e.begin(), e.end(), 0.0);
+    const double rounding = NormalEquations::roundingNorm(rows, cols, std::sqrt(yy), std::sqrt(xx), std::sqrt(bb));
+    if (std::sqrt(sse) <= rounding) std::fill(e.begin(), e.end(), 0.0);
     return e;
 }
 

@@ -124,8 +124,8 @@ std::optional<RMANOVAResult> run(std::span<const std::vector<Value>> columns,
     result.partialEtaSquared = etaDenominator > 0 ? result.ssConditions / etaDenominator : 0.0;
 
     const std::vector<double> covariance = sampleCovarianceMatrix(values, n, k, result.conditionMeans);
-    const auto eigen = LinearAlgebra::symmetricEigen(
-        contrastCovariance(orthonormalContrasts(k), covariance, k), static_cast<std::int64_t>(k - 1));
+    const auto eigen = LinearAlgebra::symmetricEigen(contrastCovariance(orthonormalContrasts(k), covariance, k),
+                                                     static_cast<std::int64_t>(k - 1));
     double sum = 0, sumSquares = 0, product = 1;
     if (eigen)
         for (const double l : eigen->values) {

@@ -130,20 +130,19 @@ TEST(ANCOVATests, ThinGroupsAndLabels) {
     EXPECT_EQ(result->adjustedMeans[0].n, 10);
     EXPECT_EQ(result->adjustedMeans[1].group, "Caf\u00e9") << "case is kept";
     EXPECT_EQ(result->groupDFDenominator, 15 - 2 - 2);
-    EXPECT_EQ(messages(result->readiness),
-              (std::vector<std::string>{
-                  "The smallest group has only 5 cases. Adjusted means and the group F test are unstable with thin "
-                  "cells; treat this as exploratory.",
-                  "Error degrees of freedom are low (11); standard errors and p-values are imprecise on a small sample.",
-                  "1 row(s) were dropped because the outcome, group, or a covariate was missing.", kCausal}));
+    EXPECT_EQ(
+        messages(result->readiness),
+        (std::vector<std::string>{
+            "The smallest group has only 5 cases. Adjusted means and the group F test are unstable with thin "
+            "cells; treat this as exploratory.",
+            "Error degrees of freedom are low (11); standard errors and p-values are imprecise on a small sample.",
+            "1 row(s) were dropped because the outcome, group, or a covariate was missing.", kCausal}));
 }
 
 TEST(ANCOVATests, NoResult) {
     const std::vector<std::string> names{"x"};
     const auto run = [&](std::vector<double> y, std::vector<std::string> g, std::vector<std::vector<double>> x,
-                         std::vector<std::string> n = {"x"}) {
-        return ANCOVATests::test(y, g, x, n, "g");
-    };
+                         std::vector<std::string> n = {"x"}) { return ANCOVATests::test(y, g, x, n, "g"); };
     const std::vector<double> y6{1, 2.5, 2, 4, 3.7, 5};
     const std::vector<std::string> g6{"a", "b", "a", "b", "a", "b"};
     const std::vector<double> x6{1, 2, 3, 4, 5, 6.5};
@@ -383,9 +382,9 @@ TEST(MultivariateANOVA, BlockedAndCautions) {
         EXPECT_EQ(mentions(result->readiness, "The smallest group has only 4 cases. The MANOVA test statistics are "
                                               "unstable with thin cells"),
                   smallest == 4);
-        EXPECT_EQ(mentions(result->readiness, "Error degrees of freedom are low (" +
-                                                  std::to_string(smallest + 10) + ")"),
-                  smallest + 10 <= 19);
+        EXPECT_EQ(
+            mentions(result->readiness, "Error degrees of freedom are low (" + std::to_string(smallest + 10) + ")"),
+            smallest + 10 <= 19);
     }
     // Non-finite outcomes and missing labels drop their rows.
     const auto dropped = run({{1, 2, 3, 4, 5, 6, 7, kInf, 9}, {2, 1, 4, 3, 6, 5, 9, 1, 2}},
@@ -475,14 +474,15 @@ TEST(RepeatedMeasuresANOVA, TwoConditionsAndDegenerateData) {
     EXPECT_GT(zero->ssConditions, 0);
     EXPECT_EQ(zero->conditionMeans, (std::vector<double>{1.5, 2.5, 3.5}));
     EXPECT_EQ(zero->readiness.status, blocked);
-    EXPECT_EQ(messages(zero->readiness),
-              (std::vector<std::string>{
-                  "Only 2 complete subjects. Mauchly's test and the F test are imprecise with a small sample; treat "
-                  "this as exploratory.",
-                  "Mauchly's sphericity test could not be computed; the Greenhouse-Geisser corrected p value is used "
-                  "as the conservative default.",
-                  "The within-subject error variance is zero, so the F ratio is undefined (the conditions separate "
-                  "every subject perfectly). This usually means too few subjects or duplicated rows; check the data."}));
+    EXPECT_EQ(
+        messages(zero->readiness),
+        (std::vector<std::string>{
+            "Only 2 complete subjects. Mauchly's test and the F test are imprecise with a small sample; treat "
+            "this as exploratory.",
+            "Mauchly's sphericity test could not be computed; the Greenhouse-Geisser corrected p value is used "
+            "as the conservative default.",
+            "The within-subject error variance is zero, so the F ratio is undefined (the conditions separate "
+            "every subject perfectly). This usually means too few subjects or duplicated rows; check the data."}));
 
     const auto flat = repeated({{4, 4, 4}, {4, 4, 4}});
     ASSERT_TRUE(flat);
@@ -493,8 +493,8 @@ TEST(RepeatedMeasuresANOVA, TwoConditionsAndDegenerateData) {
     EXPECT_EQ(flat->pairwise[0].t, 0);
 
     // NaN, infinite and absent measurements drop their subject.
-    const std::vector<std::vector<std::optional<double>>> gaps{{1, 2, kMissing, 4, 5}, {2, 2, 3, std::nullopt, 7},
-                                                               {3, 5, 4, 6, -kInf}};
+    const std::vector<std::vector<std::optional<double>>> gaps{
+        {1, 2, kMissing, 4, 5}, {2, 2, 3, std::nullopt, 7}, {3, 5, 4, 6, -kInf}};
     const auto dropped = RepeatedMeasuresANOVA::test(gaps, std::vector<std::string>{"a", "b", "c"});
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->n, 2);
@@ -503,8 +503,8 @@ TEST(RepeatedMeasuresANOVA, TwoConditionsAndDegenerateData) {
     EXPECT_FALSE(repeated({{1, 2, 3}}));
     EXPECT_FALSE(repeated({{1, 2, 3}, {1, 2}}));
     EXPECT_FALSE(repeated({{}, {}}));
-    EXPECT_FALSE(RepeatedMeasuresANOVA::test(std::vector<std::vector<double>>{{1, 2}, {3, 4}},
-                                             std::vector<std::string>{"a"}));
+    EXPECT_FALSE(
+        RepeatedMeasuresANOVA::test(std::vector<std::vector<double>>{{1, 2}, {3, 4}}, std::vector<std::string>{"a"}));
     std::vector<std::vector<double>> oneComplete(2, std::vector<double>(10, kMissing));
     oneComplete[0][3] = oneComplete[1][3] = 1;
     EXPECT_FALSE(repeated(oneComplete));

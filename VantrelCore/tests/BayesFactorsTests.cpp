@@ -29,12 +29,14 @@ TEST(BayesFactors, EqualBayesFactorPackage) {
         EXPECT_DOUBLE_EQ(r->bf10, std::exp(r->logBF10));
     }
     for (const auto& c : kAnovaBF) {
-        const auto r = BayesFactors::oneWayAnovaBF(c[0], static_cast<std::int64_t>(c[1]), static_cast<std::int64_t>(c[2]), c[3]);
+        const auto r =
+            BayesFactors::oneWayAnovaBF(c[0], static_cast<std::int64_t>(c[1]), static_cast<std::int64_t>(c[2]), c[3]);
         ASSERT_TRUE(r);
         EXPECT_NEAR(r->bf10 / c[4], 1, 1e-3) << "oneWayAOV.Fstat F = " << c[0];
     }
     for (const auto& c : kLinearBF) {
-        const auto r = BayesFactors::gPriorLinearModel(static_cast<std::int64_t>(c[0]), static_cast<std::int64_t>(c[1]), c[2], c[3]);
+        const auto r = BayesFactors::gPriorLinearModel(static_cast<std::int64_t>(c[0]), static_cast<std::int64_t>(c[1]),
+                                                       c[2], c[3]);
         ASSERT_TRUE(r);
         EXPECT_NEAR(r->bf10 / c[4], 1, 1e-3) << "linearReg.R2stat R2 = " << c[2];
     }
@@ -49,12 +51,17 @@ TEST(BayesFactors, EqualBayesFactorPackage) {
 
 TEST(BayesFactors, IntegrationPrecision) {
     for (const auto& c : kJZSQuadrature)
-        EXPECT_NEAR(BayesFactors::jzsTTest(c[0], static_cast<std::int64_t>(c[1]), secondSample(c[2]), c[3])->logBF10, c[4], 1e-10);
-    for (const auto& c : kAnovaQuadrature)
-        EXPECT_NEAR(BayesFactors::oneWayAnovaBF(c[0], static_cast<std::int64_t>(c[1]), static_cast<std::int64_t>(c[2]), c[3])->logBF10,
+        EXPECT_NEAR(BayesFactors::jzsTTest(c[0], static_cast<std::int64_t>(c[1]), secondSample(c[2]), c[3])->logBF10,
                     c[4], 1e-10);
+    for (const auto& c : kAnovaQuadrature)
+        EXPECT_NEAR(
+            BayesFactors::oneWayAnovaBF(c[0], static_cast<std::int64_t>(c[1]), static_cast<std::int64_t>(c[2]), c[3])
+                ->logBF10,
+            c[4], 1e-10);
     for (const auto& c : kLinearQuadrature)
-        EXPECT_NEAR(BayesFactors::gPriorLinearModel(static_cast<std::int64_t>(c[0]), static_cast<std::int64_t>(c[1]), c[2], c[3])->logBF10,
+        EXPECT_NEAR(BayesFactors::gPriorLinearModel(static_cast<std::int64_t>(c[0]), static_cast<std::int64_t>(c[1]),
+                                                    c[2], c[3])
+                        ->logBF10,
                     c[4], 1e-10);
 }
 
@@ -95,10 +102,17 @@ TEST(BayesFactors, EvidenceLabels) {
         double bf10;
         const char* label;
     } cases[] = {
-        {1, "anecdotal evidence for H1"},    {2.99, "anecdotal evidence for H1"},  {3, "moderate evidence for H1"},
-        {10, "strong evidence for H1"},      {30, "very strong evidence for H1"}, {100, "extreme evidence for H1"},
-        {0.2, "moderate evidence for H0"},   {0.5, "anecdotal evidence for H0"},  {0, "extreme evidence for H0"},
-        {-1, "no evidence either way"},      {std::numeric_limits<double>::quiet_NaN(), "no evidence either way"},
+        {1, "anecdotal evidence for H1"},
+        {2.99, "anecdotal evidence for H1"},
+        {3, "moderate evidence for H1"},
+        {10, "strong evidence for H1"},
+        {30, "very strong evidence for H1"},
+        {100, "extreme evidence for H1"},
+        {0.2, "moderate evidence for H0"},
+        {0.5, "anecdotal evidence for H0"},
+        {0, "extreme evidence for H0"},
+        {-1, "no evidence either way"},
+        {std::numeric_limits<double>::quiet_NaN(), "no evidence either way"},
     };
     for (const auto& c : cases) EXPECT_EQ(BayesFactors::evidenceLabel(c.bf10, "H1", "H0"), c.label) << c.bf10;
 }

@@ -220,16 +220,19 @@ TEST(GoodnessOfFit, WarningsLabelsAndProportions) {
               (Texts{"2 of 2 expected cells are below 5; the chi-square approximation may not hold.",
                      "Total count 4 is small relative to 2 categories; treat the result as exploratory."}));
 
-    const auto flat = GoodnessOfFit::chiSquare(std::vector<std::int64_t>{10, 10, 10, 10}, Texts{"a", "b", "c"}, std::nullopt);
+    const auto flat =
+        GoodnessOfFit::chiSquare(std::vector<std::int64_t>{10, 10, 10, 10}, Texts{"a", "b", "c"}, std::nullopt);
     ASSERT_TRUE(flat);
     EXPECT_EQ(flat->categoryLabels, (Texts{"Category 1", "Category 2", "Category 3", "Category 4"}));
     EXPECT_EQ(flat->readiness.status, ready);
 
-    const auto ignored = GoodnessOfFit::chiSquare(std::vector<std::int64_t>{10, 20}, std::nullopt,
-                                                  std::vector<double>{0.5, 0.25, 0.25});
+    const auto ignored =
+        GoodnessOfFit::chiSquare(std::vector<std::int64_t>{10, 20}, std::nullopt, std::vector<double>{0.5, 0.25, 0.25});
     ASSERT_TRUE(ignored);
     EXPECT_EQ(ignored->expected, (std::vector<double>{15, 15})) << "a list of the wrong length is ignored";
-    EXPECT_EQ(GoodnessOfFit::chiSquare(std::vector<std::int64_t>{5, 15}, std::nullopt, std::vector<double>{1, 3})->statistic, 0);
+    EXPECT_EQ(
+        GoodnessOfFit::chiSquare(std::vector<std::int64_t>{5, 15}, std::nullopt, std::vector<double>{1, 3})->statistic,
+        0);
 
     EXPECT_FALSE(GoodnessOfFit::chiSquare(std::vector<std::int64_t>{5, 5}, std::nullopt, std::vector<double>{0.5, 0}));
     EXPECT_FALSE(GoodnessOfFit::chiSquare(std::vector<std::int64_t>{5}, std::nullopt, std::nullopt));
@@ -247,7 +250,8 @@ TEST(GoodnessOfFit, TextColumnWithWeights) {
     EXPECT_EQ(result->expected, (std::vector<double>{1.5, 1.5})) << "a weight of an unseen text is not summed";
     EXPECT_EQ(result->readiness.totalRows, 3);
     EXPECT_FALSE(GoodnessOfFit::chiSquare(texts, std::map<std::string, double>{{"b", 1}})) << "no weight for a";
-    EXPECT_TRUE(GoodnessOfFit::chiSquare(Texts{"\u00e9", "b", "e\u0301"}, std::map<std::string, double>{{"e\u0301", 1}, {"b", 2}}))
+    EXPECT_TRUE(GoodnessOfFit::chiSquare(Texts{"\u00e9", "b", "e\u0301"},
+                                         std::map<std::string, double>{{"e\u0301", 1}, {"b", 2}}))
         << "weights match under canonical equivalence";
     EXPECT_FALSE(GoodnessOfFit::chiSquare(Texts{"a", "a", ""}, std::nullopt)) << "one category";
 }
