@@ -17,14 +17,15 @@ std::optional<std::int64_t> secondSample(double n2) {
     return n2 == 0 ? std::nullopt : std::optional<std::int64_t>(static_cast<std::int64_t>(n2));
 }
 
-// BayesFactor integrates with R's integrate (relative tolerance 1.2e-4): its
-// factors are matched to 1e-3; the engine's own rule is checked against
-// scipy's adaptive quadrature of the same integrands to 1e-10 on log BF10.
+// BayesFactor integrates with R's integrate (relative tolerance 1.2e-4), yet
+// its factors agree with ours to about 1e-12 on these inputs: they are matched
+// to 1e-6. The engine's own rule is checked against scipy's adaptive
+// quadrature of the same integrands to 1e-10 on log BF10.
 TEST(BayesFactors, EqualBayesFactorPackage) {
     for (const auto& c : kJZS) {
         const auto r = BayesFactors::jzsTTest(c[0], static_cast<std::int64_t>(c[1]), secondSample(c[2]), c[3]);
         ASSERT_TRUE(r);
-        EXPECT_NEAR(r->bf10 / c[4], 1, 1e-3) << "ttest.tstat t = " << c[0];
+        EXPECT_NEAR(r->bf10 / c[4], 1, 1e-6) << "ttest.tstat t = " << c[0];
         EXPECT_EQ(r->rscale, c[3]);
         EXPECT_DOUBLE_EQ(r->bf10, std::exp(r->logBF10));
     }
@@ -32,18 +33,18 @@ TEST(BayesFactors, EqualBayesFactorPackage) {
         const auto r =
             BayesFactors::oneWayAnovaBF(c[0], static_cast<std::int64_t>(c[1]), static_cast<std::int64_t>(c[2]), c[3]);
         ASSERT_TRUE(r);
-        EXPECT_NEAR(r->bf10 / c[4], 1, 1e-3) << "oneWayAOV.Fstat F = " << c[0];
+        EXPECT_NEAR(r->bf10 / c[4], 1, 1e-6) << "oneWayAOV.Fstat F = " << c[0];
     }
     for (const auto& c : kLinearBF) {
         const auto r = BayesFactors::gPriorLinearModel(static_cast<std::int64_t>(c[0]), static_cast<std::int64_t>(c[1]),
                                                        c[2], c[3]);
         ASSERT_TRUE(r);
-        EXPECT_NEAR(r->bf10 / c[4], 1, 1e-3) << "linearReg.R2stat R2 = " << c[2];
+        EXPECT_NEAR(r->bf10 / c[4], 1, 1e-6) << "linearReg.R2stat R2 = " << c[2];
     }
     for (const auto& c : kCorrelationBF) {
         const auto r = BayesFactors::correlationBF(c[0], static_cast<std::int64_t>(c[1]));
         ASSERT_TRUE(r);
-        EXPECT_NEAR(r->bf10 / c[2], 1, 1e-3) << "r = " << c[0];
+        EXPECT_NEAR(r->bf10 / c[2], 1, 1e-6) << "r = " << c[0];
         EXPECT_EQ(r->rscale, 0.3535533905932738);
     }
     EXPECT_LT(BayesFactors::gPriorLinearModel(40, 1, 0, 0.3535533905932738)->bf10, 1) << "R² = 0 favours the null";
