@@ -54,6 +54,8 @@ public:
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
     int get() const { return fd_; }
     // Closes now and reports the result (a delayed write error can surface here).
     int close() {
@@ -138,6 +140,60 @@ std::string readAll(const std::filesystem::path& path) {
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
+}
+
+namespace {
+
+// Opens a regular file for reading; O_NONBLOCK keeps a FIFO from blocking the open.
+FileDescriptor openRegular(const std::filesystem::path& path, struct stat& info) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throwReadError(path, errno);
+    FileDescriptor file(fd);
+    if (::fstat(fd, &info) != 0) throwReadError(path, errno);
+    if (S_ISDIR(info.st_mode)) throwReadError(path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw FileReadError("The file \"" + displayName(path) + "\" could not be read: Not a regular file.");
+    return file;
+}
+
+} // namespace
+
+std::string readRegularFile(const std::filesystem::path& path, std::uint64_t limit,
+                            const std::function<void()>& tooLarge) {
+    struct stat info {};
+    FileDescriptor file = openRegular(path, info);
+    if (static_cast<std::uint64_t>(info.st_size) > limit) tooLarge();
+    // Room for one byte past the limit shows a file that grew while it was read.
+    const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > limit) tooLarge();
+            bytes.resize(std::min<std::uint64_t>(cap, std::max<std::uint64_t>(bytes.size() * 2, 65536)));
+        }
+        const std::size_t chunk = std::min<std::size_t>(bytes.size() - filled, std::size_t(1) << 30);
+        ssize_t n = ::read(file.get(), bytes.data() + filled, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwReadError(path, errno);
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    if (bytes.size() > limit) tooLarge();
+    return bytes;
+}
+
+std::uint64_t regularFileSize(const std::filesystem::path& path) {
+    struct stat info {};
+    FileDescriptor file = openRegular(path, info);
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
