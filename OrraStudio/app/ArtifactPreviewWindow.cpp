@@ -1,6 +1,7 @@
 #include "OrraStudio/app/ArtifactPreviewWindow.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 

@@ -8,6 +8,7 @@
 
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -4,6 +4,7 @@
 #include "OrraStudio/bridge/core/BridgeJSON.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 
 #include <algorithm>
 

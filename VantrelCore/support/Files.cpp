@@ -1,4 +1,5 @@
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
 
@@ -166,27 +167,31 @@ std::string readRegularFile(const std::filesystem::path& path, std::uint64_t lim
     struct stat info {};
     FileDescriptor file = openRegular(path, info);
     if (static_cast<std::uint64_t>(info.st_size) > limit) tooLarge();
-    // Room for one byte past the limit shows a file that grew while it was read.
-    const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > limit) tooLarge();
-            bytes.resize(std::min<std::uint64_t>(cap, std::max<std::uint64_t>(bytes.size() * 2, 65536)));
+    auto readSome = [&](char* into, std::size_t room) {
+        for (;;) {
+            ssize_t n = ::read(file.get(), into, std::min<std::size_t>(room, std::size_t(1) << 30));
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) throwReadError(path, errno);
         }
-        const std::size_t chunk = std::min<std::size_t>(bytes.size() - filled, std::size_t(1) << 30);
-        ssize_t n = ::read(file.get(), bytes.data() + filled, chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwReadError(path, errno);
-        }
+    };
+    // The size the system reported first, straight into place.
+    while (filled < bytes.size()) {
+        const std::size_t n = readSome(bytes.data() + filled, bytes.size() - filled);
         if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
+        filled += n;
     }
     bytes.resize(filled);
-    if (bytes.size() > limit) tooLarge();
+    // Then whatever the file holds beyond it (it grew, or reports no size).
+    if (filled == static_cast<std::size_t>(info.st_size)) {
+        char buffer[65536];
+        while (const std::size_t n = readSome(buffer, sizeof buffer)) {
+            if (bytes.size() + n > limit) tooLarge();
+            bytes.append(buffer, n);
+        }
+    }
     return bytes;
 }
 

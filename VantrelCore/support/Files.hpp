@@ -2,7 +2,6 @@
 
 #include "VantrelCore/support/UserFacingError.hpp"
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,17 +24,6 @@ namespace Files {
 // The whole file; throws FileReadError naming the file and the system's reason
 // ("The file "data.csv" could not be read: No such file or directory.").
 std::string readAll(const std::filesystem::path& path);
-
-// The whole content of a regular file of at most `limit` bytes. Folders, FIFOs
-// and devices are refused with FileReadError without blocking or reading
-// ("...: Not a regular file."). A larger file, by its size when opened or by
-// what is read, calls `tooLarge`, which throws the caller's own error, before
-// more than limit + 1 bytes are held.
-std::string readRegularFile(const std::filesystem::path& path, std::uint64_t limit,
-                            const std::function<void()>& tooLarge);
-
-// The size of a regular file, with the refusals of readRegularFile.
-std::uint64_t regularFileSize(const std::filesystem::path& path);
 
 // Temporary file in the same folder, fsync, rename, then fsync of the folder
 // (best effort: the new content is in place by then). A replaced file keeps its
