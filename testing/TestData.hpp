@@ -11,11 +11,12 @@ namespace orra::testing {
 // The repository's root as it was when the tests were built.
 std::filesystem::path sourceRoot();
 
-// The fixture folders of the engine, the project model, the workspace state
-// and the screens.
+// The fixture folders of the engine, the project model, the workspace state,
+// the screens and the web shell's bridge.
 inline std::filesystem::path engineTestData() { return sourceRoot() / "VantrelCore" / "tests" / "data"; }
 inline std::filesystem::path modelTestData() { return sourceRoot() / "project-model" / "tests" / "data"; }
 inline std::filesystem::path stateTestData() { return sourceRoot() / "OrraStudio" / "tests" / "data"; }
 inline std::filesystem::path screenTestData() { return sourceRoot() / "OrraStudio" / "tests" / "ui" / "data"; }
+inline std::filesystem::path bridgeTestData() { return sourceRoot() / "OrraStudio" / "bridge" / "tests" / "data"; }
 
 } // namespace orra::testing

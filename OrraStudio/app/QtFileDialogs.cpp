@@ -38,8 +38,9 @@ std::filesystem::path packageOf(const std::filesystem::path& chosen, const std::
 
 } // namespace
 
-void QtFileDialogs::startWhereLastChosen(QFileDialog& dialog) const {
-    const QString folder = lastFolder_.isEmpty() || !QFileInfo(lastFolder_).isDir() ? QDir::homePath() : lastFolder_;
+void QtFileDialogs::startIn(QFileDialog& dialog, const std::filesystem::path& startingFolder) const {
+    QString folder = lastFolder_.isEmpty() || !QFileInfo(lastFolder_).isDir() ? QDir::homePath() : lastFolder_;
+    if (!startingFolder.empty()) folder = QString::fromStdString(startingFolder.string());
     dialog.setDirectory(folder);
     // Room for long file names and the detail columns.
     dialog.resize(dialog.size().expandedTo(QSize(820, 520)));
@@ -57,7 +58,7 @@ std::optional<std::filesystem::path> QtFileDialogs::chooseSaveLocation(const Sav
     const QStringList filters = nameFilters(request.allowedExtensions, false);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!request.allowedExtensions.empty()) dialog.setDefaultSuffix(q(request.allowedExtensions.front()));
-    startWhereLastChosen(dialog);
+    startIn(dialog, request.startingFolder);
     dialog.selectFile(q(request.proposedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     noteChoice(dialog.selectedFiles().front());
@@ -80,13 +81,36 @@ std::optional<std::filesystem::path> QtFileDialogs::chooseFileToOpen(const OpenP
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    startWhereLastChosen(dialog);
+    startIn(dialog, request.startingFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     noteChoice(dialog.selectedFiles().front());
     const std::filesystem::path chosen = localPath(dialog.selectedFiles().front());
     if (request.canChooseDirectories && !QFileInfo(dialog.selectedFiles().front()).isDir()) {
         return packageOf(chosen, request.allowedExtensions);
     }
+    return chosen;
+}
+
+std::optional<std::vector<std::filesystem::path>> QtFileDialogs::chooseItemsToOpen(const OpenPanelRequest& request) {
+    QFileDialog dialog(parent_, q(request.title));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, q(request.message));
+    if (request.canChooseDirectories) {
+        // Qt's panel picks one folder at a time.
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, !request.canChooseFiles);
+    } else {
+        dialog.setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        const QStringList filters = nameFilters(request.allowedExtensions, request.allowsOtherFileTypes);
+        if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    }
+    startIn(dialog, request.startingFolder);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList selected = dialog.selectedFiles();
+    if (!selected.isEmpty()) noteChoice(selected.front());
+    std::vector<std::filesystem::path> chosen;
+    for (const QString& path : selected) chosen.push_back(localPath(path));
     return chosen;
 }
 

@@ -18,6 +18,7 @@ struct SavePanelRequest {
     std::string proposedName;                   // "My Mixed Methods Study.vorra"
     std::vector<std::string> allowedExtensions; // without the dot: "vorra"
     bool canCreateDirectories = true;
+    std::filesystem::path startingFolder;       // empty: where the last choice was
 };
 
 struct OpenPanelRequest {
@@ -27,6 +28,8 @@ struct OpenPanelRequest {
     bool allowsOtherFileTypes = false;          // offer files outside allowedExtensions too
     bool canChooseFiles = true;
     bool canChooseDirectories = false;          // a ".vorra" package is a folder
+    bool allowsMultipleSelection = false;       // chooseItemsToOpen only
+    std::filesystem::path startingFolder;       // empty: where the last choice was
 };
 
 class FileDialogs {
@@ -35,6 +38,9 @@ public:
 
     virtual std::optional<std::filesystem::path> chooseSaveLocation(const SavePanelRequest& request) = 0;
     virtual std::optional<std::filesystem::path> chooseFileToOpen(const OpenPanelRequest& request) = 0;
+    // The chosen items in the panel's order (several when the request allows
+    // it); absent when cancelled.
+    virtual std::optional<std::vector<std::filesystem::path>> chooseItemsToOpen(const OpenPanelRequest& request) = 0;
 };
 
 // Cancels every panel: the state's default until the application injects real dialogs.
@@ -42,6 +48,9 @@ class CancellingFileDialogs : public FileDialogs {
 public:
     std::optional<std::filesystem::path> chooseSaveLocation(const SavePanelRequest&) override { return std::nullopt; }
     std::optional<std::filesystem::path> chooseFileToOpen(const OpenPanelRequest&) override { return std::nullopt; }
+    std::optional<std::vector<std::filesystem::path>> chooseItemsToOpen(const OpenPanelRequest&) override {
+        return std::nullopt;
+    }
 };
 
 } // namespace orra

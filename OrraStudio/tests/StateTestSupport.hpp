@@ -7,13 +7,14 @@
 
 #include "ScriptedAlerts.hpp"
 
-#include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "project-model/OrraStudioCore.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
+#include "testing/ScriptedFileDialogs.hpp"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -25,31 +26,6 @@
 #include <vector>
 
 namespace orra::testing {
-
-// Answers each panel with the next scripted location (absent: cancelled) and
-// keeps the requests for inspection.
-class ScriptedFileDialogs : public FileDialogs {
-public:
-    std::deque<std::optional<std::filesystem::path>> saveAnswers;
-    std::deque<std::optional<std::filesystem::path>> openAnswers;
-    std::vector<SavePanelRequest> saveRequests;
-    std::vector<OpenPanelRequest> openRequests;
-
-    std::optional<std::filesystem::path> chooseSaveLocation(const SavePanelRequest& request) override {
-        saveRequests.push_back(request);
-        if (saveAnswers.empty()) return std::nullopt;
-        auto answer = saveAnswers.front();
-        saveAnswers.pop_front();
-        return answer;
-    }
-    std::optional<std::filesystem::path> chooseFileToOpen(const OpenPanelRequest& request) override {
-        openRequests.push_back(request);
-        if (openAnswers.empty()) return std::nullopt;
-        auto answer = openAnswers.front();
-        openAnswers.pop_front();
-        return answer;
-    }
-};
 
 // 2026-03-04 05:06:07 UTC.
 inline std::chrono::system_clock::time_point fixedNow() {

@@ -1,4 +1,5 @@
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
 
@@ -54,6 +55,8 @@ public:
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
     int get() const { return fd_; }
     // Closes now and reports the result (a delayed write error can surface here).
     int close() {
@@ -138,6 +141,64 @@ std::string readAll(const std::filesystem::path& path) {
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
+}
+
+namespace {
+
+// Opens a regular file for reading; O_NONBLOCK keeps a FIFO from blocking the open.
+FileDescriptor openRegular(const std::filesystem::path& path, struct stat& info) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throwReadError(path, errno);
+    FileDescriptor file(fd);
+    if (::fstat(fd, &info) != 0) throwReadError(path, errno);
+    if (S_ISDIR(info.st_mode)) throwReadError(path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw FileReadError("The file \"" + displayName(path) + "\" could not be read: Not a regular file.");
+    return file;
+}
+
+} // namespace
+
+std::string readRegularFile(const std::filesystem::path& path, std::uint64_t limit,
+                            const std::function<void()>& tooLarge) {
+    struct stat info {};
+    FileDescriptor file = openRegular(path, info);
+    if (static_cast<std::uint64_t>(info.st_size) > limit) tooLarge();
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    auto readSome = [&](char* into, std::size_t room) {
+        for (;;) {
+            ssize_t n = ::read(file.get(), into, std::min<std::size_t>(room, std::size_t(1) << 30));
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) throwReadError(path, errno);
+        }
+    };
+    // The size the system reported first, straight into place.
+    while (filled < bytes.size()) {
+        const std::size_t n = readSome(bytes.data() + filled, bytes.size() - filled);
+        if (n == 0) break;
+        filled += n;
+    }
+    bytes.resize(filled);
+    // Then whatever the file holds beyond it (it grew, or reports no size).
+    if (filled == static_cast<std::size_t>(info.st_size)) {
+        char buffer[65536];
+        while (const std::size_t n = readSome(buffer, sizeof buffer)) {
+            if (bytes.size() + n > limit) tooLarge();
+            bytes.append(buffer, n);
+        }
+    }
+    return bytes;
+}
+
+std::uint64_t regularFileSize(const std::filesystem::path& path) {
+    struct stat info {};
+    FileDescriptor file = openRegular(path, info);
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {

@@ -14,16 +14,6 @@ constexpr std::uint64_t centralHeaderSize = 46;
 constexpr std::uint64_t endRecordSize = 22;
 constexpr std::uint16_t versionNeeded = 20;
 
-std::uint32_t crc32Of(std::string_view data) {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    while (!data.empty()) {
-        const auto piece = static_cast<uInt>(std::min<std::size_t>(data.size(), 1u << 30));
-        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data.data()), piece);
-        data.remove_prefix(piece);
-    }
-    return static_cast<std::uint32_t>(crc);
-}
-
 void le16(std::string& out, std::uint16_t value) {
     out.push_back(static_cast<char>(value & 0xFF));
     out.push_back(static_cast<char>(value >> 8));
@@ -34,9 +24,10 @@ void le32(std::string& out, std::uint32_t value) {
 }
 
 // The fields a local and a central header share, from "version needed" on.
-void commonFields(std::string& out, std::uint32_t crc, std::uint32_t size, std::uint16_t nameLength) {
+void commonFields(std::string& out, std::uint16_t flags, std::uint32_t crc, std::uint32_t size,
+                  std::uint16_t nameLength) {
     le16(out, versionNeeded);
-    le16(out, 0); // flags
+    le16(out, flags);
     le16(out, 0); // method: stored
     le16(out, 0); // time
     le16(out, 0); // date
@@ -49,7 +40,17 @@ void commonFields(std::string& out, std::uint32_t crc, std::uint32_t size, std::
 
 } // namespace
 
-std::optional<std::string> packStored(const std::vector<Entry>& entries) {
+std::uint32_t crc32(std::string_view data) {
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    while (!data.empty()) {
+        const auto piece = static_cast<uInt>(std::min<std::size_t>(data.size(), 1u << 30));
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data.data()), piece);
+        data.remove_prefix(piece);
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+std::optional<std::string> packStored(const std::vector<Entry>& entries, std::uint16_t flags) {
     if (entries.size() > maxEntries) return std::nullopt;
     std::uint64_t localBytes = 0;
     std::uint64_t centralBytes = 0;
@@ -68,18 +69,18 @@ std::optional<std::string> packStored(const std::vector<Entry>& entries) {
     central.reserve(centralBytes);
     std::uint32_t offset = 0;
     for (const Entry& entry : entries) {
-        const std::uint32_t crc = crc32Of(entry.data);
+        const std::uint32_t crc = crc32(entry.data);
         const auto size = static_cast<std::uint32_t>(entry.data.size());
         const auto nameLength = static_cast<std::uint16_t>(entry.name.size());
 
         le32(out, 0x04034B50);
-        commonFields(out, crc, size, nameLength);
+        commonFields(out, flags, crc, size, nameLength);
         out += entry.name;
         out += entry.data;
 
         le32(central, 0x02014B50);
         le16(central, versionNeeded); // made by
-        commonFields(central, crc, size, nameLength);
+        commonFields(central, flags, crc, size, nameLength);
         le16(central, 0); // comment
         le16(central, 0); // disk number start
         le16(central, 0); // internal attributes

@@ -23,11 +23,15 @@ inline constexpr std::size_t maxEntries = 0xFFFF;
 inline constexpr std::size_t maxNameBytes = 0xFFFF;
 inline constexpr std::uint64_t maxArchiveOffset = 0xFFFFFFFFu;
 
-// The whole archive: every entry stored (method 0, flags 0, zero time and
-// date), in list order, then the central directory and the end record.
+// The ZIP format's CRC-32 of the bytes (zlib's).
+std::uint32_t crc32(std::string_view data);
+
+// The whole archive: every entry stored (method 0, zero time and date, the
+// given general-purpose flags: 0, or 0x0800 for names declared UTF-8), in
+// list order, then the central directory and the end record.
 // Absent when the input does not fit the format's fields (more than 65,535
 // entries, a name over 65,535 bytes, or local records reaching past 4 GiB).
-std::optional<std::string> packStored(const std::vector<Entry>& entries);
+std::optional<std::string> packStored(const std::vector<Entry>& entries, std::uint16_t flags = 0);
 
 // The bytes of the first entry named `name` (byte for byte). Stored entries
 // are copied; deflated ones (method 8) inflated. Absent when there is no such

@@ -30,6 +30,9 @@ public:
     std::deque<std::optional<std::filesystem::path>> openAnswers;
     std::optional<std::filesystem::path> chooseSaveLocation(const SavePanelRequest&) override { return next(saveAnswers); }
     std::optional<std::filesystem::path> chooseFileToOpen(const OpenPanelRequest&) override { return next(openAnswers); }
+    std::optional<std::vector<std::filesystem::path>> chooseItemsToOpen(const OpenPanelRequest&) override {
+        return std::nullopt;
+    }
 
 private:
     static std::optional<std::filesystem::path> next(std::deque<std::optional<std::filesystem::path>>& answers) {

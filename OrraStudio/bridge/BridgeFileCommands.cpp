@@ -1,0 +1,112 @@
+// The router's project, file and recents commands.
+
+#include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
+
+#include "OrraStudio/bridge/BridgeArguments.hpp"
+#include "OrraStudio/bridge/RecentProjects.hpp"
+#include "OrraStudio/bridge/core/BridgeJSON.hpp"
+
+#include "VantrelCore/support/Base64.hpp"
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace orra {
+
+using nlohmann::json;
+using namespace BridgeArguments;
+
+namespace {
+
+constexpr std::uint64_t kTextFileLimit = 26'214'400; // 25 MB
+
+std::string requiredPath(const json& args) {
+    std::optional<std::string> path = stringArg(args, {"path"});
+    if (!path) throw BridgeError("Missing path");
+    return *path;
+}
+
+std::string fileName(const std::string& path) {
+    const std::filesystem::path name = std::filesystem::path(path).filename();
+    return name.empty() ? path : name.string();
+}
+
+// The bytes of "data": an array of integers, each clamped into 0...255, or
+// standard base64 text; absent for anything else, undecodable text included.
+std::optional<std::string> binaryData(const json& args) {
+    auto data = args.find("data");
+    if (data == args.end()) return std::nullopt;
+    if (data->is_array()) {
+        std::string bytes;
+        bytes.reserve(data->size());
+        for (const json& value : *data) {
+            std::int64_t number;
+            if (value.is_number_unsigned()) number = std::numeric_limits<std::int64_t>::max();
+            else if (value.is_number_integer()) number = value.get<std::int64_t>();
+            else return std::nullopt;
+            bytes.push_back(static_cast<char>(static_cast<unsigned char>(std::clamp<std::int64_t>(number, 0, 255))));
+        }
+        return bytes;
+    }
+    if (data->is_string()) return vantrel::base64::decode(data->get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+} // namespace
+
+json OrraDesktopBridgeRouter::projectSave(const json& args) {
+    const std::string path = requiredPath(args);
+    auto project = args.find("project");
+    // Only an object or an array makes a JSON document of a project.
+    if (project == args.end() || !(project->is_object() || project->is_array()))
+        throw BridgeError("Project data must be a JSON object or array.");
+    // Keys come out sorted: the object type keeps them in order.
+    vantrel::Files::writeAtomically(path, project->dump(2));
+    return nullptr;
+}
+
+json OrraDesktopBridgeRouter::projectOpen(const json& args) {
+    const std::string path = requiredPath(args);
+    const std::string bytes =
+        vantrel::Files::readRegularFile(path, std::numeric_limits<std::uint64_t>::max(), [] {});
+    json value = BridgeJSON::parse(bytes);
+    if (!value.is_object() && !value.is_array())
+        throw BridgeError("The file \"" + fileName(path) + "\" does not hold a JSON object or array.");
+    return value;
+}
+
+json OrraDesktopBridgeRouter::exportTextFile(const json& args) {
+    const std::optional<std::string> path = stringArg(args, {"path"});
+    const std::optional<std::string> contents = stringArg(args, {"contents"});
+    if (!path || !contents) throw BridgeError("Missing export args");
+    vantrel::Files::writeAtomically(*path, *contents);
+    return nullptr;
+}
+
+json OrraDesktopBridgeRouter::readTextFile(const json& args) {
+    const std::string path = requiredPath(args);
+    std::string text =
+        vantrel::Files::readRegularFile(path, kTextFileLimit, [] { throw BridgeError("File is larger than 25 MB."); });
+    if (!vantrel::text::isValidUTF8(text))
+        throw BridgeError("The file \"" + fileName(path) + "\" is not UTF-8 text.");
+    return text;
+}
+
+json OrraDesktopBridgeRouter::exportBinaryFile(const json& args) {
+    const std::string path = requiredPath(args);
+    const std::optional<std::string> bytes = binaryData(args);
+    if (!bytes) throw BridgeError("Missing binary data");
+    vantrel::Files::writeAtomically(path, *bytes);
+    return nullptr;
+}
+
+json OrraDesktopBridgeRouter::recentAdd(const json& args) {
+    if (std::optional<std::string> path = stringArg(args, {"path"})) RecentProjects::add(*path);
+    return nullptr;
+}
+
+} // namespace orra

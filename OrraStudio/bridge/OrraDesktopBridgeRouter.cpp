@@ -1,0 +1,123 @@
+#include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
+
+#include "OrraStudio/bridge/BridgeArguments.hpp"
+#include "OrraStudio/bridge/OrraPellixSidecar.hpp"
+#include "OrraStudio/bridge/OrraPythonEngineSidecar.hpp"
+#include "OrraStudio/state/FileDialogs.hpp"
+
+namespace orra {
+
+using nlohmann::json;
+using namespace BridgeArguments;
+
+OrraDesktopBridgeRouter::OrraDesktopBridgeRouter(Services services)
+    : services_(std::move(services)), appleSidecar_(std::make_unique<OrraPellixSidecar>()) {
+    if (!services_.dialogs) services_.dialogs = std::make_shared<CancellingFileDialogs>();
+}
+
+OrraDesktopBridgeRouter::~OrraDesktopBridgeRouter() = default;
+
+const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::commandTable() {
+    using R = OrraDesktopBridgeRouter;
+    static const std::vector<Command> table{
+        {"engine_call", &R::engineCall},
+        {"apple_call", &R::appleCall},
+        {"media_transcribe", nullptr},
+        {"project_save", &R::projectSave},
+        {"project_open", &R::projectOpen},
+        {"export_text_file", &R::exportTextFile},
+        {"read_text_file", &R::readTextFile},
+        {"export_binary_file", &R::exportBinaryFile},
+        {"pick_data_file", &R::pickDataFile},
+        {"pick_import_files", &R::pickImportFiles},
+        {"pick_save_path", &R::pickSavePath},
+        {"dialog_open", &R::dialogOpen},
+        {"dialog_save", &R::dialogSave},
+        {"set_dirty", &R::setDirty},
+        {"recent_add", &R::recentAdd},
+        {"take_pending_open", &R::takePendingOpen},
+        {"survey_start", nullptr},
+        {"survey_poll", nullptr},
+        {"survey_status", nullptr},
+        {"survey_logout", nullptr},
+        {"survey_list", nullptr},
+        {"survey_responses", nullptr},
+        {"orra_project_list", nullptr},
+        {"orra_project_dataset", nullptr},
+        {"orra_project_create", nullptr},
+        {"orra_project_launch", nullptr},
+        {"ai_status", nullptr},
+        {"ai_save_connection", nullptr},
+        {"ai_clear_connection", nullptr},
+        {"ai_generate", nullptr},
+        {"write_field_lab_package", &R::writeFieldLabPackage},
+        {"read_field_package_manifest", &R::readFieldPackageManifest},
+        {"extract_field_artifacts", &R::extractFieldArtifacts},
+        {"prepare_artifact", &R::prepareArtifact},
+        {"quick_look", &R::quickLook},
+        {"list_folder_files", &R::listFolderFiles},
+        {"write_temp_csv", &R::writeTempCSV},
+        {"print_window", nullptr},
+        {"export_pdf_native", nullptr},
+        {"share_report", nullptr},
+        {"report_preview", nullptr},
+        {"open_report_builder", nullptr},
+    };
+    return table;
+}
+
+std::vector<std::string_view> OrraDesktopBridgeRouter::commandNames() {
+    std::vector<std::string_view> names;
+    for (const Command& command : commandTable()) names.push_back(command.name);
+    return names;
+}
+
+void OrraDesktopBridgeRouter::handle(const std::string& command, const json& args, const BridgeReply& reply) {
+    Handler handler = nullptr;
+    for (const Command& entry : commandTable()) {
+        if (entry.name == command) {
+            handler = entry.handler;
+            break;
+        }
+    }
+    if (handler == nullptr) {
+        reply(BridgeOutcome::rejected("Desktop bridge command '" + command + "' is not implemented in the v6 shell yet."));
+        return;
+    }
+    BridgeOutcome outcome;
+    try {
+        outcome = BridgeOutcome::resolved((this->*handler)(args));
+    } catch (const std::exception& error) {
+        outcome = BridgeOutcome::rejected(error.what());
+    }
+    reply(std::move(outcome));
+}
+
+json OrraDesktopBridgeRouter::engineCall(const json& args) {
+    const std::string op = stringArg(args, {"op"}).value_or("");
+    const json operationArgs = objectArg(args, "args").value_or(json::object());
+    // A failed start leaves no client, so the next call tries again.
+    if (!pythonSidecar_) pythonSidecar_ = std::make_unique<OrraPythonEngineSidecar>();
+    std::optional<json> result = pythonSidecar_->call(op, operationArgs);
+    return {{"ok", true}, {"result", result.value_or(nullptr)}};
+}
+
+json OrraDesktopBridgeRouter::appleCall(const json& args) {
+    const std::string op = stringArg(args, {"op"}).value_or("");
+    const json operationArgs = objectArg(args, "args").value_or(json::object());
+    return appleSidecar_->call(op, operationArgs).value_or(nullptr);
+}
+
+json OrraDesktopBridgeRouter::setDirty(const json& args) {
+    // Only a Boolean (or a number) sets the flag; the text "true" does not.
+    isDirty = boolArg(args, {"dirty"}).value_or(false);
+    if (onDirtyChanged) onDirtyChanged(isDirty);
+    return nullptr;
+}
+
+json OrraDesktopBridgeRouter::takePendingOpen(const json&) {
+    std::optional<std::string> path = std::exchange(pendingOpenPath, std::nullopt);
+    return path ? json(*path) : json(nullptr);
+}
+
+} // namespace orra

@@ -1,0 +1,92 @@
+#pragma once
+
+// Answers the web page's bridge requests: dispatches each command by its
+// exact name to the handler that does the work, and owns the two sidecar
+// clients and the bridge's bits of shell state. Lives on the main thread.
+
+#include "OrraStudio/bridge/BridgeOutcome.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orra {
+
+class ArtifactPreviewer;
+class FileDialogs;
+class OrraPellixSidecar;
+class OrraPythonEngineSidecar;
+
+class OrraDesktopBridgeRouter {
+public:
+    struct Services {
+        std::shared_ptr<FileDialogs> dialogs;          // the open and save panels
+        std::shared_ptr<ArtifactPreviewer> previewer;  // "quick_look"
+    };
+
+    explicit OrraDesktopBridgeRouter(Services services);
+    ~OrraDesktopBridgeRouter();
+    OrraDesktopBridgeRouter(const OrraDesktopBridgeRouter&) = delete;
+    OrraDesktopBridgeRouter& operator=(const OrraDesktopBridgeRouter&) = delete;
+
+    // Runs the command and calls reply exactly once with its value or its
+    // failure's message.
+    void handle(const std::string& command, const nlohmann::json& args, const BridgeReply& reply);
+
+    // Every command name the page may send, in table order.
+    static std::vector<std::string_view> commandNames();
+
+    // A file the desktop asked the application to open, until the page takes it.
+    std::optional<std::string> pendingOpenPath;
+    // The page's last reported unsaved-changes flag.
+    bool isDirty = false;
+    std::function<void(bool)> onDirtyChanged;
+
+    OrraPellixSidecar& appleSidecar() { return *appleSidecar_; }
+
+private:
+    using Handler = nlohmann::json (OrraDesktopBridgeRouter::*)(const nlohmann::json& args);
+    struct Command {
+        std::string_view name;
+        Handler handler; // null: answered as not implemented yet
+    };
+    static const std::vector<Command>& commandTable();
+
+    // Sidecars and state.
+    nlohmann::json engineCall(const nlohmann::json& args);
+    nlohmann::json appleCall(const nlohmann::json& args);
+    nlohmann::json setDirty(const nlohmann::json& args);
+    nlohmann::json takePendingOpen(const nlohmann::json& args);
+    // Project and file commands.
+    nlohmann::json projectSave(const nlohmann::json& args);
+    nlohmann::json projectOpen(const nlohmann::json& args);
+    nlohmann::json exportTextFile(const nlohmann::json& args);
+    nlohmann::json readTextFile(const nlohmann::json& args);
+    nlohmann::json exportBinaryFile(const nlohmann::json& args);
+    nlohmann::json recentAdd(const nlohmann::json& args);
+    // Panels.
+    nlohmann::json pickDataFile(const nlohmann::json& args);
+    nlohmann::json pickImportFiles(const nlohmann::json& args);
+    nlohmann::json pickSavePath(const nlohmann::json& args);
+    nlohmann::json dialogOpen(const nlohmann::json& args);
+    nlohmann::json dialogSave(const nlohmann::json& args);
+    // Field packages.
+    nlohmann::json writeFieldLabPackage(const nlohmann::json& args);
+    nlohmann::json readFieldPackageManifest(const nlohmann::json& args);
+    nlohmann::json extractFieldArtifacts(const nlohmann::json& args);
+    nlohmann::json prepareArtifact(const nlohmann::json& args);
+    nlohmann::json quickLook(const nlohmann::json& args);
+    nlohmann::json listFolderFiles(const nlohmann::json& args);
+    nlohmann::json writeTempCSV(const nlohmann::json& args);
+
+    Services services_;
+    std::unique_ptr<OrraPellixSidecar> appleSidecar_;
+    std::unique_ptr<OrraPythonEngineSidecar> pythonSidecar_;
+};
+
+} // namespace orra

@@ -1,0 +1,35 @@
+#include "OrraStudio/bridge/OrraPythonEngineSidecar.hpp"
+
+#include "OrraStudio/bridge/OrraV4ResourcePaths.hpp"
+#include "OrraStudio/bridge/SidecarExchange.hpp"
+#include "OrraStudio/bridge/SidecarProcess.hpp"
+
+namespace orra {
+namespace {
+
+constexpr SidecarTexts kEngineTexts{"Sidecar closed stdin", "Sidecar closed stdout", "Invalid UTF-8 from sidecar",
+                                    "Invalid sidecar response", "Unknown engine error"};
+
+} // namespace
+
+OrraPythonEngineSidecar::OrraPythonEngineSidecar() {
+    const PythonSidecarLaunch launch = OrraV4ResourcePaths::pythonSidecarLaunch();
+    process_ = SidecarProcess::launch(launch.program, launch.arguments,
+                                      {{"PYTHONPATH", launch.pythonPath},
+                                       {"PYTHONUNBUFFERED", "1"},
+                                       {"PYTHONDONTWRITEBYTECODE", "1"}});
+    // The engine announces itself with one line before it serves requests.
+    SidecarExchange::readLine(*process_, kEngineTexts);
+}
+
+OrraPythonEngineSidecar::~OrraPythonEngineSidecar() {
+    if (process_) process_->terminate();
+}
+
+std::optional<nlohmann::json> OrraPythonEngineSidecar::call(const std::string& op, const nlohmann::json& args) {
+    std::lock_guard guard(lock_);
+    const std::uint64_t id = nextID_++;
+    return SidecarExchange::call(*process_, id, op, args, kEngineTexts);
+}
+
+} // namespace orra

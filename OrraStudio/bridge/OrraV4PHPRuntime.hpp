@@ -1,0 +1,70 @@
+#pragma once
+
+// One PHP built-in web server serving the web application on a free loopback
+// port. Only requests carrying this run's session cookie are served (a small
+// router script refuses others with 403), so another local account cannot
+// use the server; the web view's profile gets the cookie before its first
+// load. The server's last 4,096 bytes of error output are kept, and an exit
+// nobody asked for is reported once.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QProcess;
+
+namespace orra {
+
+class OrraV4PHPRuntime : public QObject {
+    Q_OBJECT
+public:
+    // A running server that already accepts connections; throws the lookup
+    // errors, phpRuntimeFailed, or the launch error.
+    static std::unique_ptr<OrraV4PHPRuntime> start();
+    ~OrraV4PHPRuntime() override;
+
+    // Ends the server: asks it to terminate, waits a bounded time, then
+    // kills it. Safe to call repeatedly; a stop is never reported as an exit.
+    void stop();
+
+    // "http://127.0.0.1:<port>/orrastudioV4.php?step=…[&project_id=…]#step=…".
+    QUrl pageURL(const QString& step, const std::optional<QString>& projectID = std::nullopt) const;
+    const QUrl& baseURL() const { return baseURL_; }
+
+    // The cookie every request must carry.
+    static QByteArray sessionCookieName();
+    const QByteArray& sessionToken() const { return sessionToken_; }
+
+    // Told the exit text once, on this object's thread, after a successful start.
+    std::function<void(const std::string&)> onUnexpectedExit;
+
+    // Keeps the last 4,096 bytes; empty data changes nothing.
+    void appendStderr(const QByteArray& data);
+    // The report for an exit: the trimmed tail, or "PHP exited with status N."
+    // when the tail is empty or not UTF-8.
+    std::string exitText(int status) const;
+
+    // A free loopback port, not held; throws phpRuntimeFailed.
+    static std::uint16_t reservePort();
+    // Polls until the port accepts a connection, at most 5 seconds.
+    static void waitForServer(const std::string& host, std::uint16_t port);
+
+private:
+    OrraV4PHPRuntime(QUrl baseURL, QByteArray sessionToken);
+    void handleFinished(int exitCode);
+
+    QUrl baseURL_;
+    QByteArray sessionToken_;
+    std::unique_ptr<QProcess> process_;
+    bool stopping_ = false;
+    QByteArray stderrTail_;
+};
+
+} // namespace orra

@@ -1,0 +1,119 @@
+#include "OrraStudio/bridge/OrraV4ResourcePaths.hpp"
+
+#include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <unistd.h>
+
+namespace orra::OrraV4ResourcePaths {
+namespace fs = std::filesystem;
+namespace {
+
+std::mutex overridesMutex;
+Overrides overrides;
+
+Overrides currentOverrides() {
+    std::lock_guard lock(overridesMutex);
+    return overrides;
+}
+
+// Present and not empty; a value of spaces counts as set.
+std::optional<std::string> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+bool present(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+bool isExecutableFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+fs::path executableFolder() {
+    std::error_code error;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : executable.parent_path();
+}
+
+fs::path createdFolder(const fs::path& folder) {
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder;
+}
+
+} // namespace
+
+void setOverridesForTesting(Overrides replacement) {
+    std::lock_guard lock(overridesMutex);
+    overrides = std::move(replacement);
+}
+
+std::optional<fs::path> resourcesFolder() {
+    const Overrides current = currentOverrides();
+    fs::path folder;
+    if (current.resourcesFolder) {
+        folder = *current.resourcesFolder;
+    } else {
+        const fs::path executable = executableFolder();
+        if (!executable.empty()) folder = executable.parent_path() / "share" / "orra-studio";
+    }
+    if (folder.empty() || !present(folder)) return std::nullopt;
+    return folder;
+}
+
+bool isValidV4Root(const fs::path& root) {
+    return present(root / "orrastudioV4.php") && present(root / "api") && present(root / "apps");
+}
+
+fs::path vantrelV4Root() {
+    if (auto value = environmentValue("VANTREL_V4_ROOT"); value && isValidV4Root(*value)) return *value;
+    if (auto resources = resourcesFolder(); resources && isValidV4Root(*resources / "vantrel-v4"))
+        return *resources / "vantrel-v4";
+    throw OrraV6ShellError::missingV4Runtime();
+}
+
+fs::path phpExecutable() {
+    if (auto value = environmentValue("VANTREL_PHP_BIN"); value && isExecutableFile(*value)) return *value;
+    if (auto resources = resourcesFolder(); resources && isExecutableFile(*resources / "php" / "php"))
+        return *resources / "php" / "php";
+    const std::vector<fs::path> fixed = currentOverrides().phpLocations.value_or(std::vector<fs::path>{"/usr/bin/php"});
+    for (const fs::path& candidate : fixed) {
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    throw OrraV6ShellError::missingPHP();
+}
+
+fs::path pellixExecutable() {
+    if (auto resources = resourcesFolder(); resources && isExecutableFile(*resources / "apple" / "pellix"))
+        return *resources / "apple" / "pellix";
+    throw OrraV6ShellError::missingPellix();
+}
+
+PythonSidecarLaunch pythonSidecarLaunch() {
+    if (auto resources = resourcesFolder()) {
+        const fs::path root = *resources / "python";
+        const fs::path interpreter = root / "bin" / "python3";
+        const fs::path packages = root / "lib" / "python3.12" / "site-packages";
+        if (isExecutableFile(interpreter) && present(packages / "orra_engine"))
+            return {interpreter, {"-u", "-m", "orra_engine.ipc"}, packages.string()};
+    }
+    throw OrraV6ShellError::missingPythonEngine();
+}
+
+fs::path shellDataFolder() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return createdFolder(fs::path(data.toStdString()) / "com.vantrel.orra-studio.v5-shell");
+}
+
+fs::path desktopDataDirectory() { return createdFolder(shellDataFolder() / "v5-runtime"); }
+
+} // namespace orra::OrraV4ResourcePaths

@@ -1,0 +1,13 @@
+#include "OrraStudio/bridge/core/BridgeJSON.hpp"
+
+#include "pellix/protocol/SidecarProtocol.hpp"
+
+namespace orra::BridgeJSON {
+
+nlohmann::json parse(std::string_view text) {
+    if (pellix::nestingDepth(text) > pellix::kMaxNesting)
+        throw nlohmann::json::parse_error::create(101, 0, "JSON text nests more than 512 levels deep", nullptr);
+    return nlohmann::json::parse(text);
+}
+
+} // namespace orra::BridgeJSON

@@ -1,0 +1,17 @@
+#pragma once
+
+// JSON text from outside (a page's file, a package's manifest) read as one
+// document. Nesting is capped before parsing, as the platform's reader does,
+// so that no later walk over the value recurses without bound.
+
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+
+namespace orra::BridgeJSON {
+
+// The parsed value; throws nlohmann's parse error, or one of the same kind
+// for text nested more than 512 levels deep.
+nlohmann::json parse(std::string_view text);
+
+} // namespace orra::BridgeJSON

@@ -1,0 +1,94 @@
+#include "RouterTestSupport.hpp"
+
+#include "OrraStudio/bridge/BridgeArguments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace bridge_router_tests {
+
+using namespace orra;
+using namespace orra::BridgeArguments;
+using orra::testing::RouterTest;
+using nlohmann::json;
+
+class BridgeRouter : public RouterTest {};
+
+const std::vector<std::string_view> kCommandNames{
+    "engine_call", "apple_call", "media_transcribe", "project_save", "project_open", "export_text_file",
+    "read_text_file", "export_binary_file", "pick_data_file", "pick_import_files", "pick_save_path", "dialog_open",
+    "dialog_save", "set_dirty", "recent_add", "take_pending_open", "survey_start", "survey_poll", "survey_status",
+    "survey_logout", "survey_list", "survey_responses", "orra_project_list", "orra_project_dataset",
+    "orra_project_create", "orra_project_launch", "ai_status", "ai_save_connection", "ai_clear_connection",
+    "ai_generate", "write_field_lab_package", "read_field_package_manifest", "extract_field_artifacts",
+    "prepare_artifact", "quick_look", "list_folder_files", "write_temp_csv", "print_window", "export_pdf_native",
+    "share_report", "report_preview", "open_report_builder"};
+
+std::string notImplemented(const std::string& name) {
+    return "Desktop bridge command '" + name + "' is not implemented in the v6 shell yet.";
+}
+
+TEST_F(BridgeRouter, NamesMatchExactlyAndCaseSensitively) {
+    EXPECT_EQ(OrraDesktopBridgeRouter::commandNames(), kCommandNames);
+    for (std::string_view name : kCommandNames) {
+        std::string changed(name);
+        changed[0] = static_cast<char>(changed[0] - 'a' + 'A');
+        EXPECT_EQ(rejection(changed), notImplemented(changed));
+        EXPECT_EQ(rejection(std::string(name) + " "), notImplemented(std::string(name) + " "));
+    }
+    EXPECT_EQ(rejection(""), notImplemented(""));
+    // Commands whose services come later answer the same way until then.
+    for (const char* later : {"survey_start", "ai_status", "print_window", "media_transcribe"})
+        EXPECT_EQ(rejection(later), notImplemented(later));
+}
+
+TEST_F(BridgeRouter, PendingOpenPathIsTakenOnce) {
+    EXPECT_EQ(value("take_pending_open"), nullptr);
+    router.pendingOpenPath = "/studies/a.vorra";
+    router.pendingOpenPath = "/studies/b.vorra"; // the latest replaces an earlier one
+    EXPECT_EQ(value("take_pending_open"), "/studies/b.vorra");
+    EXPECT_EQ(value("take_pending_open"), nullptr);
+}
+
+TEST_F(BridgeRouter, DirtyFlagTakesOnlyBooleansAndNumbers) {
+    std::vector<bool> told;
+    router.onDirtyChanged = [&](bool dirty) { told.push_back(dirty); };
+    const std::vector<std::pair<json, bool>> cases{
+        {{{"dirty", true}}, true},   {{{"dirty", "true"}}, false}, {{{"dirty", 1}}, true},
+        {{{"dirty", 0.0}}, false},   {json::object(), false},      {{{"dirty", nullptr}}, false},
+    };
+    for (const auto& [args, expected] : cases) {
+        EXPECT_EQ(value("set_dirty", args), nullptr);
+        EXPECT_EQ(router.isDirty, expected) << args.dump();
+    }
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, false, false}));
+}
+
+TEST(BridgeArgumentReaders, WrongTypesCountAsAbsentAndAlternatesAreTriedInOrder) {
+    const json args{{"surveyId", "12"},       {"survey_id", 12.9},  {"negative", -12.9}, {"huge", 1e300},
+                    {"edge", 9.3e18},         {"big", 18446744073709551615ull}, {"nan", NAN},
+                    {"int", -7},              {"name", 5},          {"label", ""},       {"flag", 2.5}};
+    EXPECT_EQ(intArg(args, {"surveyId", "survey_id"}), 12);
+    EXPECT_EQ(intArg(args, {"surveyId"}), std::nullopt);
+    EXPECT_EQ(intArg(args, {"negative"}), -12);
+    EXPECT_EQ(intArg(args, {"int"}), -7);
+    for (const char* absent : {"huge", "edge", "big", "nan", "missing"}) EXPECT_EQ(intArg(args, {absent}), std::nullopt) << absent;
+    EXPECT_EQ(stringArg(args, {"name", "label"}), "");
+    EXPECT_EQ(stringArg(args, {"name"}), std::nullopt);
+    EXPECT_EQ(boolArg(args, {"surveyId", "flag"}), true);
+    EXPECT_EQ(boolArg(json::array(), {"flag"}), std::nullopt);
+}
+
+TEST_F(BridgeRouter, ApplePassThroughReadsOpAndArgsLeniently) {
+    orra::testing::BridgeTest::pythonScript(resources / "apple" / "pellix",
+        "for line in sys.stdin:\n"
+        "    r = json.loads(line)\n"
+        "    out = {'id': r['id'], 'ok': True} if r['op'] == 'quiet' else {'id': r['id'], 'ok': True, 'result': [r['op'], r['args']]}\n"
+        "    sys.stdout.write(json.dumps(out) + '\\n'); sys.stdout.flush()\n");
+    EXPECT_EQ(value("apple_call", {{"op", "ai.status"}, {"args", {{"a", 1}}}}), json::array({"ai.status", {{"a", 1}}}));
+    EXPECT_EQ(value("apple_call", {{"op", 3}, {"args", "x"}}), json::array({"", json::object()}));
+    EXPECT_EQ(value("apple_call", {{"op", "quiet"}}), nullptr);
+}
+
+} // namespace bridge_router_tests

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the bridge tests share: a fresh folder per test that also serves as
+// the application's resources folder and the user's data folder, and small
+// executable scripts standing in for php, pellix and the engine.
+
+#include "OrraStudio/bridge/OrraV4ResourcePaths.hpp"
+
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
+
+#include "testing/TestData.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace orra::testing {
+
+class BridgeTest : public vantrel::testing::TemporaryFolderTest {
+protected:
+    void SetUp() override {
+        TemporaryFolderTest::SetUp();
+        resources = root / "resources";
+        std::filesystem::create_directories(resources);
+        OrraV4ResourcePaths::setOverridesForTesting({resources, std::vector<std::filesystem::path>{}});
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        ::unsetenv("VANTREL_V4_ROOT");
+        ::unsetenv("VANTREL_PHP_BIN");
+    }
+    void TearDown() override {
+        OrraV4ResourcePaths::setOverridesForTesting({});
+        TemporaryFolderTest::TearDown();
+    }
+
+    // Writes an executable script.
+    static std::filesystem::path script(const std::filesystem::path& file, const std::string& text) {
+        write(file, text);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+        return file;
+    }
+
+    // A Python script run by the system's interpreter.
+    static std::filesystem::path pythonScript(const std::filesystem::path& file, const std::string& body) {
+        return script(file, "#!/usr/bin/python3\nimport json, os, sys, time\n" + body);
+    }
+
+    // A file of the size whose bytes read as zeros without using the disk.
+    static std::filesystem::path sparse(const std::filesystem::path& file, std::uintmax_t size) {
+        write(file, "");
+        std::filesystem::resize_file(file, size);
+        return file;
+    }
+
+    static std::filesystem::path webRoot() { return bridgeTestData() / "webroot"; }
+
+    std::filesystem::path resources;
+};
+
+} // namespace orra::testing

@@ -1,0 +1,233 @@
+#include "ArchiveCheckers.hpp"
+#include "RouterTestSupport.hpp"
+
+#include "OrraStudio/bridge/BridgeTempFolder.hpp"
+#include "OrraStudio/bridge/OrraBridgeSupport.hpp"
+#include "OrraStudio/bridge/core/OrraStoredZip.hpp"
+
+#include "VantrelCore/support/Base64.hpp"
+#include "VantrelCore/support/Files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace field_package_bridge_tests {
+
+using namespace orra;
+using orra::testing::RouterTest;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+class FieldPackageBridge : public RouterTest {
+protected:
+    static constexpr std::string_view kManifest = R"({"format":"vantrel.vorrafield","version":2})";
+
+    fs::path package(const std::vector<std::pair<std::string, std::string>>& list, const std::string& name = "p.vorrafield") {
+        std::vector<OrraStoredZip::Member> members;
+        for (const auto& [member, bytes] : list) members.push_back({member, bytes});
+        const fs::path file = root / name;
+        OrraStoredZip::write(file, members);
+        return file;
+    }
+    static std::string sidecar(const std::string& message) { return "Sidecar failed: " + message; }
+};
+
+TEST_F(FieldPackageBridge, ManifestFormatAndVersion) {
+    struct Case {
+        std::string manifest;
+        std::string readFailure;  // empty: accepted
+        std::string writeFailure;
+    };
+    const std::string unsupported = sidecar("This Zarav Adazer package version is not supported by this Orra Studio build.");
+    const std::string writeVersion = sidecar("Field package version must be 1 or 2.");
+    const std::vector<Case> cases{
+        {R"({"format":"vantrel.vorrafield","version":1})", "", ""},
+        {R"({"format":"vantrel.vorrafield","version":2.0})", "", ""},
+        {R"({"format":"vantrel.vorrafield","version":3})", unsupported, writeVersion},
+        {R"({"format":"vantrel.vorrafield","version":"2"})", unsupported, writeVersion},
+        {R"({"format":"vantrel.vorrafield"})", unsupported, writeVersion},
+        {R"({"format":"vantrel.vorrafield","version":1e300})", unsupported, writeVersion},
+        {R"({"format":"other","version":2})", sidecar("This is not a Vantrel Orra Zarav Adazer package."),
+         sidecar("Field package format must be vantrel.vorrafield.")},
+        {R"([1, 2])", sidecar("parse manifest.json"), sidecar("parse Field package manifest")},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = package({{"manifest.json", c.manifest}});
+        BridgeOutcome read = run("read_field_package_manifest", {{"path", file}});
+        if (c.readFailure.empty()) EXPECT_EQ(read.value, json::parse(c.manifest)) << c.manifest;
+        else EXPECT_EQ(read.message, c.readFailure) << c.manifest;
+
+        const fs::path target = root / "written.vorrafield";
+        BridgeOutcome written = run("write_field_lab_package", {{"path", target}, {"manifestJson", c.manifest}});
+        if (c.writeFailure.empty()) {
+            EXPECT_TRUE(written.ok) << written.message;
+            // The manifest goes in exactly as given.
+            EXPECT_EQ(OrraStoredZip::entry("manifest.json", vantrel::Files::readAll(target)), c.manifest);
+        } else {
+            EXPECT_EQ(written.message, c.writeFailure) << c.manifest;
+        }
+    }
+    EXPECT_EQ(rejection("read_field_package_manifest", {{"path", package({{"other.json", "{}"}})}}),
+              sidecar("The Zarav Adazer package does not contain manifest.json."));
+    EXPECT_NE(rejection("write_field_lab_package", {{"path", root / "x"}, {"manifest_json", "{"}}), "");
+}
+
+TEST_F(FieldPackageBridge, ArtifactNamesStayInsideTheArtifactsFolder) {
+    const fs::path source = write(root / "photo.png", "png bytes");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"artifacts/", "Artifact path is not allowed."},
+        {"artifacts/a/b.png", "Artifact path is not allowed."},
+        {"artifacts/..png", "Artifact path is not allowed."},
+        {"artifacts/a\\b.png", "Artifact path is not allowed."},
+        {"artifacts/caf\xc3\xa9.png", "Artifact file name has unsupported characters."},
+        {"artifacts/a b.png", "Artifact file name has unsupported characters."},
+        {"media/a.png", "Artifact path must be inside artifacts/."},
+        {"", "Artifact path must be inside artifacts/."},
+    };
+    const fs::path target = root / "out.vorrafield";
+    write(target, "earlier");
+    for (const auto& [stored, message] : cases) {
+        const json artifacts = json::array({{{"stored_path", stored}, {"source_path", source}}});
+        EXPECT_EQ(rejection("write_field_lab_package", {{"path", target}, {"manifestJson", kManifest}, {"artifacts", artifacts}}),
+                  sidecar(message))
+            << stored;
+    }
+    EXPECT_EQ(vantrel::Files::readAll(target), "earlier"); // nothing written on failure
+
+    // Duplicates: the first source wins; the other key spellings are read too.
+    const fs::path other = write(root / "other.png", "other bytes");
+    const json artifacts = json::array({{{"storedPath", "artifacts/A-1_b.png"}, {"sourcePath", source}},
+                                        {{"stored_path", "artifacts/A-1_b.png"}, {"source_path", other}},
+                                        {{"stored_path", "artifacts/c.png"}, {"source_path", other}}});
+    EXPECT_EQ(value("write_field_lab_package", {{"path", target}, {"manifestJson", kManifest}, {"artifacts", artifacts}}), nullptr);
+    EXPECT_TRUE(orra::testing::unzipTestPasses(target));
+    EXPECT_EQ(orra::testing::pythonZipListing(target),
+              "manifest.json:43:2048\nartifacts/A-1_b.png:9:2048\nartifacts/c.png:11:2048\n");
+    EXPECT_NE(rejection("write_field_lab_package",
+                        {{"path", target}, {"manifestJson", kManifest},
+                         {"artifacts", json::array({{{"stored_path", "artifacts/x.png"}, {"source_path", root}}})}}),
+              "");
+}
+
+TEST_F(FieldPackageBridge, WriteLimitsHoldAtTheLimitAndFailOneByteOver) {
+    const fs::path target = root / "big.vorrafield";
+    // The manifest text: padded with spaces to exactly 25 MB.
+    std::string manifest(kManifest);
+    manifest.resize(26'214'400, ' ');
+    EXPECT_EQ(value("write_field_lab_package", {{"path", target}, {"manifestJson", manifest}}), nullptr);
+    manifest.push_back(' ');
+    EXPECT_EQ(rejection("write_field_lab_package", {{"path", target}, {"manifestJson", manifest}}),
+              sidecar("Field package manifest is larger than 25 MB."));
+
+    // One artifact of 200 MB, the next filling the package to exactly 250 MB.
+    const fs::path largest = sparse(root / "largest.bin", 209'715'200);
+    const fs::path rest = sparse(root / "rest.bin", 262'144'000 - 209'715'200 - kManifest.size());
+    json artifacts = json::array({{{"stored_path", "artifacts/largest.bin"}, {"source_path", largest}},
+                                  {{"stored_path", "artifacts/rest.bin"}, {"source_path", rest}}});
+    EXPECT_EQ(value("write_field_lab_package", {{"path", target}, {"manifestJson", kManifest}, {"artifacts", artifacts}}), nullptr);
+    EXPECT_EQ(fs::file_size(target), 262'144'000u + 3 * 30 + 13 + 21 + 18 + 3 * 46 + 13 + 21 + 18 + 22);
+
+    fs::resize_file(rest, fs::file_size(rest) + 1);
+    EXPECT_EQ(rejection("write_field_lab_package", {{"path", target}, {"manifestJson", kManifest}, {"artifacts", artifacts}}),
+              sidecar("Field package is larger than the 250 MB desktop limit."));
+    fs::resize_file(largest, 209'715'201);
+    EXPECT_EQ(rejection("write_field_lab_package", {{"path", target}, {"manifestJson", kManifest}, {"artifacts", artifacts}}),
+              sidecar("Artifact " + largest.string() + " is larger than 200 MB."));
+}
+
+TEST_F(FieldPackageBridge, ReadLimitsHoldAtTheLimitAndFailOneByteOver) {
+    const std::string over = sidecar("Zarav Adazer packages are limited to 250 MB for desktop import.");
+    const fs::path file = sparse(root / "zeros.vorrafield", 262'144'000);
+    // At the limit the bytes are read (and hold no members).
+    EXPECT_EQ(rejection("read_field_package_manifest", {{"path", file}}),
+              sidecar("The Zarav Adazer package does not contain manifest.json."));
+    EXPECT_EQ(value("extract_field_artifacts", {{"path", file}}), json::array());
+    EXPECT_EQ(value("prepare_artifact", {{"path", file}}), json({{"size", 262'144'000}, {"thumb", ""}}));
+    fs::resize_file(file, 262'144'001);
+    EXPECT_EQ(rejection("read_field_package_manifest", {{"path", file}}), over);
+    EXPECT_EQ(rejection("extract_field_artifacts", {{"path", file}}), over);
+    EXPECT_EQ(rejection("prepare_artifact", {{"path", file}}), sidecar("Artifacts are limited to 250 MB."));
+
+    // Thumbnails for images of 1 byte to 12 MB.
+    const fs::path image = sparse(root / "scan.PNG", 12'582'912);
+    EXPECT_EQ(value("prepare_artifact", {{"path", image}})["thumb"].get<std::string>().substr(0, 22), "data:image/png;base64,");
+    fs::resize_file(image, 12'582'913);
+    EXPECT_EQ(value("prepare_artifact", {{"path", image}}), json({{"size", 12'582'913}, {"thumb", ""}}));
+    EXPECT_EQ(value("prepare_artifact", {{"path", sparse(root / "empty.jpg", 0)}}), json({{"size", 0}, {"thumb", ""}}));
+    EXPECT_EQ(value("prepare_artifact", {{"path", write(root / "notes.txt", "text")}}), json({{"size", 4}, {"thumb", ""}}));
+    ::mkfifo((root / "pipe.png").c_str(), 0600);
+    EXPECT_EQ(rejection("prepare_artifact", {{"path", root / "pipe.png"}}),
+              "The file \"pipe.png\" could not be read: Not a regular file.");
+    EXPECT_NE(rejection("read_field_package_manifest", {{"path", root}}), "");
+}
+
+TEST_F(FieldPackageBridge, ExtractionWritesArtifactsIntoThePrivateFolder) {
+    const std::string png("\x89PNG\r\n\x1a\n", 8);
+    const fs::path file = package({{"manifest.json", std::string(kManifest)},
+                                   {"audio/r1.m4a", "audio"},
+                                   {"artifacts/p.png", png},
+                                   {"artifacts/../escape.png", "no"},
+                                   {"artifacts/sub/q.png", "no"},
+                                   {"artifacts/notes.txt", "notes"}});
+    const json extracted = value("extract_field_artifacts", {{"path", file}});
+    ASSERT_EQ(extracted.size(), 2u);
+    EXPECT_EQ(extracted[0]["stored_path"], "artifacts/p.png");
+    EXPECT_EQ(extracted[0]["size"], 8);
+    EXPECT_EQ(extracted[0]["thumb"], "data:image/png;base64," + vantrel::base64::encode(png));
+    EXPECT_EQ(extracted[1]["stored_path"], "artifacts/notes.txt");
+    EXPECT_EQ(extracted[1]["thumb"], "");
+
+    const fs::path extractedFile = extracted[0]["temp_path"].get<std::string>();
+    EXPECT_EQ(vantrel::Files::readAll(extractedFile), png);
+    EXPECT_EQ(extractedFile.parent_path().parent_path(), BridgeTempFolder::path());
+    EXPECT_TRUE(extractedFile.parent_path().filename().string().starts_with("vantrel_field_artifacts_"));
+    struct stat info {};
+    ASSERT_EQ(::stat(BridgeTempFolder::path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_FALSE(fs::exists(root / "escape.png"));
+}
+
+TEST_F(FieldPackageBridge, FolderListingIsSortedAndSkipsHiddenFilesAndFolders) {
+    const fs::path folder = root / "media";
+    write(folder / "b.csv", "");
+    write(folder / "a.csv", "");
+    write(folder / ".hidden", "");
+    fs::create_directories(folder / "sub");
+    fs::create_directories(folder / ".git");
+    EXPECT_EQ(value("list_folder_files", {{"path", folder}}), json::array({(folder / "a.csv").string(), (folder / "b.csv").string()}));
+    EXPECT_NE(rejection("list_folder_files", {{"path", root / "missing"}}), "");
+}
+
+TEST_F(FieldPackageBridge, QuickLookShowsExistingFilesInTheAppsOwnPreview) {
+    const fs::path file = write(root / "photo.png", "png");
+    EXPECT_EQ(value("quick_look", {{"path", file}}), nullptr);
+    EXPECT_EQ(previewer->shown, std::vector<fs::path>{file});
+    fs::remove(file);
+    EXPECT_EQ(rejection("quick_look", {{"path", file}}), sidecar("That file is no longer on this Mac."));
+    EXPECT_EQ(rejection("quick_look"), sidecar("That file is no longer on this Mac."));
+}
+
+TEST_F(FieldPackageBridge, TemporaryCSVNamesAndLimit) {
+    const fs::path written = value("write_temp_csv", {{"name", 7}, {"contents", "a,b\n1,2\n"}}).get<std::string>();
+    EXPECT_EQ(written.parent_path(), BridgeTempFolder::path());
+    EXPECT_TRUE(written.filename().string().starts_with("vantrel_fieldstudioimport_"));
+    EXPECT_TRUE(written.filename().string().ends_with(".csv"));
+    EXPECT_EQ(vantrel::Files::readAll(written), "a,b\n1,2\n");
+
+    const std::vector<std::pair<std::string, std::string>> prefixes{
+        {"field-studio-import", "fieldstudioimport"},
+        {"Zarav Adazer Import!", "zaravadazerimport"},
+        {"-.-/!", ""},
+        {std::string(100, 'Q'), std::string(72, 'q')},
+        {"Über_Größe 2", "über_größe2"},
+    };
+    for (const auto& [prefix, cleaned] : prefixes) EXPECT_EQ(OrraBridgeSupport::cleanedPrefix(prefix), cleaned) << prefix;
+
+    std::string contents(104'857'600, 'x');
+    EXPECT_TRUE(run("write_temp_csv", {{"contents", contents}}).ok);
+    contents.push_back('x');
+    EXPECT_EQ(rejection("write_temp_csv", {{"contents", contents}}), sidecar("Temporary import CSV is larger than 100 MB."));
+}
+
+} // namespace field_package_bridge_tests

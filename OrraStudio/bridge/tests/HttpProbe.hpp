@@ -1,0 +1,43 @@
+#pragma once
+
+// A plain HTTP/1.0 GET on the loopback interface, for the server tests.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orra::testing {
+
+struct HttpReply {
+    int status = 0;
+    std::string body;
+};
+
+inline HttpReply httpGet(int port, const std::string& target, const std::string& cookie = {}) {
+    HttpReply reply;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return reply;
+    }
+    std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
+    if (!cookie.empty()) request += "Cookie: " + cookie + "\r\n";
+    request += "\r\n";
+    (void)::write(fd, request.data(), request.size());
+    std::string response;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) response.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    if (response.size() > 12) reply.status = std::stoi(response.substr(9, 3));
+    if (auto end = response.find("\r\n\r\n"); end != std::string::npos) reply.body = response.substr(end + 4);
+    return reply;
+}
+
+} // namespace orra::testing

@@ -1,0 +1,180 @@
+#include "BridgeTestSupport.hpp"
+#include "HttpProbe.hpp"
+
+#include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
+#include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace php_runtime_tests {
+
+using namespace orra;
+using orra::testing::BridgeTest;
+using orra::testing::httpGet;
+namespace fs = std::filesystem;
+
+class PHPRuntime : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        ::setenv("VANTREL_V4_ROOT", webRoot().c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("VANTREL_V4_ROOT");
+        ::unsetenv("VANTREL_PHP_BIN");
+        BridgeTest::TearDown();
+    }
+
+    // A php stand-in that records its command line and environment, listens
+    // on the "-S" address (unless told not to), then runs `then`.
+    void fakePHP(const std::string& then, bool listen = true) {
+        const fs::path php = pythonScript(root / "fake-php",
+            "import socket\n"
+            "with open(" + quoted(root / "php-args.json") + ", 'w') as f:\n"
+            "    json.dump({'argv': sys.argv[1:], 'cwd': os.getcwd(), 'desktop': os.environ.get('VANTREL_DESKTOP'),\n"
+            "               'data': os.environ.get('VANTREL_DESKTOP_DATA_DIR')}, f)\n"
+            "host, port = sys.argv[sys.argv.index('-S') + 1].split(':')\n"
+            "if " + (listen ? "True" : "False") + ":\n"
+            "    server = socket.socket(); server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+            "    server.bind((host, int(port))); server.listen(8)\n"
+            "time.sleep(0.3)\n" + then);
+        ::setenv("VANTREL_PHP_BIN", php.c_str(), 1);
+    }
+    static std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+    // Runs the event loop until the exit is reported or 10 seconds pass.
+    static std::optional<std::string> awaitExit(OrraV4PHPRuntime& runtime) {
+        std::optional<std::string> reported;
+        runtime.onUnexpectedExit = [&](const std::string& text) { reported = text; };
+        QElapsedTimer timer;
+        timer.start();
+        while (!reported && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return reported;
+    }
+};
+
+TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCookie) {
+    ::setenv("VANTREL_PHP_BIN", "/usr/bin/php", 1);
+    auto runtime = OrraV4PHPRuntime::start();
+    const QUrl page = runtime->pageURL(QStringLiteral("start"));
+    const std::string target = page.path(QUrl::FullyEncoded).toStdString() + "?" + page.query(QUrl::FullyEncoded).toStdString();
+    const std::string cookie = OrraV4PHPRuntime::sessionCookieName().toStdString() + "=" +
+                               runtime->sessionToken().toStdString();
+
+    const auto served = httpGet(page.port(), target, cookie);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, "step=start\ndesktop=1\ndata=" +
+                               (root / "data" / "com.vantrel.orra-studio.v5-shell" / "v5-runtime").string() + "\n");
+    EXPECT_EQ(httpGet(page.port(), "/api/status.json", cookie).status, 200);
+
+    for (const std::string& other : {std::string(), OrraV4PHPRuntime::sessionCookieName().toStdString() + "=guess"}) {
+        const auto refused = httpGet(page.port(), target, other);
+        EXPECT_EQ(refused.status, 403) << other;
+        EXPECT_EQ(refused.body.find("step="), std::string::npos);
+    }
+
+    // A requested stop is never reported.
+    bool reported = false;
+    runtime->onUnexpectedExit = [&](const std::string&) { reported = true; };
+    runtime->stop();
+    runtime->stop();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(reported);
+    EXPECT_EQ(httpGet(page.port(), target, cookie).status, 0);
+}
+
+TEST_F(PHPRuntime, StartsPHPWithItsCommandLineAndEnvironment) {
+    fakePHP("time.sleep(30)\n");
+    auto runtime = OrraV4PHPRuntime::start();
+    std::ifstream in(root / "php-args.json");
+    const nlohmann::json seen = nlohmann::json::parse(in);
+    const std::string port = std::to_string(runtime->baseURL().port());
+    ASSERT_EQ(seen["argv"].size(), 7u);
+    EXPECT_EQ(seen["argv"][0], "-d");
+    EXPECT_EQ(seen["argv"][1], "pcre.jit=0");
+    EXPECT_EQ(seen["argv"][2], "-S");
+    EXPECT_EQ(seen["argv"][3], "127.0.0.1:" + port);
+    EXPECT_EQ(seen["argv"][4], "-t");
+    EXPECT_EQ(seen["argv"][5], webRoot().string());
+    EXPECT_TRUE(seen["argv"][6].get<std::string>().ends_with(".php"));
+    EXPECT_EQ(seen["cwd"], webRoot().string());
+    EXPECT_EQ(seen["desktop"], "1");
+    EXPECT_EQ(runtime->baseURL().toString().toStdString(), "http://127.0.0.1:" + port);
+    // A stop waits a bounded time, then kills.
+    runtime->stop();
+}
+
+TEST_F(PHPRuntime, ReportsAnUnexpectedExitWithTheErrorTail) {
+    struct Case {
+        std::string then;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"os._exit(255)\n", "PHP exited with status 255."},
+        {"sys.stderr.write('Fatal: no router\\n\\n\\n'); sys.stderr.flush(); os._exit(1)\n", "Fatal: no router"},
+        // 4,096 bytes kept: the cut leaves half of a two-byte character in front.
+        {"sys.stderr.buffer.write(('\\u00e9' * 3000).encode()[1:] + b'x' * 1); sys.stderr.flush(); os._exit(2)\n",
+         "PHP exited with status 2."},
+    };
+    for (const Case& c : cases) {
+        fakePHP(c.then);
+        auto runtime = OrraV4PHPRuntime::start();
+        EXPECT_EQ(awaitExit(*runtime), c.expected) << c.then;
+        // Stopping a server that has already exited changes nothing else.
+        runtime->stop();
+    }
+}
+
+TEST_F(PHPRuntime, ErrorTailKeepsTheLast4096Bytes) {
+    fakePHP("sys.stderr.write('a' * 100000 + 'tail end\\n'); sys.stderr.flush(); os._exit(1)\n");
+    auto runtime = OrraV4PHPRuntime::start();
+    const std::optional<std::string> text = awaitExit(*runtime);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), 4095u); // the line feed is trimmed
+    EXPECT_TRUE(text->ends_with("tail end"));
+}
+
+TEST_F(PHPRuntime, AServerThatNeverListensFailsTheStartAfterFiveSeconds) {
+    fakePHP("os._exit(0)\n", false);
+    try {
+        OrraV4PHPRuntime::start();
+        FAIL() << "started";
+    } catch (const OrraV6ShellError& error) {
+        EXPECT_EQ(error.errorCase(), OrraV6ShellError::Case::phpRuntimeFailed);
+        EXPECT_TRUE(std::string(error.what()).starts_with("PHP runtime failed: Server did not open on 127.0.0.1:"));
+    }
+}
+
+TEST_F(PHPRuntime, PageAddresses) {
+    fakePHP("time.sleep(30)\n");
+    auto runtime = OrraV4PHPRuntime::start();
+    const std::string base = runtime->baseURL().toString().toStdString();
+    struct Case {
+        QString step;
+        std::optional<QString> project;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"start", std::nullopt, "/orrastudioV4.php?step=start#step=start"},
+        {"interpret", std::nullopt, "/orrastudioV4.php?step=interp#step=interp"},
+        {"report", QStringLiteral("7"), "/orrastudioV4.php?step=report&project_id=7#step=report"},
+        {"report", QStringLiteral("   "), "/orrastudioV4.php?step=report#step=report"},
+        {"report", QStringLiteral(" 7 "), "/orrastudioV4.php?step=report&project_id=%207%20#step=report"},
+        {"a&b", QStringLiteral("x=y"), "/orrastudioV4.php?step=a%26b&project_id=x%3Dy#step=a&b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runtime->pageURL(c.step, c.project).toString(QUrl::FullyEncoded).toStdString(), base + c.expected)
+            << c.step.toStdString();
+    }
+}
+
+} // namespace php_runtime_tests

@@ -1,0 +1,198 @@
+#include "BridgeTestSupport.hpp"
+#include "FakeSidecars.hpp"
+
+#include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
+#include "OrraStudio/bridge/OrraPellixSidecar.hpp"
+#include "OrraStudio/bridge/OrraPythonEngineSidecar.hpp"
+#include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace sidecar_client_tests {
+
+using namespace orra;
+using orra::testing::BridgeTest;
+using orra::testing::kFakeSidecarLoop;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+class SidecarClients : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        ::setenv("FAKE_SIDECAR_STARTS", (root / "starts.txt").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("FAKE_SIDECAR_STARTS");
+        BridgeTest::TearDown();
+    }
+    void installPellix() { pythonScript(resources / "apple" / "pellix", kFakeSidecarLoop + "serve()\n"); }
+    // The engine package behind the resources' interpreter; `beforeServing` runs first.
+    void installEngine(const std::string& beforeServing = "reply({'engine': 'ready'})\n") {
+        fs::create_directories(resources / "python" / "bin");
+        fs::create_symlink("/usr/bin/python3", resources / "python" / "bin" / "python3");
+        const fs::path package = resources / "python" / "lib" / "python3.12" / "site-packages" / "orra_engine";
+        write(package / "__init__.py", "");
+        write(package / "ipc.py", "import json, os, sys, time\n" + kFakeSidecarLoop + beforeServing + "serve()\n");
+    }
+    std::vector<std::string> starts() const {
+        std::ifstream in(root / "starts.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // A ping after pellix was killed. The killed process may still count as
+    // running for a moment; that exchange then fails and the next call
+    // starts a new process.
+    static std::optional<json> pingAfterKill(OrraPellixSidecar& pellix) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                return pellix.call("ping", json::object());
+            } catch (const OrraV6ShellError&) {
+            }
+        }
+        return std::nullopt;
+    }
+    template <typename Call>
+    static std::string failure(Call call) {
+        try {
+            call();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "no error";
+    }
+};
+
+TEST_F(SidecarClients, PellixStartsOnFirstCallAndAgainAfterItDied) {
+    installPellix();
+    OrraPellixSidecar pellix;
+    EXPECT_EQ(pellix.processID(), -1);
+    EXPECT_EQ(pellix.call("ping", json::object())->at("id"), 1);
+    const int first = pellix.processID();
+    EXPECT_EQ(pellix.call("ping", json::object())->at("id"), 2);
+    ::kill(first, SIGKILL);
+    const std::optional<json> reply = pingAfterKill(pellix);
+    ASSERT_TRUE(reply);
+    EXPECT_NE(reply->at("pid"), first);
+    EXPECT_GE(reply->at("id"), 3); // ids keep counting
+    EXPECT_EQ(starts().size(), 2u);
+}
+
+TEST_F(SidecarClients, PellixRepliesAndTheirFailures) {
+    installPellix();
+    OrraPellixSidecar pellix;
+    EXPECT_EQ(pellix.call("noresult", json::object()), std::nullopt);
+    EXPECT_EQ(pellix.call("echo", {{"path", "a.wav"}}), json({{"path", "a.wav"}}));
+    struct Case {
+        const char* op;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"fail", "Sidecar failed: Pellix error"},
+        {"failtext", "Sidecar failed: speech.transcribe needs path"},
+        {"nook", "Sidecar failed: Pellix error"},
+        {"array", "Sidecar failed: Invalid pellix response"},
+        {"badutf8", "Sidecar failed: Invalid UTF-8 from pellix"},
+        {"die", "Sidecar failed: Pellix closed stdout"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failure([&] { pellix.call(c.op, json::object()); }), c.expected) << c.op;
+        // Every failure leaves the client usable.
+        EXPECT_TRUE(pellix.call("ping", json::object())) << c.op;
+    }
+    EXPECT_NE(failure([&] { pellix.call("notjson", json::object()); }), "no error");
+}
+
+TEST_F(SidecarClients, BytesAfterTheLineAreKeptUntilPellixIsRelaunched) {
+    installPellix();
+    OrraPellixSidecar pellix;
+    EXPECT_EQ(pellix.call("twolines", json::object()), json("first"));
+    EXPECT_EQ(pellix.call("ping", json::object()), json("second")); // matched by order
+    ::kill(pellix.processID(), SIGKILL);
+    ::usleep(200000);
+    // The ping's own reply belonged to the old process and is gone with it.
+    const std::optional<json> reply = pingAfterKill(pellix);
+    ASSERT_TRUE(reply);
+    EXPECT_GE(reply->at("id"), 3); // not the old process's reply to request 2
+}
+
+TEST_F(SidecarClients, WritingToAPellixThatClosedItsInputFails) {
+    installPellix();
+    OrraPellixSidecar pellix;
+    pellix.call("closein", json::object());
+    EXPECT_EQ(failure([&] { pellix.call("ping", json::object()); }), "Sidecar failed: Pellix closed stdin");
+}
+
+TEST_F(SidecarClients, StandardErrorFloodAndLargeRepliesDoNotStall) {
+    installPellix();
+    OrraPellixSidecar pellix;
+    EXPECT_EQ(pellix.call("flood", json::object()), json("after flood"));
+    EXPECT_EQ(pellix.call("big", {{"bytes", 3 << 20}})->get<std::string>().size(), std::size_t(3) << 20);
+}
+
+TEST_F(SidecarClients, TwoThreadsFindingPellixDeadStartOneProcess) {
+    installPellix();
+    OrraPellixSidecar pellix;
+    pellix.call("ping", json::object());
+    ::kill(pellix.processID(), SIGKILL);
+    ::usleep(200000);
+    std::set<int> pids;
+    std::mutex pidsMutex;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 2; ++i) {
+        callers.emplace_back([&] {
+            const json pid = pellix.call("slow", {{"seconds", 0.2}}).value();
+            std::lock_guard guard(pidsMutex);
+            pids.insert(pid.get<int>());
+        });
+    }
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(pids.size(), 1u);
+    EXPECT_EQ(starts().size(), 2u);
+}
+
+TEST_F(SidecarClients, MissingPellixIsReported) {
+    OrraPellixSidecar pellix;
+    EXPECT_EQ(failure([&] { pellix.call("ping", json::object()); }), "Pellix sidecar not found.");
+}
+
+TEST_F(SidecarClients, EngineAnnouncementIsNeverAReply) {
+    installEngine();
+    OrraPythonEngineSidecar engine;
+    EXPECT_EQ(engine.call("ping", json::object())->at("id"), 1);
+    const json environment = engine.call("env", json::object()).value();
+    EXPECT_EQ(environment["PYTHONPATH"], (resources / "python" / "lib" / "python3.12" / "site-packages").string());
+    EXPECT_EQ(environment["PYTHONUNBUFFERED"], "1");
+    EXPECT_EQ(environment["PYTHONDONTWRITEBYTECODE"], "1");
+    EXPECT_EQ(failure([&] { engine.call("fail", json::object()); }), "Sidecar failed: Unknown engine error");
+    EXPECT_EQ(failure([&] { engine.call("array", json::object()); }), "Sidecar failed: Invalid sidecar response");
+    EXPECT_EQ(failure([&] { engine.call("die", json::object()); }), "Sidecar failed: Sidecar closed stdout");
+    // Not relaunched.
+    EXPECT_EQ(failure([&] { engine.call("ping", json::object()); }), "Sidecar failed: Sidecar closed stdout");
+}
+
+TEST_F(SidecarClients, EngineThatExitsBeforeAnnouncingFailsToStart) {
+    installEngine("os._exit(0)\n");
+    EXPECT_EQ(failure([] { OrraPythonEngineSidecar engine; }), "Sidecar failed: Sidecar closed stdout");
+}
+
+TEST_F(SidecarClients, RouterTriesAFailedEngineStartAgain) {
+    OrraDesktopBridgeRouter router({});
+    auto run = [&](const json& args) {
+        BridgeOutcome outcome;
+        router.handle("engine_call", args, [&](BridgeOutcome answer) { outcome = std::move(answer); });
+        return outcome;
+    };
+    EXPECT_EQ(run({{"op", "ping"}}).message, "Python stats engine not found. Build vantrel-orra-studio-mac resources.");
+    installEngine();
+    EXPECT_EQ(run({{"op", "echo"}, {"args", {{"k", 1}}}}).value, json({{"ok", true}, {"result", {{"k", 1}}}}));
+    EXPECT_EQ(run({{"op", "noresult"}, {"args", "not an object"}}).value, json({{"ok", true}, {"result", nullptr}}));
+}
+
+} // namespace sidecar_client_tests
