@@ -7,6 +7,9 @@
 #include "OrraStudio/app/quant/OrraQuantReliabilityScreen.hpp"
 #include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 #include "OrraStudio/app/qual/OrraQualCodingView.hpp"
+#include "OrraStudio/app/qual/OrraQualQuotesView.hpp"
+#include "OrraStudio/app/qual/OrraQualThemesView.hpp"
+#include "OrraStudio/app/qual/OrraQualTrustworthinessView.hpp"
 #include "OrraStudio/app/report/OrraReportView.hpp"
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
@@ -29,6 +32,13 @@ QWidget* makePipelineScreen(const std::optional<OrraStudioScreen>& selection, Or
         auto* coding = new OrraQualCodingView(state);
         coding->appear();
         return coding;
+    }
+    case OrraStudioScreen::qualQuotes: return new OrraQualQuotesView(state);
+    case OrraStudioScreen::qualThemes: return new OrraQualThemesView(state);
+    case OrraStudioScreen::qualTrustworthiness: {
+        auto* trust = new OrraQualTrustworthinessView(state);
+        trust->appear();
+        return trust;
     }
     case OrraStudioScreen::report: return new OrraReportView(state);
     case OrraStudioScreen::quantDescriptives: return new OrraQuantDescriptivesScreen(state);
