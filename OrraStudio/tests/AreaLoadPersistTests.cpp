@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace area_load_persist_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using namespace orra::testing;
@@ -314,3 +315,4 @@ TEST_F(AreaLoadPersistTest, AnEditedRigorListIsNotToppedUp) {
 }
 
 } // namespace
+}  // namespace area_load_persist_tests

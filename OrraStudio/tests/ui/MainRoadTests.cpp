@@ -49,6 +49,8 @@
 #include <fstream>
 
 namespace orra::apptest {
+namespace main_road_tests {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -331,4 +333,5 @@ TEST_F(MainRoadTest, ExploratoryStudyReachesTheReliabilityScreen) {
 }
 
 } // namespace
+}  // namespace main_road_tests
 } // namespace orra::apptest

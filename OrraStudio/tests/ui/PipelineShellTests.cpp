@@ -38,6 +38,8 @@
 #include <fstream>
 
 namespace orra::apptest {
+namespace pipeline_shell_tests {
+
 namespace {
 
 using Shell = OrraStudioPipelineShellView;
@@ -379,4 +381,5 @@ TEST_F(PipelineShellTest, LooksFinishedInBothAppearances) {
 }
 
 } // namespace
+}  // namespace pipeline_shell_tests
 } // namespace orra::apptest
