@@ -55,6 +55,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -662,6 +663,16 @@ private:
     };
     std::shared_ptr<const std::vector<OrraQualResponseRef>> cachedQualResponses(const std::string& variableName) const;
     mutable QualResponsesCache qualResponsesCache_;
+    // Which rows of each text variable are answers, and how many in all, for
+    // the dataset version they were read from (the coverage reads them).
+    struct QualAnswerRows {
+        std::uint64_t datasetVersion = 0;
+        bool valid = false;
+        std::unordered_map<std::string, std::vector<bool>> byVariable;
+        std::int64_t total = 0;
+    };
+    const QualAnswerRows& qualAnswerRows() const;
+    mutable QualAnswerRows qualAnswerRows_;
     // Set around a store whose index was updated in place; consumed by the reset below.
     bool keepQualCodingIndexOnce_ = false;
     // Connected while the state is built, so it runs before any screen's slot:

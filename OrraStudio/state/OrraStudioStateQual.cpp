@@ -329,26 +329,39 @@ std::vector<OrraQualAuditEvent> OrraStudioState::qualAuditTrail() const {
     return events;
 }
 
-OrraStudioState::QualCodingCoverage OrraStudioState::qualCodingCoverage() const {
-    // The column of each text variable by its name; a repeated name is one
-    // column (the first with that header), counted once.
-    std::unordered_map<std::string, std::optional<std::size_t>> columns;
-    QualCodingCoverage coverage;
+const OrraStudioState::QualAnswerRows& OrraStudioState::qualAnswerRows() const {
+    auto& cache = qualAnswerRows_;
+    if (cache.valid && cache.datasetVersion == datasetVersion_) return cache;
+    cache = QualAnswerRows{.datasetVersion = datasetVersion_, .valid = true, .byVariable = {}, .total = 0};
+    // A repeated name is one column (the first with that header), counted once.
     for (const auto& variable : dataset_.variables) {
         if (variable.assignedType != vantrel::VariableKind::textResponse) continue;
-        const auto [entry, inserted] = columns.try_emplace(variable.name, columnIndex(dataset_, variable.name));
-        if (!inserted || !entry->second) continue;
-        const std::size_t column = *entry->second;
-        for (std::size_t row = 0; row < dataset_.rows.size(); ++row) coverage.total += isAnswer(dataset_, row, column);
+        const auto [entry, inserted] = cache.byVariable.try_emplace(variable.name);
+        if (!inserted) continue;
+        const auto column = columnIndex(dataset_, variable.name);
+        if (!column) continue;
+        auto& rows = entry->second;
+        rows.resize(dataset_.rows.size());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            rows[row] = isAnswer(dataset_, row, *column);
+            cache.total += rows[row];
+        }
     }
+    return cache;
+}
+
+OrraStudioState::QualCodingCoverage OrraStudioState::qualCodingCoverage() const {
+    const QualAnswerRows& answers = qualAnswerRows();
+    QualCodingCoverage coverage;
+    coverage.total = answers.total;
     // Coded: the answers counted above that carry an application.
     qualCodingIndex().forEachCodedResponse([&](const OrraQualResponseRef& response) {
-        const auto entry = columns.find(response.variableName);
-        if (entry == columns.end() || !entry->second || response.rowIndex < 0 ||
-            static_cast<std::uint64_t>(response.rowIndex) >= dataset_.rows.size()) {
+        const auto entry = answers.byVariable.find(response.variableName);
+        if (entry == answers.byVariable.end() || response.rowIndex < 0 ||
+            static_cast<std::uint64_t>(response.rowIndex) >= entry->second.size()) {
             return;
         }
-        coverage.coded += isAnswer(dataset_, static_cast<std::size_t>(response.rowIndex), *entry->second);
+        coverage.coded += entry->second[static_cast<std::size_t>(response.rowIndex)];
     });
     if (coverage.total > 0) {
         coverage.percent =
