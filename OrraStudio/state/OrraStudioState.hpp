@@ -55,6 +55,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -381,6 +382,35 @@ public:
     // nothing. Returns whether a quote was saved.
     bool saveQuote(const OrraQualResponseRef& response, const std::string& draft);
 
+    // ---- trustworthiness (OrraStudioStateQual.cpp) ----
+
+    // Answers of every text variable that carry an application, all answers,
+    // and the share in whole percent (halves away from zero; 0 without
+    // answers). Applications on cells that are not answers (now blank, or in a
+    // column no longer a text variable) stay stored but are not counted, so
+    // coded never exceeds total.
+    struct QualCodingCoverage {
+        std::int64_t coded = 0;
+        std::int64_t total = 0;
+        std::int64_t percent = 0;
+        bool operator==(const QualCodingCoverage&) const = default;
+    };
+
+    // A trimmed finding first in the log, with outcome "Confirmed" and today's
+    // date (the state's clock, the locale's medium style); a blank one does nothing.
+    void addMemberCheck(const std::string& finding);
+    // Replaces the first check with the record's id, all fields.
+    void updateMemberCheck(const OrraQualMemberCheck& check);
+    // Removes every check with the id.
+    void deleteMemberCheck(const vantrel::UUID& id);
+    // Stores the three notes as given; the member checks stay as stored.
+    void saveCredibilityNotes(const OrraQualTrustworthinessRecord& notes);
+    // One event per code, theme, application, quote and member check (in that
+    // order of gathering), sorted newest first, equal times in gathering
+    // order. Member checks carry the time of reading.
+    std::vector<OrraQualAuditEvent> qualAuditTrail() const;
+    QualCodingCoverage qualCodingCoverage() const;
+
     // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----
 
     // Pending suggestions of the response, in stored order.
@@ -660,6 +690,16 @@ private:
     };
     std::shared_ptr<const std::vector<OrraQualResponseRef>> cachedQualResponses(const std::string& variableName) const;
     mutable QualResponsesCache qualResponsesCache_;
+    // Which rows of each text variable are answers, and how many in all, for
+    // the dataset version they were read from (the coverage reads them).
+    struct QualAnswerRows {
+        std::uint64_t datasetVersion = 0;
+        bool valid = false;
+        std::unordered_map<std::string, std::vector<bool>> byVariable;
+        std::int64_t total = 0;
+    };
+    const QualAnswerRows& qualAnswerRows() const;
+    mutable QualAnswerRows qualAnswerRows_;
     // Set around a store whose index was updated in place; consumed by the reset below.
     bool keepQualCodingIndexOnce_ = false;
     // Connected while the state is built, so it runs before any screen's slot:
@@ -737,8 +777,11 @@ private:
     // The dataset's variables copied now; its table read when the write runs,
     // which setDataset() allows by waiting for pending writes first.
     std::function<void()> datasetWrite(const std::filesystem::path& package) const;
-    // On the state's thread: failed background writes of the open project set isDirty.
+    // On the state's thread: failed background writes of the open project set
+    // isDirty and report the latest in statusMessage.
     void collectBackgroundWriteFailures();
+    // "Could not save project: <reason>", the reason's own prefix not repeated.
+    static std::string saveFailureMessage(const std::string& reason);
     std::unique_ptr<OrraAreaWriter> areaWriter_;
     // After a failed load: the file is moved aside, and a note for
     // statusMessage is kept; when it cannot be moved the area is held back

@@ -18,8 +18,6 @@ namespace orra {
 
 namespace {
 
-constexpr std::string_view kSaveFailurePrefix = "Could not save project: ";
-
 std::string caseID(std::size_t number) {
     std::string digits = std::to_string(number);
     if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
@@ -288,8 +286,7 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
     goToPipelineStep(OrraPipelineStepID::overview);
 
     if (failure) {
-        setStatusMessage(failure->starts_with(kSaveFailurePrefix) ? *failure
-                                                                   : std::string(kSaveFailurePrefix) + *failure);
+        setStatusMessage(saveFailureMessage(*failure));
         return;
     }
     setStatusMessage("Field study linked — " + std::to_string(dataset_.rowCount()) + " cases ready in the " +

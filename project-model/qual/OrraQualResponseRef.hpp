@@ -29,6 +29,10 @@ struct OrraQualResponseRef {
 
 nlohmann::json toJSON(const OrraQualResponseRef& response);
 
+// The response's case as the screens and the audit trail name it: "Case " and
+// the row counted from 1 ("Case 1" for row 0).
+std::string caseLabel(std::int64_t rowIndex);
+
 } // namespace orra
 
 template <> struct std::hash<orra::OrraQualResponseRef> {
