@@ -1,0 +1,52 @@
+#pragma once
+
+// The DOM writer of a record with a field list (RecordFields.hpp): every
+// field under its key (nlohmann::json sorts them), absent optionals left out.
+// For sources only: it brings in the full DOM.
+
+#include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
+
+namespace vantrel::json {
+
+template <FieldListed R> nlohmann::json recordToDOM(const R& record);
+
+// One value of a field as JSON.
+template <typename T> nlohmann::json valueToDOM(const T& value) {
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t>) {
+        return value;
+    } else if constexpr (std::is_same_v<T, double>) {
+        return numberToJSON(value);
+    } else if constexpr (std::is_same_v<T, std::chrono::sys_seconds>) {
+        return ISODate::text(value);
+    } else if constexpr (std::is_same_v<T, UUID>) {
+        return value.text();
+    } else if constexpr (TabledEnum<T>) {
+        return std::string(rawValue(value));
+    } else if constexpr (detail::IsVector<T>::value) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& element : value) list.push_back(valueToDOM(element));
+        return list;
+    } else if constexpr (FieldListed<T>) {
+        return recordToDOM(value);
+    } else {
+        return toJSON(value);
+    }
+}
+
+template <FieldListed R> nlohmann::json recordToDOM(const R& record) {
+    nlohmann::json object = nlohmann::json::object();
+    auto put = [&](const auto& field) {
+        const auto& member = record.*field.member;
+        if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(member)>>::value) {
+            if (member) object[std::string(field.key)] = valueToDOM(*member);
+        } else {
+            object[std::string(field.key)] = valueToDOM(member);
+        }
+    };
+    std::apply([&](const auto&... field) { (put(field), ...); }, R::jsonFields());
+    return object;
+}
+
+} // namespace vantrel::json
