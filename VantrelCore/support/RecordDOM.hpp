@@ -39,7 +39,10 @@ template <FieldListed R> nlohmann::json recordToDOM(const R& record) {
     nlohmann::json object = nlohmann::json::object();
     auto put = [&](const auto& field) {
         const auto& member = record.*field.member;
-        if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(member)>>::value) {
+        using Codec = typename std::remove_cvref_t<decltype(field)>::CodecType;
+        if constexpr (!std::is_void_v<Codec>) {
+            object[std::string(field.key)] = Codec::toDOM(member);
+        } else if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(member)>>::value) {
             if (member) object[std::string(field.key)] = valueToDOM(*member);
         } else {
             object[std::string(field.key)] = valueToDOM(member);

@@ -21,6 +21,8 @@
 // numbers, doubles (non-finite as their names), bools, dates (ISO 8601),
 // UUIDs (upper-case), tabled enumerations (raw value), vectors of these, and
 // nested records (by their own field list, or by their own fromJSON/toJSON).
+// A field stored in a form of its own names a codec: a struct with
+// `static M read(const Value&)` and `static nlohmann::json toDOM(const M&)`.
 // Only the reading half is here, so record headers stay free of the DOM.
 
 #include "VantrelCore/support/Enumeration.hpp"
@@ -48,7 +50,9 @@ namespace vantrel::json {
 // defaulted: a missing key or null keeps the member's default; written always.
 enum class Presence { required, optional, defaulted };
 
-template <typename R, typename M> struct Field {
+// Codec: void for the codec that follows from M.
+template <typename R, typename M, typename Codec = void> struct Field {
+    using CodecType = Codec;
     std::string_view key;
     M R::*member;
     Presence presence;
@@ -67,6 +71,11 @@ constexpr Field<R, std::optional<M>> optional(std::string_view key, std::optiona
 
 template <typename R, typename M> constexpr Field<R, M> defaulted(std::string_view key, M R::*member) {
     return {key, member, Presence::defaulted};
+}
+
+// A required field in a form of its own.
+template <typename Codec, typename R, typename M> constexpr Field<R, M, Codec> coded(std::string_view key, M R::*member) {
+    return {key, member, Presence::required};
 }
 
 } // namespace fields
@@ -143,9 +152,12 @@ template <typename T> T readValue(const Value& value) {
     }
 }
 
-template <typename R, typename M> void readField(const Value& object, R& record, const Field<R, M>& field) {
+template <typename R, typename M, typename Codec>
+void readField(const Value& object, R& record, const Field<R, M, Codec>& field) {
     using T = typename detail::Stored<M>::type;
-    if (field.presence == Presence::required) {
+    if constexpr (!std::is_void_v<Codec>) {
+        record.*field.member = Codec::read(object.require(field.key));
+    } else if (field.presence == Presence::required) {
         record.*field.member = readValue<T>(object.require(field.key));
     } else if (auto member = object.optional(field.key)) {
         record.*field.member = readValue<T>(*member);
@@ -154,11 +166,16 @@ template <typename R, typename M> void readField(const Value& object, R& record,
     }
 }
 
-// The record from an object value: fields in list order, strictly; unknown
-// keys are ignored.
+// Reads the fields of an object value into `record`, in list order, strictly;
+// members not read keep what `record` holds. Unknown keys are ignored.
+template <FieldListed R> void readFields(const Value& value, R& record) {
+    std::apply([&](const auto&... field) { (readField(value, record, field), ...); }, R::jsonFields());
+}
+
+// The record from an object value, its defaults where fields may be absent.
 template <FieldListed R> R readRecord(const Value& value) {
     R record{};
-    std::apply([&](const auto&... field) { (readField(value, record, field), ...); }, R::jsonFields());
+    readFields(value, record);
     return record;
 }
 

@@ -38,6 +38,8 @@ template <FieldListed R> void writeRecord(JSONWriter& writer, const R& record) {
     static constexpr auto order = detail::sortedFieldOrder<R>();
     auto put = [&](const auto& field) {
         const auto& member = record.*field.member;
+        static_assert(std::is_void_v<typename std::remove_cvref_t<decltype(field)>::CodecType>,
+                      "a streamed field keeps to the codecs that follow from its type");
         if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(member)>>::value) {
             if (!member) return;
             writer.key(field.key);
