@@ -1,8 +1,9 @@
 #pragma once
 
 // The DOM writer of a record with a field list (RecordFields.hpp): every
-// field under its key (nlohmann::json sorts them), absent optionals left out.
-// For sources only: it brings in the full DOM.
+// field under its key, absent optionals left out. J is nlohmann::json (keys
+// sorted) or nlohmann::ordered_json (keys in list order, for formats of other
+// programs). For sources only: it brings in the full DOM.
 
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
@@ -10,14 +11,14 @@
 
 namespace vantrel::json {
 
-template <FieldListed R> nlohmann::json recordToDOM(const R& record);
+template <typename J = nlohmann::json, FieldListed R> J recordToDOM(const R& record);
 
 // One value of a field as JSON.
-template <typename T> nlohmann::json valueToDOM(const T& value) {
+template <typename J = nlohmann::json, typename T> J valueToDOM(const T& value) {
     if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t>) {
         return value;
     } else if constexpr (std::is_same_v<T, double>) {
-        return numberToJSON(value);
+        return numberToJSON<J>(value);
     } else if constexpr (std::is_same_v<T, std::chrono::sys_seconds>) {
         return ISODate::text(value);
     } else if constexpr (std::is_same_v<T, UUID>) {
@@ -25,27 +26,31 @@ template <typename T> nlohmann::json valueToDOM(const T& value) {
     } else if constexpr (TabledEnum<T>) {
         return std::string(rawValue(value));
     } else if constexpr (detail::IsVector<T>::value) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const auto& element : value) list.push_back(valueToDOM(element));
+        J list = J::array();
+        for (const auto& element : value) list.push_back(valueToDOM<J>(element));
         return list;
+    } else if constexpr (detail::IsTextMap<T>::value) {
+        J object = J::object();
+        for (const auto& [key, element] : value) object[key] = valueToDOM<J>(element);
+        return object;
     } else if constexpr (FieldListed<T>) {
-        return recordToDOM(value);
+        return recordToDOM<J>(value);
     } else {
         return toJSON(value);
     }
 }
 
-template <FieldListed R> nlohmann::json recordToDOM(const R& record) {
-    nlohmann::json object = nlohmann::json::object();
+template <typename J, FieldListed R> J recordToDOM(const R& record) {
+    J object = J::object();
     auto put = [&](const auto& field) {
         const auto& member = record.*field.member;
         using Codec = typename std::remove_cvref_t<decltype(field)>::CodecType;
         if constexpr (!std::is_void_v<Codec>) {
             object[std::string(field.key)] = Codec::toDOM(member);
         } else if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(member)>>::value) {
-            if (member) object[std::string(field.key)] = valueToDOM(*member);
+            if (member) object[std::string(field.key)] = valueToDOM<J>(*member);
         } else {
-            object[std::string(field.key)] = valueToDOM(member);
+            object[std::string(field.key)] = valueToDOM<J>(member);
         }
     };
     std::apply([&](const auto&... field) { (put(field), ...); }, R::jsonFields());

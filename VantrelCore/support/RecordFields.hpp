@@ -19,7 +19,8 @@
 //
 // The codec of a field follows from its member's type: strings, whole
 // numbers, doubles (non-finite as their names), bools, dates (ISO 8601),
-// UUIDs (upper-case), tabled enumerations (raw value), vectors of these, and
+// UUIDs (upper-case), tabled enumerations (raw value), vectors of these, maps
+// from text to these (a JSON object), and
 // nested records (by their own field list, or by their own fromJSON/toJSON).
 // A field stored in a form of its own names a codec: a struct with
 // `static M read(const Value&)` and `static nlohmann::json toDOM(const M&)`.
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +89,9 @@ namespace detail {
 
 template <typename T> struct IsVector : std::false_type {};
 template <typename T, typename A> struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <typename T> struct IsTextMap : std::false_type {};
+template <typename T, typename C, typename A> struct IsTextMap<std::map<std::string, T, C, A>> : std::true_type {};
 
 template <typename T> struct IsOptional : std::false_type {};
 template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
@@ -145,6 +150,11 @@ template <typename T> T readValue(const Value& value) {
         for (std::size_t i = 0; i < count; ++i)
             list.push_back(readValue<typename T::value_type>(value.element(i)));
         return list;
+    } else if constexpr (detail::IsTextMap<T>::value) {
+        T map;
+        for (const auto& [key, member] : value.members())
+            map.emplace(key, readValue<typename T::mapped_type>(member));
+        return map;
     } else if constexpr (FieldListed<T>) {
         return readRecord<T>(value);
     } else {

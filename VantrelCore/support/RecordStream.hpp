@@ -27,6 +27,13 @@ template <typename T> void writeValue(JSONWriter& writer, const T& value) {
         writer.beginArray();
         for (const auto& element : value) writeValue(writer, element);
         writer.endArray();
+    } else if constexpr (detail::IsTextMap<T>::value) {
+        writer.beginObject();
+        for (const auto& [key, element] : value) {
+            writer.key(key);
+            writeValue(writer, element);
+        }
+        writer.endObject();
     } else {
         static_assert(FieldListed<T>, "a streamed record needs a field list");
         writeRecord(writer, value);
