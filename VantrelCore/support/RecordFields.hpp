@@ -75,9 +75,10 @@ template <typename R, typename M> constexpr Field<R, M> defaulted(std::string_vi
     return {key, member, Presence::defaulted};
 }
 
-// A required field in a form of its own.
-template <typename Codec, typename R, typename M> constexpr Field<R, M, Codec> coded(std::string_view key, M R::*member) {
-    return {key, member, Presence::required};
+// A field in a form of its own (required, or defaulted).
+template <typename Codec, typename R, typename M>
+constexpr Field<R, M, Codec> coded(std::string_view key, M R::*member, Presence presence = Presence::required) {
+    return {key, member, presence};
 }
 
 } // namespace fields
@@ -166,7 +167,8 @@ template <typename R, typename M, typename Codec>
 void readField(const Value& object, R& record, const Field<R, M, Codec>& field) {
     using T = typename detail::Stored<M>::type;
     if constexpr (!std::is_void_v<Codec>) {
-        record.*field.member = Codec::read(object.require(field.key));
+        if (field.presence == Presence::required) record.*field.member = Codec::read(object.require(field.key));
+        else if (auto member = object.optional(field.key)) record.*field.member = Codec::read(*member);
     } else if (field.presence == Presence::required) {
         record.*field.member = readValue<T>(object.require(field.key));
     } else if (auto member = object.optional(field.key)) {
