@@ -128,6 +128,11 @@ template <FieldListed R> constexpr auto sortedFieldOrder() {
 
 template <FieldListed R> R readRecord(const Value& value);
 
+// Whether R lists a field under `key`.
+template <FieldListed R> constexpr bool hasField(std::string_view key) {
+    return std::apply([&](const auto&... field) { return ((field.key == key) || ...); }, R::jsonFields());
+}
+
 // One value of a field, read strictly (errors name value's path).
 template <typename T> T readValue(const Value& value) {
     if constexpr (std::is_same_v<T, std::string>) {
