@@ -38,6 +38,7 @@ struct Sample {
     std::vector<Part> parts;
     std::optional<std::string> excerpt;
     std::int64_t version = 3;
+    std::map<std::string, std::int64_t> counts;
 
     bool operator==(const Sample&) const = default;
     static constexpr auto jsonFields() {
@@ -48,7 +49,7 @@ struct Sample {
                           required("createdAt", &R::createdAt), required("status", &R::status),
                           required("linkedIDs", &R::linkedIDs), required("part", &R::part),
                           required("parts", &R::parts),         optional("excerpt", &R::excerpt),
-                          defaulted("version", &R::version)};
+                          defaulted("version", &R::version),     required("counts", &R::counts)};
     }
 };
 
@@ -67,6 +68,7 @@ Sample rich() {
     s.parts = {{1, "a"}, {2, ""}};
     s.excerpt = "";
     s.version = 7;
+    s.counts = {{"b", 2}, {"a", -1}, {"\u00e9", 0}};
     return s;
 }
 
@@ -145,6 +147,10 @@ TEST(RecordFieldsTest, ErrorsNameTheFieldInListOrder) {
         {"optional of wrong type", with("excerpt", 5), "The sample record could not be read: \"excerpt\" must be a string."},
         {"defaulted of wrong type", with("version", "3"),
          "The sample record could not be read: \"version\" must be a whole number."},
+        {"map entry", with("counts", {{"a", 1}, {"b", "2"}}),
+         "The sample record could not be read: \"counts.b\" must be a whole number."},
+        {"map not an object", with("counts", {1, 2}),
+         "The sample record could not be read: \"counts\" must be an object."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
