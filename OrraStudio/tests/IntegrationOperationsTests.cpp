@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+namespace integration_operations_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using namespace orra::testing;
@@ -526,3 +527,4 @@ TEST_F(IntegrationReadinessTest, NeedsNumbersACodebookAndACodedAnswerOfTheSelect
 }
 
 } // namespace
+}  // namespace integration_operations_tests

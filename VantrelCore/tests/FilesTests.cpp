@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace files_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,4 +171,5 @@ TEST_F(FilesTest, ReadFailuresNameTheFileAndTheReason) {
 }
 
 } // namespace
+}  // namespace files_tests
 } // namespace vantrel

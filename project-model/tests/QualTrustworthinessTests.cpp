@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+namespace qual_trustworthiness_tests {
 using namespace orra;
 
 namespace {
@@ -83,3 +84,4 @@ TEST(QualMemberCheckTest, StoredEmptyDateStaysEmptyOnReading) {
     EXPECT_EQ(written["trustworthiness"]["memberChecks"][0]["id"], "E5C7A9B2-4F6D-4E8C-9B1A-3D2F4E6A8C1B");
     EXPECT_EQ(written["trustworthiness"]["memberChecks"][0]["date"], "");
 }
+}  // namespace qual_trustworthiness_tests

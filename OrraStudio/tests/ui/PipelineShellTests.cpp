@@ -35,6 +35,8 @@
 #include <fstream>
 
 namespace orra::apptest {
+namespace pipeline_shell_tests {
+
 namespace {
 
 using Shell = OrraStudioPipelineShellView;
@@ -371,4 +373,5 @@ TEST_F(PipelineShellTest, LooksFinishedInBothAppearances) {
 }
 
 } // namespace
+}  // namespace pipeline_shell_tests
 } // namespace orra::apptest
