@@ -92,6 +92,7 @@
 
 #include "VantrelCore/models/AssumptionAudit.hpp"
 #include "VantrelCore/models/BreuschPagan.hpp"
+#include "VantrelCore/models/CumulativeLogit.hpp"
 #include "VantrelCore/models/IRLS.hpp"
 #include "VantrelCore/models/LogisticRegressionTests.hpp"
 #include "VantrelCore/models/OrdinalRegressionTests.hpp"
@@ -102,3 +103,14 @@
 #include "VantrelCore/multivariate/SEMModel.hpp"
 #include "VantrelCore/multivariate/SEMModelSyntax.hpp"
 #include "VantrelCore/multivariate/StructuralEquationModel.hpp"
+
+#include "VantrelCore/survey/SurveyCategorical.hpp"
+#include "VantrelCore/survey/SurveyCorrelation.hpp"
+#include "VantrelCore/survey/SurveyDescriptives.hpp"
+#include "VantrelCore/survey/SurveyDesign.hpp"
+#include "VantrelCore/survey/SurveyGLM.hpp"
+#include "VantrelCore/survey/SurveyMeans.hpp"
+#include "VantrelCore/survey/SurveyOrdinal.hpp"
+#include "VantrelCore/survey/SurveyRegression.hpp"
+#include "VantrelCore/survey/SurveyVariance.hpp"
+#include "VantrelCore/survey/WeightedEstimators.hpp"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace area_load_persist_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using namespace orra::testing;
@@ -311,3 +312,4 @@ TEST_F(AreaLoadPersistTest, AnEditedRigorListIsNotToppedUp) {
 }
 
 } // namespace
+}  // namespace area_load_persist_tests

@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace orra {
+namespace area_writer_tests {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -96,4 +98,5 @@ TEST(AreaWriter, DestructionFinishesEveryQueuedWrite) {
 }
 
 } // namespace
+}  // namespace area_writer_tests
 } // namespace orra

@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace orra {
+namespace cloud_ai_service_tests {
+
 namespace {
 
 using testing::StubHTTPServer;
@@ -393,4 +395,5 @@ TEST(CloudAIErrors, EachCaseHasItsSentence) {
 }
 
 } // namespace
+}  // namespace cloud_ai_service_tests
 } // namespace orra

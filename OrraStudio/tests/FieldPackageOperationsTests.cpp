@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace field_package_operations_tests {
 using namespace orra;
 using namespace orra::testing;
 
@@ -185,3 +186,4 @@ TEST_F(FieldPackageOperationsTest, HandoffOverAnExistingPathCreatesNothing) {
 }
 
 } // namespace
+}  // namespace field_package_operations_tests

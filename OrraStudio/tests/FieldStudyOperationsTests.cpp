@@ -10,6 +10,7 @@
 
 #include <functional>
 
+namespace field_study_operations_tests {
 using namespace orra;
 using namespace orra::testing;
 
@@ -259,3 +260,4 @@ TEST_F(FieldStudyOperationsTest, ADraftThatCannotBeStoredIsReported) {
 }
 
 } // namespace
+}  // namespace field_study_operations_tests

@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+namespace import_and_roles_state_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using namespace orra::testing;
@@ -552,3 +553,4 @@ TEST_F(ImportStateTest, EverythingSurvivesSaveAndReopen) {
 }
 
 } // namespace
+}  // namespace import_and_roles_state_tests

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace narrix_import_state_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using namespace orra::testing;
@@ -148,3 +149,4 @@ TEST_F(NarrixImportStateTest, CancellingEitherPanelOnlyClearsTheImportError) {
     }
     EXPECT_FALSE(fs::exists(root / "New.vorra"));
 }
+}  // namespace narrix_import_state_tests

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace pipeline_navigation_tests {
 using namespace orra;
 using namespace orra::testing;
 using Step = OrraPipelineStepID;
@@ -171,3 +172,4 @@ TEST_F(PipelineNavigationTest, AStepMissingFromTheDesignHasNoActiveStepAndIndexZ
 }
 
 } // namespace
+}  // namespace pipeline_navigation_tests

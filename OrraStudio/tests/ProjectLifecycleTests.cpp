@@ -13,6 +13,7 @@
 
 #include <fstream>
 
+namespace project_lifecycle_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using namespace orra::testing;
@@ -480,3 +481,4 @@ TEST_F(ProjectLifecycleTest, ChangeSignalsFireOnlyForRealChanges) {
 }
 
 } // namespace
+}  // namespace project_lifecycle_tests

@@ -12,6 +12,7 @@
 
 #include <thread>
 
+namespace q_settings_store_tests {
 using namespace orra;
 using namespace orra::testing;
 
@@ -119,3 +120,4 @@ TEST_F(QSettingsStoreTest, AStoreThatCannotBeWrittenSaysSo) {
 }
 
 } // namespace
+}  // namespace q_settings_store_tests

@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace orra {
+namespace qual_ai_suggestion_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -424,4 +426,5 @@ TEST_F(QualAISuggestions, AnUnreadableSuggestionsFileIsKeptAsideAndTheNextSugges
 }
 
 } // namespace
+}  // namespace qual_ai_suggestion_tests
 } // namespace orra

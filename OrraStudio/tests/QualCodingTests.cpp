@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace orra {
+namespace qual_coding_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -484,4 +486,5 @@ TEST_F(QualCoding, WithoutAProjectEditsStayInMemory) {
 }
 
 } // namespace
+}  // namespace qual_coding_tests
 } // namespace orra

@@ -15,6 +15,8 @@
 #include <string>
 
 namespace orra {
+namespace quant_analysis_cache_tests {
+
 namespace {
 
 using vantrel::VariableKind;
@@ -172,4 +174,5 @@ TEST_F(QuantAnalysisCache, DescriptivesFollowTheDatasetVersion) {
 }
 
 } // namespace
+}  // namespace quant_analysis_cache_tests
 } // namespace orra

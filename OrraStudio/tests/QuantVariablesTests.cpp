@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace orra {
+namespace quant_variables_tests {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -276,4 +278,5 @@ TEST(QuantGroupComparison, ComparesTheSelectedOutcomeAcrossRawGroups) {
 }
 
 } // namespace
+}  // namespace quant_variables_tests
 } // namespace orra

@@ -16,6 +16,8 @@
 #include <string>
 
 namespace orra {
+namespace report_operations_tests {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -311,4 +313,5 @@ TEST_F(ReportOperations, DescriptiveLinesFollowANewImportOfTheSameColumns) {
 }
 
 } // namespace
+}  // namespace report_operations_tests
 } // namespace orra

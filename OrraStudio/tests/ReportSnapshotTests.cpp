@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace orra {
+namespace report_snapshot_tests {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -170,4 +172,5 @@ TEST(ReportQuantSnapshot, ResultsWithoutFiguresPrintDashes) {
 }
 
 } // namespace
+}  // namespace report_snapshot_tests
 } // namespace orra

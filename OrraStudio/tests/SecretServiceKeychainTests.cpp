@@ -13,6 +13,8 @@
 #include <string>
 
 namespace orra {
+namespace secret_service_keychain_tests {
+
 namespace {
 
 TEST(SecretServiceKeychain, LoadsTheStoredKeyUnchangedOrNothing) {
@@ -36,4 +38,5 @@ TEST(SecretServiceKeychain, LoadsTheStoredKeyUnchangedOrNothing) {
 }
 
 } // namespace
+}  // namespace secret_service_keychain_tests
 } // namespace orra

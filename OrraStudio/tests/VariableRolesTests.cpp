@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace orra {
+namespace variable_roles_tests {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -201,4 +203,5 @@ TEST(ImportTexts, StatusMessageAndProjectLocation) {
 }
 
 } // namespace
+}  // namespace variable_roles_tests
 } // namespace orra

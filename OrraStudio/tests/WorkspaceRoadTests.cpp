@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+namespace workspace_road_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using namespace orra::testing;
@@ -127,3 +128,4 @@ TEST_F(WorkspaceRoadTest, CancellingTheProjectPanelDropsTheImport) {
 }
 
 } // namespace
+}  // namespace workspace_road_tests

@@ -1,6 +1,7 @@
 #include "VantrelCore/models/OrdinalRegressionTests.hpp"
 
 #include "VantrelCore/models/CompleteCases.hpp"
+#include "VantrelCore/models/CumulativeLogit.hpp"
 #include "VantrelCore/models/IRLS.hpp"
 #include "VantrelCore/models/WaldInference.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kMaximumLevels = 200;
-constexpr double kStep = 1e-5; // central-difference step of the numerical Hessian
 
 using Columns = std::span<const std::vector<std::optional<double>>>;
 
@@ -34,42 +34,14 @@ struct OrdinalData {
 
     // Gradient of the log-likelihood at [theta_0 ... theta_{K-2}, beta_1 ... beta_p].
     std::vector<double> gradient(std::span<const double> v) const {
-        const std::size_t cuts = levels - 1;
-        std::vector<double> g(cuts + p, 0.0);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double* x = centred.data() + i * p;
-            double eta = 0;
-            for (std::size_t j = 0; j < p; ++j) eta += v[cuts + j] * x[j];
-            const std::size_t a = level[i];
-            const double upper = a + 1 < levels ? sigmoid(v[a] - eta) : 1.0;
-            const double lower = a >= 1 ? sigmoid(v[a - 1] - eta) : 0.0;
-            const double pi = std::max(upper - lower, 1e-12);
-            const double fUp = a + 1 < levels ? upper * (1 - upper) : 0.0;
-            const double fLow = a >= 1 ? lower * (1 - lower) : 0.0;
-            if (a + 1 < levels) g[a] += fUp / pi;
-            if (a >= 1) g[a - 1] -= fLow / pi;
-            const double slope = -(fUp - fLow) / pi;
-            for (std::size_t j = 0; j < p; ++j) g[cuts + j] += slope * x[j];
-        }
+        std::vector<double> g(levels - 1 + p, 0.0);
+        for (std::size_t i = 0; i < n; ++i)
+            CumulativeLogit::addRowScore(v, levels, level[i], centred.data() + i * p, p, 1.0, g.data());
         return g;
     }
 
-    // Central differences of the gradient, symmetrised.
     std::vector<double> negativeHessian(std::span<const double> v) const {
-        const std::size_t q = v.size();
-        std::vector<double> h(q * q, 0.0);
-        std::vector<double> moved(v.begin(), v.end());
-        for (std::size_t c = 0; c < q; ++c) {
-            moved[c] = v[c] + kStep;
-            const std::vector<double> plus = gradient(moved);
-            moved[c] = v[c] - kStep;
-            const std::vector<double> minus = gradient(moved);
-            moved[c] = v[c];
-            for (std::size_t r = 0; r < q; ++r) h[r * q + c] = (plus[r] - minus[r]) / (-2 * kStep);
-        }
-        for (std::size_t r = 0; r < q; ++r)
-            for (std::size_t c = r + 1; c < q; ++c) h[r * q + c] = h[c * q + r] = (h[r * q + c] + h[c * q + r]) / 2;
-        return h;
+        return CumulativeLogit::negativeHessian(v, [this](std::span<const double> at) { return gradient(at); });
     }
 
     double logLikelihood(std::span<const double> v) const {
@@ -207,23 +179,13 @@ std::optional<OrdinalRegressionResult> fitModel(std::span<const Column> predicto
         const WaldInference::Row wald = WaldInference::row(beta, cov(cuts + j, cuts + j), kNaN);
         result.predictorEffects.push_back({names[j], beta, wald.standardError, wald.z, wald.pValue, std::exp(beta)});
     }
-    // Back on the uncentred scale: theta_k + m'beta, whose variance by the
-    // delta method is V_thth + m'V_bb m + 2 m'V_bth.
-    const bool labelled = levelLabels && levelLabels->size() == data.levels;
+    // Back on the uncentred scale, errors by the delta method.
     for (std::size_t k = 0; k < cuts; ++k) {
-        double shift = 0;
-        double variance = cov(k, k);
-        for (std::size_t j = 0; j < data.p; ++j) {
-            shift += v[cuts + j] * means[j];
-            variance += 2 * means[j] * cov(cuts + j, k);
-            for (std::size_t l = 0; l < data.p; ++l) variance += means[j] * cov(cuts + j, cuts + l) * means[l];
-        }
+        const CumulativeLogit::Threshold cut = CumulativeLogit::uncentredThreshold(v, *covariance, k, cuts, means);
         OrdinalThreshold threshold;
-        threshold.name = labelled ? (*levelLabels)[k] + " | " + (*levelLabels)[k + 1]
-                                  : numtext::integer(static_cast<std::int64_t>(k)) + " | " +
-                                        numtext::integer(static_cast<std::int64_t>(k + 1));
-        threshold.estimate = v[k] + shift;
-        threshold.standardError = variance > 0 ? std::sqrt(variance) : 0;
+        threshold.name = CumulativeLogit::thresholdName(k, data.levels, levelLabels);
+        threshold.estimate = cut.estimate;
+        threshold.standardError = cut.standardError;
         result.thresholds.push_back(std::move(threshold));
     }
     result.logLikelihood = data.logLikelihood(v);

@@ -1,6 +1,7 @@
 #include "VantrelCore/models/RegressionTests.hpp"
 
 #include "VantrelCore/models/CompleteCases.hpp"
+#include "VantrelCore/models/NormalEquations.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
 #include "VantrelCore/stats/MathDistributions.hpp"
@@ -42,9 +43,7 @@ std::vector<double> fitResiduals(std::span<const double> X, std::int64_t rows, s
     for (const double x : X) xx += x * x;
     double bb = 0;
     for (const double c : b) bb += c * c;
-    const double scale = std::sqrt(yy) + std::sqrt(xx) * std::sqrt(bb);
-    const double rounding = 32.0 * static_cast<double>(cols) * std::sqrt(static_cast<double>(rows)) *
-                            std::numeric_limits<double>::epsilon() * scale;
+    const double rounding = NormalEquations::roundingNorm(rows, cols, std::sqrt(yy), std::sqrt(xx), std::sqrt(bb));
     if (std::sqrt(sse) <= rounding) std::fill(e.begin(), e.end(), 0.0);
     return e;
 }

@@ -39,11 +39,6 @@ double clampRange(double value) {
 
 double normalCDF(double z) { return 0.5 * (1.0 + std::erf(z / std::sqrt(2.0))); }
 
-// Thread-safe platform log-gamma (no global signgam).
-double platformLogGamma(double x) {
-    int sign = 0;
-    return ::lgamma_r(x, &sign);
-}
 
 // 8-point Gauss-Legendre rule, nodes ascending.
 constexpr std::array<double, 8> kGLNodes = {
@@ -246,6 +241,11 @@ double studentTCDF(double t, double df) noexcept {
     return t > 0 ? 1 - i / 2 : i / 2;
 }
 
+double logGamma(double x) noexcept {
+    int sign = 0;
+    return ::lgamma_r(x, &sign);
+}
+
 double studentTPValue(double t, double df) noexcept {
     if (std::isnan(df) || df <= 0 || std::isnan(t)) return kNaN;
     if (std::isinf(t)) return 0.0;
@@ -414,7 +414,7 @@ double adaptivePanel(const F& f, double a, double b, double whole, double tolera
 template <class Range>
 double scaleIntegral(double q, double df, const Range& range) {
     const ScaleIntegrand<Range> integrand{
-        q, df, std::log(2.0) + (df / 2) * std::log(df / 2) - platformLogGamma(df / 2), range};
+        q, df, std::log(2.0) + (df / 2) * std::log(df / 2) - logGamma(df / 2), range};
     const double upper = 1 + 18 / std::sqrt(df);
     const double h = upper / 20;
     int budget = 4000;

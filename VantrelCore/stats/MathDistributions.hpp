@@ -51,6 +51,10 @@ double studentizedRangeCDF(double q, int k, double df) noexcept;
 // cannot be bracketed in [1e-8, 1e6].
 double studentizedRangeQuantile(double p, int k, double df) noexcept;
 
+// ln Gamma(x) by the platform's re-entrant lgamma_r (no global sign), for the
+// exact tests and integrals that sum log factorials.
+double logGamma(double x) noexcept;
+
 // studentizedRangeQuantile for one k at many df (Games-Howell needs one per
 // pair), with the work that depends on k alone done once, on construction.
 // Immutable afterwards: one instance may serve several threads at once.

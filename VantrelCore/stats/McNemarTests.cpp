@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::int64_t kExactRecommendedBelow = 25;
 
-double platformLogGamma(double x) {
-    int sign = 0;
-    return ::lgamma_r(x, &sign);
-}
-
 // 2 P(X <= k) for X ~ Binomial(n, 1/2), k <= n / 2, capped at 1: the sum of
 // exp(ln n! - ln i! - ln (n - i)! - n ln 2) for i = 0 ... k. The terms rise
 // with i; those whose logarithm is below -800 are exactly 0 as doubles, so the
@@ -26,10 +21,10 @@ double platformLogGamma(double x) {
 // the result unchanged and keeps the work near sqrt(n) terms for large n.
 double exactTwoSidedPValue(std::int64_t n, std::int64_t k) {
     const double dn = static_cast<double>(n);
-    const double front = platformLogGamma(dn + 1) - dn * std::numbers::ln2;
+    const double front = MathDistributions::logGamma(dn + 1) - dn * std::numbers::ln2;
     const auto logTerm = [&](std::int64_t i) {
         const double di = static_cast<double>(i);
-        return front - platformLogGamma(di + 1) - platformLogGamma(dn - di + 1);
+        return front - MathDistributions::logGamma(di + 1) - MathDistributions::logGamma(dn - di + 1);
     };
     constexpr double kVanishing = -800;
     std::int64_t low = 0;

@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace analysis_readiness_tests {
+
 namespace {
 
 using enum AnalysisReadinessStatus;
@@ -170,4 +172,5 @@ TEST(AnalysisReadiness, ReadingIsStrict) {
 }
 
 } // namespace
+}  // namespace analysis_readiness_tests
 } // namespace vantrel

@@ -12,6 +12,8 @@
 // lmtest::bptest and car::vif; script tests/data/models/audit_reference.R.
 
 namespace vantrel {
+namespace assumption_audit_tests {
+
 namespace {
 
 #include "data/models/audit_reference.inc"
@@ -192,4 +194,5 @@ TEST(AssumptionAudit, PairedAndCorrelationAudits) {
 }
 
 } // namespace
+}  // namespace assumption_audit_tests
 } // namespace vantrel

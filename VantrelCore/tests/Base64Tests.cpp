@@ -6,6 +6,8 @@
 #include <string>
 
 namespace vantrel {
+namespace base64_tests {
+
 namespace {
 
 TEST(Base64, MatchesPythonAndRefusesMalformedText) {
@@ -25,4 +27,5 @@ TEST(Base64, MatchesPythonAndRefusesMalformedText) {
 }
 
 } // namespace
+}  // namespace base64_tests
 } // namespace vantrel

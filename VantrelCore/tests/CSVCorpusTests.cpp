@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace csv_corpus_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,4 +64,5 @@ TEST(CSVCorpus, RowsMatchPythonsCsvReader) {
 }
 
 } // namespace
+}  // namespace csv_corpus_tests
 } // namespace vantrel

@@ -13,6 +13,8 @@
 #include <string>
 
 namespace vantrel {
+namespace csv_importer_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -155,4 +157,5 @@ TEST(CSVImporter, ParallelColumnWorkMatchesASequentialRun) {
 }
 
 } // namespace
+}  // namespace csv_importer_tests
 } // namespace vantrel

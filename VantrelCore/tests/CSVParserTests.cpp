@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace csv_parser_tests {
+
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -297,4 +299,5 @@ TEST(CSVParser, ResultIsIndependentOfTheBufferItCameFrom) {
 }
 
 } // namespace
+}  // namespace csv_parser_tests
 } // namespace vantrel

@@ -12,6 +12,8 @@
 // (cancor(x, y) on LifeCycleSavings; Wilks, Bartlett and pchisq by hand).
 
 namespace vantrel {
+namespace canonical_correlation_tests {
+
 namespace {
 
 #include "data/multivariate/canonical_discriminant_reference.inc"
@@ -149,4 +151,5 @@ TEST(CanonicalCorrelationAnalyze, NoResultForUnusableShapes) {
 }
 
 } // namespace
+}  // namespace canonical_correlation_tests
 } // namespace vantrel

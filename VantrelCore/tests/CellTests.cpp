@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+namespace cell_tests {
 using vantrel::Cell;
 
 namespace {
@@ -60,3 +61,4 @@ TEST(Cell, ComparesAndHashesAsItsText) {
 }
 
 } // namespace
+}  // namespace cell_tests

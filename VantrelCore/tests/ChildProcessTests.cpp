@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace child_process_tests {
+
 namespace {
 
 using ChildProcess::Ending;
@@ -61,4 +63,5 @@ TEST(ChildProcess, AProgramThatCannotStartThrows) {
 }
 
 } // namespace
+}  // namespace child_process_tests
 } // namespace vantrel

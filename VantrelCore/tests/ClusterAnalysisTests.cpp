@@ -17,6 +17,8 @@
 // hclust(dist(x), method) and cutree(h, k) - 1).
 
 namespace vantrel {
+namespace cluster_analysis_tests {
+
 namespace {
 
 #include "data/multivariate/cluster_data_reference.inc"
@@ -280,4 +282,5 @@ TEST(ClusterAnalysisCutTree, RejectsIncompleteOrForeignMerges) {
 }
 
 } // namespace
+}  // namespace cluster_analysis_tests
 } // namespace vantrel

@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace column_scan_tests {
+
 namespace {
 
 TEST(ColumnScan, CountsMarkersNumbersAndSamples) {
@@ -146,4 +148,5 @@ TEST(ColumnScan, ParallelScansEqualSequentialOnes) {
 }
 
 } // namespace
+}  // namespace column_scan_tests
 } // namespace vantrel

@@ -14,6 +14,8 @@
 // (cor.test(..., exact = FALSE), lm, residual partial correlations).
 
 namespace vantrel {
+namespace correlation_tests {
+
 namespace {
 
 using OptionalColumn = std::vector<std::optional<double>>;
@@ -291,4 +293,5 @@ TEST(RelationshipTestsRegression, AbsentCases) {
 }
 
 } // namespace
+}  // namespace correlation_tests
 } // namespace vantrel

@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace data_cleaning_tests {
+
 namespace {
 
 using Indices = std::vector<std::int64_t>;
@@ -175,4 +177,5 @@ TEST(DataCleaningDuplicates, ManyRowsWithCollidingPrefixes) {
 }
 
 } // namespace
+}  // namespace data_cleaning_tests
 } // namespace vantrel

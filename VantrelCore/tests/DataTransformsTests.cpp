@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace data_transforms_tests {
+
 namespace {
 
 constexpr std::nullopt_t N = std::nullopt;
@@ -122,4 +124,5 @@ TEST(TransformReverseCode, InsideAndOutsideTheScale) {
 }
 
 } // namespace
+}  // namespace data_transforms_tests
 } // namespace vantrel

@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace dataset_grid_editor_tests {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -186,4 +188,5 @@ TEST(DatasetGridEditor, EmptyRowsAndBlankHeadersStay) {
 }
 
 } // namespace
+}  // namespace dataset_grid_editor_tests
 } // namespace vantrel

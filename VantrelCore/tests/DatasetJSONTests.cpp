@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace dataset_json_tests {
+
 namespace {
 
 using nlohmann::json;
@@ -473,4 +475,5 @@ TEST(DatasetJSON, WritesAndReadsAFile) {
 }
 
 } // namespace
+}  // namespace dataset_json_tests
 } // namespace vantrel

@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace dataset_record_tests {
+
 namespace {
 
 // ---- VariableKind ------------------------------------------------------------
@@ -321,4 +323,5 @@ TEST(DatasetRecordImportedDataset, NumericCellTableUnderGermanLocale) {
 }
 
 } // namespace
+}  // namespace dataset_record_tests
 } // namespace vantrel

@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace derived_variable_tests {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -147,4 +149,5 @@ TEST(BinnedVariable, RangesBeyondTheDoubles) {
 }
 
 } // namespace
+}  // namespace derived_variable_tests
 } // namespace vantrel

@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace descriptive_statistics_tests {
+
 namespace {
 
 using DS = DescriptiveStatistics;
@@ -471,4 +473,5 @@ TEST(DescriptiveStatistics, JSONRoundTripAndStrictReading) {
 }
 
 } // namespace
+}  // namespace descriptive_statistics_tests
 } // namespace vantrel

@@ -13,6 +13,8 @@
 // on iris, predict(fit)$class for the accuracy).
 
 namespace vantrel {
+namespace discriminant_analysis_tests {
+
 namespace {
 
 #include "data/multivariate/canonical_discriminant_reference.inc"
@@ -119,4 +121,5 @@ TEST(DiscriminantAnalysisAnalyze, NoResultForUnusableInput) {
 }
 
 } // namespace
+}  // namespace discriminant_analysis_tests
 } // namespace vantrel

@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace files_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,4 +191,5 @@ TEST_F(FilesTest, ReadFailuresNameTheFileAndTheReason) {
 }
 
 } // namespace
+}  // namespace files_tests
 } // namespace vantrel

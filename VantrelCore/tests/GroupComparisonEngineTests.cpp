@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace group_comparison_engine_tests {
+
 namespace {
 
 using GroupComparisonEngine::analyze;
@@ -511,9 +513,12 @@ TEST(GroupComparisonEngine, CanonicallyEqualLabelsAreOneGroup) {
 }
 
 } // namespace
+}  // namespace group_comparison_engine_tests
 } // namespace vantrel
 
 namespace vantrel {
+namespace group_comparison_engine_tests {
+
 namespace {
 
 // Finite values whose squares overflow: the classic ANOVA and both
@@ -536,4 +541,5 @@ TEST(GroupComparisonEngine, OverflowingValuesReachWelchWithoutClassic) {
 }
 
 } // namespace
+}  // namespace group_comparison_engine_tests
 } // namespace vantrel

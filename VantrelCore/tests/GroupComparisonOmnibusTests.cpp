@@ -19,6 +19,8 @@
 // eta, omega and epsilon squared by hand in R).
 
 namespace vantrel {
+namespace group_comparison_omnibus_tests {
+
 namespace {
 
 namespace GCE = GroupComparisonEngine;
@@ -364,4 +366,5 @@ TEST(GroupComparisonOmnibusEffectSizes, AbsentAndFlooredValues) {
 }
 
 } // namespace
+}  // namespace group_comparison_omnibus_tests
 } // namespace vantrel

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace group_comparison_readiness_tests {
 using namespace vantrel;
 namespace GCE = vantrel::GroupComparisonEngine;
 
@@ -378,3 +379,4 @@ TEST(GroupComparisonReadiness, AssumptionWarnings) {
                   "info: A p-value is available, but assumption warnings should be reported with the result.",
               }));
 }
+}  // namespace group_comparison_readiness_tests

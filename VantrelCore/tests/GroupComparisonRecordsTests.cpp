@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+namespace group_comparison_records_tests {
 using namespace vantrel;
 
 TEST(GroupComparisonRecords, EnumerationsRoundTripTheirRawValues) {
@@ -108,3 +109,4 @@ TEST(GroupComparisonRecords, IdentifiersAndTotals) {
     other.groupSummaries[1].confidenceIntervalLower.reset();
     EXPECT_NE(other, result);
 }
+}  // namespace group_comparison_records_tests

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+namespace group_comparison_tests_tests {
 namespace {
 
 using namespace vantrel;
@@ -472,3 +473,4 @@ TEST(GroupComparisonTestsPairwise, IntervalWidensWithTheFamilyLevel) {
 }
 
 } // namespace
+}  // namespace group_comparison_tests_tests

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace homogeneity_tests_tests {
 using namespace vantrel;
 using GroupComparisonEngine::homogeneityTests;
 using GroupComparisonEngine::leveneTest;
@@ -163,3 +164,4 @@ TEST(HomogeneityTests, NonFiniteValuesGiveNoTestRatherThanNaN) {
         }
     }
 }
+}  // namespace homogeneity_tests_tests

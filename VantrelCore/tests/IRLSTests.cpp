@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace irls_tests {
+
 namespace {
 
 using Vector = std::vector<double>;
@@ -143,4 +145,5 @@ TEST(IRLSFit, SingularDesignAndBadShapes) {
 }
 
 } // namespace
+}  // namespace irls_tests
 } // namespace vantrel

@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace iso_date_tests {
+
 namespace {
 
 using std::chrono::seconds;
@@ -116,4 +118,5 @@ TEST(ISODate, ExtremeTimesAreWrittenWithoutOverflow) {
 }
 
 } // namespace
+}  // namespace iso_date_tests
 } // namespace vantrel

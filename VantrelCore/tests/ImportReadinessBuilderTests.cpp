@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace import_readiness_builder_tests {
+
 namespace {
 
 namespace IRB = ImportReadinessBuilder;
@@ -347,4 +349,5 @@ TEST(ImportReadinessSummary, PrecomputedScansAndParallelRunsGiveTheSameRecord) {
 }
 
 } // namespace
+}  // namespace import_readiness_builder_tests
 } // namespace vantrel

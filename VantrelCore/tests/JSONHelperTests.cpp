@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace vantrel::json {
+namespace json_helper_tests {
+
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -191,4 +193,5 @@ TEST(JSONHelper, ParseRefusesWhatIsNotJSON) {
 }
 
 } // namespace
+}  // namespace json_helper_tests
 } // namespace vantrel::json

@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace json_writer_tests {
+
 namespace {
 
 using nlohmann::json;
@@ -159,4 +161,5 @@ TEST(JSONWriter, RefusesMisplacedValues) {
 }
 
 } // namespace
+}  // namespace json_writer_tests
 } // namespace vantrel

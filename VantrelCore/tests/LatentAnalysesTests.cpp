@@ -17,6 +17,8 @@
 // one-factor loadings, psych::alpha(x)$total$raw_alpha, prcomp(x, scale. = TRUE)).
 
 namespace vantrel {
+namespace latent_analyses_tests {
+
 namespace {
 
 #include "data/multivariate/latent_reference.inc"
@@ -232,4 +234,5 @@ TEST(PrincipalComponentsAnalyze, TwoItemsAndSmallSamples) {
 }
 
 } // namespace
+}  // namespace latent_analyses_tests
 } // namespace vantrel

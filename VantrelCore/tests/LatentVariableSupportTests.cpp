@@ -13,6 +13,8 @@
 // (scale(na.omit(d)) and cor(na.omit(d))).
 
 namespace vantrel {
+namespace latent_variable_support_tests {
+
 namespace {
 
 #include "data/stats/latent_variable_reference.inc"
@@ -155,4 +157,5 @@ TEST(LatentVariableSupportReadiness, CasesOfTheMethod) {
 }
 
 } // namespace
+}  // namespace latent_variable_support_tests
 } // namespace vantrel

@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace linear_algebra_tests {
+
 namespace {
 
 using Matrix = std::vector<double>;
@@ -585,4 +587,5 @@ TEST(LinearAlgebraEigen, NaNOnAnOtherwiseDiagonalMatrixSortsLast) {
 }
 
 }  // namespace
+}  // namespace linear_algebra_tests
 }  // namespace vantrel

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 namespace vantrel {
+namespace locale_date_tests {
+
 namespace {
 
 using namespace std::chrono;
@@ -66,4 +68,5 @@ TEST(LocaleDate, LocalDayFollowsTheTimeZone) {
 }
 
 } // namespace
+}  // namespace locale_date_tests
 } // namespace vantrel

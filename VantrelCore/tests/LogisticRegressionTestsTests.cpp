@@ -13,6 +13,8 @@
 // tests/data/models/glm_reference.R.
 
 namespace vantrel {
+namespace logistic_regression_tests_tests {
+
 namespace {
 
 using testing::GLMReference;
@@ -228,4 +230,5 @@ TEST(LogisticRegression, InputsWithoutResult) {
 }
 
 } // namespace
+}  // namespace logistic_regression_tests_tests
 } // namespace vantrel

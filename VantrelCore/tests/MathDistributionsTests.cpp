@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+namespace math_distributions_tests {
 using namespace vantrel::MathDistributions;
 
 namespace {
@@ -813,3 +814,4 @@ TEST(MathDistributions, SafeFromSeveralThreads) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(sequential, parallel);
 }
+}  // namespace math_distributions_tests

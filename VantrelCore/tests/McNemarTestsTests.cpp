@@ -12,6 +12,8 @@
 // (mcnemar.test(matrix(c(a, c, b, d), 2)) and binom.test(min(b, c), b + c)).
 
 namespace vantrel {
+namespace mc_nemar_tests_tests {
+
 namespace {
 
 struct McNemarReference {
@@ -156,4 +158,5 @@ TEST(McNemarTests, TextColumns) {
 }
 
 } // namespace
+}  // namespace mc_nemar_tests_tests
 } // namespace vantrel

@@ -13,6 +13,8 @@
 #include <string>
 
 namespace vantrel {
+namespace method_file_tests {
+
 namespace {
 
 using namespace std::chrono;
@@ -162,4 +164,5 @@ TEST_F(MethodFileStorage, WrittenAtomicallyAndReadBack) {
 }
 
 } // namespace
+}  // namespace method_file_tests
 } // namespace vantrel

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+namespace missing_data_analysis_tests {
 using namespace vantrel;
 
 namespace {
@@ -187,3 +188,4 @@ TEST(MissingDataAnalysisTests, LittleBlockedCases) {
     EXPECT_EQ(negative.readiness.status, AnalysisReadinessStatus::blocked);
     EXPECT_EQ(issueMessages(negative.readiness), std::vector<std::string>{kInvalid});
 }
+}  // namespace missing_data_analysis_tests

@@ -24,6 +24,8 @@
 // donors = 5) over repeated seeds).
 
 namespace vantrel {
+namespace multiple_imputation_tests {
+
 namespace {
 
 #include "data/multivariate/mice_comparison_reference.inc"
@@ -535,4 +537,5 @@ TEST(MICEAnalysisPooledCorrelation, EqualsFisherPoolingInR) {
 }
 
 } // namespace
+}  // namespace multiple_imputation_tests
 } // namespace vantrel

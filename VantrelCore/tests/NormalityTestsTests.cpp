@@ -16,6 +16,8 @@
 // the Lilliefors p-value of our method written out as lillie_p).
 
 namespace vantrel {
+namespace normality_tests_tests {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -320,4 +322,5 @@ TEST(NormalityTests, MethodTexts) {
 }
 
 } // namespace
+}  // namespace normality_tests_tests
 } // namespace vantrel

@@ -12,6 +12,8 @@
 
 
 namespace vantrel {
+namespace numbers_importer_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,4 +167,5 @@ TEST_F(NumbersImporterTest, RunawayConversionsEndAsCannotParse) {
 }
 
 } // namespace
+}  // namespace numbers_importer_tests
 } // namespace vantrel

@@ -13,6 +13,8 @@
 // tests/data/models/ordinal_reference.R.
 
 namespace vantrel {
+namespace ordinal_regression_tests_tests {
+
 namespace {
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
@@ -213,4 +215,5 @@ TEST(OrdinalRegression, InputsWithoutResult) {
 }
 
 } // namespace
+}  // namespace ordinal_regression_tests_tests
 } // namespace vantrel

@@ -13,6 +13,8 @@
 // tests/data/models/glm_reference.R.
 
 namespace vantrel {
+namespace poisson_regression_tests_tests {
+
 namespace {
 
 using testing::GLMReference;
@@ -170,4 +172,5 @@ TEST(PoissonRegression, InputsWithoutResult) {
 }
 
 } // namespace
+}  // namespace poisson_regression_tests_tests
 } // namespace vantrel

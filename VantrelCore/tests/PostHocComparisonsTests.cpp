@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+namespace post_hoc_comparisons_tests {
 using namespace vantrel;
 namespace GCE = vantrel::GroupComparisonEngine;
 
@@ -293,3 +294,4 @@ TEST(PostHocComparisons, ParallelPairsEqualSequential) {
     EXPECT_EQ(GCE::gamesHowell(groups), gamesHowell);
     EXPECT_EQ(GCE::tukeyHSD(groups, 2.5, 90), tukey);
 }
+}  // namespace post_hoc_comparisons_tests

@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace project_archive_tests {
+
 namespace {
 
 using namespace std::chrono;
@@ -228,4 +230,5 @@ TEST(ProjectArchive, CellsAreCountedAsTheyAreRead) {
 }
 
 } // namespace
+}  // namespace project_archive_tests
 } // namespace vantrel

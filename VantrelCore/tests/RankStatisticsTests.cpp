@@ -13,6 +13,8 @@
 // (wilcox.test(exact = FALSE, correct = FALSE), friedman.test).
 
 namespace vantrel {
+namespace rank_statistics_tests {
+
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -194,4 +196,5 @@ TEST(NonparametricTestsFriedman, PerfectAgreementTiesAndAbsentCases) {
 }
 
 } // namespace
+}  // namespace rank_statistics_tests
 } // namespace vantrel

@@ -12,6 +12,8 @@
 // FALSE); script tests/data/models/diagnostics_reference.R.
 
 namespace vantrel {
+namespace regression_diagnostics_tests {
+
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -124,4 +126,5 @@ TEST(RegressionDiagnostics, InputsWithoutResult) {
 }
 
 } // namespace
+}  // namespace regression_diagnostics_tests
 } // namespace vantrel

@@ -12,6 +12,8 @@
 // tests/data/models/least_squares_reference.R.
 
 namespace vantrel {
+namespace regression_tests_tests {
+
 namespace {
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
@@ -323,4 +325,5 @@ TEST(RegressionTestsLeastSquares, ResidualsOfAFit) {
 }
 
 } // namespace
+}  // namespace regression_tests_tests
 } // namespace vantrel

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+namespace reliability_analyzer_tests {
 using namespace vantrel;
 
 namespace {
@@ -358,3 +359,4 @@ TEST(ReliabilityAnalyzerTests, EnumerationsAndJSONRoundTrip) {
     broken.erase("warnings");
     EXPECT_THROW(readReliabilityResult(json::Value(broken, "reliability result")), json::JSONDecodingError);
 }
+}  // namespace reliability_analyzer_tests

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace sem_estimation_tests {
 using namespace vantrel;
 namespace SEM = vantrel::StructuralEquationModel;
 
@@ -250,3 +251,4 @@ TEST(SEMEstimation, StandardErrorsNeedFreeParametersAndAnInvertibleSigma) {
     ASSERT_EQ(se.size(), 1u);
     EXPECT_NEAR(se[0], std::sqrt(2 * 9.0 / 50), 1e-9);
 }
+}  // namespace sem_estimation_tests

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+namespace sem_fit_indices_tests {
 using namespace vantrel;
 namespace SEM = vantrel::StructuralEquationModel;
 
@@ -140,3 +141,4 @@ TEST(SEMFitIndices, SaturatedModelsHaveNoInterval) {
     // A negative discrepancy counts as 0.
     EXPECT_EQ(SEM::fitIndices(-1e-9, 1, 100, s, s, 2).chiSquare, 0.0);
 }
+}  // namespace sem_fit_indices_tests

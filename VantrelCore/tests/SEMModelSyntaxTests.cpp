@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+namespace sem_model_syntax_tests {
 using namespace vantrel;
 
 namespace {
@@ -199,3 +200,4 @@ TEST(SEMModelSyntax, LargeAndHostileTextsParseOrFailCleanly) {
                                                                    std::string(1 << 20, '`') + "\".");
     EXPECT_EQ(parseError("f =~ x" + std::string(100000, '+')).rfind("Empty term", 0), 0u);
 }
+}  // namespace sem_model_syntax_tests

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace sem_model_tests {
 using namespace vantrel;
 
 namespace {
@@ -232,3 +233,4 @@ TEST(SEMModel, RefusesModelsBeyondTheSizeLimits) {
     for (int i = 1; i <= 45; ++i) covariances += "v" + std::to_string(i) + " ~~ " + indicators.substr(0, indicators.find(" + v46")) + "\n";
     EXPECT_EQ(buildError(covariances, columns), "The model has more than 1000 free parameters.");
 }
+}  // namespace sem_model_tests

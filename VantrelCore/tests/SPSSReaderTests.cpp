@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace spss_reader_tests {
+
 namespace {
 
 std::string fixture(const char* name) { return Files::readAll(orra::testing::engineTestData() / "spss" / name); }
@@ -466,4 +468,5 @@ TEST(SPSSReaderBuilt, DamagedFixturesNeverCrash) {
 }
 
 } // namespace
+}  // namespace spss_reader_tests
 } // namespace vantrel

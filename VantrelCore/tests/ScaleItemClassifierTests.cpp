@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace scale_item_classifier_tests {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -267,4 +269,5 @@ TEST(ScaleItemClassifier, RacingFirstUsesAgree) {
 }
 
 } // namespace
+}  // namespace scale_item_classifier_tests
 } // namespace vantrel

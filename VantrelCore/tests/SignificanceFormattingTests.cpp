@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+namespace significance_formatting_tests {
 using namespace vantrel::SignificanceFormatting;
 
 namespace {
@@ -73,3 +74,4 @@ TEST(SignificanceFormatting, SameTextUnderGermanLocale) {
     checkAll();
     std::setlocale(LC_ALL, previous.c_str());
 }
+}  // namespace significance_formatting_tests

@@ -12,6 +12,8 @@
 
 
 namespace vantrel {
+namespace spreadsheet_importer_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -202,4 +204,5 @@ TEST_F(ImportEntryTest, FieldPackageItemTextsBecomeLabels) {
 }
 
 } // namespace
+}  // namespace spreadsheet_importer_tests
 } // namespace vantrel

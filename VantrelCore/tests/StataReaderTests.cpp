@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace stata_reader_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -452,4 +454,5 @@ TEST(StataReaderTest, RequiredPartsMissing) {
 }
 
 } // namespace
+}  // namespace stata_reader_tests
 } // namespace vantrel

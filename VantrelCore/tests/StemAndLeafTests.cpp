@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace stem_and_leaf_tests {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -138,4 +140,5 @@ TEST(StemAndLeaf, MillionValues) {
 }
 
 } // namespace
+}  // namespace stem_and_leaf_tests
 } // namespace vantrel

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace structural_equation_model_tests {
 using namespace vantrel;
 namespace SEM = vantrel::StructuralEquationModel;
 
@@ -458,3 +459,4 @@ TEST(StructuralEquationModel, PlainColumnsFitLikeColumnsWithEveryValuePresent) {
     EXPECT_EQ(a->fit.chiSquare, b->fit.chiSquare);
     EXPECT_EQ(a->parameters.size(), b->parameters.size());
 }
+}  // namespace structural_equation_model_tests

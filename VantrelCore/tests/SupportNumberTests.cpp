@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace support_number_tests {
+
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -218,4 +220,5 @@ TEST(SupportNumber, DecimalShortcutAgreesWithStrtodBitForBit) {
 }
 
 } // namespace
+}  // namespace support_number_tests
 } // namespace vantrel

@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace vantrel::text {
+namespace support_text_tests {
+
 namespace {
 
 struct TrimCase {
@@ -229,4 +231,5 @@ TEST(SupportText, LocalizedCaseInsensitiveComparison) {
 }
 
 } // namespace
+}  // namespace support_text_tests
 } // namespace vantrel::text

@@ -10,6 +10,8 @@
 #include <string>
 
 namespace vantrel {
+namespace text_encoding_tests {
+
 namespace {
 
 enum class Order { little, big };
@@ -120,4 +122,5 @@ TEST(TextEncoding, AnyBytesDecodeToValidUTF8) {
 }
 
 } // namespace
+}  // namespace text_encoding_tests
 } // namespace vantrel

@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace thread_pool_tests {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -146,4 +148,5 @@ TEST(ThreadPool, SequentialScopeRunsInOrderOnTheCallingThread) {
 }
 
 } // namespace
+}  // namespace thread_pool_tests
 } // namespace vantrel

@@ -6,6 +6,8 @@
 #include <string>
 
 namespace vantrel {
+namespace uuid_tests {
+
 namespace {
 
 TEST(UUIDText, WrittenUpperCaseAndReadInEitherCase) {
@@ -60,4 +62,5 @@ TEST(UUIDText, RandomIdentifiersAreVersion4AndRoundTrip) {
 }
 
 } // namespace
+}  // namespace uuid_tests
 } // namespace vantrel

@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace vantrel_package_layout_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,4 +162,5 @@ TEST_F(VantrelPackageTest, FailuresArePassedOnAndNothingIsRolledBack) {
 }
 
 } // namespace
+}  // namespace vantrel_package_layout_tests
 } // namespace vantrel

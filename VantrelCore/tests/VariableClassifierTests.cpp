@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace variable_classifier_tests {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -276,4 +278,5 @@ TEST(VariableClassifierFields, ConcurrentFirstUseGivesEqualResults) {
 }
 
 } // namespace
+}  // namespace variable_classifier_tests
 } // namespace vantrel

@@ -16,6 +16,8 @@
 // with Python's zipfile; the manifests are in that script.
 
 namespace vantrel {
+namespace vorra_field_reader_tests {
+
 namespace {
 
 using Rows = std::vector<Row>;
@@ -139,4 +141,5 @@ TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
 }
 
 } // namespace
+}  // namespace vorra_field_reader_tests
 } // namespace vantrel

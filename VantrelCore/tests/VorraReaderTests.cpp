@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace vantrel {
+namespace vorra_reader_tests {
+
 namespace {
 
 using Rows = std::vector<Row>;
@@ -191,4 +193,5 @@ TEST(VorraReader, ShortColumnsCannotPadFarBeyondTheFile) {
 }
 
 } // namespace
+}  // namespace vorra_reader_tests
 } // namespace vantrel

@@ -8,6 +8,8 @@
 #include <limits>
 
 namespace vantrel {
+namespace wald_inference_tests {
+
 namespace {
 
 using enum OptimizerResult::StopReason;
@@ -55,4 +57,5 @@ TEST(WaldInference, FailureOfAStoppedFit) {
 }
 
 } // namespace
+}  // namespace wald_inference_tests
 } // namespace vantrel

@@ -22,6 +22,8 @@
 // stored text and dates as serial numbers.
 
 namespace vantrel {
+namespace xlsx_importer_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -253,4 +255,5 @@ TEST(XLSXColumnIndex, ReadsLettersInBase26AndStopsAtTheLastColumn) {
 }
 
 } // namespace
+}  // namespace xlsx_importer_tests
 } // namespace vantrel

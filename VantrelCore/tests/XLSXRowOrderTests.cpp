@@ -15,6 +15,8 @@
 //   ['NA', '', ''], ['5', 'late', '']
 
 namespace vantrel {
+namespace xlsx_row_order_tests {
+
 namespace {
 
 TEST(XLSXRowOrder, CellsOutOfOrderOrRepeatedAreLaidOutByColumnAndTheLaterOneCounts) {
@@ -35,4 +37,5 @@ TEST(XLSXRowOrder, CellsOutOfOrderOrRepeatedAreLaidOutByColumnAndTheLaterOneCoun
 }
 
 } // namespace
+}  // namespace xlsx_row_order_tests
 } // namespace vantrel

@@ -20,6 +20,8 @@
 // Python's zipfile; the expected listings are what zipfile / `unzip -l` read.
 
 namespace vantrel {
+namespace zip_archive_reader_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -314,4 +316,5 @@ TEST_F(ZipArchiveReaderTest, SymbolicLinksInTheDestinationAreNotFollowed) {
 }
 
 } // namespace
+}  // namespace zip_archive_reader_tests
 } // namespace vantrel

@@ -11,6 +11,8 @@
 // Python's zipfile.
 
 namespace vantrel {
+namespace zip_store_tests {
+
 namespace {
 
 std::string fixtureBytes(const std::string& name) {
@@ -66,4 +68,5 @@ TEST(ZipStore, FaultsGiveNothing) {
 }
 
 } // namespace
+}  // namespace zip_store_tests
 } // namespace vantrel

@@ -8,6 +8,8 @@
 #include <limits>
 
 namespace orra {
+namespace orra_stat_format_tests {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -61,4 +63,5 @@ TEST(OrraStatFormat, SameTextUnderAGermanLocale) {
 }
 
 } // namespace
+}  // namespace orra_stat_format_tests
 } // namespace orra

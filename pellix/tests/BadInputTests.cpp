@@ -16,6 +16,8 @@
 #include "support/PellixTestSupport.hpp"
 
 namespace pellix {
+namespace bad_input_tests {
+
 namespace {
 
 using nlohmann::json;
@@ -109,4 +111,5 @@ TEST_F(BadInputTest, DamagedFilesAndOddPathsEachGetTheirReplyAndTheLoopGoesOn) {
 }
 
 } // namespace
+}  // namespace bad_input_tests
 } // namespace pellix

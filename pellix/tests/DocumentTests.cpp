@@ -18,6 +18,8 @@
 #include "support/PellixTestSupport.hpp"
 
 namespace pellix {
+namespace document_tests {
+
 namespace {
 
 using nlohmann::json;
@@ -154,4 +156,5 @@ TEST(PdfPageImage, IsNoneForAPageWithoutWidthAndOpaqueWhiteOtherwise) {
 }
 
 } // namespace
+}  // namespace document_tests
 } // namespace pellix

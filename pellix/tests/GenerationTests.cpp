@@ -9,6 +9,8 @@
 #include "pellix/protocol/GenerationPrompt.hpp"
 
 namespace pellix {
+namespace generation_tests {
+
 namespace {
 
 using nlohmann::json;
@@ -81,4 +83,5 @@ TEST(Generation, ABlankPromptAndAFailedResponseAreFailures) {
 }
 
 } // namespace
+}  // namespace generation_tests
 } // namespace pellix

@@ -13,6 +13,8 @@
 #include "support/PellixTestSupport.hpp"
 
 namespace pellix {
+namespace request_loop_tests {
+
 namespace {
 
 using nlohmann::json;
@@ -204,4 +206,5 @@ TEST(RequestLoop, AModuleThatCannotBeLoadedFailsOnlyItsOwnOperationsAndIsNotTrie
 }
 
 } // namespace
+}  // namespace request_loop_tests
 } // namespace pellix

@@ -11,6 +11,8 @@
 #include "support/PellixTestSupport.hpp"
 
 namespace pellix {
+namespace speech_tests {
+
 namespace {
 
 using nlohmann::json;
@@ -116,4 +118,5 @@ TEST(Transcription, LocalesOfLanguageEnglishAreServed) {
 }
 
 } // namespace
+}  // namespace speech_tests
 } // namespace pellix

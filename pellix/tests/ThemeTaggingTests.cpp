@@ -13,6 +13,8 @@
 #include "support/PellixTestSupport.hpp"
 
 namespace pellix {
+namespace theme_tagging_tests {
+
 namespace {
 
 using nlohmann::json;
@@ -165,4 +167,5 @@ TEST(Cosine, IsZeroForEmptyOrUnequalVectors) {
 }
 
 } // namespace
+}  // namespace theme_tagging_tests
 } // namespace pellix

@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+namespace area_file_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 
@@ -79,3 +80,4 @@ TEST_F(AreaFileTest, MoveAsideKeepsEveryUnreadableCopy) {
 }
 
 } // namespace
+}  // namespace area_file_tests

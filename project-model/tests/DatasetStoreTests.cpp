@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+namespace dataset_store_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 
@@ -149,3 +150,4 @@ TEST_F(DatasetStoreTest, FailuresPassThroughUnchangedAndKeepTheStoredDataset) {
 }
 
 } // namespace
+}  // namespace dataset_store_tests

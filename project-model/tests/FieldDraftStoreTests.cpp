@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+namespace field_draft_store_tests {
 using namespace orra;
 namespace Store = orra::OrraFieldWorkspaceStore;
 using Clock = std::chrono::system_clock;
@@ -210,3 +211,4 @@ TEST(SettingsStore, InMemoryValuesKeepTheirKindAndFailuresChangeNothing) {
     EXPECT_TRUE(settings.remove("never.stored"));
     EXPECT_EQ(settings.readData("b.key"), std::nullopt);
 }
+}  // namespace field_draft_store_tests

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 
+namespace field_package_reader_tests {
 using namespace orra;
 using fieldtest::ScratchFolder;
 using Json = nlohmann::json;
@@ -263,3 +264,4 @@ TEST(FieldPackageHandoff, OneRowPerCaseAndNoTemporaryPackageLeft) {
     if (previous) ::setenv("TMPDIR", saved.c_str(), 1);
     else ::unsetenv("TMPDIR");
 }
+}  // namespace field_package_reader_tests

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <regex>
 
+namespace field_package_writer_tests {
 using namespace orra;
 using fieldtest::ScratchFolder;
 using Json = nlohmann::json;
@@ -238,3 +239,4 @@ TEST(FieldPackageWriter, FailuresLeaveAnExistingPackageAsItWas) {
     VorraFieldArchive::writePackage(w, path);
     EXPECT_EQ(fieldtest::manifestOf(vantrel::Files::readAll(path))["cases"][0]["quantResponses"][0]["numericValue"], "inf");
 }
+}  // namespace field_package_writer_tests

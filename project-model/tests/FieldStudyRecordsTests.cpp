@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+namespace field_study_records_tests {
 using namespace orra;
 using vantrel::json::JSONDecodingError;
 using vantrel::json::Value;
@@ -231,3 +232,4 @@ TEST(FieldStudyRecords, ScreensInSidebarOrderWithTheirTexts) {
     const nlohmann::json json = nlohmann::json::parse(R"({"screen":"Collect"})");
     EXPECT_EQ(failurePath([&] { Value(json, "field studio").require("screen").asEnum<OrraFieldScreen>(); }), "screen");
 }
+}  // namespace field_study_records_tests

@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+namespace field_workspace_tests {
 using namespace orra;
 using vantrel::json::JSONDecodingError;
 using vantrel::json::Value;
@@ -246,4 +247,5 @@ TEST(FieldWorkspace, UpdatedTimeIsSecondsSince2001) {
     for (double bad : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e13, -1e300})
         EXPECT_EQ(timeFromReferenceSeconds(bad), std::nullopt) << bad;
 }
+}  // namespace field_workspace_tests
 

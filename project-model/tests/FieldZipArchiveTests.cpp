@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace field_zip_archive_tests {
 using namespace orra;
 namespace Zip = orra::OrraZipArchive;
 
@@ -142,3 +143,4 @@ TEST(FieldZipArchive, ExtractRefusesEntriesBeyondTheLimit) {
     const std::string stored = vantrel::Files::readAll(zipFixture("stored.zip"));
     EXPECT_FALSE(Zip::extract(stored, "artifacts/photo.jpg", photo.size() - 1));
 }
+}  // namespace field_zip_archive_tests

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+namespace handoff_importer_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using nlohmann::json;
@@ -276,3 +277,4 @@ TEST_F(HandoffImporterTest, ImportsOnTwoThreadsGiveThePackagesOfOneAfterTheOther
         EXPECT_EQ(contents("parallel" + std::to_string(i) + ".vorra"), contents("serial" + std::to_string(i) + ".vorra"))
             << names[i];
 }
+}  // namespace handoff_importer_tests

@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+namespace handoff_records_tests {
 using namespace orra;
 using nlohmann::json;
 namespace Bundle = OrraQualHandoffBundle;
@@ -352,3 +353,4 @@ TEST(HandoffVariableMap, ColumnsMatchExactlyAndOnlyWithARole) {
     EXPECT_EQ(dataset.variables[3].assignedType, vantrel::VariableKind::status);
     EXPECT_TRUE(dataset.variables[2].includeInDescriptives);
 }
+}  // namespace handoff_records_tests

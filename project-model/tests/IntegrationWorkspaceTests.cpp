@@ -16,6 +16,7 @@
 #include <limits>
 #include <unistd.h>
 
+namespace integration_workspace_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using vantrel::UUID;
@@ -417,3 +418,4 @@ TEST_F(IntegrationWorkspaceStoreTest, WorkspaceWithNonFiniteFiguresStillSaves) {
     EXPECT_EQ(loaded->jointDisplays[0].rows[0].quantMean, -std::numeric_limits<double>::infinity());
     EXPECT_EQ(json::parse(vantrel::Files::readAll(file()))["jointDisplays"][0]["rows"][0]["quantMean"], "-Infinity");
 }
+}  // namespace integration_workspace_tests

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace joint_display_builder_tests {
 using namespace orra;
 using vantrel::UUID;
 
@@ -204,3 +205,4 @@ TEST(JointDisplayBuilderTest, EveryCallGivesNewRowIds) {
     EXPECT_NE(first[0].id, second[0].id);
     EXPECT_FALSE(first[0] == second[0]);
 }
+}  // namespace joint_display_builder_tests

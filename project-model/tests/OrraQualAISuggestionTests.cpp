@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+namespace orra_qual_ai_suggestion_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using vantrel::UUID;
@@ -351,3 +352,4 @@ TEST_F(OrraQualAISuggestionStoreTest, UnreadableFileCanBeMovedAsideBeforeItIsOve
     EXPECT_EQ(vantrel::Files::readAll(*aside), broken);
     EXPECT_FALSE(OrraQualAISuggestionStore::moveSettingsAside(package, now)) << "nothing left to move";
 }
+}  // namespace orra_qual_ai_suggestion_tests

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace orra_qual_local_suggest_engine_tests {
 using namespace orra;
 using vantrel::UUID;
 
@@ -169,3 +170,4 @@ TEST(OrraQualLocalSuggestEngine, HostileTextGivesNoCrash) {
     ASSERT_TRUE(long_);
     EXPECT_EQ(long_->confidence, 0.95);
 }
+}  // namespace orra_qual_local_suggest_engine_tests

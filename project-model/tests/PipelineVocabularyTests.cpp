@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace pipeline_vocabulary_tests {
 using namespace orra;
 
 namespace {
@@ -129,3 +130,4 @@ TEST(PipelineBuilder, EachDesignYieldsItsNumberedSteps) {
 }
 
 } // namespace
+}  // namespace pipeline_vocabulary_tests

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+namespace project_archive_tests {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using namespace orra;
@@ -398,3 +399,4 @@ TEST_F(ProjectArchiveTest, SavingWhereNoPackageFolderIsGivesThePlatformsReason) 
 }
 
 } // namespace
+}  // namespace project_archive_tests

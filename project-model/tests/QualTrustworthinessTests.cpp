@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+namespace qual_trustworthiness_tests {
 using namespace orra;
 
 namespace {
@@ -78,3 +79,4 @@ TEST(QualMemberCheckTest, StoredEmptyDateStaysEmptyOnReading) {
     EXPECT_EQ(check.date, "");
     EXPECT_EQ(toJSON(check)["id"], "E5C7A9B2-4F6D-4E8C-9B1A-3D2F4E6A8C1B");
 }
+}  // namespace qual_trustworthiness_tests

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <unistd.h>
 
+namespace qual_workspace_store_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 
@@ -135,3 +136,4 @@ TEST_F(QualWorkspaceStoreTest, InvalidUTF8TextIsSavedWithReplacementCharacters) 
     EXPECT_EQ(loaded->selectedVariableName, std::optional<std::string>("Q\uFFFD5"));
     EXPECT_EQ(loaded->applications[0].response.variableName, "Q\uFFFD5");
 }
+}  // namespace qual_workspace_store_tests

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_set>
 
+namespace qual_workspace_tests {
 using namespace orra;
 using vantrel::json::JSONDecodingError;
 
@@ -335,3 +336,4 @@ TEST(QualWorkspaceJSONTest, StreamedCodedAnswersReadExactlyAsTheRecordReaderDoes
         }
     }
 }
+}  // namespace qual_workspace_tests

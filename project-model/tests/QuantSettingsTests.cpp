@@ -14,6 +14,7 @@
 #include <limits>
 #include <unistd.h>
 
+namespace quant_settings_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using vantrel::ReliabilityMissingDataRule;
@@ -297,3 +298,4 @@ TEST_F(QuantSettingsStoreTest, UnreadableFileIsMovedAsideBeforeTheNextSave) {
 }
 
 } // namespace
+}  // namespace quant_settings_tests

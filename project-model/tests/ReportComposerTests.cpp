@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 
+namespace report_composer_tests {
 using namespace orra;
 using enum OrraReportSection;
 
@@ -424,3 +425,4 @@ TEST(ReportComposer, RigorChecklist) {
     const std::string report = OrraReportComposer::compose(input);
     EXPECT_TRUE(report.ends_with("decisions primary.\n\nRIGOR CHECKLIST\n")) << report;
 }
+}  // namespace report_composer_tests

@@ -13,6 +13,7 @@
 #include <functional>
 #include <unistd.h>
 
+namespace report_workspace_tests {
 namespace fs = std::filesystem;
 using namespace orra;
 using vantrel::json::JSONDecodingError;
@@ -284,3 +285,4 @@ TEST_F(ReportWorkspaceStoreTest, UnreadableFileIsMovedAsideBeforeASaveOverIt) {
     EXPECT_TRUE(OrraReportWorkspaceStore::load(root));
     EXPECT_EQ(vantrel::Files::readAll(*aside), broken);
 }
+}  // namespace report_workspace_tests

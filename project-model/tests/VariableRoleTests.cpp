@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace variable_role_tests {
 using namespace orra;
 using vantrel::DataVariable;
 using vantrel::VariableKind;
@@ -156,3 +157,4 @@ TEST(VariableRoles, InferredRolesForAllVariables) {
 }
 
 } // namespace
+}  // namespace variable_role_tests

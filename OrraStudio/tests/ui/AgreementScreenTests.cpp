@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace orra {
+namespace agreement_screen_tests {
+
 namespace {
 
 using uitest::findByText;
@@ -151,4 +153,5 @@ INSTANTIATE_TEST_SUITE_P(Appearances, AgreementLook, ::testing::Values(false, tr
                          [](const auto& info) { return info.param ? "Dark" : "Light"; });
 
 } // namespace
+}  // namespace agreement_screen_tests
 } // namespace orra

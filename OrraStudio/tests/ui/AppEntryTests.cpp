@@ -13,6 +13,8 @@
 #include <QTest>
 
 namespace orra::apptest {
+namespace app_entry_tests {
+
 namespace {
 
 using uitest::findByText;
@@ -190,4 +192,5 @@ TEST_F(AppEntryTest, AboutPanelNamesTheProductAndItsVersion) {
 }
 
 } // namespace
+}  // namespace app_entry_tests
 } // namespace orra::apptest

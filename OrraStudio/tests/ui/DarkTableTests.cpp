@@ -18,6 +18,8 @@
 #include <memory>
 
 namespace orra::apptest {
+namespace dark_table_tests {
+
 namespace {
 
 // One table of a screen: how to make the screen, and where its table and page are.
@@ -134,4 +136,5 @@ TEST_F(DarkTableTest, RowsOnCardsAreDarkOnWhiteInBothAppearances) {
 }
 
 } // namespace
+}  // namespace dark_table_tests
 } // namespace orra::apptest

@@ -28,6 +28,8 @@
 #include <QTextCursor>
 
 namespace orra::apptest {
+namespace field_studio_screen_tests {
+
 namespace {
 
 using uitest::findByText;
@@ -375,4 +377,5 @@ TEST_F(FieldStudioTest, DISABLED_MeasureKeystrokeOnLargeStudy) {
 }
 
 } // namespace
+}  // namespace field_studio_screen_tests
 } // namespace orra::apptest

@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace orra {
+namespace flow_layout_tests {
+
 namespace {
 
 struct FlowCase {
@@ -113,4 +115,5 @@ TEST(FlowLayoutTest, LaysOutWidgetsAndReportsHeightForWidth) {
 }
 
 } // namespace
+}  // namespace flow_layout_tests
 } // namespace orra

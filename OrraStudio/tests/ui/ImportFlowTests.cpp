@@ -24,6 +24,8 @@
 #include <fstream>
 
 namespace orra::apptest {
+namespace import_flow_tests {
+
 namespace {
 
 class ImportFlowTest : public AppTest {
@@ -164,4 +166,5 @@ TEST_F(ImportFlowTest, ANarrixBundleFromTheFileMenuOpensOnTheCodebook) {
 }
 
 } // namespace
+}  // namespace import_flow_tests
 } // namespace orra::apptest

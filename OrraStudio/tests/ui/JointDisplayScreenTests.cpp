@@ -21,6 +21,8 @@
 #include <map>
 
 namespace orra::apptest {
+namespace joint_display_screen_tests {
+
 namespace {
 
 using vantrel::UUID;
@@ -365,4 +367,5 @@ TEST_F(JointDisplayScreenTest, ALongWideTableScrollsInsideItsCard) {
 }
 
 } // namespace
+}  // namespace joint_display_screen_tests
 } // namespace orra::apptest

@@ -49,6 +49,8 @@
 #include <fstream>
 
 namespace orra::apptest {
+namespace main_road_tests {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -372,4 +374,5 @@ TEST_F(MainRoadTest, ExploratoryStudyReachesTheReliabilityScreen) {
 }
 
 } // namespace
+}  // namespace main_road_tests
 } // namespace orra::apptest

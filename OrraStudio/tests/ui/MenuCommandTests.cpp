@@ -17,6 +17,8 @@
 #include <QTest>
 
 namespace orra::apptest {
+namespace menu_command_tests {
+
 namespace {
 
 const QStringList kWorkspaceFileItems = {"New Project…",  "Open Project…",        "Open Field Study Package…",
@@ -191,4 +193,5 @@ TEST_F(AppMenusTest, ThemeMarksTheStoredChoiceAndAppliesANewOneAtOnce) {
 }
 
 } // namespace
+}  // namespace menu_command_tests
 } // namespace orra::apptest

@@ -18,6 +18,8 @@
 #include <fstream>
 
 namespace orra::apptest {
+namespace pipeline_shell_navigation_tests {
+
 namespace {
 
 class PipelineNavigationTest : public AppTest {
@@ -288,4 +290,5 @@ TEST_F(PipelineNavigationTest, ProjectSnapshotCountsTheDataset) {
 }
 
 } // namespace
+}  // namespace pipeline_shell_navigation_tests
 } // namespace orra::apptest

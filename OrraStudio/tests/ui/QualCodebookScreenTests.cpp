@@ -16,6 +16,8 @@
 #include <QTest>
 
 namespace orra::apptest {
+namespace qual_codebook_screen_tests {
+
 namespace {
 
 class CodebookScreenTest : public QualScreenTest {
@@ -172,4 +174,5 @@ TEST_F(CodebookScreenTest, DeleteCascadesAndOtherRowsKeepTheirDrafts) {
 }
 
 } // namespace
+}  // namespace qual_codebook_screen_tests
 } // namespace orra::apptest

@@ -22,6 +22,8 @@
 #include <cstdio>
 
 namespace orra::apptest {
+namespace qual_coding_look_tests {
+
 namespace {
 
 class CodingLookTest : public QualScreenTest {
@@ -256,4 +258,5 @@ TEST_F(CodingLookTest, DISABLED_MeasureChipClickOnALargeProject) {
 }
 
 } // namespace
+}  // namespace qual_coding_look_tests
 } // namespace orra::apptest

@@ -20,6 +20,8 @@
 #include <QTest>
 
 namespace orra::apptest {
+namespace qual_coding_screen_tests {
+
 namespace {
 
 class CodingScreenTest : public QualScreenTest {
@@ -316,4 +318,5 @@ TEST_F(CodingScreenTest, TheRouterShowsBothScreensAndTheCodingScreenOpensOnTheFi
 }
 
 } // namespace
+}  // namespace qual_coding_screen_tests
 } // namespace orra::apptest

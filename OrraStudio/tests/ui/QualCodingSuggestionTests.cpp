@@ -17,6 +17,8 @@
 #include <QTest>
 
 namespace orra::apptest {
+namespace qual_coding_suggestion_tests {
+
 namespace {
 
 class SuggestionScreenTest : public QualScreenTest {
@@ -226,4 +228,5 @@ TEST_F(SuggestionScreenTest, WhileASuggestionIsMadeTheButtonIsDisabledOnEveryAns
 }
 
 } // namespace
+}  // namespace qual_coding_suggestion_tests
 } // namespace orra::apptest

@@ -8,6 +8,8 @@
 #include "OrraStudio/app/quant/OrraQuantDescriptivesScreen.hpp"
 
 namespace orra::apptest {
+namespace quant_descriptives_screen_tests {
+
 namespace {
 
 class QuantDescriptivesScreenTest : public QuantScreenTest {
@@ -124,4 +126,5 @@ TEST_F(QuantDescriptivesScreenTest, SingleValueAndNoIncludedVariables) {
 }
 
 } // namespace
+}  // namespace quant_descriptives_screen_tests
 } // namespace orra::apptest

@@ -20,6 +20,8 @@
 #include <limits>
 
 namespace orra::apptest {
+namespace quant_group_compare_screen_tests {
+
 namespace {
 
 class QuantGroupCompareScreenTest : public QuantScreenTest {
@@ -286,4 +288,5 @@ TEST_F(QuantGroupCompareScreenTest, DISABLED_SwitchingTheOutcomeOnALargeDataset)
 }
 
 } // namespace
+}  // namespace quant_group_compare_screen_tests
 } // namespace orra::apptest

@@ -13,6 +13,8 @@
 #include <QTest>
 
 namespace orra::apptest {
+namespace quant_reliability_screen_tests {
+
 namespace {
 
 class QuantReliabilityScreenTest : public QuantScreenTest {
@@ -136,4 +138,5 @@ TEST_F(QuantReliabilityScreenTest, ConstructNameAndPickersWriteTheSettings) {
 }
 
 } // namespace
+}  // namespace quant_reliability_screen_tests
 } // namespace orra::apptest

@@ -29,6 +29,8 @@
 #include <memory>
 
 namespace orra::apptest {
+namespace real_dialog_tests {
+
 namespace {
 
 // Runs `act` on the next visible modal widget of type T for which `matches`
@@ -264,4 +266,5 @@ TEST_F(RealDialogTest, TheQuestionBoxReplacesOnlyOnItsReplaceButton) {
 }
 
 } // namespace
+}  // namespace real_dialog_tests
 } // namespace orra::apptest

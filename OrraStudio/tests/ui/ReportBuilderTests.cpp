@@ -27,6 +27,8 @@
 #include <functional>
 
 namespace orra::apptest {
+namespace report_builder_tests {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -440,4 +442,5 @@ TEST_F(ReportBuilderTest, DISABLED_MeasureKeystrokeOnLargeProject) {
 }
 
 } // namespace
+}  // namespace report_builder_tests
 } // namespace orra::apptest

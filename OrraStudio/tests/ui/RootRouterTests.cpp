@@ -22,6 +22,8 @@
 #include <QToolBar>
 
 namespace orra::apptest {
+namespace root_router_tests {
+
 namespace {
 
 using Position = OrraStudioShellView::Position;
@@ -218,4 +220,5 @@ TEST(WindowStyling, OutsideAWindowChangesNothing) {
 }
 
 } // namespace
+}  // namespace root_router_tests
 } // namespace orra::apptest

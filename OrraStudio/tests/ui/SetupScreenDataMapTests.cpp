@@ -17,6 +17,8 @@
 #include <cstdio>
 
 namespace orra::apptest {
+namespace setup_screen_data_map_tests {
+
 namespace {
 
 class DataMapScreenTest : public SetupScreenTest {
@@ -303,4 +305,5 @@ TEST_F(DataMapScreenTest, Screenshots) {
 }
 
 } // namespace
+}  // namespace setup_screen_data_map_tests
 } // namespace orra::apptest

@@ -12,6 +12,8 @@
 #include <cstdio>
 
 namespace orra::apptest {
+namespace setup_screen_data_quality_tests {
+
 namespace {
 
 using Rows = std::vector<std::array<QString, 3>>;
@@ -138,4 +140,5 @@ TEST_F(DataQualityScreenTest, DISABLED_MeasureLargeDatasetAppears) {
 }
 
 } // namespace
+}  // namespace setup_screen_data_quality_tests
 } // namespace orra::apptest

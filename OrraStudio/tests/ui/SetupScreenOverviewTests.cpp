@@ -10,6 +10,8 @@
 #include <QToolButton>
 
 namespace orra::apptest {
+namespace setup_screen_overview_tests {
+
 namespace {
 
 class OverviewScreenTest : public SetupScreenTest {
@@ -146,4 +148,5 @@ TEST_F(OverviewScreenTest, DesignMenuAppliesTheDesignAndKeepsTheOverviewStep) {
 }
 
 } // namespace
+}  // namespace setup_screen_overview_tests
 } // namespace orra::apptest

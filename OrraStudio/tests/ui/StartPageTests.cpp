@@ -37,6 +37,8 @@
 #include <fstream>
 
 namespace orra {
+namespace start_page_tests {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -772,4 +774,5 @@ TEST_F(StartPageProjectTest, ScreenshotsOfEveryPanelInBothAppearances) {
 }
 
 } // namespace
+}  // namespace start_page_tests
 } // namespace orra

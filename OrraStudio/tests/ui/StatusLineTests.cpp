@@ -13,6 +13,8 @@
 #include <QTest>
 
 namespace orra::apptest {
+namespace status_line_tests {
+
 namespace {
 
 class StatusLineTest : public AppTest {
@@ -93,4 +95,5 @@ TEST_F(RecentProjectStatusTest, ARecentProjectThatFailsToOpenSaysWhyAndStaysList
 }
 
 } // namespace
+}  // namespace status_line_tests
 } // namespace orra::apptest

@@ -24,6 +24,8 @@
 #include <QTableView>
 
 namespace orra::apptest {
+namespace window_fit_tests {
+
 namespace {
 
 class WindowFitTest : public AppTest {
@@ -135,4 +137,5 @@ TEST_F(WindowFitTest, AtTheDefaultSizeTheDataMapNeedsNoSidewaysScrolling) {
 }
 
 } // namespace
+}  // namespace window_fit_tests
 } // namespace orra::apptest

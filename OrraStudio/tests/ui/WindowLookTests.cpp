@@ -15,6 +15,8 @@
 #include "testing/ui/UiTestSupport.hpp"
 
 namespace orra::apptest {
+namespace window_look_tests {
+
 namespace {
 
 class WindowLook : public AppTest, public ::testing::WithParamInterface<bool> {
@@ -91,4 +93,5 @@ INSTANTIATE_TEST_SUITE_P(Appearances, WindowLook, ::testing::Values(false, true)
                          [](const auto& info) { return info.param ? std::string("dark") : std::string("light"); });
 
 } // namespace
+}  // namespace window_look_tests
 } // namespace orra::apptest

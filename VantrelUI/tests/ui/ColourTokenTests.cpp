@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 
 namespace orra {
+namespace colour_token_tests {
+
 namespace {
 
 struct TokenCase {
@@ -103,4 +105,5 @@ TEST(Appearance, ApplySetsTheApplicationPaletteAndSignalsRealChangesOnly) {
 }
 
 } // namespace
+}  // namespace colour_token_tests
 } // namespace orra

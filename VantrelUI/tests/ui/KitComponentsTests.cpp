@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 namespace orra {
+namespace kit_components_tests {
+
 namespace {
 
 using uitest::near;
@@ -366,4 +368,5 @@ TEST(EmptyStateView, ShowsActionsOnlyWhenGiven) {
 }
 
 } // namespace
+}  // namespace kit_components_tests
 } // namespace orra

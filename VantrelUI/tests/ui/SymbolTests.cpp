@@ -12,6 +12,8 @@
 #include <sstream>
 
 namespace orra {
+namespace symbol_tests {
+
 namespace {
 
 // The alpha-weighted share of pixels of the drawn symbol in the colour asked for.
@@ -101,4 +103,5 @@ TEST(Symbols, HeavierWeightsDrawThickerStrokes) {
 }
 
 } // namespace
+}  // namespace symbol_tests
 } // namespace orra

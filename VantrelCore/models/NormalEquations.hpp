@@ -1,0 +1,30 @@
+#pragma once
+
+// Least squares through the Gram matrix: X'X inverted once, its inverse kept
+// for the standard errors. The analyses that test terms by comparing error
+// sums of squares (ANCOVA) fit this way.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vantrel::NormalEquations {
+
+struct Fit {
+    std::vector<double> coefficients; // cols
+    std::vector<double> inverseGram;  // (X'X)^-1, cols x cols
+    double sse = 0;                   // residual sum of squares; exactly 0 for an exact fit
+};
+
+// Fit of y on the rows x cols design X (row-major). One step of iterative
+// refinement brings the coefficients to the accuracy of a QR fit, so an exact
+// fit leaves residuals of rounding size only; those count as zero (see
+// roundingNorm). Absent when X'X does not invert or a length does not match.
+std::optional<Fit> fit(std::span<const double> X, std::int64_t rows, std::int64_t cols, std::span<const double> y);
+
+// The residual norm below which a backward-stable fit of y on X is exact:
+// a small multiple of epsilon x (|y| + |X| |b|), with Frobenius and Euclidean norms.
+double roundingNorm(std::int64_t rows, std::int64_t cols, double yNorm, double xNorm, double bNorm);
+
+} // namespace vantrel::NormalEquations

@@ -1,0 +1,29 @@
+#pragma once
+
+// Weighted point descriptives of one numeric column under frequency-like
+// weights: sum of weights W, mean, variance (divisor W - 1), standard
+// deviation, skewness (corrected with W), quantiles and the median. No
+// design, no standard errors. A pair enters when its value is finite and
+// its weight finite and above 0; lists of different lengths have no usable
+// pair. Pure functions; any thread.
+
+#include <optional>
+#include <span>
+
+namespace vantrel::SurveyDescriptives {
+
+double sumOfWeights(std::span<const double> values, std::span<const double> weights);
+std::optional<double> mean(std::span<const double> values, std::span<const double> weights);
+std::optional<double> variance(std::span<const double> values, std::span<const double> weights);
+std::optional<double> standardDeviation(std::span<const double> values, std::span<const double> weights);
+std::optional<double> skewness(std::span<const double> values, std::span<const double> weights);
+
+// The first value, in ascending order, whose running weight reaches p x W
+// (compared exactly, so p = 0 gives the smallest): the weighted inverse
+// distribution function, and for whole weights the expanded sample's
+// ceil(p x W)-th value. The median of an even whole W averages the two
+// middle values. Absent without a usable pair or for p outside [0, 1].
+std::optional<double> quantile(std::span<const double> values, std::span<const double> weights, double p);
+std::optional<double> median(std::span<const double> values, std::span<const double> weights);
+
+} // namespace vantrel::SurveyDescriptives

@@ -1,0 +1,91 @@
+#pragma once
+
+// What the survey models share around their fit: the design columns' shape
+// check, the design part of listwise deletion (a present, finite, positive
+// weight and usable stratum and cluster labels where those columns were
+// given), the design built from the kept rows, and the t row of an estimate
+// on the design degrees of freedom. Internal to the survey code.
+
+#include "VantrelCore/models/CompleteCases.hpp"
+#include "VantrelCore/survey/SurveyDesign.hpp"
+#include "VantrelCore/survey/SurveyVariance.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vantrel::survey {
+
+using OptionalValues = std::span<const std::optional<double>>;
+using Labels = std::optional<std::vector<std::string>>;
+
+struct DesignColumns {
+    OptionalValues weights;
+    const Labels &strata;
+    const Labels &clusters;
+
+    // Weights, and strata and clusters where given, hold n entries.
+    bool lengthsMatch(std::size_t n) const;
+    // The row's weight is present, finite and positive and its stratum and
+    // cluster labels (where given) are usable.
+    bool rowUsable(std::size_t row) const;
+};
+
+// The kept rows of one analysis and the design over them (no finite
+// population correction, no replicates, confidence level 0.95).
+struct SurveySample {
+    std::vector<std::size_t> rows;
+    SurveyDesign design;
+
+    std::int64_t count() const { return static_cast<std::int64_t>(rows.size()); }
+    double sumOfWeights() const;
+    // The distinct kept stratum labels, 1 without strata.
+    std::int64_t usableGroups() const;
+    DesignVarianceMethod varianceMethod() const {
+        return design.hasStructure() ? DesignVarianceMethod::taylorLinearization : DesignVarianceMethod::naiveWeighted;
+    }
+    // The first blocked issue of the design, if any.
+    std::optional<std::string> blockingIssue() const;
+
+    static SurveySample keep(std::vector<std::size_t> rows, const DesignColumns &columns);
+};
+
+// The rows 0 ..< n whose outcome passes outcomeUsable(row), whose design
+// part is usable and whose predictor values are all present and finite.
+template <typename OutcomeUsable>
+std::vector<std::size_t> completeRows(std::span<const std::vector<std::optional<double>>> predictors, std::size_t n,
+                                      const DesignColumns &columns, OutcomeUsable &&outcomeUsable) {
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < n; ++i) {
+        bool complete = outcomeUsable(i) && columns.rowUsable(i);
+        for (std::size_t j = 0; complete && j < predictors.size(); ++j)
+            complete = CompleteCases::usable(predictors[j][i]);
+        if (complete) rows.push_back(i);
+    }
+    return rows;
+}
+
+// At least one predictor, one name each, and every predictor and design
+// column as long as the outcome.
+inline bool modelShapesAgree(std::span<const std::vector<std::optional<double>>> predictors, std::size_t nameCount,
+                             std::size_t n, const DesignColumns &columns) {
+    return CompleteCases::shapesAgree(predictors, nameCount, n) && columns.lengthsMatch(n);
+}
+
+// An estimate's Student t row on the design degrees of freedom.
+struct DesignTRow {
+    double standardError = 0; // 0 when the variance is not positive (or NaN)
+    double t = 0;             // NaN when the standard error is 0
+    double pValue = 0;        // two-sided; NaN when t is NaN
+    double margin = 0;        // critical x standard error; NaN without a finite critical value
+};
+
+DesignTRow designTRow(double estimate, double variance, double critical, std::int64_t df);
+
+// The critical value of the two-sided interval at the level on max(df, 1).
+double designCritical(double confidenceLevel, std::int64_t df);
+
+} // namespace vantrel::survey
