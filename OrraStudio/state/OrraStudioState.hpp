@@ -16,6 +16,7 @@
 // Operations live in one source file per area (see the marked blocks below).
 
 #include "OrraStudio/state/Alerts.hpp"
+#include "OrraStudio/state/FieldDraftSnapshot.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 #include "OrraStudio/state/OrraStudioScreen.hpp"
@@ -499,8 +500,9 @@ public:
 
     // ---- field study (OrraStudioStateField.cpp) ----
     // Field edits stay apart from the open project: they never set isDirty.
-    // Every edit stores the changed copy of the field workspace back whole,
-    // queues the draft's write on the background writer (the latest edit wins)
+    // Every edit stores the changed copy of the field workspace back (an edit
+    // of the active case only that case), queues the draft's write on the
+    // background writer (the latest edit wins)
     // and shows kFieldDraftNotice; a draft that could not be stored replaces
     // the notice with "Could not save the local draft: <reason>. Save a
     // .vorrafield package to keep your changes." once the write has failed.
@@ -759,6 +761,8 @@ private:
     void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
     // The key of the draft's writes on the background writer (never a package path).
     static constexpr std::string_view kFieldDraftWriteKey = "field-study draft";
+    // What the next draft write stores; kept in step with fieldWorkspaceStorage_.
+    FieldDraftSnapshot fieldDraft_;
 
     // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
     enum class Area { quantSettings, qualWorkspace, qualAISuggestions, qualAISettings, integration, report };
