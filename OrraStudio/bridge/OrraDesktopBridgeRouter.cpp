@@ -5,6 +5,8 @@
 #include "OrraStudio/bridge/OrraPythonEngineSidecar.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 
+#include <QNetworkAccessManager>
+
 namespace orra {
 
 using nlohmann::json;
@@ -46,10 +48,10 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"orra_project_dataset", nullptr},
         {"orra_project_create", nullptr},
         {"orra_project_launch", nullptr},
-        {"ai_status", nullptr},
-        {"ai_save_connection", nullptr},
-        {"ai_clear_connection", nullptr},
-        {"ai_generate", nullptr},
+        {"ai_status", &R::aiStatus},
+        {"ai_save_connection", &R::aiSaveConnection},
+        {"ai_clear_connection", &R::aiClearConnection},
+        {"ai_generate", nullptr, &R::aiGenerate},
         {"write_field_lab_package", &R::writeFieldLabPackage},
         {"read_field_package_manifest", &R::readFieldPackageManifest},
         {"extract_field_artifacts", &R::extractFieldArtifacts},
@@ -74,11 +76,17 @@ std::vector<std::string_view> OrraDesktopBridgeRouter::commandNames() {
 
 void OrraDesktopBridgeRouter::handle(const std::string& command, const json& args, const BridgeReply& reply) {
     Handler handler = nullptr;
+    AsyncHandler asyncHandler = nullptr;
     for (const Command& entry : commandTable()) {
         if (entry.name == command) {
             handler = entry.handler;
+            asyncHandler = entry.asyncHandler;
             break;
         }
+    }
+    if (asyncHandler != nullptr) {
+        (this->*asyncHandler)(args, reply);
+        return;
     }
     if (handler == nullptr) {
         reply(BridgeOutcome::rejected("Desktop bridge command '" + command + "' is not implemented in the v6 shell yet."));

@@ -5,6 +5,7 @@
 // clients and the bridge's bits of shell state. Lives on the main thread.
 
 #include "OrraStudio/bridge/BridgeOutcome.hpp"
+#include "OrraStudio/bridge/OrraAIBridgeService.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
 
 namespace orra {
 
@@ -51,9 +53,12 @@ public:
 
 private:
     using Handler = nlohmann::json (OrraDesktopBridgeRouter::*)(const nlohmann::json& args);
+    // A command answered later, from the event loop (network requests).
+    using AsyncHandler = void (OrraDesktopBridgeRouter::*)(const nlohmann::json& args, const BridgeReply& reply);
     struct Command {
         std::string_view name;
-        Handler handler; // null: answered as not implemented yet
+        Handler handler; // both null: answered as not implemented yet
+        AsyncHandler asyncHandler = nullptr;
     };
     static const std::vector<Command>& commandTable();
 
@@ -83,10 +88,19 @@ private:
     nlohmann::json quickLook(const nlohmann::json& args);
     nlohmann::json listFolderFiles(const nlohmann::json& args);
     nlohmann::json writeTempCSV(const nlohmann::json& args);
+    // AI providers.
+    nlohmann::json aiStatus(const nlohmann::json& args);
+    nlohmann::json aiSaveConnection(const nlohmann::json& args);
+    nlohmann::json aiClearConnection(const nlohmann::json& args);
+    void aiGenerate(const nlohmann::json& args, const BridgeReply& reply);
+
+    QNetworkAccessManager& network();
 
     Services services_;
     std::unique_ptr<OrraPellixSidecar> appleSidecar_;
     std::unique_ptr<OrraPythonEngineSidecar> pythonSidecar_;
+    OrraAIBridgeService::ProviderHosts aiHosts_ = OrraAIBridgeService::ProviderHosts::fromEnvironment();
+    std::unique_ptr<QNetworkAccessManager> network_; // created on the first request
 };
 
 } // namespace orra
