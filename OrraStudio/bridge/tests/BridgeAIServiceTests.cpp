@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -202,6 +203,18 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     server.enqueue({500, {{"Content-Type", "text/html"}}, "<html>down</html>"});
     EXPECT_EQ(message("ai_generate", {{"max_tokens", 5000}}), "Sidecar failed: Anthropic 500: <html>down</html>");
     EXPECT_TRUE(server.requests().back().body.contains(R"("max_tokens":2000)"));
+}
+
+TEST_F(BridgeAIKeyring, OnDeviceGenerationGoesThroughTheRealPellix) {
+    std::filesystem::create_directories(resources / "apple");
+    std::filesystem::create_symlink(ORRA_TEST_PELLIX, resources / "apple" / "pellix");
+    const json unavailable{{"connected", false}, {"available", false}, {"provider", "apple"},
+                           {"model", "Apple Intelligence"}, {"reason", "deviceNotEligible"}, {"requires_key", false}};
+    EXPECT_EQ(value("ai_status"), unavailable);
+    EXPECT_EQ(value("ai_save_connection", {{"provider", "apple_intelligence"}}), unavailable);
+    EXPECT_EQ(message("ai_generate", {{"prompt", "Summarise"}, {"max_tokens", 5000}}),
+              "Sidecar failed: Apple Intelligence unavailable: deviceNotEligible");
+    EXPECT_EQ(server.requests().size(), 0u);
 }
 
 } // namespace
