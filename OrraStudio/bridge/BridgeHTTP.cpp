@@ -2,6 +2,8 @@
 
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "VantrelCore/support/Text.hpp"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -26,16 +28,28 @@ bool isTransportError(QNetworkReply::NetworkError error) {
 
 } // namespace
 
+std::string replyText(const QByteArray& body) {
+    constexpr std::size_t kCharacters = 400;
+    const std::string text = body.toStdString();
+    if (!vantrel::text::isValidUTF8(text)) return {};
+    std::size_t index = 0;
+    for (std::size_t taken = 0; taken < kCharacters && index < text.size(); ++taken) vantrel::text::decodeUTF8(text, index);
+    return text.substr(0, index);
+}
+
 bool isSecureEndpoint(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty()) return false;
     return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()));
 }
 
-void post(QNetworkAccessManager& manager, QNetworkRequest request, QByteArray body, int timeoutMilliseconds,
-          std::function<void(Outcome)> done) {
+namespace {
+
+void prepare(QNetworkRequest& request, int timeoutMilliseconds) {
     request.setTransferTimeout(timeoutMilliseconds);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = manager.post(request, body);
+}
+
+void watch(QNetworkReply* reply, std::function<void(Outcome)> done) {
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
         if (received > kMaximumReplyBytes && !*tooLarge) {
@@ -60,6 +74,20 @@ void post(QNetworkAccessManager& manager, QNetworkRequest request, QByteArray bo
         const std::function<void(Outcome)> report = done;
         report(std::move(outcome));
     });
+}
+
+} // namespace
+
+void post(QNetworkAccessManager& manager, QNetworkRequest request, QByteArray body, int timeoutMilliseconds,
+          std::function<void(Outcome)> done) {
+    prepare(request, timeoutMilliseconds);
+    watch(manager.post(request, body), std::move(done));
+}
+
+void get(QNetworkAccessManager& manager, QNetworkRequest request, int timeoutMilliseconds,
+         std::function<void(Outcome)> done) {
+    prepare(request, timeoutMilliseconds);
+    watch(manager.get(request), std::move(done));
 }
 
 } // namespace orra::BridgeHTTP

@@ -3,6 +3,7 @@
 #include "OrraStudio/bridge/BridgeHTTP.hpp"
 #include "OrraStudio/bridge/OrraBridgeKeychain.hpp"
 #include "OrraStudio/bridge/OrraPellixSidecar.hpp"
+#include "OrraStudio/bridge/core/BridgeJSON.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
 #include "VantrelCore/support/Text.hpp"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kRequestTimeoutMilliseconds = 60'000;
 constexpr std::string_view kAppleModel = "Apple Intelligence";
-constexpr std::size_t kErrorBodyCharacters = 400;
 
 struct AIConfig {
     std::string provider;
@@ -125,13 +125,6 @@ json callApple(OrraPellixSidecar& sidecar, const json& request, int tokens) {
                 {"text", text}};
 }
 
-// The first characters (not bytes) of a UTF-8 text.
-std::string firstCharacters(const std::string& text, std::size_t count) {
-    std::size_t index = 0;
-    for (std::size_t taken = 0; taken < count && index < text.size(); ++taken) vantrel::text::decodeUTF8(text, index);
-    return text.substr(0, index);
-}
-
 struct CloudCall {
     std::string name;      // "OpenAI"
     std::string provider;  // "openai"
@@ -149,17 +142,16 @@ void sendCloud(QNetworkAccessManager& network, QNetworkRequest request, const nl
                              return;
                          }
                          const auto& [status, bytes] = std::get<BridgeHTTP::Reply>(outcome);
-                         std::string text = bytes.toStdString();
-                         if (!vantrel::text::isValidUTF8(text)) text.clear();
                          if (status < 200 || status > 299) {
                              reply(BridgeOutcome::rejected(
-                                 failure(call.name + " " + std::to_string(status) + ": " +
-                                         firstCharacters(text, kErrorBodyCharacters))
+                                 failure(call.name + " " + std::to_string(status) + ": " + BridgeHTTP::replyText(bytes))
                                      .what()));
                              return;
                          }
                          try {
-                             json parsed = json::parse(text);
+                             std::string text = bytes.toStdString();
+                             if (!vantrel::text::isValidUTF8(text)) text.clear();
+                             json parsed = BridgeJSON::parse(text);
                              if (!parsed.is_object()) parsed = json::object();
                              const std::optional<std::string> generated = call.extract(parsed);
                              if (!generated) throw failure(call.missingText);

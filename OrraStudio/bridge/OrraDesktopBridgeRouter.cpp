@@ -13,7 +13,8 @@ using nlohmann::json;
 using namespace BridgeArguments;
 
 OrraDesktopBridgeRouter::OrraDesktopBridgeRouter(Services services)
-    : services_(std::move(services)), appleSidecar_(std::make_unique<OrraPellixSidecar>()) {
+    : services_(std::move(services)), appleSidecar_(std::make_unique<OrraPellixSidecar>()),
+      survey_(services_.surveyServerRoot, [this]() -> QNetworkAccessManager& { return network(); }) {
     if (!services_.dialogs) services_.dialogs = std::make_shared<CancellingFileDialogs>();
 }
 
@@ -38,16 +39,16 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"set_dirty", &R::setDirty},
         {"recent_add", &R::recentAdd},
         {"take_pending_open", &R::takePendingOpen},
-        {"survey_start", nullptr},
-        {"survey_poll", nullptr},
-        {"survey_status", nullptr},
-        {"survey_logout", nullptr},
-        {"survey_list", nullptr},
-        {"survey_responses", nullptr},
-        {"orra_project_list", nullptr},
-        {"orra_project_dataset", nullptr},
-        {"orra_project_create", nullptr},
-        {"orra_project_launch", nullptr},
+        {"survey_start", nullptr, &R::surveyStart},
+        {"survey_poll", nullptr, &R::surveyPoll},
+        {"survey_status", nullptr, &R::surveyStatus},
+        {"survey_logout", &R::surveyLogout},
+        {"survey_list", nullptr, &R::surveyList},
+        {"survey_responses", nullptr, &R::surveyResponses},
+        {"orra_project_list", nullptr, &R::projectList},
+        {"orra_project_dataset", nullptr, &R::projectDataset},
+        {"orra_project_create", nullptr, &R::projectCreate},
+        {"orra_project_launch", nullptr, &R::projectLaunch},
         {"ai_status", &R::aiStatus},
         {"ai_save_connection", &R::aiSaveConnection},
         {"ai_clear_connection", &R::aiClearConnection},

@@ -6,6 +6,7 @@
 
 #include "OrraStudio/bridge/BridgeOutcome.hpp"
 #include "OrraStudio/bridge/OrraAIBridgeService.hpp"
+#include "OrraStudio/bridge/OrraSurveyBridgeService.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,7 @@ public:
     struct Services {
         std::shared_ptr<FileDialogs> dialogs;          // the open and save panels
         std::shared_ptr<ArtifactPreviewer> previewer;  // "quick_look"
+        std::optional<QUrl> surveyServerRoot;          // the survey cloud; none configured by default
     };
 
     explicit OrraDesktopBridgeRouter(Services services);
@@ -93,6 +95,17 @@ private:
     nlohmann::json aiSaveConnection(const nlohmann::json& args);
     nlohmann::json aiClearConnection(const nlohmann::json& args);
     void aiGenerate(const nlohmann::json& args, const BridgeReply& reply);
+    // Survey cloud.
+    void surveyStart(const nlohmann::json& args, const BridgeReply& reply);
+    void surveyPoll(const nlohmann::json& args, const BridgeReply& reply);
+    void surveyStatus(const nlohmann::json& args, const BridgeReply& reply);
+    nlohmann::json surveyLogout(const nlohmann::json& args);
+    void surveyList(const nlohmann::json& args, const BridgeReply& reply);
+    void surveyResponses(const nlohmann::json& args, const BridgeReply& reply);
+    void projectList(const nlohmann::json& args, const BridgeReply& reply);
+    void projectDataset(const nlohmann::json& args, const BridgeReply& reply);
+    void projectCreate(const nlohmann::json& args, const BridgeReply& reply);
+    void projectLaunch(const nlohmann::json& args, const BridgeReply& reply);
 
     QNetworkAccessManager& network();
 
@@ -100,6 +113,8 @@ private:
     std::unique_ptr<OrraPellixSidecar> appleSidecar_;
     std::unique_ptr<OrraPythonEngineSidecar> pythonSidecar_;
     OrraAIBridgeService::ProviderHosts aiHosts_ = OrraAIBridgeService::ProviderHosts::fromEnvironment();
+    // Before the network manager, so that it outlives the replies it waits for.
+    OrraSurveyBridgeService survey_;
     std::unique_ptr<QNetworkAccessManager> network_; // created on the first request
 };
 

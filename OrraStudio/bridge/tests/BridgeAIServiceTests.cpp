@@ -2,16 +2,11 @@
 // run-bridge-keychain.sh) the connection kept in the keyring and the requests
 // sent to a stub provider.
 
-#include "BridgeTestSupport.hpp"
+#include "NetworkRouterTestSupport.hpp"
 
 #include "OrraStudio/bridge/OrraAIBridgeService.hpp"
-#include "OrraStudio/bridge/OrraBridgeKeychain.hpp"
-#include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
 
-#include "OrraStudio/tests/StubHTTPServer.hpp"
 #include "pellix/protocol/GenerationPrompt.hpp"
-
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,51 +53,7 @@ TEST(BridgeAI, ExtractorsJoinTheTrimmedTextPieces) {
 
 // The connection and the cloud requests, against the private keyring and a
 // stub provider. Pellix is absent from the test's resources.
-class BridgeAIKeyring : public orra::testing::BridgeTest {
-protected:
-    void SetUp() override {
-        if (!inReachablePhase()) GTEST_SKIP() << "runs under run-bridge-keychain.sh (ctest BridgeKeychain)";
-        BridgeTest::SetUp();
-        const std::string host = server.url(QString()).toStdString();
-        ::setenv("ORRA_OPENAI_API_HOST", host.c_str(), 1);
-        ::setenv("ORRA_ANTHROPIC_API_HOST", host.c_str(), 1);
-        router = std::make_unique<OrraDesktopBridgeRouter>(OrraDesktopBridgeRouter::Services{});
-    }
-    void TearDown() override {
-        if (!inReachablePhase()) return;
-        router.reset();
-        ::unsetenv("ORRA_OPENAI_API_HOST");
-        ::unsetenv("ORRA_ANTHROPIC_API_HOST");
-        for (std::string_view account : {OrraBridgeKeychain::kAIConfigAccount, OrraBridgeKeychain::kOpenAIKeyAccount,
-                                         OrraBridgeKeychain::kAnthropicKeyAccount})
-            OrraBridgeKeychain::remove(OrraBridgeKeychain::kAIService, account);
-        BridgeTest::TearDown();
-    }
-    static bool inReachablePhase() {
-        const char* phase = std::getenv("ORRA_KEYRING_PHASE");
-        return phase != nullptr && std::string(phase) == "reachable";
-    }
-
-    BridgeOutcome run(const std::string& command, const json& args = json::object()) {
-        std::optional<BridgeOutcome> outcome;
-        router->handle(command, args, [&outcome](BridgeOutcome answer) { outcome = std::move(answer); });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10'000)) << command;
-        return outcome.value_or(BridgeOutcome::rejected("(no answer)"));
-    }
-    json value(const std::string& command, const json& args = json::object()) {
-        const BridgeOutcome outcome = run(command, args);
-        EXPECT_TRUE(outcome.ok) << command << ": " << outcome.message;
-        return outcome.value;
-    }
-    std::string message(const std::string& command, const json& args = json::object()) {
-        const BridgeOutcome outcome = run(command, args);
-        EXPECT_FALSE(outcome.ok) << command;
-        return outcome.message;
-    }
-
-    orra::testing::StubHTTPServer server;
-    std::unique_ptr<OrraDesktopBridgeRouter> router;
-};
+using BridgeAIKeyring = orra::testing::NetworkRouterTest;
 
 const json kApplePellixMissing = {{"connected", false}, {"available", false}, {"provider", "apple"},
                                   {"model", "Apple Intelligence"}, {"reason", "Pellix sidecar not found."},

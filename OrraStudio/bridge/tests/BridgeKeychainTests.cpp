@@ -3,6 +3,7 @@
 // which sets ORRA_KEYRING_PHASE to "reachable" or "unreachable".
 
 #include "OrraStudio/bridge/OrraBridgeKeychain.hpp"
+#include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
 
 #include <QProcess>
 #include <QStringList>
@@ -35,6 +36,17 @@ std::string secretToolLookup(std::string_view service, std::string_view account)
                                QString::fromUtf8(account.data(), account.size())});
     tool.waitForFinished(10'000);
     return tool.readAllStandardOutput().toStdString();
+}
+
+void secretToolStore(std::string_view service, std::string_view account, const QByteArray& secret) {
+    QProcess tool;
+    tool.start("secret-tool", {"store", "--label=Orra Studio test item", "service",
+                               QString::fromUtf8(service.data(), service.size()), "account",
+                               QString::fromUtf8(account.data(), account.size())});
+    tool.write(secret);
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(10'000));
+    ASSERT_EQ(tool.exitCode(), 0);
 }
 
 int secretToolItemCount(std::string_view service, std::string_view account) {
@@ -71,7 +83,8 @@ TEST(BridgeKeychain, SetsReplacesReadsAndDeletesItems) {
     if (!inPhase("reachable")) GTEST_SKIP() << "runs under run-bridge-keychain.sh (ctest BridgeKeychain)";
     using namespace OrraBridgeKeychain;
 
-    // The item secret-tool stored is replaced in place.
+    // An item written by another tool is replaced in place, not duplicated.
+    secretToolStore(kSurveyService, kSurveyTokenAccount, "token-from-secret-tool");
     EXPECT_EQ(get(kSurveyService, kSurveyTokenAccount), "token-from-secret-tool");
     set(kSurveyService, kSurveyTokenAccount, "token-2");
     EXPECT_EQ(secretToolLookup(kSurveyService, kSurveyTokenAccount), "token-2");
@@ -99,6 +112,8 @@ TEST(BridgeKeychain, SetsReplacesReadsAndDeletesItems) {
     // Deleting what is not there succeeds.
     EXPECT_NO_THROW(remove(kAIService, kOpenAIKeyAccount));
     EXPECT_NO_THROW(remove("com.vantrel.orra-studio.never", "written"));
+    remove(kSurveyService, kSurveyTokenAccount);
+    remove(kAIService, kAIConfigAccount);
 }
 
 TEST(BridgeKeychain, WithoutASecretServiceNothingIsWrittenAnywhere) {
@@ -112,6 +127,13 @@ TEST(BridgeKeychain, WithoutASecretServiceNothingIsWrittenAnywhere) {
     EXPECT_TRUE(written.ends_with(")")) << written;
     const std::string deleted = failureOf([] { remove(kSurveyService, kSurveyTokenAccount); });
     EXPECT_TRUE(deleted.starts_with("Sidecar failed: Keychain delete failed (")) << deleted;
+    // Signing out of the survey cloud reports it.
+    OrraDesktopBridgeRouter router{{}};
+    std::optional<BridgeOutcome> logout;
+    router.handle("survey_logout", nlohmann::json::object(), [&logout](BridgeOutcome answer) { logout = std::move(answer); });
+    ASSERT_TRUE(logout.has_value());
+    EXPECT_FALSE(logout->ok);
+    EXPECT_EQ(logout->message, deleted);
 
     // No plain-text fallback: the user's folders are as they were.
     EXPECT_EQ(std::make_tuple(filesUnder("HOME"), filesUnder("XDG_DATA_HOME"), filesUnder("XDG_CONFIG_HOME")), before);

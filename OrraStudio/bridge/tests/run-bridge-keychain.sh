@@ -7,9 +7,6 @@ set -eu
 binary=${1:?usage: run-bridge-keychain.sh path/to/OrraStudioBridgeTests}
 . "$(dirname "$0")/../../tests/test-keyring.sh"
 
-# An item written by another tool beforehand: set must replace it, not add a second.
-printf '%s' 'token-from-secret-tool' |
-    secret-tool store --label='Orra Studio test token' service com.vantrel.orra-studio.v5 account default
-run_phase reachable 'BridgeKeychain*:BridgeAIKeyring*' 4
+run_phase reachable 'BridgeKeychain*:BridgeAIKeyring*:BridgeSurveyKeyring*' 6
 
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" run_phase unreachable 'BridgeKeychain*' 1
