@@ -1,11 +1,23 @@
 #pragma once
 
-// Helpers the bridge services share. So far: staging CSV text as a file the
-// web application can import.
+// Helpers the bridge services share: the JSON POST to the maker's server with
+// its common headers, JSON rows as CSV text, and staging CSV text as a file
+// the web application can import.
+
+#include "OrraStudio/bridge/BridgeHTTP.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <QUrl>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class QNetworkAccessManager;
 
 namespace orra::OrraBridgeSupport {
 
@@ -16,5 +28,24 @@ std::filesystem::path writeTempCSV(std::string_view prefix, std::string_view con
 
 // The name part made of the prefix by the rule above.
 std::string cleanedPrefix(std::string_view prefix);
+
+// POSTs the body as compact JSON (key order kept) to the path, stripped of
+// its leading and trailing "/", under the server root, with "User-Agent",
+// "Accept" and "Content-Type" and, when a bearer is given (an empty one too),
+// "Authorization: Bearer <bearer>". Time-out 60 s. The status is not checked
+// here; done gets the reply or the transport failure's message.
+void postJSON(QNetworkAccessManager& manager, const QUrl& serverRoot, std::string_view path,
+              const nlohmann::ordered_json& body, const std::optional<std::string>& bearer,
+              std::function<void(BridgeHTTP::Outcome)> done);
+
+// One cell: null or absent "", booleans "true"/"false", numbers in their
+// shortest text ("1", "2.5", "1e+21"), strings as they are, arrays and
+// objects as compact JSON.
+std::string jsonCellString(const nlohmann::ordered_json* value);
+
+// CSV text of JSON objects: columns in order of first appearance, fields with
+// a comma, a double quote, a line feed or a carriage return quoted, every
+// line ended by "\n". No rows, or no keys at all, give the empty text.
+std::string jsonRowsToCSV(const std::vector<nlohmann::ordered_json>& rows);
 
 } // namespace orra::OrraBridgeSupport

@@ -5,13 +5,16 @@
 #include "OrraStudio/bridge/OrraPythonEngineSidecar.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 
+#include <QNetworkAccessManager>
+
 namespace orra {
 
 using nlohmann::json;
 using namespace BridgeArguments;
 
 OrraDesktopBridgeRouter::OrraDesktopBridgeRouter(Services services)
-    : services_(std::move(services)), appleSidecar_(std::make_unique<OrraPellixSidecar>()) {
+    : services_(std::move(services)), appleSidecar_(std::make_unique<OrraPellixSidecar>()),
+      survey_(services_.surveyServerRoot, [this]() -> QNetworkAccessManager& { return network(); }) {
     if (!services_.dialogs) services_.dialogs = std::make_shared<CancellingFileDialogs>();
 }
 
@@ -36,20 +39,20 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"set_dirty", &R::setDirty},
         {"recent_add", &R::recentAdd},
         {"take_pending_open", &R::takePendingOpen},
-        {"survey_start", nullptr},
-        {"survey_poll", nullptr},
-        {"survey_status", nullptr},
-        {"survey_logout", nullptr},
-        {"survey_list", nullptr},
-        {"survey_responses", nullptr},
-        {"orra_project_list", nullptr},
-        {"orra_project_dataset", nullptr},
-        {"orra_project_create", nullptr},
-        {"orra_project_launch", nullptr},
-        {"ai_status", nullptr},
-        {"ai_save_connection", nullptr},
-        {"ai_clear_connection", nullptr},
-        {"ai_generate", nullptr},
+        {"survey_start", nullptr, &R::surveyStart},
+        {"survey_poll", nullptr, &R::surveyPoll},
+        {"survey_status", nullptr, &R::surveyStatus},
+        {"survey_logout", &R::surveyLogout},
+        {"survey_list", nullptr, &R::surveyList},
+        {"survey_responses", nullptr, &R::surveyResponses},
+        {"orra_project_list", nullptr, &R::projectList},
+        {"orra_project_dataset", nullptr, &R::projectDataset},
+        {"orra_project_create", nullptr, &R::projectCreate},
+        {"orra_project_launch", nullptr, &R::projectLaunch},
+        {"ai_status", &R::aiStatus},
+        {"ai_save_connection", &R::aiSaveConnection},
+        {"ai_clear_connection", &R::aiClearConnection},
+        {"ai_generate", nullptr, &R::aiGenerate},
         {"write_field_lab_package", &R::writeFieldLabPackage},
         {"read_field_package_manifest", &R::readFieldPackageManifest},
         {"extract_field_artifacts", &R::extractFieldArtifacts},
@@ -74,11 +77,17 @@ std::vector<std::string_view> OrraDesktopBridgeRouter::commandNames() {
 
 void OrraDesktopBridgeRouter::handle(const std::string& command, const json& args, const BridgeReply& reply) {
     Handler handler = nullptr;
+    AsyncHandler asyncHandler = nullptr;
     for (const Command& entry : commandTable()) {
         if (entry.name == command) {
             handler = entry.handler;
+            asyncHandler = entry.asyncHandler;
             break;
         }
+    }
+    if (asyncHandler != nullptr) {
+        (this->*asyncHandler)(args, reply);
+        return;
     }
     if (handler == nullptr) {
         reply(BridgeOutcome::rejected("Desktop bridge command '" + command + "' is not implemented in the v6 shell yet."));

@@ -5,6 +5,8 @@
 // clients and the bridge's bits of shell state. Lives on the main thread.
 
 #include "OrraStudio/bridge/BridgeOutcome.hpp"
+#include "OrraStudio/bridge/OrraAIBridgeService.hpp"
+#include "OrraStudio/bridge/OrraSurveyBridgeService.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
 
 namespace orra {
 
@@ -27,6 +30,7 @@ public:
     struct Services {
         std::shared_ptr<FileDialogs> dialogs;          // the open and save panels
         std::shared_ptr<ArtifactPreviewer> previewer;  // "quick_look"
+        std::optional<QUrl> surveyServerRoot;          // the survey cloud; none configured by default
     };
 
     explicit OrraDesktopBridgeRouter(Services services);
@@ -51,9 +55,12 @@ public:
 
 private:
     using Handler = nlohmann::json (OrraDesktopBridgeRouter::*)(const nlohmann::json& args);
+    // A command answered later, from the event loop (network requests).
+    using AsyncHandler = void (OrraDesktopBridgeRouter::*)(const nlohmann::json& args, const BridgeReply& reply);
     struct Command {
         std::string_view name;
-        Handler handler; // null: answered as not implemented yet
+        Handler handler; // both null: answered as not implemented yet
+        AsyncHandler asyncHandler = nullptr;
     };
     static const std::vector<Command>& commandTable();
 
@@ -83,10 +90,32 @@ private:
     nlohmann::json quickLook(const nlohmann::json& args);
     nlohmann::json listFolderFiles(const nlohmann::json& args);
     nlohmann::json writeTempCSV(const nlohmann::json& args);
+    // AI providers.
+    nlohmann::json aiStatus(const nlohmann::json& args);
+    nlohmann::json aiSaveConnection(const nlohmann::json& args);
+    nlohmann::json aiClearConnection(const nlohmann::json& args);
+    void aiGenerate(const nlohmann::json& args, const BridgeReply& reply);
+    // Survey cloud.
+    void surveyStart(const nlohmann::json& args, const BridgeReply& reply);
+    void surveyPoll(const nlohmann::json& args, const BridgeReply& reply);
+    void surveyStatus(const nlohmann::json& args, const BridgeReply& reply);
+    nlohmann::json surveyLogout(const nlohmann::json& args);
+    void surveyList(const nlohmann::json& args, const BridgeReply& reply);
+    void surveyResponses(const nlohmann::json& args, const BridgeReply& reply);
+    void projectList(const nlohmann::json& args, const BridgeReply& reply);
+    void projectDataset(const nlohmann::json& args, const BridgeReply& reply);
+    void projectCreate(const nlohmann::json& args, const BridgeReply& reply);
+    void projectLaunch(const nlohmann::json& args, const BridgeReply& reply);
+
+    QNetworkAccessManager& network();
 
     Services services_;
     std::unique_ptr<OrraPellixSidecar> appleSidecar_;
     std::unique_ptr<OrraPythonEngineSidecar> pythonSidecar_;
+    OrraAIBridgeService::ProviderHosts aiHosts_ = OrraAIBridgeService::ProviderHosts::fromEnvironment();
+    // Before the network manager, so that it outlives the replies it waits for.
+    OrraSurveyBridgeService survey_;
+    std::unique_ptr<QNetworkAccessManager> network_; // created on the first request
 };
 
 } // namespace orra

@@ -13,5 +13,7 @@ namespace orra::BridgeJSON {
 // The parsed value; throws nlohmann's parse error, or one of the same kind
 // for text nested more than 512 levels deep.
 nlohmann::json parse(std::string_view text);
+// The same, keeping the objects' key order.
+nlohmann::ordered_json parseOrdered(std::string_view text);
 
 } // namespace orra::BridgeJSON

@@ -23,11 +23,11 @@ struct OrraQualAIConnectionSettings {
 
 namespace OrraKeychainStore {
 
-// The Secret Service item with the attributes service "com.vantrel.orrastudio.v6"
+// The keyring item with the attributes service "com.vantrel.orrastudio.v6"
 // and account "ai-api-key" (as `secret-tool store … service com.vantrel.orrastudio.v6
-// account ai-api-key` stores it). Absent when there is no such item, the
-// service cannot be reached or refuses, or the secret is not valid UTF-8.
-// Never trimmed, never logged, no fallback store.
+// account ai-api-key` stores it), through OrraKeychainStore::getText. Absent
+// when there is no such item, the service cannot be reached or refuses, or the
+// secret is not valid UTF-8. Never trimmed, never logged, no fallback store.
 std::optional<std::string> loadAPIKey();
 
 inline constexpr std::string_view kService = "com.vantrel.orrastudio.v6";

@@ -1,0 +1,93 @@
+#include "OrraStudio/bridge/BridgeHTTP.hpp"
+
+#include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+
+#include "VantrelCore/support/Text.hpp"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <memory>
+
+namespace orra::BridgeHTTP {
+
+namespace {
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Connection and proxy failures (time-out and abort included) precede any
+// HTTP status; the other codes mirror a status the reply carries.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    return error != QNetworkReply::NoError && static_cast<int>(error) < 200;
+}
+
+} // namespace
+
+std::string replyText(const QByteArray& body) {
+    constexpr std::size_t kCharacters = 400;
+    const std::string text = body.toStdString();
+    if (!vantrel::text::isValidUTF8(text)) return {};
+    std::size_t index = 0;
+    for (std::size_t taken = 0; taken < kCharacters && index < text.size(); ++taken) vantrel::text::decodeUTF8(text, index);
+    return text.substr(0, index);
+}
+
+bool isSecureEndpoint(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()));
+}
+
+namespace {
+
+void prepare(QNetworkRequest& request, int timeoutMilliseconds) {
+    request.setTransferTimeout(timeoutMilliseconds);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+}
+
+void watch(QNetworkReply* reply, std::function<void(Outcome)> done) {
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
+        if (received > kMaximumReplyBytes && !*tooLarge) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, done = std::move(done)]() {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        Outcome outcome;
+        if (*tooLarge) {
+            outcome = std::string(OrraV6ShellError::sidecarFailed("Reply too large").what());
+        } else if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
+            outcome = reply->errorString().toStdString();
+        } else if (!status.isValid()) {
+            outcome = std::string(OrraV6ShellError::sidecarFailed("Invalid HTTP response").what());
+        } else {
+            outcome = Reply{status.toInt(), reply->readAll()};
+        }
+        // A local copy: the callback may end the manager, and with it this connection.
+        const std::function<void(Outcome)> report = done;
+        report(std::move(outcome));
+    });
+}
+
+} // namespace
+
+void post(QNetworkAccessManager& manager, QNetworkRequest request, QByteArray body, int timeoutMilliseconds,
+          std::function<void(Outcome)> done) {
+    prepare(request, timeoutMilliseconds);
+    watch(manager.post(request, body), std::move(done));
+}
+
+void get(QNetworkAccessManager& manager, QNetworkRequest request, int timeoutMilliseconds,
+         std::function<void(Outcome)> done) {
+    prepare(request, timeoutMilliseconds);
+    watch(manager.get(request), std::move(done));
+}
+
+} // namespace orra::BridgeHTTP

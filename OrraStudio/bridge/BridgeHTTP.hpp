@@ -1,0 +1,45 @@
+#pragma once
+
+// Sending one HTTP request (POST or GET) for a bridge service: asynchronous on the calling
+// thread's event loop, with a transfer time-out and a cap on the reply size.
+// Redirects are answered as their status, never followed, so a token or key
+// never goes to an address nobody configured.
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <functional>
+#include <string>
+#include <variant>
+
+class QNetworkAccessManager;
+
+namespace orra::BridgeHTTP {
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+};
+
+// A reply with its status, or the transport failure's message.
+using Outcome = std::variant<Reply, std::string>;
+
+// Replies larger than this are dropped as invalid rather than held.
+inline constexpr qint64 kMaximumReplyBytes = 16 * 1024 * 1024;
+
+// POSTs the body; done is called once, from the event loop.
+void post(QNetworkAccessManager& manager, QNetworkRequest request, QByteArray body, int timeoutMilliseconds,
+          std::function<void(Outcome)> done);
+
+void get(QNetworkAccessManager& manager, QNetworkRequest request, int timeoutMilliseconds,
+         std::function<void(Outcome)> done);
+
+// A reply body in a failure message: its UTF-8 text (empty when it is not
+// UTF-8), cut to its first 400 characters.
+std::string replyText(const QByteArray& body);
+
+// Whether credentials may be sent to this address: https, or http to this computer.
+bool isSecureEndpoint(const QUrl& url);
+
+} // namespace orra::BridgeHTTP

@@ -1,0 +1,47 @@
+#pragma once
+
+// AI text generation for the web page from one provider the user connects
+// once: "apple" (on-device generation through pellix), "openai" (Responses
+// API) or "anthropic" (Messages API). The connection record and the providers'
+// keys live in the keyring; the service keeps no state of its own.
+
+#include "OrraStudio/bridge/BridgeOutcome.hpp"
+
+#include <QUrl>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+class QNetworkAccessManager;
+
+namespace orra {
+
+class OrraPellixSidecar;
+
+namespace OrraAIBridgeService {
+
+// The providers' API hosts: their public hosts, or for tests the overrides in
+// ORRA_OPENAI_API_HOST and ORRA_ANTHROPIC_API_HOST, taken only when they are
+// https or http to this computer. Read once, when the router starts.
+struct ProviderHosts {
+    QUrl openAI;
+    QUrl anthropic;
+    static ProviderHosts fromEnvironment();
+};
+
+nlohmann::json status(OrraPellixSidecar& appleSidecar);
+nlohmann::json saveConnection(OrraPellixSidecar& appleSidecar, const std::string& provider, const std::string& apiKey,
+                              const std::optional<std::string>& model);
+nlohmann::json clearConnection(OrraPellixSidecar& appleSidecar);
+// Replies once: the generation result {provider, model, text} or the failure.
+void generate(OrraPellixSidecar& appleSidecar, QNetworkAccessManager& network, const ProviderHosts& hosts,
+              const nlohmann::json& request, const BridgeReply& reply);
+
+// The pieces with rules of their own.
+int maxTokens(const nlohmann::json& request);
+std::optional<std::string> extractOpenAIText(const nlohmann::json& reply);
+std::optional<std::string> extractAnthropicText(const nlohmann::json& reply);
+
+} // namespace OrraAIBridgeService
+} // namespace orra

@@ -1,0 +1,349 @@
+#include "OrraStudio/bridge/OrraSurveyBridgeService.hpp"
+
+#include "OrraStudio/bridge/BridgeTempFolder.hpp"
+#include "OrraStudio/bridge/OrraBridgeKeychain.hpp"
+#include "OrraStudio/bridge/OrraBridgeSupport.hpp"
+#include "OrraStudio/bridge/core/BridgeJSON.hpp"
+#include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+#include <cmath>
+
+namespace orra {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kRequestTimeoutMilliseconds = 60'000;
+constexpr const char* kUserAgent = "Vantrel-Orra-Studio-Mac/0.6";
+
+OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::sidecarFailed(message); }
+
+// The reply body as a JSON object; a parse failure passes through, anything
+// but an object counts as an empty one.
+ordered_json replyObject(const QByteArray& body) {
+    ordered_json value = BridgeJSON::parseOrdered(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+    return value.is_object() ? value : ordered_json::object();
+}
+
+json plain(const ordered_json& value) { return json::parse(value.dump()); }
+
+std::string textMember(const ordered_json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// A number as an unsigned whole number, the fallback when absent or not a number.
+std::uint64_t wholeNumber(const ordered_json& object, const char* key, std::uint64_t fallback) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number()) return fallback;
+    const double value = std::trunc(found->get<double>());
+    if (!(value > 0)) return 0;
+    return value >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(value);
+}
+
+bool isTrue(const ordered_json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
+std::string statusText(const std::string& path, int status) { return path + " " + std::to_string(status); }
+
+} // namespace
+
+OrraSurveyBridgeService::OrraSurveyBridgeService(std::optional<QUrl> serverRoot,
+                                                 std::function<QNetworkAccessManager&()> network)
+    : network_(std::move(network)) {
+    // The token travels as a bearer: only encrypted, or to this computer.
+    if (serverRoot && BridgeHTTP::isSecureEndpoint(*serverRoot)) serverRoot_ = std::move(serverRoot);
+}
+
+std::optional<std::string> OrraSurveyBridgeService::bearerToken() {
+    if (!sessionToken_.empty()) return sessionToken_;
+    std::optional<std::string> stored =
+        OrraBridgeKeychain::getText(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount);
+    if (!stored || stored->empty()) return std::nullopt;
+    sessionToken_ = *stored;
+    return sessionToken_;
+}
+
+void OrraSurveyBridgeService::forgetToken() {
+    sessionToken_.clear();
+    OrraBridgeKeychain::remove(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount);
+}
+
+QUrl OrraSurveyBridgeService::address(std::string_view path,
+                                      const std::optional<std::pair<const char*, std::int64_t>>& query) const {
+    QString base = serverRoot_->toString(QUrl::FullyEncoded);
+    while (base.endsWith('/')) base.chop(1);
+    QUrl url(base + '/' + QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+    if (query) {
+        QUrlQuery items;
+        items.addQueryItem(QString::fromLatin1(query->first), QString::number(query->second));
+        url.setQuery(items);
+    }
+    return url;
+}
+
+void OrraSurveyBridgeService::send(const char* method, std::string_view path,
+                                   const std::optional<std::pair<const char*, std::int64_t>>& query,
+                                   const std::optional<std::string>& token, const std::optional<ordered_json>& body,
+                                   const BridgeReply& reply, ReplyHandler handle) {
+    if (!serverRoot_) throw failure("No survey cloud server is configured.");
+    QNetworkRequest request(address(path, query));
+    request.setRawHeader("User-Agent", kUserAgent);
+    if (token) request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(*token));
+    auto finish = [reply, handle = std::move(handle)](BridgeHTTP::Outcome outcome) {
+        if (auto* message = std::get_if<std::string>(&outcome)) {
+            reply(BridgeOutcome::rejected(*message));
+            return;
+        }
+        try {
+            reply(BridgeOutcome::resolved(handle(std::get<BridgeHTTP::Reply>(outcome))));
+        } catch (const std::exception& error) {
+            reply(BridgeOutcome::rejected(error.what()));
+        }
+    };
+    if (std::string_view(method) == "GET") {
+        BridgeHTTP::get(network_(), std::move(request), kRequestTimeoutMilliseconds, std::move(finish));
+    } else {
+        request.setRawHeader("Content-Type", "application/json");
+        BridgeHTTP::post(network_(), std::move(request), QByteArray::fromStdString(body.value_or(ordered_json::object()).dump()),
+                         kRequestTimeoutMilliseconds, std::move(finish));
+    }
+}
+
+void OrraSurveyBridgeService::authorized(const char* method, std::string_view path, const std::string& token,
+                                         const std::optional<ordered_json>& body, const BridgeReply& reply,
+                                         std::function<json(const ordered_json&)> handle) {
+    send(method, path, std::nullopt, token, body, reply,
+         [path = std::string(path), handle = std::move(handle)](const BridgeHTTP::Reply& answer) {
+             if (answer.status < 200 || answer.status > 299)
+                 throw failure(statusText(path, answer.status) + ": " + BridgeHTTP::replyText(answer.body));
+             return handle(replyObject(answer.body));
+         });
+}
+
+void OrraSurveyBridgeService::start(const std::optional<std::string>& clientLabel, const BridgeReply& reply) {
+    try {
+        if (!serverRoot_) throw failure("No survey cloud server is configured.");
+        const ordered_json body{{"client_label", clientLabel.value_or("Vantrel Orra Studio")}};
+        OrraBridgeSupport::postJSON(network_(), *serverRoot_, "api/v1/device/start.php", body, std::nullopt,
+                                    [reply](BridgeHTTP::Outcome outcome) {
+            try {
+                if (auto* message = std::get_if<std::string>(&outcome)) throw std::runtime_error(*message);
+                const BridgeHTTP::Reply& answer = std::get<BridgeHTTP::Reply>(outcome);
+                if (answer.status < 200 || answer.status > 299)
+                    throw failure(statusText("device/start.php", answer.status) + ": " + BridgeHTTP::replyText(answer.body));
+                const ordered_json object = replyObject(answer.body);
+                if (!isTrue(object, "ok")) {
+                    const auto message = object.find("message");
+                    throw failure("start.php refused: " + (message != object.end() && message->is_string()
+                                                               ? message->get<std::string>() : std::string("unknown")));
+                }
+                reply(BridgeOutcome::resolved(json{{"user_code", textMember(object, "user_code")},
+                                                   {"device_code", textMember(object, "device_code")},
+                                                   {"verification_url", textMember(object, "verification_url")},
+                                                   {"expires_in", wholeNumber(object, "expires_in", 300)},
+                                                   {"interval", wholeNumber(object, "interval", 3)}}));
+            } catch (const std::exception& error) {
+                reply(BridgeOutcome::rejected(error.what()));
+            }
+        });
+    } catch (const std::exception& error) {
+        reply(BridgeOutcome::rejected(error.what()));
+    }
+}
+
+void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeReply& reply) {
+    try {
+        if (!serverRoot_) throw failure("No survey cloud server is configured.");
+        OrraBridgeSupport::postJSON(network_(), *serverRoot_, "api/v1/device/poll.php", ordered_json{{"device_code", deviceCode}},
+                                    std::nullopt, [this, reply](BridgeHTTP::Outcome outcome) {
+            try {
+                if (auto* message = std::get_if<std::string>(&outcome)) throw std::runtime_error(*message);
+                const ordered_json object = replyObject(std::get<BridgeHTTP::Reply>(outcome).body);
+                const auto statusMember = object.find("status");
+                const std::string status = statusMember != object.end() && statusMember->is_string()
+                                               ? statusMember->get<std::string>() : std::string("error");
+                if (isTrue(object, "ok") && status == "ok") {
+                    const std::string token = textMember(object, "access_token");
+                    if (token.empty()) throw failure("poll.php returned ok without access_token");
+                    sessionToken_ = token;
+                    OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, token);
+                    const auto user = object.find("user");
+                    reply(BridgeOutcome::resolved(
+                        json{{"status", "ok"}, {"user", user != object.end() ? plain(*user) : json(nullptr)}, {"message", nullptr}}));
+                    return;
+                }
+                const auto message = object.find("message");
+                reply(BridgeOutcome::resolved(json{{"status", status}, {"user", nullptr},
+                                                   {"message", message != object.end() && message->is_string()
+                                                                   ? json(message->get<std::string>()) : json(nullptr)}}));
+            } catch (const std::exception& error) {
+                reply(BridgeOutcome::rejected(error.what()));
+            }
+        });
+    } catch (const std::exception& error) {
+        reply(BridgeOutcome::rejected(error.what()));
+    }
+}
+
+void OrraSurveyBridgeService::status(const BridgeReply& reply) {
+    try {
+        const std::optional<std::string> token = bearerToken();
+        if (!token) {
+            reply(BridgeOutcome::resolved(json{{"signed_in", false}, {"user", nullptr}}));
+            return;
+        }
+        send("GET", "api/v1/desktop-me.php", std::nullopt, token, std::nullopt, reply,
+             [this](const BridgeHTTP::Reply& answer) {
+                 if (answer.status == 401) {
+                     try {
+                         forgetToken();
+                     } catch (const std::exception&) {
+                         // Signed out in memory; the keyring keeps what it could not delete.
+                     }
+                     return json{{"signed_in", false}, {"user", nullptr}};
+                 }
+                 if (answer.status < 200 || answer.status > 299) throw failure(statusText("/api/v1/desktop-me.php", answer.status));
+                 const ordered_json object = replyObject(answer.body);
+                 const auto user = object.find("user");
+                 const json value = user != object.end() ? plain(*user) : json(nullptr);
+                 return json{{"signed_in", !value.is_null()}, {"user", value}};
+             });
+    } catch (const std::exception& error) {
+        reply(BridgeOutcome::rejected(error.what()));
+    }
+}
+
+void OrraSurveyBridgeService::logout() { forgetToken(); }
+
+void OrraSurveyBridgeService::listSurveys(const BridgeReply& reply) {
+    try {
+        const std::optional<std::string> token = bearerToken();
+        if (!token) throw failure("not_signed_in");
+        send("GET", "api/v1/desktop-surveys.php", std::nullopt, token, std::nullopt, reply, [](const BridgeHTTP::Reply& answer) {
+            if (answer.status < 200 || answer.status > 299)
+                throw failure(statusText("/api/v1/desktop-surveys.php", answer.status) + ": " + BridgeHTTP::replyText(answer.body));
+            const ordered_json object = replyObject(answer.body);
+            for (const char* key : {"surveys", "data", "items"})
+                if (const auto found = object.find(key); found != object.end()) return json{{"surveys", plain(*found)}};
+            return json{{"surveys", json::array()}};
+        });
+    } catch (const std::exception& error) {
+        reply(BridgeOutcome::rejected(error.what()));
+    }
+}
+
+std::vector<ordered_json> OrraSurveyBridgeService::rowsArray(const ordered_json& reply) {
+    std::vector<ordered_json> rows;
+    for (const char* key : {"responses", "rows", "data", "items"}) {
+        const auto found = reply.find(key);
+        if (found == reply.end()) continue;
+        if (found->is_array())
+            for (const ordered_json& element : *found)
+                if (element.is_object()) rows.push_back(element);
+        break;
+    }
+    return rows;
+}
+
+void OrraSurveyBridgeService::rowsToCSV(std::string_view path, const char* queryName, std::int64_t id,
+                                        const std::string& filePrefix, bool withReplyText, bool fromDataset,
+                                        const BridgeReply& reply) {
+    const std::optional<std::string> token = bearerToken();
+    if (!token) throw failure("not_signed_in");
+    const std::string shownPath = "/" + std::string(path);
+    send("GET", path, std::make_pair(queryName, id), token, std::nullopt, reply,
+         [=](const BridgeHTTP::Reply& answer) {
+             if (answer.status < 200 || answer.status > 299)
+                 throw failure(statusText(shownPath, answer.status) +
+                               (withReplyText ? ": " + BridgeHTTP::replyText(answer.body) : std::string()));
+             ordered_json object = replyObject(answer.body);
+             if (fromDataset) {
+                 const auto dataset = object.find("dataset");
+                 object = dataset != object.end() && dataset->is_object() ? ordered_json(*dataset) : ordered_json::object();
+             }
+             const std::vector<ordered_json> rows = rowsArray(object);
+             const std::filesystem::path file = BridgeTempFolder::path() / (filePrefix + std::to_string(id) + ".csv");
+             vantrel::Files::writeAtomically(file, OrraBridgeSupport::jsonRowsToCSV(rows));
+             return json{{"csv_path", file.string()}, {"row_count", rows.size()}};
+         });
+}
+
+void OrraSurveyBridgeService::responses(std::int64_t surveyID, const BridgeReply& reply) {
+    try {
+        rowsToCSV("api/v1/desktop-responses.php", "survey_id", surveyID, "vantrel_survey_", false, false, reply);
+    } catch (const std::exception& error) {
+        reply(BridgeOutcome::rejected(error.what()));
+    }
+}
+
+void OrraSurveyBridgeService::projectList(const BridgeReply& reply) {
+    try {
+        const std::optional<std::string> token = bearerToken();
+        if (!token) throw failure("not_signed_in");
+        authorized("GET", "api/v1/orra-projects.php", *token, std::nullopt, reply, [](const ordered_json& object) {
+            const auto projects = object.find("projects");
+            return json{{"projects", projects != object.end() && projects->is_array() ? plain(*projects) : json::array()}};
+        });
+    } catch (const std::exception& error) {
+        reply(BridgeOutcome::rejected(error.what()));
+    }
+}
+
+void OrraSurveyBridgeService::projectDataset(std::int64_t projectID, const BridgeReply& reply) {
+    try {
+        if (projectID < 1) throw failure("project_id is required");
+        rowsToCSV("api/v1/orra-project-dataset.php", "project_id", projectID, "vantrel_orra_project_", true, true, reply);
+    } catch (const std::exception& error) {
+        reply(BridgeOutcome::rejected(error.what()));
+    }
+}
+
+void OrraSurveyBridgeService::projectCreate(const std::string& title, const BridgeReply& reply) {
+    try {
+        const std::string trimmedTitle = vantrel::text::trimmed(title);
+        if (trimmedTitle.empty()) throw failure("Project title is required.");
+        const std::optional<std::string> token = bearerToken();
+        if (!token) throw failure("not_signed_in");
+        const ordered_json body{{"title", trimmedTitle}, {"pathway", "comments_only"}, {"data_kinds", {"from_scratch"}}};
+        authorized("POST", "api/v1/orra-projects.php", *token, body, reply, [](const ordered_json& object) {
+            const auto project = object.find("project");
+            if (project != object.end() && project->is_object()) {
+                const auto id = project->find("id");
+                if (id != project->end() && id->is_number() && std::trunc(id->get<double>()) > 0)
+                    return json{{"project", plain(*project)}};
+            }
+            throw failure("create returned an invalid project id");
+        });
+    } catch (const std::exception& error) {
+        reply(BridgeOutcome::rejected(error.what()));
+    }
+}
+
+void OrraSurveyBridgeService::projectLaunch(std::int64_t projectID, const BridgeReply& reply) {
+    try {
+        if (projectID < 1) throw failure("project_id is required");
+        const std::optional<std::string> token = bearerToken();
+        if (!token) throw failure("not_signed_in");
+        authorized("POST", "api/v1/orra-launch.php", *token, ordered_json{{"project_id", projectID}}, reply,
+                   [](const ordered_json& object) {
+                       const std::string url = textMember(object, "launch_url");
+                       if (url.empty()) throw failure("launch endpoint did not return launch_url");
+                       return json{{"launch_url", url}, {"expires_in", wholeNumber(object, "expires_in", 300)}};
+                   });
+    } catch (const std::exception& error) {
+        reply(BridgeOutcome::rejected(error.what()));
+    }
+}
+
+} // namespace orra

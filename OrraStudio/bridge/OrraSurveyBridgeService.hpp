@@ -1,0 +1,68 @@
+#pragma once
+
+// The maker's survey cloud for the web page: device-code sign-in, the
+// sign-in status, the user's surveys and their responses as CSV files, and
+// the user's projects on the server. The access token lives in memory and in
+// the keyring. Runs on the main thread; every operation replies once, from
+// the event loop when it sends a request.
+
+#include "OrraStudio/bridge/BridgeHTTP.hpp"
+#include "OrraStudio/bridge/BridgeOutcome.hpp"
+
+#include <QUrl>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QNetworkAccessManager;
+
+namespace orra {
+
+class OrraSurveyBridgeService {
+public:
+    // Without a server root (none configured, or not https nor loopback
+    // http) every operation that would send a request fails with "No survey
+    // cloud server is configured.".
+    OrraSurveyBridgeService(std::optional<QUrl> serverRoot, std::function<QNetworkAccessManager&()> network);
+
+    void start(const std::optional<std::string>& clientLabel, const BridgeReply& reply);
+    void poll(const std::string& deviceCode, const BridgeReply& reply);
+    void status(const BridgeReply& reply);
+    // Forgets the token; throws the keyring's delete failure.
+    void logout();
+    void listSurveys(const BridgeReply& reply);
+    void responses(std::int64_t surveyID, const BridgeReply& reply);
+    void projectList(const BridgeReply& reply);
+    void projectDataset(std::int64_t projectID, const BridgeReply& reply);
+    void projectCreate(const std::string& title, const BridgeReply& reply);
+    void projectLaunch(std::int64_t projectID, const BridgeReply& reply);
+
+    // The rows of a reply: the objects in the first present key of
+    // "responses", "rows", "data", "items" when it holds a list.
+    static std::vector<nlohmann::ordered_json> rowsArray(const nlohmann::ordered_json& reply);
+
+private:
+    using ReplyHandler = std::function<nlohmann::json(const BridgeHTTP::Reply&)>;
+
+    std::optional<std::string> bearerToken();
+    QUrl address(std::string_view path, const std::optional<std::pair<const char*, std::int64_t>>& query) const;
+    void send(const char* method, std::string_view path, const std::optional<std::pair<const char*, std::int64_t>>& query,
+              const std::optional<std::string>& token, const std::optional<nlohmann::ordered_json>& body,
+              const BridgeReply& reply, ReplyHandler handle);
+    // Signed-in requests whose failures name the path, the status and the reply text.
+    void authorized(const char* method, std::string_view path, const std::string& token,
+                    const std::optional<nlohmann::ordered_json>& body, const BridgeReply& reply,
+                    std::function<nlohmann::json(const nlohmann::ordered_json&)> handle);
+    void rowsToCSV(std::string_view path, const char* queryName, std::int64_t id, const std::string& filePrefix,
+                   bool withReplyText, bool fromDataset, const BridgeReply& reply);
+    void forgetToken();
+
+    std::optional<QUrl> serverRoot_;
+    std::function<QNetworkAccessManager&()> network_;
+    std::string sessionToken_;
+};
+
+} // namespace orra

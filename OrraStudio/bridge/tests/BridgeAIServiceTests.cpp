@@ -1,0 +1,172 @@
+// The AI provider bridge: its request rules, its reply extractors, and (under
+// run-bridge-keychain.sh) the connection kept in the keyring and the requests
+// sent to a stub provider.
+
+#include "NetworkRouterTestSupport.hpp"
+
+#include "OrraStudio/bridge/OrraAIBridgeService.hpp"
+
+#include "pellix/protocol/GenerationPrompt.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace bridge_ai_service_tests {
+
+namespace {
+
+using namespace orra;
+using nlohmann::json;
+
+TEST(BridgeAI, MaxTokensTakeTheIntegerPartWithinBounds) {
+    const std::pair<json, int> cases[] = {
+        {json{{"max_tokens", 50}}, 120},   {json{{"max_tokens", 5000}}, 2000}, {json{{"max_tokens", 750.9}}, 750},
+        {json{{"max_tokens", "x"}}, 700},  {json::object(), 700},              {json{{"max_tokens", 120}}, 120},
+        {json{{"max_tokens", -3}}, 120},   {json{{"max_tokens", 1e300}}, 2000},
+    };
+    for (const auto& [request, tokens] : cases) EXPECT_EQ(OrraAIBridgeService::maxTokens(request), tokens) << request;
+}
+
+TEST(BridgeAI, ExtractorsJoinTheTrimmedTextPieces) {
+    const std::pair<const char*, std::optional<std::string>> openAI[] = {
+        {R"({"output_text":"  done \n"})", "done"},
+        {R"({"output_text":"  ","output":[{"content":[{"text":" a "},{"text":7},{"text":""}]},5,{"content":[{"text":"b"}]}]})",
+         "a\n\nb"},
+        {R"({"output":[{"content":"no"},{"content":[{"type":"x"}]}]})", std::nullopt},
+        {R"({})", std::nullopt},
+    };
+    for (const auto& [reply, text] : openAI) EXPECT_EQ(OrraAIBridgeService::extractOpenAIText(json::parse(reply)), text) << reply;
+
+    const std::pair<const char*, std::optional<std::string>> anthropic[] = {
+        {R"({"content":[{"type":"text","text":" one "},{"type":"tool_use","text":"no"},{"type":"text","text":"two"}]})",
+         "one\n\ntwo"},
+        {R"({"content":[{"type":"text","text":"  "},{"text":"untyped"}]})", std::nullopt},
+        {R"({"content":{"type":"text","text":"not an array"}})", std::nullopt},
+    };
+    for (const auto& [reply, text] : anthropic)
+        EXPECT_EQ(OrraAIBridgeService::extractAnthropicText(json::parse(reply)), text) << reply;
+}
+
+// The connection and the cloud requests, against the private keyring and a
+// stub provider. Pellix is absent from the test's resources.
+using BridgeAIKeyring = orra::testing::NetworkRouterTest;
+
+const json kApplePellixMissing = {{"connected", false}, {"available", false}, {"provider", "apple"},
+                                  {"model", "Apple Intelligence"}, {"reason", "Pellix sidecar not found."},
+                                  {"requires_key", false}};
+
+TEST_F(BridgeAIKeyring, SavesClearsAndReportsTheConnection) {
+    EXPECT_EQ(value("ai_status"), kApplePellixMissing);
+
+    // Provider spellings and default models.
+    EXPECT_EQ(value("ai_save_connection", {{"provider", " Apple Intelligence "}, {"apiKey", "ignored"}}),
+              kApplePellixMissing);
+    EXPECT_EQ(OrraBridgeKeychain::get(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kAIConfigAccount),
+              R"({"provider":"apple","model":"Apple Intelligence"})");
+    EXPECT_EQ(OrraBridgeKeychain::get(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kOpenAIKeyAccount), std::nullopt);
+
+    const json openAI = value("ai_save_connection", {{"provider", "OpenAI"}, {"api_key", "  sk-1 \n"}, {"model", "  "}});
+    EXPECT_EQ(openAI, (json{{"connected", true}, {"available", true}, {"provider", "openai"}, {"model", "gpt-5-mini"},
+                            {"reason", nullptr}, {"requires_key", true}}));
+    EXPECT_EQ(OrraBridgeKeychain::get(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kOpenAIKeyAccount), "sk-1");
+    EXPECT_EQ(value("ai_save_connection", {{"provider", "anthropic"}, {"apiKey", "ak"}})["model"],
+              "claude-sonnet-4-20250514");
+    EXPECT_EQ(value("ai_save_connection", {{"provider", "openai"}, {"apiKey", "k"}, {"model", " gpt-x "}})["model"],
+              "gpt-x");
+
+    // Refusals store nothing.
+    EXPECT_EQ(message("ai_save_connection", {{"provider", "anthropic"}, {"apiKey", " \t"}}),
+              "Sidecar failed: API key is required.");
+    EXPECT_EQ(message("ai_save_connection", {{"provider", " Gemini"}, {"apiKey", "k"}}),
+              "Sidecar failed: Unsupported AI provider:  Gemini");
+    EXPECT_EQ(value("ai_status")["model"], "gpt-x");
+
+    // A record whose key is gone, or not UTF-8.
+    OrraBridgeKeychain::set(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kOpenAIKeyAccount, "\xFF\xFE");
+    const json missingKey = value("ai_status");
+    EXPECT_EQ(missingKey["connected"], false);
+    EXPECT_EQ(missingKey["reason"], "Provider key is not saved.");
+    EXPECT_EQ(message("ai_generate", {{"prompt", "hi"}}), "Sidecar failed: ai_not_connected");
+
+    // A stored provider this version does not know.
+    OrraBridgeKeychain::set(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kAIConfigAccount,
+                            R"({"provider":"mistral","model":"m"})");
+    EXPECT_EQ(value("ai_status")["reason"], "Provider key is not saved.");
+    EXPECT_EQ(message("ai_generate", json::object()), "Sidecar failed: Unsupported AI provider: mistral");
+
+    EXPECT_EQ(value("ai_clear_connection"), kApplePellixMissing);
+    for (std::string_view account : {OrraBridgeKeychain::kAIConfigAccount, OrraBridgeKeychain::kOpenAIKeyAccount,
+                                     OrraBridgeKeychain::kAnthropicKeyAccount})
+        EXPECT_EQ(OrraBridgeKeychain::get(OrraBridgeKeychain::kAIService, account), std::nullopt) << account;
+    EXPECT_EQ(message("ai_generate", json::object()), "Pellix sidecar not found.");
+}
+
+TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
+    value("ai_save_connection", {{"provider", "openai"}, {"apiKey", "sk-open"}, {"model", "gpt-t"}});
+    server.enqueueJSON(200, R"({"output":[{"content":[{"text":" Drafted. "}]}]})");
+    EXPECT_EQ(value("ai_generate", {{"request", {{"task", " Summarise "}, {"prompt", "p"}, {"context", " c "},
+                                                 {"max_tokens", 750.9}}}}),
+              (json{{"provider", "openai"}, {"model", "gpt-t"}, {"text", "Drafted."}}));
+    const std::string instructions(pellix::kGenerationInstructions);
+    {
+        const auto& request = server.requests().back();
+        EXPECT_EQ(request.path, "/v1/responses");
+        EXPECT_EQ(request.header("Authorization"), "Bearer sk-open");
+        EXPECT_EQ(request.header("Content-Type"), "application/json");
+        const nlohmann::ordered_json expected{
+            {"model", "gpt-t"},
+            {"store", false},
+            {"max_output_tokens", 750},
+            {"input", {{{"role", "developer"}, {"content", instructions}},
+                       {{"role", "user"}, {"content", "Task:\nSummarise\n\nUser request:\np\n\nVantrel workspace context:\nc"}}}}};
+        EXPECT_EQ(request.body.toStdString(), expected.dump());
+    }
+
+    // A failure status: the name, the status and the first 400 characters of the body.
+    const std::string body = std::string(1000, 'e') + std::string(1000, 'f');
+    server.enqueue({401, {}, QByteArray::fromStdString(body)});
+    EXPECT_EQ(message("ai_generate", {{"prompt", "p"}}), "Sidecar failed: OpenAI 401: " + body.substr(0, 400));
+    server.enqueueJSON(200, R"({"output_text":"  "})");
+    EXPECT_EQ(message("ai_generate", json::object()), "Sidecar failed: OpenAI response did not include text");
+    server.enqueueJSON(200, R"({"output_text":)");
+    EXPECT_TRUE(message("ai_generate", json::object()).starts_with("[json.exception.parse_error"));
+
+    value("ai_save_connection", {{"provider", "anthropic"}, {"apiKey", "ak-1"}});
+    server.enqueueJSON(200, R"({"content":[{"type":"text","text":"Yes."}]})");
+    EXPECT_EQ(value("ai_generate", {{"prompt", "q"}, {"max_tokens", 50}})["text"], "Yes.");
+    {
+        const auto& request = server.requests().back();
+        EXPECT_EQ(request.path, "/v1/messages");
+        EXPECT_EQ(request.header("x-api-key"), "ak-1");
+        EXPECT_EQ(request.header("anthropic-version"), "2023-06-01");
+        EXPECT_EQ(request.header("Authorization"), std::nullopt);
+        const nlohmann::ordered_json expected{
+            {"model", "claude-sonnet-4-20250514"},
+            {"max_tokens", 120},
+            {"system", instructions},
+            {"messages", {{{"role", "user"}, {"content", "Task:\ngenerate\n\nUser request:\nq"}}}}};
+        EXPECT_EQ(request.body.toStdString(), expected.dump());
+    }
+    server.enqueue({500, {{"Content-Type", "text/html"}}, "<html>down</html>"});
+    EXPECT_EQ(message("ai_generate", {{"max_tokens", 5000}}), "Sidecar failed: Anthropic 500: <html>down</html>");
+    EXPECT_TRUE(server.requests().back().body.contains(R"("max_tokens":2000)"));
+}
+
+TEST_F(BridgeAIKeyring, OnDeviceGenerationGoesThroughTheRealPellix) {
+    std::filesystem::create_directories(resources / "apple");
+    std::filesystem::create_symlink(ORRA_TEST_PELLIX, resources / "apple" / "pellix");
+    const json unavailable{{"connected", false}, {"available", false}, {"provider", "apple"},
+                           {"model", "Apple Intelligence"}, {"reason", "deviceNotEligible"}, {"requires_key", false}};
+    EXPECT_EQ(value("ai_status"), unavailable);
+    EXPECT_EQ(value("ai_save_connection", {{"provider", "apple_intelligence"}}), unavailable);
+    EXPECT_EQ(message("ai_generate", {{"prompt", "Summarise"}, {"max_tokens", 5000}}),
+              "Sidecar failed: Apple Intelligence unavailable: deviceNotEligible");
+    EXPECT_EQ(server.requests().size(), 0u);
+}
+
+} // namespace
+} // namespace bridge_ai_service_tests

@@ -1,0 +1,192 @@
+// The survey cloud: the checks made before any request, row extraction, and
+// (under run-bridge-keychain.sh) sign-in, status, lists and CSV files against
+// a stub server with the token in a private keyring.
+
+#include "NetworkRouterTestSupport.hpp"
+
+#include "OrraStudio/bridge/OrraSurveyBridgeService.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace bridge_survey_service_tests {
+
+namespace {
+
+using namespace orra;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+TEST(BridgeSurvey, ArgumentChecksAndAMissingServerFailBeforeAnyRequest) {
+    OrraDesktopBridgeRouter router{{}};
+    const std::tuple<const char*, json, const char*> refusals[] = {
+        {"survey_start", json::object(), "Sidecar failed: No survey cloud server is configured."},
+        {"survey_poll", {{"device_code", "d"}}, "Sidecar failed: No survey cloud server is configured."},
+        {"orra_project_dataset", {{"project_id", 0}}, "Sidecar failed: project_id is required"},
+        {"orra_project_dataset", {{"projectId", "12"}}, "Sidecar failed: project_id is required"},
+        {"orra_project_launch", {{"project_id", -4}}, "Sidecar failed: project_id is required"},
+        {"orra_project_create", {{"title", " \n\t"}}, "Sidecar failed: Project title is required."},
+        {"orra_project_create", json::object(), "Sidecar failed: Project title is required."},
+    };
+    for (const auto& [command, args, expected] : refusals) {
+        std::optional<BridgeOutcome> outcome;
+        router.handle(command, args, [&outcome](BridgeOutcome answer) { outcome = std::move(answer); });
+        ASSERT_TRUE(outcome.has_value()) << command;
+        EXPECT_FALSE(outcome->ok);
+        EXPECT_EQ(outcome->message, expected) << command << " " << args;
+    }
+}
+
+TEST(BridgeSurvey, RowsComeFromTheFirstPresentKeyAndAreObjectsOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"rows":[{"a":1},7,"x",{"b":2}],"data":[{"c":3}]})", R"([{"a":1},{"b":2}])"},
+        {R"({"responses":"text","rows":[{"a":1}]})", "[]"},
+        {R"({"data":null,"items":[{"a":1}]})", "[]"},
+        {R"({"items":[{"z":1,"y":2}]})", R"([{"z":1,"y":2}])"},
+        {R"({"other":[{"a":1}]})", "[]"},
+    };
+    for (const auto& [reply, rows] : cases) {
+        const std::vector<ordered_json> got = OrraSurveyBridgeService::rowsArray(ordered_json::parse(reply));
+        EXPECT_EQ(ordered_json(got).dump(), rows) << reply;
+    }
+}
+
+using BridgeSurveyKeyring = orra::testing::NetworkRouterTest;
+
+std::optional<std::string> storedToken() {
+    return OrraBridgeKeychain::get(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount);
+}
+
+TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
+    // Signed out: the status answers at once, without a request.
+    EXPECT_EQ(value("survey_status"), (json{{"signed_in", false}, {"user", nullptr}}));
+    EXPECT_TRUE(server.requests().empty());
+
+    server.enqueueJSON(200, R"({"ok":true,"user_code":"AB-12","device_code":"dev","verification_url":"https://v","expires_in":"x"})");
+    EXPECT_EQ(value("survey_start"), (json{{"user_code", "AB-12"}, {"device_code", "dev"}, {"verification_url", "https://v"},
+                                           {"expires_in", 300}, {"interval", 3}}));
+    const auto& first = server.requests().back();
+    EXPECT_EQ(first.path, "/root/api/v1/device/start.php");
+    EXPECT_EQ(first.body, R"({"client_label":"Vantrel Orra Studio"})");
+    EXPECT_EQ(first.header("Accept"), "application/json");
+    EXPECT_EQ(first.header("Authorization"), std::nullopt);
+
+    // An empty label is sent as it is.
+    server.enqueueJSON(200, R"({"ok":true,"interval":5.9})");
+    EXPECT_EQ(value("survey_start", {{"client_label", ""}})["interval"], 5);
+    EXPECT_EQ(server.requests().back().body, R"({"client_label":""})");
+
+    const std::pair<orra::testing::StubHTTPServer::Reply, std::string> refusals[] = {
+        {{200, {}, R"({"ok":false,"message":"busy"})"}, "Sidecar failed: start.php refused: busy"},
+        {{200, {}, R"([1,2])"}, "Sidecar failed: start.php refused: unknown"},
+        {{500, {}, "<html>oops</html>"}, "Sidecar failed: device/start.php 500: <html>oops</html>"},
+    };
+    for (const auto& [reply, expected] : refusals) {
+        server.enqueue(reply);
+        EXPECT_EQ(message("survey_start"), expected);
+    }
+    for (const QByteArray& body : {QByteArray("not json"), QByteArray("{\"ok\":tr"), QByteArray("\xFF\xFE{}")}) {
+        server.enqueue({200, {}, body});
+        EXPECT_TRUE(message("survey_start").starts_with("[json.exception.parse_error")) << body.toStdString();
+    }
+
+    server.enqueueJSON(200, R"({"ok":true,"status":"pending","message":"Waiting"})");
+    EXPECT_EQ(value("survey_poll", {{"deviceCode", "dev"}}), (json{{"status", "pending"}, {"user", nullptr}, {"message", "Waiting"}}));
+    EXPECT_EQ(server.requests().back().body, R"({"device_code":"dev"})");
+    server.enqueueJSON(400, R"({"ok":true,"status":"ok","access_token":""})");
+    EXPECT_EQ(message("survey_poll"), "Sidecar failed: poll.php returned ok without access_token");
+    EXPECT_EQ(storedToken(), std::nullopt);
+
+    server.enqueueJSON(200, R"({"ok":true,"status":"ok","access_token":"tok-9","user":{"name":"Ada","id":4}})");
+    EXPECT_EQ(value("survey_poll", {{"device_code", "dev"}}),
+              (json{{"status", "ok"}, {"user", {{"name", "Ada"}, {"id", 4}}}, {"message", nullptr}}));
+    EXPECT_EQ(storedToken(), "tok-9");
+
+    server.enqueueJSON(200, R"({"user":{"name":"Ada"}})");
+    EXPECT_EQ(value("survey_status"), (json{{"signed_in", true}, {"user", {{"name", "Ada"}}}}));
+    EXPECT_EQ(server.requests().back().path, "/root/api/v1/desktop-me.php");
+    EXPECT_EQ(server.requests().back().header("Authorization"), "Bearer tok-9");
+    EXPECT_EQ(server.requests().back().header("Accept"), std::nullopt);
+    server.enqueueJSON(200, R"({"user":null})");
+    EXPECT_EQ(value("survey_status"), (json{{"signed_in", false}, {"user", nullptr}}));
+    server.enqueueJSON(503, "{}");
+    EXPECT_EQ(message("survey_status"), "Sidecar failed: /api/v1/desktop-me.php 503");
+
+    // A 401 signs out without an error; the next status sends nothing.
+    server.enqueueJSON(401, R"({"error":"expired"})");
+    EXPECT_EQ(value("survey_status"), (json{{"signed_in", false}, {"user", nullptr}}));
+    EXPECT_EQ(storedToken(), std::nullopt);
+    const std::size_t sent = server.requests().size();
+    EXPECT_EQ(value("survey_status")["signed_in"], false);
+    EXPECT_EQ(server.requests().size(), sent);
+}
+
+TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
+    EXPECT_EQ(message("survey_list"), "Sidecar failed: not_signed_in");
+    EXPECT_EQ(message("orra_project_dataset", {{"project_id", 3}}), "Sidecar failed: not_signed_in");
+    // A token from an earlier run is read from the keyring.
+    OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, "tok-k");
+
+    server.enqueueJSON(200, R"({"data":null,"items":[{"id":1}]})");
+    EXPECT_EQ(value("survey_list"), (json{{"surveys", nullptr}}));
+    EXPECT_EQ(server.requests().back().header("Authorization"), "Bearer tok-k");
+    server.enqueueJSON(200, R"({"surveys":{"odd":true}})");
+    EXPECT_EQ(value("survey_list"), (json{{"surveys", {{"odd", true}}}}));
+    const std::string longBody(2000, 'z');
+    server.enqueue({502, {}, QByteArray::fromStdString(longBody)});
+    EXPECT_EQ(message("survey_list"), "Sidecar failed: /api/v1/desktop-surveys.php 502: " + longBody.substr(0, 400));
+    server.enqueue({200, {}, QByteArray(10 * 1024 * 1024, '[')});
+    EXPECT_TRUE(message("survey_list").starts_with("[json.exception.parse_error")) ;
+
+    server.enqueueJSON(200, R"({"rows":[{"b":1,"a":"x, y"},5,{"c":null,"a":2.50}],"responses":null})");
+    // "responses" is present (null): no rows.
+    EXPECT_EQ(value("survey_responses", {{"survey_id", 0}})["row_count"], 0);
+    EXPECT_EQ(server.requests().back().path, "/root/api/v1/desktop-responses.php?survey_id=0");
+    server.enqueueJSON(200, R"({"rows":[{"b":1,"a":"x, y"},5,{"c":null,"a":2.50}]})");
+    const json responses = value("survey_responses", {{"surveyId", 7}});
+    EXPECT_EQ(responses["row_count"], 2);
+    const std::filesystem::path file = responses["csv_path"].get<std::string>();
+    EXPECT_EQ(file.filename(), "vantrel_survey_7.csv");
+    EXPECT_EQ(vantrel::Files::readAll(file), "b,a,c\n1,\"x, y\",\n,2.5,\n");
+    server.enqueueJSON(500, "{}");
+    EXPECT_EQ(message("survey_responses", {{"survey_id", 7}}), "Sidecar failed: /api/v1/desktop-responses.php 500");
+
+    server.enqueueJSON(200, R"({"dataset":{"items":[{},{}]}})");
+    const json dataset = value("orra_project_dataset", {{"projectId", 12}});
+    EXPECT_EQ(dataset["row_count"], 2);
+    EXPECT_EQ(std::filesystem::path(dataset["csv_path"].get<std::string>()).filename(), "vantrel_orra_project_12.csv");
+    EXPECT_EQ(vantrel::Files::readAll(dataset["csv_path"].get<std::string>()), "");
+    EXPECT_EQ(server.requests().back().path, "/root/api/v1/orra-project-dataset.php?project_id=12");
+    server.enqueue({404, {}, "nope"});
+    EXPECT_EQ(message("orra_project_dataset", {{"project_id", 12}}), "Sidecar failed: /api/v1/orra-project-dataset.php 404: nope");
+
+    server.enqueueJSON(200, R"({"projects":{"x":1}})");
+    EXPECT_EQ(value("orra_project_list"), (json{{"projects", json::array()}}));
+    server.enqueueJSON(401, "expired");
+    EXPECT_EQ(message("orra_project_list"), "Sidecar failed: api/v1/orra-projects.php 401: expired");
+    EXPECT_EQ(storedToken(), "tok-k"); // only the status request signs out
+
+    server.enqueueJSON(200, R"({"project":{"id":0.5}})");
+    EXPECT_EQ(message("orra_project_create", {{"title", " Study "}}), "Sidecar failed: create returned an invalid project id");
+    EXPECT_EQ(server.requests().back().body, R"({"title":"Study","pathway":"comments_only","data_kinds":["from_scratch"]})");
+    EXPECT_EQ(server.requests().back().header("Content-Type"), "application/json");
+    server.enqueueJSON(201, R"({"project":{"id":3,"title":"Study"}})");
+    EXPECT_EQ(value("orra_project_create", {{"title", "Study"}}), (json{{"project", {{"id", 3}, {"title", "Study"}}}}));
+
+    server.enqueueJSON(200, R"({"launch_url":""})");
+    EXPECT_EQ(message("orra_project_launch", {{"project_id", 3}}), "Sidecar failed: launch endpoint did not return launch_url");
+    EXPECT_EQ(server.requests().back().body, R"({"project_id":3})");
+    server.enqueueJSON(200, R"({"launch_url":"https://launch","expires_in":60.7})");
+    EXPECT_EQ(value("orra_project_launch", {{"project_id", 3}}), (json{{"launch_url", "https://launch"}, {"expires_in", 60}}));
+
+    EXPECT_EQ(value("survey_logout"), nullptr);
+    EXPECT_EQ(storedToken(), std::nullopt);
+    EXPECT_EQ(message("survey_list"), "Sidecar failed: not_signed_in");
+}
+
+} // namespace
+} // namespace bridge_survey_service_tests

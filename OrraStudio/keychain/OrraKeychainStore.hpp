@@ -1,0 +1,33 @@
+#pragma once
+
+// Secrets in the user's keyring through the Secret Service (libsecret). An
+// item is addressed by its attributes "service" and "account" only, whatever
+// schema name the tool that stored it recorded, so an item written by
+// `secret-tool store … service S account A` is found and replaced, never
+// duplicated. There is no plain-text fallback: without a reachable Secret
+// Service nothing is read or written.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orra::OrraKeychainStore {
+
+// The item's bytes as stored; nothing when there is no such item, the service
+// cannot be reached or refuses, or any other failure. Never reports an error.
+std::optional<std::string> get(std::string_view service, std::string_view account);
+
+// get(), keeping only a value that is valid UTF-8 text.
+std::optional<std::string> getText(std::string_view service, std::string_view account);
+
+// Replaces the item's value, or creates the item. Throws the shell error
+// sidecarFailed with "Keychain update failed (<code>)" when the item existed,
+// else "Keychain write failed (<code>)"; <code> is the Secret Service error's
+// code. A failed update leaves the previous value in place.
+void set(std::string_view service, std::string_view account, std::string_view data);
+
+// Deletes the item; a missing item is no failure. Throws sidecarFailed with
+// "Keychain delete failed (<code>)" when the service cannot do it.
+void remove(std::string_view service, std::string_view account);
+
+} // namespace orra::OrraKeychainStore
