@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The reference for web_bridge_bench: Python's zipfile (ZIP_STORED) writing
-and extracting a 250 MB package of ten 25 MB artifacts, json.dump(indent=2,
-sort_keys=True) plus os.replace of the same 20 MB project, and readline() of
-one 25 MB line from `cat` on a pipe.
+a 250 MB package of ten 25 MB artifacts (also with the file synced to disk
+before it is closed, as our atomic write does: os.fsync) and extracting it,
+json.dump(indent=2, sort_keys=True) plus os.replace of the same 20 MB
+project, and readline() of one 25 MB line from `cat` on a pipe.
 Run: taskset -c 2-7 /usr/bin/python3 bench/web-bridge-python.py"""
 import json
 import os
@@ -28,12 +29,16 @@ for i in range(10):
 package = os.path.join(folder, "bench.vorrafield")
 
 
-def write():
-    with zipfile.ZipFile(package, "w", zipfile.ZIP_STORED) as archive:
-        archive.writestr("manifest.json", manifest)
-        for name, path in sources:
-            with open(path, "rb") as f:
-                archive.writestr(name, f.read())
+def write(sync=False):
+    with open(package, "wb") as file:
+        with zipfile.ZipFile(file, "w", zipfile.ZIP_STORED) as archive:
+            archive.writestr("manifest.json", manifest)
+            for name, path in sources:
+                with open(path, "rb") as f:
+                    archive.writestr(name, f.read())
+        if sync:
+            file.flush()
+            os.fsync(file.fileno())
 
 
 def extract():
@@ -71,7 +76,9 @@ def read_line():
     child.wait()
 
 
-for name, work, runs in [("write 250 MB package", write, 5), ("extract 250 MB package", extract, 5),
+for name, work, runs in [("write 250 MB package", write, 5),
+                         ("write 250 MB package + fsync", lambda: write(sync=True), 5),
+                         ("extract 250 MB package", extract, 5),
                          ("project_save 20 MB", save, 5), ("read 25 MB line", read_line, 10)]:
     times = []
     for _ in range(runs):

@@ -25,8 +25,8 @@ namespace {
 
 [[noreturn]] void fail(const std::string& message) { throw OrraV6ShellError::sidecarFailed(message); }
 
-std::string readPackage(const fs::path& path) {
-    return vantrel::Files::readRegularFile(path, kPackageLimit, [] {
+vantrel::Files::FileBytes readPackage(const fs::path& path) {
+    return vantrel::Files::readRegularFileBytes(path, kPackageLimit, [] {
         fail("Zarav Adazer packages are limited to 250 MB for desktop import.");
     });
 }
@@ -40,15 +40,15 @@ std::string thumbnail(std::string_view fileName, std::string_view bytes) {
 }
 
 json readManifest(const fs::path& path) {
-    const std::string package = readPackage(path);
-    return checkForReading(OrraStoredZip::entry("manifest.json", package));
+    const vantrel::Files::FileBytes package = readPackage(path);
+    return checkForReading(OrraStoredZip::entry("manifest.json", package.view()));
 }
 
 void writeFieldLabPackage(const fs::path& path, std::string_view manifestJSON,
                           const std::vector<ArtifactSource>& artifacts) {
     checkForWriting(manifestJSON);
     // The artifacts' bytes stay in `contents` while the archive is built.
-    std::vector<std::string> contents;
+    std::vector<vantrel::Files::FileBytes> contents;
     contents.reserve(artifacts.size());
     std::vector<OrraStoredZip::Member> members{{"manifest.json", manifestJSON}};
     std::set<std::string> names;
@@ -56,19 +56,19 @@ void writeFieldLabPackage(const fs::path& path, std::string_view manifestJSON,
     for (const ArtifactSource& artifact : artifacts) {
         std::string name = sanitizeStoredPath(artifact.storedPath);
         if (!names.insert(name).second) continue; // the first artifact of a name wins
-        contents.push_back(vantrel::Files::readRegularFile(artifact.sourcePath, kArtifactLimit, [&] {
+        contents.push_back(vantrel::Files::readRegularFileBytes(artifact.sourcePath, kArtifactLimit, [&] {
             fail("Artifact " + artifact.sourcePath + " is larger than 200 MB.");
         }));
         total += contents.back().size();
         if (total > kPackageLimit) fail("Field package is larger than the 250 MB desktop limit.");
-        members.push_back({std::move(name), contents.back()});
+        members.push_back({std::move(name), contents.back().view()});
     }
     OrraStoredZip::write(path, members);
 }
 
 json extractArtifacts(const fs::path& path) {
-    const std::string package = readPackage(path);
-    const std::vector<OrraStoredZip::StoredMember> members = OrraStoredZip::entries(package);
+    const vantrel::Files::FileBytes package = readPackage(path);
+    const std::vector<OrraStoredZip::StoredMember> members = OrraStoredZip::entries(package.view());
     using namespace std::chrono;
     const auto nanoseconds = duration_cast<std::chrono::nanoseconds>(system_clock::now().time_since_epoch()).count();
     const fs::path folder = BridgeTempFolder::path() / ("vantrel_field_artifacts_" + std::to_string(nanoseconds));

@@ -189,6 +189,37 @@ FileDescriptor openRegular(const std::filesystem::path& path, struct stat& info)
 
 } // namespace
 
+namespace {
+
+// Reads until `room` bytes are in place or the file ends; the count read.
+std::size_t readInto(FileDescriptor& file, const std::filesystem::path& path, char* into, std::size_t room) {
+    std::size_t filled = 0;
+    while (filled < room) {
+        const ssize_t n = ::read(file.get(), into + filled, std::min<std::size_t>(room - filled, std::size_t(1) << 30));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwReadError(path, errno);
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+}
+
+// Appends whatever the file holds beyond the `held` bytes already read (it
+// grew, or reports no size), calling `tooLarge` before the limit is passed.
+void readRest(FileDescriptor& file, const std::filesystem::path& path, std::uint64_t held, std::uint64_t limit,
+              const std::function<void()>& tooLarge, std::string& out) {
+    char buffer[65536];
+    while (const std::size_t n = readInto(file, path, buffer, sizeof buffer)) {
+        if (held + out.size() + n > limit) tooLarge();
+        out.append(buffer, n);
+        if (n < sizeof buffer) break;
+    }
+}
+
+} // namespace
+
 std::string readRegularFile(const std::filesystem::path& path, std::uint64_t limit,
                             const std::function<void()>& tooLarge) {
     struct stat info {};
@@ -196,27 +227,31 @@ std::string readRegularFile(const std::filesystem::path& path, std::uint64_t lim
     if (static_cast<std::uint64_t>(info.st_size) > limit) tooLarge();
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t filled = 0;
-    auto readSome = [&](char* into, std::size_t room) {
-        for (;;) {
-            ssize_t n = ::read(file.get(), into, std::min<std::size_t>(room, std::size_t(1) << 30));
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) throwReadError(path, errno);
-        }
-    };
-    // The size the system reported first, straight into place.
-    while (filled < bytes.size()) {
-        const std::size_t n = readSome(bytes.data() + filled, bytes.size() - filled);
-        if (n == 0) break;
-        filled += n;
-    }
-    bytes.resize(filled);
-    // Then whatever the file holds beyond it (it grew, or reports no size).
-    if (filled == static_cast<std::size_t>(info.st_size)) {
-        char buffer[65536];
-        while (const std::size_t n = readSome(buffer, sizeof buffer)) {
-            if (bytes.size() + n > limit) tooLarge();
-            bytes.append(buffer, n);
+    bytes.resize(readInto(file, path, bytes.data(), bytes.size()));
+    if (bytes.size() == static_cast<std::size_t>(info.st_size)) readRest(file, path, 0, limit, tooLarge, bytes);
+    return bytes;
+}
+
+FileBytes readRegularFileBytes(const std::filesystem::path& path, std::uint64_t limit,
+                               const std::function<void()>& tooLarge) {
+    struct stat info {};
+    FileDescriptor file = openRegular(path, info);
+    if (static_cast<std::uint64_t>(info.st_size) > limit) tooLarge();
+    // Uninitialised storage: the read overwrites it at once, so zero-filling
+    // it first would only cost a pass over the whole file.
+    const auto reported = static_cast<std::size_t>(info.st_size);
+    FileBytes bytes;
+    bytes.data_ = std::make_unique_for_overwrite<char[]>(reported);
+    bytes.size_ = readInto(file, path, bytes.data_.get(), reported);
+    if (bytes.size_ == reported) {
+        std::string rest;
+        readRest(file, path, reported, limit, tooLarge, rest);
+        if (!rest.empty()) {
+            auto grown = std::make_unique_for_overwrite<char[]>(reported + rest.size());
+            std::memcpy(grown.get(), bytes.data_.get(), reported);
+            std::memcpy(grown.get() + reported, rest.data(), rest.size());
+            bytes.data_ = std::move(grown);
+            bytes.size_ = reported + rest.size();
         }
     }
     return bytes;

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace vantrel::Files {
 
@@ -21,6 +23,23 @@ namespace vantrel::Files {
 // more than the limit is held.
 std::string readRegularFile(const std::filesystem::path& path, std::uint64_t limit,
                             const std::function<void()>& tooLarge);
+
+// A file's bytes held in storage that was not zero-filled before the read.
+class FileBytes {
+public:
+    std::string_view view() const { return {data_.get(), size_}; }
+    std::size_t size() const { return size_; }
+
+private:
+    friend FileBytes readRegularFileBytes(const std::filesystem::path&, std::uint64_t, const std::function<void()>&);
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
+// readRegularFile for large files: the same checks and refusals, without the
+// zero-filled string (a 250 MB package would otherwise be written twice).
+FileBytes readRegularFileBytes(const std::filesystem::path& path, std::uint64_t limit,
+                               const std::function<void()>& tooLarge);
 
 // The size of a regular file, with the refusals of readRegularFile.
 std::uint64_t regularFileSize(const std::filesystem::path& path);

@@ -1,4 +1,5 @@
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
 
@@ -188,6 +189,43 @@ TEST_F(FilesTest, ReadFailuresNameTheFileAndTheReason) {
     }
     // Caught as the user-facing base, like every error shown to the user.
     EXPECT_THROW(Files::readAll(root / "missing.csv"), UserFacingError);
+}
+
+// The uninitialised-storage read gives exactly what the string read gives,
+// including a file that reports no size (the kernel's files under /proc), and
+// calls the caller's refusal for a file over the limit, by its reported size or
+// by what is read.
+TEST_F(FilesTest, RegularFileBytesMatchTheStringReadAndKeepTheLimit) {
+    const fs::path binary = root / "binary.bin";
+    std::ofstream(binary, std::ios::binary) << std::string("zip\0\x01\xFF", 6) + std::string(200000, 'x');
+    const fs::path empty = root / "empty.bin";
+    std::ofstream(empty, std::ios::binary).flush();
+    struct Case {
+        fs::path path;
+        std::uint64_t limit;
+        bool refused;
+    };
+    const Case cases[] = {
+        {binary, 200006, false},
+        {binary, 200005, true}, // by the size it reports
+        {empty, 0, false},
+        {"/proc/self/cmdline", 1 << 20, false},
+        {"/proc/self/cmdline", 3, true}, // reports size 0: by what is read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string() + " limit " + std::to_string(c.limit));
+        struct TooLarge {};
+        const auto refuse = [] { throw TooLarge{}; };
+        if (c.refused) {
+            EXPECT_THROW(Files::readRegularFileBytes(c.path, c.limit, refuse), TooLarge);
+            continue;
+        }
+        const Files::FileBytes bytes = Files::readRegularFileBytes(c.path, c.limit, refuse);
+        EXPECT_EQ(bytes.view(), Files::readRegularFile(c.path, c.limit, refuse));
+        EXPECT_EQ(bytes.size(), bytes.view().size());
+    }
+    EXPECT_GT(Files::readRegularFileBytes("/proc/self/cmdline", 1 << 20, [] {}).size(), 0u);
+    EXPECT_THROW(Files::readRegularFileBytes(root, 1 << 20, [] {}), FileReadError);
 }
 
 } // namespace

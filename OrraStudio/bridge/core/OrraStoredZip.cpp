@@ -30,9 +30,8 @@ std::uint64_t u32(std::string_view data, std::uint64_t offset) {
     return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 | std::uint64_t(p[3]) << 24;
 }
 
-} // namespace
-
-std::string archive(const std::vector<Member>& members) {
+// The limits both forms of the archive share; throws their texts.
+void check(const std::vector<Member>& members) {
     std::uint64_t offset = 0;
     for (const Member& member : members) {
         if (member.name.empty() || member.name.size() > 0xFFFF || member.data.size() >= kLimit32 ||
@@ -45,14 +44,24 @@ std::string archive(const std::vector<Member>& members) {
     for (const Member& member : members) central += kCentralHeaderSize + member.name.size();
     // The end record holds the central directory's size in 32 bits as well.
     if (central >= kLimit32) fail(kTooLarge);
+}
+
+} // namespace
+
+std::string archive(const std::vector<Member>& members) {
+    check(members);
     std::optional<std::string> bytes = OrraZipArchive::packStored(members, kUTF8Names);
     if (!bytes) fail(kTooLarge);
     return std::move(*bytes);
 }
 
 void write(const std::filesystem::path& path, const std::vector<Member>& members) {
-    const std::string bytes = archive(members);
-    vantrel::Files::writeAtomically(path, bytes);
+    check(members);
+    // Headers and directory in a small buffer; the members' bytes are written
+    // from where they are, never copied into one archive-sized buffer.
+    const std::optional<OrraZipArchive::StoredLayout> layout = OrraZipArchive::layoutStored(members, kUTF8Names);
+    if (!layout) fail(kTooLarge);
+    vantrel::Files::writeAtomically(path, layout->pieces());
 }
 
 std::vector<StoredMember> entries(std::string_view archive) {
