@@ -23,13 +23,52 @@ GrowingTextField::GrowingTextField(const QString& placeholder, int minimumLines,
     styleScrollIndicators(this);
     // The document's signal, not textChanged: it also follows a text set while
     // the field's signals are blocked.
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { fit(); });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        chooseWrap(document());
+        fit();
+    });
     fit();
+}
+
+namespace {
+
+// No line of a field is this wide: a longer run without a space breaks
+// within itself whichever mode wraps it.
+constexpr qsizetype longestWrappedWord = 500;
+
+template <typename Text>
+bool hasOverlongWord(const Text& text) {
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > longestWrappedWord) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void GrowingTextField::chooseWrap(const QTextDocument* text) {
+    // Qt looks for a word boundary anew on every line of a run without one,
+    // so a hand-made 100,000-character word wraps in quadratic time. Text
+    // with such a word wraps anywhere, which breaks it where it would break
+    // anyway; all other text keeps wrapping at word boundaries.
+    bool overlong = false;
+    for (QTextBlock block = text->begin(); block.isValid() && !overlong; block = block.next())
+        overlong = block.length() > longestWrappedWord && hasOverlongWord(block.text());
+    applyWrap(overlong);
+}
+
+void GrowingTextField::applyWrap(bool overlong) {
+    const auto mode = overlong ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode) setWordWrapMode(mode);
 }
 
 void GrowingTextField::setTextQuietly(const QString& text) {
     if (text == toPlainText()) return;
     const QSignalBlocker quiet(this);
+    // The wrap is chosen before the text goes in, so it is laid out once.
+    applyWrap(hasOverlongWord(text));
     setPlainText(text);
 }
 

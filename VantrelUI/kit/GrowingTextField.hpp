@@ -2,7 +2,8 @@
 
 // A plain-text field whose height follows its wrapped lines between
 // minimumLines and maximumLines (scrolling beyond); Tab moves the focus. Its
-// look (border, colours) is the screen's to set.
+// look (border, colours) is the screen's to set. A text holding a word longer
+// than any line wraps anywhere, the rest at word boundaries.
 
 #include <QPlainTextEdit>
 
@@ -21,6 +22,8 @@ protected:
 
 private:
     void fit();
+    void chooseWrap(const QTextDocument* text);
+    void applyWrap(bool overlong);
     int minimumLines_;
     int maximumLines_;
     int lines_ = 0;
