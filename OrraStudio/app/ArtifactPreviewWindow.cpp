@@ -41,8 +41,20 @@ QWidget* imageView(const QString& path, QWidget* parent) {
     return scroll;
 }
 
+// Closes its document while the view is whole: a document deleted among the
+// view's children announces its closing to a view half torn down.
+class OwningPdfView : public QPdfView {
+public:
+    using QPdfView::QPdfView;
+    ~OwningPdfView() override {
+        QPdfDocument* owned = document();
+        setDocument(nullptr);
+        delete owned;
+    }
+};
+
 QWidget* pdfView(const QString& path, QWidget* parent) {
-    auto* view = new QPdfView(parent);
+    auto* view = new OwningPdfView(parent);
     auto* document = new QPdfDocument(view);
     if (document->load(path) != QPdfDocument::Error::None) {
         delete view;
