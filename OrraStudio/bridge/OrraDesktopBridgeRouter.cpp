@@ -57,11 +57,11 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"quick_look", &R::quickLook},
         {"list_folder_files", &R::listFolderFiles},
         {"write_temp_csv", &R::writeTempCSV},
-        {"print_window", nullptr},
-        {"export_pdf_native", nullptr},
-        {"share_report", nullptr},
-        {"report_preview", nullptr},
-        {"open_report_builder", nullptr},
+        {"print_window", nullptr, &R::printWindow},
+        {"export_pdf_native", nullptr, &R::exportPdfNative},
+        {"share_report", &R::shareReport},
+        {"report_preview", &R::reportPreview},
+        {"open_report_builder", &R::openReportBuilder},
     };
     return table;
 }
@@ -74,11 +74,21 @@ std::vector<std::string_view> OrraDesktopBridgeRouter::commandNames() {
 
 void OrraDesktopBridgeRouter::handle(const std::string& command, const json& args, const BridgeReply& reply) {
     Handler handler = nullptr;
+    AsyncHandler asyncHandler = nullptr;
     for (const Command& entry : commandTable()) {
         if (entry.name == command) {
             handler = entry.handler;
+            asyncHandler = entry.asyncHandler;
             break;
         }
+    }
+    if (asyncHandler != nullptr) {
+        try {
+            (this->*asyncHandler)(args, reply);
+        } catch (const std::exception& error) {
+            reply(BridgeOutcome::rejected(error.what()));
+        }
+        return;
     }
     if (handler == nullptr) {
         reply(BridgeOutcome::rejected("Desktop bridge command '" + command + "' is not implemented in the v6 shell yet."));

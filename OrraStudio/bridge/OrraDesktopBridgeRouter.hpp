@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 namespace orra {
 
 class ArtifactPreviewer;
+class BridgeWebView;
 class FileDialogs;
 class OrraPellixSidecar;
 class OrraPythonEngineSidecar;
@@ -27,6 +29,8 @@ public:
     struct Services {
         std::shared_ptr<FileDialogs> dialogs;          // the open and save panels
         std::shared_ptr<ArtifactPreviewer> previewer;  // "quick_look"
+        // Hands a report file the page wrote to the desktop's opener.
+        std::function<void(const std::filesystem::path&)> openFile;
     };
 
     explicit OrraDesktopBridgeRouter(Services services);
@@ -47,13 +51,25 @@ public:
     bool isDirty = false;
     std::function<void(bool)> onDirtyChanged;
 
+    // The workspace web view while one exists (set and cleared by it).
+    BridgeWebView* webView = nullptr;
+    // Called by "open_report_builder" with its "command" argument.
+    std::function<void(const std::optional<std::string>&)> onOpenReportBuilder;
+
+    // The name a shared report gets: letters, digits (any script), ".", "-"
+    // and "_" kept, anything else "-"; empty: "vantrel-report.doc".
+    static std::string shareFileName(const std::string& filename);
+
     OrraPellixSidecar& appleSidecar() { return *appleSidecar_; }
 
 private:
     using Handler = nlohmann::json (OrraDesktopBridgeRouter::*)(const nlohmann::json& args);
+    // A command that answers later, through reply.
+    using AsyncHandler = void (OrraDesktopBridgeRouter::*)(const nlohmann::json& args, const BridgeReply& reply);
     struct Command {
         std::string_view name;
-        Handler handler; // null: answered as not implemented yet
+        Handler handler; // null (and no asyncHandler): answered as not implemented yet
+        AsyncHandler asyncHandler = nullptr;
     };
     static const std::vector<Command>& commandTable();
 
@@ -83,6 +99,12 @@ private:
     nlohmann::json quickLook(const nlohmann::json& args);
     nlohmann::json listFolderFiles(const nlohmann::json& args);
     nlohmann::json writeTempCSV(const nlohmann::json& args);
+    // Web view services.
+    void printWindow(const nlohmann::json& args, const BridgeReply& reply);
+    void exportPdfNative(const nlohmann::json& args, const BridgeReply& reply);
+    nlohmann::json shareReport(const nlohmann::json& args);
+    nlohmann::json reportPreview(const nlohmann::json& args);
+    nlohmann::json openReportBuilder(const nlohmann::json& args);
 
     Services services_;
     std::unique_ptr<OrraPellixSidecar> appleSidecar_;

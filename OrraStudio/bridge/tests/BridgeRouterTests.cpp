@@ -39,7 +39,7 @@ TEST_F(BridgeRouter, NamesMatchExactlyAndCaseSensitively) {
     }
     EXPECT_EQ(rejection(""), notImplemented(""));
     // Commands whose services come later answer the same way until then.
-    for (const char* later : {"survey_start", "ai_status", "print_window", "media_transcribe"})
+    for (const char* later : {"survey_start", "ai_status", "media_transcribe"})
         EXPECT_EQ(rejection(later), notImplemented(later));
 }
 
