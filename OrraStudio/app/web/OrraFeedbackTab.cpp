@@ -121,12 +121,12 @@ void OrraFeedbackTab::setOpen(bool open) {
         sent_ = false;
         error_.reset();
     }
+    // Keeps the trailing edge where it was.
+    const int right = geometry().right();
     panel_->setVisible(open);
     refresh();
-    adjustSize();
     if (parentWidget()) {
-        // Keeps the trailing edge where it was.
-        const int right = geometry().right();
+        layout()->activate();
         const QSize size = sizeHint();
         setGeometry(right - size.width() + 1, (parentWidget()->height() - size.height()) / 2, size.width(),
                     size.height());

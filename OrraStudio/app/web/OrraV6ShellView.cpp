@@ -5,6 +5,7 @@
 #include "VantrelUI/kit/StudioColor.hpp"
 
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,10 +33,6 @@ OrraV6ShellView::OrraV6ShellView(OrraV6ShellCoordinator& coordinator, OrraV4WebH
     : QWidget(parent), coordinator_(coordinator), platform_(std::move(platform)), onAppeared_(std::move(onAppeared)),
       overlay_(overlay) {
     setObjectName(QStringLiteral("webShellView"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Color::studioBackground().resolved(background));
-    setPalette(background);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (overlay_) overlay_->setParent(this);
@@ -53,6 +50,12 @@ void OrraV6ShellView::showEvent(QShowEvent* event) {
     appeared_ = true;
     coordinator_.start();
     if (onAppeared_) onAppeared_();
+}
+
+void OrraV6ShellView::paintEvent(QPaintEvent*) {
+    // Painted from the token each time, so it follows the appearance.
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::studioBackground().resolved(palette()));
 }
 
 void OrraV6ShellView::resizeEvent(QResizeEvent* event) {

@@ -156,6 +156,18 @@ TEST_F(WebBridge, NewWindowsGoToTheOpenerOnlyForWebAddresses) {
     EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://example.org/help?a=1")));
 }
 
+TEST_F(WebBridge, FloodsAndLargeArgumentsAreAllAnswered) {
+    OrraV4WebHostView& page = open();
+    run(page, QStringLiteral(R"JS(
+        var big = new Array(4 * 1024 * 1024).join('x');
+        var calls = [];
+        for (var i = 0; i < 500; i++) calls.push(window.__TAURI__.core.invoke('set_dirty', { dirty: i % 2 === 0, pad: big.slice(0, i) }));
+        calls.push(window.__TAURI__.core.invoke('set_dirty', { dirty: true, pad: big }));
+        Promise.all(calls).then(function (v) { window.__flood = v.length; }, function (e) { window.__flood = e.message; });)JS"));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__flood"), 30000), 501);
+    EXPECT_TRUE(coordinator->bridge().isDirty);
+}
+
 TEST_F(WebBridge, PrintingAndPDFExportGiveThePage) {
     OrraV4WebHostView& page = open();
     const QString folderPath = folder.path();

@@ -143,9 +143,11 @@ TEST_F(WebShellScreens, FileGivenAtLaunchWaitsForThePage) {
     run(*page, QStringLiteral("window.__TAURI__.event.listen('orra-open-project-path', function (e) { window.__o = e.payload; });"));
     app->openFiles({"/data/later.vorra"});
     EXPECT_EQ(waitForValue(*page, QStringLiteral("window.__o")), "/data/later.vorra");
+    waitUntil([] { return false; }, 500); // the compositor's first frames
     for (bool dark : {false, true}) {
         uitest::AppearanceGuard appearance(dark);
         uitest::grabAndSave(app->window(), dark ? QStringLiteral("web-shell-page-dark") : QStringLiteral("web-shell-page-light"));
+        uitest::grabAndSave(*page, dark ? QStringLiteral("web-shell-page-view-dark") : QStringLiteral("web-shell-page-view-light"));
     }
 }
 
