@@ -429,6 +429,33 @@ public:
     void deleteConvergenceNote(const vantrel::UUID& id);
     void setRigorItemComplete(const std::string& itemID, bool complete, const std::string& notes);
 
+    // ---- mixed-methods step records (OrraStudioStateIntegration.cpp) ----
+    // Adds put a new record first; those with a text trim it and do nothing
+    // at all for a blank one. Updates replace the first record with the same
+    // id as a whole (never append); deletes remove every record with the id.
+    // Both set the flag and write also when no record matched.
+    void addQuantResultToExplain(const std::string& title, const std::string& variableName);
+    void updateQuantResultToExplain(const OrraQuantResultToExplain& record);
+    void deleteQuantResultToExplain(const vantrel::UUID& id);
+    void addQuantToQualLink(const std::string& quantLabel);
+    void updateQuantToQualLink(const OrraStrandLink& record);
+    void deleteQuantToQualLink(const vantrel::UUID& id);
+    void addQualToQuantMeasure(const std::string& proposedVariable);
+    void updateQualToQuantMeasure(const OrraThemeToMeasure& record);
+    void deleteQualToQuantMeasure(const vantrel::UUID& id);
+    void addMergeCompareRow();
+    void updateMergeCompareRow(const OrraMergeCompareRow& record);
+    void deleteMergeCompareRow(const vantrel::UUID& id);
+    void addContextualLensReview();
+    void updateContextualLensReview(const OrraContextualLensReview& record);
+    void deleteContextualLensReview(const vantrel::UUID& id);
+    void addMetaInference(const std::string& title);
+    void updateMetaInference(const OrraMetaInference& record);
+    void deleteMetaInference(const vantrel::UUID& id);
+    // The single records are stored whole as passed (a rating is not clamped).
+    void updateQualSamplingPlan(const OrraQualSamplingPlan& plan);
+    void updateEvidenceStrength(const OrraEvidenceStrengthReview& review);
+
     // ---- report (OrraStudioStateReport.cpp) ----
 
     OrraReportComposerInput reportComposerInput() const;
@@ -665,6 +692,13 @@ private:
                                                       const std::vector<vantrel::UUID>& themeIDs) const;
     // Stores the changed copy, sets the flag and writes the integration file.
     void commitIntegrationWorkspace(OrraIntegrationWorkspace workspace);
+    // The three operations of one list of step records, named by its member.
+    template <typename Record>
+    void insertStepRecord(std::vector<Record> OrraIntegrationWorkspace::*list, Record record);
+    template <typename Record>
+    void replaceStepRecord(std::vector<Record> OrraIntegrationWorkspace::*list, const Record& record);
+    template <typename Record>
+    void removeStepRecords(std::vector<Record> OrraIntegrationWorkspace::*list, const vantrel::UUID& id);
 
     // ---- report (OrraStudioStateReport.cpp) ----
     OrraReportQuantSnapshot reportQuantSnapshot() const;

@@ -1,7 +1,8 @@
 // The integration area: joint displays (built, switched, refreshed and
-// narrated), convergence notes, the rigor checklist and the readiness figures
-// of the integration overview. Every edit stores the changed copy of the
-// workspace back whole, sets the flag and writes the integration file.
+// narrated), convergence notes, the rigor checklist, the readiness figures
+// of the integration overview and the records of the mixed-methods steps.
+// Every edit stores the changed copy of the workspace back whole, sets the
+// flag and writes the integration file.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
@@ -139,6 +140,138 @@ void OrraStudioState::setRigorItemComplete(const std::string& itemID, bool compl
         it->isComplete = complete;
         it->notes = notes;
     }
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+// ---- mixed-methods step records ----
+
+template <typename Record>
+void OrraStudioState::insertStepRecord(std::vector<Record> OrraIntegrationWorkspace::*list, Record record) {
+    record.id = vantrel::UUID::random();
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    auto& records = workspace.*list;
+    records.insert(records.begin(), std::move(record));
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+template <typename Record>
+void OrraStudioState::replaceStepRecord(std::vector<Record> OrraIntegrationWorkspace::*list, const Record& record) {
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    auto& records = workspace.*list;
+    const auto it = std::ranges::find(records, record.id, &Record::id);
+    if (it != records.end()) *it = record;
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+template <typename Record>
+void OrraStudioState::removeStepRecords(std::vector<Record> OrraIntegrationWorkspace::*list, const vantrel::UUID& id) {
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    std::erase_if(workspace.*list, [&](const Record& record) { return record.id == id; });
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::addQuantResultToExplain(const std::string& title, const std::string& variableName) {
+    const std::string_view trimmed = vantrel::text::trimmedView(title);
+    if (trimmed.empty()) return;
+    OrraQuantResultToExplain record;
+    record.title = std::string(trimmed);
+    record.variableName = variableName;
+    record.priority = "medium";
+    record.selectedForFollowUp = true;
+    insertStepRecord(&OrraIntegrationWorkspace::quantResultsToExplain, std::move(record));
+}
+
+void OrraStudioState::updateQuantResultToExplain(const OrraQuantResultToExplain& record) {
+    replaceStepRecord(&OrraIntegrationWorkspace::quantResultsToExplain, record);
+}
+
+void OrraStudioState::deleteQuantResultToExplain(const vantrel::UUID& id) {
+    removeStepRecords(&OrraIntegrationWorkspace::quantResultsToExplain, id);
+}
+
+void OrraStudioState::addQuantToQualLink(const std::string& quantLabel) {
+    const std::string_view trimmed = vantrel::text::trimmedView(quantLabel);
+    if (trimmed.empty()) return;
+    OrraStrandLink record;
+    record.quantLabel = std::string(trimmed);
+    insertStepRecord(&OrraIntegrationWorkspace::quantToQualLinks, std::move(record));
+}
+
+void OrraStudioState::updateQuantToQualLink(const OrraStrandLink& record) {
+    replaceStepRecord(&OrraIntegrationWorkspace::quantToQualLinks, record);
+}
+
+void OrraStudioState::deleteQuantToQualLink(const vantrel::UUID& id) {
+    removeStepRecords(&OrraIntegrationWorkspace::quantToQualLinks, id);
+}
+
+void OrraStudioState::addQualToQuantMeasure(const std::string& proposedVariable) {
+    const std::string_view trimmed = vantrel::text::trimmedView(proposedVariable);
+    if (trimmed.empty()) return;
+    OrraThemeToMeasure record;
+    record.proposedVariable = std::string(trimmed);
+    insertStepRecord(&OrraIntegrationWorkspace::qualToQuantMeasures, std::move(record));
+}
+
+void OrraStudioState::updateQualToQuantMeasure(const OrraThemeToMeasure& record) {
+    replaceStepRecord(&OrraIntegrationWorkspace::qualToQuantMeasures, record);
+}
+
+void OrraStudioState::deleteQualToQuantMeasure(const vantrel::UUID& id) {
+    removeStepRecords(&OrraIntegrationWorkspace::qualToQuantMeasures, id);
+}
+
+void OrraStudioState::addMergeCompareRow() {
+    OrraMergeCompareRow record;
+    record.comparison = "partial";
+    insertStepRecord(&OrraIntegrationWorkspace::mergeCompareRows, std::move(record));
+}
+
+void OrraStudioState::updateMergeCompareRow(const OrraMergeCompareRow& record) {
+    replaceStepRecord(&OrraIntegrationWorkspace::mergeCompareRows, record);
+}
+
+void OrraStudioState::deleteMergeCompareRow(const vantrel::UUID& id) {
+    removeStepRecords(&OrraIntegrationWorkspace::mergeCompareRows, id);
+}
+
+void OrraStudioState::addContextualLensReview() {
+    insertStepRecord(&OrraIntegrationWorkspace::contextualLensReviews, OrraContextualLensReview{});
+}
+
+void OrraStudioState::updateContextualLensReview(const OrraContextualLensReview& record) {
+    replaceStepRecord(&OrraIntegrationWorkspace::contextualLensReviews, record);
+}
+
+void OrraStudioState::deleteContextualLensReview(const vantrel::UUID& id) {
+    removeStepRecords(&OrraIntegrationWorkspace::contextualLensReviews, id);
+}
+
+void OrraStudioState::addMetaInference(const std::string& title) {
+    const std::string_view trimmed = vantrel::text::trimmedView(title);
+    if (trimmed.empty()) return;
+    OrraMetaInference record;
+    record.title = std::string(trimmed);
+    insertStepRecord(&OrraIntegrationWorkspace::metaInferences, std::move(record));
+}
+
+void OrraStudioState::updateMetaInference(const OrraMetaInference& record) {
+    replaceStepRecord(&OrraIntegrationWorkspace::metaInferences, record);
+}
+
+void OrraStudioState::deleteMetaInference(const vantrel::UUID& id) {
+    removeStepRecords(&OrraIntegrationWorkspace::metaInferences, id);
+}
+
+void OrraStudioState::updateQualSamplingPlan(const OrraQualSamplingPlan& plan) {
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    workspace.qualSamplingPlan = plan;
+    commitIntegrationWorkspace(std::move(workspace));
+}
+
+void OrraStudioState::updateEvidenceStrength(const OrraEvidenceStrengthReview& review) {
+    OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
+    workspace.evidenceStrength = review;
     commitIntegrationWorkspace(std::move(workspace));
 }
 

@@ -7,7 +7,10 @@
 #include "StateTestSupport.hpp"
 #include "testing/TestData.hpp"
 
+#include "VantrelCore/support/Files.hpp"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -125,6 +128,18 @@ protected:
         ASSERT_TRUE(loaded);
         loaded->updatedAt = state->integrationWorkspaceStorage().updatedAt;
         EXPECT_EQ(*loaded, state->integrationWorkspaceStorage());
+    }
+
+    // An operation that names no record: nothing changes, yet the flag is set
+    // and the file rewritten.
+    void expectUnchangedButFlaggedAndWritten(const std::function<void()>& operation) {
+        state->saveProject();
+        forgetFile();
+        const OrraIntegrationWorkspace before = state->integrationWorkspaceStorage();
+        operation();
+        EXPECT_EQ(state->integrationWorkspaceStorage(), before);
+        EXPECT_TRUE(state->isDirty());
+        expectFileHoldsWorkingCopy();
     }
 
     const OrraJointDisplay& display(std::size_t index) const {
@@ -391,21 +406,12 @@ TEST_F(IntegrationOperationsTest, ConvergenceNotesAreAddedTrimmedFirstReplacedWh
     expectFileHoldsWorkingCopy();
 
     // Unknown ids change nothing but still set the flag and write.
-    for (const auto& operation : std::vector<std::function<void()>>{
-             [&] {
-                 OrraConvergenceNote stranger = edited;
-                 stranger.id = UUID::random();
-                 state->updateConvergenceNote(stranger);
-             },
-             [&] { state->deleteConvergenceNote(UUID::random()); }}) {
-        state->saveProject();
-        forgetFile();
-        const OrraIntegrationWorkspace before = state->integrationWorkspaceStorage();
-        operation();
-        EXPECT_EQ(state->integrationWorkspaceStorage(), before);
-        EXPECT_TRUE(state->isDirty());
-        expectFileHoldsWorkingCopy();
-    }
+    expectUnchangedButFlaggedAndWritten([&] {
+        OrraConvergenceNote stranger = edited;
+        stranger.id = UUID::random();
+        state->updateConvergenceNote(stranger);
+    });
+    expectUnchangedButFlaggedAndWritten([&] { state->deleteConvergenceNote(UUID::random()); });
 
     // Delete removes every note with the id and keeps the order of the rest.
     OrraIntegrationWorkspace workspace = state->integrationWorkspaceStorage();
@@ -439,13 +445,7 @@ TEST_F(IntegrationOperationsTest, RigorItemsAreMatchedByTheirExactId) {
     capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
     for (const std::string& stranger : {" " + id, capitalised, std::string("nope")}) {
         SCOPED_TRACE(stranger);
-        state->saveProject();
-        forgetFile();
-        const OrraIntegrationWorkspace before = state->integrationWorkspaceStorage();
-        state->setRigorItemComplete(stranger, false, "");
-        EXPECT_EQ(state->integrationWorkspaceStorage(), before);
-        EXPECT_TRUE(state->isDirty());
-        expectFileHoldsWorkingCopy();
+        expectUnchangedButFlaggedAndWritten([&] { state->setRigorItemComplete(stranger, false, ""); });
     }
 
     // Unchecking keeps the item in place with its new notes.
@@ -524,6 +524,236 @@ TEST_F(IntegrationReadinessTest, NeedsNumbersACodebookAndACodedAnswerOfTheSelect
         EXPECT_EQ(readiness.rigorComplete, 2);
         EXPECT_EQ(readiness.rigorTotal, 4);
     }
+}
+
+// ---- mixed-methods step records ----
+
+// One list family of step records, its operations type-erased so that one
+// table of cases runs them all; records are compared as their JSON.
+struct StepFamily {
+    const char* name;
+    bool takesText;
+    std::function<void(OrraStudioState&, const std::string&)> add; // textless adds ignore the text
+    nlohmann::json fresh; // a new record without its id; the text key holds "First"
+    std::function<std::vector<nlohmann::json>(const OrraIntegrationWorkspace&)> records;
+    std::function<UUID(const OrraIntegrationWorkspace&, std::size_t)> idAt;
+    // Saves a copy of the record at the index with one text field set to the text.
+    std::function<void(OrraStudioState&, std::size_t, const std::string&)> saveEdited;
+    // Saves a copy of the record at the index under another id.
+    std::function<void(OrraStudioState&, std::size_t)> saveStranger;
+    std::function<void(OrraStudioState&, const UUID&)> remove;
+    // A later save of the record now at the index, as a row's "Save" would send it.
+    std::function<std::function<void()>(OrraStudioState&, std::size_t)> keep;
+    // The list as the given records of the current list (by index).
+    std::function<void(OrraStudioState&, const std::vector<std::size_t>&)> arrange;
+};
+
+template <typename Record>
+StepFamily stepFamily(const char* name, std::vector<Record> OrraIntegrationWorkspace::*list, bool takesText,
+                      std::function<void(OrraStudioState&, const std::string&)> add, nlohmann::json fresh,
+                      std::string Record::*editedText, void (OrraStudioState::*update)(const Record&),
+                      void (OrraStudioState::*remove)(const UUID&)) {
+    StepFamily family;
+    family.name = name;
+    family.takesText = takesText;
+    family.add = std::move(add);
+    family.fresh = std::move(fresh);
+    family.records = [list](const OrraIntegrationWorkspace& workspace) {
+        std::vector<nlohmann::json> out;
+        for (const Record& record : workspace.*list) out.push_back(toJSON(record));
+        return out;
+    };
+    family.idAt = [list](const OrraIntegrationWorkspace& workspace, std::size_t index) {
+        return (workspace.*list).at(index).id;
+    };
+    family.saveEdited = [list, editedText, update](OrraStudioState& state, std::size_t index, const std::string& text) {
+        Record record = (state.integrationWorkspaceStorage().*list).at(index);
+        record.*editedText = text;
+        (state.*update)(record);
+    };
+    family.saveStranger = [list, update](OrraStudioState& state, std::size_t index) {
+        Record record = (state.integrationWorkspaceStorage().*list).at(index);
+        record.id = UUID::random();
+        (state.*update)(record);
+    };
+    family.remove = [remove](OrraStudioState& state, const UUID& id) { (state.*remove)(id); };
+    family.keep = [list, update](OrraStudioState& state, std::size_t index) -> std::function<void()> {
+        Record record = (state.integrationWorkspaceStorage().*list).at(index);
+        return [&state, record, update] { (state.*update)(record); };
+    };
+    family.arrange = [list](OrraStudioState& state, const std::vector<std::size_t>& order) {
+        OrraIntegrationWorkspace workspace = state.integrationWorkspaceStorage();
+        const std::vector<Record> before = workspace.*list;
+        (workspace.*list).clear();
+        for (std::size_t index : order) (workspace.*list).push_back(before.at(index));
+        state.setIntegrationWorkspaceStorage(workspace);
+    };
+    return family;
+}
+
+std::vector<StepFamily> stepFamilies() {
+    using S = OrraStudioState;
+    using W = OrraIntegrationWorkspace;
+    return {
+        stepFamily<OrraQuantResultToExplain>(
+            "results to explain", &W::quantResultsToExplain, true,
+            [](S& state, const std::string& text) { state.addQuantResultToExplain(text, "  score "); },
+            {{"title", "First"}, {"variableName", "  score "}, {"findingSummary", ""}, {"priority", "medium"},
+             {"selectedForFollowUp", true}},
+            &OrraQuantResultToExplain::findingSummary, &S::updateQuantResultToExplain, &S::deleteQuantResultToExplain),
+        stepFamily<OrraStrandLink>(
+            "explanation links", &W::quantToQualLinks, true,
+            [](S& state, const std::string& text) { state.addQuantToQualLink(text); },
+            {{"quantLabel", "First"}, {"explanation", ""}}, &OrraStrandLink::explanation, &S::updateQuantToQualLink,
+            &S::deleteQuantToQualLink),
+        stepFamily<OrraThemeToMeasure>(
+            "measures", &W::qualToQuantMeasures, true,
+            [](S& state, const std::string& text) { state.addQualToQuantMeasure(text); },
+            {{"proposedVariable", "First"}, {"operationalDefinition", ""}, {"items", ""}}, &OrraThemeToMeasure::items,
+            &S::updateQualToQuantMeasure, &S::deleteQualToQuantMeasure),
+        stepFamily<OrraMergeCompareRow>(
+            "merge rows", &W::mergeCompareRows, false, [](S& state, const std::string&) { state.addMergeCompareRow(); },
+            {{"quantSummary", ""}, {"qualSummary", ""}, {"comparison", "partial"}}, &OrraMergeCompareRow::qualSummary,
+            &S::updateMergeCompareRow, &S::deleteMergeCompareRow),
+        stepFamily<OrraContextualLensReview>(
+            "lens reviews", &W::contextualLensReviews, false,
+            [](S& state, const std::string&) { state.addContextualLensReview(); },
+            {{"context", ""}, {"voice", ""}, {"consequences", ""}}, &OrraContextualLensReview::voice,
+            &S::updateContextualLensReview, &S::deleteContextualLensReview),
+        stepFamily<OrraMetaInference>(
+            "meta-inferences", &W::metaInferences, true,
+            [](S& state, const std::string& text) { state.addMetaInference(text); },
+            {{"title", "First"}, {"inference", ""}, {"supportingEvidence", ""}}, &OrraMetaInference::supportingEvidence,
+            &S::updateMetaInference, &S::deleteMetaInference),
+    };
+}
+
+nlohmann::json withoutID(nlohmann::json record) {
+    record.erase("id");
+    return record;
+}
+
+TEST_F(IntegrationOperationsTest, StepRecordListsAddFirstReplaceInPlaceAndDeleteEveryMatch) {
+    for (const StepFamily& family : stepFamilies()) {
+        SCOPED_TRACE(family.name);
+        auto list = [&] { return family.records(state->integrationWorkspaceStorage()); };
+        ASSERT_TRUE(list().empty());
+
+        // A blank required text changes nothing: no flag, no write.
+        if (family.takesText) {
+            state->saveProject();
+            forgetFile();
+            family.add(*state, " \n\t ");
+            state->flushAreaWrites();
+            EXPECT_TRUE(list().empty());
+            EXPECT_FALSE(state->isDirty());
+            EXPECT_FALSE(fs::exists(integrationFile()));
+        }
+
+        // Adds trim, take the defaults and go first (textless ones add on every call).
+        state->saveProject();
+        forgetFile();
+        family.add(*state, "  First \n");
+        ASSERT_EQ(list().size(), 1u);
+        EXPECT_EQ(withoutID(list()[0]), family.fresh);
+        EXPECT_FALSE(list()[0].contains("themeID")) << "no theme, and no null either";
+        EXPECT_FALSE(list()[0].contains("qualThemeID"));
+        EXPECT_TRUE(state->isDirty());
+        expectFileHoldsWorkingCopy();
+        const UUID older = family.idAt(state->integrationWorkspaceStorage(), 0);
+        family.add(*state, "Second");
+        ASSERT_EQ(list().size(), 2u);
+        EXPECT_NE(family.idAt(state->integrationWorkspaceStorage(), 0), older);
+        EXPECT_EQ(family.idAt(state->integrationWorkspaceStorage(), 1), older);
+
+        // Update replaces the record in place, texts as passed.
+        family.saveEdited(*state, 1, "  Edited\n");
+        ASSERT_EQ(list().size(), 2u);
+        EXPECT_EQ(family.idAt(state->integrationWorkspaceStorage(), 1), older);
+        EXPECT_NE(list()[1].dump().find("\"  Edited\\n\""), std::string::npos) << list()[1].dump();
+        expectFileHoldsWorkingCopy();
+
+        expectUnchangedButFlaggedAndWritten([&] { family.saveStranger(*state, 0); });
+        expectUnchangedButFlaggedAndWritten([&] { family.remove(*state, UUID::random()); });
+
+        // Delete removes every match; saving the deleted record later does not bring it back.
+        const UUID newer = family.idAt(state->integrationWorkspaceStorage(), 0);
+        const std::function<void()> saveNewerLater = family.keep(*state, 0);
+        family.arrange(*state, {0, 1, 0});
+        family.remove(*state, newer);
+        ASSERT_EQ(list().size(), 1u);
+        EXPECT_EQ(family.idAt(state->integrationWorkspaceStorage(), 0), older);
+        state->saveProject();
+        forgetFile();
+        saveNewerLater();
+        ASSERT_EQ(list().size(), 1u);
+        EXPECT_EQ(family.idAt(state->integrationWorkspaceStorage(), 0), older);
+        EXPECT_TRUE(state->isDirty());
+        expectFileHoldsWorkingCopy();
+        family.arrange(*state, {0, 0});
+        family.remove(*state, older);
+        EXPECT_TRUE(list().empty());
+        expectFileHoldsWorkingCopy();
+    }
+}
+
+UUID fixedID(int n) {
+    return *UUID::fromText("00000000-0000-4000-8000-" + std::string(12 - std::to_string(n).size(), '0') + std::to_string(n));
+}
+
+// Python's reading of the step records of the file written below, frozen. Made with
+//   /usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); keys=["contextualLensReviews",
+//     "evidenceStrength","mergeCompareRows","metaInferences","qualSamplingPlan","qualToQuantMeasures",
+//     "quantResultsToExplain","quantToQualLinks"]; print(json.dumps({k: d[k] for k in keys}, sort_keys=True))' FILE
+constexpr const char* kPythonStepRecords =
+    R"py({"contextualLensReviews": [{"consequences": "", "context": "<b>site</b>", "id": "00000000-0000-4000-8000-000000000005", "voice": ""}], )py"
+    R"py("evidenceStrength": {"integrationStrength": " integration ", "limitations": "Limits\n", "overallRating": 9, "qualStrength": "", "quantStrength": "Quant \u00e9"}, )py"
+    R"py("mergeCompareRows": [{"comparison": "TENSION", "id": "00000000-0000-4000-8000-000000000004", "qualSummary": "", "quantSummary": "", "themeID": "00000000-0000-4000-8000-000000000091"}], )py"
+    R"py("metaInferences": [{"id": "00000000-0000-4000-8000-000000000006", "inference": "", "supportingEvidence": "", "title": "Mixed"}], )py"
+    R"py("qualSamplingPlan": {"linkedResultIDs": ["00000000-0000-4000-8000-000000000099", "00000000-0000-4000-8000-000000000001", "00000000-0000-4000-8000-000000000099"], )py"
+    R"py("rationale": "  why\n", "strategy": "Snowball", "targetCases": ""}, )py"
+    R"py("qualToQuantMeasures": [{"id": "00000000-0000-4000-8000-000000000003", "items": "Item 1\n\nItem 2  ", "operationalDefinition": "", "proposedVariable": ""}], )py"
+    R"py("quantResultsToExplain": [{"findingSummary": "", "id": "00000000-0000-4000-8000-000000000001", "priority": "urgent", "selectedForFollowUp": false, "title": "Gap on \"engagement\"", "variableName": ""}], )py"
+    R"py("quantToQualLinks": [{"explanation": "Peers \u2192 support", "id": "00000000-0000-4000-8000-000000000002", "qualThemeID": "00000000-0000-4000-8000-000000000090", "quantLabel": "r = .41"}]})py";
+
+TEST_F(IntegrationOperationsTest, SingleRecordsAreStoredWholeAndTheFileReadsBackInPython) {
+    OrraIntegrationWorkspace workspace = state->integrationWorkspaceStorage();
+    workspace.quantResultsToExplain = {
+        OrraQuantResultToExplain{fixedID(1), "Gap on \"engagement\"", "", "", "urgent", false}};
+    workspace.quantToQualLinks = {OrraStrandLink{fixedID(2), "r = .41", fixedID(90), "Peers \u2192 support"}};
+    workspace.qualToQuantMeasures = {OrraThemeToMeasure{fixedID(3), std::nullopt, "", "", "Item 1\n\nItem 2  "}};
+    workspace.mergeCompareRows = {OrraMergeCompareRow{fixedID(4), fixedID(91), "", "", "TENSION"}};
+    workspace.contextualLensReviews = {OrraContextualLensReview{fixedID(5), std::nullopt, "<b>site</b>", "", ""}};
+    workspace.metaInferences = {OrraMetaInference{fixedID(6), "Mixed", "", ""}};
+    state->setIntegrationWorkspaceStorage(workspace);
+    state->saveProject();
+
+    // The plan keeps an unknown strategy, a stale id and a repeat; the rating is not clamped.
+    const OrraQualSamplingPlan plan{"Snowball", "  why\n", "", {fixedID(99), fixedID(1), fixedID(99)}};
+    forgetFile();
+    state->updateQualSamplingPlan(plan);
+    EXPECT_EQ(state->integrationWorkspaceStorage().qualSamplingPlan, plan);
+    EXPECT_TRUE(state->isDirty());
+    expectFileHoldsWorkingCopy();
+
+    for (const std::int64_t rating : {std::int64_t{9}, std::int64_t{-3}, std::int64_t{1} << 40}) {
+        const OrraEvidenceStrengthReview review{rating, "Quant \u00e9", "", " integration ", "Limits\n"};
+        state->saveProject();
+        forgetFile();
+        state->updateEvidenceStrength(review);
+        EXPECT_EQ(state->integrationWorkspaceStorage().evidenceStrength, review);
+        EXPECT_TRUE(state->isDirty());
+        expectFileHoldsWorkingCopy();
+    }
+    state->updateEvidenceStrength({9, "Quant \u00e9", "", " integration ", "Limits\n"});
+    state->flushAreaWrites();
+
+    const nlohmann::json written = nlohmann::json::parse(vantrel::Files::readAll(integrationFile()));
+    nlohmann::json steps;
+    for (const char* key : {"contextualLensReviews", "evidenceStrength", "mergeCompareRows", "metaInferences",
+                            "qualSamplingPlan", "qualToQuantMeasures", "quantResultsToExplain", "quantToQualLinks"})
+        steps[key] = written.at(key);
+    EXPECT_EQ(steps, nlohmann::json::parse(kPythonStepRecords));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "OrraStudio/app/OrraStatusLine.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 #include "OrraStudio/app/integration/OrraIntegrationJointView.hpp"
+#include "OrraStudio/app/integration/OrraIntegrationOverviewView.hpp"
+#include "OrraStudio/app/integration/OrraPipelineStepScreens.hpp"
 #include "OrraStudio/app/quant/OrraQuantDescriptivesScreen.hpp"
 #include "OrraStudio/app/quant/OrraQuantGroupCompareScreen.hpp"
 #include "OrraStudio/app/quant/OrraQuantReliabilityScreen.hpp"
@@ -55,6 +57,8 @@ std::string screenType(QWidget* screen) {
         {dynamic_cast<OrraQuantGroupCompareScreen*>(screen) != nullptr, "groups"},
         {dynamic_cast<OrraQuantReliabilityScreen*>(screen) != nullptr, "reliability"},
         {dynamic_cast<OrraIntegrationJointView*>(screen) != nullptr, "joint"},
+        {dynamic_cast<OrraMergeCompareView*>(screen) != nullptr, "mergeCompare"},
+        {dynamic_cast<OrraIntegrationOverviewView*>(screen) != nullptr, "integration"},
     };
     for (const auto& [matches, name] : kinds)
         if (matches) return name;
@@ -261,7 +265,8 @@ TEST_F(PipelineShellTest, ContentFollowsTheSelectionWithANewScreenEachTime) {
         {OrraStudioScreen::variableRoles, "dataMap"},
         {OrraStudioScreen::dataQuality, "dataQuality"},
         {OrraStudioScreen::pipelinePlaceholder, "placeholder"},
-        {OrraStudioScreen::mergeCompare, "placeholder"},
+        {OrraStudioScreen::mergeCompare, "mergeCompare"},
+        {OrraStudioScreen::integration, "integration"},
         {OrraStudioScreen::qualThemes, "placeholder"},
         {OrraStudioScreen::report, "report"},
         {OrraStudioScreen::qualCodebook, "codebook"},

@@ -1,0 +1,79 @@
+#pragma once
+
+// The rows of an edited list kept by their record's key. Each sync keeps the
+// row of every key still listed exactly as it is (its widgets and whatever the
+// user typed into them), makes rows for new keys, deletes the rows of keys
+// that went, and orders the rows in the layout as the keys. A key listed twice
+// has two rows, matched in order.
+
+#include <QBoxLayout>
+#include <QWidget>
+
+#include <cstddef>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace orra {
+
+template <typename Row, typename Key>
+class KeyedRows {
+public:
+    // The rows take the positions of column from firstIndex on.
+    explicit KeyedRows(QBoxLayout* column = nullptr, int firstIndex = 0) : column_(column), firstIndex_(firstIndex) {}
+
+    void setColumn(QBoxLayout* column, int firstIndex = 0) {
+        column_ = column;
+        firstIndex_ = firstIndex;
+    }
+
+    // make(i) creates the row of keys[i]; it is called only for new keys.
+    template <typename Make>
+    void sync(const std::vector<Key>& keys, Make&& make) {
+        std::multimap<Key, Row*> kept;
+        for (const auto& [key, row] : rows_) kept.emplace(key, row);
+        std::vector<std::pair<Key, Row*>> next;
+        next.reserve(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const auto found = kept.find(keys[i]);
+            if (found != kept.end()) {
+                next.emplace_back(keys[i], found->second);
+                kept.erase(found);
+            } else {
+                next.emplace_back(keys[i], make(i));
+            }
+        }
+        for (const auto& [key, row] : kept) {
+            column_->removeWidget(row);
+            row->hide();
+            row->deleteLater();
+        }
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            Row* row = next[i].second;
+            const int at = firstIndex_ + static_cast<int>(i);
+            if (column_->indexOf(row) != at) {
+                column_->removeWidget(row);
+                column_->insertWidget(at, row);
+            }
+            row->setVisible(true);
+        }
+        rows_ = std::move(next);
+    }
+
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    Row* at(std::size_t index) const { return rows_.at(index).second; }
+    std::vector<Row*> rows() const {
+        std::vector<Row*> out;
+        out.reserve(rows_.size());
+        for (const auto& [key, row] : rows_) out.push_back(row);
+        return out;
+    }
+
+private:
+    QBoxLayout* column_;
+    int firstIndex_;
+    std::vector<std::pair<Key, Row*>> rows_;
+};
+
+} // namespace orra
