@@ -2,9 +2,12 @@
 """Python's zipfile (ZIP_STORED) and json on a field package of the shape
 field_package_bench uses: 300 cases x 40 items and 200 MB of media in 400
 files. Times writing (json.dumps of the manifest, pretty and sorted, then
-every entry) and reading (the manifest parsed, every referenced file read).
+every entry), writing with the file synced to disk before it is closed (as
+our atomic write does: os.fsync), and reading (the manifest parsed, every
+referenced file read); wall and CPU time of this process.
 Run: taskset -c 2-7 /usr/bin/python3 bench/field-package-python.py"""
 import json
+import os
 import random
 import statistics
 import tempfile
@@ -33,11 +36,15 @@ media = [(f"artifacts/photo-{m}.jpg", bytes([97 + m % 26]) * (MEDIA // FILES)) f
 path = tempfile.mktemp(suffix=".vorrafield")
 
 
-def write():
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as archive:
-        archive.writestr("manifest.json", json.dumps(manifest, indent=2, sort_keys=True))
-        for name, data in media:
-            archive.writestr(name, data)
+def write(sync=False):
+    with open(path, "wb") as file:
+        with zipfile.ZipFile(file, "w", zipfile.ZIP_STORED) as archive:
+            archive.writestr("manifest.json", json.dumps(manifest, indent=2, sort_keys=True))
+            for name, data in media:
+                archive.writestr(name, data)
+        if sync:
+            file.flush()
+            os.fsync(file.fileno())
 
 
 def read():
@@ -47,10 +54,13 @@ def read():
         return root, [archive.read("artifacts/" + n) for n in names]
 
 
-for label, work in (("write", write), ("read", read)):
-    times = []
+for label, work in (("write", write), ("write + fsync", lambda: write(sync=True)), ("read", read)):
+    times, cpu = [], []
     for _ in range(7):
-        start = time.perf_counter()
+        start, startCPU = time.perf_counter(), time.process_time()
         work()
         times.append(time.perf_counter() - start)
-    print(f"{label}: median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms")
+        cpu.append(time.process_time() - startCPU)
+    print(f"{label}: median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms; "
+          f"CPU median {statistics.median(cpu) * 1000:.0f} ms")
+os.remove(path)

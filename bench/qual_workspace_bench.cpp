@@ -1,7 +1,7 @@
 // Saving and loading a large qualitative workspace: 200 codes, 20 themes,
 // 60,000 coded answers and 2,000 quotes (about 18 MB of JSON). Save is the
-// encoding plus the atomic write; load is reading plus decoding. The DOM
-// encoding is measured beside them for comparison.
+// encoding plus the atomic write; load is reading plus decoding. Encoding
+// and decoding alone, and a DOM parse, are measured beside them.
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 
 #include "VantrelCore/support/Files.hpp"
@@ -93,14 +93,6 @@ void BM_QualWorkspaceEncodeStreaming(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QualWorkspaceEncodeStreaming)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_QualWorkspaceEncodeDOM(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string bytes = toJSON(workspace()).dump(2);
-        benchmark::DoNotOptimize(bytes.data());
-    }
-}
-BENCHMARK(BM_QualWorkspaceEncodeDOM)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_QualWorkspaceDecode(benchmark::State& state) {
     const std::string bytes = OrraQualWorkspaceJSON::encode(workspace());

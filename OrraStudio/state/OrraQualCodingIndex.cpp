@@ -1,18 +1,8 @@
 #include "OrraStudio/state/OrraQualCodingIndex.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace orra {
-
-std::size_t OrraStudioState::QualCodingIndex::UUIDHash::operator()(const vantrel::UUID& id) const noexcept {
-    // Random (version 4) ids: any 8 of their bytes are already well spread.
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    std::memcpy(&high, id.bytes.data(), sizeof high);
-    std::memcpy(&low, id.bytes.data() + sizeof high, sizeof low);
-    return static_cast<std::size_t>(high ^ (low * 0x9e3779b97f4a7c15ULL));
-}
 
 OrraStudioState::QualCodingIndex::QualCodingIndex(const std::vector<OrraQualCodeApplication>& applications) {
     byResponse_.reserve(applications.size());

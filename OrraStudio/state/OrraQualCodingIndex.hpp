@@ -6,6 +6,7 @@
 // Built from the workspace's applications; a toggle updates it in place.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "VantrelCore/support/UUIDHash.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,12 @@ public:
     bool isApplied(const vantrel::UUID& codeID, const OrraQualResponseRef& response) const;
     bool hasApplications(const OrraQualResponseRef& response) const;
     std::int64_t useCount(const vantrel::UUID& codeID) const;
+    // Every response with at least one application, each once, in no order.
+    template <class Visit> void forEachCodedResponse(Visit visit) const {
+        for (const auto& [response, applications] : byResponse_) {
+            if (!applications.empty()) visit(response);
+        }
+    }
 
     // Mirrors appending the application at the end of the workspace's list.
     void add(const OrraQualCodeApplication& application);
@@ -30,12 +37,8 @@ public:
     void removeFirst(const vantrel::UUID& codeID, const OrraQualResponseRef& response);
 
 private:
-    struct UUIDHash {
-        std::size_t operator()(const vantrel::UUID& id) const noexcept;
-    };
-
     std::unordered_map<OrraQualResponseRef, std::vector<OrraQualCodeApplication>> byResponse_;
-    std::unordered_map<vantrel::UUID, std::int64_t, UUIDHash> useCounts_;
+    std::unordered_map<vantrel::UUID, std::int64_t, vantrel::UUIDHash> useCounts_;
 };
 
 } // namespace orra

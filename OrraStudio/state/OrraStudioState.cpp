@@ -136,6 +136,7 @@ void OrraStudioState::setFieldStudioActive(bool active) {
     assignAndAnnounce(this, isFieldStudioActive_, active, &OrraStudioState::isFieldStudioActiveChanged);
 }
 void OrraStudioState::setFieldWorkspaceStorage(OrraFieldWorkspace workspace) {
+    fieldDraft_.invalidate();
     assignAndAnnounce(this, fieldWorkspaceStorage_, std::move(workspace),
                       &OrraStudioState::fieldWorkspaceStorageChanged);
 }

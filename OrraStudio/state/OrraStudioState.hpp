@@ -16,6 +16,7 @@
 // Operations live in one source file per area (see the marked blocks below).
 
 #include "OrraStudio/state/Alerts.hpp"
+#include "OrraStudio/state/FieldDraftSnapshot.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 #include "OrraStudio/state/OrraStudioScreen.hpp"
@@ -55,6 +56,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -384,6 +386,35 @@ public:
     // nothing. Returns whether a quote was saved.
     bool saveQuote(const OrraQualResponseRef& response, const std::string& draft);
 
+    // ---- trustworthiness (OrraStudioStateQual.cpp) ----
+
+    // Answers of every text variable that carry an application, all answers,
+    // and the share in whole percent (halves away from zero; 0 without
+    // answers). Applications on cells that are not answers (now blank, or in a
+    // column no longer a text variable) stay stored but are not counted, so
+    // coded never exceeds total.
+    struct QualCodingCoverage {
+        std::int64_t coded = 0;
+        std::int64_t total = 0;
+        std::int64_t percent = 0;
+        bool operator==(const QualCodingCoverage&) const = default;
+    };
+
+    // A trimmed finding first in the log, with outcome "Confirmed" and today's
+    // date (the state's clock, the locale's medium style); a blank one does nothing.
+    void addMemberCheck(const std::string& finding);
+    // Replaces the first check with the record's id, all fields.
+    void updateMemberCheck(const OrraQualMemberCheck& check);
+    // Removes every check with the id.
+    void deleteMemberCheck(const vantrel::UUID& id);
+    // Stores the three notes as given; the member checks stay as stored.
+    void saveCredibilityNotes(const OrraQualTrustworthinessRecord& notes);
+    // One event per code, theme, application, quote and member check (in that
+    // order of gathering), sorted newest first, equal times in gathering
+    // order. Member checks carry the time of reading.
+    std::vector<OrraQualAuditEvent> qualAuditTrail() const;
+    QualCodingCoverage qualCodingCoverage() const;
+
     // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----
 
     // Pending suggestions of the response, in stored order.
@@ -472,8 +503,9 @@ public:
 
     // ---- field study (OrraStudioStateField.cpp) ----
     // Field edits stay apart from the open project: they never set isDirty.
-    // Every edit stores the changed copy of the field workspace back whole,
-    // queues the draft's write on the background writer (the latest edit wins)
+    // Every edit stores the changed copy of the field workspace back (an edit
+    // of the active case only that case), queues the draft's write on the
+    // background writer (the latest edit wins)
     // and shows kFieldDraftNotice; a draft that could not be stored replaces
     // the notice with "Could not save the local draft: <reason>. Save a
     // .vorrafield package to keep your changes." once the write has failed.
@@ -663,6 +695,16 @@ private:
     };
     std::shared_ptr<const std::vector<OrraQualResponseRef>> cachedQualResponses(const std::string& variableName) const;
     mutable QualResponsesCache qualResponsesCache_;
+    // Which rows of each text variable are answers, and how many in all, for
+    // the dataset version they were read from (the coverage reads them).
+    struct QualAnswerRows {
+        std::uint64_t datasetVersion = 0;
+        bool valid = false;
+        std::unordered_map<std::string, std::vector<bool>> byVariable;
+        std::int64_t total = 0;
+    };
+    const QualAnswerRows& qualAnswerRows() const;
+    mutable QualAnswerRows qualAnswerRows_;
     // Set around a store whose index was updated in place; consumed by the reset below.
     bool keepQualCodingIndexOnce_ = false;
     // Connected while the state is built, so it runs before any screen's slot:
@@ -722,6 +764,8 @@ private:
     void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
     // The key of the draft's writes on the background writer (never a package path).
     static constexpr std::string_view kFieldDraftWriteKey = "field-study draft";
+    // What the next draft write stores; kept in step with fieldWorkspaceStorage_.
+    FieldDraftSnapshot fieldDraft_;
 
     // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
     enum class Area { quantSettings, qualWorkspace, qualAISuggestions, qualAISettings, integration, report };
@@ -740,8 +784,11 @@ private:
     // The dataset's variables copied now; its table read when the write runs,
     // which setDataset() allows by waiting for pending writes first.
     std::function<void()> datasetWrite(const std::filesystem::path& package) const;
-    // On the state's thread: failed background writes of the open project set isDirty.
+    // On the state's thread: failed background writes of the open project set
+    // isDirty and report the latest in statusMessage.
     void collectBackgroundWriteFailures();
+    // "Could not save project: <reason>", the reason's own prefix not repeated.
+    static std::string saveFailureMessage(const std::string& reason);
     std::unique_ptr<OrraAreaWriter> areaWriter_;
     // After a failed load: the file is moved aside, and a note for
     // statusMessage is kept; when it cannot be moved the area is held back

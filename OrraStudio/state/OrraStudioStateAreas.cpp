@@ -138,8 +138,13 @@ void OrraStudioState::writeAreaInBackground(Area area) {
     areaWriter_->enqueue((package / areaDescription(area)).string(), areaWrite(area, package));
 }
 
+std::string OrraStudioState::saveFailureMessage(const std::string& reason) {
+    constexpr std::string_view prefix = "Could not save project: ";
+    return reason.starts_with(prefix) ? reason : std::string(prefix) + reason;
+}
+
 void OrraStudioState::collectBackgroundWriteFailures() {
-    bool failedHere = false;
+    std::optional<std::string> failedHere;
     for (const auto& failure : areaWriter_->takeFailures()) {
         if (failure.key == kFieldDraftWriteKey) {
             setFieldStatusMessage("Could not save the local draft: " + failure.message +
@@ -147,9 +152,12 @@ void OrraStudioState::collectBackgroundWriteFailures() {
             continue;
         }
         // Keys start with the package's path; a failure of a project closed since is its own business.
-        if (projectURL_ && failure.key.starts_with(projectURL_->string())) failedHere = true;
+        if (projectURL_ && failure.key.starts_with(projectURL_->string())) failedHere = failure.message;
     }
-    if (failedHere) setDirty(true);
+    if (!failedHere) return;
+    setDirty(true);
+    // The edit looked saved: say that it is not.
+    setStatusMessage(saveFailureMessage(*failedHere));
 }
 
 void OrraStudioState::flushAreaWrites() {

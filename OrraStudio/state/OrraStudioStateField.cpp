@@ -18,8 +18,6 @@ namespace orra {
 
 namespace {
 
-constexpr std::string_view kSaveFailurePrefix = "Could not save project: ";
-
 std::string caseID(std::size_t number) {
     std::string digits = std::to_string(number);
     if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
@@ -63,10 +61,10 @@ std::string OrraStudioState::safeProjectName(std::string_view title) {
 // ---- edits ----
 
 void OrraStudioState::saveFieldDraft() {
-    // The copy shares the media bytes; encoding and storing run on the writer.
+    // Assembling the study, encoding and storing it run on the writer.
     areaWriter_->enqueue(std::string(kFieldDraftWriteKey),
-                         [settings = services_.settings, workspace = fieldWorkspaceStorage_] {
-                             if (!OrraFieldWorkspaceStore::saveDraft(*settings, workspace))
+                         [settings = services_.settings, draft = fieldDraft_.take(fieldWorkspaceStorage_)] {
+                             if (!OrraFieldWorkspaceStore::saveDraft(*settings, draft.assembled()))
                                  throw std::runtime_error("the study could not be stored in the preferences");
                          });
 }
@@ -156,11 +154,20 @@ void OrraStudioState::deleteFieldPrompt(const std::string& id) {
 }
 
 void OrraStudioState::updateActiveFieldCase(const std::function<void(OrraFieldCase&)>& mutate) {
-    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
-    const std::int64_t index = workspace.activeCaseIndex;
-    if (index >= 0 && static_cast<std::uint64_t>(index) < workspace.cases.size())
-        mutate(workspace.cases[static_cast<std::size_t>(index)]);
-    commitFieldWorkspace(std::move(workspace));
+    // A keystroke's edit: only the active case is copied, compared and stored.
+    const std::int64_t index = fieldWorkspaceStorage_.activeCaseIndex;
+    if (index >= 0 && static_cast<std::uint64_t>(index) < fieldWorkspaceStorage_.cases.size()) {
+        const auto position = static_cast<std::size_t>(index);
+        OrraFieldCase& stored = fieldWorkspaceStorage_.cases[position];
+        OrraFieldCase edited = stored;
+        mutate(edited);
+        const bool changed = !(edited == stored);
+        stored = std::move(edited); // kept even when canonically equal, as every stored value is
+        fieldDraft_.caseChanged(fieldWorkspaceStorage_, position);
+        if (changed) emit fieldWorkspaceStorageChanged();
+    }
+    saveFieldDraft();
+    setFieldStatusMessage(std::string(kFieldDraftNotice));
 }
 
 void OrraStudioState::updateFieldWorkspace(const std::function<void(OrraFieldWorkspace&)>& mutate) {
@@ -288,8 +295,7 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
     goToPipelineStep(OrraPipelineStepID::overview);
 
     if (failure) {
-        setStatusMessage(failure->starts_with(kSaveFailurePrefix) ? *failure
-                                                                   : std::string(kSaveFailurePrefix) + *failure);
+        setStatusMessage(saveFailureMessage(*failure));
         return;
     }
     setStatusMessage("Field study linked — " + std::to_string(dataset_.rowCount()) + " cases ready in the " +

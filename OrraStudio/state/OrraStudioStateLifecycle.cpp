@@ -19,7 +19,6 @@ namespace orra {
 namespace {
 
 constexpr std::string_view kPackageExtension = "vorra";
-constexpr std::string_view kSaveFailurePrefix = "Could not save project: ";
 
 // One spelling per package, so that the recent list holds each project once:
 // absolute, lexically normal, without a trailing separator.
@@ -160,11 +159,7 @@ void OrraStudioState::saveProject() {
         if (failure && !firstFailure) firstFailure = std::move(failure);
     }
     if (firstFailure) {
-        if (firstFailure->starts_with(kSaveFailurePrefix)) {
-            setStatusMessage(*firstFailure);
-        } else {
-            setStatusMessage(std::string(kSaveFailurePrefix) + *firstFailure);
-        }
+        setStatusMessage(saveFailureMessage(*firstFailure));
         return;
     }
 

@@ -1,15 +1,25 @@
 #include "OrraStudio/state/OrraQualCodingIndex.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "OrraStudio/state/VariableRoles.hpp"
+
 #include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/support/LocaleDate.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/UUIDHash.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 
 namespace orra {
 
 namespace {
+
+// How much of a quote's text an audit event shows, in user-perceived characters.
+constexpr std::size_t kAuditQuoteLength = 80;
 
 // The first column whose header equals the name (canonically, as
 // ImportedDataset::values matches it).
@@ -18,6 +28,15 @@ std::optional<std::size_t> columnIndex(const vantrel::ImportedDataset& dataset, 
         if (vantrel::text::canonicallyEqual(dataset.headers[index], name)) return index;
     }
     return std::nullopt;
+}
+
+// An answer is a cell that, trimmed, is neither empty nor a missing-value
+// marker; a short row reads as "".
+bool isAnswer(const vantrel::ImportedDataset& dataset, std::size_t row, std::size_t column) {
+    const auto& cells = dataset.rows[row];
+    if (column >= cells.size()) return false;
+    const std::string_view text = vantrel::text::trimmedView(cells[column].view());
+    return !text.empty() && !vantrel::MissingValue::isMissing(text);
 }
 
 } // namespace
@@ -57,11 +76,9 @@ OrraStudioState::cachedQualResponses(const std::string& variableName) const {
     auto responses = std::make_shared<std::vector<OrraQualResponseRef>>();
     if (const auto column = columnIndex(dataset_, variableName)) {
         for (std::size_t row = 0; row < dataset_.rows.size(); ++row) {
-            const auto& cells = dataset_.rows[row];
-            if (*column >= cells.size()) continue; // a short row reads as ""
-            const std::string_view text = vantrel::text::trimmedView(cells[*column].view());
-            if (text.empty() || vantrel::MissingValue::isMissing(text)) continue;
-            responses->push_back(OrraQualResponseRef{static_cast<std::int64_t>(row), variableName});
+            if (isAnswer(dataset_, row, *column)) {
+                responses->push_back(OrraQualResponseRef{static_cast<std::int64_t>(row), variableName});
+            }
         }
     }
     cache = QualResponsesCache{datasetVersion_, variableName, responses};
@@ -238,6 +255,119 @@ bool OrraStudioState::saveQuote(const OrraQualResponseRef& response, const std::
                                              .createdAt = nowSeconds()});
     commitQualWorkspace(std::move(workspace), true);
     return true;
+}
+
+// ---- trustworthiness ----
+
+void OrraStudioState::addMemberCheck(const std::string& finding) {
+    std::string trimmedFinding = vantrel::text::trimmed(finding);
+    if (trimmedFinding.empty()) return;
+    // The date comes from the state's clock, not the record's own "today".
+    std::string date = vantrel::LocaleDate::mediumDate(vantrel::LocaleDate::localDay(now()));
+    OrraQualWorkspace workspace = qualWorkspaceStorage_;
+    auto& checks = workspace.trustworthiness.memberChecks;
+    checks.insert(checks.begin(), OrraQualMemberCheck(vantrel::UUID::random(), std::move(date),
+                                                      std::move(trimmedFinding), "Confirmed", ""));
+    commitQualWorkspace(std::move(workspace), true);
+}
+
+void OrraStudioState::updateMemberCheck(const OrraQualMemberCheck& check) {
+    OrraQualWorkspace workspace = qualWorkspaceStorage_;
+    auto& checks = workspace.trustworthiness.memberChecks;
+    if (const auto found = std::ranges::find(checks, check.id, &OrraQualMemberCheck::id); found != checks.end()) {
+        *found = check;
+    }
+    commitQualWorkspace(std::move(workspace), true);
+}
+
+void OrraStudioState::deleteMemberCheck(const vantrel::UUID& id) {
+    OrraQualWorkspace workspace = qualWorkspaceStorage_;
+    std::erase_if(workspace.trustworthiness.memberChecks,
+                  [&](const OrraQualMemberCheck& check) { return check.id == id; });
+    commitQualWorkspace(std::move(workspace), true);
+}
+
+void OrraStudioState::saveCredibilityNotes(const OrraQualTrustworthinessRecord& notes) {
+    OrraQualWorkspace workspace = qualWorkspaceStorage_;
+    auto& record = workspace.trustworthiness;
+    record.reflexivityNotes = notes.reflexivityNotes;
+    record.limitationsNotes = notes.limitationsNotes;
+    record.negativeCaseNotes = notes.negativeCaseNotes;
+    commitQualWorkspace(std::move(workspace), true);
+}
+
+std::vector<OrraQualAuditEvent> OrraStudioState::qualAuditTrail() const {
+    const auto& workspace = qualWorkspaceStorage_;
+    std::vector<OrraQualAuditEvent> events;
+    events.reserve(workspace.codes.size() + workspace.themes.size() + workspace.applications.size() +
+                   workspace.quotes.size() + workspace.trustworthiness.memberChecks.size());
+    for (const auto& code : workspace.codes) {
+        events.push_back({"code-" + code.id.text(), code.createdAt, "Code defined", code.name});
+    }
+    for (const auto& theme : workspace.themes) {
+        events.push_back({"theme-" + theme.id.text(), theme.createdAt, "Theme created", theme.name});
+    }
+    // The first code with each id, as code(by:) finds it, without a scan per application.
+    std::unordered_map<vantrel::UUID, const std::string*, vantrel::UUIDHash> codeNames;
+    codeNames.reserve(workspace.codes.size());
+    for (const auto& code : workspace.codes) codeNames.emplace(code.id, &code.name);
+    for (const auto& application : workspace.applications) {
+        const auto name = codeNames.find(application.codeID);
+        std::string detail = name == codeNames.end() ? std::string("Code") : *name->second;
+        detail += " \u00B7 ";
+        detail += caseLabel(application.response.rowIndex);
+        events.push_back({"app-" + application.id.text(), application.createdAt, "Response coded", std::move(detail)});
+    }
+    for (const auto& quote : workspace.quotes) {
+        events.push_back({"quote-" + quote.id.text(), quote.createdAt, "Quote saved",
+                          VariableRoles::firstCharacters(quote.text, kAuditQuoteLength)});
+    }
+    for (const auto& check : workspace.trustworthiness.memberChecks) {
+        events.push_back({"member-" + check.id.text(), nowSeconds(), "Member check", check.finding});
+    }
+    std::ranges::stable_sort(events, std::ranges::greater{}, &OrraQualAuditEvent::when);
+    return events;
+}
+
+const OrraStudioState::QualAnswerRows& OrraStudioState::qualAnswerRows() const {
+    auto& cache = qualAnswerRows_;
+    if (cache.valid && cache.datasetVersion == datasetVersion_) return cache;
+    cache = QualAnswerRows{.datasetVersion = datasetVersion_, .valid = true, .byVariable = {}, .total = 0};
+    // A repeated name is one column (the first with that header), counted once.
+    for (const auto& variable : dataset_.variables) {
+        if (variable.assignedType != vantrel::VariableKind::textResponse) continue;
+        const auto [entry, inserted] = cache.byVariable.try_emplace(variable.name);
+        if (!inserted) continue;
+        const auto column = columnIndex(dataset_, variable.name);
+        if (!column) continue;
+        auto& rows = entry->second;
+        rows.resize(dataset_.rows.size());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            rows[row] = isAnswer(dataset_, row, *column);
+            cache.total += rows[row];
+        }
+    }
+    return cache;
+}
+
+OrraStudioState::QualCodingCoverage OrraStudioState::qualCodingCoverage() const {
+    const QualAnswerRows& answers = qualAnswerRows();
+    QualCodingCoverage coverage;
+    coverage.total = answers.total;
+    // Coded: the answers counted above that carry an application.
+    qualCodingIndex().forEachCodedResponse([&](const OrraQualResponseRef& response) {
+        const auto entry = answers.byVariable.find(response.variableName);
+        if (entry == answers.byVariable.end() || response.rowIndex < 0 ||
+            static_cast<std::uint64_t>(response.rowIndex) >= entry->second.size()) {
+            return;
+        }
+        coverage.coded += entry->second[static_cast<std::size_t>(response.rowIndex)];
+    });
+    if (coverage.total > 0) {
+        coverage.percent =
+            std::llround(static_cast<double>(coverage.coded) / static_cast<double>(coverage.total) * 100.0);
+    }
+    return coverage;
 }
 
 } // namespace orra

@@ -138,15 +138,18 @@ TEST_F(AreaLoadPersistTest, WritersDoNothingWithoutAProjectAndWriteWithOne) {
     EXPECT_EQ(written->codes[0].name, "Trust");
     EXPECT_TRUE(state->isDirty()) << "the writer leaves the flag to its callers";
 
-    // A failing write is not reported by the writer itself, but the project
-    // stays dirty even when it had been marked clean meanwhile.
+    // A failing write keeps the project dirty even when it had been marked
+    // clean meanwhile, and says so: the edit must not look saved.
     state->setDirty(false);
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
     state->persistQualWorkspaceIfNeeded();
     state->persistQualAIDataIfNeeded();
     state->flushAreaWrites();
     vantrel::Files::setWriteFailureInjectionForTesting({});
-    EXPECT_EQ(state->statusMessage(), "Opened Study.");
+    ASSERT_TRUE(state->statusMessage());
+    EXPECT_EQ(*state->statusMessage(),
+              "Could not save project: The file \"ai-settings.json\" could not be saved: Input/output error.")
+        << "the latest failure";
     EXPECT_TRUE(state->isDirty());
 }
 

@@ -201,6 +201,34 @@ TEST_F(FieldStudyOperationsTest, NewFieldStudyAsksBeforeReplacingAStudyInProgres
     }
 }
 
+// A case edit hands the writer that case alone: the draft must still be the
+// whole study after edits in several cases, a burst of keystrokes (writes
+// replacing one another) and a study replaced between two case edits.
+TEST_F(FieldStudyOperationsTest, TheDraftIsTheWholeStudyAfterCaseEdits) {
+    auto state = makeState();
+    state->startNewFieldStudy();
+    state->addFieldCase();
+    state->updateActiveFieldCase([](OrraFieldCase& c) { c.fieldNote = "second"; });
+    state->selectFieldCase(0);
+    std::string typed;
+    for (const char key : std::string("harbour")) {
+        typed.push_back(key);
+        state->updateActiveFieldCase([&](OrraFieldCase& c) { c.fieldNote = typed; });
+    }
+    state->updateFieldRating("ITEM", [](OrraFieldRating& r) { r.value = "4"; });
+    expectDraftMatches(*state);
+    EXPECT_EQ(state->fieldWorkspaceStorage().cases[1].fieldNote, "second");
+
+    // Replaced whole, with other content in the case not edited afterwards.
+    OrraFieldWorkspace other = state->fieldWorkspaceStorage();
+    other.cases[1].fieldNote = "from the package";
+    other.cases.push_back(OrraFieldCase::makeDefault("P003"));
+    state->setFieldWorkspaceStorage(other);
+    state->updateActiveFieldCase([](OrraFieldCase& c) { c.site = "Quay"; });
+    expectDraftMatches(*state);
+    EXPECT_EQ(state->fieldWorkspaceStorage().cases[1].fieldNote, "from the package");
+}
+
 TEST_F(FieldStudyOperationsTest, TheStateStartsFromTheDraftSoAStudyCanBeReturnedTo) {
     {
         auto state = makeState();

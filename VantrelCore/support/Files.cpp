@@ -4,13 +4,16 @@
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
 #include <mutex>
 #include <random>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vantrel::Files {
@@ -85,24 +88,48 @@ private:
     bool kept_ = false;
 };
 
-// Writes all the bytes, syncs and closes the file; FileWriteError names `path`.
-void writeAndSync(FileDescriptor& file, const std::filesystem::path& path, std::string_view bytes) {
+// Writes all the pieces in order, syncs and closes the file; FileWriteError names `path`.
+void writeAndSync(FileDescriptor& file, const std::filesystem::path& path, std::span<const std::string_view> pieces) {
     if (injectedFailure("write")) throwWriteError(path, EIO);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        // Linux writes at most about 2 GiB per call; keep each call well below that.
-        std::size_t chunk = std::min<std::size_t>(bytes.size() - written, std::size_t(1) << 30);
-        ssize_t n = ::write(file.get(), bytes.data() + written, chunk);
+    std::size_t piece = 0;  // the first piece not yet written in full
+    std::size_t offset = 0; // bytes of it already written
+    while (piece < pieces.size()) {
+        // Up to IOV_MAX pieces per call, and well below the 2 GiB Linux writes at most per call.
+        std::array<iovec, IOV_MAX> batch{};
+        std::size_t count = 0;
+        std::size_t total = 0;
+        constexpr std::size_t callLimit = std::size_t(1) << 30;
+        for (std::size_t i = piece; i < pieces.size() && count < batch.size() && total < callLimit; ++i) {
+            std::string_view part = pieces[i];
+            if (i == piece) part.remove_prefix(offset);
+            part = part.substr(0, callLimit - total);
+            if (part.empty()) continue;
+            batch[count++] = {const_cast<char*>(part.data()), part.size()};
+            total += part.size();
+        }
+        if (count == 0) break; // only empty pieces were left
+        ssize_t n = ::writev(file.get(), batch.data(), static_cast<int>(count));
         if (n < 0) {
             if (errno == EINTR) continue;
             throwWriteError(path, errno);
         }
-        written += static_cast<std::size_t>(n);
+        // Step past what went out, whole pieces and then part of one.
+        auto left = static_cast<std::size_t>(n);
+        while (piece < pieces.size() && left >= pieces[piece].size() - offset) {
+            left -= pieces[piece].size() - offset;
+            offset = 0;
+            ++piece;
+        }
+        offset += left;
     }
 
     if (injectedFailure("sync")) throwWriteError(path, EIO);
     if (::fsync(file.get()) != 0) throwWriteError(path, errno);
     if (file.close() != 0) throwWriteError(path, errno);
+}
+
+void writeAndSync(FileDescriptor& file, const std::filesystem::path& path, std::string_view bytes) {
+    writeAndSync(file, path, std::span<const std::string_view>(&bytes, 1));
 }
 
 std::string randomSuffix() {
@@ -202,6 +229,10 @@ std::uint64_t regularFileSize(const std::filesystem::path& path) {
 }
 
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    writeAtomically(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+void writeAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     const std::string name = path.filename().string();
 
@@ -224,7 +255,7 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & 07777);
 
-    writeAndSync(file, path, bytes);
+    writeAndSync(file, path, pieces);
 
     if (injectedFailure("rename")) throwWriteError(path, EIO);
     if (::rename(temporaryPath.c_str(), path.c_str()) != 0) throwWriteError(path, errno);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ std::string readAll(const std::filesystem::path& path);
 // removed and FileWriteError is thrown ("The file "x.json" could not be saved: <reason>.").
 // The folder must exist.
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The same for content given as pieces written one after the other, so that a
+// large file made of parts held elsewhere needs no buffer of its own.
+void writeAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces);
 
 // Creates a new file holding the bytes, synced. Refuses with FileWriteError
 // ("...: File exists.") when anything of that name exists already, so it never

@@ -2,6 +2,7 @@
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -25,19 +26,26 @@ icu::Locale processLocale() {
     return icu::Locale::getDefault();
 }
 
-std::string formatted(std::chrono::sys_days day, icu::DateFormat::EStyle style, std::string_view localeName) {
-    const icu::Locale locale =
-        localeName.empty() ? processLocale() : icu::Locale::createCanonical(std::string(localeName).c_str());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(style, locale));
+icu::Locale localeNamed(std::string_view localeName) {
+    return localeName.empty() ? processLocale() : icu::Locale::createCanonical(std::string(localeName).c_str());
+}
+
+std::string formattedWith(icu::DateFormat* format, std::chrono::system_clock::time_point time) {
     if (!format) return {};
-    // The day is a calendar day: format its midnight in UTC so no zone shifts it.
-    format->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/UTC"));
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(day.time_since_epoch()).count();
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     icu::UnicodeString text;
     format->format(static_cast<UDate>(millis), text);
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+std::string formatted(std::chrono::sys_days day, icu::DateFormat::EStyle style, std::string_view localeName) {
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(style, localeNamed(localeName)));
+    if (!format) return {};
+    // The day is a calendar day: format its midnight in UTC so no zone shifts it.
+    format->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/UTC"));
+    return formattedWith(format.get(), day);
 }
 
 } // namespace
@@ -48,6 +56,26 @@ std::string mediumDate(std::chrono::sys_days day, std::string_view localeName) {
 
 std::string shortDate(std::chrono::sys_days day, std::string_view localeName) {
     return formatted(day, icu::DateFormat::kShort, localeName);
+}
+
+std::string mediumDateShortTime(std::chrono::system_clock::time_point time, std::string_view localeName,
+                                std::string_view timeZone) {
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, localeNamed(localeName)));
+    if (!format) return {};
+    if (!timeZone.empty()) {
+        format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    } else {
+        // The C library's offset at that moment, as localDay reads it (ICU
+        // keeps the zone it saw first, so a changed TZ would not reach it).
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+        std::tm local{};
+        if (localtime_r(&seconds, &local) != nullptr) {
+            format->adoptTimeZone(
+                new icu::SimpleTimeZone(static_cast<std::int32_t>(local.tm_gmtoff * 1000), icu::UnicodeString(u"local")));
+        }
+    }
+    return formattedWith(format.get(), time);
 }
 
 std::chrono::sys_days today() {

@@ -2,7 +2,8 @@
 
 // Calendar days as a locale's display text, through ICU: the short date style
 // ("3/5/25" in US English, "05.03.25" in German) and the medium one
-// ("Mar 5, 2025", "05.03.2025").
+// ("Mar 5, 2025", "05.03.2025"); and moments as the medium date with the short
+// time ("Mar 5, 2025, 2:07 PM", "05.03.2025, 14:07").
 
 #include <chrono>
 #include <string>
@@ -15,6 +16,12 @@ namespace vantrel::LocaleDate {
 // (LC_ALL, then LC_TIME, then LANG; ICU's default when none is set).
 std::string mediumDate(std::chrono::sys_days day, std::string_view localeName = {});
 std::string shortDate(std::chrono::sys_days day, std::string_view localeName = {});
+
+// The moment in the medium date and short time styles of the locale (empty:
+// the process's), in the time zone named by an ICU zone id ("Etc/UTC",
+// "Europe/Berlin"; empty: the local zone).
+std::string mediumDateShortTime(std::chrono::system_clock::time_point time, std::string_view localeName = {},
+                                std::string_view timeZone = {});
 
 // The calendar day of a moment in the local time zone.
 std::chrono::sys_days localDay(std::chrono::system_clock::time_point time);

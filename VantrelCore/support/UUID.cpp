@@ -1,4 +1,7 @@
 #include "VantrelCore/support/UUID.hpp"
+#include "VantrelCore/support/UUIDHash.hpp"
+
+#include <cstring>
 
 #include <random>
 
@@ -57,3 +60,12 @@ std::string UUID::text() const {
 }
 
 } // namespace vantrel
+
+std::size_t vantrel::UUIDHash::operator()(const vantrel::UUID& id) const noexcept {
+    // Random (version 4) ids: any 8 of their bytes are already well spread.
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    std::memcpy(&high, id.bytes.data(), sizeof high);
+    std::memcpy(&low, id.bytes.data() + sizeof high, sizeof low);
+    return static_cast<std::size_t>(high ^ (low * 0x9e3779b97f4a7c15ULL));
+}

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +44,25 @@ TEST_F(FilesTest, AtomicWriteCreatesAndReplacesTheWholeContent) {
     Files::writeAtomically(target, "");
     EXPECT_EQ(Files::readAll(target), "");
     EXPECT_EQ(entries(), std::vector<std::string>{"project.json"});
+}
+
+TEST_F(FilesTest, AtomicWriteOfPiecesWritesThemInOrder) {
+    // More pieces than one system call takes (1,024), empty ones among them,
+    // at the start and at the end.
+    std::vector<std::string> parts = {""};
+    std::mt19937 random(11);
+    for (int i = 0; i < 2500; ++i) parts.push_back(std::string(random() % 7, static_cast<char>('a' + i % 26)));
+    parts.push_back("");
+    const std::vector<std::string_view> pieces(parts.begin(), parts.end());
+    std::string whole;
+    for (const std::string& part : parts) whole += part;
+
+    const fs::path target = root / "package.zip";
+    Files::writeAtomically(target, pieces);
+    EXPECT_EQ(Files::readAll(target), whole);
+    Files::writeAtomically(target, std::vector<std::string_view>{});
+    EXPECT_EQ(Files::readAll(target), "");
+    EXPECT_EQ(entries(), std::vector<std::string>{"package.zip"});
 }
 
 TEST_F(FilesTest, AtomicWriteKeepsThePermissionsOfTheReplacedFile) {

@@ -38,6 +38,33 @@ TEST(LocaleDate, ShortAndMediumStylesMatchICUInTwoLocales) {
     }
 }
 
+// Frozen from data/locale-date/date-times.c (ICU's C API, UDAT_MEDIUM date
+// with UDAT_SHORT time).
+TEST(LocaleDate, MediumDateWithShortTimeMatchesICUInTwoLocalesAndZones) {
+    const struct {
+        const char* zone;
+        std::int64_t seconds;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {"Etc/UTC", 1741183629, "Mar 5, 2025, 2:07\u202FPM", "05.03.2025, 14:07"},
+        {"Etc/UTC", 1798759800, "Dec 31, 2026, 11:30\u202FPM", "31.12.2026, 23:30"},
+        {"Etc/UTC", 0, "Jan 1, 1970, 12:00\u202FAM", "01.01.1970, 00:00"},
+        {"America/New_York", 1741183629, "Mar 5, 2025, 9:07\u202FAM", "05.03.2025, 09:07"},
+        {"America/New_York", 1798759800, "Dec 31, 2026, 6:30\u202FPM", "31.12.2026, 18:30"},
+        {"America/New_York", 0, "Dec 31, 1969, 7:00\u202FPM", "31.12.1969, 19:00"},
+    };
+    for (const auto& c : cases) {
+        const system_clock::time_point moment{seconds(c.seconds)};
+        EXPECT_EQ(LocaleDate::mediumDateShortTime(moment, "en_US", c.zone), c.english) << c.zone << " " << c.seconds;
+        EXPECT_EQ(LocaleDate::mediumDateShortTime(moment, "de_DE", c.zone), c.german) << c.zone << " " << c.seconds;
+    }
+    // An empty zone is the local one.
+    ScopedEnvironment zone("TZ", "EST5");
+    EXPECT_EQ(LocaleDate::mediumDateShortTime(system_clock::time_point{seconds(1741183629)}, "de_DE"),
+              "05.03.2025, 09:07");
+}
+
 TEST(LocaleDate, EmptyLocaleNameFollowsTheProcessEnvironment) {
     const sys_days day = 2025y / March / 5;
     {

@@ -6,7 +6,7 @@
 
 #include "project-model/qual/OrraQualResponseRef.hpp"
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -81,6 +81,17 @@ struct OrraQualAISuggestion {
     // fields unchanged and the current time (whole seconds, as stored).
     static OrraQualAISuggestion make(const OrraQualResponseRef& response, const OrraQualAISuggestionDraft& draft);
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualAISuggestion;
+        return std::tuple{required("id", &R::id), required("response", &R::response),
+                          required("suggestedCodeIDs", &R::suggestedCodeIDs),
+                          required("proposedCodeNames", &R::proposedCodeNames), required("confidence", &R::confidence),
+                          required("rationale", &R::rationale), required("semanticHint", &R::semanticHint),
+                          required("source", &R::source), required("status", &R::status),
+                          required("createdAt", &R::createdAt)};
+    }
+
     // Throws vantrel::json::JSONDecodingError for a missing key, a value of
     // another JSON type, an unknown source or status, or a malformed UUID or date.
     static OrraQualAISuggestion fromJSON(const vantrel::json::Value& value);
@@ -96,6 +107,12 @@ struct OrraQualAIProjectSettings {
     bool operator==(const OrraQualAIProjectSettings&) const = default;
 
     // Both flags are required.
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualAIProjectSettings;
+        return std::tuple{required("assistEnabled", &R::assistEnabled),
+                          required("preferCloudWhenAvailable", &R::preferCloudWhenAvailable)};
+    }
     static OrraQualAIProjectSettings fromJSON(const vantrel::json::Value& value);
 };
 

@@ -3,7 +3,7 @@
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/LocaleDate.hpp"
 
-#include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/RecordDOM.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include <algorithm>
@@ -42,42 +42,6 @@ template <typename V> bool sameMap(const OrraFieldMap<V>& a, const OrraFieldMap<
     return true;
 }
 
-template <typename R> std::vector<R> readList(const Value& array) {
-    std::vector<R> records;
-    const std::size_t count = array.size();
-    records.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) records.push_back(R::fromJSON(array.element(i)));
-    return records;
-}
-
-template <typename R> nlohmann::json writeList(const std::vector<R>& records) {
-    nlohmann::json array = nlohmann::json::array();
-    for (const R& record : records) array.push_back(toJSON(record));
-    return array;
-}
-
-template <typename V, typename Read> OrraFieldMap<V> readMap(const Value& object, Read read) {
-    OrraFieldMap<V> map;
-    for (auto& [key, member] : object.members()) map.insert_or_assign(key, read(member));
-    return map;
-}
-
-template <typename V, typename Write> nlohmann::json writeMap(const OrraFieldMap<V>& map, Write write) {
-    nlohmann::json object = nlohmann::json::object();
-    for (const auto& [key, entry] : map) object[key] = write(entry);
-    return object;
-}
-
-void putOptional(nlohmann::json& object, const char* key, const std::optional<std::string>& text) {
-    if (text) object[key] = *text;
-}
-
-// Tolerant members of a case: missing or null give the default, anything
-// present is read strictly.
-std::string textOrEmpty(const Value& object, std::string_view key) {
-    return object.optionalString(key).value_or(std::string());
-}
-
 } // namespace
 
 // MARK: Study
@@ -88,9 +52,7 @@ OrraFieldStudyInfo OrraFieldStudyInfo::makeDefault() {
 }
 
 OrraFieldStudyInfo OrraFieldStudyInfo::fromJSON(const Value& value) {
-    value.requireObject();
-    return {value.requireString("title"), value.requireString("purpose"), value.requireString("consent"),
-            value.requireBool("onDeviceTranscriptionOnly")};
+    return vantrel::json::readRecord<OrraFieldStudyInfo>(value);
 }
 
 bool operator==(const OrraFieldStudyInfo& a, const OrraFieldStudyInfo& b) {
@@ -98,21 +60,14 @@ bool operator==(const OrraFieldStudyInfo& a, const OrraFieldStudyInfo& b) {
            a.onDeviceTranscriptionOnly == b.onDeviceTranscriptionOnly;
 }
 
-nlohmann::json toJSON(const OrraFieldStudyInfo& study) {
-    return {{"title", study.title},
-            {"purpose", study.purpose},
-            {"consent", study.consent},
-            {"onDeviceTranscriptionOnly", study.onDeviceTranscriptionOnly}};
-}
+nlohmann::json toJSON(const OrraFieldStudyInfo& study) { return vantrel::json::recordToDOM(study); }
 
 // MARK: Instrument item
 
 bool OrraFieldInstrumentItem::isLinked() const { return !vantrel::text::trimmedView(follow).empty(); }
 
 OrraFieldInstrumentItem OrraFieldInstrumentItem::fromJSON(const Value& value) {
-    value.requireObject();
-    return {value.requireString("id"),     value.requireString("label"),       value.requireString("type"),
-            value.requireString("follow"), value.requireString("disposition"), value.requireStrings("choices")};
+    return vantrel::json::readRecord<OrraFieldInstrumentItem>(value);
 }
 
 bool operator==(const OrraFieldInstrumentItem& a, const OrraFieldInstrumentItem& b) {
@@ -120,36 +75,24 @@ bool operator==(const OrraFieldInstrumentItem& a, const OrraFieldInstrumentItem&
            same(a.disposition, b.disposition) && same(a.choices, b.choices);
 }
 
-nlohmann::json toJSON(const OrraFieldInstrumentItem& item) {
-    return {{"id", item.id},
-            {"label", item.label},
-            {"type", item.type},
-            {"follow", item.follow},
-            {"disposition", item.disposition},
-            {"choices", item.choices}};
-}
+nlohmann::json toJSON(const OrraFieldInstrumentItem& item) { return vantrel::json::recordToDOM(item); }
 
 // MARK: Prompt
 
 OrraFieldPrompt OrraFieldPrompt::fromJSON(const Value& value) {
-    value.requireObject();
-    return {value.requireString("id"), value.requireString("prompt"), value.requireString("disposition")};
+    return vantrel::json::readRecord<OrraFieldPrompt>(value);
 }
 
 bool operator==(const OrraFieldPrompt& a, const OrraFieldPrompt& b) {
     return same(a.id, b.id) && same(a.prompt, b.prompt) && same(a.disposition, b.disposition);
 }
 
-nlohmann::json toJSON(const OrraFieldPrompt& prompt) {
-    return {{"id", prompt.id}, {"prompt", prompt.prompt}, {"disposition", prompt.disposition}};
-}
+nlohmann::json toJSON(const OrraFieldPrompt& prompt) { return vantrel::json::recordToDOM(prompt); }
 
 // MARK: Consent
 
 OrraFieldConsent OrraFieldConsent::fromJSON(const Value& value) {
-    value.requireObject();
-    return {value.requireBool("participate"), value.requireBool("record"), value.requireString("initials"),
-            value.requireString("researcher")};
+    return vantrel::json::readRecord<OrraFieldConsent>(value);
 }
 
 bool operator==(const OrraFieldConsent& a, const OrraFieldConsent& b) {
@@ -157,25 +100,12 @@ bool operator==(const OrraFieldConsent& a, const OrraFieldConsent& b) {
            same(a.researcher, b.researcher);
 }
 
-nlohmann::json toJSON(const OrraFieldConsent& consent) {
-    return {{"participate", consent.participate},
-            {"record", consent.record},
-            {"initials", consent.initials},
-            {"researcher", consent.researcher}};
-}
+nlohmann::json toJSON(const OrraFieldConsent& consent) { return vantrel::json::recordToDOM(consent); }
 
 // MARK: Marker
 
 OrraFieldMarker OrraFieldMarker::fromJSON(const Value& value) {
-    value.requireObject();
-    OrraFieldMarker marker;
-    marker.id = value.requireString("id");
-    marker.atMs = value.requireInt("atMs");
-    marker.label = value.optionalString("label");
-    marker.createdAt = value.requireString("createdAt");
-    marker.linkedItemId = value.optionalString("linkedItemId");
-    marker.linkedNoteId = value.optionalString("linkedNoteId");
-    return marker;
+    return vantrel::json::readRecord<OrraFieldMarker>(value);
 }
 
 bool operator==(const OrraFieldMarker& a, const OrraFieldMarker& b) {
@@ -183,41 +113,24 @@ bool operator==(const OrraFieldMarker& a, const OrraFieldMarker& b) {
            same(a.linkedItemId, b.linkedItemId) && same(a.linkedNoteId, b.linkedNoteId);
 }
 
-nlohmann::json toJSON(const OrraFieldMarker& marker) {
-    nlohmann::json object = {{"id", marker.id}, {"atMs", marker.atMs}, {"createdAt", marker.createdAt}};
-    putOptional(object, "label", marker.label);
-    putOptional(object, "linkedItemId", marker.linkedItemId);
-    putOptional(object, "linkedNoteId", marker.linkedNoteId);
-    return object;
-}
+nlohmann::json toJSON(const OrraFieldMarker& marker) { return vantrel::json::recordToDOM(marker); }
 
 // MARK: Audio attachment
 
 OrraFieldAudioAttachment OrraFieldAudioAttachment::fromJSON(const Value& value) {
-    value.requireObject();
-    return {value.requireString("fileName"), value.requireInt("durationMs"),
-            readList<OrraFieldMarker>(value.require("markers"))};
+    return vantrel::json::readRecord<OrraFieldAudioAttachment>(value);
 }
 
 bool operator==(const OrraFieldAudioAttachment& a, const OrraFieldAudioAttachment& b) {
     return same(a.fileName, b.fileName) && a.durationMs == b.durationMs && a.markers == b.markers;
 }
 
-nlohmann::json toJSON(const OrraFieldAudioAttachment& attachment) {
-    return {{"fileName", attachment.fileName},
-            {"durationMs", attachment.durationMs},
-            {"markers", writeList(attachment.markers)}};
-}
+nlohmann::json toJSON(const OrraFieldAudioAttachment& attachment) { return vantrel::json::recordToDOM(attachment); }
 
 // MARK: Rating
 
 OrraFieldRating OrraFieldRating::fromJSON(const Value& value) {
-    value.requireObject();
-    OrraFieldRating rating{value.requireString("value"), value.requireString("follow"),
-                           value.requireString("disposition"), std::nullopt};
-    if (auto attachment = value.optional("audioAttachment"))
-        rating.audioAttachment = OrraFieldAudioAttachment::fromJSON(*attachment);
-    return rating;
+    return vantrel::json::readRecord<OrraFieldRating>(value);
 }
 
 bool operator==(const OrraFieldRating& a, const OrraFieldRating& b) {
@@ -225,11 +138,7 @@ bool operator==(const OrraFieldRating& a, const OrraFieldRating& b) {
            a.audioAttachment == b.audioAttachment;
 }
 
-nlohmann::json toJSON(const OrraFieldRating& rating) {
-    nlohmann::json object = {{"value", rating.value}, {"follow", rating.follow}, {"disposition", rating.disposition}};
-    if (rating.audioAttachment) object["audioAttachment"] = toJSON(*rating.audioAttachment);
-    return object;
-}
+nlohmann::json toJSON(const OrraFieldRating& rating) { return vantrel::json::recordToDOM(rating); }
 
 // MARK: Media file
 
@@ -238,29 +147,28 @@ OrraSharedBytes::OrraSharedBytes(std::string bytes)
 OrraSharedBytes::OrraSharedBytes(std::string_view bytes) : OrraSharedBytes(std::string(bytes)) {}
 OrraSharedBytes::OrraSharedBytes(const char* bytes) : OrraSharedBytes(std::string(bytes)) {}
 
+OrraSharedBytes OrraMediaBytesJSON::read(const Value& value) {
+    std::optional<std::string> bytes = vantrel::base64::decode(value.asString());
+    if (!bytes) value.fail("is not valid Base64");
+    return std::move(*bytes);
+}
+
+nlohmann::json OrraMediaBytesJSON::toDOM(const OrraSharedBytes& bytes) { return vantrel::base64::encode(bytes.view()); }
+
 OrraFieldMediaFile OrraFieldMediaFile::fromJSON(const Value& value) {
-    value.requireObject();
-    std::string fileName = value.requireString("fileName");
-    const Value data = value.require("data");
-    std::optional<std::string> bytes = vantrel::base64::decode(data.asString());
-    if (!bytes) data.fail("is not valid Base64");
-    return {std::move(fileName), std::move(*bytes)};
+    return vantrel::json::readRecord<OrraFieldMediaFile>(value);
 }
 
 bool operator==(const OrraFieldMediaFile& a, const OrraFieldMediaFile& b) {
     return same(a.fileName, b.fileName) && a.data == b.data;
 }
 
-nlohmann::json toJSON(const OrraFieldMediaFile& file) {
-    return {{"fileName", file.fileName}, {"data", vantrel::base64::encode(file.data.view())}};
-}
+nlohmann::json toJSON(const OrraFieldMediaFile& file) { return vantrel::json::recordToDOM(file); }
 
 // MARK: Artifact
 
 OrraFieldArtifact OrraFieldArtifact::fromJSON(const Value& value) {
-    value.requireObject();
-    return {value.requireString("id"), value.requireString("title"), value.requireString("kind"),
-            value.requireString("note"), value.optionalString("fileName")};
+    return vantrel::json::readRecord<OrraFieldArtifact>(value);
 }
 
 bool operator==(const OrraFieldArtifact& a, const OrraFieldArtifact& b) {
@@ -268,12 +176,7 @@ bool operator==(const OrraFieldArtifact& a, const OrraFieldArtifact& b) {
            same(a.fileName, b.fileName);
 }
 
-nlohmann::json toJSON(const OrraFieldArtifact& artifact) {
-    nlohmann::json object = {
-        {"id", artifact.id}, {"title", artifact.title}, {"kind", artifact.kind}, {"note", artifact.note}};
-    putOptional(object, "fileName", artifact.fileName);
-    return object;
-}
+nlohmann::json toJSON(const OrraFieldArtifact& artifact) { return vantrel::json::recordToDOM(artifact); }
 
 // MARK: Case
 
@@ -288,31 +191,7 @@ OrraFieldCase OrraFieldCase::makeDefault(std::string id, std::chrono::system_clo
     return fieldCase;
 }
 
-OrraFieldCase OrraFieldCase::fromJSON(const Value& value) {
-    value.requireObject();
-    OrraFieldCase fieldCase;
-    fieldCase.id = value.requireString("id");
-    fieldCase.group = textOrEmpty(value, "group");
-    fieldCase.site = textOrEmpty(value, "site");
-    fieldCase.date = textOrEmpty(value, "date");
-    if (auto consent = value.optional("consent")) fieldCase.consent = OrraFieldConsent::fromJSON(*consent);
-    fieldCase.fieldNote = textOrEmpty(value, "fieldNote");
-    fieldCase.exemplarQuote = textOrEmpty(value, "exemplarQuote");
-    fieldCase.integration = textOrEmpty(value, "integration");
-    if (auto artifacts = value.optional("artifacts")) fieldCase.artifacts = readList<OrraFieldArtifact>(*artifacts);
-    if (auto ratings = value.optional("ratings"))
-        fieldCase.ratings = readMap<OrraFieldRating>(*ratings, [](const Value& v) { return OrraFieldRating::fromJSON(v); });
-    if (auto responses = value.optional("openResponses"))
-        fieldCase.openResponses = readMap<std::string>(*responses, [](const Value& v) { return v.asString(); });
-    if (auto attachments = value.optional("standaloneQualAudioAttachments"))
-        fieldCase.standaloneQualAudioAttachments = readMap<OrraFieldAudioAttachment>(
-            *attachments, [](const Value& v) { return OrraFieldAudioAttachment::fromJSON(v); });
-    fieldCase.fieldNoteID = value.optionalString("fieldNoteID");
-    fieldCase.fieldNoteDrawingFileName = value.optionalString("fieldNoteDrawingFileName");
-    if (auto attachment = value.optional("fieldNoteAudioAttachment"))
-        fieldCase.fieldNoteAudioAttachment = OrraFieldAudioAttachment::fromJSON(*attachment);
-    return fieldCase;
-}
+OrraFieldCase OrraFieldCase::fromJSON(const Value& value) { return vantrel::json::readRecord<OrraFieldCase>(value); }
 
 bool operator==(const OrraFieldCase& a, const OrraFieldCase& b) {
     return same(a.id, b.id) && same(a.group, b.group) && same(a.site, b.site) && same(a.date, b.date) &&
@@ -324,26 +203,6 @@ bool operator==(const OrraFieldCase& a, const OrraFieldCase& b) {
            a.fieldNoteAudioAttachment == b.fieldNoteAudioAttachment;
 }
 
-nlohmann::json toJSON(const OrraFieldCase& fieldCase) {
-    nlohmann::json object = {
-        {"id", fieldCase.id},
-        {"group", fieldCase.group},
-        {"site", fieldCase.site},
-        {"date", fieldCase.date},
-        {"consent", toJSON(fieldCase.consent)},
-        {"fieldNote", fieldCase.fieldNote},
-        {"exemplarQuote", fieldCase.exemplarQuote},
-        {"integration", fieldCase.integration},
-        {"artifacts", writeList(fieldCase.artifacts)},
-        {"ratings", writeMap(fieldCase.ratings, [](const OrraFieldRating& r) { return toJSON(r); })},
-        {"openResponses", writeMap(fieldCase.openResponses, [](const std::string& t) { return nlohmann::json(t); })},
-        {"standaloneQualAudioAttachments",
-         writeMap(fieldCase.standaloneQualAudioAttachments, [](const OrraFieldAudioAttachment& a) { return toJSON(a); })},
-    };
-    putOptional(object, "fieldNoteID", fieldCase.fieldNoteID);
-    putOptional(object, "fieldNoteDrawingFileName", fieldCase.fieldNoteDrawingFileName);
-    if (fieldCase.fieldNoteAudioAttachment) object["fieldNoteAudioAttachment"] = toJSON(*fieldCase.fieldNoteAudioAttachment);
-    return object;
-}
+nlohmann::json toJSON(const OrraFieldCase& fieldCase) { return vantrel::json::recordToDOM(fieldCase); }
 
 } // namespace orra

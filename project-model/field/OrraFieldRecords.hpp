@@ -13,7 +13,7 @@
 // which fills defaults for missing or null members. A failure anywhere fails
 // the whole read (vantrel::json::JSONDecodingError naming the key path).
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -40,6 +40,13 @@ struct OrraFieldStudyInfo {
 
     // The study every new field study starts from.
     static OrraFieldStudyInfo makeDefault();
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldStudyInfo;
+        return std::tuple{required("title", &R::title), required("purpose", &R::purpose),
+                          required("consent", &R::consent),
+                          required("onDeviceTranscriptionOnly", &R::onDeviceTranscriptionOnly)};
+    }
     static OrraFieldStudyInfo fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldStudyInfo&, const OrraFieldStudyInfo&);
 };
@@ -55,6 +62,13 @@ struct OrraFieldInstrumentItem {
     // The follow-up prompt is not blank.
     bool isLinked() const;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldInstrumentItem;
+        return std::tuple{required("id", &R::id), required("label", &R::label), required("type", &R::type),
+                          required("follow", &R::follow), required("disposition", &R::disposition),
+                          required("choices", &R::choices)};
+    }
     static OrraFieldInstrumentItem fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldInstrumentItem&, const OrraFieldInstrumentItem&);
 };
@@ -64,6 +78,12 @@ struct OrraFieldPrompt {
     std::string prompt;
     std::string disposition;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldPrompt;
+        return std::tuple{required("id", &R::id), required("prompt", &R::prompt),
+                          required("disposition", &R::disposition)};
+    }
     static OrraFieldPrompt fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldPrompt&, const OrraFieldPrompt&);
 };
@@ -74,6 +94,12 @@ struct OrraFieldConsent {
     std::string initials;
     std::string researcher;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldConsent;
+        return std::tuple{required("participate", &R::participate), required("record", &R::record),
+                          required("initials", &R::initials), required("researcher", &R::researcher)};
+    }
     static OrraFieldConsent fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldConsent&, const OrraFieldConsent&);
 };
@@ -86,6 +112,13 @@ struct OrraFieldMarker {
     std::optional<std::string> linkedItemId;
     std::optional<std::string> linkedNoteId;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldMarker;
+        return std::tuple{required("id", &R::id), required("atMs", &R::atMs), optional("label", &R::label),
+                          required("createdAt", &R::createdAt), optional("linkedItemId", &R::linkedItemId),
+                          optional("linkedNoteId", &R::linkedNoteId)};
+    }
     static OrraFieldMarker fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldMarker&, const OrraFieldMarker&);
 };
@@ -95,6 +128,12 @@ struct OrraFieldAudioAttachment {
     std::int64_t durationMs = 0;
     std::vector<OrraFieldMarker> markers;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldAudioAttachment;
+        return std::tuple{required("fileName", &R::fileName), required("durationMs", &R::durationMs),
+                          required("markers", &R::markers)};
+    }
     static OrraFieldAudioAttachment fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldAudioAttachment&, const OrraFieldAudioAttachment&);
 };
@@ -105,6 +144,12 @@ struct OrraFieldRating {
     std::string disposition;
     std::optional<OrraFieldAudioAttachment> audioAttachment;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldRating;
+        return std::tuple{required("value", &R::value), required("follow", &R::follow),
+                          required("disposition", &R::disposition), optional("audioAttachment", &R::audioAttachment)};
+    }
     static OrraFieldRating fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldRating&, const OrraFieldRating&);
 };
@@ -133,10 +178,21 @@ private:
     std::shared_ptr<const std::string> bytes_;
 };
 
+// Media bytes as stored: one standard Base64 string.
+struct OrraMediaBytesJSON {
+    static OrraSharedBytes read(const vantrel::json::Value& value);
+    static nlohmann::json toDOM(const OrraSharedBytes& bytes);
+};
+
 struct OrraFieldMediaFile {
     std::string fileName;
     OrraSharedBytes data; // the file's bytes
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldMediaFile;
+        return std::tuple{required("fileName", &R::fileName), coded<OrraMediaBytesJSON>("data", &R::data)};
+    }
     static OrraFieldMediaFile fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldMediaFile&, const OrraFieldMediaFile&);
 };
@@ -148,6 +204,12 @@ struct OrraFieldArtifact {
     std::string note;
     std::optional<std::string> fileName;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldArtifact;
+        return std::tuple{required("id", &R::id), required("title", &R::title), required("kind", &R::kind),
+                          required("note", &R::note), optional("fileName", &R::fileName)};
+    }
     static OrraFieldArtifact fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldArtifact&, const OrraFieldArtifact&);
 };
@@ -175,6 +237,19 @@ struct OrraFieldCase {
     static OrraFieldCase makeDefault(std::string id, std::chrono::system_clock::time_point now);
 
     // Tolerant: only "id" is required; other members may be missing or null.
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldCase;
+        return std::tuple{required("id", &R::id), defaulted("group", &R::group), defaulted("site", &R::site),
+                          defaulted("date", &R::date), defaulted("consent", &R::consent),
+                          defaulted("fieldNote", &R::fieldNote), defaulted("exemplarQuote", &R::exemplarQuote),
+                          defaulted("integration", &R::integration), defaulted("artifacts", &R::artifacts),
+                          defaulted("ratings", &R::ratings), defaulted("openResponses", &R::openResponses),
+                          defaulted("standaloneQualAudioAttachments", &R::standaloneQualAudioAttachments),
+                          optional("fieldNoteID", &R::fieldNoteID),
+                          optional("fieldNoteDrawingFileName", &R::fieldNoteDrawingFileName),
+                          optional("fieldNoteAudioAttachment", &R::fieldNoteAudioAttachment)};
+    }
     static OrraFieldCase fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldCase&, const OrraFieldCase&);
 };

@@ -1,6 +1,6 @@
 #include "project-model/field/OrraFieldWorkspace.hpp"
 
-#include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/RecordDOM.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include <cmath>
@@ -26,20 +26,6 @@ bool isBlank(const std::string& text) { return vantrel::text::trimmedView(text).
 const OrraFieldCase* caseAt(const std::vector<OrraFieldCase>& cases, std::int64_t index) {
     if (index < 0 || static_cast<std::uint64_t>(index) >= cases.size()) return nullptr;
     return &cases[static_cast<std::size_t>(index)];
-}
-
-template <typename R> std::vector<R> readList(const Value& array) {
-    std::vector<R> records;
-    const std::size_t count = array.size();
-    records.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) records.push_back(R::fromJSON(array.element(i)));
-    return records;
-}
-
-template <typename R> nlohmann::json writeList(const std::vector<R>& records) {
-    nlohmann::json array = nlohmann::json::array();
-    for (const R& record : records) array.push_back(toJSON(record));
-    return array;
 }
 
 } // namespace
@@ -121,26 +107,21 @@ std::int64_t OrraFieldWorkspace::linkedJointRowCount() const {
 
 OrraFieldWorkspace OrraFieldWorkspace::fromJSON(const Value& value) { return fromJSON(value, system_clock::now()); }
 
+OrraReferenceSecondsJSON::Time OrraReferenceSecondsJSON::read(const Value& value) {
+    if (!value.json().is_number()) value.fail("must be a number");
+    std::optional<Time> time = timeFromReferenceSeconds(value.json().get<double>());
+    if (!time) value.fail("is out of range");
+    return *time;
+}
+
+nlohmann::json OrraReferenceSecondsJSON::toDOM(Time time) { return referenceSeconds(time); }
+
 OrraFieldWorkspace OrraFieldWorkspace::fromJSON(const Value& value, system_clock::time_point now) {
-    value.requireObject();
     OrraFieldWorkspace workspace;
-    workspace.formatVersion = value.optionalInt("formatVersion").value_or(currentVersion);
-    if (auto study = value.optional("study")) workspace.study = OrraFieldStudyInfo::fromJSON(*study);
-    else workspace.study = OrraFieldStudyInfo::makeDefault();
-    if (auto instrument = value.optional("instrument"))
-        workspace.instrument = readList<OrraFieldInstrumentItem>(*instrument);
-    if (auto prompts = value.optional("prompts")) workspace.prompts = readList<OrraFieldPrompt>(*prompts);
-    if (auto cases = value.optional("cases")) workspace.cases = readList<OrraFieldCase>(*cases);
-    else workspace.cases = {OrraFieldCase::makeDefault("P001", now)};
-    workspace.activeCaseIndex = value.optionalInt("activeCaseIndex").value_or(-1);
+    workspace.study = OrraFieldStudyInfo::makeDefault();
+    workspace.cases = {OrraFieldCase::makeDefault("P001", now)};
     workspace.updatedAt = floor<microseconds>(now);
-    if (auto updatedAt = value.optional("updatedAt")) {
-        if (!updatedAt->json().is_number()) updatedAt->fail("must be a number");
-        std::optional<Time> time = timeFromReferenceSeconds(updatedAt->json().get<double>());
-        if (!time) updatedAt->fail("is out of range");
-        workspace.updatedAt = *time;
-    }
-    if (auto mediaFiles = value.optional("mediaFiles")) workspace.mediaFiles = readList<OrraFieldMediaFile>(*mediaFiles);
+    vantrel::json::readFields(value, workspace);
     return workspace;
 }
 
@@ -150,15 +131,6 @@ bool operator==(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b) {
            a.updatedAt == b.updatedAt && a.mediaFiles == b.mediaFiles;
 }
 
-nlohmann::json toJSON(const OrraFieldWorkspace& workspace) {
-    return {{"formatVersion", workspace.formatVersion},
-            {"study", toJSON(workspace.study)},
-            {"instrument", writeList(workspace.instrument)},
-            {"prompts", writeList(workspace.prompts)},
-            {"cases", writeList(workspace.cases)},
-            {"activeCaseIndex", workspace.activeCaseIndex},
-            {"updatedAt", referenceSeconds(workspace.updatedAt)},
-            {"mediaFiles", writeList(workspace.mediaFiles)}};
-}
+nlohmann::json toJSON(const OrraFieldWorkspace& workspace) { return vantrel::json::recordToDOM(workspace); }
 
 } // namespace orra

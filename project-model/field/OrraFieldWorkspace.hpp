@@ -6,7 +6,7 @@
 
 #include "project-model/field/OrraFieldRecords.hpp"
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -16,6 +16,13 @@
 #include <vector>
 
 namespace orra {
+
+// A time as stored: seconds since 2001-01-01 00:00:00 UTC, a JSON number.
+struct OrraReferenceSecondsJSON {
+    using Time = std::chrono::sys_time<std::chrono::microseconds>;
+    static Time read(const vantrel::json::Value& value);
+    static nlohmann::json toDOM(Time time);
+};
 
 struct OrraFieldWorkspace {
     // Held to the microsecond, which the JSON number of seconds carries exactly
@@ -69,6 +76,17 @@ struct OrraFieldWorkspace {
     CollectionProgress collectionProgress(std::int64_t forCaseIndex) const;
     // Case-item pairs with a linked item whose answer and follow-up are both given.
     std::int64_t linkedJointRowCount() const;
+
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldWorkspace;
+        using vantrel::json::Presence;
+        return std::tuple{defaulted("formatVersion", &R::formatVersion), defaulted("study", &R::study),
+                          defaulted("instrument", &R::instrument), defaulted("prompts", &R::prompts),
+                          defaulted("cases", &R::cases), defaulted("activeCaseIndex", &R::activeCaseIndex),
+                          coded<OrraReferenceSecondsJSON>("updatedAt", &R::updatedAt, Presence::defaulted),
+                          defaulted("mediaFiles", &R::mediaFiles)};
+    }
 
     // Tolerant: every member may be missing or null and takes its default
     // (a missing "cases" gives one blank case "P001" dated `now`, a missing

@@ -50,23 +50,30 @@ std::uint32_t crc32(std::string_view data) {
     return static_cast<std::uint32_t>(crc);
 }
 
-std::optional<std::string> packStored(const std::vector<Entry>& entries, std::uint16_t flags) {
+std::optional<StoredLayout> layoutStored(const std::vector<Entry>& entries, std::uint16_t flags) {
     if (entries.size() > maxEntries) return std::nullopt;
     std::uint64_t localBytes = 0;
+    std::uint64_t headerBytes = 0;
     std::uint64_t centralBytes = 0;
     for (const Entry& entry : entries) {
         if (entry.name.size() > maxNameBytes) return std::nullopt;
         localBytes += localHeaderSize + entry.name.size() + entry.data.size();
+        headerBytes += localHeaderSize + entry.name.size();
         centralBytes += centralHeaderSize + entry.name.size();
         // The running offset of the next record, and at the end that of the
         // central directory, must fit 32 bits.
         if (localBytes > maxArchiveOffset) return std::nullopt;
     }
 
-    std::string out;
-    out.reserve(localBytes + centralBytes + endRecordSize);
+    // The local headers one after the other, then the central directory and
+    // the end record; each entry's bytes go between its header and the next.
+    StoredLayout layout;
+    std::string& out = layout.records_;
+    out.reserve(headerBytes + centralBytes + endRecordSize);
     std::string central;
     central.reserve(centralBytes);
+    layout.headerEnds_.reserve(entries.size());
+    layout.data_.reserve(entries.size());
     std::uint32_t offset = 0;
     for (const Entry& entry : entries) {
         const std::uint32_t crc = crc32(entry.data);
@@ -76,7 +83,8 @@ std::optional<std::string> packStored(const std::vector<Entry>& entries, std::ui
         le32(out, 0x04034B50);
         commonFields(out, flags, crc, size, nameLength);
         out += entry.name;
-        out += entry.data;
+        layout.headerEnds_.push_back(out.size());
+        layout.data_.push_back(entry.data);
 
         le32(central, 0x02014B50);
         le16(central, versionNeeded); // made by
@@ -100,6 +108,33 @@ std::optional<std::string> packStored(const std::vector<Entry>& entries, std::ui
     le32(out, static_cast<std::uint32_t>(central.size()));
     le32(out, offset);
     le16(out, 0); // comment
+
+    return layout;
+}
+
+std::vector<std::string_view> StoredLayout::pieces() const {
+    const std::string_view records = records_;
+    std::vector<std::string_view> pieces;
+    pieces.reserve(2 * data_.size() + 1);
+    std::size_t headerStart = 0;
+    for (std::size_t i = 0; i < data_.size(); ++i) {
+        pieces.push_back(records.substr(headerStart, headerEnds_[i] - headerStart));
+        pieces.push_back(data_[i]);
+        headerStart = headerEnds_[i];
+    }
+    pieces.push_back(records.substr(headerStart)); // the central directory and the end record
+    return pieces;
+}
+
+std::optional<std::string> packStored(const std::vector<Entry>& entries, std::uint16_t flags) {
+    const std::optional<StoredLayout> layout = layoutStored(entries, flags);
+    if (!layout) return std::nullopt;
+    const std::vector<std::string_view> pieces = layout->pieces();
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    std::string out;
+    out.reserve(size);
+    for (std::string_view piece : pieces) out += piece;
     return out;
 }
 

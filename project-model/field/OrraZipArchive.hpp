@@ -26,11 +26,29 @@ inline constexpr std::uint64_t maxArchiveOffset = 0xFFFFFFFFu;
 // The ZIP format's CRC-32 of the bytes (zlib's).
 std::uint32_t crc32(std::string_view data);
 
-// The whole archive: every entry stored (method 0, zero time and date, the
-// given general-purpose flags: 0, or 0x0800 for names declared UTF-8), in
-// list order, then the central directory and the end record.
-// Absent when the input does not fit the format's fields (more than 65,535
-// entries, a name over 65,535 bytes, or local records reaching past 4 GiB).
+// A stored archive laid out without copying the entries' bytes: its headers,
+// names and directory in a buffer of its own, and the pieces that make the
+// archive when written one after the other (views into that buffer and into
+// the entries, which must outlive it).
+class StoredLayout {
+public:
+    std::vector<std::string_view> pieces() const;
+
+private:
+    friend std::optional<StoredLayout> layoutStored(const std::vector<Entry>& entries, std::uint16_t flags);
+    std::string records_;                // the local headers, then the directory and end record
+    std::vector<std::size_t> headerEnds_; // where each entry's local header ends in records_
+    std::vector<std::string_view> data_; // each entry's bytes
+};
+
+// The archive: every entry stored (method 0, zero time and date, the given
+// general-purpose flags: 0, or 0x0800 for names declared UTF-8), in list
+// order, then the central directory and the end record. Absent when the input
+// does not fit the format's fields (more than 65,535 entries, a name over
+// 65,535 bytes, or local records reaching past 4 GiB).
+std::optional<StoredLayout> layoutStored(const std::vector<Entry>& entries, std::uint16_t flags = 0);
+
+// The same archive in one buffer.
 std::optional<std::string> packStored(const std::vector<Entry>& entries, std::uint16_t flags = 0);
 
 // The bytes of the first entry named `name` (byte for byte). Stored entries

@@ -550,12 +550,13 @@ void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::pa
         const auto folder = folders.find(name);
         entries.push_back({(folder == folders.end() ? std::string("media/") : folder->second) + std::string(name), file.data});
     }
-    const std::optional<std::string> archive = OrraZipArchive::packStored(entries);
+    // The media bytes go from the workspace straight to the file.
+    const std::optional<OrraZipArchive::StoredLayout> archive = OrraZipArchive::layoutStored(entries);
     if (!archive)
         throw VorraFieldArchiveError::writeFailed(
             "The package is too large for its format (at most 65,535 files, 4 GB in all).");
     try {
-        vantrel::Files::writeAtomically(to, *archive);
+        vantrel::Files::writeAtomically(to, archive->pieces());
     } catch (const vantrel::FileWriteError& error) {
         throw VorraFieldArchiveError::writeFailed(error.what());
     }

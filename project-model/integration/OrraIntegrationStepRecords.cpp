@@ -3,42 +3,22 @@
 #include "VantrelCore/support/Text.hpp"
 #include "project-model/integration/OrraIntegrationJSON.hpp"
 
+#include "VantrelCore/support/RecordDOM.hpp"
+
 namespace orra {
 
 namespace integration_json {
 
 bool sameText(const std::string& a, const std::string& b) { return vantrel::text::canonicallyEqual(a, b); }
 
-nlohmann::json uuids(const std::vector<vantrel::UUID>& ids) {
-    nlohmann::json array = nlohmann::json::array();
-    for (const vantrel::UUID& id : ids) array.push_back(id.text());
-    return array;
-}
-
-std::vector<vantrel::UUID> readUUIDs(const vantrel::json::Value& array) {
-    array.requireArray();
-    std::vector<vantrel::UUID> ids;
-    ids.reserve(array.size());
-    for (std::size_t i = 0; i < array.size(); ++i) ids.push_back(array.element(i).asUUID());
-    return ids;
-}
-
-void putOptionalUUID(nlohmann::json& object, const char* key, const std::optional<vantrel::UUID>& id) {
-    if (id) object[key] = id->text();
-}
-
 } // namespace integration_json
 
-using integration_json::readUUIDs;
 using integration_json::sameText;
 
 // ---- findings to explain
 
 OrraQuantResultToExplain OrraQuantResultToExplain::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    return {value.requireUUID("id"),           value.requireString("title"),
-            value.requireString("variableName"), value.requireString("findingSummary"),
-            value.requireString("priority"),     value.requireBool("selectedForFollowUp")};
+    return vantrel::json::readRecord<OrraQuantResultToExplain>(value);
 }
 
 bool operator==(const OrraQuantResultToExplain& a, const OrraQuantResultToExplain& b) {
@@ -47,25 +27,12 @@ bool operator==(const OrraQuantResultToExplain& a, const OrraQuantResultToExplai
            a.selectedForFollowUp == b.selectedForFollowUp;
 }
 
-nlohmann::json toJSON(const OrraQuantResultToExplain& r) {
-    return {{"id", r.id.text()},
-            {"title", r.title},
-            {"variableName", r.variableName},
-            {"findingSummary", r.findingSummary},
-            {"priority", r.priority},
-            {"selectedForFollowUp", r.selectedForFollowUp}};
-}
+nlohmann::json toJSON(const OrraQuantResultToExplain& r) { return vantrel::json::recordToDOM(r); }
 
 // ---- sampling plan
 
 OrraQualSamplingPlan OrraQualSamplingPlan::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraQualSamplingPlan plan;
-    plan.strategy = value.requireString("strategy");
-    plan.rationale = value.requireString("rationale");
-    plan.targetCases = value.requireString("targetCases");
-    plan.linkedResultIDs = readUUIDs(value.require("linkedResultIDs"));
-    return plan;
+    return vantrel::json::readRecord<OrraQualSamplingPlan>(value);
 }
 
 bool operator==(const OrraQualSamplingPlan& a, const OrraQualSamplingPlan& b) {
@@ -73,23 +40,12 @@ bool operator==(const OrraQualSamplingPlan& a, const OrraQualSamplingPlan& b) {
            sameText(a.targetCases, b.targetCases) && a.linkedResultIDs == b.linkedResultIDs;
 }
 
-nlohmann::json toJSON(const OrraQualSamplingPlan& r) {
-    return {{"strategy", r.strategy},
-            {"rationale", r.rationale},
-            {"targetCases", r.targetCases},
-            {"linkedResultIDs", integration_json::uuids(r.linkedResultIDs)}};
-}
+nlohmann::json toJSON(const OrraQualSamplingPlan& r) { return vantrel::json::recordToDOM(r); }
 
 // ---- strand links
 
 OrraStrandLink OrraStrandLink::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraStrandLink link;
-    link.id = value.requireUUID("id");
-    link.quantLabel = value.requireString("quantLabel");
-    link.qualThemeID = value.optionalUUID("qualThemeID");
-    link.explanation = value.requireString("explanation");
-    return link;
+    return vantrel::json::readRecord<OrraStrandLink>(value);
 }
 
 bool operator==(const OrraStrandLink& a, const OrraStrandLink& b) {
@@ -97,23 +53,12 @@ bool operator==(const OrraStrandLink& a, const OrraStrandLink& b) {
            sameText(a.explanation, b.explanation);
 }
 
-nlohmann::json toJSON(const OrraStrandLink& r) {
-    nlohmann::json object{{"id", r.id.text()}, {"quantLabel", r.quantLabel}, {"explanation", r.explanation}};
-    integration_json::putOptionalUUID(object, "qualThemeID", r.qualThemeID);
-    return object;
-}
+nlohmann::json toJSON(const OrraStrandLink& r) { return vantrel::json::recordToDOM(r); }
 
 // ---- measures proposed from themes
 
 OrraThemeToMeasure OrraThemeToMeasure::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraThemeToMeasure measure;
-    measure.id = value.requireUUID("id");
-    measure.themeID = value.optionalUUID("themeID");
-    measure.proposedVariable = value.requireString("proposedVariable");
-    measure.operationalDefinition = value.requireString("operationalDefinition");
-    measure.items = value.requireString("items");
-    return measure;
+    return vantrel::json::readRecord<OrraThemeToMeasure>(value);
 }
 
 bool operator==(const OrraThemeToMeasure& a, const OrraThemeToMeasure& b) {
@@ -121,26 +66,12 @@ bool operator==(const OrraThemeToMeasure& a, const OrraThemeToMeasure& b) {
            sameText(a.operationalDefinition, b.operationalDefinition) && sameText(a.items, b.items);
 }
 
-nlohmann::json toJSON(const OrraThemeToMeasure& r) {
-    nlohmann::json object{{"id", r.id.text()},
-                          {"proposedVariable", r.proposedVariable},
-                          {"operationalDefinition", r.operationalDefinition},
-                          {"items", r.items}};
-    integration_json::putOptionalUUID(object, "themeID", r.themeID);
-    return object;
-}
+nlohmann::json toJSON(const OrraThemeToMeasure& r) { return vantrel::json::recordToDOM(r); }
 
 // ---- merge-compare rows
 
 OrraMergeCompareRow OrraMergeCompareRow::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraMergeCompareRow row;
-    row.id = value.requireUUID("id");
-    row.themeID = value.optionalUUID("themeID");
-    row.quantSummary = value.requireString("quantSummary");
-    row.qualSummary = value.requireString("qualSummary");
-    row.comparison = value.requireString("comparison");
-    return row;
+    return vantrel::json::readRecord<OrraMergeCompareRow>(value);
 }
 
 bool operator==(const OrraMergeCompareRow& a, const OrraMergeCompareRow& b) {
@@ -148,26 +79,12 @@ bool operator==(const OrraMergeCompareRow& a, const OrraMergeCompareRow& b) {
            sameText(a.qualSummary, b.qualSummary) && sameText(a.comparison, b.comparison);
 }
 
-nlohmann::json toJSON(const OrraMergeCompareRow& r) {
-    nlohmann::json object{{"id", r.id.text()},
-                          {"quantSummary", r.quantSummary},
-                          {"qualSummary", r.qualSummary},
-                          {"comparison", r.comparison}};
-    integration_json::putOptionalUUID(object, "themeID", r.themeID);
-    return object;
-}
+nlohmann::json toJSON(const OrraMergeCompareRow& r) { return vantrel::json::recordToDOM(r); }
 
 // ---- contextual lens reviews
 
 OrraContextualLensReview OrraContextualLensReview::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraContextualLensReview review;
-    review.id = value.requireUUID("id");
-    review.themeID = value.optionalUUID("themeID");
-    review.context = value.requireString("context");
-    review.voice = value.requireString("voice");
-    review.consequences = value.requireString("consequences");
-    return review;
+    return vantrel::json::readRecord<OrraContextualLensReview>(value);
 }
 
 bool operator==(const OrraContextualLensReview& a, const OrraContextualLensReview& b) {
@@ -175,19 +92,12 @@ bool operator==(const OrraContextualLensReview& a, const OrraContextualLensRevie
            sameText(a.consequences, b.consequences);
 }
 
-nlohmann::json toJSON(const OrraContextualLensReview& r) {
-    nlohmann::json object{
-        {"id", r.id.text()}, {"context", r.context}, {"voice", r.voice}, {"consequences", r.consequences}};
-    integration_json::putOptionalUUID(object, "themeID", r.themeID);
-    return object;
-}
+nlohmann::json toJSON(const OrraContextualLensReview& r) { return vantrel::json::recordToDOM(r); }
 
 // ---- meta-inferences
 
 OrraMetaInference OrraMetaInference::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    return {value.requireUUID("id"), value.requireString("title"), value.requireString("inference"),
-            value.requireString("supportingEvidence")};
+    return vantrel::json::readRecord<OrraMetaInference>(value);
 }
 
 bool operator==(const OrraMetaInference& a, const OrraMetaInference& b) {
@@ -195,24 +105,12 @@ bool operator==(const OrraMetaInference& a, const OrraMetaInference& b) {
            sameText(a.supportingEvidence, b.supportingEvidence);
 }
 
-nlohmann::json toJSON(const OrraMetaInference& r) {
-    return {{"id", r.id.text()},
-            {"title", r.title},
-            {"inference", r.inference},
-            {"supportingEvidence", r.supportingEvidence}};
-}
+nlohmann::json toJSON(const OrraMetaInference& r) { return vantrel::json::recordToDOM(r); }
 
 // ---- evidence strength review
 
 OrraEvidenceStrengthReview OrraEvidenceStrengthReview::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraEvidenceStrengthReview review;
-    review.overallRating = value.requireInt("overallRating");
-    review.quantStrength = value.requireString("quantStrength");
-    review.qualStrength = value.requireString("qualStrength");
-    review.integrationStrength = value.requireString("integrationStrength");
-    review.limitations = value.requireString("limitations");
-    return review;
+    return vantrel::json::readRecord<OrraEvidenceStrengthReview>(value);
 }
 
 bool operator==(const OrraEvidenceStrengthReview& a, const OrraEvidenceStrengthReview& b) {
@@ -221,12 +119,6 @@ bool operator==(const OrraEvidenceStrengthReview& a, const OrraEvidenceStrengthR
            sameText(a.limitations, b.limitations);
 }
 
-nlohmann::json toJSON(const OrraEvidenceStrengthReview& r) {
-    return {{"overallRating", r.overallRating},
-            {"quantStrength", r.quantStrength},
-            {"qualStrength", r.qualStrength},
-            {"integrationStrength", r.integrationStrength},
-            {"limitations", r.limitations}};
-}
+nlohmann::json toJSON(const OrraEvidenceStrengthReview& r) { return vantrel::json::recordToDOM(r); }
 
 } // namespace orra

@@ -11,7 +11,7 @@
 // id may be missing or null (absent) and is left out when absent.
 // Equality compares texts under canonical equivalence.
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -31,6 +31,13 @@ struct OrraQuantResultToExplain {
     std::string priority;       // "high", "medium", "low" by convention
     bool selectedForFollowUp = false;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQuantResultToExplain;
+        return std::tuple{required("id", &R::id), required("title", &R::title),
+                          required("variableName", &R::variableName), required("findingSummary", &R::findingSummary),
+                          required("priority", &R::priority), required("selectedForFollowUp", &R::selectedForFollowUp)};
+    }
     static OrraQuantResultToExplain fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraQuantResultToExplain&, const OrraQuantResultToExplain&);
 };
@@ -41,6 +48,12 @@ struct OrraQualSamplingPlan {
     std::string targetCases;
     std::vector<vantrel::UUID> linkedResultIDs; // in the order they were linked
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualSamplingPlan;
+        return std::tuple{required("strategy", &R::strategy), required("rationale", &R::rationale),
+                          required("targetCases", &R::targetCases), required("linkedResultIDs", &R::linkedResultIDs)};
+    }
     static OrraQualSamplingPlan fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraQualSamplingPlan&, const OrraQualSamplingPlan&);
 };
@@ -51,6 +64,12 @@ struct OrraStrandLink {
     std::optional<vantrel::UUID> qualThemeID;
     std::string explanation;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraStrandLink;
+        return std::tuple{required("id", &R::id), required("quantLabel", &R::quantLabel),
+                          optional("qualThemeID", &R::qualThemeID), required("explanation", &R::explanation)};
+    }
     static OrraStrandLink fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraStrandLink&, const OrraStrandLink&);
 };
@@ -62,6 +81,13 @@ struct OrraThemeToMeasure {
     std::string operationalDefinition;
     std::string items; // one draft item per line, kept as one text
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraThemeToMeasure;
+        return std::tuple{required("id", &R::id), optional("themeID", &R::themeID),
+                          required("proposedVariable", &R::proposedVariable),
+                          required("operationalDefinition", &R::operationalDefinition), required("items", &R::items)};
+    }
     static OrraThemeToMeasure fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraThemeToMeasure&, const OrraThemeToMeasure&);
 };
@@ -73,6 +99,13 @@ struct OrraMergeCompareRow {
     std::string qualSummary;
     std::string comparison; // "align", "partial", "tension" by convention
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraMergeCompareRow;
+        return std::tuple{required("id", &R::id), optional("themeID", &R::themeID),
+                          required("quantSummary", &R::quantSummary), required("qualSummary", &R::qualSummary),
+                          required("comparison", &R::comparison)};
+    }
     static OrraMergeCompareRow fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraMergeCompareRow&, const OrraMergeCompareRow&);
 };
@@ -84,6 +117,12 @@ struct OrraContextualLensReview {
     std::string voice;
     std::string consequences;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraContextualLensReview;
+        return std::tuple{required("id", &R::id), optional("themeID", &R::themeID), required("context", &R::context),
+                          required("voice", &R::voice), required("consequences", &R::consequences)};
+    }
     static OrraContextualLensReview fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraContextualLensReview&, const OrraContextualLensReview&);
 };
@@ -94,6 +133,12 @@ struct OrraMetaInference {
     std::string inference;
     std::string supportingEvidence;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraMetaInference;
+        return std::tuple{required("id", &R::id), required("title", &R::title), required("inference", &R::inference),
+                          required("supportingEvidence", &R::supportingEvidence)};
+    }
     static OrraMetaInference fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraMetaInference&, const OrraMetaInference&);
 };
@@ -105,6 +150,14 @@ struct OrraEvidenceStrengthReview {
     std::string integrationStrength;
     std::string limitations;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraEvidenceStrengthReview;
+        return std::tuple{required("overallRating", &R::overallRating), required("quantStrength", &R::quantStrength),
+                          required("qualStrength", &R::qualStrength),
+                          required("integrationStrength", &R::integrationStrength),
+                          required("limitations", &R::limitations)};
+    }
     static OrraEvidenceStrengthReview fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraEvidenceStrengthReview&, const OrraEvidenceStrengthReview&);
 };

@@ -1,6 +1,6 @@
 #include "project-model/integration/OrraIntegrationWorkspace.hpp"
 
-#include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/RecordDOM.hpp"
 #include "project-model/integration/OrraIntegrationJSON.hpp"
 
 namespace orra {
@@ -10,16 +10,6 @@ constexpr std::string_view kRecord = "integration workspace";
 
 std::chrono::sys_seconds currentTime() {
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-}
-
-// Reads the key with `read` when present; a missing or null key keeps `target`.
-template <typename T, typename Read>
-void readOptional(const vantrel::json::Value& object, std::string_view key, T& target, Read read) {
-    if (std::optional<vantrel::json::Value> member = object.optional(key)) target = read(*member);
-}
-
-template <typename R> auto listReader() {
-    return [](const vantrel::json::Value& v) { return integration_json::readList<R>(v); };
 }
 
 } // namespace
@@ -59,28 +49,9 @@ OrraIntegrationWorkspace OrraIntegrationWorkspace::fromJSON(const vantrel::json:
 
 OrraIntegrationWorkspace OrraIntegrationWorkspace::fromJSON(const vantrel::json::Value& value,
                                                             std::chrono::sys_seconds now) {
-    using vantrel::json::Value;
-    value.requireObject();
     OrraIntegrationWorkspace w;
     w.updatedAt = now;
-    readOptional(value, "formatVersion", w.formatVersion, [](const Value& v) { return v.asInt(); });
-    readOptional(value, "jointDisplays", w.jointDisplays, listReader<OrraJointDisplay>());
-    readOptional(value, "convergenceNotes", w.convergenceNotes, listReader<OrraConvergenceNote>());
-    readOptional(value, "rigorItems", w.rigorItems, listReader<OrraRigorChecklistItem>());
-    readOptional(value, "integrationNarrative", w.integrationNarrative, [](const Value& v) { return v.asString(); });
-    readOptional(value, "selectedJointDisplayID", w.selectedJointDisplayID,
-                 [](const Value& v) { return std::optional<vantrel::UUID>(v.asUUID()); });
-    readOptional(value, "quantResultsToExplain", w.quantResultsToExplain, listReader<OrraQuantResultToExplain>());
-    readOptional(value, "qualSamplingPlan", w.qualSamplingPlan,
-                 [](const Value& v) { return OrraQualSamplingPlan::fromJSON(v); });
-    readOptional(value, "quantToQualLinks", w.quantToQualLinks, listReader<OrraStrandLink>());
-    readOptional(value, "qualToQuantMeasures", w.qualToQuantMeasures, listReader<OrraThemeToMeasure>());
-    readOptional(value, "mergeCompareRows", w.mergeCompareRows, listReader<OrraMergeCompareRow>());
-    readOptional(value, "contextualLensReviews", w.contextualLensReviews, listReader<OrraContextualLensReview>());
-    readOptional(value, "metaInferences", w.metaInferences, listReader<OrraMetaInference>());
-    readOptional(value, "evidenceStrength", w.evidenceStrength,
-                 [](const Value& v) { return OrraEvidenceStrengthReview::fromJSON(v); });
-    readOptional(value, "updatedAt", w.updatedAt, [](const Value& v) { return v.asDate(); });
+    vantrel::json::readFields(value, w);
     return w;
 }
 
@@ -89,25 +60,7 @@ OrraIntegrationWorkspace OrraIntegrationWorkspace::decode(std::string_view bytes
     return fromJSON(vantrel::json::Value(json, kRecord));
 }
 
-nlohmann::json toJSON(const OrraIntegrationWorkspace& w) {
-    using integration_json::listJSON;
-    nlohmann::json object{{"formatVersion", w.formatVersion},
-                          {"jointDisplays", listJSON(w.jointDisplays)},
-                          {"convergenceNotes", listJSON(w.convergenceNotes)},
-                          {"rigorItems", listJSON(w.rigorItems)},
-                          {"integrationNarrative", w.integrationNarrative},
-                          {"quantResultsToExplain", listJSON(w.quantResultsToExplain)},
-                          {"qualSamplingPlan", toJSON(w.qualSamplingPlan)},
-                          {"quantToQualLinks", listJSON(w.quantToQualLinks)},
-                          {"qualToQuantMeasures", listJSON(w.qualToQuantMeasures)},
-                          {"mergeCompareRows", listJSON(w.mergeCompareRows)},
-                          {"contextualLensReviews", listJSON(w.contextualLensReviews)},
-                          {"metaInferences", listJSON(w.metaInferences)},
-                          {"evidenceStrength", toJSON(w.evidenceStrength)},
-                          {"updatedAt", vantrel::ISODate::text(w.updatedAt)}};
-    integration_json::putOptionalUUID(object, "selectedJointDisplayID", w.selectedJointDisplayID);
-    return object;
-}
+nlohmann::json toJSON(const OrraIntegrationWorkspace& w) { return vantrel::json::recordToDOM(w); }
 
 namespace OrraIntegrationWorkspaceStore {
 

@@ -9,7 +9,7 @@
 #include "project-model/integration/OrraJointDisplay.hpp"
 #include "project-model/package/AreaFile.hpp"
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -48,6 +48,22 @@ struct OrraIntegrationWorkspace {
     // The default workspace, updated now.
     static OrraIntegrationWorkspace makeDefault();
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraIntegrationWorkspace;
+        return std::tuple{defaulted("formatVersion", &R::formatVersion), defaulted("jointDisplays", &R::jointDisplays),
+                          defaulted("convergenceNotes", &R::convergenceNotes), defaulted("rigorItems", &R::rigorItems),
+                          defaulted("integrationNarrative", &R::integrationNarrative),
+                          optional("selectedJointDisplayID", &R::selectedJointDisplayID),
+                          defaulted("quantResultsToExplain", &R::quantResultsToExplain),
+                          defaulted("qualSamplingPlan", &R::qualSamplingPlan),
+                          defaulted("quantToQualLinks", &R::quantToQualLinks),
+                          defaulted("qualToQuantMeasures", &R::qualToQuantMeasures),
+                          defaulted("mergeCompareRows", &R::mergeCompareRows),
+                          defaulted("contextualLensReviews", &R::contextualLensReviews),
+                          defaulted("metaInferences", &R::metaInferences),
+                          defaulted("evidenceStrength", &R::evidenceStrength), defaulted("updatedAt", &R::updatedAt)};
+    }
     // Missing or null keys take the defaults ("updatedAt": the current time).
     static OrraIntegrationWorkspace fromJSON(const vantrel::json::Value& value);
     static OrraIntegrationWorkspace fromJSON(const vantrel::json::Value& value, std::chrono::sys_seconds now);

@@ -2,18 +2,14 @@
 
 #include "project-model/integration/OrraIntegrationStepRecords.hpp"
 
-#include "VantrelCore/support/ISODate.hpp"
-#include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/RecordDOM.hpp"
 #include "project-model/integration/OrraIntegrationJSON.hpp"
 
 namespace orra {
-namespace {
 
-using integration_json::readList;
-using integration_json::readUUIDs;
 using integration_json::sameText;
 
-std::map<vantrel::UUID, std::int64_t> readThemeCounts(const vantrel::json::Value& array) {
+std::map<vantrel::UUID, std::int64_t> OrraThemeCountsJSON::read(const vantrel::json::Value& array) {
     array.requireArray();
     const std::size_t size = array.size();
     if (size % 2 != 0) array.fail("must alternate theme ids and counts");
@@ -25,7 +21,7 @@ std::map<vantrel::UUID, std::int64_t> readThemeCounts(const vantrel::json::Value
     return counts;
 }
 
-nlohmann::json themeCountsJSON(const std::map<vantrel::UUID, std::int64_t>& counts) {
+nlohmann::json OrraThemeCountsJSON::toDOM(const std::map<vantrel::UUID, std::int64_t>& counts) {
     nlohmann::json array = nlohmann::json::array();
     for (const auto& [id, count] : counts) {
         array.push_back(id.text());
@@ -33,8 +29,6 @@ nlohmann::json themeCountsJSON(const std::map<vantrel::UUID, std::int64_t>& coun
     }
     return array;
 }
-
-} // namespace
 
 std::string_view detail(OrraConvergenceType type) {
     switch (type) {
@@ -50,16 +44,7 @@ std::string_view detail(OrraConvergenceType type) {
 // ---- joint display rows
 
 OrraJointDisplayRow OrraJointDisplayRow::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraJointDisplayRow row;
-    row.id = value.requireUUID("id");
-    row.groupLabel = value.requireString("groupLabel");
-    row.quantMean = value.optionalNumber("quantMean");
-    row.quantSD = value.optionalNumber("quantSD");
-    row.quantN = value.requireInt("quantN");
-    row.themeCounts = readThemeCounts(value.require("themeCounts"));
-    row.narrative = value.requireString("narrative");
-    return row;
+    return vantrel::json::readRecord<OrraJointDisplayRow>(value);
 }
 
 bool operator==(const OrraJointDisplayRow& a, const OrraJointDisplayRow& b) {
@@ -68,31 +53,12 @@ bool operator==(const OrraJointDisplayRow& a, const OrraJointDisplayRow& b) {
            sameText(a.narrative, b.narrative);
 }
 
-nlohmann::json toJSON(const OrraJointDisplayRow& r) {
-    nlohmann::json object{{"id", r.id.text()},
-                          {"groupLabel", r.groupLabel},
-                          {"quantN", r.quantN},
-                          {"themeCounts", themeCountsJSON(r.themeCounts)},
-                          {"narrative", r.narrative}};
-    vantrel::json::putOptionalNumber(object, "quantMean", r.quantMean);
-    vantrel::json::putOptionalNumber(object, "quantSD", r.quantSD);
-    return object;
-}
+nlohmann::json toJSON(const OrraJointDisplayRow& r) { return vantrel::json::recordToDOM(r); }
 
 // ---- joint displays
 
 OrraJointDisplay OrraJointDisplay::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraJointDisplay display;
-    display.id = value.requireUUID("id");
-    display.title = value.requireString("title");
-    display.groupVariableName = value.requireString("groupVariableName");
-    display.outcomeVariableName = value.requireString("outcomeVariableName");
-    display.qualThemeIDs = readUUIDs(value.require("qualThemeIDs"));
-    display.rows = readList<OrraJointDisplayRow>(value.require("rows"));
-    display.summaryNarrative = value.requireString("summaryNarrative");
-    display.updatedAt = value.requireDate("updatedAt");
-    return display;
+    return vantrel::json::readRecord<OrraJointDisplay>(value);
 }
 
 bool operator==(const OrraJointDisplay& a, const OrraJointDisplay& b) {
@@ -101,32 +67,12 @@ bool operator==(const OrraJointDisplay& a, const OrraJointDisplay& b) {
            a.rows == b.rows && sameText(a.summaryNarrative, b.summaryNarrative) && a.updatedAt == b.updatedAt;
 }
 
-nlohmann::json toJSON(const OrraJointDisplay& r) {
-    return {{"id", r.id.text()},
-            {"title", r.title},
-            {"groupVariableName", r.groupVariableName},
-            {"outcomeVariableName", r.outcomeVariableName},
-            {"qualThemeIDs", integration_json::uuids(r.qualThemeIDs)},
-            {"rows", integration_json::listJSON(r.rows)},
-            {"summaryNarrative", r.summaryNarrative},
-            {"updatedAt", vantrel::ISODate::text(r.updatedAt)}};
-}
+nlohmann::json toJSON(const OrraJointDisplay& r) { return vantrel::json::recordToDOM(r); }
 
 // ---- convergence notes
 
 OrraConvergenceNote OrraConvergenceNote::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraConvergenceNote note;
-    note.id = value.requireUUID("id");
-    note.title = value.requireString("title");
-    note.themeID = value.optionalUUID("themeID");
-    note.codeIDs = readUUIDs(value.require("codeIDs"));
-    note.convergenceType = value.requireEnum<OrraConvergenceType>("convergenceType");
-    note.quantEvidence = value.requireString("quantEvidence");
-    note.qualEvidence = value.requireString("qualEvidence");
-    note.metaInference = value.requireString("metaInference");
-    note.createdAt = value.requireDate("createdAt");
-    return note;
+    return vantrel::json::readRecord<OrraConvergenceNote>(value);
 }
 
 bool operator==(const OrraConvergenceNote& a, const OrraConvergenceNote& b) {
@@ -136,29 +82,12 @@ bool operator==(const OrraConvergenceNote& a, const OrraConvergenceNote& b) {
            a.createdAt == b.createdAt;
 }
 
-nlohmann::json toJSON(const OrraConvergenceNote& r) {
-    nlohmann::json object{{"id", r.id.text()},
-                          {"title", r.title},
-                          {"codeIDs", integration_json::uuids(r.codeIDs)},
-                          {"convergenceType", rawValue(r.convergenceType)},
-                          {"quantEvidence", r.quantEvidence},
-                          {"qualEvidence", r.qualEvidence},
-                          {"metaInference", r.metaInference},
-                          {"createdAt", vantrel::ISODate::text(r.createdAt)}};
-    integration_json::putOptionalUUID(object, "themeID", r.themeID);
-    return object;
-}
+nlohmann::json toJSON(const OrraConvergenceNote& r) { return vantrel::json::recordToDOM(r); }
 
 // ---- rigor checklist
 
 OrraRigorChecklistItem OrraRigorChecklistItem::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraRigorChecklistItem item;
-    item.id = value.requireString("id");
-    item.label = value.requireString("label");
-    item.isComplete = value.requireBool("isComplete");
-    item.notes = value.requireString("notes");
-    return item;
+    return vantrel::json::readRecord<OrraRigorChecklistItem>(value);
 }
 
 bool operator==(const OrraRigorChecklistItem& a, const OrraRigorChecklistItem& b) {
@@ -166,8 +95,6 @@ bool operator==(const OrraRigorChecklistItem& a, const OrraRigorChecklistItem& b
            sameText(a.notes, b.notes);
 }
 
-nlohmann::json toJSON(const OrraRigorChecklistItem& r) {
-    return {{"id", r.id}, {"label", r.label}, {"isComplete", r.isComplete}, {"notes", r.notes}};
-}
+nlohmann::json toJSON(const OrraRigorChecklistItem& r) { return vantrel::json::recordToDOM(r); }
 
 } // namespace orra

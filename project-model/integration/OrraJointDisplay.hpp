@@ -9,7 +9,7 @@
 // for non-finite numbers ("Infinity", "-Infinity", "NaN") and read back as the
 // number, so a stray value never makes the whole workspace unsavable.
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -53,6 +53,13 @@ inline std::string_view label(OrraConvergenceType type) { return displayName(typ
 // One line of guidance for the chosen type.
 std::string_view detail(OrraConvergenceType type);
 
+// A row's theme counts as stored: an array alternating the id text and its
+// count; a repeated id on reading keeps the later count.
+struct OrraThemeCountsJSON {
+    static std::map<vantrel::UUID, std::int64_t> read(const vantrel::json::Value& array);
+    static nlohmann::json toDOM(const std::map<vantrel::UUID, std::int64_t>& counts);
+};
+
 struct OrraJointDisplayRow {
     vantrel::UUID id; // new at every build
     std::string groupLabel;
@@ -64,6 +71,14 @@ struct OrraJointDisplayRow {
     std::map<vantrel::UUID, std::int64_t> themeCounts;
     std::string narrative;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraJointDisplayRow;
+        return std::tuple{required("id", &R::id), required("groupLabel", &R::groupLabel),
+                          optional("quantMean", &R::quantMean), optional("quantSD", &R::quantSD),
+                          required("quantN", &R::quantN), coded<OrraThemeCountsJSON>("themeCounts", &R::themeCounts),
+                          required("narrative", &R::narrative)};
+    }
     static OrraJointDisplayRow fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraJointDisplayRow&, const OrraJointDisplayRow&);
 };
@@ -78,6 +93,15 @@ struct OrraJointDisplay {
     std::string summaryNarrative;
     std::chrono::sys_seconds updatedAt{};
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraJointDisplay;
+        return std::tuple{required("id", &R::id), required("title", &R::title),
+                          required("groupVariableName", &R::groupVariableName),
+                          required("outcomeVariableName", &R::outcomeVariableName),
+                          required("qualThemeIDs", &R::qualThemeIDs), required("rows", &R::rows),
+                          required("summaryNarrative", &R::summaryNarrative), required("updatedAt", &R::updatedAt)};
+    }
     static OrraJointDisplay fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraJointDisplay&, const OrraJointDisplay&);
 };
@@ -93,6 +117,14 @@ struct OrraConvergenceNote {
     std::string metaInference;
     std::chrono::sys_seconds createdAt{};
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraConvergenceNote;
+        return std::tuple{required("id", &R::id), required("title", &R::title), optional("themeID", &R::themeID),
+                          required("codeIDs", &R::codeIDs), required("convergenceType", &R::convergenceType),
+                          required("quantEvidence", &R::quantEvidence), required("qualEvidence", &R::qualEvidence),
+                          required("metaInference", &R::metaInference), required("createdAt", &R::createdAt)};
+    }
     static OrraConvergenceNote fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraConvergenceNote&, const OrraConvergenceNote&);
 };
@@ -103,6 +135,12 @@ struct OrraRigorChecklistItem {
     bool isComplete = false;
     std::string notes;
 
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraRigorChecklistItem;
+        return std::tuple{required("id", &R::id), required("label", &R::label), required("isComplete", &R::isComplete),
+                          required("notes", &R::notes)};
+    }
     static OrraRigorChecklistItem fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraRigorChecklistItem&, const OrraRigorChecklistItem&);
 };

@@ -2,7 +2,7 @@
 
 #include "project-model/package/OrraStudyDesign.hpp"
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -33,6 +33,14 @@ struct OrraProjectManifest {
                         std::chrono::sys_seconds createdAt, std::chrono::sys_seconds updatedAt);
 
     bool operator==(const OrraProjectManifest&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraProjectManifest;
+        return std::tuple{required("formatVersion", &R::formatVersion), required("app", &R::app),
+                          required("appVersion", &R::appVersion), required("title", &R::title),
+                          optional("summary", &R::summary), optional("design", &R::design),
+                          required("createdAt", &R::createdAt), required("updatedAt", &R::updatedAt)};
+    }
 };
 
 // Keys are the field names; an absent summary or design is left out; dates as

@@ -14,7 +14,7 @@
 // The written form has the same keys in field order, an absent optional left
 // out. Nothing in the system writes a bundle; the form serves checks.
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -43,6 +43,13 @@ struct OrraQualHandoffSourceMapping {
     std::optional<std::map<std::string, std::string>> attributes;
 
     bool operator==(const OrraQualHandoffSourceMapping&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualHandoffSourceMapping;
+        return std::tuple{required("sourceId", &R::sourceId), required("rowIndex", &R::rowIndex),
+                          required("label", &R::label), required("qualVariable", &R::qualVariable),
+                          optional("attributes", &R::attributes)};
+    }
     static OrraQualHandoffSourceMapping fromJSON(const vantrel::json::Value& value);
 };
 
@@ -58,6 +65,15 @@ struct OrraQualHandoffManifest {
     std::int64_t quotesExported = 0;
 
     bool operator==(const OrraQualHandoffManifest&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualHandoffManifest;
+        return std::tuple{required("handoffVersion", &R::handoffVersion), required("exportedAt", &R::exportedAt),
+                          required("narrixVersion", &R::narrixVersion),
+                          required("qualProjectTitle", &R::qualProjectTitle), required("sources", &R::sources),
+                          required("codesExported", &R::codesExported), required("themesExported", &R::themesExported),
+                          required("quotesExported", &R::quotesExported)};
+    }
     static OrraQualHandoffManifest fromJSON(const vantrel::json::Value& value);
 };
 
@@ -68,6 +84,12 @@ struct NarrixHandoffCode {
     std::chrono::sys_seconds createdAt{};
 
     bool operator==(const NarrixHandoffCode&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = NarrixHandoffCode;
+        return std::tuple{required("id", &R::id), required("name", &R::name), required("definition", &R::definition),
+                          required("createdAt", &R::createdAt)};
+    }
     static NarrixHandoffCode fromJSON(const vantrel::json::Value& value);
 };
 
@@ -79,6 +101,12 @@ struct NarrixHandoffTheme {
     std::chrono::sys_seconds createdAt{};
 
     bool operator==(const NarrixHandoffTheme&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = NarrixHandoffTheme;
+        return std::tuple{required("id", &R::id), required("name", &R::name), required("memo", &R::memo),
+                          required("codeIDs", &R::codeIDs), required("createdAt", &R::createdAt)};
+    }
     static NarrixHandoffTheme fromJSON(const vantrel::json::Value& value);
 };
 
@@ -91,6 +119,12 @@ struct NarrixHandoffResponseRef {
     std::optional<std::int64_t> charEnd;
 
     bool operator==(const NarrixHandoffResponseRef&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = NarrixHandoffResponseRef;
+        return std::tuple{required("sourceID", &R::sourceID), required("segmentID", &R::segmentID),
+                          optional("charStart", &R::charStart), optional("charEnd", &R::charEnd)};
+    }
     static NarrixHandoffResponseRef fromJSON(const vantrel::json::Value& value);
 };
 
@@ -103,6 +137,13 @@ struct NarrixHandoffApplication {
     std::chrono::sys_seconds createdAt{};
 
     bool operator==(const NarrixHandoffApplication&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = NarrixHandoffApplication;
+        return std::tuple{required("id", &R::id), required("response", &R::response), required("codeID", &R::codeID),
+                          optional("excerpt", &R::excerpt), required("memo", &R::memo),
+                          required("createdAt", &R::createdAt)};
+    }
     static NarrixHandoffApplication fromJSON(const vantrel::json::Value& value);
 };
 
@@ -116,6 +157,13 @@ struct NarrixHandoffQuote {
     std::chrono::sys_seconds createdAt{};
 
     bool operator==(const NarrixHandoffQuote&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = NarrixHandoffQuote;
+        return std::tuple{required("id", &R::id), required("response", &R::response), required("text", &R::text),
+                          required("codeIDs", &R::codeIDs), required("themeIDs", &R::themeIDs),
+                          required("memo", &R::memo), required("createdAt", &R::createdAt)};
+    }
     static NarrixHandoffQuote fromJSON(const vantrel::json::Value& value);
 };
 
@@ -127,6 +175,12 @@ struct NarrixHandoffMemberCheck {
     std::string feedback;
 
     bool operator==(const NarrixHandoffMemberCheck&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = NarrixHandoffMemberCheck;
+        return std::tuple{required("id", &R::id), required("date", &R::date), required("finding", &R::finding),
+                          required("outcome", &R::outcome), required("feedback", &R::feedback)};
+    }
     static NarrixHandoffMemberCheck fromJSON(const vantrel::json::Value& value);
 };
 
@@ -137,6 +191,14 @@ struct NarrixHandoffTrustworthiness {
     std::vector<NarrixHandoffMemberCheck> memberChecks;
 
     bool operator==(const NarrixHandoffTrustworthiness&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = NarrixHandoffTrustworthiness;
+        return std::tuple{required("reflexivityNotes", &R::reflexivityNotes),
+                          required("limitationsNotes", &R::limitationsNotes),
+                          required("negativeCaseNotes", &R::negativeCaseNotes),
+                          required("memberChecks", &R::memberChecks)};
+    }
     static NarrixHandoffTrustworthiness fromJSON(const vantrel::json::Value& value);
 };
 
@@ -150,6 +212,14 @@ struct NarrixHandoffWorkspace {
     std::chrono::sys_seconds updatedAt{};
 
     bool operator==(const NarrixHandoffWorkspace&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = NarrixHandoffWorkspace;
+        return std::tuple{required("formatVersion", &R::formatVersion), required("codes", &R::codes),
+                          required("themes", &R::themes), required("applications", &R::applications),
+                          required("quotes", &R::quotes), required("trustworthiness", &R::trustworthiness),
+                          required("updatedAt", &R::updatedAt)};
+    }
     static NarrixHandoffWorkspace fromJSON(const vantrel::json::Value& value);
 };
 

@@ -1,24 +1,30 @@
 #include "project-model/qual/OrraQualResponseRef.hpp"
 
-#include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/RecordDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+
+#include <charconv>
+#include <limits>
 
 namespace orra {
 
 std::string OrraQualResponseRef::key() const { return vantrel::numtext::integer(rowIndex) + "|" + variableName; }
 
 OrraQualResponseRef OrraQualResponseRef::fromJSON(const vantrel::json::Value& value) {
-    OrraQualResponseRef response;
-    response.rowIndex = value.requireInt("rowIndex");
-    response.variableName = value.requireString("variableName");
-    return response;
+    return vantrel::json::readRecord<OrraQualResponseRef>(value);
 }
 
-nlohmann::json toJSON(const OrraQualResponseRef& response) {
-    nlohmann::json object = nlohmann::json::object();
-    object["rowIndex"] = response.rowIndex;
-    object["variableName"] = response.variableName;
-    return object;
+nlohmann::json toJSON(const OrraQualResponseRef& response) { return vantrel::json::recordToDOM(response); }
+
+std::string caseLabel(std::int64_t rowIndex) {
+    // A row read from a file may be the largest integer: its successor is
+    // written unsigned rather than wrapping round.
+    if (rowIndex == std::numeric_limits<std::int64_t>::max()) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(rowIndex) + 1).ptr;
+        return "Case " + std::string(digits, end);
+    }
+    return "Case " + vantrel::numtext::integer(rowIndex + 1);
 }
 
 } // namespace orra

@@ -4,10 +4,9 @@
 // the member-checking log (stored inside the qualitative workspace file), and
 // the audit-trail line, which is built on request and never stored.
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
-#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <string>
@@ -32,6 +31,12 @@ struct OrraQualMemberCheck {
     bool operator==(const OrraQualMemberCheck&) const = default;
 
     // Strict: all five keys with their types. A stored empty date stays empty.
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualMemberCheck;
+        return std::tuple{required("id", &R::id), required("date", &R::date), required("finding", &R::finding),
+                          required("outcome", &R::outcome), required("feedback", &R::feedback)};
+    }
     static OrraQualMemberCheck fromJSON(const vantrel::json::Value& value);
 };
 
@@ -44,6 +49,14 @@ struct OrraQualTrustworthinessRecord {
     bool operator==(const OrraQualTrustworthinessRecord&) const = default;
 
     // Strict: all four keys with their types; one bad member check fails it.
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualTrustworthinessRecord;
+        return std::tuple{required("reflexivityNotes", &R::reflexivityNotes),
+                          required("limitationsNotes", &R::limitationsNotes),
+                          required("negativeCaseNotes", &R::negativeCaseNotes),
+                          required("memberChecks", &R::memberChecks)};
+    }
     static OrraQualTrustworthinessRecord fromJSON(const vantrel::json::Value& value);
 };
 
@@ -56,8 +69,5 @@ struct OrraQualAuditEvent {
 
     bool operator==(const OrraQualAuditEvent&) const = default;
 };
-
-nlohmann::json toJSON(const OrraQualMemberCheck& check);
-nlohmann::json toJSON(const OrraQualTrustworthinessRecord& record);
 
 } // namespace orra

@@ -8,10 +8,9 @@
 #include "project-model/qual/OrraQualResponseRef.hpp"
 #include "project-model/qual/OrraQualTrustworthiness.hpp"
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
-#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -30,6 +29,12 @@ struct OrraQualCode {
     std::chrono::sys_seconds createdAt{};
 
     bool operator==(const OrraQualCode&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualCode;
+        return std::tuple{required("id", &R::id), required("name", &R::name), required("definition", &R::definition),
+                          required("createdAt", &R::createdAt)};
+    }
     static OrraQualCode fromJSON(const vantrel::json::Value& value);
 };
 
@@ -41,6 +46,12 @@ struct OrraQualTheme {
     std::chrono::sys_seconds createdAt{};
 
     bool operator==(const OrraQualTheme&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualTheme;
+        return std::tuple{required("id", &R::id), required("name", &R::name), required("memo", &R::memo),
+                          required("codeIDs", &R::codeIDs), required("createdAt", &R::createdAt)};
+    }
     static OrraQualTheme fromJSON(const vantrel::json::Value& value);
 };
 
@@ -53,6 +64,13 @@ struct OrraQualCodeApplication {
     std::chrono::sys_seconds createdAt{};
 
     bool operator==(const OrraQualCodeApplication&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualCodeApplication;
+        return std::tuple{required("id", &R::id),           required("response", &R::response),
+                          required("codeID", &R::codeID),   optional("excerpt", &R::excerpt),
+                          required("memo", &R::memo),       required("createdAt", &R::createdAt)};
+    }
     static OrraQualCodeApplication fromJSON(const vantrel::json::Value& value);
 };
 
@@ -66,6 +84,14 @@ struct OrraQualQuote {
     std::chrono::sys_seconds createdAt{};
 
     bool operator==(const OrraQualQuote&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualQuote;
+        return std::tuple{required("id", &R::id),           required("response", &R::response),
+                          required("text", &R::text),       required("codeIDs", &R::codeIDs),
+                          required("themeIDs", &R::themeIDs), required("memo", &R::memo),
+                          required("createdAt", &R::createdAt)};
+    }
     static OrraQualQuote fromJSON(const vantrel::json::Value& value);
 };
 
@@ -84,15 +110,22 @@ struct OrraQualWorkspace {
     std::chrono::sys_seconds updatedAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 
     bool operator==(const OrraQualWorkspace&) const = default;
-};
 
-nlohmann::json toJSON(const OrraQualCode& code);
-nlohmann::json toJSON(const OrraQualTheme& theme);
-nlohmann::json toJSON(const OrraQualCodeApplication& application);
-nlohmann::json toJSON(const OrraQualQuote& quote);
-// The whole workspace as a DOM (small workspaces, tests); the file is written
-// by OrraQualWorkspaceJSON::encode, which gives the same bytes as dump(2).
-nlohmann::json toJSON(const OrraQualWorkspace& workspace);
+    // The stored form's members; the reader applies the top level's own
+    // tolerance (OrraQualWorkspaceJSON::decode), the writer uses the list as is.
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQualWorkspace;
+        return std::tuple{defaulted("formatVersion", &R::formatVersion),
+                          optional("selectedVariableName", &R::selectedVariableName),
+                          defaulted("codes", &R::codes),
+                          defaulted("themes", &R::themes),
+                          defaulted("applications", &R::applications),
+                          defaulted("quotes", &R::quotes),
+                          defaulted("trustworthiness", &R::trustworthiness),
+                          defaulted("updatedAt", &R::updatedAt)};
+    }
+};
 
 namespace OrraQualWorkspaceJSON {
 
@@ -104,7 +137,7 @@ inline constexpr std::string_view kRecord = "qualitative workspace file";
 inline constexpr std::size_t kMaximumNestingDepth = 64;
 
 // Pretty-printed (two-space indent), keys sorted, UUIDs upper-case, ISO 8601
-// dates, absent optionals left out; byte for byte nlohmann dump(2) of toJSON().
+// dates, absent optionals left out: byte for byte nlohmann's dump(2) layout.
 std::string encode(const OrraQualWorkspace& workspace);
 
 // Tolerant at the top level (a missing or null member takes its default;

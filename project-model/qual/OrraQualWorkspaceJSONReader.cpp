@@ -1,12 +1,12 @@
 // Decoding of "qual/workspace.json": a SAX reader that streams the four record
 // lists element by element (each element is collected as a small DOM and read
-// strictly through json::Value), and collects the few other top-level members
-// as a DOM to read them with the top level's tolerance.
+// strictly through json::Value; the coded answers go field by field straight
+// into their records), and collects the few other top-level members as a DOM
+// to read them with the top level's tolerance.
 
 #include "project-model/qual/OrraQualWorkspace.hpp"
 
-#include "VantrelCore/support/ISODate.hpp"
-#include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/RecordSAX.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <utility>
@@ -49,38 +49,9 @@ std::string_view keyOf(List list) {
     return {};
 }
 
+// The members other than the four lists, collected to be read at the end.
 bool isTopLevelField(std::string_view key) {
-    return key == "formatVersion" || key == "selectedVariableName" || key == "trustworthiness" || key == "updatedAt";
-}
-
-// The coded answers are by far the largest list: they are read field by field
-// straight from the SAX events. Each value is converted directly; a value of
-// the wrong kind is handed to json::Value so the error reads as it does for
-// every other record. The key path is only formed for an error.
-constexpr unsigned kApplicationID = 1, kApplicationResponse = 2, kApplicationCodeID = 4, kApplicationMemo = 8,
-                   kApplicationCreatedAt = 16;
-constexpr unsigned kResponseRowIndex = 1, kResponseVariableName = 2;
-
-template <typename Path> std::string takeString(DOM& value, const Path& path) {
-    if (value.is_string()) return std::move(value.get_ref<std::string&>());
-    return Value(value, kRecord, path()).asString();
-}
-
-template <typename Path> vantrel::UUID takeUUID(const DOM& value, const Path& path) {
-    if (value.is_string())
-        if (auto id = vantrel::UUID::fromText(value.get_ref<const std::string&>())) return *id;
-    return Value(value, kRecord, path()).asUUID();
-}
-
-template <typename Path> std::chrono::sys_seconds takeDate(const DOM& value, const Path& path) {
-    if (value.is_string())
-        if (auto date = vantrel::ISODate::parse(value.get_ref<const std::string&>())) return *date;
-    return Value(value, kRecord, path()).asDate();
-}
-
-template <typename Path> std::int64_t takeInt(const DOM& value, const Path& path) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-    return Value(value, kRecord, path()).asInt();
+    return !listOf(key) && vantrel::json::hasField<OrraQualWorkspace>(key);
 }
 
 class WorkspaceReader {
@@ -138,10 +109,6 @@ private:
     std::string responsePath(std::string_view key) const {
         return applicationPath("response") + "." + std::string(key);
     }
-    void applicationScalar(const std::string& key, DOM& value);
-    void responseScalar(const std::string& key, DOM& value);
-    void finishApplication();
-    void finishResponse();
     void clearList(List list);
 
     bool scalar(DOM&& value);
@@ -156,61 +123,11 @@ private:
     List list_ = List::codes;   // the list being streamed
     std::size_t listIndex_ = 0; // the position of its next element
     DOM element_;
-    OrraQualCodeApplication application_;
-    unsigned applicationPresent_ = 0;
-    unsigned responsePresent_ = 0;
+    // The coded answers are by far the largest list: they are read field by
+    // field straight from the SAX events.
+    vantrel::json::StreamedRecord<OrraQualCodeApplication> application_{kRecord};
+    vantrel::json::StreamedRecord<OrraQualResponseRef> response_{kRecord};
 };
-
-void WorkspaceReader::applicationScalar(const std::string& key, DOM& value) {
-    if (key == "id") {
-        application_.id = takeUUID(value, [&] { return applicationPath(key); });
-        applicationPresent_ |= kApplicationID;
-    } else if (key == "codeID") {
-        application_.codeID = takeUUID(value, [&] { return applicationPath(key); });
-        applicationPresent_ |= kApplicationCodeID;
-    } else if (key == "createdAt") {
-        application_.createdAt = takeDate(value, [&] { return applicationPath(key); });
-        applicationPresent_ |= kApplicationCreatedAt;
-    } else if (key == "memo") {
-        application_.memo = takeString(value, [&] { return applicationPath(key); });
-        applicationPresent_ |= kApplicationMemo;
-    } else if (key == "excerpt") {
-        if (value.is_null())
-            application_.excerpt.reset();
-        else
-            application_.excerpt = takeString(value, [&] { return applicationPath(key); });
-    } else if (key == "response") {
-        Value(value, kRecord, applicationPath(key)).requireObject(); // a scalar: fails
-    }
-}
-
-void WorkspaceReader::responseScalar(const std::string& key, DOM& value) {
-    if (key == "rowIndex") {
-        application_.response.rowIndex = takeInt(value, [&] { return responsePath(key); });
-        responsePresent_ |= kResponseRowIndex;
-    } else if (key == "variableName") {
-        application_.response.variableName = takeString(value, [&] { return responsePath(key); });
-        responsePresent_ |= kResponseVariableName;
-    }
-}
-
-void WorkspaceReader::finishResponse() {
-    if (!(responsePresent_ & kResponseRowIndex)) throw JSONDecodingError::missingKey(kRecord, responsePath("rowIndex"));
-    if (!(responsePresent_ & kResponseVariableName))
-        throw JSONDecodingError::missingKey(kRecord, responsePath("variableName"));
-    applicationPresent_ |= kApplicationResponse;
-}
-
-void WorkspaceReader::finishApplication() {
-    static constexpr std::pair<unsigned, std::string_view> required[] = {
-        {kApplicationID, "id"},     {kApplicationResponse, "response"},   {kApplicationCodeID, "codeID"},
-        {kApplicationMemo, "memo"}, {kApplicationCreatedAt, "createdAt"},
-    };
-    for (const auto& [bit, key] : required)
-        if (!(applicationPresent_ & bit)) throw JSONDecodingError::missingKey(kRecord, applicationPath(key));
-    workspace_.applications.push_back(std::move(application_));
-    ++listIndex_;
-}
 
 void WorkspaceReader::clearList(List list) {
     switch (list) {
@@ -251,8 +168,12 @@ bool WorkspaceReader::scalar(DOM&& value) {
     case Kind::dom:
         vantrel::json::place(*f.dom, f.key, std::move(value));
         break;
-    case Kind::application: applicationScalar(f.key, value); break;
-    case Kind::response: responseScalar(f.key, value); break;
+    case Kind::application:
+        application_.scalar(f.key, value, [&](const std::string& key) { return applicationPath(key); });
+        break;
+    case Kind::response:
+        response_.scalar(f.key, value, [&](const std::string& key) { return responsePath(key); });
+        break;
     case Kind::skip: break;
     }
     return true;
@@ -284,38 +205,25 @@ bool WorkspaceReader::startContainer(bool isObject) {
         return true;
     case Kind::list:
         if (list_ == List::applications && isObject) {
-            application_ = {};
-            applicationPresent_ = 0;
+            application_.begin();
             push({Kind::application});
             return true;
         }
         element_ = isObject ? DOM::object() : DOM::array();
         push({Kind::dom, {}, &element_});
         return true;
-    case Kind::application: {
-        const std::string& key = f.key;
-        const DOM empty = isObject ? DOM::object() : DOM::array();
-        if (key == "response") {
-            if (!isObject) Value(empty, kRecord, applicationPath(key)).requireObject();
-            application_.response = {};
-            responsePresent_ = 0;
+    case Kind::application:
+        if (application_.startContainer(f.key, isObject, [&](const std::string& key) { return applicationPath(key); })) {
+            response_.begin(); // the one nested record of a coded answer
             push({Kind::response});
-            return true;
+        } else {
+            push({Kind::skip});
         }
-        if (key == "id" || key == "codeID") takeUUID(empty, [&] { return applicationPath(key); });
-        if (key == "createdAt") takeDate(empty, [&] { return applicationPath(key); });
-        if (key == "memo" || key == "excerpt") Value(empty, kRecord, applicationPath(key)).asString();
+        return true;
+    case Kind::response:
+        response_.startContainer(f.key, isObject, [&](const std::string& key) { return responsePath(key); });
         push({Kind::skip});
         return true;
-    }
-    case Kind::response: {
-        const std::string& key = f.key;
-        const DOM empty = isObject ? DOM::object() : DOM::array();
-        if (key == "rowIndex") takeInt(empty, [&] { return responsePath(key); });
-        if (key == "variableName") Value(empty, kRecord, responsePath(key)).asString();
-        push({Kind::skip});
-        return true;
-    }
     case Kind::dom: {
         DOM* slot = &vantrel::json::place(*f.dom, f.key, isObject ? DOM::object() : DOM::array());
         push({Kind::dom, {}, slot});
@@ -332,24 +240,20 @@ bool WorkspaceReader::endContainer() {
         finished == Kind::dom && frames_.size() >= 2 && frames_[frames_.size() - 2].kind == Kind::list;
     frames_.pop_back();
     if (wasElement) readElement();
-    if (finished == Kind::application) finishApplication();
-    if (finished == Kind::response) finishResponse();
+    if (finished == Kind::application) {
+        workspace_.applications.push_back(
+            std::move(application_.finish([&](const std::string& key) { return applicationPath(key); })));
+        ++listIndex_;
+    }
+    if (finished == Kind::response)
+        application_.set("response", std::move(response_.finish([&](const std::string& key) { return responsePath(key); })));
     return true;
 }
 
 OrraQualWorkspace WorkspaceReader::finish(std::optional<std::chrono::sys_seconds> loadTime) {
-    const Value fields(topFields_, kRecord);
-    workspace_.formatVersion = fields.optionalInt("formatVersion").value_or(OrraQualWorkspace::currentVersion);
-    workspace_.selectedVariableName = fields.optionalString("selectedVariableName");
-    if (auto trust = fields.optional("trustworthiness"))
-        workspace_.trustworthiness = OrraQualTrustworthinessRecord::fromJSON(*trust);
-    else
-        workspace_.trustworthiness = {};
-    if (auto updated = fields.optionalDate("updatedAt"))
-        workspace_.updatedAt = *updated;
-    else
-        workspace_.updatedAt =
-            loadTime.value_or(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    workspace_.updatedAt =
+        loadTime.value_or(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    vantrel::json::readFields(Value(topFields_, kRecord), workspace_); // the lists are not among them
     return std::move(workspace_);
 }
 

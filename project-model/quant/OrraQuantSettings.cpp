@@ -1,38 +1,12 @@
-#include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/RecordDOM.hpp"
 #include "project-model/quant/OrraQuantSettings.hpp"
 
 namespace orra {
 
-nlohmann::json toJSON(const OrraQuantSettings& settings) {
-    nlohmann::json object = nlohmann::json::object();
-    auto putOptional = [&object](const char* key, const std::optional<std::string>& text) {
-        if (text) object[key] = *text;
-    };
-    putOptional("selectedDescriptiveVariableName", settings.selectedDescriptiveVariableName);
-    putOptional("selectedDescriptiveGroupName", settings.selectedDescriptiveGroupName);
-    object["selectedReliabilityItemNames"] = settings.selectedReliabilityItemNames;
-    object["constructName"] = settings.constructName;
-    putOptional("selectedOutcomeVariableName", settings.selectedOutcomeVariableName);
-    putOptional("selectedGroupVariableName", settings.selectedGroupVariableName);
-    object["reliabilityMissingDataRule"] = std::string(vantrel::rawValue(settings.reliabilityMissingDataRule));
-    object["scaleScoreMethod"] = std::string(vantrel::rawValue(settings.scaleScoreMethod));
-    object["minimumItemCompletion"] = vantrel::json::numberToJSON(settings.minimumItemCompletion);
-    return object;
-}
+nlohmann::json toJSON(const OrraQuantSettings& settings) { return vantrel::json::recordToDOM(settings); }
 
 OrraQuantSettings quantSettingsFromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    OrraQuantSettings settings;
-    settings.selectedDescriptiveVariableName = value.optionalString("selectedDescriptiveVariableName");
-    settings.selectedDescriptiveGroupName = value.optionalString("selectedDescriptiveGroupName");
-    settings.selectedReliabilityItemNames = value.requireStrings("selectedReliabilityItemNames");
-    settings.constructName = value.requireString("constructName");
-    settings.selectedOutcomeVariableName = value.optionalString("selectedOutcomeVariableName");
-    settings.selectedGroupVariableName = value.optionalString("selectedGroupVariableName");
-    settings.reliabilityMissingDataRule = value.requireEnum<vantrel::ReliabilityMissingDataRule>("reliabilityMissingDataRule");
-    settings.scaleScoreMethod = value.requireEnum<vantrel::ScaleScoreMethod>("scaleScoreMethod");
-    settings.minimumItemCompletion = value.requireNumber("minimumItemCompletion");
-    return settings;
+    return vantrel::json::readRecord<OrraQuantSettings>(value);
 }
 
 namespace OrraQuantSettingsStore {

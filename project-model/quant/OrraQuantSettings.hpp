@@ -8,7 +8,7 @@
 #include "project-model/package/AreaFile.hpp"
 
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -33,6 +33,19 @@ struct OrraQuantSettings {
     double minimumItemCompletion = 0.8;
 
     bool operator==(const OrraQuantSettings&) const = default;
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraQuantSettings;
+        return std::tuple{optional("selectedDescriptiveVariableName", &R::selectedDescriptiveVariableName),
+                          optional("selectedDescriptiveGroupName", &R::selectedDescriptiveGroupName),
+                          required("selectedReliabilityItemNames", &R::selectedReliabilityItemNames),
+                          required("constructName", &R::constructName),
+                          optional("selectedOutcomeVariableName", &R::selectedOutcomeVariableName),
+                          optional("selectedGroupVariableName", &R::selectedGroupVariableName),
+                          required("reliabilityMissingDataRule", &R::reliabilityMissingDataRule),
+                          required("scaleScoreMethod", &R::scaleScoreMethod),
+                          required("minimumItemCompletion", &R::minimumItemCompletion)};
+    }
 };
 
 // Keys are the field names; absent optionals are left out; rule and method as

@@ -5,7 +5,7 @@
 // shows. Stored as "report/workspace.json"; read strictly (any fault rejects
 // the whole file).
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/RecordFields.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -72,6 +72,17 @@ struct OrraReportWorkspace {
     bool isEnabled(OrraReportSection section) const;
 
     bool operator==(const OrraReportWorkspace&) const = default;
+
+    // In the order the reader takes them.
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraReportWorkspace;
+        return std::tuple{required("authorLine", &R::authorLine),
+                          required("customIntroduction", &R::customIntroduction),
+                          required("enabledSections", &R::enabledSections),
+                          required("formatVersion", &R::formatVersion), required("maxQuotes", &R::maxQuotes),
+                          required("updatedAt", &R::updatedAt)};
+    }
 
     // All six sections in declaration order.
     static std::vector<OrraReportSection> defaultSections();

@@ -1,4 +1,5 @@
 #include "project-model/qual/OrraQualTrustworthiness.hpp"
+#include "project-model/qual/OrraQualWorkspace.hpp"
 
 #include "VantrelCore/support/LocaleDate.hpp"
 #include "VantrelCore/tests/ScopedEnvironment.hpp"
@@ -77,6 +78,10 @@ TEST(QualMemberCheckTest, StoredEmptyDateStaysEmptyOnReading) {
     const OrraQualMemberCheck check =
         OrraQualMemberCheck::fromJSON(vantrel::json::Value(stored, "qualitative workspace file"));
     EXPECT_EQ(check.date, "");
-    EXPECT_EQ(toJSON(check)["id"], "E5C7A9B2-4F6D-4E8C-9B1A-3D2F4E6A8C1B");
+    OrraQualWorkspace workspace;
+    workspace.trustworthiness.memberChecks = {check};
+    const nlohmann::json written = nlohmann::json::parse(OrraQualWorkspaceJSON::encode(workspace));
+    EXPECT_EQ(written["trustworthiness"]["memberChecks"][0]["id"], "E5C7A9B2-4F6D-4E8C-9B1A-3D2F4E6A8C1B");
+    EXPECT_EQ(written["trustworthiness"]["memberChecks"][0]["date"], "");
 }
 }  // namespace qual_trustworthiness_tests

@@ -31,16 +31,17 @@ public:
     template <typename Make>
     void sync(const std::vector<Key>& keys, Make&& make) {
         std::multimap<Key, Row*> kept;
-        for (const auto& [key, row] : rows_) kept.emplace(key, row);
-        std::vector<std::pair<Key, Row*>> next;
+        for (std::size_t i = 0; i < rows_.size(); ++i) kept.emplace(keys_[i], rows_[i]);
+        std::vector<Row*> next;
         next.reserve(keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            const auto found = kept.find(keys[i]);
-            if (found != kept.end()) {
-                next.emplace_back(keys[i], found->second);
+            // Equal keys keep their order: the first kept row goes to the first appearance.
+            const auto found = kept.lower_bound(keys[i]);
+            if (found != kept.end() && !(keys[i] < found->first)) {
+                next.push_back(found->second);
                 kept.erase(found);
             } else {
-                next.emplace_back(keys[i], make(i));
+                next.push_back(make(i));
             }
         }
         for (const auto& [key, row] : kept) {
@@ -49,7 +50,7 @@ public:
             row->deleteLater();
         }
         for (std::size_t i = 0; i < next.size(); ++i) {
-            Row* row = next[i].second;
+            Row* row = next[i];
             const int at = firstIndex_ + static_cast<int>(i);
             if (column_->indexOf(row) != at) {
                 column_->removeWidget(row);
@@ -58,22 +59,20 @@ public:
             row->setVisible(true);
         }
         rows_ = std::move(next);
+        keys_ = keys;
     }
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
-    Row* at(std::size_t index) const { return rows_.at(index).second; }
-    std::vector<Row*> rows() const {
-        std::vector<Row*> out;
-        out.reserve(rows_.size());
-        for (const auto& [key, row] : rows_) out.push_back(row);
-        return out;
-    }
+    Row* at(std::size_t index) const { return rows_.at(index); }
+    // In the keys' order.
+    const std::vector<Row*>& rows() const { return rows_; }
 
 private:
     QBoxLayout* column_;
     int firstIndex_;
-    std::vector<std::pair<Key, Row*>> rows_;
+    std::vector<Row*> rows_;
+    std::vector<Key> keys_;
 };
 
 } // namespace orra

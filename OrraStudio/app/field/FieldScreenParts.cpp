@@ -161,11 +161,14 @@ void FieldScreen::refresh() {
     inner->setContentsMargins(0, 0, 0, 0);
     build(inner);
     static_cast<QVBoxLayout*>(layout())->addWidget(body_);
+    named_.clear();
+    for (QWidget* widget : body_->findChildren<QWidget*>())
+        if (const QString name = widget->objectName(); !name.isEmpty() && !named_.contains(name)) named_.insert(name, widget);
     builtShape_ = current;
     built_ = true;
     refreshValues();
     if (focusedName.isEmpty()) return;
-    if (auto* again = body_->findChild<QWidget*>(focusedName)) {
+    if (auto* again = named<QWidget>(focusedName)) {
         again->setFocus();
         if (auto* line = qobject_cast<QLineEdit*>(again); line && cursor >= 0) line->setCursorPosition(cursor);
         if (auto* text = qobject_cast<QPlainTextEdit*>(again); text && cursor >= 0) {

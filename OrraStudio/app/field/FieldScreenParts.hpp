@@ -10,7 +10,9 @@
 #include "VantrelUI/kit/OrraSwitch.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
+#include <QHash>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -69,7 +71,9 @@ QWidget* selectCaseEmptyState(QWidget* extra = nullptr);
 
 // A screen over the state's field workspace: build() lays it out whenever
 // shape() changes, keeping the focused field (by object name) and its cursor;
-// otherwise refreshValues() brings the values up to date.
+// otherwise refreshValues() brings the values up to date, finding its fields
+// through named() (an index made once per layout, not a search of the tree on
+// every keystroke).
 class FieldScreen : public QWidget {
 public:
     explicit FieldScreen(OrraStudioState& state, QWidget* parent = nullptr);
@@ -80,11 +84,14 @@ protected:
     virtual std::string shape() const = 0;
     virtual void build(QVBoxLayout* layout) = 0;
     virtual void refreshValues() {}
+    // The laid-out widget with that object name, if it is a T.
+    template <typename T> T* named(const QString& name) const { return dynamic_cast<T*>(named_.value(name).data()); }
     OrraStudioState& state_;
 
 private:
     void refresh();
     QWidget* body_ = nullptr;
+    QHash<QString, QPointer<QWidget>> named_;
     std::string builtShape_;
     bool built_ = false;
 };

@@ -69,10 +69,10 @@ void OrraFieldCasesView::build(QVBoxLayout* layout) {
 void OrraFieldCasesView::refreshValues() {
     const auto active = state_.fieldWorkspaceStorage().activeCase();
     if (!active) return;
-    if (auto* card = findChild<StudioCard*>("caseCard"); card && card->tagChip()) card->tagChip()->setText(caseTag(*active));
-    if (auto* f = findChild<QLineEdit*>("caseGroup")) showText(f, active->group);
-    if (auto* f = findChild<QLineEdit*>("caseSite")) showText(f, active->site);
-    if (auto* f = findChild<QLineEdit*>("caseDate")) showText(f, active->date);
+    if (auto* card = named<StudioCard>("caseCard"); card && card->tagChip()) card->tagChip()->setText(caseTag(*active));
+    if (auto* f = named<QLineEdit>("caseGroup")) showText(f, active->group);
+    if (auto* f = named<QLineEdit>("caseSite")) showText(f, active->site);
+    if (auto* f = named<QLineEdit>("caseDate")) showText(f, active->date);
 }
 
 // ---- the case-scoped container ----
@@ -135,11 +135,11 @@ QWidget* OrraFieldConsentView::content(const OrraFieldCase&) {
 void OrraFieldConsentView::refreshValues() {
     const auto active = state_.fieldWorkspaceStorage().activeCase();
     if (!active) return;
-    if (auto* f = findChild<OrraSwitch*>("consentParticipate")) showFlag(f, active->consent.participate);
-    if (auto* f = findChild<OrraSwitch*>("consentRecord")) showFlag(f, active->consent.record);
-    if (auto* f = findChild<QLineEdit*>("consentInitials")) showText(f, active->consent.initials);
-    if (auto* f = findChild<QLineEdit*>("consentResearcher")) showText(f, active->consent.researcher);
-    if (auto* text = findChild<QLabel*>("consentText")) text->setText(qs(state_.fieldWorkspaceStorage().study.consent));
+    if (auto* f = named<OrraSwitch>("consentParticipate")) showFlag(f, active->consent.participate);
+    if (auto* f = named<OrraSwitch>("consentRecord")) showFlag(f, active->consent.record);
+    if (auto* f = named<QLineEdit>("consentInitials")) showText(f, active->consent.initials);
+    if (auto* f = named<QLineEdit>("consentResearcher")) showText(f, active->consent.researcher);
+    if (auto* text = named<QLabel>("consentText")) text->setText(qs(state_.fieldWorkspaceStorage().study.consent));
 }
 
 // ---- Field Notes ----
@@ -160,8 +160,8 @@ QWidget* OrraFieldNotesView::content(const OrraFieldCase&) {
 void OrraFieldNotesView::refreshValues() {
     const auto active = state_.fieldWorkspaceStorage().activeCase();
     if (!active) return;
-    if (auto* f = findChild<QPlainTextEdit*>("fieldNote")) showText(f, active->fieldNote);
-    if (auto* f = findChild<QLineEdit*>("exemplarQuote")) showText(f, active->exemplarQuote);
+    if (auto* f = named<QPlainTextEdit>("fieldNote")) showText(f, active->fieldNote);
+    if (auto* f = named<QLineEdit>("exemplarQuote")) showText(f, active->exemplarQuote);
 }
 
 // ---- Artifacts ----

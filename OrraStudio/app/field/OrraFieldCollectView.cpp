@@ -212,31 +212,31 @@ void OrraFieldCollectView::refreshValues() {
     const OrraFieldWorkspace& w = state_.fieldWorkspaceStorage();
     const auto active = w.activeCase();
     if (!active) return;
-    if (auto* f = findChild<QLineEdit*>("collectGroup")) showText(f, active->group);
-    if (auto* f = findChild<QLineEdit*>("collectSite")) showText(f, active->site);
-    if (auto* f = findChild<QLineEdit*>("collectDate")) showText(f, active->date);
+    if (auto* f = named<QLineEdit>("collectGroup")) showText(f, active->group);
+    if (auto* f = named<QLineEdit>("collectSite")) showText(f, active->site);
+    if (auto* f = named<QLineEdit>("collectDate")) showText(f, active->date);
     const auto progress = w.collectionProgress(w.activeCaseIndex);
-    if (auto* l = findChild<QLabel*>("progressQual")) l->setText(progressValue(progress.qualAnswered, progress.qualTotal));
-    if (auto* l = findChild<QLabel*>("progressQuant")) l->setText(progressValue(progress.quantAnswered, progress.quantTotal));
-    if (auto* l = findChild<QLabel*>("progressLinked")) l->setText(progressValue(progress.linkedAnswered, progress.linkedTotal));
+    if (auto* l = named<QLabel>("progressQual")) l->setText(progressValue(progress.qualAnswered, progress.qualTotal));
+    if (auto* l = named<QLabel>("progressQuant")) l->setText(progressValue(progress.quantAnswered, progress.quantTotal));
+    if (auto* l = named<QLabel>("progressLinked")) l->setText(progressValue(progress.linkedAnswered, progress.linkedTotal));
     for (const auto& prompt : w.prompts) {
         const std::string* response = findEntry(active->openResponses, prompt.id);
-        if (auto* f = findChild<QPlainTextEdit*>(qs("response:" + prompt.id))) showText(f, response ? *response : "");
+        if (auto* f = named<QPlainTextEdit>(qs("response:" + prompt.id))) showText(f, response ? *response : "");
     }
     for (const auto& item : w.instrument) {
         const QString key = qs("rating:" + item.id);
         const OrraFieldRating* rating = ratingOf(*active, item.id);
         const std::string value = rating ? rating->value : "";
         for (int n = 1; n <= 5; ++n)
-            if (auto* button = findChild<QPushButton*>(key + ":" + QString::number(n)))
+            if (auto* button = named<QPushButton>(key + ":" + QString::number(n)))
                 button->setChecked(value == std::to_string(n));
-        if (auto* picker = findChild<QComboBox*>(key + ":choice")) {
+        if (auto* picker = named<QComboBox>(key + ":choice")) {
             std::vector<std::pair<QString, QString>> choices = {{QStringLiteral("Select…"), QString()}};
             for (const std::string& choice : item.choices) choices.emplace_back(qs(choice), qs(choice));
             syncPicker(picker, choices, qs(value));
         }
-        if (auto* f = findChild<QLineEdit*>(key + ":value")) showText(f, value);
-        if (auto* f = findChild<QPlainTextEdit*>(key + ":follow")) showText(f, rating ? rating->follow : "");
+        if (auto* f = named<QLineEdit>(key + ":value")) showText(f, value);
+        if (auto* f = named<QPlainTextEdit>(key + ":follow")) showText(f, rating ? rating->follow : "");
     }
 }
 

@@ -316,27 +316,27 @@ QWidget* OrraFieldInstrumentView::itemRow(const std::string& id) {
 
 void OrraFieldInstrumentView::refreshValues() {
     const OrraFieldWorkspace& w = state_.fieldWorkspaceStorage();
-    if (auto* title = findChild<QLineEdit*>("studyTitle")) showText(title, w.study.title);
-    if (auto* purpose = findChild<QPlainTextEdit*>("studyPurpose")) showText(purpose, w.study.purpose);
-    if (auto* transcription = findChild<OrraSwitch*>("transcription"))
+    if (auto* title = named<QLineEdit>("studyTitle")) showText(title, w.study.title);
+    if (auto* purpose = named<QPlainTextEdit>("studyPurpose")) showText(purpose, w.study.purpose);
+    if (auto* transcription = named<OrraSwitch>("transcription"))
         showFlag(transcription, w.study.onDeviceTranscriptionOnly);
     const auto shownDisposition = [](const std::string& value) { return qs(value); };
     for (const auto& prompt : w.prompts) {
         const QString key = qs("prompt:" + prompt.id);
         const OrraFieldPrompt* first = promptWith(w, prompt.id);
-        if (auto* text = findChild<QPlainTextEdit*>(key + ":text")) showText(text, first->prompt);
-        if (auto* picker = findChild<QComboBox*>(key + ":disposition"))
+        if (auto* text = named<QPlainTextEdit>(key + ":text")) showText(text, first->prompt);
+        if (auto* picker = named<QComboBox>(key + ":disposition"))
             syncPicker(picker, options(dispositions_, shownDisposition), qs(first->disposition));
     }
     for (const auto& entry : w.instrument) {
         const QString key = qs("item:" + entry.id);
         const OrraFieldInstrumentItem* item = itemWith(w, entry.id);
-        if (auto* label = findChild<QPlainTextEdit*>(key + ":label")) showText(label, item->label);
-        if (auto* follow = findChild<QPlainTextEdit*>(key + ":follow")) showText(follow, item->follow);
-        if (auto* choices = findChild<QLineEdit*>(key + ":choices")) showText(choices, joinedChoices(item->choices));
-        if (auto* type = findChild<QComboBox*>(key + ":type"))
+        if (auto* label = named<QPlainTextEdit>(key + ":label")) showText(label, item->label);
+        if (auto* follow = named<QPlainTextEdit>(key + ":follow")) showText(follow, item->follow);
+        if (auto* choices = named<QLineEdit>(key + ":choices")) showText(choices, joinedChoices(item->choices));
+        if (auto* type = named<QComboBox>(key + ":type"))
             syncPicker(type, options(instrumentTypes_, [](const std::string& t) { return typeLabel(t); }), qs(item->type));
-        if (auto* picker = findChild<QComboBox*>(key + ":disposition"))
+        if (auto* picker = named<QComboBox>(key + ":disposition"))
             syncPicker(picker, options(dispositions_, shownDisposition), qs(item->disposition));
     }
 }

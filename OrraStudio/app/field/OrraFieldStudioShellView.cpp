@@ -19,6 +19,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orra {
 
 using namespace field;
@@ -313,6 +315,8 @@ void OrraFieldStudioShellView::showScreen() {
     addCase_->setVisible(screen == OrraFieldScreen::cases);
 
     if (content_) {
+        // The old screen no longer follows the state's changes while it waits to be deleted.
+        state_.disconnect(content_);
         content_->hide();
         content_->setParent(nullptr);
         content_->deleteLater();
@@ -342,10 +346,19 @@ void OrraFieldStudioShellView::syncStudy() {
 
 void OrraFieldStudioShellView::syncCaseBar() {
     const OrraFieldWorkspace& w = state_.fieldWorkspaceStorage();
-    std::vector<std::pair<QString, QString>> options = {{QStringLiteral("Select a case"), QStringLiteral("-1")}};
-    for (std::size_t i = 0; i < w.cases.size(); ++i) options.emplace_back(qs(w.cases[i].id), QString::number(i));
     const bool active = w.activeCaseIndex >= 0 && static_cast<std::uint64_t>(w.activeCaseIndex) < w.cases.size();
-    syncPicker(casePicker_, options, QString::number(active ? w.activeCaseIndex : -1));
+    const QString selected = QString::number(active ? w.activeCaseIndex : -1);
+    // Most changes (a keystroke in a case) leave the case list as it was.
+    const bool sameCases = std::equal(w.cases.begin(), w.cases.end(), shownCaseIDs_.begin(), shownCaseIDs_.end(),
+                                      [](const OrraFieldCase& c, const std::string& id) { return c.id == id; });
+    if (sameCases && casePicker_->currentData().toString() == selected) return;
+    std::vector<std::pair<QString, QString>> options = {{QStringLiteral("Select a case"), QStringLiteral("-1")}};
+    shownCaseIDs_.clear();
+    for (std::size_t i = 0; i < w.cases.size(); ++i) {
+        options.emplace_back(qs(w.cases[i].id), QString::number(i));
+        shownCaseIDs_.push_back(w.cases[i].id);
+    }
+    syncPicker(casePicker_, options, selected);
     caseTotal_->setText(qs(std::to_string(w.cases.size()) + " total"));
 }
 

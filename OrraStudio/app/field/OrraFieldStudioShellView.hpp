@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 class QComboBox;
 class QLabel;
 class QVBoxLayout;
@@ -42,6 +45,7 @@ private:
     QComboBox* casePicker_ = nullptr;
     QWidget* addCase_ = nullptr;
     KitLabel* caseTotal_ = nullptr;
+    std::vector<std::string> shownCaseIDs_; // the ids the case picker lists
     QVBoxLayout* contentSlot_ = nullptr;
     QWidget* content_ = nullptr;
     QWidget* banner_ = nullptr;

@@ -1,7 +1,8 @@
 #include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 
-#include "OrraStudio/app/qual/QualScreenParts.hpp"
+#include "OrraStudio/app/common/KeyedRows.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
@@ -19,7 +20,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <map>
 
 namespace orra {
 
@@ -27,15 +27,6 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 std::string u(const QString& text) { return text.toStdString(); }
-
-QLineEdit* textField(const QString& placeholder, const QFont& font, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setPlaceholderText(placeholder);
-    field->setFont(font);
-    qual::styleTextField(field);
-    field->setMinimumHeight(QFontMetrics(font).height() + 12);
-    return field;
-}
 
 } // namespace
 
@@ -47,7 +38,7 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 10, 0, 10);
     column->setSpacing(8);
-    name_ = textField(QStringLiteral("Name"), kitFont(13, QFont::DemiBold), this);
+    name_ = qual::makeTextField(QStringLiteral("Name"), kitFont(13, QFont::DemiBold), this);
     name_->setObjectName(QStringLiteral("codeName"));
     name_->setText(name);
     column->addWidget(name_);
@@ -96,7 +87,7 @@ struct OrraQualCodebookView::Parts {
     StudioCard* codesCard = nullptr;
     KitLabel* empty = nullptr;
     QVBoxLayout* rowsColumn = nullptr;
-    std::vector<CodebookRow*> rows;
+    KeyedRows<CodebookRow, vantrel::UUID> rows{nullptr};
 };
 
 OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* parent)
@@ -113,12 +104,9 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
 
     // Add code.
     {
-        auto* content = new QWidget;
-        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        auto* stack = new QVBoxLayout(content);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(10);
-        p.newName = textField(QStringLiteral("Code name"), kitFont(13), content);
+        QVBoxLayout* stack = nullptr;
+        auto* content = qual::makeCardContent(stack, 10);
+        p.newName = qual::makeTextField(QStringLiteral("Code name"), kitFont(13), content);
         p.newName->setObjectName(QStringLiteral("newCodeName"));
         stack->addWidget(p.newName);
         p.newDefinition = new GrowingTextField(QStringLiteral("Definition (optional)"), 2, 4, content);
@@ -133,11 +121,8 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
 
     // Codes.
     {
-        auto* content = new QWidget;
-        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        auto* stack = new QVBoxLayout(content);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(0);
+        QVBoxLayout* stack = nullptr;
+        auto* content = qual::makeCardContent(stack, 0);
         p.empty = new KitLabel(QStringLiteral("Create codes before coding responses. Typical workflow: draft codes from a "
                                               "sample, refine, then code the full dataset."),
                                kitFont(13), TextStyle::secondary, content);
@@ -146,6 +131,7 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
         p.rowsColumn->setContentsMargins(0, 0, 0, 0);
         p.rowsColumn->setSpacing(0);
         stack->addLayout(p.rowsColumn);
+        p.rows = KeyedRows<CodebookRow, vantrel::UUID>(p.rowsColumn);
         p.codesCard = new StudioCard(QStringLiteral("Codes"), QStringLiteral("0"), content, pageColumn);
         column->addWidget(p.codesCard);
     }
@@ -166,7 +152,7 @@ GrowingTextField* OrraQualCodebookView::newCodeDefinitionField() const { return 
 StudioButton* OrraQualCodebookView::addButton() const { return parts_->add; }
 StudioCard* OrraQualCodebookView::codesCard() const { return parts_->codesCard; }
 KitLabel* OrraQualCodebookView::emptyHint() const { return parts_->empty; }
-const std::vector<CodebookRow*>& OrraQualCodebookView::rows() const { return parts_->rows; }
+const std::vector<CodebookRow*>& OrraQualCodebookView::rows() const { return parts_->rows.rows(); }
 
 void OrraQualCodebookView::updateAddEnabled() {
     parts_->add->setEnabled(!vantrel::text::trimmedView(u(parts_->newName->text())).empty());
@@ -187,36 +173,13 @@ void OrraQualCodebookView::refresh() {
     p.codesCard->tagChip()->setText(q(vantrel::numtext::integer(static_cast<std::int64_t>(codes.size()))));
     p.empty->setVisible(codes.empty());
 
-    // Rows are kept by code id with their drafts; new codes get a row seeded
-    // from the record; rows of vanished codes go (later: their own Delete
-    // button may be the caller).
-    std::multimap<vantrel::UUID, CodebookRow*> byID;
-    for (auto* row : p.rows) byID.emplace(row->codeID(), row);
-    std::vector<CodebookRow*> next;
-    next.reserve(codes.size());
-    for (const auto& code : codes) {
-        const auto found = byID.find(code.id);
-        if (found != byID.end()) {
-            next.push_back(found->second);
-            byID.erase(found);
-            continue;
-        }
-        next.push_back(new CodebookRow(state_, code.id, q(code.name), q(code.definition)));
-    }
-    for (auto& [id, row] : byID) {
-        p.rowsColumn->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    for (std::size_t i = 0; i < next.size(); ++i) {
-        if (p.rowsColumn->indexOf(next[i]) != static_cast<int>(i)) {
-            p.rowsColumn->removeWidget(next[i]);
-            p.rowsColumn->insertWidget(static_cast<int>(i), next[i]);
-        }
-        next[i]->refresh();
-        next[i]->show();
-    }
-    p.rows = std::move(next);
+    std::vector<vantrel::UUID> ids;
+    ids.reserve(codes.size());
+    for (const auto& code : codes) ids.push_back(code.id);
+    p.rows.sync(ids, [&](std::size_t i) {
+        return new CodebookRow(state_, codes[i].id, q(codes[i].name), q(codes[i].definition));
+    });
+    for (auto* row : p.rows.rows()) row->refresh();
 }
 
 } // namespace orra

@@ -132,6 +132,13 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         head->setContentsMargins(14, 14, 14, 14);
         head->setSpacing(10);
         head->addWidget(new KitLabel(QStringLiteral("Coding"), kitFont(15, QFont::Bold), TextStyle::primary));
+        // Saved quotes outlive their answers, so the bank is reachable from here
+        // whatever is selected; the active step stays.
+        auto* openQuotes = new StudioButton(QStringLiteral("Open Quote Bank"), ButtonStyle::bordered, "quote.bubble");
+        openQuotes->setObjectName(QStringLiteral("openQuoteBank"));
+        connect(openQuotes, &QAbstractButton::clicked, this,
+                [this] { state_.setSelection(OrraStudioScreen::qualQuotes); });
+        head->addWidget(openQuotes, 0, Qt::AlignLeft);
 
         auto* controls = new QVBoxLayout;
         controls->setContentsMargins(0, 0, 0, 0);

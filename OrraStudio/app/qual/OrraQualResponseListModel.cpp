@@ -5,8 +5,6 @@
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
-#include "VantrelCore/support/NumberText.hpp"
-
 #include <QPainter>
 #include <QWidget>
 #include <QPainterPath>
@@ -18,9 +16,7 @@ namespace orra {
 
 namespace {
 
-QString caseText(std::int64_t rowIndex) {
-    return QStringLiteral("Case ") + QString::fromStdString(vantrel::numtext::integer(rowIndex + 1));
-}
+QString caseText(std::int64_t rowIndex) { return QString::fromStdString(caseLabel(rowIndex)); }
 
 constexpr int kPadX = 14;
 constexpr int kPadY = 9;

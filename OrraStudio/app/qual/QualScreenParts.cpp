@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <limits>
 
 namespace orra::qual {
 
@@ -150,6 +151,27 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), 7, 7);
     painter.fillPath(track, dark ? QColor(255, 255, 255, 22) : QColor(118, 118, 128, 30));
+}
+
+QWidget* makeCardContent(QVBoxLayout*& column, int spacing) {
+    auto* content = new QWidget;
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return content;
+}
+
+QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    // Qt cuts a line at 32,767 characters by default: a longer stored text
+    // would be saved back shortened.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setFont(font);
+    styleTextField(field);
+    field->setMinimumHeight(QFontMetrics(font).height() + 12);
+    return field;
 }
 
 void styleTextField(QWidget* field) {

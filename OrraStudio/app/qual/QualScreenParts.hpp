@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QStringList>
 #include <QWidget>
 
@@ -67,5 +69,12 @@ private:
 // The rounded-border look of the screens' text fields. The fields sit on white
 // cards in both appearances, so their colours are the light ones always.
 void styleTextField(QWidget* field);
+
+// The body of a card: an expanding widget with a column of the given spacing
+// and no margins, handed back through `column`.
+QWidget* makeCardContent(QVBoxLayout*& column, int spacing);
+
+// A single-line field in that look, with a placeholder, tall enough for its font.
+QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget* parent = nullptr);
 
 } // namespace orra::qual

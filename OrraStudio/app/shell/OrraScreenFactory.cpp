@@ -13,6 +13,9 @@
 #include "OrraStudio/app/quant/OrraQuantReliabilityScreen.hpp"
 #include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 #include "OrraStudio/app/qual/OrraQualCodingView.hpp"
+#include "OrraStudio/app/qual/OrraQualQuotesView.hpp"
+#include "OrraStudio/app/qual/OrraQualThemesView.hpp"
+#include "OrraStudio/app/qual/OrraQualTrustworthinessView.hpp"
 #include "OrraStudio/app/report/OrraReportView.hpp"
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
@@ -44,6 +47,9 @@ QWidget* makePipelineScreen(const std::optional<OrraStudioScreen>& selection, Or
     case OrraStudioScreen::dataQuality: return new OrraDataQualityScreen(state);
     case OrraStudioScreen::qualCodebook: return new OrraQualCodebookView(state);
     case OrraStudioScreen::qualCoding: return appeared<OrraQualCodingView>(state);
+    case OrraStudioScreen::qualQuotes: return new OrraQualQuotesView(state);
+    case OrraStudioScreen::qualThemes: return new OrraQualThemesView(state);
+    case OrraStudioScreen::qualTrustworthiness: return appeared<OrraQualTrustworthinessView>(state);
     case OrraStudioScreen::report: return new OrraReportView(state);
     case OrraStudioScreen::quantDescriptives: return new OrraQuantDescriptivesScreen(state);
     case OrraStudioScreen::quantGroups: return new OrraQuantGroupCompareScreen(state);

@@ -69,9 +69,7 @@ TEST_F(DesignWalkTest, NextFromOverviewToReportShowsEveryStepsOwnScreen) {
             ASSERT_NE(view, nullptr);
             ASSERT_TRUE(state.selection());
             EXPECT_TRUE(isScreenOf(*state.selection(), view));
-            // The themes and trustworthiness screens are built with the rest of the qualitative strand.
-            if (*state.selection() != OrraStudioScreen::qualThemes && *state.selection() != OrraStudioScreen::qualTrustworthiness)
-                EXPECT_EQ(dynamic_cast<OrraPipelinePlaceholderView*>(view), nullptr) << "the placeholder is shown";
+            EXPECT_EQ(dynamic_cast<OrraPipelinePlaceholderView*>(view), nullptr) << "the placeholder is shown";
             if (auto* merge = dynamic_cast<OrraMergeCompareView*>(view)) {
                 EXPECT_TRUE(merge->pivotNotice()->isVisibleTo(merge));
                 EXPECT_EQ(merge->pivotNotice()->text(), QStringLiteral("Design pivot \u2014 strands meet as equals"));

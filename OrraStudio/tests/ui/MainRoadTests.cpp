@@ -13,7 +13,7 @@
 //          Evening 6 3.500000 0.707107; Online 6 2.583333 0.584523; Weekend 6 4.250000 0.524404
 //   R 4.2 + psych: psych::alpha(d[, c("Q1", "Q2", "Q3")])  raw_alpha 0.9149560, average_r 0.7830371
 
-#include "AppWindowTestSupport.hpp"
+#include "PipelineWindowTestSupport.hpp"
 
 #include "OrraStudio/app/integration/OrraIntegrationJointView.hpp"
 #include "OrraStudio/app/integration/OrraJointDisplayTableModel.hpp"
@@ -75,53 +75,12 @@ constexpr const char* kSurvey = "id,Program,Satisfaction,Comment,Q1,Q2,Q3,Q4\n"
                                 "17,Online,3.5,Flexible timing helped,3,4,3,4\n"
                                 "18,Online,2.0,Lost track quickly,1,2,2,1\n";
 
-class MainRoadTest : public AppTest {
+class MainRoadTest : public PipelineWindowTest {
 protected:
-    MainRoadTest() { OrraStudioPipelineShellView::setAnimationDuration(0); }
-    ~MainRoadTest() override { OrraStudioPipelineShellView::setAnimationDuration(180); }
-
-    std::unique_ptr<OrraStudioApp> app = launchAccepted();
-    OrraStudioWindow& window = app->window();
-    OrraStudioState& state = app->legacyState();
-
-    void settle() {
-        // Screens left behind are deleted later; let that happen as the event loop would.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        uitest::settle(window, QSize(1320, 860));
-    }
-    // The visible button with exactly this text anywhere in the window.
-    QAbstractButton* button(const QString& text) {
-        for (auto* candidate : window.findChildren<QAbstractButton*>()) {
-            if (candidate->text() == text && candidate->isVisibleTo(&window)) return candidate;
-        }
-        return nullptr;
-    }
-    void click(QAbstractButton* target, const QString& what) {
-        ASSERT_NE(target, nullptr) << what.toStdString();
-        ASSERT_TRUE(target->isEnabled()) << what.toStdString();
-        // A check box takes clicks on its box and label only: press near its leading edge.
-        const QPoint at = qobject_cast<QCheckBox*>(target) ? QPoint(8, target->height() / 2) : target->rect().center();
-        QTest::mouseClick(target, Qt::LeftButton, {}, at);
-        settle();
-    }
-    void click(const QString& text) { click(button(text), text); }
     // The file is read on a worker: events flow until its dataset is adopted.
     void waitForImport() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isImporting(); }, 20000));
         settle();
-    }
-    // A row of the pipeline sidebar, by its step label.
-    void openStep(const QString& label) {
-        for (auto* row : window.findChildren<OrraPipelineSidebarRow*>()) {
-            if (row->text() == label && row->isVisibleTo(&window)) return click(row, label);
-        }
-        FAIL() << "no sidebar row " << label.toStdString();
-    }
-    // The screen the pipeline shell shows now, when it is a T.
-    template <typename T>
-    T* screen() {
-        auto* shell = window.findChild<OrraStudioPipelineShellView*>();
-        return shell ? dynamic_cast<T*>(shell->contentView()) : nullptr;
     }
     static void choose(QComboBox* picker, const QString& text) {
         ASSERT_NE(picker, nullptr);

@@ -15,6 +15,9 @@
 #include "OrraStudio/app/quant/OrraQuantReliabilityScreen.hpp"
 #include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 #include "OrraStudio/app/qual/OrraQualCodingView.hpp"
+#include "OrraStudio/app/qual/OrraQualQuotesView.hpp"
+#include "OrraStudio/app/qual/OrraQualThemesView.hpp"
+#include "OrraStudio/app/qual/OrraQualTrustworthinessView.hpp"
 #include "OrraStudio/app/report/OrraReportView.hpp"
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
@@ -53,6 +56,9 @@ std::string screenType(QWidget* screen) {
         {dynamic_cast<OrraReportView*>(screen) != nullptr, "report"},
         {dynamic_cast<OrraQualCodebookView*>(screen) != nullptr, "codebook"},
         {dynamic_cast<OrraQualCodingView*>(screen) != nullptr, "coding"},
+        {dynamic_cast<OrraQualThemesView*>(screen) != nullptr, "themes"},
+        {dynamic_cast<OrraQualQuotesView*>(screen) != nullptr, "quotes"},
+        {dynamic_cast<OrraQualTrustworthinessView*>(screen) != nullptr, "trustworthiness"},
         {dynamic_cast<OrraQuantDescriptivesScreen*>(screen) != nullptr, "descriptives"},
         {dynamic_cast<OrraQuantGroupCompareScreen*>(screen) != nullptr, "groups"},
         {dynamic_cast<OrraQuantReliabilityScreen*>(screen) != nullptr, "reliability"},
@@ -267,7 +273,9 @@ TEST_F(PipelineShellTest, ContentFollowsTheSelectionWithANewScreenEachTime) {
         {OrraStudioScreen::pipelinePlaceholder, "placeholder"},
         {OrraStudioScreen::mergeCompare, "mergeCompare"},
         {OrraStudioScreen::integration, "integration"},
-        {OrraStudioScreen::qualThemes, "placeholder"},
+        {OrraStudioScreen::qualThemes, "themes"},
+        {OrraStudioScreen::qualQuotes, "quotes"},
+        {OrraStudioScreen::qualTrustworthiness, "trustworthiness"},
         {OrraStudioScreen::report, "report"},
         {OrraStudioScreen::qualCodebook, "codebook"},
         {OrraStudioScreen::qualCoding, "coding"},

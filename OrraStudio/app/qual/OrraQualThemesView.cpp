@@ -1,0 +1,220 @@
+#include "OrraStudio/app/qual/OrraQualThemesView.hpp"
+
+#include "OrraStudio/app/common/KeyedRows.hpp"
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelUI/kit/GrowingTextField.hpp"
+#include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/StudioComponents.hpp"
+#include "VantrelUI/kit/StudioDesign.hpp"
+
+#include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orra {
+
+namespace {
+
+std::string u(const QString& text) { return text.toStdString(); }
+
+bool isBlank(const QString& text) { return vantrel::text::trimmedView(u(text)).empty(); }
+
+} // namespace
+
+// ---- one theme ----
+
+ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& theme, QWidget* parent)
+    : QWidget(parent), state_(state), themeID_(theme.id), selected_(theme.codeIDs.begin(), theme.codeIDs.end()) {
+    QVBoxLayout* stack = nullptr;
+    auto* content = qual::makeCardContent(stack, 10);
+
+    name_ = qual::makeTextField(QStringLiteral("Theme name"), kitFont(13), content);
+    name_->setObjectName(QStringLiteral("themeName"));
+    name_->setText(qText(theme.name));
+    stack->addWidget(name_);
+    memo_ = new GrowingTextField(QStringLiteral("Memo"), 3, 8, content);
+    qual::styleTextField(memo_);
+    memo_->setObjectName(QStringLiteral("themeMemo"));
+    memo_->setTextQuietly(qText(theme.memo));
+    stack->addWidget(memo_);
+
+    linked_ = new QWidget(content);
+    auto* linked = new QVBoxLayout(linked_);
+    linked->setContentsMargins(0, 0, 0, 0);
+    linked->setSpacing(6);
+    linked->addWidget(new KitLabel(QStringLiteral("Linked codes"), kitFont(12, QFont::DemiBold), TextStyle::secondary));
+    stack->addWidget(linked_);
+    noCodes_ = new KitLabel(QStringLiteral("Add codes in the Codebook first."), kitFont(12), TextStyle::secondary, content);
+    stack->addWidget(noCodes_);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    save_ = new StudioButton(QStringLiteral("Save theme"), ButtonStyle::borderedProminent, {}, Color::orraStudioIndigo());
+    delete_ = new StudioButton(QStringLiteral("Delete"), ButtonStyle::destructive);
+    actions->addWidget(save_);
+    actions->addWidget(delete_);
+    actions->addStretch(1);
+    stack->addLayout(actions);
+
+    card_ = new StudioCard(QStringLiteral("Theme"), QStringLiteral("0 codes"), content, this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(card_);
+
+    connect(name_, &QLineEdit::textChanged, this, [this] { updateHeader(); });
+    connect(save_, &QAbstractButton::clicked, this, [this] {
+        // The draft set in codebook order, then ids that name no code, as they sort.
+        std::vector<vantrel::UUID> ids;
+        for (const auto& code : state_.qualWorkspaceStorage().codes) {
+            if (selected_.contains(code.id) && std::ranges::find(ids, code.id) == ids.end()) ids.push_back(code.id);
+        }
+        for (const auto& id : selected_) {
+            if (std::ranges::find(ids, id) == ids.end()) ids.push_back(id);
+        }
+        state_.updateTheme(themeID_, u(name_->text()), u(memo_->toPlainText()), std::move(ids));
+    });
+    connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteTheme(themeID_); });
+    refreshCodes();
+    updateHeader();
+}
+
+void ThemeEditorCard::updateHeader() {
+    card_->titleLabel()->setText(name_->text().isEmpty() ? QStringLiteral("Theme") : name_->text());
+    card_->tagChip()->setText(qText(vantrel::numtext::integer(static_cast<std::int64_t>(selected_.size()))) +
+                              QStringLiteral(" codes"));
+}
+
+void ThemeEditorCard::refreshCodes() {
+    const auto& codes = state_.qualWorkspaceStorage().codes;
+    std::vector<vantrel::UUID> ids;
+    std::vector<std::string> names;
+    for (const auto& code : codes) {
+        ids.push_back(code.id);
+        names.push_back(code.name);
+    }
+    linked_->setVisible(!codes.empty());
+    noCodes_->setVisible(codes.empty());
+    if (ids != toggleIDs_ || names != toggleNames_) {
+        for (auto* toggle : toggles_) toggle->deleteLater();
+        toggles_.clear();
+        auto* column = static_cast<QVBoxLayout*>(linked_->layout());
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            auto* toggle = new QCheckBox(qText(names[i]), linked_);
+            toggle->setFont(kitFont(12));
+            const vantrel::UUID id = ids[i];
+            connect(toggle, &QAbstractButton::clicked, this, [this, id](bool on) {
+                if (on) selected_.insert(id);
+                else selected_.erase(id);
+                updateHeader();
+            });
+            column->addWidget(toggle);
+            toggles_.push_back(toggle);
+        }
+        toggleIDs_ = std::move(ids);
+        toggleNames_ = std::move(names);
+    }
+    for (std::size_t i = 0; i < toggles_.size(); ++i) toggles_[i]->setChecked(selected_.contains(toggleIDs_[i]));
+}
+
+// ---- screen ----
+
+struct OrraQualThemesView::Parts {
+    setup::ScrolledPage page;
+    QLineEdit* newName = nullptr;
+    GrowingTextField* newMemo = nullptr;
+    StudioButton* add = nullptr;
+    StudioCard* noThemes = nullptr;
+    QVBoxLayout* cardsColumn = nullptr;
+    KeyedRows<ThemeEditorCard, vantrel::UUID> cards{nullptr};
+};
+
+OrraQualThemesView::OrraQualThemesView(OrraStudioState& state, QWidget* parent)
+    : QWidget(parent), state_(state), parts_(new Parts) {
+    auto& p = *parts_;
+    p.page = setup::makeScrolledPage(this, 0, 20);
+    QWidget* pageColumn = p.page.column->parentWidget();
+    auto* column = p.page.column;
+
+    column->addWidget(new WorkspaceHeader(
+        QStringLiteral("Qualitative"), QStringLiteral("Themes"),
+        QStringLiteral("Group codes into interpretive themes with memos. Build themes from your manual coding trail."),
+        pageColumn));
+
+    {
+        QVBoxLayout* stack = nullptr;
+        auto* content = qual::makeCardContent(stack, 10);
+        p.newName = qual::makeTextField(QStringLiteral("Theme name"), kitFont(13), content);
+        p.newName->setObjectName(QStringLiteral("newThemeName"));
+        stack->addWidget(p.newName);
+        p.newMemo = new GrowingTextField(QStringLiteral("Memo \u2014 what this theme captures"), 3, 6, content);
+        qual::styleTextField(p.newMemo);
+        p.newMemo->setObjectName(QStringLiteral("newThemeMemo"));
+        stack->addWidget(p.newMemo);
+        p.add = new StudioButton(QStringLiteral("Add theme"), ButtonStyle::borderedProminent, "plus",
+                                 Color::orraStudioIndigo(), content);
+        stack->addWidget(p.add, 0, Qt::AlignLeft);
+        column->addWidget(new StudioCard(QStringLiteral("New theme"), QStringLiteral("Human synthesis"), content, pageColumn));
+    }
+
+    p.noThemes = new StudioCard(
+        QStringLiteral("No themes yet"), QStringLiteral("Start here"),
+        new KitLabel(QStringLiteral("After coding a sample of responses, cluster related codes into themes. Themes feed "
+                                    "integration and report writing in later phases."),
+                     kitFont(13), TextStyle::secondary),
+        pageColumn);
+    column->addWidget(p.noThemes);
+
+    p.cardsColumn = new QVBoxLayout;
+    p.cardsColumn->setContentsMargins(0, 0, 0, 0);
+    p.cardsColumn->setSpacing(20);
+    column->addLayout(p.cardsColumn);
+    p.cards = KeyedRows<ThemeEditorCard, vantrel::UUID>(p.cardsColumn);
+    column->addStretch(1);
+
+    connect(p.newName, &QLineEdit::textChanged, this,
+            [this] { parts_->add->setEnabled(!isBlank(parts_->newName->text())); });
+    connect(p.add, &QAbstractButton::clicked, this, [this] { add(); });
+    connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] { refresh(); });
+    p.add->setEnabled(false);
+    refresh();
+}
+
+OrraQualThemesView::~OrraQualThemesView() { delete parts_; }
+
+QWidget* OrraQualThemesView::page() const { return parts_->page.page; }
+QLineEdit* OrraQualThemesView::newThemeNameField() const { return parts_->newName; }
+GrowingTextField* OrraQualThemesView::newThemeMemoField() const { return parts_->newMemo; }
+StudioButton* OrraQualThemesView::addButton() const { return parts_->add; }
+StudioCard* OrraQualThemesView::noThemesCard() const { return parts_->noThemes; }
+const std::vector<ThemeEditorCard*>& OrraQualThemesView::cards() const { return parts_->cards.rows(); }
+
+void OrraQualThemesView::add() {
+    auto& p = *parts_;
+    const std::string name = u(p.newName->text());
+    const std::string memo = u(p.newMemo->toPlainText());
+    p.newName->clear();
+    p.newMemo->setTextQuietly(QString());
+    state_.addTheme(name, memo);
+}
+
+void OrraQualThemesView::refresh() {
+    auto& p = *parts_;
+    const auto& themes = state_.qualWorkspaceStorage().themes;
+    p.noThemes->setVisible(themes.empty());
+    std::vector<vantrel::UUID> ids;
+    ids.reserve(themes.size());
+    for (const auto& theme : themes) ids.push_back(theme.id);
+    p.cards.sync(ids, [&](std::size_t i) { return new ThemeEditorCard(state_, themes[i]); });
+    for (auto* card : p.cards.rows()) card->refreshCodes();
+}
+
+} // namespace orra

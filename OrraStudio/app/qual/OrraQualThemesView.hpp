@@ -1,0 +1,85 @@
+#pragma once
+
+// Themes: an add card (name, memo) and one editor card per theme in stored
+// order. A card keeps its own drafts (name, memo, the set of linked codes)
+// from when it first showed; its title follows the name draft ("Theme" when
+// empty) and its tag counts the draft set. Toggles list the codebook in its
+// order. Cards are kept by theme id, so adding or deleting a theme leaves the
+// other cards' drafts alone; every change goes through the state.
+
+#include "VantrelCore/support/UUID.hpp"
+
+#include <QWidget>
+
+#include <set>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace orra {
+
+class OrraStudioState;
+class StudioButton;
+class StudioCard;
+class GrowingTextField;
+class KitLabel;
+struct OrraQualTheme;
+
+class ThemeEditorCard : public QWidget {
+public:
+    ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& theme, QWidget* parent = nullptr);
+
+    const vantrel::UUID& themeID() const { return themeID_; }
+    StudioCard* card() const { return card_; }
+    QLineEdit* nameField() const { return name_; }
+    GrowingTextField* memoField() const { return memo_; }
+    // One toggle per code, in codebook order.
+    const std::vector<QCheckBox*>& toggles() const { return toggles_; }
+    KitLabel* noCodesHint() const { return noCodes_; }
+    StudioButton* saveButton() const { return save_; }
+    StudioButton* deleteButton() const { return delete_; }
+
+    // Follows the codebook (names, order); the drafts stay.
+    void refreshCodes();
+
+private:
+    void updateHeader();
+    OrraStudioState& state_;
+    vantrel::UUID themeID_;
+    std::set<vantrel::UUID> selected_;
+    StudioCard* card_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    GrowingTextField* memo_ = nullptr;
+    QWidget* linked_ = nullptr;
+    KitLabel* noCodes_ = nullptr;
+    std::vector<QCheckBox*> toggles_;
+    std::vector<vantrel::UUID> toggleIDs_;
+    std::vector<std::string> toggleNames_;
+    StudioButton* save_ = nullptr;
+    StudioButton* delete_ = nullptr;
+};
+
+class OrraQualThemesView : public QWidget {
+public:
+    explicit OrraQualThemesView(OrraStudioState& state, QWidget* parent = nullptr);
+    ~OrraQualThemesView() override;
+
+    void refresh();
+
+    QWidget* page() const;
+    QLineEdit* newThemeNameField() const;
+    GrowingTextField* newThemeMemoField() const;
+    StudioButton* addButton() const;
+    StudioCard* noThemesCard() const;
+    // The cards in stored order.
+    const std::vector<ThemeEditorCard*>& cards() const;
+
+private:
+    void add();
+    struct Parts;
+    OrraStudioState& state_;
+    Parts* parts_ = nullptr;
+};
+
+} // namespace orra

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the background writer stores as the field draft, handed over without
+// copying the whole study on every keystroke: the study as last stored whole,
+// shared, plus copies of the cases edited since. Assembling the draft (a copy
+// of the study with those cases put in) happens on the writer's thread.
+
+#include "project-model/field/OrraFieldWorkspace.hpp"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+
+namespace orra {
+
+class FieldDraftSnapshot {
+public:
+    // An immutable view of the draft as it stood when taken.
+    class Taken {
+    public:
+        // The study the draft holds.
+        OrraFieldWorkspace assembled() const;
+
+    private:
+        friend class FieldDraftSnapshot;
+        std::shared_ptr<const OrraFieldWorkspace> base_;
+        std::map<std::size_t, std::shared_ptr<const OrraFieldCase>> cases_;
+    };
+
+    // The study was replaced or changed outside one case: the next take
+    // copies it whole.
+    void invalidate();
+    // Only the case at `index` changed (in `workspace`, the study held now).
+    void caseChanged(const OrraFieldWorkspace& workspace, std::size_t index);
+    // The draft of `workspace`, the study held now.
+    Taken take(const OrraFieldWorkspace& workspace);
+
+private:
+    Taken current_;
+};
+
+} // namespace orra

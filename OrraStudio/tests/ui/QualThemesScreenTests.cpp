@@ -1,0 +1,148 @@
+// The themes screen: adding (a blank name refused, the name trimmed), cards
+// whose title follows the name draft and whose tag counts the draft set,
+// toggles in codebook order, drafts that survive other themes coming and
+// going, "Save theme" storing a cleared name as empty, and "Delete" taking
+// the theme out of quotes; each change read back from "qual/workspace.json".
+
+#include "QualCodingTestSupport.hpp"
+
+#include "OrraStudio/app/qual/OrraQualThemesView.hpp"
+
+#include "VantrelUI/kit/GrowingTextField.hpp"
+#include "VantrelUI/kit/StudioButtons.hpp"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace qual_themes_screen_tests {
+namespace {
+
+using namespace orra;
+using namespace orra::apptest;
+
+class ThemesScreenTest : public QualScreenTest {
+protected:
+    void SetUp() override {
+        openWithCSV("id,comment\n1,Loved the mentoring\n2,Timing was hard\n", {"comment"});
+        state.addCode("Pacing", "");
+        state.addCode("Mentoring", "");
+    }
+    static void type(QLineEdit* field, const QString& text) {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        if (text.isEmpty()) QTest::keyClick(field, Qt::Key_Backspace);
+    }
+    static void click(QAbstractButton* button) {
+        // A check box takes clicks on its box and label only: press near its leading edge.
+        const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
+        QTest::mouseClick(button, Qt::LeftButton, {}, at);
+        settleEvents();
+    }
+};
+
+TEST_F(ThemesScreenTest, AddingTrimsTheNameRefusesABlankOneAndKeepsOtherCardsDrafts) {
+    OrraQualThemesView screen(state);
+    uitest::settle(screen, {1000, 900});
+    EXPECT_TRUE(screen.noThemesCard()->isVisibleTo(&screen));
+
+    for (const char* blank : {"", "   ", "\t"}) {
+        screen.newThemeNameField()->setText(QString::fromUtf8(blank));
+        EXPECT_FALSE(screen.addButton()->isEnabled()) << '"' << blank << '"';
+    }
+    type(screen.newThemeNameField(), QStringLiteral("  Support  "));
+    screen.newThemeMemoField()->setPlainText(QStringLiteral(" memo as typed "));
+    click(screen.addButton());
+    ASSERT_EQ(screen.cards().size(), 1u);
+    EXPECT_EQ(screen.newThemeNameField()->text(), QString());
+    EXPECT_EQ(screen.newThemeMemoField()->toPlainText(), QString());
+    EXPECT_FALSE(screen.noThemesCard()->isVisibleTo(&screen));
+    const auto& stored = state.qualWorkspaceStorage().themes.front();
+    EXPECT_EQ(stored.name, "Support");
+    EXPECT_EQ(stored.memo, " memo as typed ");
+    EXPECT_EQ(screen.cards()[0]->card()->titleLabel()->text(), QStringLiteral("Support"));
+    EXPECT_EQ(screen.cards()[0]->card()->tagChip()->text(), QStringLiteral("0 codes"));
+
+    // A draft on the first card survives a second theme's arrival.
+    ThemeEditorCard* first = screen.cards()[0];
+    type(first->nameField(), QStringLiteral("Support (draft)"));
+    click(first->toggles()[1]);
+    type(screen.newThemeNameField(), QStringLiteral("Pace"));
+    click(screen.addButton());
+    ASSERT_EQ(screen.cards().size(), 2u);
+    EXPECT_EQ(screen.cards()[0], first);
+    EXPECT_EQ(first->nameField()->text(), QStringLiteral("Support (draft)"));
+    EXPECT_EQ(first->card()->tagChip()->text(), QStringLiteral("1 codes"));
+    EXPECT_EQ(workspaceFile().at("themes").size(), 2u);
+}
+
+TEST_F(ThemesScreenTest, CardTitleTagTogglesAndSave) {
+    state.addTheme("Support", "");
+    OrraQualThemesView screen(state);
+    uitest::settle(screen, {1000, 900});
+    ThemeEditorCard* card = screen.cards().at(0);
+    ASSERT_EQ(card->toggles().size(), 2u);
+    EXPECT_EQ(card->toggles()[0]->text(), QStringLiteral("Pacing")) << "codebook order";
+    EXPECT_EQ(card->toggles()[1]->text(), QStringLiteral("Mentoring"));
+
+    // The title follows the draft as typed; "Theme" when empty.
+    type(card->nameField(), QStringLiteral("   "));
+    EXPECT_EQ(card->card()->titleLabel()->text(), QStringLiteral("   "));
+    type(card->nameField(), QString());
+    EXPECT_EQ(card->card()->titleLabel()->text(), QStringLiteral("Theme"));
+
+    click(card->toggles()[1]);
+    click(card->toggles()[0]);
+    EXPECT_EQ(card->card()->tagChip()->text(), QStringLiteral("2 codes"));
+    EXPECT_TRUE(state.qualWorkspaceStorage().themes[0].codeIDs.empty()) << "toggles change only the draft";
+
+    click(card->saveButton());
+    const auto& theme = state.qualWorkspaceStorage().themes[0];
+    EXPECT_EQ(theme.name, "") << "a cleared name is stored empty";
+    EXPECT_EQ(theme.codeIDs, (std::vector<vantrel::UUID>{codeID("Pacing"), codeID("Mentoring")}));
+    const auto file = workspaceFile().at("themes").at(0);
+    EXPECT_EQ(file.at("name"), "");
+    EXPECT_EQ(file.at("codeIDs").size(), 2u);
+}
+
+TEST_F(ThemesScreenTest, DeleteStripsTheThemeFromQuotesAndAnEmptyCodebookShowsTheHint) {
+    state.addTheme("Support", "");
+    const auto themeID = state.qualWorkspaceStorage().themes[0].id;
+    ASSERT_TRUE(state.saveQuote({0, "comment"}, ""));
+    OrraQualWorkspace workspace = state.qualWorkspaceStorage();
+    workspace.quotes[0].themeIDs = {themeID};
+    workspace.codes.clear();
+    state.setQualWorkspaceStorage(workspace);
+
+    OrraQualThemesView screen(state);
+    uitest::settle(screen, {1000, 900});
+    ThemeEditorCard* card = screen.cards().at(0);
+    EXPECT_TRUE(card->noCodesHint()->isVisibleTo(card));
+    EXPECT_TRUE(card->toggles().empty());
+
+    click(card->deleteButton());
+    EXPECT_TRUE(state.qualWorkspaceStorage().themes.empty());
+    EXPECT_TRUE(state.qualWorkspaceStorage().quotes[0].themeIDs.empty());
+    EXPECT_TRUE(workspaceFile().at("quotes").at(0).at("themeIDs").empty());
+    settleEvents();
+    EXPECT_TRUE(screen.cards().empty());
+    EXPECT_TRUE(screen.noThemesCard()->isVisibleTo(&screen));
+}
+
+TEST_F(ThemesScreenTest, LooksFinishedInBothAppearances) {
+    state.addTheme("Support", "Where mentoring and pace meet");
+    state.addTheme("Pace", "");
+    for (const bool dark : {false, true}) {
+        uitest::AppearanceGuard appearance(dark);
+        OrraQualThemesView screen(state);
+        uitest::settle(screen, {1000, 1100});
+        const QImage image = uitest::grabAndSave(*screen.page(), dark ? "themes-dark" : "themes-light");
+        // The page behind the cards follows the appearance; the cards stay white.
+        EXPECT_EQ(isDarkAppearance(screen.palette()), dark);
+        const QPoint inCard = screen.cards()[0]->mapTo(screen.page(), QPoint(screen.cards()[0]->width() - 12, 40));
+        EXPECT_TRUE(uitest::near(uitest::pixel(image, inCard), Qt::white, 6));
+    }
+}
+
+} // namespace
+} // namespace qual_themes_screen_tests
