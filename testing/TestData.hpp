@@ -18,5 +18,6 @@ inline std::filesystem::path modelTestData() { return sourceRoot() / "project-mo
 inline std::filesystem::path stateTestData() { return sourceRoot() / "OrraStudio" / "tests" / "data"; }
 inline std::filesystem::path screenTestData() { return sourceRoot() / "OrraStudio" / "tests" / "ui" / "data"; }
 inline std::filesystem::path bridgeTestData() { return sourceRoot() / "OrraStudio" / "bridge" / "tests" / "data"; }
+inline std::filesystem::path webTestData() { return sourceRoot() / "OrraStudio" / "tests" / "web" / "data"; }
 
 } // namespace orra::testing

@@ -1,6 +1,10 @@
 #include "OrraStudio/app/OrraStudioApp.hpp"
 
+#include "OrraStudio/app/ArtifactPreviewWindow.hpp"
 #include "OrraStudio/app/OrraStudioWindow.hpp"
+#include "OrraStudio/app/web/OrraDesktopAnalytics.hpp"
+#include "OrraStudio/app/web/OrraFeedbackTab.hpp"
+#include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
 #include "OrraStudio/app/QtAlerts.hpp"
 #include "OrraStudio/app/QtFileDialogs.hpp"
 #include "OrraStudio/state/QSettingsStore.hpp"
@@ -8,7 +12,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QUrl>
 
 namespace orra {
@@ -67,7 +73,19 @@ OrraStudioApp::OrraStudioApp(OrraLaunchArguments arguments, Services services, Q
         services_.alerts = std::move(alerts);
     }
     if (!services_.platform.quit) services_.platform.quit = [] { QApplication::quit(); };
-    pendingOpenPath_ = arguments_.openPath;
+    if (arguments_.legacyNative) {
+        pendingOpenPath_ = arguments_.openPath;
+    } else {
+        OrraDesktopBridgeRouter::Services bridge;
+        bridge.dialogs = services_.dialogs;
+        bridge.previewer = std::make_shared<ArtifactPreviewWindow>();
+        bridge.surveyServerRoot = OrraDesktopAnalytics::serverRoot(*services_.settings);
+        bridge.openFile = [this](const std::filesystem::path& file) {
+            openURL()(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        };
+        coordinator_ = new OrraV6ShellCoordinator(std::move(bridge), this);
+        if (arguments_.openPath) coordinator_->bridge().pendingOpenPath = arguments_.openPath->string();
+    }
     // The stored appearance holds before the first window is shown.
     appearance_.apply(appearanceSettingFromStored(services_.settings->readText(Appearance::settingsKey)));
 }
@@ -109,15 +127,50 @@ OrraStudioState& OrraStudioApp::legacyState() {
     return *legacyState_;
 }
 
+bool OrraStudioApp::workspaceReady() const {
+    return coordinator_ && coordinator_->workspaceURL() && !coordinator_->startupError();
+}
+
 void OrraStudioApp::openFiles(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return;
-    pendingOpenPath_ = paths.front();
+    if (!coordinator_) {
+        pendingOpenPath_ = paths.front();
+        return;
+    }
+    coordinator_->bridge().pendingOpenPath = paths.front().string();
+    if (workspaceReady()) coordinator_->emitOpenProject(QString::fromStdString(paths.front().string()));
+}
+
+std::optional<std::filesystem::path> OrraStudioApp::pendingOpenPath() const {
+    if (!coordinator_) return pendingOpenPath_;
+    const auto& path = coordinator_->bridge().pendingOpenPath;
+    return path ? std::optional<std::filesystem::path>(*path) : std::nullopt;
 }
 
 std::optional<std::filesystem::path> OrraStudioApp::takePendingOpen() {
+    if (coordinator_) {
+        auto path = std::exchange(coordinator_->bridge().pendingOpenPath, std::nullopt);
+        return path ? std::optional<std::filesystem::path>(*path) : std::nullopt;
+    }
     auto path = std::move(pendingOpenPath_);
     pendingOpenPath_.reset();
     return path;
+}
+
+std::function<void(const QUrl&)> OrraStudioApp::openURL() const {
+    if (services_.platform.openURL) return services_.platform.openURL;
+    return [](const QUrl& url) { QDesktopServices::openUrl(url); };
+}
+
+std::function<void()> OrraStudioApp::onShellAppeared() {
+    return [this] {
+        if (!network_) network_ = new QNetworkAccessManager(this);
+        OrraDesktopAnalytics::trackAppOpen(*network_, *services_.settings);
+    };
+}
+
+QWidget* OrraStudioApp::makeFeedbackTab() {
+    return new OrraFeedbackTab(QStringLiteral("orra_studio"), services_.settings, QString::fromUtf8(aboutVersion));
 }
 
 OrraStudioWindow& OrraStudioApp::window() {

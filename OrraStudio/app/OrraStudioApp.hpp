@@ -23,10 +23,14 @@
 #include <vector>
 
 class QMessageBox;
+class QNetworkAccessManager;
+class QUrl;
+class QWidget;
 
 namespace orra {
 
 class OrraStudioWindow;
+class OrraV6ShellCoordinator;
 class QtAlerts;
 class QtFileDialogs;
 
@@ -86,9 +90,10 @@ public:
     bool eulaAccepted() const;
     void noteAccepted();
 
-    // The browser-hosted workspace is not part of this build: never ready, so
-    // the items and hand-offs that address it stay off.
-    bool workspaceReady() const { return false; }
+    // The browser-hosted workspace's page runs (never with the native switch).
+    bool workspaceReady() const;
+    // The browser-hosted workspace's controller; null with the native switch.
+    OrraV6ShellCoordinator* shellCoordinator() const { return coordinator_; }
 
     // The stored appearance text ("system" when none), and the Theme choice:
     // stores the value and applies it at once.
@@ -101,10 +106,20 @@ public:
 
     // Files handed to the application: the first path is kept (replacing one
     // kept before) until the workspace takes it; the others are ignored.
+    // The browser-hosted workspace keeps it in its router for the page to take,
+    // and a running page is told at once.
     void openFiles(const std::vector<std::filesystem::path>& paths);
-    const std::optional<std::filesystem::path>& pendingOpenPath() const { return pendingOpenPath_; }
+    std::optional<std::filesystem::path> pendingOpenPath() const;
     // The kept path, once: it is cleared as it is returned.
     std::optional<std::filesystem::path> takePendingOpen();
+
+    // What the browser-hosted workspace's views use: the address opener, the
+    // panels, the app-open notice (sent when the workspace first shows), and
+    // a new feedback tab.
+    std::function<void(const QUrl&)> openURL() const;
+    std::shared_ptr<FileDialogs> fileDialogs() const { return services_.dialogs; }
+    std::function<void()> onShellAppeared();
+    QWidget* makeFeedbackTab();
 
     // The application's window, created on first use (not shown).
     OrraStudioWindow& window();
@@ -128,7 +143,9 @@ private:
     Appearance appearance_;
     bool acceptedThisSession_ = false;
     std::unique_ptr<OrraStudioState> legacyState_;
-    std::optional<std::filesystem::path> pendingOpenPath_;
+    std::optional<std::filesystem::path> pendingOpenPath_; // the native workspace's
+    OrraV6ShellCoordinator* coordinator_ = nullptr;
+    QNetworkAccessManager* network_ = nullptr;
     std::unique_ptr<OrraStudioWindow> window_;
     QMessageBox* about_ = nullptr;
     QMessageBox* updates_ = nullptr;

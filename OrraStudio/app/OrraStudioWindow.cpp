@@ -5,11 +5,15 @@
 #include "OrraStudio/app/OrraStudioMenus.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 #include "OrraStudio/app/OrraWindowConfigurator.hpp"
+#include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
+#include "OrraStudio/app/web/OrraV6ShellView.hpp"
 
 #include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace orra {
@@ -20,15 +24,31 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
 
     OrraStudioMenus::Handlers handlers;
     handlers.workspaceReady = [this] { return app_.workspaceReady(); };
-    // Commands and stages address the browser-hosted workspace, which this
-    // build does not have: with it never ready, their items stay disabled.
-    handlers.sendCommand = [](const std::string&) {};
-    handlers.loadStage = [](const std::string&) {};
+    // Commands and stages address the browser-hosted workspace's page.
+    handlers.sendCommand = [this](const std::string& command) {
+        if (auto* shell = app_.shellCoordinator()) shell->emitMenuCommand(QString::fromStdString(command));
+    };
+    handlers.loadStage = [this](const std::string& stage) {
+        if (auto* shell = app_.shellCoordinator()) shell->navigateToStage(QString::fromStdString(stage));
+    };
     handlers.appearanceRaw = [this] { return app_.appearanceRaw(); };
     handlers.setAppearanceRaw = [this](const std::string& value) { app_.setAppearanceRaw(value); };
     // The native import of a Narrix bundle, offered while the workspace shows.
-    handlers.importFromNarrix = [this] { app_.legacyState().importNarrixHandoff(); };
-    handlers.narrixImportEnabled = [this] { return root_ != nullptr; };
+    // The browser-hosted workspace imports into a new project its page opens.
+    handlers.importFromNarrix = [this] {
+        if (auto* shell = app_.shellCoordinator()) {
+            shell->importNarrixHandoff(*app_.fileDialogs(), [this](const QString& message, const QString& detail) {
+                QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, this);
+                box.setInformativeText(detail);
+                box.exec();
+            });
+            return;
+        }
+        app_.legacyState().importNarrixHandoff();
+    };
+    handlers.narrixImportEnabled = [this] {
+        return app_.shellCoordinator() ? app_.workspaceReady() : root_ != nullptr;
+    };
     handlers.showAbout = [this] { app_.showAboutPanel(); };
     handlers.checkForUpdates = [this] { app_.showUpdateCheck(); };
     handlers.quit = [this] { app_.quit(); };
@@ -45,6 +65,8 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
     OrraWindowConfigurator::configure(this);
 
     connect(&app_, &OrraStudioApp::eulaAcceptedChanged, this, &OrraStudioWindow::showGatedContent);
+    if (auto* shell = app_.shellCoordinator())
+        connect(shell, &OrraV6ShellCoordinator::stateChanged, menus_, &OrraStudioMenus::refresh);
     showGatedContent();
 
     // A background import shows the busy cursor until its dataset is adopted;
@@ -73,6 +95,7 @@ void OrraStudioWindow::showGatedContent() {
     }
     agreement_ = nullptr;
     shell_ = nullptr;
+    webShell_ = nullptr;
     root_ = nullptr;
     statusLine_ = nullptr;
     if (accepted) {
@@ -96,9 +119,21 @@ void OrraStudioWindow::showGatedContent() {
     emit contentChanged();
 }
 
+void OrraStudioWindow::closeEvent(QCloseEvent* event) {
+    if (webShell_) webShell_->disappear();
+    QMainWindow::closeEvent(event);
+}
+
 QWidget* OrraStudioWindow::makeWorkspaceRoot() {
-    // The browser-hosted workspace is not part of this build, so both
-    // launches (with or without the native argument) show the native one.
+    if (OrraV6ShellCoordinator* coordinator = app_.shellCoordinator()) {
+        OrraV4WebHostView::Platform platform;
+        platform.openURL = app_.openURL();
+        platform.dialogs = app_.fileDialogs();
+        webShell_ = new OrraV6ShellView(*coordinator, std::move(platform), app_.onShellAppeared(),
+                                        app_.makeFeedbackTab());
+        return webShell_;
+    }
+    // The native workspace, chosen by its switch.
     OrraStudioState& state = app_.legacyState();
     auto* root = new QWidget;
     root->setObjectName(QStringLiteral("workspaceRoot"));

@@ -14,6 +14,7 @@ class OrraStudioApp;
 class OrraStudioMenus;
 class OrraStudioShellView;
 class OrraWindowConfigurator;
+class OrraV6ShellView;
 
 class OrraStudioWindow : public QMainWindow {
     Q_OBJECT
@@ -29,9 +30,15 @@ public:
     // The content now shown: exactly one of these is set.
     OrraEULAAcceptanceView* agreementView() const { return agreement_; }
     OrraStudioShellView* shellView() const { return shell_; }
+    // The browser-hosted workspace, shown in place of the native one.
+    OrraV6ShellView* webShellView() const { return webShell_; }
     // The workspace root (router and status line); null while the agreement shows.
     QWidget* workspaceRoot() const { return root_; }
     OrraStatusLine* statusLine() const { return statusLine_; }
+
+protected:
+    // Closing the window stops the local server.
+    void closeEvent(QCloseEvent* event) override;
 
 signals:
     // The content changed between the agreement and the workspace.
@@ -47,6 +54,7 @@ private:
     QWidget* content_ = nullptr;
     OrraEULAAcceptanceView* agreement_ = nullptr;
     OrraStudioShellView* shell_ = nullptr;
+    OrraV6ShellView* webShell_ = nullptr;
     QWidget* root_ = nullptr;
     OrraStatusLine* statusLine_ = nullptr;
 };

@@ -60,11 +60,11 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"quick_look", &R::quickLook},
         {"list_folder_files", &R::listFolderFiles},
         {"write_temp_csv", &R::writeTempCSV},
-        {"print_window", nullptr},
-        {"export_pdf_native", nullptr},
-        {"share_report", nullptr},
-        {"report_preview", nullptr},
-        {"open_report_builder", nullptr},
+        {"print_window", nullptr, &R::printWindow},
+        {"export_pdf_native", nullptr, &R::exportPdfNative},
+        {"share_report", &R::shareReport},
+        {"report_preview", &R::reportPreview},
+        {"open_report_builder", &R::openReportBuilder},
     };
     return table;
 }
@@ -86,7 +86,11 @@ void OrraDesktopBridgeRouter::handle(const std::string& command, const json& arg
         }
     }
     if (asyncHandler != nullptr) {
-        (this->*asyncHandler)(args, reply);
+        try {
+            (this->*asyncHandler)(args, reply);
+        } catch (const std::exception& error) {
+            reply(BridgeOutcome::rejected(error.what()));
+        }
         return;
     }
     if (handler == nullptr) {

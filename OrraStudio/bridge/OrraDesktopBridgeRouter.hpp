@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 namespace orra {
 
 class ArtifactPreviewer;
+class BridgeWebView;
 class FileDialogs;
 class OrraPellixSidecar;
 class OrraPythonEngineSidecar;
@@ -31,6 +33,8 @@ public:
         std::shared_ptr<FileDialogs> dialogs;          // the open and save panels
         std::shared_ptr<ArtifactPreviewer> previewer;  // "quick_look"
         std::optional<QUrl> surveyServerRoot;          // the survey cloud; none configured by default
+        // Hands a report file the page wrote to the desktop's opener.
+        std::function<void(const std::filesystem::path&)> openFile;
     };
 
     explicit OrraDesktopBridgeRouter(Services services);
@@ -50,6 +54,15 @@ public:
     // The page's last reported unsaved-changes flag.
     bool isDirty = false;
     std::function<void(bool)> onDirtyChanged;
+
+    // The workspace web view while one exists (set and cleared by it).
+    BridgeWebView* webView = nullptr;
+    // Called by "open_report_builder" with its "command" argument.
+    std::function<void(const std::optional<std::string>&)> onOpenReportBuilder;
+
+    // The name a shared report gets: letters, digits (any script), ".", "-"
+    // and "_" kept, anything else "-"; empty: "vantrel-report.doc".
+    static std::string shareFileName(const std::string& filename);
 
     OrraPellixSidecar& appleSidecar() { return *appleSidecar_; }
 
@@ -108,6 +121,13 @@ private:
     void projectLaunch(const nlohmann::json& args, const BridgeReply& reply);
 
     QNetworkAccessManager& network();
+
+    // Web view services.
+    void printWindow(const nlohmann::json& args, const BridgeReply& reply);
+    void exportPdfNative(const nlohmann::json& args, const BridgeReply& reply);
+    nlohmann::json shareReport(const nlohmann::json& args);
+    nlohmann::json reportPreview(const nlohmann::json& args);
+    nlohmann::json openReportBuilder(const nlohmann::json& args);
 
     Services services_;
     std::unique_ptr<OrraPellixSidecar> appleSidecar_;

@@ -181,6 +181,8 @@ void OrraV4PHPRuntime::stop() {
     process_.reset();
 }
 
+qint64 OrraV4PHPRuntime::processId() const { return process_ ? process_->processId() : 0; }
+
 QUrl OrraV4PHPRuntime::pageURL(const QString& step, const std::optional<QString>& projectID) const {
     const QString value = step == QStringLiteral("interpret") ? QStringLiteral("interp") : step;
     QUrl url = baseURL_;

@@ -37,6 +37,8 @@ public:
     // "http://127.0.0.1:<port>/orrastudioV4.php?step=…[&project_id=…]#step=…".
     QUrl pageURL(const QString& step, const std::optional<QString>& projectID = std::nullopt) const;
     const QUrl& baseURL() const { return baseURL_; }
+    // The server process's id while it runs, else 0.
+    qint64 processId() const;
 
     // The cookie every request must carry.
     static QByteArray sessionCookieName();

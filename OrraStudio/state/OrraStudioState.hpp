@@ -236,6 +236,9 @@ public:
     // The package name proposed for a bundle: its folder name without every
     // ".vqual-handoff", then ".vorra"; "Narrix Import.vorra" when nothing remains.
     static std::string narrixProjectFilename(const std::filesystem::path& bundle);
+    // The two panels of a Narrix import: the bundle, then the new project.
+    static OpenPanelRequest narrixBundlePanel();
+    static SavePanelRequest narrixProjectPanel(const std::filesystem::path& bundle);
     // The question before such a replacement, with Replace and Cancel:
     // "Replace the data of <title>?" over "Its <n> coded answers and <q>
     // quotes stay tied to row numbers and may no longer match their answers."

@@ -168,25 +168,32 @@ std::string OrraStudioState::narrixProjectFilename(const std::filesystem::path& 
     return name.empty() ? std::string("Narrix Import.vorra") : name + ".vorra";
 }
 
+OpenPanelRequest OrraStudioState::narrixBundlePanel() {
+    OpenPanelRequest panel;
+    panel.title = "Import from Narrix";
+    panel.message = "Choose a Narrix handoff bundle (.vqual-handoff folder).";
+    panel.canChooseFiles = true;
+    panel.canChooseDirectories = true; // the bundle is a folder
+    return panel;
+}
+
+SavePanelRequest OrraStudioState::narrixProjectPanel(const std::filesystem::path& bundle) {
+    SavePanelRequest panel;
+    panel.title = "Save Orra Studio Project";
+    panel.message = "Narrix coding and transcripts will be imported into this mixed-methods project.";
+    panel.proposedName = narrixProjectFilename(bundle);
+    panel.allowedExtensions = {"vorra"};
+    panel.canCreateDirectories = true;
+    return panel;
+}
+
 void OrraStudioState::importNarrixHandoff() {
     if (isImporting()) return;
     setImportError(std::nullopt);
 
-    OpenPanelRequest bundlePanel;
-    bundlePanel.title = "Import from Narrix";
-    bundlePanel.message = "Choose a Narrix handoff bundle (.vqual-handoff folder).";
-    bundlePanel.canChooseFiles = true;
-    bundlePanel.canChooseDirectories = true; // the bundle is a folder
-    const auto bundle = dialogs().chooseFileToOpen(bundlePanel);
+    const auto bundle = dialogs().chooseFileToOpen(narrixBundlePanel());
     if (!bundle || bundle->empty()) return;
-
-    SavePanelRequest projectPanel;
-    projectPanel.title = "Save Orra Studio Project";
-    projectPanel.message = "Narrix coding and transcripts will be imported into this mixed-methods project.";
-    projectPanel.proposedName = narrixProjectFilename(*bundle);
-    projectPanel.allowedExtensions = {"vorra"};
-    projectPanel.canCreateDirectories = true;
-    const auto chosen = dialogs().chooseSaveLocation(projectPanel);
+    const auto chosen = dialogs().chooseSaveLocation(narrixProjectPanel(*bundle));
     if (!chosen || chosen->empty()) return;
     const std::filesystem::path destination = VariableRoles::projectLocationForImport(*chosen);
 

@@ -39,7 +39,7 @@ TEST_F(BridgeRouter, NamesMatchExactlyAndCaseSensitively) {
     }
     EXPECT_EQ(rejection(""), notImplemented(""));
     // Commands whose services come later answer the same way until then.
-    for (const char* later : {"print_window", "export_pdf_native", "media_transcribe"})
+    for (const char* later : {"media_transcribe"})
         EXPECT_EQ(rejection(later), notImplemented(later));
 }
 

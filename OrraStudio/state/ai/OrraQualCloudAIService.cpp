@@ -1,4 +1,5 @@
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
+#include "OrraStudio/state/ai/SecureEndpoint.hpp"
 
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -52,12 +53,6 @@ std::string_view trimmedSlashes(std::string_view text) {
     return text;
 }
 
-bool isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 // The error sentence of a failure, as the caller shows it.
 std::string describe(const std::exception& error) { return error.what(); }
 
@@ -90,7 +85,7 @@ Request makeRequest(const std::string& responseText, const std::vector<OrraQualC
     if (!endpoint.isValid() || endpoint.scheme().isEmpty() || endpoint.host().isEmpty())
         throw OrraQualAIError::invalidResponse();
     // The key travels in a header: only encrypted, or to this computer.
-    if (endpoint.scheme() != QLatin1String("https") && !isLoopbackHost(endpoint.host())) {
+    if (!SecureEndpoint::isSecure(endpoint)) {
         const QUrl shown(QString::fromStdString(base));
         throw OrraQualAIError::insecureBaseURL(shown.toString(QUrl::RemoveUserInfo).toStdString());
     }

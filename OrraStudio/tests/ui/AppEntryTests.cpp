@@ -4,6 +4,7 @@
 #include "AppWindowTestSupport.hpp"
 
 #include "OrraStudio/app/OrraStudioShellView.hpp"
+#include "OrraStudio/app/web/OrraV6ShellView.hpp"
 
 #include "testing/ui/UiTestSupport.hpp"
 
@@ -101,13 +102,18 @@ TEST_F(AppEntryTest, QuitEndsTheApplicationAndStoresNothing) {
     EXPECT_NE(next->window().agreementView(), nullptr);
 }
 
-TEST_F(AppEntryTest, WithoutTheNativeSwitchTheNativeWorkspaceIsShownToo) {
+TEST_F(AppEntryTest, WithoutTheNativeSwitchTheBrowserHostedWorkspaceIsShown) {
     auto app = launchAccepted();
+    EXPECT_EQ(app->shellCoordinator(), nullptr);
+    EXPECT_EQ(app->window().webShellView(), nullptr);
     app.reset();
     auto plain = launch({QStringLiteral("orra-studio")});
     EXPECT_FALSE(plain->launchArguments().legacyNative);
+    // Not shown yet, so nothing has started and the page is not ready.
     EXPECT_FALSE(plain->workspaceReady());
-    EXPECT_NE(plain->window().shellView(), nullptr);
+    EXPECT_NE(plain->shellCoordinator(), nullptr);
+    EXPECT_NE(plain->window().webShellView(), nullptr);
+    EXPECT_EQ(plain->window().shellView(), nullptr);
 }
 
 struct AppearanceCase {

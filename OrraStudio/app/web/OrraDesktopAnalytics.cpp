@@ -1,0 +1,58 @@
+#include "OrraStudio/app/web/OrraDesktopAnalytics.hpp"
+
+#include "OrraStudio/state/ai/SecureEndpoint.hpp"
+#include "project-model/settings/SettingsStore.hpp"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUuid>
+
+namespace orra::OrraDesktopAnalytics {
+
+std::optional<std::string> machineID() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = file.read(256).trimmed();
+        if (!text.isEmpty()) return text.toStdString();
+    }
+    return std::nullopt;
+}
+
+std::string deviceID(SettingsStore& settings) {
+    if (auto machine = machineID()) {
+        const QByteArray input = QByteArray::fromStdString(*machine + std::string(deviceSuffix));
+        return QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex().toStdString();
+    }
+    if (auto stored = settings.readText(fallbackIDKey); stored && !stored->empty()) return *stored;
+    const std::string made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    static_cast<void>(settings.writeText(fallbackIDKey, made));
+    return made;
+}
+
+std::optional<QUrl> serverRoot(const SettingsStore& settings) {
+    const auto text = settings.readText(serverRootKey);
+    if (!text || text->empty()) return std::nullopt;
+    const QUrl url(QString::fromStdString(*text), QUrl::StrictMode);
+    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+    if (!url.isValid() || !web || url.host().isEmpty() || !SecureEndpoint::isSecure(url)) return std::nullopt;
+    return url;
+}
+
+void trackAppOpen(QNetworkAccessManager& network, SettingsStore& settings) {
+    const auto root = serverRoot(settings);
+    if (!root) return;
+    const QUrl url(root->toString(QUrl::StripTrailingSlash) +
+                   QStringLiteral("/api/track-download.php?product=orra_studio&event=app_open&device=") +
+                   QString::fromStdString(deviceID(settings)));
+    if (!url.isValid()) return;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(8000);
+    QNetworkReply* reply = network.post(request, QByteArray());
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+} // namespace orra::OrraDesktopAnalytics

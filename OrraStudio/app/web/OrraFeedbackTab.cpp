@@ -1,0 +1,195 @@
+#include "OrraStudio/app/web/OrraFeedbackTab.hpp"
+
+#include "OrraStudio/app/web/OrraDesktopAnalytics.hpp"
+
+#include "VantrelUI/kit/StudioColor.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orra {
+
+namespace {
+
+// The tab: its label reads from bottom to top on the accent colour.
+class VerticalTabButton : public QPushButton {
+public:
+    explicit VerticalTabButton(const QString& text) : QPushButton(text) {
+        QFont bold = font();
+        bold.setPixelSize(11);
+        bold.setWeight(QFont::DemiBold);
+        setFont(bold);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override {
+        const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
+        return {26, text.width() + 20};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Color::orraStudioIndigo().resolved(palette()));
+        painter.drawRoundedRect(rect(), 6, 6);
+        painter.translate(0, height());
+        painter.rotate(-90);
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text());
+    }
+};
+
+QString trimmed(const QString& text) { return text.trimmed(); }
+
+} // namespace
+
+OrraFeedbackTab::OrraFeedbackTab(QString product, std::shared_ptr<SettingsStore> settings, QString appVersion,
+                                 QWidget* parent)
+    : QWidget(parent), product_(std::move(product)), settings_(std::move(settings)), appVersion_(std::move(appVersion)),
+      network_(new QNetworkAccessManager(this)) {
+    setObjectName(QStringLiteral("feedbackTab"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    handle_ = new VerticalTabButton(QStringLiteral("Feedback"));
+    handle_->setToolTip(QStringLiteral("Send feedback to Vantrel"));
+    handle_->setAccessibleName(QStringLiteral("Send feedback"));
+    row->addWidget(handle_, 0, Qt::AlignVCenter);
+
+    panel_ = new QWidget;
+    panel_->setObjectName(QStringLiteral("feedbackPanel"));
+    panel_->setAutoFillBackground(true);
+    panel_->setFixedWidth(300);
+    auto* column = new QVBoxLayout(panel_);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("Send feedback"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(13);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    column->addWidget(title);
+    auto* hint = new QLabel(
+        QStringLiteral("Goes straight to the Vantrel team. Include your email if you would like a reply."));
+    hint->setWordWrap(true);
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(hint);
+    message_ = new QPlainTextEdit;
+    message_->setPlaceholderText(QStringLiteral("What is working, what is not, what is missing…"));
+    message_->setFixedHeight(message_->fontMetrics().lineSpacing() * 5 + 12);
+    column->addWidget(message_);
+    email_ = new QLineEdit;
+    email_->setPlaceholderText(QStringLiteral("Email (optional)"));
+    column->addWidget(email_);
+    auto* bottom = new QHBoxLayout;
+    status_ = new QLabel;
+    status_->setWordWrap(true);
+    bottom->addWidget(status_, 1);
+    send_ = new QPushButton(QStringLiteral("Send"));
+    send_->setDefault(true);
+    bottom->addWidget(send_);
+    column->addLayout(bottom);
+    row->addWidget(panel_);
+    row->addSpacing(8);
+    panel_->hide();
+
+    connect(handle_, &QPushButton::clicked, this, [this] { setOpen(!isOpen()); });
+    connect(message_, &QPlainTextEdit::textChanged, this, &OrraFeedbackTab::refresh);
+    connect(send_, &QPushButton::clicked, this, &OrraFeedbackTab::send);
+    refresh();
+}
+
+bool OrraFeedbackTab::isOpen() const { return !panel_->isHidden(); }
+
+void OrraFeedbackTab::setOpen(bool open) {
+    if (open) {
+        sent_ = false;
+        error_.reset();
+    }
+    // Keeps the trailing edge where it was.
+    const int right = geometry().right();
+    panel_->setVisible(open);
+    refresh();
+    if (parentWidget()) {
+        layout()->activate();
+        const QSize size = sizeHint();
+        setGeometry(right - size.width() + 1, (parentWidget()->height() - size.height()) / 2, size.width(),
+                    size.height());
+    }
+}
+
+void OrraFeedbackTab::send() {
+    const QString text = trimmed(message_->toPlainText());
+    if (text.isEmpty() || isSending_) return;
+    isSending_ = true;
+    error_.reset();
+    const auto root = OrraDesktopAnalytics::serverRoot(*settings_);
+    if (!root) {
+        // Nowhere to send to: say so, and keep the message for later.
+        QTimer::singleShot(0, this, [this] { finish(false); });
+        refresh();
+        return;
+    }
+    const nlohmann::json body{{"product", product_.toStdString()},
+                              {"message", text.toStdString()},
+                              {"email", trimmed(email_->text()).toStdString()},
+                              {"app_version", appVersion_.toStdString()},
+                              {"device", OrraDesktopAnalytics::deviceID(*settings_)}};
+    QNetworkRequest request(QUrl(root->toString(QUrl::StripTrailingSlash) + QStringLiteral("/api/feedback.php")));
+    request.setTransferTimeout(15000);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network_->post(request, QByteArray::fromStdString(body.dump()));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        finish(reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299);
+    });
+    refresh();
+}
+
+void OrraFeedbackTab::finish(bool succeeded) {
+    isSending_ = false;
+    if (succeeded) {
+        sent_ = true;
+        message_->clear();
+        QTimer::singleShot(closeDelayMilliseconds, this, [this] { setOpen(false); });
+    } else {
+        error_ = QString::fromUtf8(errorText);
+    }
+    refresh();
+}
+
+void OrraFeedbackTab::refresh() {
+    message_->setEnabled(!isSending_);
+    email_->setEnabled(!isSending_);
+    send_->setText(isSending_ ? QStringLiteral("Sending…") : QStringLiteral("Send"));
+    send_->setEnabled(!isSending_ && !trimmed(message_->toPlainText()).isEmpty());
+    QPalette palette = status_->palette();
+    if (error_) {
+        status_->setText(*error_);
+        palette.setColor(QPalette::WindowText, QColor(0xD7, 0x26, 0x1E));
+    } else if (sent_) {
+        status_->setText(QStringLiteral("✓ Sent. Thank you!"));
+        palette.setColor(QPalette::WindowText, QColor(0x1E, 0x8E, 0x3E));
+    } else {
+        status_->clear();
+    }
+    status_->setPalette(palette);
+}
+
+} // namespace orra

@@ -1,0 +1,63 @@
+#pragma once
+
+// The "Feedback" tab over the browser-hosted workspace: a narrow vertical tab
+// that slides out a panel where the user writes a message and an optional
+// e-mail address and sends both, with the device identifier and the version,
+// to the maker's server.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QNetworkAccessManager;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orra {
+
+class SettingsStore;
+
+class OrraFeedbackTab : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* errorText = "Could not send. Check your connection and try again.";
+    static constexpr int closeDelayMilliseconds = 1600;
+
+    OrraFeedbackTab(QString product, std::shared_ptr<SettingsStore> settings, QString appVersion,
+                    QWidget* parent = nullptr);
+
+    bool isOpen() const;
+    void setOpen(bool open);
+    void send();
+
+    QPushButton* handle() const { return handle_; }
+    QPlainTextEdit* messageField() const { return message_; }
+    QLineEdit* emailField() const { return email_; }
+    QPushButton* sendButton() const { return send_; }
+    QLabel* status() const { return status_; }
+
+private:
+    void refresh();
+    void finish(bool succeeded);
+
+    QString product_;
+    std::shared_ptr<SettingsStore> settings_;
+    QString appVersion_;
+    QNetworkAccessManager* network_ = nullptr;
+    QPushButton* handle_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QPlainTextEdit* message_ = nullptr;
+    QLineEdit* email_ = nullptr;
+    QPushButton* send_ = nullptr;
+    QLabel* status_ = nullptr;
+    bool isSending_ = false;
+    bool sent_ = false;
+    std::optional<QString> error_;
+};
+
+} // namespace orra

@@ -1,0 +1,268 @@
+#include "OrraStudio/app/web/OrraV4WebHostView.hpp"
+
+#include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
+#include "OrraStudio/bridge/BridgeProtocol.hpp"
+#include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
+#include "OrraStudio/state/FileDialogs.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QNetworkCookie>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRandomGenerator>
+#include <QWebChannel>
+#include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace orra {
+
+namespace {
+
+QString originOf(const QUrl& url) {
+    return url.scheme() + QStringLiteral("://") + url.host() +
+           (url.port() >= 0 ? QStringLiteral(":") + QString::number(url.port()) : QString());
+}
+
+QByteArray newToken() {
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+}
+
+QString channelLibrary() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// Catches a new window's first address and hands it to the opener instead
+// of showing it.
+class PopupCatcher : public QWebEnginePage {
+public:
+    PopupCatcher(QWebEngineProfile* profile, OrraV4WebHostView& view) : QWebEnginePage(profile, &view), view_(view) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        if (!handled_) {
+            handled_ = true;
+            view_.openExternally(url);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    OrraV4WebHostView& view_;
+    bool handled_ = false;
+};
+
+} // namespace
+
+// The page: keeps the top document on the server's origin, turns new
+// windows into openings, and answers file inputs with the open panel.
+class OrraWebPage : public QWebEnginePage {
+public:
+    OrraWebPage(OrraV4WebHostView& view, QString origin)
+        : QWebEnginePage(OrraV4WebHostView::profile(), &view), view_(view), origin_(std::move(origin)) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (!isMainFrame || originOf(url) == origin_) return true;
+        view_.openExternally(url);
+        return false;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return new PopupCatcher(profile(), view_); }
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList&, const QStringList&) override {
+        if (!view_.platform_.dialogs) return {};
+        OpenPanelRequest request;
+        request.allowedExtensions = {"csv", "txt", "json", "tsv", "xlsx", "xls", "sav", "dta"};
+        request.allowsMultipleSelection = mode == FileSelectOpenMultiple;
+        QStringList chosen;
+        if (auto items = view_.platform_.dialogs->chooseItemsToOpen(request)) {
+            for (const auto& item : *items) chosen << QString::fromStdString(item.string());
+            if (!request.allowsMultipleSelection && chosen.size() > 1) chosen = chosen.mid(0, 1);
+        }
+        return chosen;
+    }
+
+private:
+    OrraV4WebHostView& view_;
+    QString origin_;
+};
+
+// The native end of the web channel.
+class OrraBridgeTransport : public QObject {
+    Q_OBJECT
+public:
+    explicit OrraBridgeTransport(OrraV4WebHostView& view) : QObject(&view), view_(view) {}
+    Q_INVOKABLE void postMessage(const QString& message) { view_.receive(message); }
+
+private:
+    OrraV4WebHostView& view_;
+};
+
+QWebEngineProfile* OrraV4WebHostView::profile() {
+    static QWebEngineProfile* shared = [] {
+        auto* made = new QWebEngineProfile(QStringLiteral("orra-studio"), qApp);
+        return made;
+    }();
+    return shared;
+}
+
+OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& initialURL, Platform platform,
+                                     QWidget* parent)
+    : QWebEngineView(parent), shell_(shell), platform_(std::move(platform)), token_(newToken()) {
+    const QString origin = originOf(initialURL);
+    auto* page = new OrraWebPage(*this, origin);
+    setPage(page);
+    page->setBackgroundColor(Qt::transparent);
+
+    QWebEngineScript script;
+    script.setName(QStringLiteral("orra-desktop-bridge"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QString::fromStdString(BridgeProtocol::bridgeScript(
+        origin.toStdString(), token_.toStdString(), channelLibrary().toStdString())));
+    page->scripts().insert(script);
+
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QString::fromUtf8(BridgeProtocol::handlerName.data(),
+                                              static_cast<qsizetype>(BridgeProtocol::handlerName.size())),
+                            new OrraBridgeTransport(*this));
+    page->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+    loadTimer_.setSingleShot(true);
+    connect(&loadTimer_, &QTimer::timeout, this, [this] {
+        triggerPageAction(QWebEnginePage::Stop);
+        shell_.surfaceWebLoadFailure(QStringLiteral("The request timed out."));
+    });
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+        loadTimer_.stop();
+        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
+        // An aborted load (a new navigation, a stop) is the cancelled case.
+        if (info.errorCode() == -3 && info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain) return;
+        shell_.surfaceWebLoadFailure(info.errorString());
+    });
+
+    shell_.webView = this;
+    shell_.bridge().webView = this;
+    if (OrraV4PHPRuntime* runtime = shell_.phpRuntime()) {
+        QNetworkCookie cookie(OrraV4PHPRuntime::sessionCookieName(), runtime->sessionToken());
+        cookie.setPath(QStringLiteral("/"));
+        cookie.setHttpOnly(true);
+        profile()->cookieStore()->setCookie(cookie, runtime->baseURL());
+    }
+    loadWorkspace(initialURL);
+}
+
+OrraV4WebHostView::~OrraV4WebHostView() {
+    if (shell_.bridge().webView == this) shell_.bridge().webView = nullptr;
+}
+
+void OrraV4WebHostView::loadWorkspace(const QUrl& url) {
+    loadTimer_.start(loadTimeoutMilliseconds);
+    load(url);
+}
+
+void OrraV4WebHostView::evaluate(const std::string& script) {
+    page()->runJavaScript(QString::fromStdString(script), QWebEngineScript::MainWorld);
+}
+
+bool OrraV4WebHostView::isOpenableAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("mailto"));
+}
+
+void OrraV4WebHostView::openExternally(const QUrl& url) {
+    if (!isOpenableAddress(url)) return;
+    if (platform_.openURL)
+        platform_.openURL(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void OrraV4WebHostView::receive(const QString& message) {
+    const QByteArray bytes = message.toUtf8();
+    auto request = BridgeProtocol::parseRequest(std::string_view(bytes.constData(), bytes.size()), token_.toStdString());
+    if (!request) return;
+    const std::string id = request->id;
+    QPointer<OrraV4WebHostView> self(this);
+    shell_.bridge().handle(request->command, request->args, [self, id](BridgeOutcome outcome) {
+        if (self) self->answer(id, outcome.ok, outcome.value, outcome.message);
+    });
+}
+
+void OrraV4WebHostView::answer(const std::string& id, bool ok, const nlohmann::json& value, const std::string& message) {
+    const std::string script = ok ? BridgeProtocol::resolveScript(id, value) : BridgeProtocol::rejectScript(id, message);
+    QPointer<OrraV4WebHostView> self(this);
+    page()->runJavaScript(QString::fromStdString(script), QWebEngineScript::MainWorld,
+                          [self, id, ok](const QVariant& result) {
+                              // A resolve the page's function threw on is sent again as a reject.
+                              if (!self || !ok || result.typeId() != QMetaType::QString) return;
+                              self->answer(id, false, nullptr, result.toString().toStdString());
+                          });
+}
+
+void OrraV4WebHostView::printPage(std::function<void(bool)> done) {
+    QPrinter* printer = nullptr;
+    std::unique_ptr<QPrinter> owned;
+    if (platform_.choosePrinter) {
+        printer = platform_.choosePrinter(this);
+    } else {
+        owned = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPrintDialog dialog(owned.get(), this);
+        if (dialog.exec() == QDialog::Accepted) printer = owned.get();
+    }
+    if (!printer) {
+        done(false);
+        return;
+    }
+    auto keep = std::make_shared<std::unique_ptr<QPrinter>>(std::move(owned));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &QWebEngineView::printFinished, this, [done, keep, connection](bool completed) {
+        QObject::disconnect(*connection);
+        done(completed);
+    });
+    print(printer);
+}
+
+void OrraV4WebHostView::printToPdf(std::function<void(std::optional<QByteArray>)> done) {
+    page()->printToPdf(
+        [done](const QByteArray& bytes) { done(bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes)); },
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+}
+
+void OrraV4WebHostView::showShareMenu(const std::filesystem::path& file, bool canOpen) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString path = QString::fromStdString(file.string());
+    auto open = [this](const QUrl& url) {
+        if (platform_.openURL)
+            platform_.openURL(url);
+        else
+            QDesktopServices::openUrl(url);
+    };
+    if (canOpen) menu->addAction(QStringLiteral("Open"), this, [open, path] { open(QUrl::fromLocalFile(path)); });
+    menu->addAction(QStringLiteral("Show in Folder"), this, [open, file] {
+        open(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
+    });
+    menu->addAction(QStringLiteral("Copy Path"), this, [path] { QApplication::clipboard()->setText(path); });
+    menu->popup(mapToGlobal(QPoint(width() - 120, height() - 56)));
+}
+
+} // namespace orra
+
+#include "OrraV4WebHostView.moc"

@@ -1,0 +1,76 @@
+#pragma once
+
+// The embedded browser that shows the workspace page and carries the bridge:
+// the bridge script is injected at document creation (only documents of the
+// server's origin install it), requests arrive over a web channel with the
+// run's token, go to the router, and are answered by evaluating a guarded
+// resolve or reject call in the top document. New windows and navigation to
+// other origins go to the desktop's opener (http, https and mailto only),
+// never into this view. Main thread only.
+
+#include "OrraStudio/bridge/BridgeWebView.hpp"
+
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QPrinter;
+class QWebEngineProfile;
+
+namespace orra {
+
+class FileDialogs;
+class OrraV6ShellCoordinator;
+
+class OrraV4WebHostView : public QWebEngineView, public BridgeWebView {
+    Q_OBJECT
+public:
+    // How long a page may take to load before the load is stopped.
+    static constexpr int loadTimeoutMilliseconds = 60000;
+
+    struct Platform {
+        std::function<void(const QUrl&)> openURL;           // absent: the desktop's handler
+        std::shared_ptr<FileDialogs> dialogs;               // file inputs; absent: none chosen
+        std::function<QPrinter*(QWidget*)> choosePrinter;   // absent: the print dialog
+    };
+
+    // Loads initialURL at once; the server's cookie enters the profile first.
+    OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& initialURL, Platform platform,
+                      QWidget* parent = nullptr);
+    ~OrraV4WebHostView() override;
+
+    // The application's one persistent browser profile.
+    static QWebEngineProfile* profile();
+
+    void loadWorkspace(const QUrl& url);
+    // Runs the script in the top document; the result is not awaited.
+    void evaluate(const std::string& script);
+
+    // BridgeWebView
+    void printPage(std::function<void(bool)> done) override;
+    void printToPdf(std::function<void(std::optional<QByteArray>)> done) override;
+    void showShareMenu(const std::filesystem::path& file, bool canOpen) override;
+
+    // Whether an address may go to the desktop's opener.
+    static bool isOpenableAddress(const QUrl& url);
+    void openExternally(const QUrl& url);
+
+private:
+    void receive(const QString& message);
+    void answer(const std::string& id, bool ok, const nlohmann::json& value, const std::string& message);
+
+    OrraV6ShellCoordinator& shell_;
+    Platform platform_;
+    QByteArray token_;
+    QTimer loadTimer_;
+    friend class OrraBridgeTransport;
+    friend class OrraWebPage;
+};
+
+} // namespace orra

@@ -1,0 +1,110 @@
+#include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
+
+#include "OrraStudio/app/web/OrraV4WebHostView.hpp"
+#include "OrraStudio/bridge/BridgeProtocol.hpp"
+#include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
+
+#include "OrraStudio/state/FileDialogs.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/VariableRoles.hpp"
+#include "project-model/qual/OrraQualHandoffImporter.hpp"
+
+#include <QTimer>
+
+namespace orra {
+
+OrraV6ShellCoordinator::OrraV6ShellCoordinator(OrraDesktopBridgeRouter::Services services, QObject* parent)
+    : QObject(parent), bridge_(std::move(services)) {}
+
+OrraV6ShellCoordinator::~OrraV6ShellCoordinator() = default;
+
+void OrraV6ShellCoordinator::start() {
+    if (!isStarting_ || startupError_ || booting_) return;
+    bridge_.onOpenReportBuilder = [self = QPointer<OrraV6ShellCoordinator>(this)](const std::optional<std::string>&) {
+        if (self) self->navigateToStage(QStringLiteral("report"));
+    };
+    if (workspaceURL_) return;
+    booting_ = true;
+    QTimer::singleShot(0, this, &OrraV6ShellCoordinator::boot);
+}
+
+void OrraV6ShellCoordinator::boot() {
+    booting_ = false;
+    try {
+        std::unique_ptr<OrraV4PHPRuntime> runtime = OrraV4PHPRuntime::start();
+        OrraV4PHPRuntime* raw = runtime.get();
+        runtime->onUnexpectedExit = [self = QPointer<OrraV6ShellCoordinator>(this),
+                                     weak = QPointer<OrraV4PHPRuntime>(raw)](const std::string& text) {
+            // Moved to a queued call; a report from a replaced runtime is dropped.
+            QTimer::singleShot(0, self, [self, weak, text] {
+                if (self && weak && self->phpRuntime_.get() == weak) self->surfaceRuntimeDeath(text);
+            });
+        };
+        phpRuntime_ = std::move(runtime);
+        workspaceURL_ = phpRuntime_->pageURL(QStringLiteral("start"));
+    } catch (const std::exception& error) {
+        startupError_ = QString::fromStdString(error.what());
+    }
+    isStarting_ = false;
+    emit stateChanged();
+}
+
+void OrraV6ShellCoordinator::retry() {
+    startupError_.reset();
+    workspaceURL_.reset();
+    isStarting_ = true;
+    emit stateChanged();
+    start();
+}
+
+void OrraV6ShellCoordinator::stopRuntime() {
+    if (phpRuntime_) phpRuntime_->stop();
+    phpRuntime_.reset();
+}
+
+void OrraV6ShellCoordinator::surfaceRuntimeDeath(const std::string& message) {
+    phpRuntime_.reset();
+    workspaceURL_.reset();
+    startupError_ = QStringLiteral("The local workspace server stopped unexpectedly. ") + QString::fromStdString(message);
+    isStarting_ = false;
+    emit stateChanged();
+}
+
+void OrraV6ShellCoordinator::surfaceWebLoadFailure(const QString& description) {
+    if (!workspaceURL_) return;
+    startupError_ = QStringLiteral("The workspace stopped loading: ") + description;
+    isStarting_ = false;
+    emit stateChanged();
+}
+
+void OrraV6ShellCoordinator::navigateToStage(const QString& stage) {
+    if (!phpRuntime_ || !webView) return;
+    webView->loadWorkspace(phpRuntime_->pageURL(stage));
+}
+
+void OrraV6ShellCoordinator::emitEvent(std::string_view event, const QString& payload) {
+    if (!webView) return;
+    webView->evaluate(BridgeProtocol::emitScript(event, payload.toStdString()));
+}
+
+void OrraV6ShellCoordinator::emitMenuCommand(const QString& command) { emitEvent("orra-menu-command", command); }
+
+void OrraV6ShellCoordinator::emitOpenProject(const QString& path) { emitEvent("orra-open-project-path", path); }
+
+void OrraV6ShellCoordinator::importNarrixHandoff(
+    FileDialogs& dialogs, const std::function<void(const QString&, const QString&)>& alert) {
+    const auto bundle = dialogs.chooseFileToOpen(OrraStudioState::narrixBundlePanel());
+    if (!bundle || bundle->empty()) return;
+    const auto chosen = dialogs.chooseSaveLocation(OrraStudioState::narrixProjectPanel(*bundle));
+    if (!chosen || chosen->empty()) return;
+    try {
+        const auto result =
+            OrraQualHandoffImporter::importHandoff(*bundle, VariableRoles::projectLocationForImport(*chosen));
+        emitOpenProject(QString::fromStdString(result.projectURL.string()));
+        navigateToStage(QStringLiteral("l_book"));
+    } catch (const std::exception& error) {
+        if (alert) alert(QStringLiteral("Could not import from Narrix"), QString::fromStdString(error.what()));
+    }
+}
+
+} // namespace orra

@@ -1,0 +1,130 @@
+#include "OrraStudio/app/web/OrraV6ShellView.hpp"
+
+#include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
+
+#include "VantrelUI/kit/StudioColor.hpp"
+
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orra {
+
+namespace {
+
+QLabel* label(const QString& text, int pixelSize, bool bold, bool secondary) {
+    auto* made = new QLabel(text);
+    QFont font = made->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    made->setFont(font);
+    made->setWordWrap(true);
+    made->setTextFormat(Qt::PlainText);
+    if (secondary) made->setForegroundRole(QPalette::PlaceholderText);
+    return made;
+}
+
+} // namespace
+
+OrraV6ShellView::OrraV6ShellView(OrraV6ShellCoordinator& coordinator, OrraV4WebHostView::Platform platform,
+                                 std::function<void()> onAppeared, QWidget* overlay, QWidget* parent)
+    : QWidget(parent), coordinator_(coordinator), platform_(std::move(platform)), onAppeared_(std::move(onAppeared)),
+      overlay_(overlay) {
+    setObjectName(QStringLiteral("webShellView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (overlay_) overlay_->setParent(this);
+    connect(&coordinator_, &OrraV6ShellCoordinator::stateChanged, this, &OrraV6ShellView::render);
+    render();
+}
+
+OrraV6ShellView::~OrraV6ShellView() { disappear(); }
+
+void OrraV6ShellView::disappear() { coordinator_.stopRuntime(); }
+
+void OrraV6ShellView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (appeared_) return;
+    appeared_ = true;
+    coordinator_.start();
+    if (onAppeared_) onAppeared_();
+}
+
+void OrraV6ShellView::paintEvent(QPaintEvent*) {
+    // Painted from the token each time, so it follows the appearance.
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::studioBackground().resolved(palette()));
+}
+
+void OrraV6ShellView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlay();
+}
+
+void OrraV6ShellView::placeOverlay() {
+    if (!overlay_) return;
+    overlay_->adjustSize();
+    const QSize size = overlay_->sizeHint();
+    overlay_->setGeometry(width() - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+    overlay_->raise();
+}
+
+void OrraV6ShellView::render() {
+    const auto& error = coordinator_.startupError();
+    const auto& url = coordinator_.workspaceURL();
+    // The page keeps showing while it runs; anything else replaces it.
+    if (web_ && !error && url) return;
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+        content_ = nullptr;
+        web_ = nullptr;
+    }
+    if (error) {
+        content_ = makeFailure(*error);
+    } else if (!url) {
+        auto* progress = new QWidget;
+        auto* column = new QVBoxLayout(progress);
+        column->addStretch();
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 0);
+        bar->setMaximumWidth(220);
+        column->addWidget(bar, 0, Qt::AlignHCenter);
+        column->addWidget(label(QString::fromUtf8(startingText), 13, false, false), 0, Qt::AlignHCenter);
+        column->addStretch();
+        content_ = progress;
+    } else {
+        web_ = new OrraV4WebHostView(coordinator_, *url, platform_);
+        content_ = web_;
+    }
+    layout()->addWidget(content_);
+    content_->show();
+    placeOverlay();
+}
+
+QWidget* OrraV6ShellView::makeFailure(const QString& message) {
+    auto* failure = new QWidget;
+    auto* column = new QVBoxLayout(failure);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(16);
+    column->addWidget(label(QString::fromUtf8(failureTitle), 24, true, false));
+    column->addWidget(label(message, 14, false, true));
+    QLabel* explanation = label(QString::fromUtf8(failureExplanation), 13, false, true);
+    explanation->setMaximumWidth(560);
+    column->addWidget(explanation);
+    auto* retry = new QPushButton(QStringLiteral("Try Again"));
+    retry->setDefault(true);
+    QPalette palette = retry->palette();
+    palette.setColor(QPalette::Button, Color::orraStudioIndigo().resolved(palette));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    retry->setPalette(palette);
+    connect(retry, &QPushButton::clicked, this, [this] { coordinator_.retry(); });
+    column->addWidget(retry, 0, Qt::AlignLeft);
+    column->addStretch();
+    return failure;
+}
+
+} // namespace orra

@@ -1,0 +1,55 @@
+#pragma once
+
+// The root of the browser-hosted workspace: the start-up progress, the
+// failure screen with Try Again, or the web page, following the shell
+// coordinator. On first showing it starts the coordinator and sends the
+// app-open notice; disappear() stops the local server.
+
+#include "OrraStudio/app/web/OrraV4WebHostView.hpp"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace orra {
+
+class OrraV6ShellCoordinator;
+
+class OrraV6ShellView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* startingText = "Starting Orra Studio…";
+    static constexpr const char* failureTitle = "Orra Studio could not start";
+    static constexpr const char* failureExplanation =
+        "The v6 shell runs your existing Orra Studio web app locally. It needs the v5 resource bundle (PHP, Python "
+        "engine, vantrel-v4 snapshot) from vantrel-orra-studio-mac.";
+
+    OrraV6ShellView(OrraV6ShellCoordinator& coordinator, OrraV4WebHostView::Platform platform,
+                    std::function<void()> onAppeared, QWidget* overlay, QWidget* parent = nullptr);
+    ~OrraV6ShellView() override;
+
+    // The web view while the page shows, else null.
+    OrraV4WebHostView* webHostView() const { return web_; }
+    // Stops the server and forgets it; the page's address is kept.
+    void disappear();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void render();
+    QWidget* makeFailure(const QString& message);
+    void placeOverlay();
+
+    OrraV6ShellCoordinator& coordinator_;
+    OrraV4WebHostView::Platform platform_;
+    std::function<void()> onAppeared_;
+    QWidget* overlay_ = nullptr;
+    QWidget* content_ = nullptr;
+    OrraV4WebHostView* web_ = nullptr;
+    bool appeared_ = false;
+};
+
+} // namespace orra

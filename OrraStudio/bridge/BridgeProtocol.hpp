@@ -1,0 +1,49 @@
+#pragma once
+
+// The bridge between the workspace page and the application: the script the
+// page gets, the request it posts, and the scripts that answer it. Every id,
+// value, message and event payload goes into a script as a JSON literal, so
+// any text (quotes, backslashes, line breaks, U+2028) reaches the page as it
+// was and no crafted id can run script.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orra::BridgeProtocol {
+
+// The name the page posts its requests under.
+inline constexpr std::string_view handlerName = "orraDesktopBridge";
+// Requests larger than this are dropped unread.
+inline constexpr std::size_t maximumRequestBytes = 64u * 1024u * 1024u;
+
+// JavaScript source of a value: its JSON text, compact, non-ASCII escaped
+// (invalid UTF-8 replaced); a discarded or absent value is "null".
+std::string jsLiteral(const nlohmann::json& value);
+
+// The page-side bridge for documents of the given origin
+// ("http://127.0.0.1:8123"), posting with the run's token. channelLibrary is
+// the web channel's client script, run inside the bridge's own scope.
+std::string bridgeScript(std::string_view origin, std::string_view token, std::string_view channelLibrary);
+
+// The answer scripts. Each evaluates to true when the page took the answer,
+// or to the text of what the page's function threw.
+std::string resolveScript(const std::string& id, const nlohmann::json& value);
+std::string rejectScript(const std::string& id, const std::string& message);
+// Calls the page's listeners of the event with the payload.
+std::string emitScript(std::string_view event, const std::string& payload);
+
+struct Request {
+    std::string id;
+    std::string command;
+    nlohmann::json args; // always an object
+};
+
+// A posted message: a JSON object carrying the run's token, a string id and a
+// string command. Anything else is dropped (no answer). Arguments that are
+// not an object count as none.
+std::optional<Request> parseRequest(std::string_view message, std::string_view token);
+
+} // namespace orra::BridgeProtocol

@@ -1,0 +1,80 @@
+// The page bridge's request reading and the literals its answers carry.
+
+#include "OrraStudio/bridge/BridgeProtocol.hpp"
+
+#include <gtest/gtest.h>
+
+namespace bridge_protocol_tests {
+
+using namespace orra;
+using nlohmann::json;
+
+struct RequestCase {
+    const char* name;
+    std::string message;
+    bool accepted;
+    json args; // when accepted
+};
+
+class BridgeRequests : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(BridgeRequests, OnlyWellFormedRequestsWithTheRunsTokenAreTaken) {
+    const auto& param = GetParam();
+    auto request = BridgeProtocol::parseRequest(param.message, "run-token");
+    ASSERT_EQ(request.has_value(), param.accepted);
+    if (!request) return;
+    EXPECT_EQ(request->id, "a'1");
+    EXPECT_EQ(request->command, "read_text_file");
+    EXPECT_EQ(request->args, param.args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, BridgeRequests,
+    ::testing::Values(
+        RequestCase{"full", R"({"id":"a'1","command":"read_text_file","args":{"path":"/x"},"token":"run-token"})", true,
+                    json{{"path", "/x"}}},
+        RequestCase{"noArgs", R"({"id":"a'1","command":"read_text_file","token":"run-token"})", true, json::object()},
+        RequestCase{"arrayArgs", R"({"id":"a'1","command":"read_text_file","args":[1],"token":"run-token"})", true,
+                    json::object()},
+        RequestCase{"numericId", R"({"id":7,"command":"read_text_file","token":"run-token"})", false, {}},
+        RequestCase{"noCommand", R"({"id":"a'1","token":"run-token"})", false, {}},
+        RequestCase{"noToken", R"({"id":"a'1","command":"read_text_file"})", false, {}},
+        RequestCase{"wrongToken", R"({"id":"a'1","command":"read_text_file","token":"run-tokeN"})", false, {}},
+        RequestCase{"tokenNotText", R"({"id":"a'1","command":"read_text_file","token":true})", false, {}},
+        RequestCase{"array", R"(["a'1","read_text_file"])", false, {}},
+        RequestCase{"notJSON", "{\"id\":", false, {}},
+        RequestCase{"deep", std::string(100000, '[') + std::string(100000, ']'), false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BridgeLiterals, TextsBreakingAQuotedLiteralSurviveAsJSON) {
+    const std::string hostile = "it's \\ \"q\"\nline\r\n\xE2\x80\xA8sep </script>";
+    const std::string literal = BridgeProtocol::jsLiteral(hostile);
+    // No raw line break of any kind: the script stays one statement.
+    for (const char* raw : {"\n", "\r", "\xE2\x80\xA8"}) EXPECT_EQ(literal.find(raw), std::string::npos) << literal;
+    EXPECT_EQ(json::parse(literal), hostile);
+
+    // The id is a literal too: a crafted one cannot close the call.
+    const std::string crafted = "x'); alert(1); ('";
+    const std::string script = BridgeProtocol::resolveScript(crafted, json{{"ok", true}, {"n", 3.5}});
+    EXPECT_NE(script.find("window.__orraDesktopBridgeResolve(\"x'); alert(1); ('\", {\"n\":3.5,\"ok\":true});"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(BridgeProtocol::rejectScript("1", "").find("window.__orraDesktopBridgeReject(\"1\", \"\");"),
+              std::string::npos);
+    EXPECT_EQ(BridgeProtocol::emitScript("orra-open-project-path", "a\\b'c\nd"),
+              "window.__orraDesktopEmit && window.__orraDesktopEmit(\"orra-open-project-path\", \"a\\\\b'c\\nd\");");
+    // Bytes that are not UTF-8 are replaced rather than failing the answer.
+    EXPECT_EQ(json::parse(BridgeProtocol::jsLiteral(std::string("a\xFF"))), "a\xEF\xBF\xBD");
+    EXPECT_EQ(BridgeProtocol::jsLiteral(json(nullptr)), "null");
+    EXPECT_EQ(BridgeProtocol::jsLiteral(json(json::value_t::discarded)), "null");
+}
+
+TEST(BridgeScript, InstallsOnlyForItsOriginAndCarriesTheTokenAsLiterals) {
+    const std::string script = BridgeProtocol::bridgeScript("http://127.0.0.1:8123", "t'k", "var QWebChannel;");
+    EXPECT_NE(script.find("window.location.origin !== \"http://127.0.0.1:8123\""), std::string::npos);
+    EXPECT_NE(script.find("token: \"t'k\""), std::string::npos);
+    EXPECT_NE(script.find("var QWebChannel;"), std::string::npos);
+    EXPECT_EQ(script.find("ORIGIN"), std::string::npos);
+}
+
+} // namespace bridge_protocol_tests

@@ -1,0 +1,119 @@
+// Printing, PDF export, sharing and previewing reports through the router.
+
+#include "RouterTestSupport.hpp"
+
+#include "OrraStudio/bridge/BridgeTempFolder.hpp"
+#include "OrraStudio/bridge/BridgeWebView.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+
+namespace web_view_command_tests {
+
+using namespace orra;
+using nlohmann::json;
+
+class ScriptedWebView : public BridgeWebView {
+public:
+    bool printCompletes = true;
+    std::optional<QByteArray> pdf = QByteArray("%PDF-1.4 page");
+    std::vector<std::pair<std::filesystem::path, bool>> shared;
+    void printPage(std::function<void(bool)> done) override { done(printCompletes); }
+    void printToPdf(std::function<void(std::optional<QByteArray>)> done) override { done(pdf); }
+    void showShareMenu(const std::filesystem::path& file, bool canOpen) override { shared.emplace_back(file, canOpen); }
+};
+
+class WebViewCommands : public orra::testing::RouterTest {
+protected:
+    ScriptedWebView view;
+    std::vector<std::filesystem::path> opened;
+    OrraDesktopBridgeRouter withOpener{{panels, previewer, [this](const std::filesystem::path& f) { opened.push_back(f); }}};
+};
+
+TEST_F(WebViewCommands, PrintAndPDFNeedTheWebView) {
+    EXPECT_EQ(rejection("print_window"), "Sidecar failed: Web view unavailable");
+    EXPECT_EQ(rejection("export_pdf_native", {{"path", (root / "a.pdf").string()}}),
+              "Sidecar failed: Web view unavailable");
+    router.webView = &view;
+    EXPECT_EQ(value("print_window"), nullptr);
+    view.printCompletes = false;
+    EXPECT_EQ(rejection("print_window"), "Sidecar failed: Print was cancelled or failed");
+}
+
+TEST_F(WebViewCommands, PDFExportReplacesTheFileWholeOrNotAtAll) {
+    router.webView = &view;
+    const auto target = root / "report.pdf";
+    vantrel::Files::writeAtomically(target, "old");
+    EXPECT_EQ(value("export_pdf_native", {{"path", target.string()}}), nullptr);
+    EXPECT_EQ(vantrel::Files::readAll(target), "%PDF-1.4 page");
+
+    view.pdf.reset();
+    EXPECT_FALSE(rejection("export_pdf_native", {{"path", target.string()}}).empty());
+    view.pdf = QByteArray("new");
+    EXPECT_FALSE(rejection("export_pdf_native", {{"path", (root / "missing" / "r.pdf").string()}}).empty());
+    EXPECT_FALSE(rejection("export_pdf_native").empty());
+    EXPECT_EQ(vantrel::Files::readAll(target), "%PDF-1.4 page");
+}
+
+struct ShareCase {
+    const char* name;
+    std::string filename;
+    std::string shared;
+    bool canOpen;
+};
+
+class ShareNames : public WebViewCommands, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(ShareNames, ReportsAreWrittenUnderACleanNameInThePrivateFolder) {
+    const auto& param = GetParam();
+    router.webView = &view;
+    EXPECT_EQ(value("share_report", {{"contents", "Bericht ü"}, {"filename", param.filename}}), nullptr);
+    ASSERT_EQ(view.shared.size(), 1u);
+    EXPECT_EQ(view.shared[0].first, BridgeTempFolder::path() / param.shared);
+    EXPECT_EQ(view.shared[0].second, param.canOpen);
+    EXPECT_EQ(vantrel::Files::readAll(view.shared[0].first), "Bericht ü");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShareNames,
+    ::testing::Values(ShareCase{"spec", "Q3 results/final?.doc", "Q3-results-final-.doc", true},
+                      ShareCase{"empty", "", "vantrel-report.doc", true},
+                      ShareCase{"otherScripts", "Résumé_β-２.HTML", "Résumé_β-２.HTML", true},
+                      ShareCase{"parent", "..", "vantrel-report.doc", true},
+                      ShareCase{"escape", "../../x.desktop", "..-..-x.desktop", false},
+                      ShareCase{"program", "run.sh", "run.sh", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebViewCommands, WithoutAWebViewOnlyReportTypesReachTheOpener) {
+    auto run = [this](const json& args) {
+        int replies = 0;
+        withOpener.handle("share_report", args, [&](BridgeOutcome o) { ++replies; EXPECT_TRUE(o.ok) << o.message; });
+        EXPECT_EQ(replies, 1);
+    };
+    run({{"contents", "x"}, {"filename", "r.txt"}});
+    run({{"contents", "x"}, {"filename", "r.desktop"}});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].filename(), "r.txt");
+}
+
+TEST_F(WebViewCommands, PreviewsOverwriteOneFileAndOpenItEachTime) {
+    std::vector<json> paths;
+    for (const char* contents : {"<p>one</p>", "<p>two</p>"})
+        withOpener.handle("report_preview", {{"contents", contents}}, [&](BridgeOutcome o) { paths.push_back(o.value); });
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0], paths[1]);
+    EXPECT_EQ(std::filesystem::path(paths[0].get<std::string>()),
+              BridgeTempFolder::path() / "vantrel-orra-report-preview.html");
+    EXPECT_EQ(vantrel::Files::readAll(paths[1].get<std::string>()), "<p>two</p>");
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(WebViewCommands, ReportBuilderHookGetsTheCommand) {
+    EXPECT_EQ(value("open_report_builder"), nullptr);
+    std::vector<std::optional<std::string>> calls;
+    router.onOpenReportBuilder = [&](const std::optional<std::string>& c) { calls.push_back(c); };
+    value("open_report_builder", {{"command", "compose"}});
+    value("open_report_builder");
+    EXPECT_EQ(calls, (std::vector<std::optional<std::string>>{"compose", std::nullopt}));
+}
+
+} // namespace web_view_command_tests

@@ -1,0 +1,210 @@
+// The page bridge end to end: values and failures reaching the page, the
+// injected script's own rules, events, and who may use the bridge.
+
+#include "WebShellTestSupport.hpp"
+
+#include "OrraStudio/bridge/BridgeProtocol.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QTest>
+
+namespace web_bridge_tests {
+
+using namespace orra;
+using namespace orra::webtest;
+using nlohmann::json;
+
+const std::string kAwkward = "it's a \\ path\nwith\r\nbreaks\xE2\x80\xA8and \"quotes\" </script>";
+
+class WebBridge : public WebShellTest {};
+
+TEST_F(WebBridge, AnswerValuesArriveUnchanged) {
+    OrraV4WebHostView& page = open();
+    // The resolve script itself, on a request the page has pending.
+    const json values = json::array({true, 3.5, json{{"a", json::array({1, nullptr, "x"})}, {"b", false}}, nullptr,
+                                     kAwkward, "", 0});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QString id = QStringLiteral("v'") + QString::number(i);
+        run(page, QStringLiteral("window.__orraDesktopBridgePending[%1] = { resolve: function (v) { window.__got = "
+                                 "{ v: v }; }, reject: function () {} }; window.__got = null;")
+                      .arg(QString::fromStdString(json(id.toStdString()).dump())));
+        page.evaluate(BridgeProtocol::resolveScript(id.toStdString(), values[i]));
+        EXPECT_EQ(waitForValue(page, QStringLiteral("window.__got")), (json{{"v", values[i]}})) << i;
+    }
+    // An empty reject message gives the bridge's own text.
+    run(page, QStringLiteral("window.__orraDesktopBridgePending['r'] = { resolve: function () {}, reject: function (e) "
+                             "{ window.__rejected = e.message; } };"));
+    page.evaluate(BridgeProtocol::rejectScript("r", ""));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__rejected")), "Desktop bridge failed");
+
+    // Through the router: a string with every awkward character, a CRLF file.
+    coordinator->bridge().pendingOpenPath = kAwkward;
+    EXPECT_EQ(invoke(page, "take_pending_open", json::object()), (json{{"ok", true}, {"value", kAwkward}}));
+    const auto file = std::filesystem::path(folder.path().toStdString()) / "crlf.csv";
+    vantrel::Files::writeAtomically(file, "a,b\r\n1,\"x\ny\"\r\n");
+    EXPECT_EQ(invoke(page, "read_text_file", {{"path", file.string()}}),
+              (json{{"ok", true}, {"value", "a,b\r\n1,\"x\ny\"\r\n"}}));
+    EXPECT_EQ(invoke(page, "set_dirty", {{"dirty", true}}), (json{{"ok", true}, {"value", nullptr}}));
+    EXPECT_TRUE(coordinator->bridge().isDirty);
+    // Failures carry the router's text.
+    EXPECT_EQ(invoke(page, "no_such_command", json::object()),
+              (json{{"ok", false},
+                    {"message", "Desktop bridge command 'no_such_command' is not implemented in the v6 shell yet."}}));
+    EXPECT_EQ(invoke(page, "read_text_file", json::object()), (json{{"ok", false}, {"message", "Missing path"}}));
+}
+
+TEST_F(WebBridge, InjectedScriptKeepsItsRules) {
+    OrraV4WebHostView& page = open();
+    // The inline head script's invoke was queued until the channel was ready.
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.headAnswer")), (json{{"ok", true}, {"value", nullptr}}));
+    run(page, QStringLiteral(R"JS((function () {
+        var r = {};
+        var calls = [];
+        var twice = function (e) { calls.push('twice:' + e.payload); };
+        var thrower = function () { throw new Error('boom'); };
+        var after = function (e) { calls.push('after:' + e.payload); };
+        var t = window.__TAURI__;
+        t.event.listen('x', twice); t.event.listen('x', twice); t.event.listen('x', thrower); t.event.listen('x', after);
+        window.__orraDesktopEmit('x', 1);
+        r.first = calls.slice();
+        calls.length = 0;
+        return t.event.listen('x', twice).then(function (unlisten) {
+          unlisten(); unlisten();
+          window.__orraDesktopEmit('x', 2);
+          r.afterUnlisten = calls.slice();
+          r.unknownResolveIgnored = (window.__orraDesktopBridgeResolve('nope', 1), true);
+          return r;
+        });
+      })().then(function (r) { window.__rules = r; });)JS"));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__rules")), (json{{"first", {"twice:1", "twice:1", "after:1"}},
+                            // Each unlisten removes the first registration left.
+                            {"afterUnlisten", {"after:2", "twice:2"}},
+                            {"unknownResolveIgnored", true}}));
+
+    // A second run of the script changes nothing; a page's own __TAURI__
+    // members survive except the four the bridge owns.
+    run(page, QStringLiteral("window.__TAURI__.mine = 7; window.__keep = window.__TAURI__.core;"));
+    page.page()->runJavaScript(QString::fromStdString(BridgeProtocol::bridgeScript(
+        page.url().adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString().toStdString(),
+        "other", "")));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("[window.__TAURI__.core === window.__keep, window.__TAURI__.mine]")),
+              json::array({true, 7}));
+}
+
+TEST_F(WebBridge, OpenedProjectPathsReachTheListener) {
+    OrraV4WebHostView& page = open();
+    run(page, QStringLiteral("window.__TAURI__.event.listen('orra-open-project-path', function (e) { window.__opened = "
+                             "e.payload; }); window.__TAURI__.event.listen('orra-menu-command', function (e) { "
+                             "window.__menu = e.payload; });"));
+    const std::string path = "/home/o'brien/back\\slash\nline.vorra";
+    coordinator->emitOpenProject(QString::fromStdString(path));
+    coordinator->emitMenuCommand(QStringLiteral("file.save"));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__opened")), path);
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__menu")), "file.save");
+}
+
+TEST_F(WebBridge, PathGivenBeforeThePageLoadsIsTakenByThePage) {
+    coordinator->bridge().pendingOpenPath = "/data/wave one.vorra";
+    OrraV4WebHostView& page = open();
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.headAnswer")),
+              (json{{"ok", true}, {"value", "/data/wave one.vorra"}}));
+    EXPECT_FALSE(coordinator->bridge().pendingOpenPath);
+}
+
+TEST_F(WebBridge, OnlyTheServersOwnDocumentsReachTheBridge) {
+    ForeignServer foreign;
+    OrraV4WebHostView& page = open(QStringLiteral("frames"),
+                                   QStringLiteral("foreign=") + QString::fromLatin1(QUrl::toPercentEncoding(
+                                                                    foreign.origin + QStringLiteral("/index.html"))));
+    // The foreign frame sees no bridge and cannot reach the top one.
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.foreignReport")),
+              (json{{"tauri", "undefined"}, {"installed", "undefined"}, {"topPost", "blocked"}}));
+    // The same-origin frame's inline invoke is answered through the top document.
+    EXPECT_EQ(waitForValue(page, QStringLiteral("document.getElementById('same').contentWindow.headAnswer")),
+              (json{{"ok", true}, {"value", nullptr}}));
+
+    // Navigating the top document elsewhere goes to the opener, not into the view.
+    const QUrl before = page.url();
+    run(page, QStringLiteral("window.location.href = ") +
+                  QString::fromStdString(json((foreign.origin + QStringLiteral("/index.html")).toStdString()).dump()));
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened.back(), QUrl(foreign.origin + QStringLiteral("/index.html")));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("document.getElementById('step').textContent")), "frames");
+    EXPECT_EQ(page.url(), before);
+}
+
+TEST_F(WebBridge, NewWindowsGoToTheOpenerOnlyForWebAddresses) {
+    OrraV4WebHostView& page = open(QStringLiteral("links"));
+    run(page, QStringLiteral("window.__TAURI__.opener.openUrl('https://example.org/a?b=1');"));
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.org/a?b=1")));
+
+    for (const char* id : {"web", "file"}) {
+        const json box = waitForValue(page, QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                           ".getBoundingClientRect();return [r.x+5,r.y+5];})()")
+                                                .arg(QString::fromLatin1(id)));
+        QWidget* target = page.focusProxy() ? page.focusProxy() : &page;
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[0].get<int>(), box[1].get<int>()));
+    }
+    ASSERT_TRUE(waitUntil([&] { return opened.size() >= 2; }));
+    waitUntil([] { return false; }, 500); // a file: opening would arrive by now
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://example.org/help?a=1")));
+}
+
+TEST_F(WebBridge, FloodsAndLargeArgumentsAreAllAnswered) {
+    OrraV4WebHostView& page = open();
+    run(page, QStringLiteral(R"JS(
+        var big = new Array(4 * 1024 * 1024).join('x');
+        var calls = [];
+        for (var i = 0; i < 500; i++) calls.push(window.__TAURI__.core.invoke('set_dirty', { dirty: i % 2 === 0, pad: big.slice(0, i) }));
+        calls.push(window.__TAURI__.core.invoke('set_dirty', { dirty: true, pad: big }));
+        Promise.all(calls).then(function (v) { window.__flood = v.length; }, function (e) { window.__flood = e.message; });)JS"));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__flood"), 30000), 501);
+    EXPECT_TRUE(coordinator->bridge().isDirty);
+}
+
+TEST_F(WebBridge, PrintingAndPDFExportGiveThePage) {
+    OrraV4WebHostView& page = open();
+    const QString folderPath = folder.path();
+    // A print to a PDF printer: the page, rasterised.
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folderPath + QStringLiteral("/printed.pdf"));
+    EXPECT_EQ(invoke(page, "print_window", json::object()), (json{{"ok", false},
+              {"message", "Sidecar failed: Print was cancelled or failed"}}));
+    choosePrinter = [&](QWidget*) { return &printer; };
+    EXPECT_EQ(invoke(page, "print_window", json::object()), (json{{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(vantrel::Files::readAll((folderPath + QStringLiteral("/printed.pdf")).toStdString()).substr(0, 5), "%PDF-");
+
+    // The PDF export: text that pdftotext reads.
+    const std::string pdf = (folderPath + QStringLiteral("/export.pdf")).toStdString();
+    EXPECT_EQ(invoke(page, "export_pdf_native", {{"path", pdf}}), (json{{"ok", true}, {"value", nullptr}}));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    EXPECT_TRUE(text.readAllStandardOutput().contains("start"));
+
+    // Sharing: the menu at the view's corner; "Open" only for report types.
+    for (const auto& [name, canOpen] : {std::pair{"Q3 results/final?.doc", true}, std::pair{"run.sh", false}}) {
+        EXPECT_EQ(invoke(page, "share_report", {{"contents", "x"}, {"filename", name}}), (json{{"ok", true}, {"value", nullptr}}));
+        QMenu* menu = page.findChildren<QMenu*>().last();
+        QStringList titles;
+        for (QAction* action : menu->actions()) titles << action->text();
+        QStringList expected{QStringLiteral("Show in Folder"), QStringLiteral("Copy Path")};
+        if (canOpen) expected.prepend(QStringLiteral("Open"));
+        EXPECT_EQ(titles, expected) << name;
+        if (canOpen) {
+            menu->actions().first()->trigger();
+            ASSERT_FALSE(opened.empty());
+            EXPECT_EQ(opened.back().fileName(), QStringLiteral("Q3-results-final-.doc"));
+        }
+        menu->close();
+    }
+}
+
+} // namespace web_bridge_tests

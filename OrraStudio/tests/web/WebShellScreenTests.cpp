@@ -1,0 +1,240 @@
+// The browser-hosted workspace in the application's window: its three
+// screens, the server's life, the menus, the app-open notice and feedback.
+
+#include "WebShellTestSupport.hpp"
+
+#include "OrraStudio/app/OrraStudioMenus.hpp"
+#include "OrraStudio/app/web/OrraDesktopAnalytics.hpp"
+#include "OrraStudio/app/web/OrraFeedbackTab.hpp"
+#include "OrraStudio/app/web/OrraV6ShellView.hpp"
+#include "OrraStudio/tests/StubHTTPServer.hpp"
+#include "OrraStudio/tests/ui/AppWindowTestSupport.hpp"
+#include "testing/ui/UiTestSupport.hpp"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <csignal>
+
+namespace web_shell_screen_tests {
+
+using namespace orra;
+using namespace orra::webtest;
+using nlohmann::json;
+
+class WebShellScreens : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        ::setenv("VANTREL_V4_ROOT", (orra::testing::webTestData() / "webroot").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8().constData(), 1);
+    }
+    void TearDown() override { ::unsetenv("VANTREL_V4_ROOT"); }
+
+    std::unique_ptr<OrraStudioApp> launchWeb(QStringList extra = {}) {
+        EXPECT_TRUE(settings()->writeText(OrraEULAAcceptanceView::acceptedKey, "true"));
+        return launch(QStringList{QStringLiteral("orra-studio")} + extra);
+    }
+    static bool hasLabel(QWidget* root, const QString& text) { return uitest::findByText<QLabel>(root, text); }
+    static bool pageShows(OrraStudioApp& app) {
+        auto* view = app.window().webShellView();
+        return view && view->webHostView() && view->webHostView()->url().isValid();
+    }
+    static bool menusEnabled(OrraStudioApp& app) {
+        return app.window().menus().action(QStringLiteral("Workflow"), QString::fromUtf8(OrraStudioMenus::stages()[0].title))
+            ->isEnabled();
+    }
+};
+
+TEST_F(WebShellScreens, StartsShowsThePageSurvivesAServerDeathAndStopsTheServerOnClose) {
+    auto app = launchWeb();
+    OrraStudioWindow& window = app->window();
+    ASSERT_NE(window.webShellView(), nullptr);
+    EXPECT_EQ(window.shellView(), nullptr);
+    window.show();
+    // The first frame: progress, the feedback tab over it, menus off.
+    EXPECT_TRUE(hasLabel(window.webShellView(), QStringLiteral("Starting Orra Studio…")));
+    EXPECT_NE(window.webShellView()->findChild<OrraFeedbackTab*>(), nullptr);
+    EXPECT_FALSE(menusEnabled(*app));
+    uitest::grabAndSave(window, QStringLiteral("web-shell-starting"));
+
+    ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
+    OrraV6ShellCoordinator& shell = *app->shellCoordinator();
+    EXPECT_TRUE(app->workspaceReady());
+    EXPECT_TRUE(menusEnabled(*app));
+    OrraV4WebHostView* page = window.webShellView()->webHostView();
+    EXPECT_EQ(waitForValue(*page, QStringLiteral("document.getElementById('step').textContent")), "start");
+    EXPECT_NE(window.webShellView()->findChild<OrraFeedbackTab*>(), nullptr);
+    const QUrl firstURL = *shell.workspaceURL();
+
+    // A stage from the menu loads its page.
+    window.menus().action(QStringLiteral("Workflow"), QString::fromUtf8(OrraStudioMenus::stages()[0].title))->trigger();
+    EXPECT_EQ(waitForValue(*page, QString::fromUtf8("document.getElementById('step').textContent === %1 ? 1 : null")
+                                      .arg(QString::fromStdString(json(std::string(OrraStudioMenus::stages()[0].identifier)).dump()))),
+              1);
+
+    // The server dies: the failure screen with the server's report.
+    const qint64 pid = shell.phpRuntime()->processId();
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return shell.startupError().has_value(); }));
+    EXPECT_TRUE(shell.startupError()->startsWith(QStringLiteral("The local workspace server stopped unexpectedly. ")))
+        << shell.startupError()->toStdString();
+    EXPECT_TRUE(hasLabel(window.webShellView(), QStringLiteral("Orra Studio could not start")));
+    EXPECT_TRUE(hasLabel(window.webShellView(), *shell.startupError()));
+    EXPECT_EQ(window.webShellView()->webHostView(), nullptr);
+    EXPECT_FALSE(menusEnabled(*app));
+    EXPECT_NE(window.webShellView()->findChild<OrraFeedbackTab*>(), nullptr);
+
+    // Try Again: a new server on another port and its page.
+    QPushButton* retry = uitest::findByText<QPushButton>(window.webShellView(), QStringLiteral("Try Again"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
+    EXPECT_NE(shell.workspaceURL()->port(), firstURL.port());
+    page = window.webShellView()->webHostView();
+    EXPECT_EQ(waitForValue(*page, QStringLiteral("document.getElementById('step').textContent")), "start");
+
+    // Closing the window stops the server.
+    const qint64 second = shell.phpRuntime()->processId();
+    window.close();
+    EXPECT_EQ(shell.phpRuntime(), nullptr);
+    EXPECT_NE(::kill(static_cast<pid_t>(second), 0), 0);
+}
+
+TEST_F(WebShellScreens, WithoutAWebRootTheFailureScreenExplains) {
+    ::setenv("VANTREL_V4_ROOT", folder.filePath(QStringLiteral("nothing")).toUtf8().constData(), 1);
+    auto app = launchWeb();
+    app->window().show();
+    OrraV6ShellCoordinator& shell = *app->shellCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return shell.startupError().has_value(); }));
+    QWidget* view = app->window().webShellView();
+    for (const char* text : {"Orra Studio could not start",
+                             "Orra Studio V4 runtime not found. Set VANTREL_V4_ROOT or install v5 resources.",
+                             OrraV6ShellView::failureExplanation})
+        EXPECT_TRUE(hasLabel(view, QString::fromUtf8(text))) << text;
+    EXPECT_NE(uitest::findByText<QPushButton>(view, QStringLiteral("Try Again")), nullptr);
+    EXPECT_FALSE(app->workspaceReady());
+    for (bool dark : {false, true}) {
+        uitest::AppearanceGuard appearance(dark);
+        uitest::settle(app->window(), OrraStudioApp::defaultWindowSize);
+        uitest::grabAndSave(app->window(), dark ? QStringLiteral("web-shell-failed-dark") : QStringLiteral("web-shell-failed-light"));
+        auto* tab = view->findChild<OrraFeedbackTab*>();
+        tab->setOpen(true);
+        uitest::grabAndSave(app->window(),
+                            dark ? QStringLiteral("web-shell-feedback-dark") : QStringLiteral("web-shell-feedback-light"));
+        tab->setOpen(false);
+    }
+}
+
+TEST_F(WebShellScreens, FileGivenAtLaunchWaitsForThePage) {
+    const QString path = folder.filePath(QStringLiteral("it's here.vorra"));
+    auto app = launchWeb({path});
+    EXPECT_EQ(app->pendingOpenPath(), std::filesystem::path(path.toStdString()));
+    app->window().show();
+    ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
+    OrraV4WebHostView* page = app->window().webShellView()->webHostView();
+    EXPECT_EQ(waitForValue(*page, QStringLiteral("window.headAnswer")), (json{{"ok", true}, {"value", path.toStdString()}}));
+    EXPECT_FALSE(app->pendingOpenPath());
+    // A file handed over while the page runs reaches its listener.
+    run(*page, QStringLiteral("window.__TAURI__.event.listen('orra-open-project-path', function (e) { window.__o = e.payload; });"));
+    app->openFiles({"/data/later.vorra"});
+    EXPECT_EQ(waitForValue(*page, QStringLiteral("window.__o")), "/data/later.vorra");
+    waitUntil([] { return false; }, 500); // the compositor's first frames
+    for (bool dark : {false, true}) {
+        uitest::AppearanceGuard appearance(dark);
+        uitest::grabAndSave(app->window(), dark ? QStringLiteral("web-shell-page-dark") : QStringLiteral("web-shell-page-light"));
+        uitest::grabAndSave(*page, dark ? QStringLiteral("web-shell-page-view-dark") : QStringLiteral("web-shell-page-view-light"));
+    }
+}
+
+class DeviceAndFeedback : public apptest::AppTest {};
+
+TEST_F(DeviceAndFeedback, DeviceIdentifierIsTheMachineHashElseAStoredUUID) {
+    auto store = settings();
+    const auto machine = OrraDesktopAnalytics::machineID();
+    if (machine) {
+        // The reference: the shell's own sha256sum over the same text.
+        QProcess shell;
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s%s' \"$(cat /etc/machine-id)\" "
+                                                                                  "\"$1\" | sha256sum | cut -c1-64"),
+                                           QStringLiteral("sh"), QString::fromUtf8(OrraDesktopAnalytics::deviceSuffix.data(), 20)});
+        ASSERT_TRUE(shell.waitForFinished());
+        const QByteArray expected = shell.readAllStandardOutput().trimmed();
+        EXPECT_EQ(OrraDesktopAnalytics::deviceID(*store), expected.toStdString());
+        EXPECT_EQ(OrraDesktopAnalytics::deviceSuffix.size(), 20u);
+        EXPECT_EQ(OrraDesktopAnalytics::deviceID(*store), expected.toStdString());
+        EXPECT_FALSE(store->readText(OrraDesktopAnalytics::fallbackIDKey));
+    } else {
+        ASSERT_TRUE(store->writeText(OrraDesktopAnalytics::fallbackIDKey, ""));
+        const std::string first = OrraDesktopAnalytics::deviceID(*store);
+        EXPECT_EQ(first.size(), 36u);
+        EXPECT_EQ(OrraDesktopAnalytics::deviceID(*store), first);
+        EXPECT_EQ(store->readText(OrraDesktopAnalytics::fallbackIDKey), first);
+    }
+}
+
+TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
+    orra::testing::StubHTTPServer server;
+    auto store = settings();
+    ASSERT_TRUE(store->writeText(OrraDesktopAnalytics::serverRootKey, server.url(QStringLiteral("")).toStdString()));
+    const std::string device = OrraDesktopAnalytics::deviceID(*store);
+
+    QNetworkAccessManager network;
+    OrraDesktopAnalytics::trackAppOpen(network, *store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }));
+    EXPECT_EQ(server.requests()[0].method, "POST");
+    EXPECT_EQ(server.requests()[0].path,
+              QByteArray::fromStdString("/api/track-download.php?product=orra_studio&event=app_open&device=" + device));
+    EXPECT_TRUE(server.requests()[0].body.isEmpty());
+
+    OrraFeedbackTab tab(QStringLiteral("orra_studio"), store, QStringLiteral("6.0.22"));
+    tab.setOpen(true);
+    tab.messageField()->setPlainText(QStringLiteral(" \n  "));
+    EXPECT_FALSE(tab.sendButton()->isEnabled());
+    tab.messageField()->setPlainText(QStringLiteral("\n  It works well. \n"));
+    tab.emailField()->setText(QStringLiteral("  me@example.org "));
+
+    // A failing server: the error, the message kept.
+    server.enqueue({500, {}, "no"});
+    tab.sendButton()->click();
+    EXPECT_EQ(tab.sendButton()->text(), QStringLiteral("Sending…"));
+    EXPECT_FALSE(tab.messageField()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.status()->text() == QString::fromUtf8(OrraFeedbackTab::errorText); }));
+    EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("\n  It works well. \n"));
+    const json body = json::parse(server.requests()[1].body.toStdString());
+    EXPECT_EQ(body, (json{{"product", "orra_studio"}, {"message", "It works well."}, {"email", "me@example.org"},
+                          {"app_version", "6.0.22"}, {"device", device}}));
+    EXPECT_EQ(server.requests()[1].header("Content-Type"), QByteArray("application/json"));
+
+    // Again, successfully: the message cleared, the e-mail kept, closed later.
+    server.enqueue({200, {}, "ok"});
+    tab.sendButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.status()->text().contains(QStringLiteral("Sent. Thank you!")); }));
+    EXPECT_TRUE(tab.messageField()->toPlainText().isEmpty());
+    EXPECT_EQ(tab.emailField()->text(), QStringLiteral("  me@example.org "));
+    EXPECT_TRUE(tab.isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isOpen(); }, 3000));
+    tab.setOpen(true);
+    EXPECT_TRUE(tab.status()->text().isEmpty());
+}
+
+TEST_F(DeviceAndFeedback, WithoutAServerRootNothingIsSentAndTheMessageStays) {
+    auto store = settings();
+    for (const char* root : {"", "http://example.org", "ftp://127.0.0.1"}) {
+        ASSERT_TRUE(store->writeText(OrraDesktopAnalytics::serverRootKey, root));
+        EXPECT_FALSE(OrraDesktopAnalytics::serverRoot(*store)) << root;
+    }
+    OrraFeedbackTab tab(QStringLiteral("orra_studio"), store, {});
+    tab.setOpen(true);
+    tab.messageField()->setPlainText(QStringLiteral("hello"));
+    tab.send();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.status()->text() == QString::fromUtf8(OrraFeedbackTab::errorText); }));
+    EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("hello"));
+    EXPECT_TRUE(tab.sendButton()->isEnabled());
+}
+
+} // namespace web_shell_screen_tests

@@ -1,0 +1,134 @@
+#pragma once
+
+// The browser-hosted workspace under test: php's built-in server on the test
+// page, a shell coordinator with a recording opener, and helpers that run
+// script in the page and wait for its answers.
+
+#include "OrraStudio/app/web/OrraV4WebHostView.hpp"
+#include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
+#include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
+#include "testing/TestData.hpp"
+#include "testing/WebPageScript.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <cstdlib>
+#include <memory>
+
+namespace orra::webtest {
+
+// Runs script in the top document and returns its value (invalid after 10 s).
+inline QVariant run(QWebEngineView& view, const QString& script) { return orra::testing::runInPage(view, script); }
+
+// Polls until the page expression is neither null nor undefined; its JSON.
+inline nlohmann::json waitForValue(QWebEngineView& view, const QString& expression, int milliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    const QString probe = QStringLiteral("(function(){var v=(") + expression +
+                          QStringLiteral(");return v===undefined||v===null?'':JSON.stringify(v);})()");
+    while (timer.elapsed() < milliseconds) {
+        const QString text = run(view, probe).toString();
+        if (!text.isEmpty()) return nlohmann::json::parse(text.toStdString());
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+}
+
+// Waits up to the time for a condition, processing events.
+template <typename Condition>
+bool waitUntil(Condition condition, int milliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The page's invoke of a command; { ok, value } or { ok: false, message }.
+inline nlohmann::json invoke(QWebEngineView& view, const std::string& command, const nlohmann::json& args) {
+    static int counter = 0;
+    const QString slot = QStringLiteral("window.__answer") + QString::number(++counter);
+    run(view, slot + QStringLiteral(" = null; window.__TAURI__.core.invoke(") +
+                  QString::fromStdString(nlohmann::json(command).dump()) + QStringLiteral(", ") +
+                  QString::fromStdString(args.dump()) + QStringLiteral(").then(function (v) { ") + slot +
+                  QStringLiteral(" = { ok: true, value: v === undefined ? null : v }; }, function (e) { ") + slot +
+                  QStringLiteral(" = { ok: false, message: e.message }; });"));
+    return waitForValue(view, slot);
+}
+
+class WebShellTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    std::vector<QUrl> opened;
+    std::unique_ptr<OrraV6ShellCoordinator> coordinator;
+    std::function<QPrinter*(QWidget*)> choosePrinter = [](QWidget*) -> QPrinter* { return nullptr; };
+
+    void SetUp() override {
+        ::setenv("VANTREL_V4_ROOT", (orra::testing::webTestData() / "webroot").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8().constData(), 1);
+        OrraDesktopBridgeRouter::Services services;
+        services.openFile = [this](const std::filesystem::path& file) {
+            opened.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        };
+        coordinator = std::make_unique<OrraV6ShellCoordinator>(std::move(services));
+    }
+    void TearDown() override {
+        view.reset();
+        coordinator.reset();
+        ::unsetenv("VANTREL_V4_ROOT");
+    }
+
+    // Starts the server and shows the page of the step.
+    OrraV4WebHostView& open(const QString& step = QStringLiteral("start"), const QString& extraQuery = {}) {
+        coordinator->start();
+        EXPECT_TRUE(waitUntil([&] { return coordinator->workspaceURL().has_value(); }));
+        QUrl url = coordinator->phpRuntime()->pageURL(step);
+        if (!extraQuery.isEmpty()) url.setQuery(url.query() + QStringLiteral("&") + extraQuery);
+        OrraV4WebHostView::Platform platform;
+        platform.openURL = [this](const QUrl& address) { opened.push_back(address); };
+        platform.choosePrinter = [this](QWidget* parent) { return choosePrinter(parent); };
+        view = std::make_unique<OrraV4WebHostView>(*coordinator, url, std::move(platform));
+        view->resize(800, 600);
+        view->show();
+        EXPECT_TRUE(waitForValue(*view, QStringLiteral("window.headAnswer")).is_object());
+        return *view;
+    }
+
+    std::unique_ptr<OrraV4WebHostView> view;
+};
+
+// A second, plain php server on another port: a foreign origin.
+class ForeignServer {
+public:
+    ForeignServer() {
+        const std::uint16_t port = OrraV4PHPRuntime::reservePort();
+        origin = QStringLiteral("http://127.0.0.1:") + QString::number(port);
+        process.start(QStringLiteral("/usr/bin/php"),
+                      {QStringLiteral("-S"), QStringLiteral("127.0.0.1:") + QString::number(port), QStringLiteral("-t"),
+                       QString::fromStdString((orra::testing::webTestData() / "foreign").string())});
+        process.waitForStarted();
+        OrraV4PHPRuntime::waitForServer("127.0.0.1", port);
+    }
+    ~ForeignServer() {
+        process.kill();
+        process.waitForFinished();
+    }
+    QString origin;
+    QProcess process;
+};
+
+} // namespace orra::webtest

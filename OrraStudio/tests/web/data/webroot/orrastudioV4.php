@@ -1,0 +1,28 @@
+<?php
+// Test workspace page. Its step picks the case: "frames" embeds a
+// same-origin frame and the foreign server's page (its address in "foreign"),
+// "links" holds a new-window link to the web and one to a local file. Every
+// page asks the bridge from an inline head script.
+$step = $_GET['step'] ?? '';
+$foreign = $_GET['foreign'] ?? '';
+header('Content-Type: text/html; charset=utf-8');
+?><!doctype html>
+<html><head><meta charset="utf-8"><title><?= htmlspecialchars($step) ?></title>
+<script>
+window.headAnswer = null;
+window.foreignReport = null;
+window.addEventListener('message', function (e) { window.foreignReport = e.data; });
+window.__TAURI__.core.invoke('take_pending_open').then(
+  function (v) { window.headAnswer = { ok: true, value: v }; },
+  function (e) { window.headAnswer = { ok: false, message: e.message }; });
+</script></head>
+<body>
+<?php if ($step === 'frames'): ?>
+<iframe id="same" src="/orrastudioV4.php?step=child"></iframe>
+<iframe id="foreign" src="<?= htmlspecialchars($foreign) ?>"></iframe>
+<?php elseif ($step === 'links'): ?>
+<a id="web" href="https://example.org/help?a=1" target="_blank" style="display:block;width:200px;height:40px">web</a>
+<a id="file" href="file:///etc/hostname" target="_blank" style="display:block;width:200px;height:40px">file</a>
+<?php endif; ?>
+<p id="step"><?= htmlspecialchars($step) ?></p>
+</body></html>
