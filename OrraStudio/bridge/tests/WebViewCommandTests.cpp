@@ -26,7 +26,7 @@ class WebViewCommands : public orra::testing::RouterTest {
 protected:
     ScriptedWebView view;
     std::vector<std::filesystem::path> opened;
-    OrraDesktopBridgeRouter withOpener{{panels, previewer, [this](const std::filesystem::path& f) { opened.push_back(f); }}};
+    OrraDesktopBridgeRouter withOpener{{.dialogs = panels, .previewer = previewer, .openFile = [this](const std::filesystem::path& f) { opened.push_back(f); }}};
 };
 
 TEST_F(WebViewCommands, PrintAndPDFNeedTheWebView) {
