@@ -102,10 +102,7 @@ GrowingTextField* addTextArea(QVBoxLayout* into, const QString& placeholder, int
 }
 
 QLineEdit* addLineField(QVBoxLayout* into, const QString& placeholder, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setPlaceholderText(placeholder);
-    field->setFont(kitFont(13));
-    field->setMinimumHeight(QFontMetrics(field->font()).height() + 12);
+    QLineEdit* field = qual::makeLineField(placeholder, kitFont(13), parent);
     into->addWidget(field);
     return field;
 }
