@@ -57,19 +57,9 @@ QString shownTitle(const QString& title) {
     return title.left(cut) + QChar(0x2026);
 }
 
-QWidget* cardContent(int spacing, QVBoxLayout** column) {
-    auto* content = new QWidget;
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(spacing);
-    *column = stack;
-    return content;
-}
-
 StudioCard* emptyCard(const QString& title, const QString& message, QWidget* parent) {
     QVBoxLayout* column = nullptr;
-    QWidget* content = cardContent(0, &column);
+    QWidget* content = qual::makeCardContent(column, 0);
     column->addWidget(new KitLabel(message, kitFont(13), TextStyle::secondary, content));
     return new StudioCard(title, QStringLiteral("Start here"), content, parent);
 }
@@ -177,7 +167,7 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
     header_->setParent(pageColumn);
     column->addWidget(header_);
 
-    QWidget* content = cardContent(10, &addColumn_);
+    QWidget* content = qual::makeCardContent(addColumn_, 10);
     if (texts.addPlaceholder) {
         addField_ = addLineField(addColumn_, *texts.addPlaceholder, content);
         connect(addField_, &QLineEdit::textChanged, this, [this] { updateAddEnabled(); });
@@ -191,7 +181,7 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
 
     {
         QVBoxLayout* emptyColumn = nullptr;
-        QWidget* emptyContent = cardContent(0, &emptyColumn);
+        QWidget* emptyContent = qual::makeCardContent(emptyColumn, 0);
         emptyColumn->addWidget(new KitLabel(texts.emptyMessage, kitFont(13), TextStyle::secondary, emptyContent));
         emptyCard_ = new StudioCard(texts.emptyTitle, texts.emptyTag, emptyContent, pageColumn);
     }
