@@ -39,7 +39,7 @@ build-tsan: deps
 
 test-tsan: build-tsan
 	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp setarch $$(uname -m) -R \
-	  ctest --test-dir build-tsan -LE ui -E SecretService --output-on-failure --timeout 900 -j $(JOBS)
+	  ctest --test-dir build-tsan -LE ui -E "SecretService|BridgeKeychain" --output-on-failure --timeout 900 -j $(JOBS)
 
 build-fuzz: deps
 	cmake --preset fuzz

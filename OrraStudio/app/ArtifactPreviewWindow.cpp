@@ -93,6 +93,8 @@ QWidget* detailsView(const std::filesystem::path& file, const QMimeType& type, Q
 
 } // namespace
 
+ArtifactPreviewWindow::~ArtifactPreviewWindow() { delete window_; }
+
 void ArtifactPreviewWindow::preview(const std::filesystem::path& file) {
     const QString path = q(file.string());
     std::error_code error;
@@ -100,7 +102,7 @@ void ArtifactPreviewWindow::preview(const std::filesystem::path& file) {
     // By content, so a renamed file shows as what it is.
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path, regular ? QMimeDatabase::MatchContent
                                                                            : QMimeDatabase::MatchExtension);
-    if (window_) window_->deleteLater();
+    delete window_; // the page asked for this preview, not the window itself: safe at once
     window_ = new QWidget(parent_, Qt::Window);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     window_->setWindowTitle(q(file.filename().string()));

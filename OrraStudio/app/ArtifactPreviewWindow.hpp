@@ -15,6 +15,8 @@ namespace orra {
 class ArtifactPreviewWindow : public ArtifactPreviewer {
 public:
     explicit ArtifactPreviewWindow(QWidget* parent = nullptr) : parent_(parent) {}
+    // The window goes with its previewer.
+    ~ArtifactPreviewWindow() override;
     // Shows the file in the preview window, replacing what it showed before.
     void preview(const std::filesystem::path& file) override;
     // The window, once shown (for tests).

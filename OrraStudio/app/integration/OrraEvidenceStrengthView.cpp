@@ -1,5 +1,7 @@
 #include "OrraStudio/app/integration/OrraEvidenceStrengthView.hpp"
 
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
+
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 
@@ -24,7 +26,7 @@ OrraEvidenceStrengthView::OrraEvidenceStrengthView(OrraStudioState& state, QWidg
     page.column->addWidget(header_);
 
     QVBoxLayout* column = nullptr;
-    QWidget* content = pipeline::cardContent(10, &column);
+    QWidget* content = qual::makeCardContent(column, 10);
     auto* gauge = new QVBoxLayout;
     gauge->setSpacing(8);
     rating_ = new KitLabel(QString(), kitFont(14, QFont::DemiBold), TextStyle::primary, content);

@@ -1,6 +1,7 @@
 #include "OrraStudio/app/integration/OrraIntegrationOverviewView.hpp"
 
 #include "OrraStudio/app/integration/OrraPipelineStepViews.hpp"
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
@@ -82,7 +83,7 @@ OrraIntegrationOverviewView::OrraIntegrationOverviewView(OrraStudioState& state,
     }
     {
         QVBoxLayout* column = nullptr;
-        QWidget* content = pipeline::cardContent(10, &column);
+        QWidget* content = qual::makeCardContent(column, 10);
         struct Target {
             const char* title;
             const char* symbol;
@@ -108,7 +109,7 @@ OrraIntegrationOverviewView::OrraIntegrationOverviewView(OrraStudioState& state,
     }
     {
         QVBoxLayout* column = nullptr;
-        QWidget* content = pipeline::cardContent(0, &column);
+        QWidget* content = qual::makeCardContent(column, 0);
         designText_ = new KitLabel(QString(), kitFont(13), TextStyle::secondary, content);
         column->addWidget(designText_);
         designCard_ = new StudioCard(QStringLiteral("Study design"), QStringLiteral(" "), content, pageColumn);

@@ -1,6 +1,7 @@
 #include "OrraStudio/app/integration/OrraIntegrationRigorView.hpp"
 
 #include "OrraStudio/app/integration/OrraPipelineStepViews.hpp"
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
@@ -50,13 +51,13 @@ OrraIntegrationRigorView::OrraIntegrationRigorView(OrraStudioState& state, QWidg
         QStringLiteral("Trustworthiness checklist and draft integration narrative for your report."), pageColumn));
 
     QVBoxLayout* items = nullptr;
-    QWidget* itemsContent = pipeline::cardContent(0, &items);
+    QWidget* itemsContent = qual::makeCardContent(items, 0);
     rows_.setColumn(items);
     checklist_ = new StudioCard(QStringLiteral("Rigor checklist"), QStringLiteral("0/0"), itemsContent, pageColumn);
     page.column->addWidget(checklist_);
 
     QVBoxLayout* column = nullptr;
-    QWidget* content = pipeline::cardContent(10, &column);
+    QWidget* content = qual::makeCardContent(column, 10);
     column->addWidget(new KitLabel(
         QStringLiteral("Write how quant and qual findings fit together. This draft feeds the Report builder."),
         kitFont(13), TextStyle::secondary, content));

@@ -57,19 +57,9 @@ QString shownTitle(const QString& title) {
     return title.left(cut) + QChar(0x2026);
 }
 
-QWidget* cardContent(int spacing, QVBoxLayout** column) {
-    auto* content = new QWidget;
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(spacing);
-    *column = stack;
-    return content;
-}
-
 StudioCard* emptyCard(const QString& title, const QString& message, QWidget* parent) {
     QVBoxLayout* column = nullptr;
-    QWidget* content = cardContent(0, &column);
+    QWidget* content = qual::makeCardContent(column, 0);
     column->addWidget(new KitLabel(message, kitFont(13), TextStyle::secondary, content));
     return new StudioCard(title, QStringLiteral("Start here"), content, parent);
 }
@@ -102,10 +92,7 @@ GrowingTextField* addTextArea(QVBoxLayout* into, const QString& placeholder, int
 }
 
 QLineEdit* addLineField(QVBoxLayout* into, const QString& placeholder, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setPlaceholderText(placeholder);
-    field->setFont(kitFont(13));
-    field->setMinimumHeight(QFontMetrics(field->font()).height() + 12);
+    QLineEdit* field = qual::makeLineField(placeholder, kitFont(13), parent);
     into->addWidget(field);
     return field;
 }
@@ -180,7 +167,7 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
     header_->setParent(pageColumn);
     column->addWidget(header_);
 
-    QWidget* content = cardContent(10, &addColumn_);
+    QWidget* content = qual::makeCardContent(addColumn_, 10);
     if (texts.addPlaceholder) {
         addField_ = addLineField(addColumn_, *texts.addPlaceholder, content);
         connect(addField_, &QLineEdit::textChanged, this, [this] { updateAddEnabled(); });
@@ -194,7 +181,7 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
 
     {
         QVBoxLayout* emptyColumn = nullptr;
-        QWidget* emptyContent = cardContent(0, &emptyColumn);
+        QWidget* emptyContent = qual::makeCardContent(emptyColumn, 0);
         emptyColumn->addWidget(new KitLabel(texts.emptyMessage, kitFont(13), TextStyle::secondary, emptyContent));
         emptyCard_ = new StudioCard(texts.emptyTitle, texts.emptyTag, emptyContent, pageColumn);
     }

@@ -75,9 +75,6 @@ QString shownTitle(const QString& title);
 // A card with the tag "Start here" whose content is the message.
 StudioCard* emptyCard(const QString& title, const QString& message, QWidget* parent = nullptr);
 
-// A vertical stack without margins, for a card's content.
-QWidget* cardContent(int spacing, QVBoxLayout** column);
-
 // "Label  [picker]" on one line, added to into; the picker's accessible name is the label.
 QComboBox* addLabelledPicker(QVBoxLayout* into, const QString& label, QWidget* parent);
 // A growing text field in the screens' look.

@@ -1,5 +1,7 @@
 #include "OrraStudio/app/integration/OrraQualSamplingView.hpp"
 
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
+
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 
@@ -34,7 +36,7 @@ OrraQualSamplingView::OrraQualSamplingView(OrraStudioState& state, QWidget* pare
     page.column->addWidget(header_);
 
     QVBoxLayout* column = nullptr;
-    QWidget* content = pipeline::cardContent(10, &column);
+    QWidget* content = qual::makeCardContent(column, 10);
     strategy_ = pipeline::addLabelledPicker(column, QStringLiteral("Strategy"), content);
     targetCases_ = pipeline::addTextArea(column, QStringLiteral("Who to sample and why"), 3, 6, content);
     rationale_ = pipeline::addTextArea(column, QStringLiteral("Rationale linked to quant findings"), 4, 10, content);

@@ -162,15 +162,20 @@ QWidget* makeCardContent(QVBoxLayout*& column, int spacing) {
     return content;
 }
 
-QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget* parent) {
+QLineEdit* makeLineField(const QString& placeholder, const QFont& font, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(placeholder);
     // Qt cuts a line at 32,767 characters by default: a longer stored text
     // would be saved back shortened.
     field->setMaxLength(std::numeric_limits<int>::max());
     field->setFont(font);
-    styleTextField(field);
     field->setMinimumHeight(QFontMetrics(font).height() + 12);
+    return field;
+}
+
+QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget* parent) {
+    QLineEdit* field = makeLineField(placeholder, font, parent);
+    styleTextField(field);
     return field;
 }
 

@@ -74,7 +74,10 @@ void styleTextField(QWidget* field);
 // and no margins, handed back through `column`.
 QWidget* makeCardContent(QVBoxLayout*& column, int spacing);
 
-// A single-line field in that look, with a placeholder, tall enough for its font.
+// A single-line field with a placeholder, tall enough for its font, that keeps
+// text of any length; its look comes from a style set on it or a parent.
+QLineEdit* makeLineField(const QString& placeholder, const QFont& font, QWidget* parent = nullptr);
+// The same field in that look.
 QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget* parent = nullptr);
 
 } // namespace orra::qual

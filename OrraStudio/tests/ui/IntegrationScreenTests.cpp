@@ -156,6 +156,18 @@ TEST_F(IntegrationScreenTest, ConvergenceAddsATrimmedPartialNoteAndItsEmptyCardS
     EXPECT_FALSE(view.emptyStateCard()->isVisibleTo(&view));
 }
 
+TEST_F(IntegrationScreenTest, AChecklistNoteLongerThanALineEditsDefaultIsSavedWhole) {
+    state.openProject(makePackage("Study"));
+    const std::string longNote(40'000, 'n');
+    edit([&](OrraIntegrationWorkspace& w) { w.rigorItems.at(2).notes = longNote; });
+    state.saveProject();
+    std::unique_ptr<QWidget> made(makePipelineScreen(OrraStudioScreen::integrationRigor, state));
+    auto& view = dynamic_cast<OrraIntegrationRigorView&>(*made);
+    uitest::settle(view, {1100, 900});
+    QTest::mouseClick(view.rows().at(2)->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(state.integrationWorkspaceStorage().rigorItems.at(2).notes.size(), longNote.size());
+}
+
 TEST_F(IntegrationScreenTest, TheChecklistTagCountsStoredCompletionsAndTheNarrativeIsStoredAsTyped) {
     state.openProject(makePackage("Study"));
     edit([](OrraIntegrationWorkspace& w) { w.integrationNarrative = "Stored story"; });
