@@ -54,6 +54,11 @@ function(orra_batch_test_sources target batches)
     endif()
   endforeach()
   set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+  # A fixture in an anonymous namespace is, in a batch, used by a test class
+  # of the file's own namespace: harmless here, as each batch is one unit.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   math(EXPR last "${batches} - 1")
   foreach(batch RANGE ${last})
     if(DEFINED members_${batch})
@@ -86,7 +91,13 @@ function(orra_add_gtest target)
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORRA_TEST_SHARDS};GTEST_SHARD_INDEX=${index};${filter};${ARG_ENVIRONMENT}")
     endforeach()
   else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    # Discovery passes its properties on as a flat list, so an ENVIRONMENT of
+    # several variables would keep only the first. The variables reach every
+    # discovered test (and the discovery run) through `cmake -E env` instead.
+    if(ARG_ENVIRONMENT)
+      set_target_properties(${target} PROPERTIES
+        CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${ARG_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${ARG_LABEL})
   endif()
 endfunction()
