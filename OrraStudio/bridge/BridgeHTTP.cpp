@@ -4,7 +4,6 @@
 
 #include "VantrelCore/support/Text.hpp"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -13,12 +12,6 @@
 namespace orra::BridgeHTTP {
 
 namespace {
-
-bool isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 // Connection and proxy failures (time-out and abort included) precede any
 // HTTP status; the other codes mirror a status the reply carries.
@@ -35,11 +28,6 @@ std::string replyText(const QByteArray& body) {
     std::size_t index = 0;
     for (std::size_t taken = 0; taken < kCharacters && index < text.size(); ++taken) vantrel::text::decodeUTF8(text, index);
     return text.substr(0, index);
-}
-
-bool isSecureEndpoint(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()));
 }
 
 namespace {

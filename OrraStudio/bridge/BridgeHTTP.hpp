@@ -39,7 +39,4 @@ void get(QNetworkAccessManager& manager, QNetworkRequest request, int timeoutMil
 // UTF-8), cut to its first 400 characters.
 std::string replyText(const QByteArray& body);
 
-// Whether credentials may be sent to this address: https, or http to this computer.
-bool isSecureEndpoint(const QUrl& url);
-
 } // namespace orra::BridgeHTTP

@@ -6,6 +6,7 @@
 #include "OrraStudio/bridge/core/BridgeJSON.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "OrraStudio/state/ai/SecureEndpoint.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "pellix/protocol/GenerationPrompt.hpp"
 
@@ -36,7 +37,7 @@ std::string trimmed(std::string_view text) { return vantrel::text::trimmed(text)
 QUrl hostFromEnvironment(const char* variable, const char* fallback) {
     if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
         const QUrl url(QString::fromUtf8(value), QUrl::StrictMode);
-        if (BridgeHTTP::isSecureEndpoint(url)) return url;
+        if (SecureEndpoint::isSecureWebAddress(url)) return url;
     }
     return QUrl(QString::fromLatin1(fallback));
 }

@@ -7,6 +7,7 @@
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "OrraStudio/state/ai/SecureEndpoint.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include <QNetworkRequest>
@@ -62,7 +63,7 @@ OrraSurveyBridgeService::OrraSurveyBridgeService(std::optional<QUrl> serverRoot,
                                                  std::function<QNetworkAccessManager&()> network)
     : network_(std::move(network)) {
     // The token travels as a bearer: only encrypted, or to this computer.
-    if (serverRoot && BridgeHTTP::isSecureEndpoint(*serverRoot)) serverRoot_ = std::move(serverRoot);
+    if (serverRoot && SecureEndpoint::isSecureWebAddress(*serverRoot)) serverRoot_ = std::move(serverRoot);
 }
 
 std::optional<std::string> OrraSurveyBridgeService::bearerToken() {

@@ -37,8 +37,7 @@ std::optional<QUrl> serverRoot(const SettingsStore& settings) {
     const auto text = settings.readText(serverRootKey);
     if (!text || text->empty()) return std::nullopt;
     const QUrl url(QString::fromStdString(*text), QUrl::StrictMode);
-    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
-    if (!url.isValid() || !web || url.host().isEmpty() || !SecureEndpoint::isSecure(url)) return std::nullopt;
+    if (!SecureEndpoint::isSecureWebAddress(url)) return std::nullopt;
     return url;
 }
 

@@ -17,4 +17,11 @@ inline bool isLoopbackHost(const QString& host) {
 
 inline bool isSecure(const QUrl& url) { return url.scheme() == QLatin1String("https") || isLoopbackHost(url.host()); }
 
+// A valid web address with a host, https or http to this computer: the rule
+// for addresses read from settings or the environment.
+inline bool isSecureWebAddress(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()));
+}
+
 } // namespace orra::SecureEndpoint
