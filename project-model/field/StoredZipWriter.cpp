@@ -4,6 +4,7 @@
 #include "VantrelCore/support/RegularFile.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace orra::OrraZipArchive {
@@ -17,6 +18,8 @@ constexpr std::uint64_t crcField = 14; // where a local header's CRC and the two
 // enough that the bytes just read are still in the cache when checksummed
 // and written.
 constexpr std::size_t bufferSize = std::size_t(1) << 20;
+// How much written data may wait before the disk is started on it.
+constexpr std::uint64_t writeBehind = std::uint64_t(8) << 20;
 
 void le16(std::string& out, std::uint16_t value) {
     out.push_back(static_cast<char>(value & 0xFF));
@@ -74,7 +77,18 @@ StoredZipFile::StoredZipFile(int fd, std::filesystem::path path) : fd_(fd), path
     start_ = static_cast<std::uint64_t>(position);
 }
 
-void StoredZipFile::append(std::span<const std::string_view> pieces) { vantrel::Files::writeAll(fd_, path_, pieces); }
+void StoredZipFile::append(std::span<const std::string_view> pieces) {
+    vantrel::Files::writeAll(fd_, path_, pieces);
+    for (std::string_view piece : pieces) written_ += piece.size();
+    // Start the disk on what is written so far, so that it writes while the
+    // next members are read and checksummed and the final sync waits for the
+    // last part only. A hint: where it is refused, the sync does it all.
+    if (written_ - started_ >= writeBehind) {
+        ::sync_file_range(fd_, static_cast<off_t>(start_ + started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+}
 
 void StoredZipFile::overwrite(std::uint64_t offset, std::string_view replacement) {
     while (!replacement.empty()) {

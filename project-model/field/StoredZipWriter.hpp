@@ -49,6 +49,8 @@ private:
     int fd_;
     std::uint64_t start_; // the file's position when the archive began
     std::filesystem::path path_;
+    std::uint64_t written_ = 0; // bytes appended
+    std::uint64_t started_ = 0; // bytes the disk has been started on
 };
 
 // Called as a member's bytes are read from its file: the entry's index and the
