@@ -11,7 +11,6 @@ namespace orra::OrraZipArchive {
 namespace {
 
 constexpr std::uint64_t localHeaderSize = 30;
-constexpr std::uint64_t centralHeaderSize = 46;
 constexpr std::uint16_t versionNeeded = 20;
 constexpr std::uint64_t crcField = 14; // where a local header's CRC and the two sizes start
 // Large enough that the system calls cost nothing beside the copies, small
