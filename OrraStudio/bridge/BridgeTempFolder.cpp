@@ -42,23 +42,23 @@ const std::filesystem::path& path() {
     return folder.path();
 }
 
-void writeFile(const std::filesystem::path& file, std::string_view bytes) {
+void writeFile(const std::filesystem::path& file, const std::function<void(int fd)>& write) {
     int fd;
     do {
         fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw vantrel::Files::writeError(file, errno);
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), std::size_t(1) << 30));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            throw vantrel::Files::writeError(file, error);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+    try {
+        write(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     if (::close(fd) != 0) throw vantrel::Files::writeError(file, errno);
+}
+
+void writeFile(const std::filesystem::path& file, std::string_view bytes) {
+    writeFile(file, [&](int fd) { vantrel::Files::writeAll(fd, file, std::span<const std::string_view>(&bytes, 1)); });
 }
 
 } // namespace orra::BridgeTempFolder

@@ -7,6 +7,7 @@
 // there cannot be read by other accounts or replaced by planted links.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace orra::BridgeTempFolder {
@@ -18,5 +19,7 @@ const std::filesystem::path& path();
 // sync, since nothing outlives the run; a link in its place is not followed.
 // Throws FileWriteError.
 void writeFile(const std::filesystem::path& file, std::string_view bytes);
+// The same for content `write` puts into the open file itself.
+void writeFile(const std::filesystem::path& file, const std::function<void(int fd)>& write);
 
 } // namespace orra::BridgeTempFolder

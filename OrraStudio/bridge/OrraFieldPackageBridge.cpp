@@ -25,11 +25,18 @@ namespace {
 
 [[noreturn]] void fail(const std::string& message) { throw OrraV6ShellError::sidecarFailed(message); }
 
-vantrel::Files::FileBytes readPackage(const fs::path& path) {
-    return vantrel::Files::readRegularFileBytes(path, kPackageLimit, [] {
-        fail("Zarav Adazer packages are limited to 250 MB for desktop import.");
-    });
+// The package file, open; only its headers and the members asked for are read.
+vantrel::Files::RegularFileReader openPackage(const fs::path& path) {
+    vantrel::Files::RegularFileReader package(path);
+    if (package.size() > kPackageLimit) fail("Zarav Adazer packages are limited to 250 MB for desktop import.");
+    return package;
 }
+
+[[noreturn]] void artifactTooLarge(const ArtifactSource& artifact) {
+    fail("Artifact " + artifact.sourcePath + " is larger than 200 MB.");
+}
+
+[[noreturn]] void packageTooLarge() { fail("Field package is larger than the 250 MB desktop limit."); }
 
 } // namespace
 
@@ -40,49 +47,62 @@ std::string thumbnail(std::string_view fileName, std::string_view bytes) {
 }
 
 json readManifest(const fs::path& path) {
-    const vantrel::Files::FileBytes package = readPackage(path);
-    return checkForReading(OrraStoredZip::entry("manifest.json", package.view()));
+    return checkForReading(OrraStoredZip::entry("manifest.json", openPackage(path)));
 }
 
 void writeFieldLabPackage(const fs::path& path, std::string_view manifestJSON,
                           const std::vector<ArtifactSource>& artifacts) {
     checkForWriting(manifestJSON);
-    // The artifacts' bytes stay in `contents` while the archive is built.
-    std::vector<vantrel::Files::FileBytes> contents;
-    contents.reserve(artifacts.size());
     std::vector<OrraStoredZip::Member> members{{"manifest.json", manifestJSON}};
+    std::vector<const ArtifactSource*> sources{nullptr}; // each member's artifact
     std::set<std::string> names;
     std::uint64_t total = manifestJSON.size();
     for (const ArtifactSource& artifact : artifacts) {
         std::string name = sanitizeStoredPath(artifact.storedPath);
         if (!names.insert(name).second) continue; // the first artifact of a name wins
-        contents.push_back(vantrel::Files::readRegularFileBytes(artifact.sourcePath, kArtifactLimit, [&] {
-            fail("Artifact " + artifact.sourcePath + " is larger than 200 MB.");
-        }));
-        total += contents.back().size();
-        if (total > kPackageLimit) fail("Field package is larger than the 250 MB desktop limit.");
-        members.push_back({std::move(name), contents.back().view()});
+        // The sizes the files report refuse a package before anything is
+        // written; the write counts again what it reads (a file may grow).
+        const std::uint64_t size = vantrel::Files::regularFileSize(artifact.sourcePath);
+        if (size > kArtifactLimit) artifactTooLarge(artifact);
+        total += size;
+        if (total > kPackageLimit) packageTooLarge();
+        members.push_back({std::move(name), {}, artifact.sourcePath});
+        sources.push_back(&artifact);
     }
-    OrraStoredZip::write(path, members);
+    // Each artifact goes from its file into the package a block at a time.
+    std::vector<std::uint64_t> read(members.size(), 0);
+    std::uint64_t written = manifestJSON.size();
+    OrraStoredZip::write(path, members, [&](std::size_t member, std::uint64_t bytes) {
+        if (bytes > kArtifactLimit) artifactTooLarge(*sources[member]);
+        written += bytes - read[member];
+        read[member] = bytes;
+        if (written > kPackageLimit) packageTooLarge();
+    });
 }
 
 json extractArtifacts(const fs::path& path) {
-    const vantrel::Files::FileBytes package = readPackage(path);
-    const std::vector<OrraStoredZip::StoredMember> members = OrraStoredZip::entries(package.view());
+    const vantrel::Files::RegularFileReader package = openPackage(path);
+    const std::vector<OrraStoredZip::LocatedMember> members = OrraStoredZip::entries(package);
     using namespace std::chrono;
     const auto nanoseconds = duration_cast<std::chrono::nanoseconds>(system_clock::now().time_since_epoch()).count();
     const fs::path folder = BridgeTempFolder::path() / ("vantrel_field_artifacts_" + std::to_string(nanoseconds));
     json extracted = json::array();
-    for (const OrraStoredZip::StoredMember& member : members) {
+    for (const OrraStoredZip::LocatedMember& member : members) {
         if (!isExtractableArtifact(member.name)) continue;
         const std::string rest = member.name.substr(std::string_view("artifacts/").size());
         fs::create_directories(folder);
         const fs::path file = folder / rest;
-        BridgeTempFolder::writeFile(file, member.bytes);
-        extracted.push_back({{"stored_path", member.name},
-                             {"temp_path", file.string()},
-                             {"size", member.bytes.size()},
-                             {"thumb", thumbnail(rest, member.bytes)}});
+        std::string thumb;
+        if (member.size <= kThumbnailLimit && !artifactMIME(rest).empty()) {
+            // Small enough for a thumbnail: read once, for the file and the thumbnail.
+            const std::string bytes = OrraStoredZip::bytes(package, member);
+            BridgeTempFolder::writeFile(file, bytes);
+            thumb = thumbnail(rest, bytes);
+        } else {
+            BridgeTempFolder::writeFile(file, [&](int fd) { OrraStoredZip::copy(package, member, fd, file); });
+        }
+        extracted.push_back(
+            {{"stored_path", member.name}, {"temp_path", file.string()}, {"size", member.size}, {"thumb", thumb}});
     }
     return extracted;
 }

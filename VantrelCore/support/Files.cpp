@@ -61,6 +61,8 @@ public:
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     FileDescriptor& operator=(FileDescriptor&&) = delete;
     int get() const { return fd_; }
+    // Hands the descriptor over: it is no longer closed here.
+    void release() { fd_ = -1; }
     // Closes now and reports the result (a delayed write error can surface here).
     int close() {
         int result = ::close(fd_);
@@ -88,9 +90,26 @@ private:
     bool kept_ = false;
 };
 
-// Writes all the pieces in order, syncs and closes the file; FileWriteError names `path`.
-void writeAndSync(FileDescriptor& file, const std::filesystem::path& path, std::span<const std::string_view> pieces) {
+// Runs `write` on the file, then syncs and closes it; FileWriteError names `path`.
+void writeAndSync(FileDescriptor& file, const std::filesystem::path& path, const std::function<void(int fd)>& write) {
     if (injectedFailure("write")) throwWriteError(path, EIO);
+    write(file.get());
+    if (injectedFailure("sync")) throwWriteError(path, EIO);
+    if (::fsync(file.get()) != 0) throwWriteError(path, errno);
+    if (file.close() != 0) throwWriteError(path, errno);
+}
+
+std::string randomSuffix() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) suffix.push_back(letters[generator() % (sizeof letters - 1)]);
+    return suffix;
+}
+
+} // namespace
+
+void writeAll(int fd, const std::filesystem::path& path, std::span<const std::string_view> pieces) {
     std::size_t piece = 0;  // the first piece not yet written in full
     std::size_t offset = 0; // bytes of it already written
     while (piece < pieces.size()) {
@@ -108,7 +127,7 @@ void writeAndSync(FileDescriptor& file, const std::filesystem::path& path, std::
             total += part.size();
         }
         if (count == 0) break; // only empty pieces were left
-        ssize_t n = ::writev(file.get(), batch.data(), static_cast<int>(count));
+        ssize_t n = ::writev(fd, batch.data(), static_cast<int>(count));
         if (n < 0) {
             if (errno == EINTR) continue;
             throwWriteError(path, errno);
@@ -122,25 +141,7 @@ void writeAndSync(FileDescriptor& file, const std::filesystem::path& path, std::
         }
         offset += left;
     }
-
-    if (injectedFailure("sync")) throwWriteError(path, EIO);
-    if (::fsync(file.get()) != 0) throwWriteError(path, errno);
-    if (file.close() != 0) throwWriteError(path, errno);
 }
-
-void writeAndSync(FileDescriptor& file, const std::filesystem::path& path, std::string_view bytes) {
-    writeAndSync(file, path, std::span<const std::string_view>(&bytes, 1));
-}
-
-std::string randomSuffix() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix.push_back(letters[generator() % (sizeof letters - 1)]);
-    return suffix;
-}
-
-} // namespace
 
 std::string readAll(const std::filesystem::path& path) {
     int fd;
@@ -189,16 +190,30 @@ FileDescriptor openRegular(const std::filesystem::path& path, struct stat& info)
 
 } // namespace
 
-namespace {
+RegularFileReader::RegularFileReader(const std::filesystem::path& path) : path_(path) {
+    struct stat info {};
+    FileDescriptor file = openRegular(path, info);
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    fd_ = file.get();
+    file.release();
+}
 
-// Reads until `room` bytes are in place or the file ends; the count read.
-std::size_t readInto(FileDescriptor& file, const std::filesystem::path& path, char* into, std::size_t room) {
+RegularFileReader::~RegularFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+RegularFileReader::RegularFileReader(RegularFileReader&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), size_(other.size_) {
+    other.fd_ = -1;
+}
+
+std::size_t RegularFileReader::read(char* into, std::size_t room) {
     std::size_t filled = 0;
     while (filled < room) {
-        const ssize_t n = ::read(file.get(), into + filled, std::min<std::size_t>(room - filled, std::size_t(1) << 30));
+        const ssize_t n = ::read(fd_, into + filled, std::min<std::size_t>(room - filled, std::size_t(1) << 30));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throwReadError(path, errno);
+            throwReadError(path_, errno);
         }
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
@@ -206,12 +221,59 @@ std::size_t readInto(FileDescriptor& file, const std::filesystem::path& path, ch
     return filled;
 }
 
+std::size_t RegularFileReader::readAt(std::uint64_t offset, char* into, std::size_t room) const {
+    std::size_t filled = 0;
+    while (filled < room) {
+        const ssize_t n = ::pread(fd_, into + filled, std::min<std::size_t>(room - filled, std::size_t(1) << 30),
+                                  static_cast<off_t>(offset + filled));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwReadError(path_, errno);
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+}
+
+std::uint64_t RegularFileReader::copyTo(int to, const std::filesystem::path& toPath, std::uint64_t offset,
+                                        std::uint64_t length) const {
+    std::uint64_t copied = 0;
+    // Within the kernel: the bytes never pass through this process.
+    while (copied < length) {
+        auto from = static_cast<loff_t>(offset + copied);
+        const ssize_t n = ::copy_file_range(fd_, &from, to, nullptr,
+                                            std::min<std::uint64_t>(length - copied, std::uint64_t(1) << 30), 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Not offered between these files: copy through a buffer below.
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+            throwWriteError(toPath, errno);
+        }
+        if (n == 0) return copied; // this file ended
+        copied += static_cast<std::uint64_t>(n);
+    }
+    if (copied == length) return copied;
+    std::string buffer(std::size_t(1) << 20, '\0');
+    while (copied < length) {
+        const std::size_t n = readAt(offset + copied, buffer.data(),
+                                     static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, buffer.size())));
+        if (n == 0) break;
+        const std::string_view piece(buffer.data(), n);
+        writeAll(to, toPath, std::span<const std::string_view>(&piece, 1));
+        copied += n;
+    }
+    return copied;
+}
+
+namespace {
+
 // Appends whatever the file holds beyond the `held` bytes already read (it
 // grew, or reports no size), calling `tooLarge` before the limit is passed.
-void readRest(FileDescriptor& file, const std::filesystem::path& path, std::uint64_t held, std::uint64_t limit,
-              const std::function<void()>& tooLarge, std::string& out) {
+void readRest(RegularFileReader& file, std::uint64_t held, std::uint64_t limit, const std::function<void()>& tooLarge,
+              std::string& out) {
     char buffer[65536];
-    while (const std::size_t n = readInto(file, path, buffer, sizeof buffer)) {
+    while (const std::size_t n = file.read(buffer, sizeof buffer)) {
         if (held + out.size() + n > limit) tooLarge();
         out.append(buffer, n);
         if (n < sizeof buffer) break;
@@ -222,30 +284,28 @@ void readRest(FileDescriptor& file, const std::filesystem::path& path, std::uint
 
 std::string readRegularFile(const std::filesystem::path& path, std::uint64_t limit,
                             const std::function<void()>& tooLarge) {
-    struct stat info {};
-    FileDescriptor file = openRegular(path, info);
-    if (static_cast<std::uint64_t>(info.st_size) > limit) tooLarge();
+    RegularFileReader file(path);
+    if (file.size() > limit) tooLarge();
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    bytes.resize(readInto(file, path, bytes.data(), bytes.size()));
-    if (bytes.size() == static_cast<std::size_t>(info.st_size)) readRest(file, path, 0, limit, tooLarge, bytes);
+    bytes.resize(static_cast<std::size_t>(file.size()));
+    bytes.resize(file.read(bytes.data(), bytes.size()));
+    if (bytes.size() == file.size()) readRest(file, 0, limit, tooLarge, bytes);
     return bytes;
 }
 
 FileBytes readRegularFileBytes(const std::filesystem::path& path, std::uint64_t limit,
                                const std::function<void()>& tooLarge) {
-    struct stat info {};
-    FileDescriptor file = openRegular(path, info);
-    if (static_cast<std::uint64_t>(info.st_size) > limit) tooLarge();
+    RegularFileReader file(path);
+    if (file.size() > limit) tooLarge();
     // Uninitialised storage: the read overwrites it at once, so zero-filling
     // it first would only cost a pass over the whole file.
-    const auto reported = static_cast<std::size_t>(info.st_size);
+    const auto reported = static_cast<std::size_t>(file.size());
     FileBytes bytes;
     bytes.data_ = std::make_unique_for_overwrite<char[]>(reported);
-    bytes.size_ = readInto(file, path, bytes.data_.get(), reported);
+    bytes.size_ = file.read(bytes.data_.get(), reported);
     if (bytes.size_ == reported) {
         std::string rest;
-        readRest(file, path, reported, limit, tooLarge, rest);
+        readRest(file, reported, limit, tooLarge, rest);
         if (!rest.empty()) {
             auto grown = std::make_unique_for_overwrite<char[]>(reported + rest.size());
             std::memcpy(grown.get(), bytes.data_.get(), reported);
@@ -257,17 +317,17 @@ FileBytes readRegularFileBytes(const std::filesystem::path& path, std::uint64_t 
     return bytes;
 }
 
-std::uint64_t regularFileSize(const std::filesystem::path& path) {
-    struct stat info {};
-    FileDescriptor file = openRegular(path, info);
-    return static_cast<std::uint64_t>(info.st_size);
-}
+std::uint64_t regularFileSize(const std::filesystem::path& path) { return RegularFileReader(path).size(); }
 
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
     writeAtomically(path, std::span<const std::string_view>(&bytes, 1));
 }
 
 void writeAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces) {
+    writeAtomically(path, [&](int fd) { writeAll(fd, path, pieces); });
+}
+
+void writeAtomically(const std::filesystem::path& path, const std::function<void(int fd)>& write) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     const std::string name = path.filename().string();
 
@@ -290,7 +350,7 @@ void writeAtomically(const std::filesystem::path& path, std::span<const std::str
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & 07777);
 
-    writeAndSync(file, path, pieces);
+    writeAndSync(file, path, write);
 
     if (injectedFailure("rename")) throwWriteError(path, EIO);
     if (::rename(temporaryPath.c_str(), path.c_str()) != 0) throwWriteError(path, errno);
@@ -315,7 +375,7 @@ void createExclusively(const std::filesystem::path& path, std::string_view bytes
     FileDescriptor file(fd);
     // The file is ours from here on: a write that fails removes it rather than leave it half written.
     TemporaryFile created(path);
-    writeAndSync(file, path, bytes);
+    writeAndSync(file, path, [&](int descriptor) { writeAll(descriptor, path, std::span<const std::string_view>(&bytes, 1)); });
     created.keep();
 }
 

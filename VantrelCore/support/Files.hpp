@@ -35,6 +35,14 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
 // The same for content given as pieces written one after the other, so that a
 // large file made of parts held elsewhere needs no buffer of its own.
 void writeAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces);
+// The same for content the caller writes itself: `write` gets the temporary
+// file's descriptor and writes everything to it (with writeAll, or its own
+// calls); whatever it throws abandons the write as a failure does.
+void writeAtomically(const std::filesystem::path& path, const std::function<void(int fd)>& write);
+
+// Writes all the pieces to `fd`, one after the other, from its current
+// position; FileWriteError names `path`.
+void writeAll(int fd, const std::filesystem::path& path, std::span<const std::string_view> pieces);
 
 // Creates a new file holding the bytes, synced. Refuses with FileWriteError
 // ("...: File exists.") when anything of that name exists already, so it never

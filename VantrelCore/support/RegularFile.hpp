@@ -44,4 +44,34 @@ FileBytes readRegularFileBytes(const std::filesystem::path& path, std::uint64_t 
 // The size of a regular file, with the refusals of readRegularFile.
 std::uint64_t regularFileSize(const std::filesystem::path& path);
 
+// A regular file open for reading a piece at a time, with the refusals of
+// readRegularFile; its size is the one reported when it was opened. Reads
+// throw FileReadError naming the file.
+class RegularFileReader {
+public:
+    explicit RegularFileReader(const std::filesystem::path& path);
+    ~RegularFileReader();
+    RegularFileReader(RegularFileReader&& other) noexcept;
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(RegularFileReader&&) = delete;
+
+    std::uint64_t size() const { return size_; }
+    // From the current position, until `room` bytes are in place or the file
+    // ends; the count read (0 at the end).
+    std::size_t read(char* into, std::size_t room);
+    // The same from `offset`, leaving the current position alone.
+    std::size_t readAt(std::uint64_t offset, char* into, std::size_t room) const;
+    // Copies `length` bytes from `offset` to the end of what was written to
+    // `to` (the file at `toPath`, named by a failed write's FileWriteError),
+    // within the kernel where the file systems allow; the count copied, less
+    // when this file ends first.
+    std::uint64_t copyTo(int to, const std::filesystem::path& toPath, std::uint64_t offset, std::uint64_t length) const;
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 } // namespace vantrel::Files

@@ -12,7 +12,9 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -226,6 +228,71 @@ TEST_F(FilesTest, RegularFileBytesMatchTheStringReadAndKeepTheLimit) {
     }
     EXPECT_GT(Files::readRegularFileBytes("/proc/self/cmdline", 1 << 20, [] {}).size(), 0u);
     EXPECT_THROW(Files::readRegularFileBytes(root, 1 << 20, [] {}), FileReadError);
+}
+
+TEST_F(FilesTest, AtomicWriteOfWhatTheCallerWritesIsAbandonedByItsThrow) {
+    const fs::path target = root / "package.zip";
+    const auto writer = [&](std::string_view text, bool failAfter) {
+        return [=, &target](int fd) {
+            const std::string_view pieces[] = {text.substr(0, 3), text.substr(3)};
+            Files::writeAll(fd, target, pieces);
+            if (failAfter) throw std::runtime_error("source gone");
+        };
+    };
+    Files::writeAtomically(target, writer("first version", false));
+    EXPECT_EQ(Files::readAll(target), "first version");
+    EXPECT_THROW(Files::writeAtomically(target, writer("half written", true)), std::runtime_error);
+    EXPECT_EQ(Files::readAll(target), "first version");
+    EXPECT_EQ(entries(), std::vector<std::string>{"package.zip"});
+}
+
+// Pieces of a file by position, and ranges copied to another file (within the
+// kernel) and to a pipe (which the kernel's copy refuses, so the bytes go
+// through a buffer): the same bytes either way, fewer when the file ends first.
+TEST_F(FilesTest, RegularFileReaderReadsAndCopiesRanges) {
+    std::string bytes;
+    std::mt19937 generator(3);
+    for (int i = 0; i < (3 << 20) + 5; ++i) bytes.push_back(static_cast<char>(generator() & 0xFF));
+    const fs::path source = write(root / "media.bin", bytes);
+    const Files::RegularFileReader reader(source);
+    ASSERT_EQ(reader.size(), bytes.size());
+
+    std::string piece(10, '\0');
+    EXPECT_EQ(reader.readAt(1000, piece.data(), piece.size()), 10u);
+    EXPECT_EQ(piece, bytes.substr(1000, 10));
+    EXPECT_EQ(reader.readAt(bytes.size() - 4, piece.data(), piece.size()), 4u);
+
+    struct Case {
+        std::uint64_t offset, length, copied;
+    };
+    const Case cases[] = {{0, bytes.size(), bytes.size()}, {7, 1 << 20, 1 << 20}, {bytes.size() - 9, 20, 9}, {5, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.length));
+        const std::string expected = bytes.substr(c.offset, c.copied);
+        const fs::path copy = root / "copy.bin";
+        Files::writeAtomically(copy, [&](int fd) {
+            Files::writeAll(fd, copy, std::vector<std::string_view>{"head:"});
+            EXPECT_EQ(reader.copyTo(fd, copy, c.offset, c.length), c.copied);
+        });
+        EXPECT_EQ(Files::readAll(copy), "head:" + expected);
+
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        std::string drained;
+        std::thread drain([&] {
+            char buffer[65536];
+            while (const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer)) {
+                if (n < 0) break;
+                drained.append(buffer, static_cast<std::size_t>(n));
+            }
+        });
+        EXPECT_EQ(reader.copyTo(pipeEnds[1], "pipe", c.offset, c.length), c.copied);
+        ::close(pipeEnds[1]);
+        drain.join();
+        ::close(pipeEnds[0]);
+        EXPECT_EQ(drained, expected);
+    }
+    EXPECT_THROW(Files::RegularFileReader{root}, FileReadError);
 }
 
 } // namespace

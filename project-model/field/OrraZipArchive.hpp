@@ -2,10 +2,12 @@
 
 // The field package's own minimal ZIP kit: writes an archive whose entries are
 // all stored uncompressed, and reads one named entry back by scanning local
-// file headers. Pure functions on buffers; nothing throws or touches files.
+// file headers. The functions here work on buffers and throw nothing; the
+// writer that streams to files is StoredZipWriter.hpp.
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +17,10 @@ namespace orra::OrraZipArchive {
 
 struct Entry {
     std::string name;      // written as its UTF-8 bytes, unchanged
-    std::string_view data; // must outlive the packStored call
+    std::string_view data; // must outlive the write
+    // When set, the bytes are instead read from this file as the archive is
+    // written (StoredZipWriter), never held whole.
+    std::filesystem::path source = {};
 };
 
 // The format's field widths: no ZIP64 records are written.
@@ -23,32 +28,16 @@ inline constexpr std::size_t maxEntries = 0xFFFF;
 inline constexpr std::size_t maxNameBytes = 0xFFFF;
 inline constexpr std::uint64_t maxArchiveOffset = 0xFFFFFFFFu;
 
-// The ZIP format's CRC-32 of the bytes (zlib's).
-std::uint32_t crc32(std::string_view data);
-
-// A stored archive laid out without copying the entries' bytes: its headers,
-// names and directory in a buffer of its own, and the pieces that make the
-// archive when written one after the other (views into that buffer and into
-// the entries, which must outlive it).
-class StoredLayout {
-public:
-    std::vector<std::string_view> pieces() const;
-
-private:
-    friend std::optional<StoredLayout> layoutStored(const std::vector<Entry>& entries, std::uint16_t flags);
-    std::string records_;                // the local headers, then the directory and end record
-    std::vector<std::size_t> headerEnds_; // where each entry's local header ends in records_
-    std::vector<std::string_view> data_; // each entry's bytes
-};
+// The ZIP format's CRC-32 of the bytes (zlib's); given the CRC-32 of the bytes
+// before them, that of the two together.
+std::uint32_t crc32(std::string_view data, std::uint32_t before = 0);
 
 // The archive: every entry stored (method 0, zero time and date, the given
 // general-purpose flags: 0, or 0x0800 for names declared UTF-8), in list
 // order, then the central directory and the end record. Absent when the input
 // does not fit the format's fields (more than 65,535 entries, a name over
-// 65,535 bytes, or local records reaching past 4 GiB).
-std::optional<StoredLayout> layoutStored(const std::vector<Entry>& entries, std::uint16_t flags = 0);
-
-// The same archive in one buffer.
+// 65,535 bytes, local records or the directory reaching past 4 GiB). An entry
+// with a `source` is read from it (FileReadError when it cannot be).
 std::optional<std::string> packStored(const std::vector<Entry>& entries, std::uint16_t flags = 0);
 
 // The bytes of the first entry named `name` (byte for byte). Stored entries

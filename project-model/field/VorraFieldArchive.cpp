@@ -1,6 +1,7 @@
 #include "project-model/field/VorraFieldArchive.hpp"
 
 #include "project-model/field/OrraZipArchive.hpp"
+#include "project-model/field/StoredZipWriter.hpp"
 
 #include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -550,16 +551,17 @@ void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::pa
         const auto folder = folders.find(name);
         entries.push_back({(folder == folders.end() ? std::string("media/") : folder->second) + std::string(name), file.data});
     }
-    // The media bytes go from the workspace straight to the file.
-    const std::optional<OrraZipArchive::StoredLayout> archive = OrraZipArchive::layoutStored(entries);
-    if (!archive)
-        throw VorraFieldArchiveError::writeFailed(
-            "The package is too large for its format (at most 65,535 files, 4 GB in all).");
+    // The media bytes go from the workspace straight to the file, each
+    // checksummed just before it is written.
+    bool fits = false;
     try {
-        vantrel::Files::writeAtomically(to, archive->pieces());
+        fits = OrraZipArchive::writeStored(to, entries);
     } catch (const vantrel::FileWriteError& error) {
         throw VorraFieldArchiveError::writeFailed(error.what());
     }
+    if (!fits)
+        throw VorraFieldArchiveError::writeFailed(
+            "The package is too large for its format (at most 65,535 files, 4 GB in all).");
 }
 
 OrraFieldWorkspace readPackage(const std::filesystem::path& from) {

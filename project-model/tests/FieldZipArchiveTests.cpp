@@ -1,12 +1,16 @@
 #include "project-model/field/OrraZipArchive.hpp"
+#include "project-model/field/StoredZipWriter.hpp"
 
 #include "VantrelCore/support/Files.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,5 +146,88 @@ TEST(FieldZipArchive, ExtractRefusesEntriesBeyondTheLimit) {
     EXPECT_FALSE(Zip::extract(deflated, "artifacts/photo.jpg", photo.size() - 1));
     const std::string stored = vantrel::Files::readAll(zipFixture("stored.zip"));
     EXPECT_FALSE(Zip::extract(stored, "artifacts/photo.jpg", photo.size() - 1));
+}
+
+// A folder of the test's own for files streamed into archives.
+class StoredZipStreaming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("orra-zip-stream-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path file(const std::string& name, const std::string& bytes) const {
+        const std::filesystem::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    std::filesystem::path folder;
+};
+
+// Bytes read from files while the archive is written (header first, its CRC
+// and sizes filled in afterwards) give the archive laid out in memory: the
+// reference entries as Python wrote them, and a member of several buffers.
+TEST_F(StoredZipStreaming, MembersReadFromFilesGiveTheSameArchive) {
+    std::vector<NamedBytes> named = referenceEntries();
+    std::string large;
+    std::mt19937 random(5);
+    for (int i = 0; i < (3 << 20) + 7; ++i) large.push_back(static_cast<char>(random() & 0xFF));
+    named.push_back({"media/large.bin", large});
+
+    for (const std::uint16_t flags : {0, 0x0800}) {
+        std::vector<Zip::Entry> fromFiles;
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            // Every other member from memory, the rest from files.
+            if (i % 2 == 0) fromFiles.push_back({named[i].name, {}, file("source-" + std::to_string(i), named[i].data)});
+            else fromFiles.push_back({named[i].name, named[i].data});
+        }
+        const std::filesystem::path target = folder / "package.zip";
+        std::vector<std::uint64_t> lastRead(named.size(), 0);
+        ASSERT_TRUE(Zip::writeStored(target, fromFiles, flags, [&](std::size_t entry, std::uint64_t read) {
+            EXPECT_GT(read, lastRead[entry]);
+            lastRead[entry] = read;
+        }));
+        const std::string written = vantrel::Files::readAll(target);
+        EXPECT_EQ(written, *Zip::packStored(entriesOf(named), flags)) << flags;
+        EXPECT_EQ(*Zip::packStored(fromFiles, flags), written) << flags;
+        EXPECT_EQ(lastRead[4], large.size()); // seen as it was read
+        EXPECT_EQ(lastRead[2], 0u);           // an empty file reads nothing
+    }
+    const std::vector<NamedBytes> reference = referenceEntries();
+    std::vector<Zip::Entry> allFromFiles;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        allFromFiles.push_back({reference[i].name, {}, file("reference-" + std::to_string(i), reference[i].data)});
+    ASSERT_TRUE(Zip::writeStored(folder / "reference.zip", allFromFiles));
+    EXPECT_EQ(vantrel::Files::readAll(folder / "reference.zip"), vantrel::Files::readAll(zipFixture("stored.zip")));
+}
+
+// A source that cannot be read, or a reader's refusal midway, abandons the
+// write: the earlier archive stays whole and no temporary file is left.
+TEST_F(StoredZipStreaming, AnAbandonedWriteLeavesTheEarlierArchive) {
+    const std::filesystem::path target = file("package.zip", "earlier archive");
+    const std::filesystem::path media = file("media.bin", std::string((2 << 20) + 1, 'm'));
+    struct Refused {};
+    EXPECT_THROW(Zip::writeStored(target, {{"manifest.json", "{}"}, {"media.bin", {}, media}}, 0,
+                                  [](std::size_t, std::uint64_t read) {
+                                      if (read > (1 << 20)) throw Refused{};
+                                  }),
+                 Refused);
+    EXPECT_THROW(Zip::writeStored(target, {{"manifest.json", "{}"}, {"gone.bin", {}, folder / "gone.bin"}}),
+                 vantrel::FileReadError);
+    EXPECT_THROW(Zip::writeStored(target, {{"folder", {}, folder}}), vantrel::FileReadError);
+    // Past the format's fields before anything is written.
+    EXPECT_FALSE(Zip::writeStored(target, {{std::string(Zip::maxNameBytes + 1, 'n'), ""}}));
+    EXPECT_EQ(vantrel::Files::readAll(target), "earlier archive");
+    EXPECT_EQ(names(), (std::vector<std::string>{"media.bin", "package.zip"}));
 }
 }  // namespace field_zip_archive_tests

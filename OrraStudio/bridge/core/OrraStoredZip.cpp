@@ -2,7 +2,6 @@
 
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
-#include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 namespace orra::OrraStoredZip {
@@ -15,6 +14,7 @@ constexpr std::uint16_t kUTF8Names = 0x0800;
 
 constexpr std::string_view kTruncated = "The Zarav Adazer package ended before a file entry was complete.";
 constexpr std::string_view kTooLarge = "Field package has no entries or is too large to write.";
+constexpr std::string_view kNoManifest = "The Zarav Adazer package does not contain manifest.json.";
 
 [[noreturn]] void fail(std::string_view message) { throw OrraV6ShellError::sidecarFailed(std::string(message)); }
 
@@ -30,7 +30,8 @@ std::uint64_t u32(std::string_view data, std::uint64_t offset) {
     return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 | std::uint64_t(p[3]) << 24;
 }
 
-// The limits both forms of the archive share; throws their texts.
+// The limits both forms of the archive share; throws their texts. Members
+// read from files count as empty here: their sizes are the caller's limits.
 void check(const std::vector<Member>& members) {
     std::uint64_t offset = 0;
     for (const Member& member : members) {
@@ -46,6 +47,34 @@ void check(const std::vector<Member>& members) {
     if (central >= kLimit32) fail(kTooLarge);
 }
 
+// Walks the local headers of an archive of `total` bytes; `read(offset,
+// length)` gives those bytes, valid until its next call. The stored members in
+// file order, by where their bytes lie.
+template <typename Read>
+std::vector<LocatedMember> walk(std::uint64_t total, Read&& read) {
+    std::vector<LocatedMember> members;
+    std::uint64_t offset = 0;
+    while (total - offset >= kLocalHeaderSize) {
+        const std::string_view header = read(offset, kLocalHeaderSize);
+        if (u32(header, 0) != 0x04034B50) break;
+        const std::uint64_t method = u16(header, 8);
+        const std::uint64_t size = u32(header, 18);
+        const std::uint64_t nameLength = u16(header, 26);
+        const std::uint64_t extraLength = u16(header, 28);
+        const std::uint64_t nameStart = offset + kLocalHeaderSize;
+        const std::uint64_t dataStart = nameStart + nameLength + extraLength;
+        const std::uint64_t dataEnd = dataStart + size;
+        if (nameStart + nameLength > total || dataEnd > total) fail(kTruncated);
+        if (method == 0) {
+            const std::string_view name = read(nameStart, nameLength);
+            if (!vantrel::text::isValidUTF8(name)) fail("The Zarav Adazer package contains a non-UTF-8 file path.");
+            members.push_back({std::string(name), dataStart, size});
+        }
+        offset = dataEnd;
+    }
+    return members;
+}
+
 } // namespace
 
 std::string archive(const std::vector<Member>& members) {
@@ -55,43 +84,55 @@ std::string archive(const std::vector<Member>& members) {
     return std::move(*bytes);
 }
 
-void write(const std::filesystem::path& path, const std::vector<Member>& members) {
+void write(const std::filesystem::path& path, const std::vector<Member>& members,
+           const OrraZipArchive::ReadProgress& progress) {
     check(members);
-    // Headers and directory in a small buffer; the members' bytes are written
-    // from where they are, never copied into one archive-sized buffer.
-    const std::optional<OrraZipArchive::StoredLayout> layout = OrraZipArchive::layoutStored(members, kUTF8Names);
-    if (!layout) fail(kTooLarge);
-    vantrel::Files::writeAtomically(path, layout->pieces());
+    // Streamed member by member: nothing archive-sized is ever held.
+    if (!OrraZipArchive::writeStored(path, members, kUTF8Names, progress)) fail(kTooLarge);
 }
 
 std::vector<StoredMember> entries(std::string_view archive) {
     std::vector<StoredMember> members;
-    std::uint64_t offset = 0;
-    while (archive.size() - offset >= kLocalHeaderSize) {
-        if (u32(archive, offset) != 0x04034B50) break;
-        const std::uint64_t method = u16(archive, offset + 8);
-        const std::uint64_t size = u32(archive, offset + 18);
-        const std::uint64_t nameLength = u16(archive, offset + 26);
-        const std::uint64_t extraLength = u16(archive, offset + 28);
-        const std::uint64_t nameStart = offset + kLocalHeaderSize;
-        const std::uint64_t dataStart = nameStart + nameLength + extraLength;
-        const std::uint64_t dataEnd = dataStart + size;
-        if (nameStart + nameLength > archive.size() || dataEnd > archive.size()) fail(kTruncated);
-        if (method == 0) {
-            const std::string_view name = archive.substr(nameStart, nameLength);
-            if (!vantrel::text::isValidUTF8(name)) fail("The Zarav Adazer package contains a non-UTF-8 file path.");
-            members.push_back({std::string(name), archive.substr(dataStart, size)});
-        }
-        offset = dataEnd;
-    }
+    for (LocatedMember& member : walk(archive.size(), [&](std::uint64_t offset, std::uint64_t length) {
+             return archive.substr(offset, length);
+         }))
+        members.push_back({std::move(member.name), archive.substr(member.offset, member.size)});
     return members;
+}
+
+std::vector<LocatedMember> entries(const vantrel::Files::RegularFileReader& archive) {
+    std::string held;
+    return walk(archive.size(), [&](std::uint64_t offset, std::uint64_t length) {
+        held.resize(length);
+        // A file that shrank since it was opened ends inside the entry.
+        if (archive.readAt(offset, held.data(), held.size()) != length) fail(kTruncated);
+        return std::string_view(held);
+    });
 }
 
 std::string_view entry(std::string_view name, std::string_view archive) {
     for (const StoredMember& member : entries(archive)) {
         if (member.name == name) return member.bytes;
     }
-    fail("The Zarav Adazer package does not contain manifest.json.");
+    fail(kNoManifest);
+}
+
+std::string entry(std::string_view name, const vantrel::Files::RegularFileReader& archive) {
+    for (const LocatedMember& member : entries(archive)) {
+        if (member.name == name) return bytes(archive, member);
+    }
+    fail(kNoManifest);
+}
+
+std::string bytes(const vantrel::Files::RegularFileReader& archive, const LocatedMember& member) {
+    std::string held(member.size, '\0');
+    if (archive.readAt(member.offset, held.data(), held.size()) != held.size()) fail(kTruncated);
+    return held;
+}
+
+void copy(const vantrel::Files::RegularFileReader& archive, const LocatedMember& member, int to,
+          const std::filesystem::path& toPath) {
+    if (archive.copyTo(to, toPath, member.offset, member.size) != member.size) fail(kTruncated);
 }
 
 } // namespace orra::OrraStoredZip

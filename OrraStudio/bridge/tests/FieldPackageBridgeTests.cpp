@@ -177,6 +177,8 @@ TEST_F(FieldPackageBridge, ExtractionWritesArtifactsIntoThePrivateFolder) {
     EXPECT_EQ(extracted[0]["thumb"], "data:image/png;base64," + vantrel::base64::encode(png));
     EXPECT_EQ(extracted[1]["stored_path"], "artifacts/notes.txt");
     EXPECT_EQ(extracted[1]["thumb"], "");
+    // Copied from the package without a thumbnail.
+    EXPECT_EQ(vantrel::Files::readAll(extracted[1]["temp_path"].get<std::string>()), "notes");
 
     const fs::path extractedFile = extracted[0]["temp_path"].get<std::string>();
     EXPECT_EQ(vantrel::Files::readAll(extractedFile), png);
@@ -186,6 +188,34 @@ TEST_F(FieldPackageBridge, ExtractionWritesArtifactsIntoThePrivateFolder) {
     ASSERT_EQ(::stat(BridgeTempFolder::path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_FALSE(fs::exists(root / "escape.png"));
+}
+
+// The package file is walked where it lies: a package cut inside a member
+// fails before any artifact is written; one cut after its last member reads.
+TEST_F(FieldPackageBridge, CutPackagesFailAsCutArchives) {
+    const std::string cut = sidecar("The Zarav Adazer package ended before a file entry was complete.");
+    const fs::path file = package({{"manifest.json", std::string(kManifest)}, {"artifacts/scan.bin", std::string(5000, 's')}});
+    const std::string whole = vantrel::Files::readAll(file);
+    const std::size_t membersEnd = whole.find("PK\x01\x02");
+    struct Case {
+        std::size_t length;
+        std::string manifestFailure, extractFailure; // empty: read
+    };
+    const Case cases[] = {{membersEnd, "", ""}, {membersEnd - 1, cut, cut}, {30 + 13 + 5, cut, cut}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const fs::path shorter = write(root / "cut.vorrafield", whole.substr(0, c.length));
+        BridgeOutcome manifest = run("read_field_package_manifest", {{"path", shorter}});
+        if (c.manifestFailure.empty()) EXPECT_EQ(manifest.value, json::parse(kManifest));
+        else EXPECT_EQ(manifest.message, c.manifestFailure);
+        BridgeOutcome extracted = run("extract_field_artifacts", {{"path", shorter}});
+        if (c.extractFailure.empty()) {
+            ASSERT_EQ(extracted.value.size(), 1u);
+            EXPECT_EQ(vantrel::Files::readAll(extracted.value[0]["temp_path"].get<std::string>()), std::string(5000, 's'));
+        } else {
+            EXPECT_EQ(extracted.message, c.extractFailure);
+        }
+    }
 }
 
 TEST_F(FieldPackageBridge, FolderListingIsSortedAndSkipsHiddenFilesAndFolders) {
