@@ -48,6 +48,8 @@ void appendLittleEndian(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+constexpr std::size_t kWaveHeaderBytes = 44;
+
 // A canonical 44-byte header for 16-bit mono PCM at the speech rate.
 std::string waveHeader(std::size_t sampleCount) {
     const auto dataBytes = static_cast<std::uint32_t>(sampleCount * 2);
@@ -68,23 +70,25 @@ std::string waveHeader(std::size_t sampleCount) {
 }
 
 // Decodes [start, start + duration) of the recording, opened afresh, into a
-// 16 kHz mono WAV file. A window without a single sample (a recording cut
-// short of its stated duration) fails like a decoder failure would.
+// 16 kHz mono WAV file, built in `bytes` (kept by the caller from chunk to
+// chunk, so its memory is reused). A window without a single sample (a
+// recording cut short of its stated duration) fails like a decoder failure.
 void exportAudioChunk(const fs::path& sourceURL, const fs::path& destinationURL, double start, double duration,
-                      std::size_t index) {
-    std::vector<std::int16_t> samples;
+                      std::size_t index, std::string& bytes) {
+    bytes.assign(kWaveHeaderBytes, '\0');
+    bytes.reserve(kWaveHeaderBytes + (static_cast<std::size_t>(duration * pellix::kSpeechSampleRate) + 2) * 2);
     const std::optional<std::string> failure = pellix::decodeAudio(
         sourceURL.string(),
         [&](const std::int16_t* block, std::size_t count) {
-            samples.insert(samples.end(), block, block + count);
+            // WAV samples are little-endian, as is every machine this runs on.
+            bytes.append(reinterpret_cast<const char*>(block), count * sizeof(std::int16_t));
             return true;
         },
         pellix::AudioWindow{start, duration});
     if (failure) throw vantrel::UserFacingError(*failure);
-    if (samples.empty()) throw MediaError::chunkExportFailed(index);
-    std::string bytes = waveHeader(samples.size());
-    // WAV samples are little-endian, as is every machine this runs on.
-    bytes.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(std::int16_t));
+    const std::size_t sampleCount = (bytes.size() - kWaveHeaderBytes) / sizeof(std::int16_t);
+    if (sampleCount == 0) throw MediaError::chunkExportFailed(index);
+    bytes.replace(0, kWaveHeaderBytes, waveHeader(sampleCount));
     BridgeTempFolder::writeFile(destinationURL, bytes);
 }
 
@@ -120,11 +124,12 @@ std::string transcribe(const std::string& path, OrraPellixSidecar& sidecar, cons
 
     const ChunkFolder folder;
     std::vector<std::string> texts;
+    std::string chunkBytes;
     double start = 0;
     for (std::size_t index = 0;; ++index) {
         if (abandoned && abandoned()) throw Abandoned();
         const fs::path chunk = folder.path() / ("chunk-" + std::to_string(index) + ".wav");
-        exportAudioChunk(url, chunk, start, std::min(kChunkSeconds, *duration - start), index);
+        exportAudioChunk(url, chunk, start, std::min(kChunkSeconds, *duration - start), index, chunkBytes);
         try {
             std::string text = helperText(chunk, sidecar);
             if (!text.empty()) texts.push_back(std::move(text));
