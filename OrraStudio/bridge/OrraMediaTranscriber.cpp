@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 namespace orra::OrraMediaTranscriber {
@@ -36,8 +37,11 @@ namespace fs = std::filesystem;
 
 // pellix's answer for one file: its "text", trimmed; empty when there is none.
 std::string helperText(const fs::path& file, OrraPellixSidecar& sidecar) {
+    // An empty path has no absolute form: it goes as it is, for pellix to refuse.
+    std::error_code error;
+    const fs::path absolute = fs::absolute(file, error);
     const std::optional<nlohmann::json> result =
-        sidecar.call("speech.transcribe", nlohmann::json{{"path", fs::absolute(file).string()}});
+        sidecar.call("speech.transcribe", nlohmann::json{{"path", (error ? file : absolute).string()}});
     if (!result || !result->is_object()) return {};
     const auto text = result->find("text");
     return text != result->end() && text->is_string() ? vantrel::text::trimmed(text->get_ref<const std::string&>())

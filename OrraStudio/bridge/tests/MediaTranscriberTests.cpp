@@ -272,7 +272,7 @@ TEST_F(MediaTranscriber, ShortRecordingsAndFilesOfUnknownLengthGoWhole) {
     std::ofstream(root / "notes.wav") << "not a recording";
     writeRecording(root / "short.wav", 4);
     const fs::path paths[] = {root / "short.wav", root / "notes.wav", root / "missing.m4a", root / "folder",
-                              root / "pipe.wav"};
+                              root / "pipe.wav", ""};
     fakePellix(json::array({{{"text", "  "}}}));
     for (const fs::path& path : paths) {
         SCOPED_TRACE(path);
