@@ -13,7 +13,7 @@ using nlohmann::json;
 using namespace BridgeArguments;
 
 OrraDesktopBridgeRouter::OrraDesktopBridgeRouter(Services services)
-    : services_(std::move(services)), appleSidecar_(std::make_unique<OrraPellixSidecar>()),
+    : services_(std::move(services)), appleSidecar_(std::make_shared<OrraPellixSidecar>()),
       survey_(services_.surveyServerRoot, [this]() -> QNetworkAccessManager& { return network(); }) {
     if (!services_.dialogs) services_.dialogs = std::make_shared<CancellingFileDialogs>();
 }
@@ -25,7 +25,7 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
     static const std::vector<Command> table{
         {"engine_call", &R::engineCall},
         {"apple_call", &R::appleCall},
-        {"media_transcribe", nullptr},
+        {"media_transcribe", nullptr, &R::mediaTranscribe},
         {"project_save", &R::projectSave},
         {"project_open", &R::projectOpen},
         {"export_text_file", &R::exportTextFile},

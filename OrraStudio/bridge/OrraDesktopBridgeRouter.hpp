@@ -108,6 +108,8 @@ private:
     nlohmann::json aiSaveConnection(const nlohmann::json& args);
     nlohmann::json aiClearConnection(const nlohmann::json& args);
     void aiGenerate(const nlohmann::json& args, const BridgeReply& reply);
+    // Transcription, on a worker thread.
+    void mediaTranscribe(const nlohmann::json& args, const BridgeReply& reply);
     // Survey cloud.
     void surveyStart(const nlohmann::json& args, const BridgeReply& reply);
     void surveyPoll(const nlohmann::json& args, const BridgeReply& reply);
@@ -130,12 +132,16 @@ private:
     nlohmann::json openReportBuilder(const nlohmann::json& args);
 
     Services services_;
-    std::unique_ptr<OrraPellixSidecar> appleSidecar_;
+    // Shared with the transcriptions still running on worker threads.
+    std::shared_ptr<OrraPellixSidecar> appleSidecar_;
     std::unique_ptr<OrraPythonEngineSidecar> pythonSidecar_;
     OrraAIBridgeService::ProviderHosts aiHosts_ = OrraAIBridgeService::ProviderHosts::fromEnvironment();
     // Before the network manager, so that it outlives the replies it waits for.
     OrraSurveyBridgeService survey_;
     std::unique_ptr<QNetworkAccessManager> network_; // created on the first request
+    // Expires with the router: work finishing later on a worker thread then
+    // stops and its answer is dropped.
+    std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);
 };
 
 } // namespace orra

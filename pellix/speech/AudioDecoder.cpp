@@ -1,6 +1,12 @@
 #include "pellix/speech/AudioDecoder.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 extern "C" {
@@ -22,6 +28,16 @@ std::string errorText(int code) {
   return buffer;
 }
 
+// libav's messages would go to standard error; its failures come back as codes.
+void silenceLibav() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+std::int64_t samplesFor(double seconds) {
+  return static_cast<std::int64_t>(std::llround(std::max(0.0, seconds) * kSpeechSampleRate));
+}
+
 struct FormatCloser {
   void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
@@ -40,10 +56,14 @@ struct FrameFreer {
 
 class Decoding {
 public:
-  explicit Decoding(const std::function<bool(const std::int16_t*, std::size_t)>& consume) : consume_(consume) {}
+  Decoding(const std::function<bool(const std::int16_t*, std::size_t)>& consume, const AudioWindow& window)
+      : consume_(consume), startSample_(samplesFor(window.start)),
+        endSample_(window.length ? startSample_ + samplesFor(*window.length)
+                                 : std::numeric_limits<std::int64_t>::max()) {}
 
   std::optional<std::string> run(const std::string& path) {
-    av_log_set_level(AV_LOG_QUIET);
+    silenceLibav();
+    if (endSample_ <= startSample_) return std::nullopt;
     AVFormatContext* rawFormat = nullptr;
     if (const int status = avformat_open_input(&rawFormat, path.c_str(), nullptr, nullptr); status < 0) {
       return errorText(status);
@@ -61,6 +81,14 @@ public:
     }
     if (const int status = avcodec_open2(codec_.get(), codec, nullptr); status < 0) return errorText(status);
     if (const auto failure = openResampler()) return failure;
+    if (startSample_ > 0) {
+      // Seeks to at most the window's start; samples before it are dropped
+      // by their time below. A file that cannot seek is decoded from its
+      // beginning instead.
+      const auto target = static_cast<std::int64_t>(static_cast<double>(startSample_) / kSpeechSampleRate * AV_TIME_BASE);
+      seeked_ = avformat_seek_file(format_.get(), -1, std::numeric_limits<std::int64_t>::min(), target, target, 0) >= 0;
+      positioned_ = false;
+    }
 
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     frame_.reset(av_frame_alloc());
@@ -97,8 +125,21 @@ private:
     return std::nullopt;
   }
 
+  // The output sample at which the first decoded frame after a seek starts.
+  std::int64_t firstFramePosition() const {
+    const std::int64_t timestamp = frame_->best_effort_timestamp;
+    if (timestamp == AV_NOPTS_VALUE) return seeked_ ? startSample_ : 0;
+    const AVStream* stream = format_->streams[stream_];
+    const std::int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    return samplesFor(static_cast<double>(timestamp - origin) * av_q2d(stream->time_base));
+  }
+
   void receiveFrames() {
     while (!stopped_ && avcodec_receive_frame(codec_.get(), frame_.get()) >= 0) {
+      if (!positioned_) {
+        position_ = firstFramePosition();
+        positioned_ = true;
+      }
       convert(const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples);
       av_frame_unref(frame_.get());
     }
@@ -112,12 +153,27 @@ private:
       auto* out = reinterpret_cast<std::uint8_t*>(samples_.data());
       const int produced = swr_convert(resampler_.get(), &out, room, input, count);
       if (produced <= 0) return;
-      if (!consume_(samples_.data(), static_cast<std::size_t>(produced))) stopped_ = true;
+      deliver(samples_.data(), produced);
       // Draining (no input) goes on until the resampler is empty.
     } while (input == nullptr && !stopped_);
   }
 
+  // Hands on the part of a block that lies inside the window.
+  void deliver(const std::int16_t* samples, int count) {
+    const std::int64_t begin = position_;
+    position_ += count;
+    const std::int64_t from = std::max(begin, startSample_);
+    const std::int64_t to = std::min(position_, endSample_);
+    if (from < to && !consume_(samples + (from - begin), static_cast<std::size_t>(to - from))) stopped_ = true;
+    if (position_ >= endSample_) stopped_ = true;
+  }
+
   const std::function<bool(const std::int16_t*, std::size_t)>& consume_;
+  const std::int64_t startSample_;
+  const std::int64_t endSample_;
+  std::int64_t position_ = 0; // output samples from the recording's start
+  bool positioned_ = true;
+  bool seeked_ = false;
   std::unique_ptr<AVFormatContext, FormatCloser> format_;
   std::unique_ptr<AVCodecContext, CodecFreer> codec_;
   std::unique_ptr<SwrContext, ResamplerFreer> resampler_;
@@ -130,8 +186,23 @@ private:
 } // namespace
 
 std::optional<std::string> decodeAudio(const std::string& path,
-                                       const std::function<bool(const std::int16_t*, std::size_t)>& consume) {
-  return Decoding(consume).run(path);
+                                       const std::function<bool(const std::int16_t*, std::size_t)>& consume,
+                                       const AudioWindow& window) {
+  return Decoding(consume, window).run(path);
+}
+
+std::optional<double> mediaDurationSeconds(const std::string& path) {
+  // A pipe or a device would block the probe or never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  silenceLibav();
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+  const std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+  if (avformat_find_stream_info(format.get(), nullptr) < 0 || format->duration == AV_NOPTS_VALUE) return std::nullopt;
+  const double seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+  if (!std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+  return seconds;
 }
 
 } // namespace pellix

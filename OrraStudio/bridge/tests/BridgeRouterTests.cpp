@@ -38,9 +38,6 @@ TEST_F(BridgeRouter, NamesMatchExactlyAndCaseSensitively) {
         EXPECT_EQ(rejection(std::string(name) + " "), notImplemented(std::string(name) + " "));
     }
     EXPECT_EQ(rejection(""), notImplemented(""));
-    // Commands whose services come later answer the same way until then.
-    for (const char* later : {"media_transcribe"})
-        EXPECT_EQ(rejection(later), notImplemented(later));
 }
 
 TEST_F(BridgeRouter, PendingOpenPathIsTakenOnce) {
