@@ -209,7 +209,7 @@ std::optional<double> clampedCorrelation(double covariance, double varianceA, do
 }
 
 // All retained cases hold the same number of entries (the usual case): every
-// figure comes from the item covariance matrix of one contiguous block. The
+// figure comes from the cases' totals and item covariance matrix. The
 // item-total and item-rest covariances are row sums of that matrix, so no
 // per-item pass over the cases is needed.
 Figures uniformFigures(ReliabilityCases::Moments&& moments, std::size_t itemCount, ScaleScoreMethod method) {
