@@ -1,6 +1,7 @@
 #include "VantrelCore/import/SPSSReader.hpp"
 
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/ConsumedPages.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -645,7 +646,7 @@ std::optional<std::uint64_t> countCompressedCases(ByteReader r, std::size_t slot
 
 // Reads the cases; absent when a code 253 finds its data cut short.
 std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, std::vector<RealVar>& vars,
-                                         std::int32_t declaredCases) {
+                                         std::int32_t declaredCases, ConsumedPages& consumed) {
     std::vector<Row> rows;
     const std::size_t s = dict.variables.size();
     if (s == 0) return rows;
@@ -663,6 +664,7 @@ std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, 
     auto emit = [&] {
         checkCells(rows.size() + 1, vars.size());
         rows.push_back(builder.build(slots));
+        consumed.advance(r.position());
     };
 
     if (!dict.compressed) {
@@ -834,9 +836,8 @@ TabularImport assemble(const Dictionary& dict, std::vector<RealVar>& vars, std::
     return result;
 }
 
-} // namespace
 
-std::optional<TabularImport> read(std::string_view bytes) {
+std::optional<TabularImport> decode(std::string_view bytes, bool ownsBytes) {
     ByteReader r(bytes);
     auto header = readHeader(r);
     if (!header) return std::nullopt;
@@ -853,9 +854,21 @@ std::optional<TabularImport> read(std::string_view bytes) {
             if (auto it = dict.longNames.find(v.shortKey); it != dict.longNames.end()) v.shortName = it->second;
     std::vector<RealVar> vars = buildVariables(dict);
     assignNames(vars);
-    auto rows = readData(r, dict, vars, header->caseCount);
+    // Nothing is read again once the case data begin.
+    ConsumedPages consumed = ownsBytes ? ConsumedPages(bytes, r.position(), bytes.size()) : ConsumedPages();
+    auto rows = readData(r, dict, vars, header->caseCount, consumed);
     if (!rows) return std::nullopt;
     return assemble(dict, vars, std::move(*rows));
+}
+
+} // namespace
+
+std::optional<TabularImport> read(std::string_view bytes) {
+    return decode(bytes, false);
+}
+
+std::optional<TabularImport> readOwning(std::string bytes) {
+    return decode(bytes, true);
 }
 
 } // namespace vantrel::SPSSReader

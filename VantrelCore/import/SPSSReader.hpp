@@ -31,6 +31,10 @@ namespace SPSSReader {
 // Absent when the bytes are not a readable system file. Throws only
 // TableTooLargeError, when the cases would exceed the table cell limit.
 std::optional<TabularImport> read(std::string_view bytes);
+// The same for a buffer handed over whole: the pages of the case data go back
+// to the system as the cases are read, so the file and the table it becomes
+// are not held in full at once.
+std::optional<TabularImport> readOwning(std::string bytes);
 
 } // namespace SPSSReader
 

@@ -103,13 +103,13 @@ ImportedDataset build(const std::string& name, const std::vector<std::string>& v
 }
 
 ImportedDataset importSPSS(const std::filesystem::path& from) {
-    std::optional<TabularImport> table = SPSSReader::read(Files::readAll(from));
+    std::optional<TabularImport> table = SPSSReader::readOwning(Files::readAll(from));
     if (!table) throw StatPackageImportError::unreadableSPSS();
     return build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
 }
 
 ImportedDataset importStata(const std::filesystem::path& from) {
-    std::optional<StataImport> table = StataReader::read(Files::readAll(from));
+    std::optional<StataImport> table = StataReader::readOwning(Files::readAll(from));
     if (!table) throw StatPackageImportError::unreadableStata();
     return build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
 }

@@ -1,6 +1,7 @@
 #include "VantrelCore/import/StataReader.hpp"
 
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/ConsumedPages.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -442,7 +443,9 @@ Cell readCell(std::string_view b, const VarType& type, const Header& h, const St
 
 namespace StataReader {
 
-std::optional<StataImport> read(std::string_view bytes) {
+namespace {
+
+std::optional<StataImport> decode(std::string_view bytes, bool ownsBytes) {
     if (bytes.size() < 11 || bytes.substr(0, 11) != "<stata_dta>") return std::nullopt;
     if (auto release = peekRelease(bytes); release && !isSupported(*release)) return unsupportedRelease(*release);
 
@@ -487,6 +490,14 @@ std::optional<StataImport> read(std::string_view bytes) {
         // file by more than a set factor, so a small file cannot ask for terabytes.
         const std::uint64_t strlBudget = std::max<std::uint64_t>(std::uint64_t{256} << 20, 16 * bytes.size());
         std::uint64_t strlBytes = 0;
+        // Observations already read are not read again; neither is anything
+        // else before the sections still to come (long texts, value labels).
+        std::size_t keepFrom = bytes.size();
+        for (Section later : {Section::strls, Section::valueLabelsSection})
+            if (map->at(later) >= 0) keepFrom = std::min(keepFrom, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                                      static_cast<std::uint64_t>(map->at(later)), bytes.size())));
+        const std::size_t dataStart = static_cast<std::size_t>(dataCursor->position);
+        ConsumedPages consumed = ownsBytes ? ConsumedPages(bytes, dataStart, keepFrom) : ConsumedPages();
         for (std::uint64_t i = 0; i < n; ++i) {
             Row row;
             row.reserve(k);
@@ -499,6 +510,7 @@ std::optional<StataImport> read(std::string_view bytes) {
                 }
             }
             result.rows.push_back(std::move(row));
+            consumed.advance(dataStart + at);
         }
     }
 
@@ -519,6 +531,16 @@ std::optional<StataImport> read(std::string_view bytes) {
                            numtext::integer(h.variableCount) + " variables, " + numtext::integer(h.observationCount) +
                            " observations.");
     return result;
+}
+
+} // namespace
+
+std::optional<StataImport> read(std::string_view bytes) {
+    return decode(bytes, false);
+}
+
+std::optional<StataImport> readOwning(std::string bytes) {
+    return decode(bytes, true);
 }
 
 } // namespace StataReader

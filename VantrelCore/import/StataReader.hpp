@@ -32,6 +32,10 @@ namespace StataReader {
 // names the release. Throws only TableTooLargeError, when a file really holds
 // more cells than any import accepts.
 std::optional<StataImport> read(std::string_view bytes);
+// The same for a buffer handed over whole: the pages of the observations go
+// back to the system as they are read, so the file and the table it becomes
+// are not held in full at once.
+std::optional<StataImport> readOwning(std::string bytes);
 
 } // namespace StataReader
 } // namespace vantrel

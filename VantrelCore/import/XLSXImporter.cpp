@@ -507,8 +507,11 @@ std::vector<WorkbookSheet> orderedWorksheetCandidates(const std::vector<Workbook
     return ordered;
 }
 
+// Once the sheet is known to hold a header and data rows, `releaseWorkbook`
+// lets the workbook's bytes and shared strings go before the table is scanned.
 ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::vector<std::int64_t>& presentCells,
-                        std::int64_t workbookBytes, const std::string& sourceName, const std::string& sheetName) {
+                        std::int64_t workbookBytes, const std::string& sourceName, const std::string& sheetName,
+                        const std::function<void()>& releaseWorkbook) {
     auto header = std::find_if(rows.begin(), rows.end(), [](const ImportSourceRow& row) {
         return ImportReadinessBuilder::meaningfulValueCount(row.values) > 1;
     });
@@ -520,6 +523,10 @@ ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::vector<std
     ImportReadinessBuilder::NormalizedHeaders headers = ImportReadinessBuilder::normalizedHeaders(rawHeaders);
     if (headers.headers.empty()) throw XLSXImportError::noHeaderRow();
     auto columns = static_cast<std::int64_t>(headers.headers.size());
+    // Every row the parser kept holds a value, so the sheet has data exactly
+    // when a row follows the header.
+    if (header + 1 == rows.end()) throw XLSXImportError::noDataRows(columns);
+    releaseWorkbook();
 
     // Padding every row to the header width must stay within the table's
     // limits, and the cells the sheet does not hold within what its size allows.
@@ -628,7 +635,10 @@ ImportedDataset importXLSX(const fs::path& from) {
         WorksheetParser parser(sharedStrings.strings, workbookBytes);
         parse(*entry, parser, "Worksheet XML parse failed.");
         try {
-            return dataset(std::move(parser.rows), parser.presentCells, workbookBytes, sourceName, sheet.name);
+            return dataset(std::move(parser.rows), parser.presentCells, workbookBytes, sourceName, sheet.name, [&] {
+                sharedStrings.strings = {};
+                opened.reset();
+            });
         } catch (const XLSXImportError& error) {
             if (error.errorCase() != XLSXImportError::Case::noHeaderRow &&
                 error.errorCase() != XLSXImportError::Case::noDataRows)

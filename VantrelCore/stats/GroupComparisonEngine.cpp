@@ -7,6 +7,7 @@
 #include "VantrelCore/stats/HomogeneityTests.hpp"
 #include "VantrelCore/stats/PostHocComparisons.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -132,14 +133,12 @@ std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeNam
     std::vector<GroupSummary> valid = grouping.validSummaries();
     if (valid.size() < 2) return std::nullopt;
 
-    std::vector<NamedNumericGroup> groups;
-    std::vector<std::vector<double>> valueLists;
-    groups.reserve(valid.size());
-    valueLists.reserve(valid.size());
-    for (const auto& summary : valid) {
-        groups.push_back(summary.namedGroup());
-        valueLists.push_back(summary.validValues);
-    }
+    std::vector<NamedNumericGroup> groups(valid.size());
+    std::vector<std::vector<double>> valueLists(valid.size());
+    ThreadPool::parallelFor(valid.size(), [&](std::size_t g) {
+        groups[g] = valid[g].namedGroup();
+        valueLists[g] = valid[g].validValues;
+    });
 
     const std::optional<ANOVAResult> classic = GroupComparisonTests::oneWayANOVA(valueLists);
     valueLists.clear();

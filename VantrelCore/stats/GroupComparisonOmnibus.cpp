@@ -3,6 +3,7 @@
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/MathDistributions.hpp"
 #include "VantrelCore/stats/RankStatistics.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <queue>
 #include <string_view>
 #include <unordered_map>
 
@@ -28,14 +30,18 @@ struct VaryingGroup {
 // The groups with at least 2 values and a sample variance above 0 (a NaN
 // variance fails the test), in input order.
 std::vector<VaryingGroup> varyingGroups(std::span<const NamedNumericGroup> groups) {
-    std::vector<VaryingGroup> kept;
-    for (const NamedNumericGroup& group : groups) {
-        if (group.values.size() < 2) continue;
+    std::vector<std::optional<VaryingGroup>> each(groups.size()); // one thread per group
+    ThreadPool::parallelFor(groups.size(), [&](std::size_t i) {
+        const NamedNumericGroup& group = groups[i];
+        if (group.values.size() < 2) return;
         const std::optional<double> variance = DescriptiveStatistics::variance(group.values, true);
-        if (!variance || !(*variance > 0)) continue;
-        kept.push_back({group.values, static_cast<double>(group.values.size()),
-                        *DescriptiveStatistics::mean(group.values), *variance});
-    }
+        if (!variance || !(*variance > 0)) return;
+        each[i] = VaryingGroup{group.values, static_cast<double>(group.values.size()),
+                               *DescriptiveStatistics::mean(group.values), *variance};
+    });
+    std::vector<VaryingGroup> kept;
+    for (const auto& group : each)
+        if (group) kept.push_back(*group);
     return kept;
 }
 
@@ -80,6 +86,59 @@ SortedRanks sortedMidRanks(std::span<const double> values) {
                   result.rank.begin() + static_cast<std::ptrdiff_t>(b + 1), rank);
         result.runLengths.push_back(static_cast<double>(b - a + 1));
         a = b + 1;
+    }
+    return result;
+}
+
+// The mid-rank sum of each group's values among all groups' values pooled,
+// and the lengths of the runs of equal values in ascending order (a NaN is a
+// run of its own). Each group is sorted on a thread of its own and the sorted
+// groups are merged. Mid-ranks are halves of whole numbers, so their sums are
+// exact in any order.
+struct PooledRanks {
+    std::vector<double> rankSums; // per group
+    std::vector<double> runLengths;
+};
+
+PooledRanks pooledRanks(std::span<const NamedNumericGroup* const> groups) {
+    std::vector<std::vector<double>> sorted(groups.size());
+    ThreadPool::parallelFor(groups.size(), [&](std::size_t g) {
+        sorted[g].assign(groups[g]->values.begin(), groups[g]->values.end());
+        std::sort(sorted[g].begin(), sorted[g].end(), lessNaNLast);
+    });
+
+    PooledRanks result;
+    result.rankSums.assign(groups.size(), 0.0);
+    // Equal heads leave in group order, as in one stable sort of all values
+    // pooled group after group: NaNs, each ranked on its own, keep that order.
+    using Head = std::pair<double, std::size_t>; // value, group
+    auto later = [](const Head& a, const Head& b) {
+        if (lessNaNLast(b.first, a.first)) return true;
+        if (lessNaNLast(a.first, b.first)) return false;
+        return b.second < a.second;
+    };
+    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
+    std::vector<std::size_t> next(groups.size(), 0);
+    auto advance = [&](std::size_t g) {
+        if (next[g] < sorted[g].size()) heads.push({sorted[g][next[g]++], g});
+    };
+    for (std::size_t g = 0; g < groups.size(); ++g) advance(g);
+    std::vector<std::size_t> run;
+    double position = 0;
+    while (!heads.empty()) {
+        const double value = heads.top().first;
+        run.clear();
+        do {
+            const std::size_t g = heads.top().second;
+            heads.pop();
+            run.push_back(g);
+            advance(g);
+        } while (!std::isnan(value) && !heads.empty() && heads.top().first == value);
+        const auto length = static_cast<double>(run.size());
+        const double rank = ((position + 1) + (position + length)) / 2.0;
+        for (std::size_t g : run) result.rankSums[g] += rank;
+        result.runLengths.push_back(length);
+        position += length;
     }
     return result;
 }
@@ -139,10 +198,11 @@ std::optional<ANOVAResult> brownForsytheANOVA(std::span<const NamedNumericGroup>
     const double k = static_cast<double>(kept.size());
     const double n = static_cast<double>(total);
 
-    std::vector<double> pooled;
-    pooled.reserve(total);
-    for (const VaryingGroup& g : kept) pooled.insert(pooled.end(), g.values.begin(), g.values.end());
-    const double grandMean = *DescriptiveStatistics::mean(pooled);
+    // The mean of all values, added in group order as one list (without making that list).
+    double grandSum = 0.0;
+    for (const VaryingGroup& g : kept)
+        for (double x : g.values) grandSum += x;
+    const double grandMean = grandSum / n;
 
     double denominator = 0; // D
     double between = 0;     // S
@@ -174,27 +234,19 @@ std::optional<ANOVAResult> kruskalWallis(std::span<const NamedNumericGroup> grou
     }
     if (kept.size() < 2 || total <= kept.size()) return std::nullopt;
 
-    // Pool the values group after group; groups of the same name share one
-    // rank sum (the caller passes distinct names).
+    // Groups of the same name share one rank sum (the caller passes distinct names).
     std::unordered_map<std::string_view, std::size_t> slotOfName;
-    std::vector<double> pooled;
-    std::vector<std::size_t> slotOfValue;
+    std::vector<std::size_t> slotOfGroup;
     std::vector<double> slotCount;
-    pooled.reserve(total);
-    slotOfValue.reserve(total);
     for (const NamedNumericGroup* group : kept) {
         const auto [it, inserted] = slotOfName.try_emplace(group->name, slotCount.size());
         if (inserted) slotCount.push_back(0);
         slotCount[it->second] += static_cast<double>(group->values.size());
-        for (double x : group->values) {
-            pooled.push_back(x);
-            slotOfValue.push_back(it->second);
-        }
+        slotOfGroup.push_back(it->second);
     }
-
-    const SortedRanks ranks = sortedMidRanks(pooled);
+    const PooledRanks ranks = pooledRanks(kept);
     std::vector<double> rankSum(slotCount.size(), 0.0);
-    for (std::size_t p = 0; p < total; ++p) rankSum[slotOfValue[ranks.order[p]]] += ranks.rank[p];
+    for (std::size_t g = 0; g < kept.size(); ++g) rankSum[slotOfGroup[g]] += ranks.rankSums[g];
 
     const double n = static_cast<double>(total);
     const double k = static_cast<double>(kept.size());

@@ -4,6 +4,7 @@
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,13 @@ void sortByGroupLabel(std::vector<GroupSummary>& summaries) {
     summaries = std::move(sorted);
 }
 
+namespace {
+
+// Rows per unit of work when rows are sorted into their groups.
+constexpr std::size_t kRowsPerBlock = 1 << 16;
+
+} // namespace
+
 OutcomeGrouping groupOutcomes(std::span<const std::string> groupValues,
                               std::span<const std::optional<double>> outcomeValues) {
     OutcomeGrouping grouping;
@@ -78,26 +86,62 @@ OutcomeGrouping groupOutcomes(std::span<const std::string> groupValues,
     grouping.columnLengthsDiffer = groupValues.size() != outcomeValues.size();
 
     RowGroups groups = RowGroups::of(groupValues.first(rows));
-    std::vector<std::vector<std::optional<double>>> cells(groups.labels.size()); // per group, row order
-    for (std::size_t row = 0; row < rows; ++row) {
-        const std::int32_t slot = groups.groupOfRow[row];
-        if (slot == RowGroups::kNoGroup) {
-            ++grouping.missingGroupRows;
-            continue;
+    // Rows go to their groups block by block: each block counts its rows per
+    // group, and from those counts every block writes its own part of each
+    // group's list, so the lists keep row order.
+    const std::size_t groupCount = groups.labels.size();
+    const std::size_t blocks = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
+    struct BlockCounts {
+        std::vector<std::size_t> rowsPerGroup;
+        std::int64_t missingGroupRows = 0;
+        std::int64_t infiniteOutcomeRows = 0;
+    };
+    std::vector<BlockCounts> counts(blocks);
+    ThreadPool::parallelFor(blocks, [&](std::size_t b) {
+        BlockCounts& block = counts[b];
+        block.rowsPerGroup.assign(groupCount, 0);
+        for (std::size_t row = b * kRowsPerBlock; row < std::min(rows, (b + 1) * kRowsPerBlock); ++row) {
+            const std::int32_t slot = groups.groupOfRow[row];
+            if (slot == RowGroups::kNoGroup) {
+                ++block.missingGroupRows;
+                continue;
+            }
+            ++block.rowsPerGroup[static_cast<std::size_t>(slot)];
+            if (outcomeValues[row] && std::isinf(*outcomeValues[row])) ++block.infiniteOutcomeRows;
         }
-        std::optional<double> value = outcomeValues[row];
-        if (value && !std::isfinite(*value)) {
-            if (std::isinf(*value)) ++grouping.infiniteOutcomeRows;
-            value.reset();
+    });
+    std::vector<std::size_t> groupSizes(groupCount, 0);
+    std::vector<std::vector<std::size_t>> firstOfBlock(blocks, std::vector<std::size_t>(groupCount));
+    for (std::size_t b = 0; b < blocks; ++b) {
+        grouping.missingGroupRows += counts[b].missingGroupRows;
+        grouping.infiniteOutcomeRows += counts[b].infiniteOutcomeRows;
+        for (std::size_t g = 0; g < groupCount; ++g) {
+            firstOfBlock[b][g] = groupSizes[g];
+            groupSizes[g] += counts[b].rowsPerGroup[g];
         }
-        cells[static_cast<std::size_t>(slot)].push_back(value);
     }
+    std::vector<std::vector<std::optional<double>>> cells(groupCount); // per group, row order
+    for (std::size_t g = 0; g < groupCount; ++g) cells[g].resize(groupSizes[g]);
+    ThreadPool::parallelFor(blocks, [&](std::size_t b) {
+        std::vector<std::size_t> next = firstOfBlock[b];
+        for (std::size_t row = b * kRowsPerBlock; row < std::min(rows, (b + 1) * kRowsPerBlock); ++row) {
+            const std::int32_t slot = groups.groupOfRow[row];
+            if (slot == RowGroups::kNoGroup) continue;
+            std::optional<double> value = outcomeValues[row];
+            if (value && !std::isfinite(*value)) value.reset();
+            const auto g = static_cast<std::size_t>(slot);
+            cells[g][next[g]++] = value;
+        }
+    });
 
-    grouping.summaries.reserve(groups.labels.size());
-    for (std::size_t i = 0; i < groups.labels.size(); ++i) {
-        grouping.summaries.emplace_back(std::move(groups.labels[i]), cells[i]);
+    // Each group's figures on a thread of its own.
+    std::vector<std::optional<GroupSummary>> summaries(groups.labels.size());
+    ThreadPool::parallelFor(summaries.size(), [&](std::size_t i) {
+        summaries[i].emplace(std::move(groups.labels[i]), cells[i]);
         std::vector<std::optional<double>>().swap(cells[i]);
-    }
+    });
+    grouping.summaries.reserve(summaries.size());
+    for (auto& summary : summaries) grouping.summaries.push_back(std::move(*summary));
     sortByGroupLabel(grouping.summaries);
     return grouping;
 }

@@ -76,10 +76,11 @@ std::optional<ANOVAResult> oneWayANOVA(const std::vector<std::vector<double>>& g
     }
     if (kept.size() < 2) return std::nullopt;
 
-    std::vector<double> pooled;
-    pooled.reserve(total);
-    for (const std::vector<double>* group : kept) pooled.insert(pooled.end(), group->begin(), group->end());
-    const double grandMean = *DescriptiveStatistics::mean(pooled);
+    // The mean of all values, added in group order as one list (without making that list).
+    double grandSum = 0.0;
+    for (const std::vector<double>* group : kept)
+        for (double x : *group) grandSum += x;
+    const double grandMean = grandSum / static_cast<double>(total);
 
     double ssWithin = 0.0;
     double ssBetween = 0.0;

@@ -1,6 +1,7 @@
 #include "VantrelCore/stats/HomogeneityTests.hpp"
 
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -28,18 +29,31 @@ bool deviationsEqualUpToRounding(std::span<const double> values, std::span<const
 } // namespace
 
 std::optional<HomogeneityTestResult> leveneTest(std::span<const NamedNumericGroup> groups, LeveneCenter center) {
-    std::vector<std::vector<double>> deviations;
-    bool onlyRounding = true;
-    for (const NamedNumericGroup& group : groups) {
-        if (group.values.size() < 2) continue;
+    // Each group's deviations on a thread of its own, gathered in group order.
+    struct Deviations {
+        bool kept = false;
+        bool onlyRounding = true;
+        std::vector<double> absolute;
+    };
+    std::vector<Deviations> perGroup(groups.size());
+    ThreadPool::parallelFor(groups.size(), [&](std::size_t g) {
+        const NamedNumericGroup& group = groups[g];
+        if (group.values.size() < 2) return;
         const std::optional<double> centre = center == LeveneCenter::mean ? DescriptiveStatistics::mean(group.values)
                                                                          : DescriptiveStatistics::median(group.values);
-        if (!centre) continue;
-        std::vector<double> absolute;
-        absolute.reserve(group.values.size());
-        for (double x : group.values) absolute.push_back(std::fabs(x - *centre));
-        onlyRounding = onlyRounding && deviationsEqualUpToRounding(group.values, absolute, *centre);
-        deviations.push_back(std::move(absolute));
+        if (!centre) return;
+        Deviations& out = perGroup[g];
+        out.kept = true;
+        out.absolute.reserve(group.values.size());
+        for (double x : group.values) out.absolute.push_back(std::fabs(x - *centre));
+        out.onlyRounding = deviationsEqualUpToRounding(group.values, out.absolute, *centre);
+    });
+    std::vector<std::vector<double>> deviations;
+    bool onlyRounding = true;
+    for (Deviations& group : perGroup) {
+        if (!group.kept) continue;
+        onlyRounding = onlyRounding && group.onlyRounding;
+        deviations.push_back(std::move(group.absolute));
     }
     if (deviations.size() < 2 || onlyRounding) return std::nullopt;
 

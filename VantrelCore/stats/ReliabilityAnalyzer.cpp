@@ -2,12 +2,13 @@
 
 #include "VantrelCore/stats/Correlation.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/ReliabilityCases.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
-#include "VantrelCore/support/ThreadPool.hpp"
 
 #include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -60,8 +61,7 @@ std::vector<double> rowTotals(const ColumnMatrix& data, std::size_t skip) {
     return totals;
 }
 
-std::optional<double> alphaFromParts(std::size_t k, double itemVarianceSum, std::span<const double> totals) {
-    const std::optional<double> totalVariance = DescriptiveStatistics::variance(totals, true);
+std::optional<double> alphaFromVariances(std::size_t k, double itemVarianceSum, std::optional<double> totalVariance) {
     if (!totalVariance || std::isnan(*totalVariance) || !(*totalVariance > 0)) return std::nullopt;
     const double kd = static_cast<double>(k);
     return kd / (kd - 1) * (1 - itemVarianceSum / *totalVariance);
@@ -74,7 +74,7 @@ std::optional<double> alphaOf(const ColumnMatrix& data) {
     double sum = 0;
     for (double v : variances) sum += v;
     const std::vector<double> totals = rowTotals(data, k);
-    return alphaFromParts(k, sum, totals);
+    return alphaFromVariances(k, sum, DescriptiveStatistics::variance(totals, true));
 }
 
 // The row seen without its entry at `skip` (when it has one).
@@ -151,34 +151,16 @@ std::optional<double> averageInterItemCorrelation(const std::vector<std::vector<
     return sum / static_cast<double>(count);
 }
 
-// Case preparation: the retained rows, missing entries filled under the
-// filling rules.
+// Case preparation for ragged input: the retained rows, missing entries
+// filled under the filling rules.
 std::vector<std::vector<double>> preparedRows(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double m) {
     std::vector<std::vector<double>> prepared;
     for (const ItemRow& row : matrix) {
         const std::size_t n = row.size();
         const std::size_t p = presentCount(row);
-        bool retain = false;
-        switch (rule) {
-        case ReliabilityMissingDataRule::listwiseDeletion: retain = p == n; break;
-        case ReliabilityMissingDataRule::availableItemMean:
-            retain = p >= 1 && m <= static_cast<double>(p) / static_cast<double>(n);
-            break;
-        case ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold:
-            retain = p >= 1 && static_cast<double>(n - p) / static_cast<double>(n) <= 1 - m;
-            break;
-        }
-        if (!retain) continue;
+        if (!ReliabilityCases::retained(n, p, rule, m)) continue;
         std::vector<double> values(n);
-        if (p == n) {
-            for (std::size_t i = 0; i < n; ++i) values[i] = *row[i];
-        } else {
-            double sum = 0;
-            for (const auto& entry : row)
-                if (entry) sum += *entry;
-            const double fill = sum / static_cast<double>(p);
-            for (std::size_t i = 0; i < n; ++i) values[i] = row[i] ? *row[i] : fill;
-        }
+        ReliabilityCases::fillCase(row, p, values.data());
         prepared.push_back(std::move(values));
     }
     return prepared;
@@ -213,62 +195,64 @@ struct Figures {
     std::vector<double> scores;
 };
 
-// All prepared rows hold the same number of entries (the usual case): work on
-// columns, sharing the per-item totals between the item-total correlations and
-// alpha-if-deleted. Same arithmetic, in the same order, as the public functions.
-Figures uniformFigures(std::vector<std::vector<double>>&& prepared, std::size_t itemCount, ScaleScoreMethod method) {
+// A variance taken as a difference of covariance entries is zero when it is
+// within rounding of the entries it came from.
+bool positiveDifference(double difference, double scale) {
+    return difference > 64 * std::numeric_limits<double>::epsilon() * scale;
+}
+
+std::optional<double> clampedCorrelation(double covariance, double varianceA, double varianceB) {
+    double r = covariance / std::sqrt(varianceA * varianceB);
+    if (r > 1.0) r = 1.0;
+    if (r < -1.0) r = -1.0;
+    return r;
+}
+
+// All retained cases hold the same number of entries (the usual case): every
+// figure comes from the cases' totals and item covariance matrix. The
+// item-total and item-rest covariances are row sums of that matrix, so no
+// per-item pass over the cases is needed.
+Figures uniformFigures(ReliabilityCases::Moments&& moments, std::size_t itemCount, ScaleScoreMethod method) {
     Figures figures;
-    const std::size_t k = prepared.front().size();
-    ColumnMatrix data;
-    data.rows = prepared.size();
-    data.columns.assign(k, std::vector<double>(data.rows));
-    for (std::size_t r = 0; r < data.rows; ++r)
-        for (std::size_t j = 0; j < k; ++j) data.columns[j][r] = prepared[r][j];
-    prepared.clear();
-    prepared.shrink_to_fit();
-
-    std::vector<double> totals = rowTotals(data, k);
-    std::vector<double> variances;
-    if (data.rows >= 2 && k >= 2) {
-        variances = itemVariances(data);
-        double sum = 0;
-        for (double v : variances) sum += v;
-        figures.alpha = alphaFromParts(k, sum, totals);
-    }
-
-    std::vector<std::optional<double>> itemTotal(k), ifDeleted(k);
-    ThreadPool::parallelFor(k, [&](std::size_t j) {
-        if (data.rows < 3 && (data.rows < 2 || k < 3)) return;
-        const std::vector<double> rest = rowTotals(data, j);
-        if (data.rows >= 3)
-            if (auto r = RelationshipTests::pearson(std::span<const double>(data.columns[j]),
-                                                    std::span<const double>(rest)))
-                itemTotal[j] = r->r;
-        if (data.rows >= 2 && k - 1 >= 2) {
-            double sum = 0;
-            for (std::size_t l = 0; l < k; ++l)
-                if (l != j) sum += variances[l];
-            ifDeleted[j] = alphaFromParts(k - 1, sum, rest);
-        }
-    });
+    const std::size_t k = moments.width;
+    const std::size_t n = moments.rows;
+    std::vector<double> totals = std::move(moments.totals);
+    const std::vector<double>& c = moments.covariance;
 
     figures.interItem = emptyOrIdentity(k);
-    ThreadPool::parallelFor(k, [&](std::size_t i) {
-        for (std::size_t j = i + 1; j < k; ++j)
-            if (auto r = RelationshipTests::pearson(std::span<const double>(data.columns[i]),
-                                                    std::span<const double>(data.columns[j])))
-                figures.interItem[i][j] = r->r;
-    });
-    for (std::size_t i = 0; i < k; ++i)
-        for (std::size_t j = i + 1; j < k; ++j) figures.interItem[j][i] = figures.interItem[i][j];
+    std::vector<std::optional<double>> itemTotal(k), ifDeleted(k);
+    if (n >= 2) {
+        double trace = 0;
+        for (std::size_t j = 0; j < k; ++j) trace += c[j * k + j];
+        const std::optional<double> totalVariance = DescriptiveStatistics::variance(totals, true);
+        if (k >= 2) figures.alpha = alphaFromVariances(k, trace, totalVariance);
+        for (std::size_t j = 0; j < k && totalVariance; ++j) {
+            double withTotal = 0; // covariance of item j with the total
+            for (std::size_t l = 0; l < k; ++l) withTotal += c[j * k + l];
+            const double itemVariance = c[j * k + j];
+            const double restVariance = *totalVariance - 2 * withTotal + itemVariance;
+            const bool restVaries =
+                positiveDifference(restVariance, *totalVariance + 2 * std::fabs(withTotal) + itemVariance);
+            if (n >= 3 && itemVariance > 0 && restVaries)
+                itemTotal[j] = clampedCorrelation(withTotal - itemVariance, itemVariance, restVariance);
+            if (k - 1 >= 2 && restVaries)
+                ifDeleted[j] = alphaFromVariances(k - 1, trace - itemVariance, restVariance);
+        }
+        if (n >= 3)
+            for (std::size_t i = 0; i < k; ++i)
+                for (std::size_t j = i + 1; j < k; ++j)
+                    if (c[i * k + i] > 0 && c[j * k + j] > 0)
+                        figures.interItem[i][j] = figures.interItem[j][i] =
+                            clampedCorrelation(c[i * k + j], c[i * k + i], c[j * k + j]);
+    }
 
     figures.itemMeans.resize(itemCount);
     figures.itemDeviations.resize(itemCount);
     figures.itemTotal.resize(itemCount);
     figures.ifDeleted.resize(itemCount);
     for (std::size_t i = 0; i < itemCount && i < k; ++i) {
-        figures.itemMeans[i] = DescriptiveStatistics::mean(data.columns[i]);
-        figures.itemDeviations[i] = DescriptiveStatistics::standardDeviation(data.columns[i], true);
+        figures.itemMeans[i] = moments.means[i];
+        if (n >= 2) figures.itemDeviations[i] = std::sqrt(c[i * k + i]);
         figures.itemTotal[i] = itemTotal[i];
         figures.ifDeleted[i] = ifDeleted[i];
     }
@@ -377,12 +361,29 @@ std::string recommendedAction(std::optional<double> alpha, std::size_t itemCount
 } // namespace detail
 
 
+namespace {
+
+// A rectangular matrix without a missing entry: the public functions take
+// the same figures as analyze, from one block of all rows.
+std::optional<Figures> completeFigures(const ItemMatrix& matrix) {
+    if (matrix.empty()) return std::nullopt;
+    const std::size_t k = matrix.front().size();
+    const auto rule = ReliabilityMissingDataRule::listwiseDeletion;
+    const ReliabilityCases::Survey survey = ReliabilityCases::survey(matrix, rule, 0, k);
+    if (survey.retainedCases != matrix.size() || !survey.uniform || survey.width != k) return std::nullopt;
+    return uniformFigures(ReliabilityCases::moments(matrix, rule, 0, survey), k, ScaleScoreMethod::sum);
+}
+
+} // namespace
+
 std::optional<double> cronbachAlpha(const ItemMatrix& matrix) {
+    if (auto figures = completeFigures(matrix)) return figures->alpha;
     return alphaOfMatrix(matrix, static_cast<std::size_t>(-1));
 }
 
 std::vector<std::optional<double>> correctedItemTotalCorrelations(const ItemMatrix& matrix) {
     if (matrix.empty()) return {};
+    if (auto figures = completeFigures(matrix)) return figures->itemTotal;
     std::vector<std::optional<double>> result(matrix.front().size());
     for (std::size_t i = 0; i < result.size(); ++i) result[i] = correctedItemTotalCorrelation(i, matrix);
     return result;
@@ -390,6 +391,7 @@ std::vector<std::optional<double>> correctedItemTotalCorrelations(const ItemMatr
 
 std::vector<std::optional<double>> alphaIfDeleted(const ItemMatrix& matrix) {
     if (matrix.empty()) return {};
+    if (auto figures = completeFigures(matrix)) return figures->ifDeleted;
     std::vector<std::optional<double>> result(matrix.front().size());
     for (std::size_t j = 0; j < result.size(); ++j) result[j] = alphaOfMatrix(matrix, j);
     return result;
@@ -397,7 +399,8 @@ std::vector<std::optional<double>> alphaIfDeleted(const ItemMatrix& matrix) {
 
 AnalysisReadiness readiness(const std::vector<std::string>& itemNames, const ItemMatrix& matrix,
                             ReliabilityMissingDataRule missingDataRule, double minimumItemCompletion) {
-    const std::size_t cases = preparedRows(matrix, missingDataRule, minimumItemCompletion).size();
+    const std::size_t cases =
+        ReliabilityCases::survey(matrix, missingDataRule, minimumItemCompletion, 0).retainedCases;
     return readinessOf(itemNames.size(), matrix.size(), cases, missingDataRule);
 }
 
@@ -405,20 +408,22 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
                           const ItemMatrix& matrix, ReliabilityMissingDataRule missingDataRule,
                           ScaleScoreMethod scaleScoreMethod, double minimumItemCompletion) {
     const std::size_t itemCount = itemNames.size();
-    std::vector<std::vector<double>> prepared = preparedRows(matrix, missingDataRule, minimumItemCompletion);
-    const std::size_t casesUsed = prepared.size();
+    const ReliabilityCases::Survey survey =
+        ReliabilityCases::survey(matrix, missingDataRule, minimumItemCompletion, itemCount);
+    const std::size_t casesUsed = survey.retainedCases;
 
     Figures figures;
-    if (prepared.empty()) {
+    if (casesUsed == 0) {
         figures.itemMeans.resize(itemCount);
         figures.itemDeviations.resize(itemCount);
         figures.itemTotal.resize(itemCount);
         figures.ifDeleted.resize(itemCount);
+    } else if (survey.uniform) {
+        figures = uniformFigures(ReliabilityCases::moments(matrix, missingDataRule, minimumItemCompletion, survey),
+                                 itemCount, scaleScoreMethod);
     } else {
-        bool uniform = true;
-        for (const auto& row : prepared) uniform = uniform && row.size() == prepared.front().size();
-        figures = uniform ? uniformFigures(std::move(prepared), itemCount, scaleScoreMethod)
-                          : raggedFigures(prepared, itemCount, scaleScoreMethod);
+        figures = raggedFigures(preparedRows(matrix, missingDataRule, minimumItemCompletion), itemCount,
+                                scaleScoreMethod);
     }
 
     ReliabilityResult result;
@@ -431,10 +436,8 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
     result.scaleScoreMean = DescriptiveStatistics::mean(figures.scores);
     result.scaleScoreStandardDeviation = DescriptiveStatistics::standardDeviation(figures.scores, true);
     for (std::size_t i = 0; i < itemCount; ++i) {
-        std::int64_t missing = 0;
-        for (const ItemRow& row : matrix)
-            if (i >= row.size() || !row[i]) ++missing;
-        result.itemStatistics.push_back({itemNames[i], figures.itemMeans[i], figures.itemDeviations[i], missing,
+        result.itemStatistics.push_back({itemNames[i], figures.itemMeans[i], figures.itemDeviations[i],
+                                         survey.missingCounts[i],
                                          figures.itemTotal[i], figures.ifDeleted[i]});
     }
     result.interItemCorrelationMatrix = std::move(figures.interItem);

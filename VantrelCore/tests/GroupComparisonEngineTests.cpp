@@ -7,6 +7,7 @@
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
 
 #include "VantrelCore/import/CSVImporter.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -541,5 +543,37 @@ TEST(GroupComparisonEngine, OverflowingValuesReachWelchWithoutClassic) {
 }
 
 } // namespace
+
+// Rows past several blocks of work, tied rating values, missing groups and
+// outcomes: every figure is the same on one thread and on many.
+TEST(GroupComparisonEngine, ManyRowsGiveTheSameFiguresOnAnyNumberOfThreads) {
+    std::mt19937_64 engine(11);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::vector<std::string> groups;
+    std::vector<std::optional<double>> outcomes;
+    for (int row = 0; row < 150'000; ++row) {
+        const int g = pick(engine);
+        groups.push_back(g == 9 ? std::string("NA") : "g" + std::to_string(g % 4));
+        outcomes.push_back(pick(engine) == 0 ? std::nullopt : std::optional<double>(pick(engine) % 5 + g % 4));
+    }
+    const auto parallel = GroupComparisonEngine::analyze("y", "g", groups, outcomes, "rule");
+    std::optional<GroupComparisonAnalysisResult> sequential;
+    {
+        ThreadPool::ScopedSequential oneThread;
+        sequential = GroupComparisonEngine::analyze("y", "g", groups, outcomes, "rule");
+    }
+    ASSERT_TRUE(parallel && sequential);
+    EXPECT_EQ(parallel->missingGroupRows, sequential->missingGroupRows);
+    EXPECT_GT(parallel->missingGroupRows, 0);
+    EXPECT_EQ(parallel->groupSummaries, sequential->groupSummaries);
+    EXPECT_EQ(parallel->classicANOVA, sequential->classicANOVA);
+    EXPECT_EQ(parallel->welchANOVA, sequential->welchANOVA);
+    EXPECT_EQ(parallel->brownForsytheANOVA, sequential->brownForsytheANOVA);
+    EXPECT_EQ(parallel->kruskalWallis, sequential->kruskalWallis);
+    EXPECT_EQ(parallel->homogeneityTests, sequential->homogeneityTests);
+    EXPECT_EQ(parallel->pairwiseComparisons, sequential->pairwiseComparisons);
+    EXPECT_EQ(parallel->readiness, sequential->readiness);
+}
+
 }  // namespace group_comparison_engine_tests
 } // namespace vantrel

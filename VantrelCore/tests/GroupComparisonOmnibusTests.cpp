@@ -305,6 +305,16 @@ TEST(GroupComparisonOmnibusRanks, StableOrderAndMidRanks) {
     EXPECT_EQ(withNaN[3].rank, 4.0);
 }
 
+// Each group's values are ranked among all groups' values: ties across
+// groups share their mid-rank, and NaNs rank after every number, each on its
+// own, in group order (A's NaN 5, B's 6): rank sums 8.5 and 12.5, one run of 2.
+TEST(GroupComparisonOmnibusRanks, KruskalWallisRanksTiesAndNaNsAcrossGroups) {
+    const std::optional<ANOVAResult> kw = GCE::kruskalWallis(groupsOf({{"A", {2, nan, 1}}, {"B", {nan, 3, 2}}}));
+    ASSERT_TRUE(kw);
+    const double h = (12.0 / 42.0 * (8.5 * 8.5 / 3 + 12.5 * 12.5 / 3) - 21.0) / (1.0 - 6.0 / 210.0);
+    EXPECT_NEAR(kw->f, h, 1e-13);
+}
+
 TEST(GroupComparisonOmnibusRanks, TieCorrection) {
     EXPECT_EQ(tieCorrectionOf({}), 1.0);
     EXPECT_EQ(tieCorrectionOf({7}), 1.0);

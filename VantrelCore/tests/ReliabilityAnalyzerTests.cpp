@@ -1,9 +1,11 @@
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -359,4 +361,57 @@ TEST(ReliabilityAnalyzerTests, EnumerationsAndJSONRoundTrip) {
     broken.erase("warnings");
     EXPECT_THROW(readReliabilityResult(json::Value(broken, "reliability result")), json::JSONDecodingError);
 }
+
+// Many cases spread over several blocks of work, far from zero (so the
+// products must be centred to keep their digits): the figures match the
+// case-by-case public functions run on the same cases, and do not depend on
+// the number of threads.
+TEST(ReliabilityAnalyzerTests, ManyCasesFarFromZeroMatchTheCaseByCasePath) {
+    std::mt19937_64 engine(7);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    ItemMatrix matrix;
+    for (int r = 0; r < 10'001; ++r) {
+        const double trait = normal(engine);
+        ItemRow row;
+        for (int i = 0; i < 4; ++i) row.push_back(1e6 + std::round(3 + trait + normal(engine)));
+        matrix.push_back(std::move(row));
+    }
+    const ReliabilityResult result = analyzeListwise(matrix, 4);
+    ReliabilityResult sequential;
+    {
+        ThreadPool::ScopedSequential oneThread;
+        sequential = analyzeListwise(matrix, 4);
+    }
+    EXPECT_EQ(sequential, result);
+
+    // An incomplete row sends the public functions down the case-by-case
+    // path; the listwise cases are the same.
+    ItemMatrix withGap = matrix;
+    withGap.push_back({1.0, N, 2.0, 3.0});
+    ASSERT_TRUE(result.alpha);
+    EXPECT_NEAR(*ReliabilityAnalyzer::cronbachAlpha(withGap), *result.alpha, 1e-9);
+    const auto citc = ReliabilityAnalyzer::correctedItemTotalCorrelations(withGap);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(citc[i] && result.itemStatistics[i].correctedItemTotalCorrelation);
+        EXPECT_NEAR(*citc[i], *result.itemStatistics[i].correctedItemTotalCorrelation, 1e-9);
+    }
+    EXPECT_EQ(result.itemStatistics[1].missingCount, 0);
+    EXPECT_EQ(analyzeListwise(withGap, 4).itemStatistics[1].missingCount, 1);
+}
+
+// Items 2 and 3 always add up to 6, so what is left beside item 1 does not
+// vary: its item-total correlation and alpha without it are absent, not
+// figures made of rounding noise.
+TEST(ReliabilityAnalyzerTests, ConstantRestOfScaleGivesNoItemTotalFigures) {
+    const ReliabilityResult result =
+        analyzeListwise(toMatrix({{1, 1, 5}, {2, 2, 4}, {4, 3, 3}, {5, 5, 1}, {3, 4, 2}, {2, 4, 2}, {2, 1, 5}}), 3);
+    EXPECT_EQ(result.itemStatistics[0].correctedItemTotalCorrelation, std::nullopt);
+    EXPECT_EQ(result.itemStatistics[0].alphaIfDeleted, std::nullopt);
+    EXPECT_TRUE(result.itemStatistics[1].correctedItemTotalCorrelation);
+    const auto citc = ReliabilityAnalyzer::correctedItemTotalCorrelations(
+        toMatrix({{1, 1, 5}, {2, 2, 4}, {4, 3, 3}, {5, 5, 1}, {3, 4, 2}, {1, 1, 0}}));
+    EXPECT_TRUE(citc[0]); // one more case breaks the pattern
+}
+
 }  // namespace reliability_analyzer_tests

@@ -394,6 +394,55 @@ TEST(SPSSReaderBuilt, CompressedCasesPastTheTableLimitsAreCountedFirst) {
 // shared: listing a variable again adds nothing, a later set naming it
 // replaces the labels it repeats, and a variable of another display format
 // gets a copy of its own.
+// Megabytes of cases after a dictionary with labels: handing the buffer over
+// (its case data given back as they are read) reads exactly what reading a
+// view does, in both layouts.
+TEST(SPSSReaderBuilt, HandedOverBufferReadsTheSameAsAView) {
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        SavWriter w(compressed);
+        w.variable({"note", 255, (1 << 16) | (255 << 8), "Note"});
+        w.variable({"code", 0});
+        w.valueLabels({{1, "one"}, {2, "two"}}, {33});
+        w.endDictionary();
+        // 20,000 cases of 33 slots: over 5 MB of case data either way.
+        std::vector<unsigned char> codes;
+        std::string raws;
+        auto slot = [&](unsigned char code, const std::string& raw) {
+            if (!compressed) return w.raw(raw);
+            codes.push_back(code);
+            if (code == 253) raws += raw;
+            if (codes.size() < 8) return;
+            w.codes(codes);
+            w.raw(raws);
+            codes.clear();
+            raws.clear();
+        };
+        for (int i = 0; i < 20'000; ++i) {
+            std::string note = "case " + std::to_string(i);
+            note.resize(256, ' ');
+            for (int k = 0; k < 32; ++k) slot(253, note.substr(static_cast<std::size_t>(8 * k), 8));
+            const double code = i % 2 + 1;
+            std::string raw(8, '\0');
+            std::memcpy(raw.data(), &code, 8);
+            slot(static_cast<unsigned char>(code + 100), raw);
+        }
+        if (!codes.empty()) {
+            codes.resize(8, 0);
+            w.codes(codes);
+            w.raw(raws);
+        }
+        const auto viewed = SPSSReader::read(w.bytes());
+        const auto owned = SPSSReader::readOwning(w.bytes());
+        ASSERT_TRUE(viewed && owned);
+        EXPECT_EQ(*owned, *viewed);
+        ASSERT_EQ(owned->rows.size(), 20'000u);
+        EXPECT_EQ(owned->rows.back()[0], "case 19999");
+        EXPECT_EQ(owned->variableLabels.at("note"), "Note");
+        EXPECT_EQ(owned->valueLabels.at("code").at("2"), "two");
+    }
+}
+
 TEST(SPSSReaderBuilt, ValueLabelSetsAreSharedBetweenVariables) {
     SavWriter w(false);
     w.variable({"A"});

@@ -286,6 +286,30 @@ TEST(StataReaderTest, BigEndianFileWithStringsStrlsAndLabels) {
     }
 }
 
+// Megabytes of observations, then the long texts and value labels they
+// refer to: handing the buffer over (its observations given back as they are
+// read) reads exactly what reading a view does.
+TEST(StataReaderTest, HandedOverBufferReadsTheSameAsAView) {
+    Dta d;
+    d.types = {200, kStrL, kByte};
+    d.names = {"note", "essay", "smoker"};
+    d.labelSets = {"", "", "yesno"};
+    d.n = 30'000; // 6 MB of observations
+    const std::string ref1 = d.integer(2, 2) + d.integer(1, 6), ref2 = d.integer(2, 2) + d.integer(2, 6);
+    for (std::uint64_t i = 0; i < d.n; ++i)
+        d.data += Dta::field("note " + std::to_string(i), 200) + (i % 3 == 0 ? ref2 : ref1) +
+                  std::string(1, static_cast<char>(i % 2));
+    d.strls = d.gso(2, 1, 130, std::string("first answer\0", 13)) + d.gso(2, 2, 130, std::string("second\0", 7));
+    d.valueLabels = d.lbl("yesno", {{0, "no"}, {1, "yes"}});
+    const std::string bytes = d.build();
+    const auto viewed = StataReader::read(bytes);
+    const auto owned = StataReader::readOwning(bytes);
+    ASSERT_TRUE(viewed && owned);
+    EXPECT_EQ(*owned, *viewed);
+    EXPECT_EQ(rowTexts(owned->rows.back()), (std::vector<std::string>{"note 29999", "first answer", "1"}));
+    EXPECT_EQ(labelMaps(owned->valueLabels), (LabelMaps{{"smoker", {{"0", "no"}, {"1", "yes"}}}}));
+}
+
 TEST(StataReaderTest, UnknownByteOrderTextReadsLittleEndian) {
     Dta d;
     d.byteOrder = "XYZ";
