@@ -8,6 +8,7 @@
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/LineField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/TextFieldLook.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
@@ -121,9 +122,8 @@ void OrraIntegrationJointView::build() {
         auto* form = new QVBoxLayout(p.form);
         form->setContentsMargins(0, 0, 0, 0);
         form->setSpacing(12);
-        p.title = new QLineEdit(p.form);
+        p.title = makeLineField(QStringLiteral("Display title"), p.form);
         p.title->setObjectName(QStringLiteral("displayTitleField"));
-        p.title->setPlaceholderText(QStringLiteral("Display title"));
         p.title->setFont(kitFont(13));
         styleTextField(p.title);
         form->addWidget(p.title);
