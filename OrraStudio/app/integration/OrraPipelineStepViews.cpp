@@ -70,8 +70,10 @@ QComboBox* addLabelledPicker(QVBoxLayout* into, const QString& label, QWidget* p
     auto* picker = new QComboBox(parent);
     picker->setAccessibleName(label);
     picker->setMinimumWidth(220);
-    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The length before the policy: under this policy each of the two
+    // recomputes the picker's size.
     picker->setMinimumContentsLength(18);
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     row->addWidget(picker);
     row->addStretch(1);
     into->addLayout(row);
