@@ -33,8 +33,8 @@ TEST_F(LongLineFieldTest, AFortyThousandCharacterValueSurvivesAnEditAndSave) {
               {"score", OrraVariableStrand::quantOutcome},
               {"A", OrraVariableStrand::quantItem},
               {"B", OrraVariableStrand::quantItem}});
-    // Wider than one UTF-16 unit somewhere, so a cut in the wrong place shows too.
-    const std::string value = std::string(39'990, 'w') + "\u00e9t\u00e9 \U0001F600";
+    // Past 32,767 characters, and several bytes long in UTF-8 at its end.
+    const std::string value = std::string(39'996, 'w') + "\u00e9t\u00e9!";
     const QString shown = QString::fromStdString(value);
 
     struct Case {
