@@ -3,6 +3,7 @@
 #include "VantrelUI/kit/KitText.hpp"
 
 #include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -20,7 +21,14 @@ GrowingTextField::GrowingTextField(const QString& placeholder, int minimumLines,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    styleScrollIndicators(this);
+    // The slim scroll indicator is a style sheet of its own, which a page of
+    // many fields pays for on each: the vertical bar takes it only once the
+    // text outgrows the field, and the horizontal one is never shown.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int minimum, int maximum) {
+        if (maximum <= minimum || slimBar_) return;
+        slimBar_ = true;
+        styleScrollIndicator(verticalScrollBar());
+    });
     // The document's signal, not textChanged: it also follows a text set while
     // the field's signals are blocked.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {

@@ -27,6 +27,7 @@ private:
     int minimumLines_;
     int maximumLines_;
     int lines_ = 0;
+    bool slimBar_ = false;
 };
 
 } // namespace orra

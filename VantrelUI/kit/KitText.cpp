@@ -37,7 +37,7 @@ QFont kitDigitsFont(int pixelSize, QFont::Weight weight) {
 
 QString qText(const std::string& text) { return QString::fromStdString(text); }
 
-void styleScrollIndicators(QAbstractScrollArea* area) {
+void styleScrollIndicator(QScrollBar* bar) {
     static const QString sheet = QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 0px; }"
         "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px; }"
@@ -46,8 +46,12 @@ void styleScrollIndicators(QAbstractScrollArea* area) {
         "QScrollBar::handle:horizontal { min-width: 24px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }"
         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
-    area->verticalScrollBar()->setStyleSheet(sheet);
-    area->horizontalScrollBar()->setStyleSheet(sheet);
+    bar->setStyleSheet(sheet);
+}
+
+void styleScrollIndicators(QAbstractScrollArea* area) {
+    styleScrollIndicator(area->verticalScrollBar());
+    styleScrollIndicator(area->horizontalScrollBar());
 }
 
 KitLabel::KitLabel(const QString& text, const QFont& font, TextStyle style, QWidget* parent)

@@ -8,6 +8,7 @@
 #include "VantrelUI/kit/StudioColor.hpp"
 
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QFont>
 #include <QLabel>
 #include <QWidget>
@@ -27,6 +28,8 @@ QString qText(const std::string& text);
 // Slim scroll bars without arrows, in the palette's mid colour, for the
 // scroll areas of the screens ("visible scroll indicators").
 void styleScrollIndicators(QAbstractScrollArea* area);
+// One such bar.
+void styleScrollIndicator(QScrollBar* bar);
 
 class KitLabel : public QLabel {
 public:

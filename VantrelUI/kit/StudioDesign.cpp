@@ -55,6 +55,11 @@ bool fillsWidth(const QWidget* widget) {
 constexpr int kShadowBlur = 10;
 constexpr int kShadowDrop = 3;
 
+// What a card's shadow may cover, with a pixel to spare for antialiasing.
+QRect shadowArea(const QRect& card) {
+    return card.adjusted(-kShadowBlur - 1, -kShadowBlur - 1, kShadowBlur + 1, kShadowBlur + kShadowDrop + 1);
+}
+
 void paintShadow(QPainter& painter, const QRect& card) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -88,11 +93,14 @@ protected:
         forwarding_ = true;
         QCoreApplication::sendEvent(page, event);
         forwarding_ = false;
+        const QRegion region = static_cast<QPaintEvent*>(event)->region();
         QPainter painter(page);
-        painter.setClipRegion(static_cast<QPaintEvent*>(event)->region());
+        painter.setClipRegion(region);
+        // Only the shadows in the repainted area: a long page holds many cards.
         for (QObject* child : page->children()) {
             auto* card = dynamic_cast<StudioCard*>(child);
-            if (card && card->isVisible()) paintShadow(painter, card->geometry());
+            if (card && card->isVisible() && region.intersects(shadowArea(card->geometry())))
+                paintShadow(painter, card->geometry());
         }
         return true;
     }
@@ -190,7 +198,7 @@ void StudioCard::watchParent() {
 void StudioCard::updateShadowArea(const QRect& geometry) {
     if (!watchedParent_) return;
     // The old place too: a moved card leaves its shadow behind otherwise.
-    watchedParent_->update(geometry.adjusted(-kShadowBlur - 1, -kShadowBlur - 1, kShadowBlur + 1, kShadowBlur + kShadowDrop + 1));
+    watchedParent_->update(shadowArea(geometry));
 }
 
 StatusPill::StatusPill(const QString& text, const StudioColor& tint, const std::string& symbol, QWidget* parent)

@@ -4,6 +4,7 @@
 
 #include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/LineField.hpp"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,8 +21,7 @@ QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static
 std::string str(const QString& text) { return text.toStdString(); }
 
 QLineEdit* lineField(const QString& placeholder, const QString& name, TextWrite write) {
-    auto* field = new QLineEdit;
-    field->setPlaceholderText(placeholder);
+    QLineEdit* field = makeLineField(placeholder);
     field->setObjectName(name);
     field->setAccessibleName(placeholder);
     QObject::connect(field, &QLineEdit::textEdited, field, [write = std::move(write)](const QString& text) { write(str(text)); });

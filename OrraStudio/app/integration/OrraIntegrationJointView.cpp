@@ -8,7 +8,9 @@
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/LineField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/TextFieldLook.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 
@@ -120,11 +122,10 @@ void OrraIntegrationJointView::build() {
         auto* form = new QVBoxLayout(p.form);
         form->setContentsMargins(0, 0, 0, 0);
         form->setSpacing(12);
-        p.title = new QLineEdit(p.form);
+        p.title = makeLineField(QStringLiteral("Display title"), p.form);
         p.title->setObjectName(QStringLiteral("displayTitleField"));
-        p.title->setPlaceholderText(QStringLiteral("Display title"));
         p.title->setFont(kitFont(13));
-        qual::styleTextField(p.title);
+        styleTextField(p.title);
         form->addWidget(p.title);
         p.group = addPickerRow(form, QStringLiteral("Group variable"), QStringLiteral("groupVariablePicker"), p.form);
         p.outcome = addPickerRow(form, QStringLiteral("Quant outcome"), QStringLiteral("outcomeVariablePicker"), p.form);
@@ -190,7 +191,7 @@ void OrraIntegrationJointView::build() {
         stack->addWidget(tableBox);
 
         p.summary = new GrowingTextField(QStringLiteral("Summary narrative"), 3, 8, content);
-        qual::styleTextField(p.summary);
+        styleTextField(p.summary);
         p.summary->setObjectName(QStringLiteral("summaryNarrativeField"));
         connect(p.summary, &QPlainTextEdit::textChanged, this,
                 [this] { summaryNarrative_ = parts_->summary->toPlainText().toStdString(); });

@@ -4,6 +4,7 @@
 
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/TextFieldLook.hpp"
 
 #include "VantrelCore/support/Text.hpp"
 
@@ -42,13 +43,7 @@ void PipelineHeader::refresh() {
     title_->setText(titleFromStep_ && step ? qs(step->label) : fixedTitle_);
 }
 
-setup::ScrolledPage pipelineScroll(QWidget* owner) {
-    setup::ScrolledPage page = setup::makeScrolledPage(owner, 0, 20);
-    // The fields' look once for the whole page: a style sheet per field
-    // costs a style of its own for each, which a page of many rows feels.
-    qual::styleTextField(page.page);
-    return page;
-}
+setup::ScrolledPage pipelineScroll(QWidget* owner) { return setup::makeScrolledPage(owner, 0, 20); }
 
 QString shownTitle(const QString& title) {
     if (title.size() <= maxShownTitle) return title;
@@ -75,8 +70,10 @@ QComboBox* addLabelledPicker(QVBoxLayout* into, const QString& label, QWidget* p
     auto* picker = new QComboBox(parent);
     picker->setAccessibleName(label);
     picker->setMinimumWidth(220);
-    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The length before the policy: under this policy each of the two
+    // recomputes the picker's size.
     picker->setMinimumContentsLength(18);
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     row->addWidget(picker);
     row->addStretch(1);
     into->addLayout(row);
@@ -87,12 +84,13 @@ GrowingTextField* addTextArea(QVBoxLayout* into, const QString& placeholder, int
                               QWidget* parent) {
     auto* field = new GrowingTextField(placeholder, minimumLines, maximumLines, parent);
     field->setFont(kitFont(13));
+    styleTextField(field);
     into->addWidget(field);
     return field;
 }
 
 QLineEdit* addLineField(QVBoxLayout* into, const QString& placeholder, QWidget* parent) {
-    QLineEdit* field = qual::makeLineField(placeholder, kitFont(13), parent);
+    QLineEdit* field = qual::makeTextField(placeholder, kitFont(13), parent);
     into->addWidget(field);
     return field;
 }

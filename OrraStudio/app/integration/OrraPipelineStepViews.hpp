@@ -62,8 +62,7 @@ private:
     KitLabel* lede_;
 };
 
-// The scrolled page of a step screen: full width, padding 32, 20 between
-// items; the text fields on it take the screens' look.
+// The scrolled page of a step screen: full width, padding 32, 20 between items.
 setup::ScrolledPage pipelineScroll(QWidget* owner);
 
 // A title as a card or a toggle shows it: texts longer than a screen could

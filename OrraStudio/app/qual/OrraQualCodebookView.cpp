@@ -8,6 +8,7 @@
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/TextFieldLook.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 
@@ -43,7 +44,7 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
     name_->setText(name);
     column->addWidget(name_);
     definition_ = new GrowingTextField(QStringLiteral("Definition"), 2, 5, this);
-    qual::styleTextField(definition_);
+    styleTextField(definition_);
     definition_->setObjectName(QStringLiteral("codeDefinition"));
     definition_->setTextQuietly(definition);
     column->addWidget(definition_);
@@ -110,7 +111,7 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
         p.newName->setObjectName(QStringLiteral("newCodeName"));
         stack->addWidget(p.newName);
         p.newDefinition = new GrowingTextField(QStringLiteral("Definition (optional)"), 2, 4, content);
-        qual::styleTextField(p.newDefinition);
+        styleTextField(p.newDefinition);
         p.newDefinition->setObjectName(QStringLiteral("newCodeDefinition"));
         stack->addWidget(p.newDefinition);
         p.add = new StudioButton(QStringLiteral("Add to codebook"), ButtonStyle::borderedProminent, "plus",

@@ -9,6 +9,7 @@
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/TextFieldLook.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 
@@ -294,7 +295,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(10);
         p.quote = new GrowingTextField(QStringLiteral("Quote excerpt (defaults to full response)"), 3, 6, content);
-        qual::styleTextField(p.quote);
+        styleTextField(p.quote);
         p.quote->setObjectName(QStringLiteral("quoteExcerpt"));
         stack->addWidget(p.quote);
         auto* add = new StudioButton(QStringLiteral("Add to quote bank"), ButtonStyle::bordered, "quote.bubble");

@@ -8,6 +8,7 @@
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/TextFieldLook.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 
@@ -42,7 +43,7 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
     name_->setText(qText(theme.name));
     stack->addWidget(name_);
     memo_ = new GrowingTextField(QStringLiteral("Memo"), 3, 8, content);
-    qual::styleTextField(memo_);
+    styleTextField(memo_);
     memo_->setObjectName(QStringLiteral("themeMemo"));
     memo_->setTextQuietly(qText(theme.memo));
     stack->addWidget(memo_);
@@ -156,7 +157,7 @@ OrraQualThemesView::OrraQualThemesView(OrraStudioState& state, QWidget* parent)
         p.newName->setObjectName(QStringLiteral("newThemeName"));
         stack->addWidget(p.newName);
         p.newMemo = new GrowingTextField(QStringLiteral("Memo \u2014 what this theme captures"), 3, 6, content);
-        qual::styleTextField(p.newMemo);
+        styleTextField(p.newMemo);
         p.newMemo->setObjectName(QStringLiteral("newThemeMemo"));
         stack->addWidget(p.newMemo);
         p.add = new StudioButton(QStringLiteral("Add theme"), ButtonStyle::borderedProminent, "plus",

@@ -9,6 +9,7 @@
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/TextFieldLook.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 
@@ -91,7 +92,7 @@ Metric makeMetric(const QString& label) {
 
 GrowingTextField* notesField(const QString& placeholder, QWidget* parent) {
     auto* field = new GrowingTextField(placeholder, 3, 8, parent);
-    qual::styleTextField(field);
+    styleTextField(field);
     return field;
 }
 
@@ -124,7 +125,7 @@ MemberCheckEditor::MemberCheckEditor(OrraStudioState& state, const OrraQualMembe
     column->addLayout(outcomeRow);
 
     feedback_ = new GrowingTextField(QStringLiteral("Participant feedback"), 2, 4, this);
-    qual::styleTextField(feedback_);
+    styleTextField(feedback_);
     feedback_->setObjectName(QStringLiteral("memberFeedback"));
     feedback_->setTextQuietly(qText(draft_.feedback));
     column->addWidget(feedback_);

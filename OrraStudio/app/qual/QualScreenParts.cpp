@@ -1,13 +1,14 @@
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/LineField.hpp"
+#include "VantrelUI/kit/TextFieldLook.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
-#include <limits>
 
 namespace orra::qual {
 
@@ -162,28 +163,10 @@ QWidget* makeCardContent(QVBoxLayout*& column, int spacing) {
     return content;
 }
 
-QLineEdit* makeLineField(const QString& placeholder, const QFont& font, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setPlaceholderText(placeholder);
-    // Qt cuts a line at 32,767 characters by default: a longer stored text
-    // would be saved back shortened.
-    field->setMaxLength(std::numeric_limits<int>::max());
-    field->setFont(font);
-    field->setMinimumHeight(QFontMetrics(font).height() + 12);
-    return field;
-}
-
 QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget* parent) {
     QLineEdit* field = makeLineField(placeholder, font, parent);
     styleTextField(field);
     return field;
-}
-
-void styleTextField(QWidget* field) {
-    field->setStyleSheet(QStringLiteral("QLineEdit, QPlainTextEdit { background: #FFFFFF; color: #1D1D1F;"
-                                        " border: 1px solid #D2D4DA; border-radius: 6px; padding: 3px 6px;"
-                                        " selection-background-color: #5954F6; selection-color: #FFFFFF; }"
-                                        "QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid #9B98F9; }"));
 }
 
 } // namespace orra::qual

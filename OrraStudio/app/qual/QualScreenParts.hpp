@@ -1,7 +1,7 @@
 #pragma once
 
 // Small controls shared by the qualitative screens: the code chip, a segmented
-// picker, the text fields' look, and a card whose tag stays on one line.
+// picker, a card's body, and a line field in the text fields' look.
 
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -66,18 +66,11 @@ private:
     std::vector<QAbstractButton*> segments_;
 };
 
-// The rounded-border look of the screens' text fields. The fields sit on white
-// cards in both appearances, so their colours are the light ones always.
-void styleTextField(QWidget* field);
-
 // The body of a card: an expanding widget with a column of the given spacing
 // and no margins, handed back through `column`.
 QWidget* makeCardContent(QVBoxLayout*& column, int spacing);
 
-// A single-line field with a placeholder, tall enough for its font, that keeps
-// text of any length; its look comes from a style set on it or a parent.
-QLineEdit* makeLineField(const QString& placeholder, const QFont& font, QWidget* parent = nullptr);
-// The same field in that look.
+// The one line field in a font, in the text fields' look.
 QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget* parent = nullptr);
 
 } // namespace orra::qual

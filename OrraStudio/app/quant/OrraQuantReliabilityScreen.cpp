@@ -6,6 +6,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelFormat/OrraStatFormat.hpp"
+#include "VantrelUI/kit/LineField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
@@ -93,8 +94,7 @@ OrraQuantReliabilityScreen::OrraQuantReliabilityScreen(OrraStudioState& state, Q
             auto* title = new KitLabel(QStringLiteral("Construct name"), kitFont(13), TextStyle::primary, row);
             title->setMinimumWidth(150);
             line->addWidget(title);
-            p.construct = new QLineEdit(row);
-            p.construct->setPlaceholderText(QStringLiteral("Construct name"));
+            p.construct = makeLineField(QStringLiteral("Construct name"), row);
             p.construct->setAccessibleName(QStringLiteral("Construct name"));
             p.construct->setObjectName(QStringLiteral("constructName"));
             p.construct->setFixedWidth(260);

@@ -6,6 +6,7 @@
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/LineField.hpp"
 #include "VantrelUI/kit/OrraSwitch.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
@@ -127,9 +128,8 @@ void OrraReportView::buildSettingsCard(QWidget* parent) {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
 
-    p.author = new QLineEdit(content);
+    p.author = makeLineField(QStringLiteral("Author line (optional)"), content);
     p.author->setObjectName(QStringLiteral("reportAuthor"));
-    p.author->setPlaceholderText(QStringLiteral("Author line (optional)"));
     p.author->setFont(kitFont(13));
     p.author->setStyleSheet(fieldStyle("QLineEdit"));
     connect(p.author, &QLineEdit::textEdited, this, [this](const QString& text) {

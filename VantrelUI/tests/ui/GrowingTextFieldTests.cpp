@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -50,6 +52,27 @@ TEST(GrowingTextField, RemovingTheOverlongWordBringsBackWordWrap) {
     EXPECT_EQ(field.wordWrapMode(), QTextOption::WrapAnywhere);
     field.setPlainText(QStringLiteral("a short note"));
     EXPECT_EQ(field.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// The scroll indicator is the slim one however the text came to outgrow the
+// field, and the text is laid out beside it at that width.
+TEST(GrowingTextField, TextOutgrowingTheFieldShowsTheSlimIndicator) {
+    QString lines;
+    for (int i = 0; i < 30; ++i) lines += QStringLiteral("line\n");
+    for (const bool beforeShown : {true, false}) {
+        SCOPED_TRACE(beforeShown);
+        GrowingTextField field(QString(), 2, 5);
+        if (beforeShown) field.setTextQuietly(lines);
+        uitest::settle(field, QSize(260, 40));
+        if (!beforeShown) {
+            field.setPlainText(lines);
+            QCoreApplication::processEvents();
+        }
+        QScrollBar* bar = field.verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->width(), 10);
+        EXPECT_EQ(field.viewport()->width(), field.contentsRect().width() - 10);
+    }
 }
 
 } // namespace

@@ -250,6 +250,12 @@ TEST(StudioCard, ShadowFallsBelowTheCardOnAPaintedPage) {
         EXPECT_TRUE(near(away, kLightBackground));
         EXPECT_LT(under.red(), kLightBackground.red() - 5) << "a soft shadow under each card";
         EXPECT_GT(under.red(), kLightBackground.red() - 20);
+        // A repaint of only the strip under the card draws the same shadow.
+        const QRect strip(g.left(), g.bottom() + 1, g.width(), 6);
+        QImage partial(image.size(), image.format());
+        partial.fill(Qt::magenta);
+        page.render(&partial, strip.topLeft(), QRegion(strip));
+        EXPECT_EQ(pixel(partial, QPoint(g.center().x(), g.bottom() + 2)), under);
     }
 }
 
