@@ -10,11 +10,17 @@ build: deps
 	cmake --preset default
 	cmake --build build -j $(JOBS)
 
-# Builds and opens the desktop application in its native workspace, with a
-# hint to the example survey for a first import.
+# The workspace `make run` opens; the desktop entry and D-Bus service it
+# registers pass the same argument.
+RUN_WORKSPACE_ARGUMENT := -OrraStudioLegacyNative
+
+# Builds, registers the built program with the desktop (menu entry and its
+# actions, D-Bus service, .vorrafield type) in $XDG_DATA_HOME, and opens it,
+# with a hint to the example survey for a first import.
 run: build
+	bash scripts/register-desktop build/OrraStudio/orra-studio $(RUN_WORKSPACE_ARGUMENT)
 	@echo "First time? Import examples/wellbeing-survey.csv from the start page's \"Choose File…\"."
-	./build/OrraStudio/orra-studio -OrraStudioLegacyNative
+	./build/OrraStudio/orra-studio $(RUN_WORKSPACE_ARGUMENT)
 
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)

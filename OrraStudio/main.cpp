@@ -1,8 +1,13 @@
 // orra-studio: the desktop application. Logs how long the window took to
 // appear on screen after main() began.
+//   orra-studio [-OrraStudioLegacyNative] [--action NAME] [PATH…]
+// One process per session runs the window: a later one hands its command
+// line to it over D-Bus and exits.
 
 #include "OrraStudio/app/OrraStudioApp.hpp"
 #include "OrraStudio/app/OrraStudioWindow.hpp"
+#include "OrraStudio/app/desktop/OrraDesktopService.hpp"
+#include "OrraStudio/app/desktop/OrraShortcutIntents.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
 
@@ -17,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -50,6 +56,31 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     orra::OrraStudioApp::setApplicationIdentity();
+    orra::OrraLaunchArguments arguments = orra::OrraLaunchArguments::parse(QApplication::arguments(), QDir::currentPath());
+    std::optional<orra::OrraShortcutIntent> action;
+    if (arguments.action) {
+        action = orra::OrraShortcutIntents::named(*arguments.action);
+        if (!action) {
+            const QString text = QStringLiteral("orra-studio: unknown action \"") + *arguments.action +
+                                 QStringLiteral("\"; the actions are: ") + orra::OrraShortcutIntents::namesList() +
+                                 QStringLiteral("\n");
+            std::fputs(text.toLocal8Bit().constData(), stderr);
+            return 2;
+        }
+    }
+
+    // Before any window, web engine or state: a running instance takes over.
+    orra::OrraDesktopService desktop;
+    switch (desktop.registerOnSessionBus()) {
+    case orra::OrraDesktopService::Registration::taken:
+        return orra::OrraDesktopService::handOff(arguments);
+    case orra::OrraDesktopService::Registration::noBus:
+        std::fputs("orra-studio: no D-Bus session bus: running alone, without desktop actions or hand-over\n", stderr);
+        break;
+    case orra::OrraDesktopService::Registration::owner:
+        break;
+    }
+
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (QFontDatabase::hasFamily(QStringLiteral("Inter"))) {
         QFont font(QStringLiteral("Inter"));
@@ -57,11 +88,15 @@ int main(int argc, char** argv) {
         QApplication::setFont(font);
     }
 
-    orra::OrraStudioApp app(orra::OrraLaunchArguments::parse(QApplication::arguments(), QDir::currentPath()));
+    orra::OrraStudioApp app(std::move(arguments));
+    desktop.attach(&app);
+    desktop.serveQueuedCalls();
     orra::OrraStudioWindow& window = app.window();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) window.fitInto(screen->availableGeometry().size());
     FirstShowLogger logger(sinceStart);
     application.installEventFilter(&logger);
     window.show();
+    // Launched by a menu entry's action: run it once the event loop runs.
+    if (action) QTimer::singleShot(0, &app, [&app, action] { action->perform(app); });
     return QApplication::exec();
 }

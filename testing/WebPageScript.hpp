@@ -1,8 +1,12 @@
 #pragma once
 
-// Runs script in a web view's top document and waits for its value; for the
-// web shell's tests and benchmark (header only: they link the web engine).
+// Runs script in a web view's top document and waits for its value or for a
+// condition; for the web shell's tests and benchmark (header only: they link
+// the web engine).
 
+#include <nlohmann/json.hpp>
+
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVariant>
@@ -36,6 +40,37 @@ inline QVariant runInPage(QWebEngineView& view, const QString& script, int limit
         wait->loop = nullptr;
     }
     return wait->result;
+}
+
+// Waits up to the time for a condition, processing events.
+template <typename Condition>
+bool waitUntil(Condition condition, int milliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Polls until the page expression is neither null nor undefined; its JSON
+// (discarded when none came within the time).
+inline nlohmann::json waitForValue(QWebEngineView& view, const QString& expression, int milliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    const QString probe = QStringLiteral("(function(){var v=(") + expression +
+                          QStringLiteral(");return v===undefined||v===null?'':JSON.stringify(v);})()");
+    while (timer.elapsed() < milliseconds) {
+        const QString text = runInPage(view, probe).toString();
+        if (!text.isEmpty()) return nlohmann::json::parse(text.toStdString());
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return nlohmann::json(nlohmann::json::value_t::discarded);
 }
 
 } // namespace orra::testing

@@ -7,12 +7,15 @@
 #include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
 #include "OrraStudio/app/QtAlerts.hpp"
 #include "OrraStudio/app/QtFileDialogs.hpp"
+#include "OrraStudio/app/desktop/OrraNotificationCenter.hpp"
+#include "OrraStudio/app/desktop/OrraShortcutIntents.hpp"
 #include "OrraStudio/state/QSettingsStore.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QUrl>
@@ -35,15 +38,19 @@ OrraLaunchArguments OrraLaunchArguments::parse(const QStringList& arguments, con
                 onlyPaths = true;
                 continue;
             }
+            if (argument == QStringLiteral("--action")) {
+                // The next argument is the name, whatever it looks like.
+                result.action = index + 1 < arguments.size() ? arguments[++index] : QString();
+                continue;
+            }
             if (argument.startsWith(QLatin1Char('-'))) continue;
         }
         if (result.openPath || argument.isEmpty()) continue;
         QString path = argument;
         if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
-            const QUrl url(argument);
-            // Only this machine's files: "file:///…" or "file://localhost/…".
-            if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QStringLiteral("localhost"))) continue;
-            path = url.toLocalFile();
+            const auto local = localFile(argument);
+            if (!local) continue;
+            path = *local;
         }
         const QString absolute = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(path));
         result.openPath = std::filesystem::path(absolute.toStdString());
@@ -51,9 +58,20 @@ OrraLaunchArguments OrraLaunchArguments::parse(const QStringList& arguments, con
     return result;
 }
 
+std::optional<QString> OrraLaunchArguments::localFile(const QString& uri) {
+    if (!uri.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) return std::nullopt;
+    const QUrl url(uri);
+    // Only this machine's files: "file:///…" or "file://localhost/…".
+    if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QStringLiteral("localhost"))) return std::nullopt;
+    QString path = url.toLocalFile();
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return std::nullopt;
+    return path;
+}
+
 void OrraStudioApp::setApplicationIdentity() {
     QCoreApplication::setOrganizationName(QString::fromUtf8(organizationName));
     QCoreApplication::setApplicationName(QString::fromUtf8(applicationName));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(applicationID));
 }
 
 OrraStudioApp::OrraStudioApp(OrraLaunchArguments arguments, Services services, QObject* parent)
@@ -88,9 +106,14 @@ OrraStudioApp::OrraStudioApp(OrraLaunchArguments arguments, Services services, Q
     }
     // The stored appearance holds before the first window is shown.
     appearance_.apply(appearanceSettingFromStored(services_.settings->readText(Appearance::settingsKey)));
+    for (std::string_view name : {OrraNotificationName::orraNavigate, OrraNotificationName::orraAction})
+        observations_.push_back(OrraNotificationCenter::defaultCenter().addObserver(
+            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), this,
+            [this](const OrraNotification& notification) { forwardShortcutNotification(notification); }));
 }
 
 OrraStudioApp::~OrraStudioApp() {
+    for (const auto token : observations_) OrraNotificationCenter::defaultCenter().removeObserver(token);
     // The window's screens hold the state by reference: the window goes first.
     window_.reset();
 }
@@ -141,6 +164,18 @@ void OrraStudioApp::openFiles(const std::vector<std::filesystem::path>& paths) {
     if (workspaceReady()) coordinator_->emitOpenProject(QString::fromStdString(paths.front().string()));
 }
 
+void OrraStudioApp::forwardShortcutNotification(const OrraNotification& notification) {
+    // Dropped while the workspace is not ready; nothing is kept for later.
+    if (!workspaceReady()) return;
+    const bool navigate = notification.name == QString::fromUtf8(OrraNotificationName::orraNavigate.data());
+    const QVariant value = notification.userInfo.value(navigate ? QStringLiteral("stage") : QStringLiteral("command"));
+    if (value.typeId() != QMetaType::QString) return;
+    if (navigate)
+        coordinator_->navigateToStage(value.toString());
+    else
+        coordinator_->emitMenuCommand(value.toString());
+}
+
 std::optional<std::filesystem::path> OrraStudioApp::pendingOpenPath() const {
     if (!coordinator_) return pendingOpenPath_;
     const auto& path = coordinator_->bridge().pendingOpenPath;
@@ -180,6 +215,17 @@ OrraStudioWindow& OrraStudioApp::window() {
         if (ownAlerts_) ownAlerts_->setParent(window_.get());
     }
     return *window_;
+}
+
+void OrraStudioApp::bringToFront(const QVariantMap& platformData) {
+    OrraStudioWindow& shown = window();
+    // The Wayland platform reads the launcher's token as it activates.
+    const QString token = platformData.value(QStringLiteral("activation-token")).toString();
+    if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    shown.setWindowState((shown.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    shown.show();
+    shown.raise();
+    shown.activateWindow();
 }
 
 QString OrraStudioApp::aboutCredits() {

@@ -13,8 +13,10 @@
 #include <QObject>
 #include <QSize>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +31,7 @@ class QWidget;
 
 namespace orra {
 
+struct OrraNotification;
 class OrraStudioWindow;
 class OrraV6ShellCoordinator;
 class QtAlerts;
@@ -41,10 +44,16 @@ struct OrraLaunchArguments {
     // The first file given (a path, or a file:// address as file managers pass
     // it), made absolute against the working directory.
     std::optional<std::filesystem::path> openPath;
+    // "--action NAME": a shortcut action to run (NAME is never a path; empty
+    // when the name is missing).
+    std::optional<QString> action;
 
     // arguments[0] is the program. Other arguments that begin with "-" are
     // options and never paths; after "--" every argument is a path.
     static OrraLaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
+    // The path of a "file:" address of this machine ("file:///…",
+    // "file://localhost/…"); nothing for any other address.
+    static std::optional<QString> localFile(const QString& uri);
 };
 
 class OrraStudioApp : public QObject {
@@ -55,6 +64,9 @@ public:
     // ~/.config/Vantrel/Orra Studio.conf.
     static constexpr const char* organizationName = "Vantrel";
     static constexpr const char* applicationName = "Orra Studio";
+    // The desktop's name for the application: its bus name, desktop file and
+    // D-Bus service file.
+    static constexpr const char* applicationID = "com.vantrel.OrraStudio";
     static constexpr const char* aboutName = "Vantrel Orra Studio";
     static constexpr const char* aboutVersion = "6.0.22";
     static constexpr QSize defaultWindowSize{1320, 860};
@@ -62,7 +74,8 @@ public:
     // status line included: here they are inside the window).
     static constexpr QSize minimumWorkspaceSize{1180, 760};
 
-    // Sets the organisation and application names (before any settings are read).
+    // Sets the organisation and application names (before any settings are
+    // read) and the desktop file name.
     static void setApplicationIdentity();
 
     // What the application reaches outside itself. Absent members take: the
@@ -123,6 +136,10 @@ public:
 
     // The application's window, created on first use (not shown).
     OrraStudioWindow& window();
+    // Shows, restores, raises and activates the window, passing on the
+    // launcher's activation token ("activation-token") where the platform
+    // takes one.
+    void bringToFront(const QVariantMap& platformData = {});
 
     // The about panel (name, version, credits) and the update check, both
     // non-blocking and brought to the front when already open.
@@ -136,6 +153,10 @@ signals:
     void eulaAcceptedChanged();
 
 private:
+    // A shortcut action's notification: a stage to load or a command for the
+    // page, only while the browser-hosted workspace runs.
+    void forwardShortcutNotification(const OrraNotification& notification);
+
     OrraLaunchArguments arguments_;
     Services services_;
     QtFileDialogs* ownDialogs_ = nullptr; // the default dialogs, parented to the window
@@ -149,6 +170,7 @@ private:
     std::unique_ptr<OrraStudioWindow> window_;
     QMessageBox* about_ = nullptr;
     QMessageBox* updates_ = nullptr;
+    std::vector<std::uint64_t> observations_;
 };
 
 } // namespace orra

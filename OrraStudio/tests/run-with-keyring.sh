@@ -5,7 +5,8 @@
 set -eu
 
 binary=${1:?usage: run-with-keyring.sh path/to/OrraStudioStateTests}
-. "$(dirname "$0")/test-keyring.sh"
+tests=$(dirname "$0")
+. "$tests/test-keyring.sh"
 
 store() { # account, secret bytes on stdin
     secret-tool store --label='Orra Studio test key' service com.vantrel.orrastudio.v6 account "$1"

@@ -1,6 +1,7 @@
-# Sourced by the keyring test scripts: starts a private, unlocked
-# gnome-keyring for this D-Bus session (run under dbus-run-session) and
-# removes it on exit. Sets $work, a scratch folder that goes with it.
+# Sourced by the keyring test scripts (with $tests, this folder): starts a
+# private, unlocked gnome-keyring for this D-Bus session (run under
+# dbus-run-session) and removes it on exit. Sets $work, a scratch folder that
+# goes with it.
 # Needs gnome-keyring, libsecret-tools (secret-tool) and dbus (dbus-send).
 for tool in gnome-keyring-daemon secret-tool dbus-send; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$0: $tool is not installed" >&2; exit 1; }
@@ -8,25 +9,11 @@ done
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "$0: run me under dbus-run-session" >&2; exit 1; }
 
 # Everything the keyring writes stays in one temporary folder, and nothing
-# reaches for an X11 display, the user's own keyrings or a file backend.
-work=$(mktemp -d)
+# reaches for the user's own keyrings or a file backend.
+. "$tests/private-xdg.sh"
 daemon=
-cleanup() {
-    status=$?
-    set +e
-    if [ -n "$daemon" ]; then
-        kill "$daemon" 2>/dev/null
-        wait "$daemon" 2>/dev/null
-    fi
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_DATA_HOME="$work/data" \
-       XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$HOME"
-unset DISPLAY WAYLAND_DISPLAY GNOME_KEYRING_CONTROL SECRET_BACKEND
+on_exit='if [ -n "$daemon" ]; then kill "$daemon" 2>/dev/null; wait "$daemon" 2>/dev/null; fi'
+unset GNOME_KEYRING_CONTROL SECRET_BACKEND
 
 # The login keyring is created and unlocked with this password.
 printf '%s' 'orra-test-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$work/daemon.log" 2>&1 &

@@ -5,7 +5,8 @@
 set -eu
 
 binary=${1:?usage: run-bridge-keychain.sh path/to/OrraStudioBridgeTests}
-. "$(dirname "$0")/../../tests/test-keyring.sh"
+tests=$(dirname "$0")/../../tests
+. "$tests/test-keyring.sh"
 
 run_phase reachable 'BridgeKeychain*:BridgeAIKeyring*:BridgeSurveyKeyring*' 6
 

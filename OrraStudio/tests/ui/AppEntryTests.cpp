@@ -25,15 +25,17 @@ struct ArgumentCase {
     QStringList arguments; // after the program name
     bool legacyNative;
     std::optional<QString> openPath; // relative: against the working directory
+    std::optional<QString> action = std::nullopt;
 };
 
 class LaunchArgumentTest : public ::testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(LaunchArgumentTest, ReadsTheNativeSwitchAndTheFirstPath) {
+TEST_P(LaunchArgumentTest, ReadsTheNativeSwitchTheActionAndTheFirstPath) {
     const auto& param = GetParam();
     const QString cwd = QStringLiteral("/home/researcher/studies");
     const auto parsed = OrraLaunchArguments::parse(QStringList{QStringLiteral("/usr/bin/orra-studio")} + param.arguments, cwd);
     EXPECT_EQ(parsed.legacyNative, param.legacyNative);
+    EXPECT_EQ(parsed.action, param.action);
     ASSERT_EQ(parsed.openPath.has_value(), param.openPath.has_value());
     if (param.openPath) {
         const QString expected = param.openPath->startsWith(QLatin1Char('/')) ? *param.openPath : cwd + "/" + *param.openPath;
@@ -55,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "/home/researcher/wave 2/answers.xlsx"},
         ArgumentCase{"fileAddress", {"file:///data/wave%202/a.csv"}, false, "/data/wave 2/a.csv"},
         ArgumentCase{"afterSeparator", {"--", "-dash.csv", "-OrraStudioLegacyNative"}, false, "-dash.csv"},
-        ArgumentCase{"remoteAddressIgnored", {"file://server/share/a.csv", "/data/b.csv"}, false, "/data/b.csv"}),
+        ArgumentCase{"remoteAddressIgnored", {"file://server/share/a.csv", "/data/b.csv"}, false, "/data/b.csv"},
+        ArgumentCase{"actionNameIsNoPath", {"--action", "x.vorra", "/data/a.vorra"}, false, "/data/a.vorra", "x.vorra"},
+        ArgumentCase{"actionWithoutName", {"/data/a.vorra", "--action"}, false, "/data/a.vorra", ""},
+        ArgumentCase{"actionAfterSeparatorIsAPath", {"--", "--action", "new-project"}, false, "--action"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class AppEntryTest : public AppTest {};

@@ -8,7 +8,6 @@
 #include "OrraStudio/app/web/OrraFeedbackTab.hpp"
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
 #include "OrraStudio/tests/StubHTTPServer.hpp"
-#include "OrraStudio/tests/ui/AppWindowTestSupport.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 
 #include <QAction>
@@ -26,23 +25,9 @@ using namespace orra;
 using namespace orra::webtest;
 using nlohmann::json;
 
-class WebShellScreens : public apptest::AppTest {
+class WebShellScreens : public WebAppTest {
 protected:
-    void SetUp() override {
-        ::setenv("VANTREL_V4_ROOT", (orra::testing::webTestData() / "webroot").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8().constData(), 1);
-    }
-    void TearDown() override { ::unsetenv("VANTREL_V4_ROOT"); }
-
-    std::unique_ptr<OrraStudioApp> launchWeb(QStringList extra = {}) {
-        EXPECT_TRUE(settings()->writeText(OrraEULAAcceptanceView::acceptedKey, "true"));
-        return launch(QStringList{QStringLiteral("orra-studio")} + extra);
-    }
     static bool hasLabel(QWidget* root, const QString& text) { return uitest::findByText<QLabel>(root, text); }
-    static bool pageShows(OrraStudioApp& app) {
-        auto* view = app.window().webShellView();
-        return view && view->webHostView() && view->webHostView()->url().isValid();
-    }
     static bool menusEnabled(OrraStudioApp& app) {
         return app.window().menus().action(QStringLiteral("Workflow"), QString::fromUtf8(OrraStudioMenus::stages()[0].title))
             ->isEnabled();

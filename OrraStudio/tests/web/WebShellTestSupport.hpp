@@ -5,8 +5,10 @@
 // script in the page and wait for its answers.
 
 #include "OrraStudio/app/web/OrraV4WebHostView.hpp"
+#include "OrraStudio/app/web/OrraV6ShellView.hpp"
 #include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
+#include "OrraStudio/tests/ui/AppWindowTestSupport.hpp"
 #include "testing/TestData.hpp"
 #include "testing/WebPageScript.hpp"
 
@@ -28,35 +30,8 @@ namespace orra::webtest {
 // Runs script in the top document and returns its value (invalid after 10 s).
 inline QVariant run(QWebEngineView& view, const QString& script) { return orra::testing::runInPage(view, script); }
 
-// Polls until the page expression is neither null nor undefined; its JSON.
-inline nlohmann::json waitForValue(QWebEngineView& view, const QString& expression, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    const QString probe = QStringLiteral("(function(){var v=(") + expression +
-                          QStringLiteral(");return v===undefined||v===null?'':JSON.stringify(v);})()");
-    while (timer.elapsed() < milliseconds) {
-        const QString text = run(view, probe).toString();
-        if (!text.isEmpty()) return nlohmann::json::parse(text.toStdString());
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return nlohmann::json(nlohmann::json::value_t::discarded);
-}
-
-// Waits up to the time for a condition, processing events.
-template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using orra::testing::waitForValue;
+using orra::testing::waitUntil;
 
 // The page's invoke of a command; { ok, value } or { ok: false, message }.
 inline nlohmann::json invoke(QWebEngineView& view, const std::string& command, const nlohmann::json& args) {
@@ -109,6 +84,27 @@ protected:
     }
 
     std::unique_ptr<OrraV4WebHostView> view;
+};
+
+// The whole application on the browser-hosted workspace: the test page as
+// its web root, the agreement accepted.
+class WebAppTest : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        ::setenv("VANTREL_V4_ROOT", (orra::testing::webTestData() / "webroot").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8().constData(), 1);
+    }
+    void TearDown() override { ::unsetenv("VANTREL_V4_ROOT"); }
+
+    std::unique_ptr<OrraStudioApp> launchWeb(QStringList extra = {}) {
+        EXPECT_TRUE(settings()->writeText(OrraEULAAcceptanceView::acceptedKey, "true"));
+        return launch(QStringList{QStringLiteral("orra-studio")} + extra);
+    }
+    // The window shows the workspace's page.
+    static bool pageShows(OrraStudioApp& app) {
+        auto* view = app.window().webShellView();
+        return view && view->webHostView() && view->webHostView()->url().isValid();
+    }
 };
 
 // A second, plain php server on another port: a foreign origin.

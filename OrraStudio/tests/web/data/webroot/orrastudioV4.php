@@ -5,6 +5,10 @@
 // page asks the bridge from an inline head script.
 $step = $_GET['step'] ?? '';
 $foreign = $_GET['foreign'] ?? '';
+// A test that follows an application it did not start reads which pages
+// were served, and by which server, from this log.
+$log = getenv('ORRA_TEST_PAGE_LOG');
+if ($log) file_put_contents($log, $step . ' ' . getmypid() . "\n", FILE_APPEND | LOCK_EX);
 header('Content-Type: text/html; charset=utf-8');
 ?><!doctype html>
 <html><head><meta charset="utf-8"><title><?= htmlspecialchars($step) ?></title>

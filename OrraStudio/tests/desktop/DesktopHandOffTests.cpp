@@ -1,0 +1,162 @@
+// One running instance: files from the desktop and a second orra-studio
+// become the pending path (and reach a running page once), a call queued by
+// D-Bus activation starts the program, an owner that never answers is given
+// up, and without a session bus the program runs alone.
+
+#include "DesktopTestSupport.hpp"
+
+#include "OrraStudio/state/QSettingsStore.hpp"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <csignal>
+
+namespace desktop_hand_off_tests {
+
+using namespace orra;
+using namespace orra::desktoptest;
+using nlohmann::json;
+
+class DesktopHandOff : public DesktopTest {
+protected:
+    QString cwd() {
+        const QString path = folder.filePath(QStringLiteral("here"));
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
+TEST_F(DesktopHandOff, FilesFromTheDesktopAndASecondProcessBecomeThePendingPathAndReachThePage) {
+    auto app = launchServedWeb();
+    listen(*app, "orra-open-project-path");
+    json expected = json::array();
+    const auto expectOpened = [&](const QString& absolute) {
+        EXPECT_EQ(app->pendingOpenPath(), std::filesystem::path(absolute.toStdString()));
+        expected.push_back(absolute.toStdString());
+        EXPECT_EQ(events(*app), expected);
+    };
+
+    Ran ran = gapplication({QStringLiteral("launch"), applicationID(), QString::fromUtf8("a b é.vorrafield"),
+                            QStringLiteral("x.vorra")},
+                           cwd());
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    expectOpened(cwd() + QString::fromUtf8("/a b é.vorrafield"));
+
+    // Relative to the second process's directory; line feed and quotes kept.
+    const QString odd = QStringLiteral("sub/it's \"quoted\"\nsecond line.vorra");
+    ran = studio({odd, QStringLiteral("other.vorra")}, cwd());
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    EXPECT_FALSE(showedAWindow(ran));
+    expectOpened(cwd() + QStringLiteral("/") + odd);
+
+    // Addresses that are not files are passed over; of 10,000 files the first counts.
+    QStringList many{QStringLiteral("launch"), applicationID(), QStringLiteral("https://example.org/remote.vorra")};
+    for (int index = 0; index < 10000; ++index) many << QStringLiteral("f%1.vorra").arg(index);
+    ran = gapplication(many, cwd());
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    expectOpened(cwd() + QStringLiteral("/f0.vorra"));
+
+    // Nothing to open: nothing changes.
+    for (const char* uris : {"@as []", "['https://example.org/a.vorra', 'mailto:someone@example.org']"}) {
+        ran = runProgram(QStringLiteral("gdbus"),
+                         {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), applicationID(),
+                          QStringLiteral("--object-path"), QString::fromUtf8(OrraDesktopService::objectPath),
+                          QStringLiteral("--method"), QStringLiteral("org.freedesktop.Application.Open"),
+                          QString::fromUtf8(uris), QStringLiteral("{}")});
+        EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    }
+    EXPECT_EQ(app->pendingOpenPath(), std::filesystem::path((cwd() + QStringLiteral("/f0.vorra")).toStdString()));
+    EXPECT_EQ(events(*app), expected);
+}
+
+TEST_F(DesktopHandOff, FilesHandedOverBeforeThePageRunsWaitForIt) {
+    auto app = launchWeb();
+    serve(app.get());
+    const Ran ran = studio({QStringLiteral("early.vorra")}, cwd());
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    const std::string path = (cwd() + QStringLiteral("/early.vorra")).toStdString();
+    EXPECT_EQ(app->pendingOpenPath(), std::filesystem::path(path));
+    app->window().show();
+    ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
+    EXPECT_EQ(waitForValue(page(*app), QStringLiteral("window.headAnswer")), (json{{"ok", true}, {"value", path}}));
+}
+
+TEST_F(DesktopHandOff, AnOwnerThatNeverAnswersIsGivenUpWithoutAWindow) {
+    // The name is held, but this process serves no events while it waits.
+    serve(nullptr);
+    QProcess second;
+    second.setWorkingDirectory(cwd());
+    second.start(studioProgram(), {QStringLiteral("waiting.vorra")});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    const QString err = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("did not take over"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("window on screen")));
+}
+
+TEST_F(DesktopHandOff, WithoutASessionBusTheProgramRunsAloneAndSaysSo) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus")));
+    QProcess alone;
+    alone.setProcessEnvironment(environment);
+    alone.start(studioProgram(), {QStringLiteral("-OrraStudioLegacyNative")});
+    QString err;
+    EXPECT_TRUE(waitUntil([&] {
+        err += QString::fromUtf8(alone.readAllStandardError());
+        return err.contains(QStringLiteral("window on screen")) || alone.state() == QProcess::NotRunning;
+    }, 60000));
+    EXPECT_TRUE(err.contains(QStringLiteral("no D-Bus session bus: running alone"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("window on screen"))) << err.toStdString();
+    alone.kill();
+    alone.waitForFinished();
+}
+
+// The program the session's bus starts is followed through the test page's
+// log of served pages: "<step> <server pid>" per line.
+class DesktopColdStart : public DesktopTest {
+protected:
+    static QStringList pagesServed() {
+        QFile log(qEnvironmentVariable("ORRA_TEST_PAGE_LOG"));
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static bool served(const QString& step) {
+        return pagesServed().indexOf(QRegularExpression(QStringLiteral("^") + step + QStringLiteral(" \\d+$"))) >= 0;
+    }
+};
+
+TEST_F(DesktopColdStart, AnActionStartsTheProgramAndOnlyALaterOneLoadsTheStage) {
+    ASSERT_FALSE(qEnvironmentVariable("ORRA_TEST_PAGE_LOG").isEmpty());
+    QFile::remove(qEnvironmentVariable("ORRA_TEST_PAGE_LOG"));
+    // The started program reads the user's own settings: the agreement is accepted.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Vantrel/Orra Studio.conf");
+    ASSERT_TRUE(QSettingsStore(config).writeText(OrraEULAAcceptanceView::acceptedKey, "true"));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_FALSE(bus->isServiceRegistered(applicationID()).value());
+
+    Ran ran = gapplication({QStringLiteral("action"), applicationID(), QStringLiteral("open-joint-displays")});
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    ASSERT_TRUE(bus->isServiceRegistered(applicationID()).value());
+    const uint pid = bus->servicePid(applicationID()).value();
+    // The window shows the workspace; the action came before it ran.
+    EXPECT_TRUE(waitUntil([] { return served(QStringLiteral("start")); }, 60000)) << pagesServed().join(' ').toStdString();
+    waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(served(QStringLiteral("joint")));
+
+    ran = gapplication({QStringLiteral("action"), applicationID(), QStringLiteral("open-joint-displays")});
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return served(QStringLiteral("joint")); }, 30000));
+
+    // Ends the program and its page server.
+    ASSERT_GT(pid, 0u);
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    for (const QString& line : pagesServed())
+        if (const int server = line.section(' ', 1).toInt(); server > 0) ::kill(static_cast<pid_t>(server), SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return !bus->isServiceRegistered(applicationID()).value(); }, 30000));
+}
+
+} // namespace desktop_hand_off_tests
