@@ -220,9 +220,9 @@ std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& valu
     return accumulator.summary();
 }
 
-ColumnScan scanColumn(const std::vector<Row>& rows, std::size_t columnIndex) {
+ColumnScan scanColumn(const Table& rows, std::size_t columnIndex) {
     ColumnScanner scanner;
-    for (const Row& row : rows) scanner.add(columnIndex < row.size() ? row[columnIndex].view() : std::string_view());
+    for (RowView row : rows) scanner.add(columnIndex < row.size() ? row[columnIndex].view() : std::string_view());
     return std::move(scanner).finish();
 }
 
@@ -232,7 +232,7 @@ ColumnScan scanCells(const std::vector<std::string>& cells) {
     return std::move(scanner).finish();
 }
 
-std::vector<ColumnScan> scanColumns(const std::vector<Row>& rows, std::size_t columnCount) {
+std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) {
     // Rows are stored one after another, so the table is read row by row: each
     // unit of work takes a contiguous group of columns and passes over the rows
     // once, feeding one scanner per column. (Reading column by column would
@@ -242,7 +242,7 @@ std::vector<ColumnScan> scanColumns(const std::vector<Row>& rows, std::size_t co
     ThreadPool::parallelFor(groups, [&](std::size_t group) {
         const std::size_t begin = columnCount * group / groups, end = columnCount * (group + 1) / groups;
         std::vector<ColumnScanner> scanners(end - begin);
-        for (const Row& row : rows) {
+        for (RowView row : rows) {
             const std::size_t present = std::min(row.size(), end);
             std::size_t column = begin;
             for (; column < present; ++column) scanners[column - begin].add(row[column].view());
