@@ -2,6 +2,7 @@
 
 #include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
 
+#include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
 #include <QLabel>
@@ -14,16 +15,12 @@ namespace orra {
 
 namespace {
 
+// Text in the kit's styles, so the secondary lines follow the appearance.
 QLabel* label(const QString& text, int pixelSize, bool bold, bool secondary) {
-    auto* made = new QLabel(text);
-    QFont font = made->font();
+    QFont font;
     font.setPixelSize(pixelSize);
     font.setBold(bold);
-    made->setFont(font);
-    made->setWordWrap(true);
-    made->setTextFormat(Qt::PlainText);
-    if (secondary) made->setForegroundRole(QPalette::PlaceholderText);
-    return made;
+    return new KitLabel(text, font, secondary ? TextStyle::secondary : TextStyle::primary);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ using namespace orra;
 using namespace orra::webtest;
 using nlohmann::json;
 
-const std::string kAwkward = "it's a \\ path\nwith\r\nbreaks\xE2\x80\xA8and \"quotes\" </script>";
+const std::string kAwkward = "it's a \\ path\nwith\r\nbreaks\xE2\x80\xA8" "and \"quotes\" </script>";
 
 class WebBridge : public WebShellTest {};
 
