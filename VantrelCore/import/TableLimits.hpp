@@ -14,9 +14,7 @@ inline constexpr std::int64_t kMaximumCellCount = 100'000'000;
 // for each column its variable, scan and column summary; and for each row
 // whose field count differs from the header, that row's readiness issue.
 inline constexpr std::int64_t kCellBytes = 16;
-// A row: its range in the table's one list of cells (8 bytes), its
-// normalisation report (40) and its row summary (64).
-inline constexpr std::int64_t kRowBytes = 112;
+inline constexpr std::int64_t kRowBytes = 160;
 inline constexpr std::int64_t kColumnBytes = 2048;
 inline constexpr std::int64_t kMismatchedRowBytes = 256;
 // A table may cost what the cell limit allows at 16 bytes a cell.
