@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -56,7 +57,8 @@ public:
     void push_back(Row&& row) { append(row.begin(), row.end(), true); }
     void push_back(const Row& row) { append(row.begin(), row.end(), false); }
     void appendRow(RowView row) { append(row.begin(), row.end(), false); }
-    void emplace_back(Row row) { push_back(std::move(row)); }
+    // A row made from the arguments, as Row's constructors take them.
+    template <typename... Args> void emplace_back(Args&&... args) { push_back(Row(std::forward<Args>(args)...)); }
     void clear() noexcept;
     void assign(std::size_t rows, RowView row);
     // Gives one row other cells, also another number of them (a grid edit).
