@@ -29,12 +29,17 @@ namespace {
 
 QVariant run(QWebEngineView& view, const QString& script) { return orra::testing::runInPage(view, script); }
 
-// Milliseconds the page's async expression took, measured in the page.
+// Milliseconds the page's async expression took, measured in the page; a
+// failure ends the run with its text.
 double pageTiming(QWebEngineView& view, const QString& body) {
-    run(view, QStringLiteral("window.__ms = null; (async function () { var t = performance.now(); ") + body +
-                  QStringLiteral("; window.__ms = performance.now() - t; })();"));
+    run(view, QStringLiteral("window.__ms = null; (async function () { var t = performance.now(); try { ") + body +
+                  QStringLiteral("; window.__ms = performance.now() - t; } catch (e) { window.__ms = String(e); } })();"));
     for (;;) {
         const QVariant value = run(view, QStringLiteral("window.__ms"));
+        if (value.typeId() == QMetaType::QString) {
+            std::fprintf(stderr, "the page's work failed: %s\n", qPrintable(value.toString()));
+            std::exit(1);
+        }
         if (!value.isNull() && value.isValid()) return value.toDouble();
         QEventLoop loop;
         QTimer::singleShot(2, &loop, &QEventLoop::quit);

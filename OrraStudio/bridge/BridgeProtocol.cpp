@@ -40,6 +40,16 @@ constexpr std::string_view kScriptBody = R"JS(
     if (typeof qt === 'undefined' || !qt.webChannelTransport) { setTimeout(connect, 5); return; }
     new QWebChannel(qt.webChannelTransport, function (channel) {
       host = channel.objects[HANDLER];
+      // Answers come over the channel, where a large value costs a JSON
+      // parse rather than the compilation of a script that holds it.
+      host.answer.connect(function (text) {
+        var m;
+        try { m = JSON.parse(text); } catch (e) { return; }
+        if (!m || typeof m.id !== 'string') return;
+        if (!m.ok) { window.__orraDesktopBridgeReject(m.id, m.message); return; }
+        try { window.__orraDesktopBridgeResolve(m.id, m.value); }
+        catch (e) { window.__orraDesktopBridgeReject(m.id, String((e && e.message) || e || 'Desktop bridge failed')); }
+      });
       var waiting = queue; queue = [];
       for (var i = 0; i < waiting.length; i++) send(waiting[i]);
     });
@@ -102,12 +112,6 @@ std::string replaced(std::string text, std::string_view name, const std::string&
     return text;
 }
 
-// Runs call inside a guard: true when it returned, else the thrown text.
-std::string guarded(const std::string& call) {
-    return "(function () { try { " + call +
-           " return true; } catch (e) { return String((e && e.message) || e || 'Desktop bridge failed'); } })();";
-}
-
 } // namespace
 
 std::string bridgeScript(std::string_view origin, std::string_view token, std::string_view channelLibrary) {
@@ -118,12 +122,10 @@ std::string bridgeScript(std::string_view origin, std::string_view token, std::s
     return "(function () {\n" + std::string(channelLibrary) + "\n" + body + "})();\n";
 }
 
-std::string resolveScript(const std::string& id, const json& value) {
-    return guarded("window.__orraDesktopBridgeResolve(" + jsLiteral(id) + ", " + jsLiteral(value) + ");");
-}
-
-std::string rejectScript(const std::string& id, const std::string& message) {
-    return guarded("window.__orraDesktopBridgeReject(" + jsLiteral(id) + ", " + jsLiteral(message) + ");");
+std::string answerMessage(const std::string& id, bool ok, const json& value, const std::string& message) {
+    json answer = ok ? json{{"id", id}, {"ok", true}, {"value", value.is_discarded() ? json() : value}}
+                     : json{{"id", id}, {"ok", false}, {"message", message}};
+    return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string emitScript(std::string_view event, const std::string& payload) {

@@ -1,10 +1,10 @@
 #pragma once
 
 // The bridge between the workspace page and the application: the script the
-// page gets, the request it posts, and the scripts that answer it. Every id,
-// value, message and event payload goes into a script as a JSON literal, so
-// any text (quotes, backslashes, line breaks, U+2028) reaches the page as it
-// was and no crafted id can run script.
+// page gets, the request it posts, the answer it is sent and the events it
+// hears. Answers travel as JSON text over the web channel; event payloads go
+// into a script as JSON literals, so any text (quotes, backslashes, line
+// breaks, U+2028) reaches the page as it was and nothing crafted can run.
 
 #include <nlohmann/json.hpp>
 
@@ -28,10 +28,11 @@ std::string jsLiteral(const nlohmann::json& value);
 // the web channel's client script, run inside the bridge's own scope.
 std::string bridgeScript(std::string_view origin, std::string_view token, std::string_view channelLibrary);
 
-// The answer scripts. Each evaluates to true when the page took the answer,
-// or to the text of what the page's function threw.
-std::string resolveScript(const std::string& id, const nlohmann::json& value);
-std::string rejectScript(const std::string& id, const std::string& message);
+// The answer to request id, as the page's bridge reads it from the channel:
+// {"id", "ok": true, "value"} or {"id", "ok": false, "message"} (invalid
+// UTF-8 replaced). Where the page's resolve throws, the request is rejected
+// with what it threw.
+std::string answerMessage(const std::string& id, bool ok, const nlohmann::json& value, const std::string& message);
 // Calls the page's listeners of the event with the payload.
 std::string emitScript(std::string_view event, const std::string& payload);
 

@@ -107,6 +107,10 @@ public:
     explicit OrraBridgeTransport(OrraV4WebHostView& view) : QObject(&view), view_(view) {}
     Q_INVOKABLE void postMessage(const QString& message) { view_.receive(message); }
 
+signals:
+    // An answer for the page (BridgeProtocol::answerMessage).
+    void answer(const QString& message);
+
 private:
     OrraV4WebHostView& view_;
 };
@@ -139,7 +143,7 @@ OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& 
     auto* channel = new QWebChannel(page);
     channel->registerObject(QString::fromUtf8(BridgeProtocol::handlerName.data(),
                                               static_cast<qsizetype>(BridgeProtocol::handlerName.size())),
-                            new OrraBridgeTransport(*this));
+                            transport_ = new OrraBridgeTransport(*this));
     page->setWebChannel(channel, QWebEngineScript::MainWorld);
 
     loadTimer_.setSingleShot(true);
@@ -206,14 +210,7 @@ void OrraV4WebHostView::receive(const QString& message) {
 }
 
 void OrraV4WebHostView::answer(const std::string& id, bool ok, const nlohmann::json& value, const std::string& message) {
-    const std::string script = ok ? BridgeProtocol::resolveScript(id, value) : BridgeProtocol::rejectScript(id, message);
-    QPointer<OrraV4WebHostView> self(this);
-    page()->runJavaScript(QString::fromStdString(script), QWebEngineScript::MainWorld,
-                          [self, id, ok](const QVariant& result) {
-                              // A resolve the page's function threw on is sent again as a reject.
-                              if (!self || !ok || result.typeId() != QMetaType::QString) return;
-                              self->answer(id, false, nullptr, result.toString().toStdString());
-                          });
+    emit transport_->answer(QString::fromStdString(BridgeProtocol::answerMessage(id, ok, value, message)));
 }
 
 void OrraV4WebHostView::printPage(std::function<void(bool)> done) {

@@ -26,6 +26,7 @@ class QWebEngineProfile;
 namespace orra {
 
 class FileDialogs;
+class OrraBridgeTransport;
 class OrraV6ShellCoordinator;
 
 class OrraV4WebHostView : public QWebEngineView, public BridgeWebView {
@@ -61,14 +62,18 @@ public:
     static bool isOpenableAddress(const QUrl& url);
     void openExternally(const QUrl& url);
 
+    // Sends the page the answer to its request id: the value, or a failure
+    // with the message.
+    void answer(const std::string& id, bool ok, const nlohmann::json& value, const std::string& message);
+
 private:
     void receive(const QString& message);
-    void answer(const std::string& id, bool ok, const nlohmann::json& value, const std::string& message);
 
     OrraV6ShellCoordinator& shell_;
     Platform platform_;
     QByteArray token_;
     QTimer loadTimer_;
+    OrraBridgeTransport* transport_ = nullptr;
     friend class OrraBridgeTransport;
     friend class OrraWebPage;
 };

@@ -53,14 +53,14 @@ TEST(BridgeLiterals, TextsBreakingAQuotedLiteralSurviveAsJSON) {
     for (const char* raw : {"\n", "\r", "\xE2\x80\xA8"}) EXPECT_EQ(literal.find(raw), std::string::npos) << literal;
     EXPECT_EQ(json::parse(literal), hostile);
 
-    // The id is a literal too: a crafted one cannot close the call.
+    // Answers are JSON text the page parses: any id and value come back as sent.
     const std::string crafted = "x'); alert(1); ('";
-    const std::string script = BridgeProtocol::resolveScript(crafted, json{{"ok", true}, {"n", 3.5}});
-    EXPECT_NE(script.find("window.__orraDesktopBridgeResolve(\"x'); alert(1); ('\", {\"n\":3.5,\"ok\":true});"),
-              std::string::npos)
-        << script;
-    EXPECT_NE(BridgeProtocol::rejectScript("1", "").find("window.__orraDesktopBridgeReject(\"1\", \"\");"),
-              std::string::npos);
+    EXPECT_EQ(json::parse(BridgeProtocol::answerMessage(crafted, true, json{{"ok", true}, {"n", 3.5}}, "ignored")),
+              (json{{"id", crafted}, {"ok", true}, {"value", {{"ok", true}, {"n", 3.5}}}}));
+    EXPECT_EQ(json::parse(BridgeProtocol::answerMessage("1", false, 7, "a\xFF")),
+              (json{{"id", "1"}, {"ok", false}, {"message", "a\xEF\xBF\xBD"}}));
+    EXPECT_EQ(json::parse(BridgeProtocol::answerMessage("2", true, json(json::value_t::discarded), "")),
+              (json{{"id", "2"}, {"ok", true}, {"value", nullptr}}));
     EXPECT_EQ(BridgeProtocol::emitScript("orra-open-project-path", "a\\b'c\nd"),
               "window.__orraDesktopEmit && window.__orraDesktopEmit(\"orra-open-project-path\", \"a\\\\b'c\\nd\");");
     // Bytes that are not UTF-8 are replaced rather than failing the answer.

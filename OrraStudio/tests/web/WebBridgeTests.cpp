@@ -24,7 +24,7 @@ class WebBridge : public WebShellTest {};
 
 TEST_F(WebBridge, AnswerValuesArriveUnchanged) {
     OrraV4WebHostView& page = open();
-    // The resolve script itself, on a request the page has pending.
+    // The answer itself, on a request the page has pending.
     const json values = json::array({true, 3.5, json{{"a", json::array({1, nullptr, "x"})}, {"b", false}}, nullptr,
                                      kAwkward, "", 0});
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -32,14 +32,22 @@ TEST_F(WebBridge, AnswerValuesArriveUnchanged) {
         run(page, QStringLiteral("window.__orraDesktopBridgePending[%1] = { resolve: function (v) { window.__got = "
                                  "{ v: v }; }, reject: function () {} }; window.__got = null;")
                       .arg(QString::fromStdString(json(id.toStdString()).dump())));
-        page.evaluate(BridgeProtocol::resolveScript(id.toStdString(), values[i]));
+        page.answer(id.toStdString(), true, values[i], "");
         EXPECT_EQ(waitForValue(page, QStringLiteral("window.__got")), (json{{"v", values[i]}})) << i;
     }
     // An empty reject message gives the bridge's own text.
     run(page, QStringLiteral("window.__orraDesktopBridgePending['r'] = { resolve: function () {}, reject: function (e) "
                              "{ window.__rejected = e.message; } };"));
-    page.evaluate(BridgeProtocol::rejectScript("r", ""));
+    page.answer("r", false, nullptr, "");
     EXPECT_EQ(waitForValue(page, QStringLiteral("window.__rejected")), "Desktop bridge failed");
+    // A resolve that throws rejects the request with what it threw.
+    run(page, QStringLiteral("window.__kept = window.__orraDesktopBridgeResolve;"
+                             "window.__orraDesktopBridgeResolve = function () { throw new Error('page broke'); };"
+                             "window.__orraDesktopBridgePending['t'] = { resolve: function () {}, reject: function (e) "
+                             "{ window.__thrown = e.message; } };"));
+    page.answer("t", true, 1, "");
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__thrown")), "page broke");
+    run(page, QStringLiteral("window.__orraDesktopBridgeResolve = window.__kept;"));
 
     // Through the router: a string with every awkward character, a CRLF file.
     coordinator->bridge().pendingOpenPath = kAwkward;
@@ -166,6 +174,19 @@ TEST_F(WebBridge, FloodsAndLargeArgumentsAreAllAnswered) {
         Promise.all(calls).then(function (v) { window.__flood = v.length; }, function (e) { window.__flood = e.message; });)JS"));
     EXPECT_EQ(waitForValue(page, QStringLiteral("window.__flood"), 30000), 501);
     EXPECT_TRUE(coordinator->bridge().isDirty);
+}
+
+TEST_F(WebBridge, LargeAnswersArriveWhole) {
+    OrraV4WebHostView& page = open();
+    const auto file = std::filesystem::path(folder.path().toStdString()) / "large.csv";
+    std::string text;
+    for (int row = 0; text.size() < 8'000'000; ++row) text += std::to_string(row) + ",\"é\u2028\",x\r\n";
+    vantrel::Files::writeAtomically(file, text);
+    run(page, QStringLiteral("window.__large = null; window.__TAURI__.core.invoke('read_text_file', { path: %1 })"
+                             ".then(function (v) { window.__large = [v.length, v.slice(-20)]; }, function (e) { window.__large = e.message; });")
+                  .arg(QString::fromStdString(json(file.string()).dump())));
+    const json expected = {QString::fromStdString(text).size(), QString::fromStdString(text).right(20).toStdString()};
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__large"), 30000), expected);
 }
 
 TEST_F(WebBridge, PrintingAndPDFExportGiveThePage) {
