@@ -14,7 +14,7 @@ static void BM_ImportSurveyCSV(benchmark::State& state) {
     }
     for (auto _ : state) {
         vantrel::ImportedDataset dataset = vantrel::CSVImporter::importCSV(path);
-        benchmark::DoNotOptimize(dataset.rows.data());
+        benchmark::DoNotOptimize(dataset.rows.size());
     }
 }
 BENCHMARK(BM_ImportSurveyCSV)->Unit(benchmark::kMillisecond)->Iterations(5);

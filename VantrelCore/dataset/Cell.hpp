@@ -13,13 +13,27 @@ namespace vantrel {
 // longer ones on the heap. Large surveys hold tens of millions of cells, most of
 // them short (codes, numbers, dates), so this halves a table's memory against
 // std::string. Reads as a std::string_view; compares with any text.
+//
+// A cell may also borrow its text from a buffer that a Table keeps alive (the
+// parsed file itself), so long texts cost no allocation of their own. Only a
+// Table holds borrowed cells: copying one out of it makes an owned cell. A
+// borrowed cell is moved only within its table's list (never moved out).
 class Cell {
 public:
     Cell() noexcept { setInline(0); }
+    // Short texts inline, longer ones pointing into `text`, which must outlive the cell.
+    static Cell borrowing(std::string_view text) noexcept { return Cell(text, Borrow{}); }
+    // A copy that keeps borrowing from the same buffer; for a Table copying its own cells.
+    static Cell sharingBuffer(const Cell& other) {
+        return other.isBorrowed() ? Cell(other.view(), Borrow{}) : Cell(other);
+    }
+    bool isBorrowed() const noexcept { return static_cast<unsigned char>(bytes_[15]) == kBorrowedFlag; }
+
     Cell(std::string_view text) { assign(text); }          // NOLINT: implicit by design
     Cell(const std::string& text) { assign(text); }        // NOLINT
     Cell(const char* text) { assign(std::string_view(text)); } // NOLINT
     Cell(const Cell& other) { assign(other.view()); }
+    // Moving relocates the handle (a table's cells move when its list grows).
     Cell(Cell&& other) noexcept {
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
         other.setInline(0);
@@ -47,7 +61,7 @@ public:
     ~Cell() { release(); }
 
     std::string_view view() const noexcept {
-        if (isHeap()) return {heapPointer(), heapSize()};
+        if (isHeap() || isBorrowed()) return {heapPointer(), heapSize()};
         return {bytes_, static_cast<std::size_t>(bytes_[15])};
     }
     operator std::string_view() const noexcept { return view(); } // NOLINT
@@ -72,7 +86,18 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const Cell& cell) { return out << cell.view(); }
 
 private:
+    struct Borrow {};
+    Cell(std::string_view text, Borrow) noexcept {
+        if (text.size() <= kInlineCapacity) {
+            std::memcpy(bytes_, text.data(), text.size());
+            setInline(text.size());
+        } else {
+            setPointer(text.data(), text.size(), kBorrowedFlag);
+        }
+    }
+
     static constexpr unsigned char kHeapFlag = 0x80;
+    static constexpr unsigned char kBorrowedFlag = 0x81;
     static constexpr std::size_t kInlineCapacity = 15;
 
     bool isHeap() const noexcept { return static_cast<unsigned char>(bytes_[15]) == kHeapFlag; }
@@ -95,10 +120,13 @@ private:
         }
         char* p = new char[text.size()];
         std::memcpy(p, text.data(), text.size());
+        setPointer(p, text.size(), kHeapFlag);
+    }
+    void setPointer(const char* p, std::size_t size, unsigned char flag) noexcept {
         std::memcpy(bytes_, &p, sizeof p);
-        std::uint64_t size = text.size();
-        std::memcpy(bytes_ + 8, &size, 7);
-        bytes_[15] = static_cast<char>(kHeapFlag);
+        std::uint64_t size64 = size;
+        std::memcpy(bytes_ + 8, &size64, 7);
+        bytes_[15] = static_cast<char>(flag);
     }
     void release() noexcept {
         if (isHeap()) delete[] heapPointer();

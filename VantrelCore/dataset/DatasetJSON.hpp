@@ -38,7 +38,7 @@ std::string encode(const ImportedDataset& dataset);
 struct DatasetParts {
     const std::string& name;
     const std::vector<std::string>& headers;
-    const std::vector<Row>& rows;
+    const Table& rows;
     const std::vector<DataVariable>& variables;
     const ImportReadinessMetadata& importMetadata;
 };

@@ -19,7 +19,7 @@ void writeStrings(JSONWriter& w, const std::vector<std::string>& texts) {
     w.endArray();
 }
 
-void writeRow(JSONWriter& w, const Row& row) {
+void writeRow(JSONWriter& w, RowView row) {
     w.beginArray();
     for (const auto& cell : row) w.value(cell.view());
     w.endArray();

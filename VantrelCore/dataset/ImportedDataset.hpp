@@ -3,6 +3,7 @@
 #include "VantrelCore/dataset/Cell.hpp"
 #include "VantrelCore/dataset/DataVariable.hpp"
 #include "VantrelCore/dataset/ImportReadiness.hpp"
+#include "VantrelCore/dataset/Table.hpp"
 
 #include <optional>
 #include <string>
@@ -11,15 +12,12 @@
 
 namespace vantrel {
 
-// One table row; cells are compact texts (see Cell).
-using Row = std::vector<Cell>;
-
 // The imported table: text cells, one variable per column, and the import
 // diagnostics. Cells stay text; numeric views are computed on request.
 struct ImportedDataset {
     std::string name;
     std::vector<std::string> headers;
-    std::vector<Row> rows; // a row may be shorter or longer than headers
+    Table rows; // a row may be shorter or longer than headers
     std::vector<DataVariable> variables;
     ImportReadinessMetadata importMetadata;
 

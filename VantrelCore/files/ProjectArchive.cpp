@@ -87,7 +87,7 @@ void writeState(JSONWriter& w, const ProjectVariableState& s) {
 // A rough size of the output, so the buffer grows once.
 std::size_t estimatedSize(const ProjectArchive& a) {
     std::size_t size = 4096 + 400 * a.variableStates.size();
-    for (const Row& row : a.rows) {
+    for (RowView row : a.rows) {
         size += 16;
         for (const Cell& cell : row) size += cell.size() + 12;
     }
@@ -112,7 +112,7 @@ std::string ProjectArchive::encode(const ProjectArchive& a) {
     w.value(ISODate::text(a.modifiedAt));
     w.key("rows");
     w.beginArray();
-    for (const Row& row : a.rows) {
+    for (RowView row : a.rows) {
         w.beginArray();
         for (const Cell& cell : row) w.value(cell.view());
         w.endArray();

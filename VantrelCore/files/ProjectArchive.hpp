@@ -47,7 +47,7 @@ struct ProjectArchive {
     std::string engineVersion;
     std::string datasetName;
     std::vector<std::string> headers;
-    std::vector<Row> rows;
+    Table rows;
     std::vector<ProjectVariableState> variableStates;
     std::vector<std::string> transformationLog;
     std::map<std::string, std::string> settings; // compared as a map

@@ -4,11 +4,14 @@
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace vantrel {
@@ -133,69 +136,119 @@ std::string cleanHeader(std::string_view raw) {
     return text::trimmed(withoutMarks);
 }
 
-// One pass over the normalised text. Field contents are unquoted in place:
-// a field's bytes are moved down to the write position `w` (never past the
-// read position), so the header's fields end up side by side at the start of
-// the buffer and no field needs a buffer of its own. Each data record is
-// normalised as soon as it ends: dropped when blank or wholly missing, cut to
-// the header count while its fields arrive (extra fields are only counted),
-// and padded at the end, once the table is known to fit the table's limits.
+// Where a splitter puts the rows it keeps.
+enum class Keep {
+    nothing,   // counts only, and leaves the text as it is
+    growing,   // appends to its own lists
+    intoSlots, // writes into lists sized beforehand (a chunk of a parallel parse)
+};
+
+// Destination slots of one chunk of a parallel parse.
+struct Slots {
+    Cell* cells = nullptr;
+    std::size_t* rowStarts = nullptr; // the entry after each kept row
+    ImportRowNormalizationReport* reports = nullptr;
+    std::size_t firstCell = 0;
+    std::size_t cellCount = 0; // the chunk's kept rows times the header count
+};
+
+// One pass over the normalised text, or over a range of it that starts at a
+// record. Field contents are unquoted in place, each within its own bytes (a
+// quoted field's content moves down over its quotes), so every kept cell can
+// borrow its text from the buffer and the table is one list of cells with no
+// allocation per row or per cell. Each data record is normalised as soon as it
+// ends: dropped when blank or wholly missing, cut to the header count while its
+// fields arrive (extra fields are only counted), and padded at its end.
 class Splitter {
 public:
-    // With `keep` false the splitter only counts: it keeps no row.
-    Splitter(std::string& text, bool keep) : t_(text), keep_(keep), storing_(keep) {}
+    // The whole text, header first. `expectedRecords` (an upper bound: the
+    // text's line count) sizes the table up front.
+    Splitter(std::string& text, char delimiter, Keep keep, std::int64_t expectedRecords = 0)
+        : t_(text), delimiter_(delimiter), keep_(keep), storing_(keep != Keep::nothing),
+          expectedRecords_(expectedRecords) {}
+    // The data records in [begin, end), under a header of `headerCount` fields,
+    // numbered after `recordsBefore` earlier data records.
+    Splitter(std::string& text, char delimiter, Keep keep, std::int64_t headerCount, std::size_t begin,
+             std::size_t end, std::int64_t recordsBefore, Slots slots = {})
+        : t_(text), delimiter_(delimiter), begin_(begin), end_(end), haveHeader_(true), headerCount_(headerCount),
+          recordNumber_(1 + recordsBefore), keep_(keep), storing_(keep != Keep::nothing), slots_(slots) {}
 
-    void run();
+    // Stops after the header record when `headerOnly`; headerEnd() then tells where the data begin.
+    void run(bool headerOnly = false);
 
     bool hasHeader() const { return haveHeader_; }
+    std::size_t headerEnd() const { return headerEnd_; }
     std::int64_t headerCount() const { return headerCount_; }
     std::int64_t keptRowCount() const { return keptRows_; }
+    std::int64_t recordCount() const { return recordNumber_ - 1; } // the non-blank records after the header
     bool storedHeader() const { return headerFits(headerCount_); }
-    // The kept rows as a table, before padding; and the cells padding adds.
+    // The kept rows as a table, padded; and the cells padding adds.
     TableShape shape() const { return {keptRows_, headerCount_, storedCells_, mismatchedRows_}; }
     std::int64_t paddedCells() const { return paddedCells_; }
 
     std::vector<std::string> headers() const {
         std::vector<std::string> out;
-        out.reserve(headerEnds_.size());
-        std::size_t begin = 0;
-        for (std::size_t end : headerEnds_) {
-            out.push_back(cleanHeader(std::string_view(t_).substr(begin, end - begin)));
-            begin = end;
-        }
+        out.reserve(headerFields_.size());
+        for (auto [begin, end] : headerFields_) out.push_back(cleanHeader(std::string_view(t_).substr(begin, end - begin)));
         return out;
     }
-    std::vector<Row>& rows() { return rows_; }
+    std::vector<Cell>& cells() { return cells_; }
+    std::vector<std::size_t>& rowStarts() { return rowStarts_; }
     std::vector<ImportRowNormalizationReport>& reports() { return reports_; }
 
 private:
+    // Appends the ordinary bytes [runStart_, end) to the field's content.
     void flushRun(std::size_t end) {
+        if (end == runStart_) return;
+        if (w_ == fieldBegin_ && !inScratch_) { // nothing kept yet: the run is the content so far, where it stands
+            fieldBegin_ = runStart_;
+            w_ = end;
+            return;
+        }
+        if (keep_ == Keep::nothing) {
+            // Counting leaves the text untouched: a field pieced together goes to a scratch copy.
+            if (!inScratch_) scratch_.assign(t_, fieldBegin_, w_ - fieldBegin_);
+            inScratch_ = true;
+            scratch_.append(t_, runStart_, end - runStart_);
+            return;
+        }
         std::size_t length = end - runStart_;
-        if (length != 0 && w_ != runStart_) std::memmove(t_.data() + w_, t_.data() + runStart_, length);
+        if (w_ != runStart_) std::memmove(t_.data() + w_, t_.data() + runStart_, length);
         w_ += length;
+    }
+    bool fieldIsEmpty() const { return w_ == fieldBegin_ && !inScratch_; }
+    void startField(std::size_t at) {
+        fieldBegin_ = w_ = runStart_ = at;
+        inScratch_ = false;
     }
     // A header this wide could never be imported with even one row.
     static bool headerFits(std::int64_t columns) { return tableFits(TableShape::rectangular(1, columns)); }
     void finishField(std::size_t end);
-    void addHeaderField(std::string_view field);
+    void addHeaderField(std::string_view field, std::size_t begin);
     void addDataField(std::string_view field);
-    void finishRecord();
+    // Ends the record at `end` (the byte after its line feed); true when it was the header.
+    bool finishRecord(std::size_t end);
+    void reserveTable();
 
     std::string& t_;
-    std::size_t w_ = 0;          // write position of unquoted content
-    std::size_t runStart_ = 0;   // first byte of the ordinary bytes not yet moved
-    std::size_t fieldStart_ = 0; // where the current field's moved content begins
+    char delimiter_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = std::string::npos;
+    std::size_t fieldBegin_ = 0; // the current field's content is [fieldBegin_, w_), or scratch_
+    std::size_t w_ = 0;
+    std::size_t runStart_ = 0; // first byte of the ordinary bytes not yet added
+    bool inScratch_ = false;
+    std::string scratch_;
 
     // The current record.
     std::int64_t found_ = 0;
     bool firstFieldBlank_ = false;
     bool meaningful_ = false;
-    Row current_;
-    std::size_t lastWidth_ = 0;
 
-    // The header record, its fields being [previous end, end) of the buffer.
+    // The header record's fields, as [begin, end) of the buffer.
     bool haveHeader_ = false;
-    std::vector<std::size_t> headerEnds_;
+    std::size_t headerEnd_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> headerFields_;
     std::int64_t headerCount_ = 0;
 
     std::int64_t recordNumber_ = 1; // of the last kept record; the header is 1
@@ -203,23 +256,28 @@ private:
     std::int64_t storedCells_ = 0; // kept rows padded to the header count
     std::int64_t paddedCells_ = 0;
     std::int64_t mismatchedRows_ = 0;
-    bool keep_;
+    Keep keep_;
     bool storing_;
-    std::vector<Row> rows_;
+    std::int64_t expectedRecords_ = 0;
+    Slots slots_;
+    std::size_t slotCell_ = 0; // next cell slot, relative to slots_.firstCell
+    std::size_t rowCell_ = 0;  // first cell slot of the current record
+    std::vector<Cell> cells_;
+    std::vector<std::size_t> rowStarts_{0};
     std::vector<ImportRowNormalizationReport> reports_;
 };
 
-void Splitter::run() {
+void Splitter::run(bool headerOnly) {
     std::string_view t(t_);
-    const std::size_t n = t.size();
-    const char delimiter = detectDelimiter(t);
+    const std::size_t n = std::min(end_, t.size());
     std::array<bool, 256> special{};
     special[static_cast<unsigned char>(kQuote)] = true;
-    special[static_cast<unsigned char>(delimiter)] = true;
+    special[static_cast<unsigned char>(delimiter_)] = true;
     special[static_cast<unsigned char>('\n')] = true;
 
     bool inQuotes = false;
-    std::size_t r = 0;
+    std::size_t r = begin_;
+    startField(r);
     while (r < n) {
         if (inQuotes) {
             const void* found = std::memchr(t.data() + r, kQuote, n - r);
@@ -242,7 +300,7 @@ void Splitter::run() {
             inQuotes = false;
             continue;
         }
-        std::size_t p = nextSpecial(t, r, delimiter, special);
+        std::size_t p = nextSpecial(t.substr(0, n), r, delimiter_, special);
         if (p == n) {
             r = n;
             break;
@@ -253,7 +311,7 @@ void Splitter::run() {
             continue;
         }
         if (c == kQuote) {
-            if (w_ == fieldStart_ && runStart_ == p) {
+            if (fieldIsEmpty() && runStart_ == p) {
                 inQuotes = true;
                 r = runStart_ = p + 1;
             } else {
@@ -262,64 +320,76 @@ void Splitter::run() {
             continue;
         }
         finishField(p);
-        if (c == '\n') finishRecord();
-        r = runStart_ = p + 1;
+        r = p + 1;
+        if (c == '\n' && finishRecord(r) && headerOnly) return;
+        startField(r);
     }
     if (inQuotes) throw CSVParserError(CSVParserError::Case::unterminatedQuote);
-    if (w_ != fieldStart_ || runStart_ < n || found_ > 0) {
+    if (!fieldIsEmpty() || runStart_ < n || found_ > 0) {
         finishField(n);
-        finishRecord();
+        finishRecord(n);
     }
 }
 
 void Splitter::finishField(std::size_t end) {
-    if (haveHeader_ && w_ == fieldStart_) {
-        // A data field made of one run is read where it stands.
-        addDataField(std::string_view(t_).substr(runStart_, end - runStart_));
-        return;
-    }
     flushRun(end);
-    std::string_view field = std::string_view(t_).substr(fieldStart_, w_ - fieldStart_);
-    if (haveHeader_) {
-        addDataField(field);
-        w_ = fieldStart_;
-    } else {
-        addHeaderField(field);
-    }
+    std::string_view field =
+        inScratch_ ? std::string_view(scratch_) : std::string_view(t_).substr(fieldBegin_, w_ - fieldBegin_);
+    if (haveHeader_) addDataField(field);
+    else addHeaderField(field, fieldBegin_);
 }
 
-void Splitter::addHeaderField(std::string_view field) {
+void Splitter::addHeaderField(std::string_view field, std::size_t begin) {
     if (found_ == 0) firstFieldBlank_ = text::trimmedView(field).empty();
     ++found_;
-    if (headerFits(found_)) {
-        headerEnds_.push_back(w_);
-    } else {
+    if (keep_ == Keep::nothing) {
+        // Counting needs the header's width only (and leaves the text as it is).
+    } else if (headerFits(found_)) {
+        headerFields_.emplace_back(begin, begin + field.size());
+    } else if (!headerFields_.empty()) {
         // Past the table's limits the header can never be used: count, keep nothing.
-        std::vector<std::size_t>().swap(headerEnds_);
-        w_ = 0;
+        std::vector<std::pair<std::size_t, std::size_t>>().swap(headerFields_);
     }
-    fieldStart_ = w_;
 }
 
 void Splitter::addDataField(std::string_view field) {
     if (found_ == 0) firstFieldBlank_ = text::trimmedView(field).empty();
     if (!meaningful_ && !MissingValue::isMissing(field)) meaningful_ = true;
-    if (storing_ && found_ < headerCount_) current_.emplace_back(field);
+    if (storing_ && found_ < headerCount_) {
+        if (keep_ == Keep::intoSlots) {
+            // Once the chunk's kept rows are all written, every later record
+            // is dropped: its fields must not touch the next chunk's slots.
+            if (rowCell_ < slots_.cellCount) slots_.cells[slotCell_++] = Cell::borrowing(field);
+        } else
+            cells_.push_back(Cell::borrowing(field));
+    }
     ++found_;
 }
 
-void Splitter::finishRecord() {
+void Splitter::reserveTable() {
+    // Every record but the last ends at a line feed, so the line count bounds
+    // the rows; reserved only within the table's budget (untouched room costs
+    // no memory).
+    const std::int64_t rows = std::max<std::int64_t>(expectedRecords_, 1);
+    if (!tableFits(TableShape::rectangular(rows, headerCount_))) return;
+    rowStarts_.reserve(static_cast<std::size_t>(rows) + 1);
+    reports_.reserve(static_cast<std::size_t>(rows));
+    cells_.reserve(static_cast<std::size_t>(rows * headerCount_));
+}
+
+bool Splitter::finishRecord(std::size_t end) {
     bool blank = found_ == 1 && firstFieldBlank_;
+    bool wasHeader = false;
     if (!haveHeader_) {
         if (blank) {
-            headerEnds_.clear();
-            w_ = 0;
+            headerFields_.clear();
         } else {
-            haveHeader_ = true;
+            haveHeader_ = wasHeader = true;
+            headerEnd_ = end;
             headerCount_ = found_;
-            storing_ = keep_ && headerFits(headerCount_);
+            storing_ = keep_ != Keep::nothing && headerFits(headerCount_);
+            if (storing_) reserveTable();
         }
-        fieldStart_ = w_;
     } else if (!blank) {
         ++recordNumber_;
         if (meaningful_) {
@@ -329,75 +399,247 @@ void Splitter::finishRecord() {
                                : storedCells_ + headerCount_;
             if (found_ != headerCount_) ++mismatchedRows_;
             if (found_ < headerCount_) paddedCells_ += headerCount_ - found_;
-            if (storing_ && !tableFits(shape())) {
+            if (keep_ == Keep::intoSlots) {
+                // Slots were sized by a counting pass over the same records.
+                const std::size_t rowEnd = rowCell_ + static_cast<std::size_t>(headerCount_);
+                for (; slotCell_ < rowEnd; ++slotCell_) slots_.cells[slotCell_] = Cell(); // pads a short row
+                *slots_.rowStarts++ = slots_.firstCell + rowEnd;
+                *slots_.reports++ = ImportRowNormalizationReport::make(recordNumber_, found_, headerCount_);
+                rowCell_ = rowEnd;
+            } else if (storing_ && !tableFits(shape())) {
                 // The table cannot be imported: only count the rows from here on.
                 storing_ = false;
-                std::vector<Row>().swap(rows_);
+                std::vector<Cell>().swap(cells_);
+                std::vector<std::size_t>().swap(rowStarts_);
                 std::vector<ImportRowNormalizationReport>().swap(reports_);
-            }
-            if (storing_) {
-                lastWidth_ = current_.size();
-                rows_.push_back(std::move(current_));
+            } else if (storing_) {
+                cells_.resize(rowStarts_.back() + static_cast<std::size_t>(headerCount_)); // pads a short row
+                rowStarts_.push_back(cells_.size());
                 reports_.push_back(ImportRowNormalizationReport::make(recordNumber_, found_, headerCount_));
-                current_ = Row();
-                current_.reserve(lastWidth_);
             }
         }
     }
-    current_.clear();
+    // Drops the fields of a record that was not kept.
+    if (keep_ == Keep::intoSlots) slotCell_ = rowCell_;
+    else if (storing_) cells_.resize(rowStarts_.back());
     found_ = 0;
     meaningful_ = false;
     firstFieldBlank_ = false;
+    return wasHeader;
 }
 
 // Whether a splitter's counts make a table that may be imported; throws the
 // error the text gets when not.
-void checkCounts(const Splitter& splitter, bool headersWithoutRows, std::int64_t textBytes) {
-    if (!splitter.hasHeader()) throw CSVParserError(CSVParserError::Case::emptyFile);
-    const std::int64_t columns = splitter.headerCount();
-    if (splitter.keptRowCount() == 0 && (!headersWithoutRows || !splitter.storedHeader()))
-        throw CSVImportError::noDataRows(columns);
-    if (!tableFits(splitter.shape())) {
-        checkTableSize(splitter.shape());
-        throw TableTooLargeError::beyondMemory(splitter.keptRowCount(), columns);
+void checkCounts(bool hasHeader, std::int64_t columns, bool storedHeader, const TableShape& shape,
+                 std::int64_t paddedCells, bool headersWithoutRows, std::int64_t textBytes) {
+    if (!hasHeader) throw CSVParserError(CSVParserError::Case::emptyFile);
+    if (shape.rows == 0 && (!headersWithoutRows || !storedHeader)) throw CSVImportError::noDataRows(columns);
+    if (!tableFits(shape)) {
+        checkTableSize(shape);
+        throw TableTooLargeError::beyondMemory(shape.rows, columns);
     }
-    checkPadding(splitter.keptRowCount(), columns, splitter.paddedCells(), textBytes);
+    checkPadding(shape.rows, columns, paddedCells, textBytes);
+}
+
+void checkCounts(const Splitter& splitter, bool headersWithoutRows, std::int64_t textBytes) {
+    checkCounts(splitter.hasHeader(), splitter.headerCount(), splitter.storedHeader(), splitter.shape(),
+                splitter.paddedCells(), headersWithoutRows, textBytes);
+}
+
+std::int64_t lineFeeds(std::string_view text) {
+    std::int64_t lines = 0;
+    for (const char* at = text.data(), *end = at + text.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))); ++at)
+        ++lines;
+    return lines;
 }
 
 // Whether the text might make a table past the limits: a row for every line
 // and a cell for every byte and line bound what any reading of it can keep.
-bool mightNotFit(std::string_view text) {
-    std::int64_t lines = 1;
-    for (const char* at = text.data(), *end = at + text.size();
-         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))); ++at)
-        ++lines;
+bool mightNotFit(std::string_view text, std::int64_t lines) {
     return !tableFits({lines, 1, static_cast<std::int64_t>(text.size()) + lines, 0});
 }
 
-CSVParseResult split(std::string text, bool headersWithoutRows) {
+// ---- the parallel parse --------------------------------------------------------------
+
+// How a stretch of text leaves the quoting state, for each state it may start
+// in, and where its first record boundary (a line feed outside quotes) is.
+struct StretchScan {
+    bool endsInQuotes[2] = {false, true};
+    std::size_t firstLineFeed[2] = {std::string::npos, std::string::npos};
+};
+
+// The parser's quoting decisions depend only on the bytes around each quote
+// and on whether the field is empty; outside quotes a standing-alone quote
+// opens quoting exactly when it follows a line feed, the delimiter or the
+// start of the text (after a closing quote a further quote would have been
+// read as an escaped pair). So a stretch is followed from either state on its
+// own.
+StretchScan scanStretch(std::string_view t, std::size_t begin, std::size_t end, char delimiter) {
+    std::array<bool, 256> special{};
+    special[static_cast<unsigned char>(kQuote)] = true;
+    special[static_cast<unsigned char>('\n')] = true;
+    const std::string_view bounded = t.substr(0, end);
+    StretchScan scan;
+    for (int start = 0; start < 2; ++start) {
+        bool inQuotes = start == 1;
+        std::size_t r = begin;
+        while (r < end) {
+            if (inQuotes) {
+                const void* found = std::memchr(t.data() + r, kQuote, end - r);
+                if (!found) break;
+                std::size_t p = static_cast<std::size_t>(static_cast<const char*>(found) - t.data());
+                if (!standsAlone(t, p, 0)) {
+                    r = p + 1;
+                } else if (p + 1 < t.size() && t[p + 1] == kQuote && !nextJoins(t, p + 2)) {
+                    r = p + 2;
+                } else {
+                    inQuotes = false;
+                    r = p + 1;
+                }
+                continue;
+            }
+            std::size_t p = nextSpecial(bounded, r, '\n', special);
+            if (p >= end) break;
+            r = p + 1;
+            if (t[p] == '\n') {
+                if (scan.firstLineFeed[start] == std::string::npos) scan.firstLineFeed[start] = p;
+                continue;
+            }
+            if (!standsAlone(t, p, 0)) continue;
+            const bool fieldStart = p == 0 || t[p - 1] == '\n' ||
+                                    (t[p - 1] == delimiter && (delimiter == '\t' || standsAlone(t, p - 1, 0)));
+            if (fieldStart) inQuotes = true;
+        }
+        scan.endsInQuotes[start] = inQuotes;
+    }
+    return scan;
+}
+
+// Record-aligned chunks of [begin, end): cut at about every `chunkBytes`
+// bytes, each cut moved to the byte after the first line feed outside quotes.
+std::vector<std::size_t> chunkStarts(std::string_view t, std::size_t begin, std::size_t end, char delimiter,
+                                     std::size_t chunkBytes) {
+    std::vector<std::size_t> cuts{begin};
+    for (std::size_t at = begin + chunkBytes; at < end; at += chunkBytes) {
+        // No escaped pair of quotes straddles a cut.
+        while (at < end && t[at - 1] == kQuote) ++at;
+        if (at < end) cuts.push_back(at);
+    }
+    cuts.push_back(end);
+    std::vector<StretchScan> scans(cuts.size() - 1);
+    ThreadPool::parallelFor(scans.size(),
+                            [&](std::size_t k) { scans[k] = scanStretch(t, cuts[k], cuts[k + 1], delimiter); });
+    std::vector<std::size_t> starts{begin};
+    bool inQuotes = false; // the data begin at a record
+    for (std::size_t k = 0; k < scans.size(); ++k) {
+        const int state = inQuotes ? 1 : 0;
+        if (k > 0 && scans[k].firstLineFeed[state] != std::string::npos)
+            starts.push_back(scans[k].firstLineFeed[state] + 1);
+        inQuotes = scans[k].endsInQuotes[state];
+    }
+    starts.push_back(end);
+    return starts;
+}
+
+CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::size_t chunkBytes) {
     const auto textBytes = static_cast<std::int64_t>(text.size());
     normaliseLineEnds(text);
-    // A text that might not fit is first only counted, on a copy (splitting
-    // unquotes in place): a table that does not fit is refused before
-    // anything is kept for it.
-    if (mightNotFit(text)) {
-        std::string copy = text;
-        Splitter counter(copy, false);
+    auto buffer = std::make_shared<std::string>(std::move(text));
+    std::string& t = *buffer;
+    const char delimiter = detectDelimiter(t);
+
+    Splitter head(t, delimiter, Keep::growing, 1);
+    head.run(true);
+    if (!head.hasHeader()) throw CSVParserError(CSVParserError::Case::emptyFile);
+    const std::int64_t columns = head.headerCount();
+    const std::vector<std::size_t> starts = chunkStarts(t, head.headerEnd(), t.size(), delimiter, chunkBytes);
+    const std::size_t chunks = starts.size() - 1;
+
+    // Count first, leaving the text as it is: the table is refused, or sized
+    // exactly, before anything is kept for it.
+    struct Counts {
+        std::int64_t records = 0, rows = 0, cells = 0, padded = 0, mismatched = 0;
+    };
+    std::vector<Counts> counts(chunks);
+    ThreadPool::parallelFor(chunks, [&](std::size_t k) {
+        Splitter counter(t, delimiter, Keep::nothing, columns, starts[k], starts[k + 1], 0);
+        counter.run();
+        counts[k] = {counter.recordCount(), counter.keptRowCount(), counter.shape().cells, counter.paddedCells(),
+                     counter.shape().mismatchedRows};
+    });
+    TableShape shape{0, columns, 0, 0};
+    std::int64_t padded = 0;
+    for (const Counts& c : counts) {
+        shape.rows += c.rows;
+        shape.cells = shape.cells > std::numeric_limits<std::int64_t>::max() - c.cells
+                          ? std::numeric_limits<std::int64_t>::max()
+                          : shape.cells + c.cells;
+        shape.mismatchedRows += c.mismatched;
+        padded += c.padded;
+    }
+    checkCounts(true, columns, head.storedHeader(), shape, padded, headersWithoutRows, textBytes);
+
+    const auto rows = static_cast<std::size_t>(shape.rows);
+    std::vector<Cell> cells(rows * static_cast<std::size_t>(columns));
+    std::vector<std::size_t> rowStarts(rows + 1, 0);
+    std::vector<ImportRowNormalizationReport> reports(rows);
+    std::vector<std::size_t> rowsBefore(chunks + 1, 0);
+    std::vector<std::int64_t> recordsBefore(chunks + 1, 0);
+    for (std::size_t k = 0; k < chunks; ++k) {
+        rowsBefore[k + 1] = rowsBefore[k] + static_cast<std::size_t>(counts[k].rows);
+        recordsBefore[k + 1] = recordsBefore[k] + counts[k].records;
+    }
+    ThreadPool::parallelFor(chunks, [&](std::size_t k) {
+        const std::size_t firstCell = rowsBefore[k] * static_cast<std::size_t>(columns);
+        Slots slots{cells.data() + firstCell, rowStarts.data() + rowsBefore[k] + 1, reports.data() + rowsBefore[k],
+                    firstCell, static_cast<std::size_t>(counts[k].rows * columns)};
+        Splitter filler(t, delimiter, Keep::intoSlots, columns, starts[k], starts[k + 1], recordsBefore[k], slots);
+        filler.run();
+    });
+
+    CSVParseResult result;
+    result.headers = head.headers();
+    result.rowReports = std::move(reports);
+    result.rows = Table::adopt(std::move(buffer), std::move(cells), std::move(rowStarts));
+    return result;
+}
+
+CSVParseResult splitInOne(std::string text, bool headersWithoutRows) {
+    const auto textBytes = static_cast<std::int64_t>(text.size());
+    normaliseLineEnds(text);
+    const char delimiter = detectDelimiter(text);
+    const std::int64_t lines = lineFeeds(text) + 1;
+    // A text that might not fit is first only counted: a table that does not
+    // fit is refused before anything is kept for it.
+    if (mightNotFit(text, lines)) {
+        Splitter counter(text, delimiter, Keep::nothing);
         counter.run();
         checkCounts(counter, headersWithoutRows, textBytes);
     }
-    Splitter splitter(text, true);
+    // The cells borrow their texts from the buffer, which the table keeps.
+    auto buffer = std::make_shared<std::string>(std::move(text));
+    Splitter splitter(*buffer, delimiter, Keep::growing, lines);
     splitter.run();
     checkCounts(splitter, headersWithoutRows, textBytes);
 
-    const std::int64_t columns = splitter.headerCount();
     CSVParseResult result;
     result.headers = splitter.headers();
-    std::string().swap(text);
-    result.rows = std::move(splitter.rows());
     result.rowReports = std::move(splitter.reports());
-    for (Row& row : result.rows) row.resize(static_cast<std::size_t>(columns));
+    result.rows = Table::adopt(std::move(buffer), std::move(splitter.cells()), std::move(splitter.rowStarts()));
     return result;
+}
+
+// Texts smaller than this are parsed on one thread.
+constexpr std::size_t kParallelChunkBytes = 4 << 20;
+
+CSVParseResult split(std::string text, bool headersWithoutRows, std::size_t chunkBytes) {
+    if (chunkBytes == 0) {
+        if (ThreadPool::threadCount() < 2) return splitInOne(std::move(text), headersWithoutRows);
+        chunkBytes = kParallelChunkBytes;
+    }
+    if (text.size() <= chunkBytes) return splitInOne(std::move(text), headersWithoutRows);
+    return splitInChunks(std::move(text), headersWithoutRows, chunkBytes);
 }
 
 } // namespace
@@ -479,9 +721,13 @@ char detectDelimiter(std::string_view t) {
     return kCandidates[best];
 }
 
-CSVParseResult parse(std::string text) { return split(std::move(text), true); }
+CSVParseResult parse(std::string text, std::size_t chunkBytes) { return split(std::move(text), true, chunkBytes); }
 
-CSVParseResult parseTable(std::string text) { return split(std::move(text), false); }
+CSVParseResult parseTable(std::string text, std::size_t chunkBytes) {
+    return split(std::move(text), false, chunkBytes);
+}
+
+CSVParseResult parseOnOneThread(std::string text) { return splitInOne(std::move(text), true); }
 
 } // namespace CSVParser
 } // namespace vantrel

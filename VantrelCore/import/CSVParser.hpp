@@ -22,7 +22,7 @@ private:
 
 struct CSVParseResult {
     std::vector<std::string> headers;
-    std::vector<Row> rows; // each exactly headers.size() long
+    Table rows; // each exactly headers.size() long
     std::vector<ImportRowNormalizationReport> rowReports;
     bool operator==(const CSVParseResult&) const = default;
 };
@@ -36,11 +36,17 @@ namespace CSVParser {
 // padding, refused before the rows are kept when the text is large enough to
 // allow it; CSVImportError::noDataRows when no data row is left and the header
 // record alone is too wide for any table.
-CSVParseResult parse(std::string text);
+// Large texts are split into record-aligned chunks of about `chunkBytes`
+// parsed on the thread pool, with the same result as one pass on one thread.
+// 0: chunks of a few megabytes, when the pool has more than one thread.
+CSVParseResult parse(std::string text, std::size_t chunkBytes = 0);
 
 // The importer's entry: as parse, but when no data row is left it throws
 // CSVImportError::noDataRows with the header count without building the headers.
-CSVParseResult parseTable(std::string text);
+CSVParseResult parseTable(std::string text, std::size_t chunkBytes = 0);
+
+// parse in one pass on the calling thread, whatever the text's size.
+CSVParseResult parseOnOneThread(std::string text);
 
 // ",", tab or ";", looking at the first 8 lines outside quotes: the one candidate
 // that gives every non-blank line the same field count (at least 2), if only one

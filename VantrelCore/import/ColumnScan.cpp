@@ -3,7 +3,6 @@
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/Text.hpp"
-#include "VantrelCore/support/TextSlot.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
@@ -34,26 +33,37 @@ std::uint64_t asciiLowerWord(std::uint64_t w) {
 // The set of distinct keys of one column. Keys compare with ASCII case folded:
 // a plain ASCII cell's folded key is its trimmed text lower-cased, so the
 // trimmed text itself serves as the key without a lower-cased copy; the keys
-// of other cells are folded (lower case) already. Open addressing with the
-// hashes kept beside the keys, so growing never hashes a key again.
+// of other cells are folded (lower case) already. The keys are kept in a list
+// in the order they came; the open-addressing table holds 8 bytes a slot (32
+// bits of the hash and the key's position in the list), so a probe of a large
+// column touches one small slot, and keys are compared, eight bytes at a
+// time, only when their hashes agree.
 class FoldedKeySet {
 public:
-    std::size_t size() const { return count_; }
+    std::size_t size() const { return keys_.size(); }
 
-    bool contains(std::string_view key) const { return slots_.empty() ? false : find(key, hash(key)).second; }
+    // Sizes the table for about this many keys, so it need not grow while filling.
+    void reserve(std::size_t keys) {
+        keys_.reserve(keys);
+        std::size_t slots = 16;
+        while (slots < keys * 2) slots *= 2;
+        if (slots > slots_.size()) rehash(slots);
+    }
+
+    bool contains(std::string_view key) const {
+        return !slots_.empty() && slots_[find(key, static_cast<std::uint32_t>(hash(key)))] != 0;
+    }
 
     void insert(std::string_view key) {
-        if ((count_ + 1) * 4 > slots_.size() * 3) grow(); // load factor at most 3/4
-        std::uint64_t h = hash(key);
-        auto [index, found] = find(key, h);
-        if (found) return;
-        slots_[index] = Slot::make(h, key);
-        ++count_;
+        if ((keys_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2); // load at most 1/2
+        const auto h = static_cast<std::uint32_t>(hash(key));
+        std::uint64_t& slot = slots_[find(key, h)];
+        if (slot != 0) return;
+        keys_.push_back(key);
+        slot = (std::uint64_t{h} << 32) | keys_.size(); // the position plus one: never 0
     }
 
 private:
-    using Slot = TextSlot;
-
     static std::uint64_t hash(std::string_view key) {
         std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ key.size();
         std::size_t i = 0;
@@ -74,45 +84,61 @@ private:
         h ^= h >> 33;
         h *= 0xC4CEB9FE1A85EC53ULL;
         h ^= h >> 33;
-        return h | 1; // never 0, which marks an empty slot
+        return h;
     }
 
     static bool equal(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-        return true;
+        const std::size_t n = a.size();
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y && asciiLowerWord(x) != asciiLowerWord(y)) return false;
+        }
+        if (i == n) return true;
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, n - i);
+        std::memcpy(&y, b.data() + i, n - i);
+        return x == y || asciiLowerWord(x) == asciiLowerWord(y);
     }
 
-    std::pair<std::size_t, bool> find(std::string_view key, std::uint64_t h) const {
+    // The slot holding the key, or the empty slot where it belongs.
+    std::size_t find(std::string_view key, std::uint32_t h) const {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if (slot.hash == 0) return {i, false};
-            if (slot.hash == h && equal(slot.key(), key)) return {i, true};
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) return i;
+            if (static_cast<std::uint32_t>(slot >> 32) == h &&
+                equal(keys_[static_cast<std::size_t>(slot & 0xFFFFFFFFU) - 1], key))
+                return i;
         }
     }
 
-    void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.hash == 0) continue;
-            std::size_t i = static_cast<std::size_t>(slot.hash) & mask;
-            while (slots_[i].hash != 0) i = (i + 1) & mask;
+    void rehash(std::size_t size) {
+        std::vector<std::uint64_t> old = std::move(slots_);
+        slots_.assign(size, 0);
+        const std::size_t mask = size - 1;
+        for (std::uint64_t slot : old) {
+            if (slot == 0) continue;
+            std::size_t i = static_cast<std::size_t>(slot >> 32) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
             slots_[i] = slot;
         }
     }
 
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    std::vector<std::uint64_t> slots_;
+    std::vector<std::string_view> keys_;
 };
 
 // Feeds cells one at a time; the cells must outlive the scanner, since
 // distinct values are kept as views into them wherever possible.
 class ColumnScanner {
 public:
+    ColumnScanner() = default;
+    explicit ColumnScanner(std::size_t expectedDistinct) { distinct_.reserve(expectedDistinct); }
+
     void add(std::string_view cell) {
         std::string_view trimmed = text::trimmedView(cell);
         if (MissingValue::isMissing(trimmed)) {
@@ -220,9 +246,9 @@ std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& valu
     return accumulator.summary();
 }
 
-ColumnScan scanColumn(const std::vector<Row>& rows, std::size_t columnIndex) {
+ColumnScan scanColumn(const Table& rows, std::size_t columnIndex) {
     ColumnScanner scanner;
-    for (const Row& row : rows) scanner.add(columnIndex < row.size() ? row[columnIndex].view() : std::string_view());
+    for (RowView row : rows) scanner.add(columnIndex < row.size() ? row[columnIndex].view() : std::string_view());
     return std::move(scanner).finish();
 }
 
@@ -232,24 +258,60 @@ ColumnScan scanCells(const std::vector<std::string>& cells) {
     return std::move(scanner).finish();
 }
 
-std::vector<ColumnScan> scanColumns(const std::vector<Row>& rows, std::size_t columnCount) {
-    // Rows are stored one after another, so the table is read row by row: each
-    // unit of work takes a contiguous group of columns and passes over the rows
-    // once, feeding one scanner per column. (Reading column by column would
-    // jump across every row for every column.)
-    std::vector<ColumnScan> scans(columnCount);
-    const std::size_t groups = std::min(columnCount, std::max<std::size_t>(ThreadPool::threadCount(), 1));
-    ThreadPool::parallelFor(groups, [&](std::size_t group) {
-        const std::size_t begin = columnCount * group / groups, end = columnCount * (group + 1) / groups;
-        std::vector<ColumnScanner> scanners(end - begin);
-        for (const Row& row : rows) {
-            const std::size_t present = std::min(row.size(), end);
-            std::size_t column = begin;
-            for (; column < present; ++column) scanners[column - begin].add(row[column].view());
-            for (; column < end; ++column) scanners[column - begin].add(std::string_view());
+namespace {
+
+struct ColumnCost {
+    double cost = 0;
+    std::size_t expectedDistinct = 0;
+};
+
+// What scanning each column will cost, judged from evenly spaced sample rows:
+// every cell costs its visit and its bytes, and a column whose sampled cells
+// are mostly different (free text, identifiers) costs a distinct-set insert
+// per cell, which dominates.
+std::vector<ColumnCost> estimateCosts(const Table& rows, std::size_t columnCount) {
+    constexpr std::size_t kSampleRows = 1024;
+    const std::size_t n = rows.size();
+    const std::size_t samples = std::min(n, kSampleRows);
+    std::vector<ColumnCost> costs(columnCount);
+    if (samples == 0) return costs;
+    for (std::size_t column = 0; column < columnCount; ++column) {
+        FoldedKeySet distinct;
+        distinct.reserve(samples);
+        double bytes = 0;
+        for (std::size_t k = 0; k < samples; ++k) {
+            RowView row = rows[k * n / samples];
+            std::string_view cell = column < row.size() ? row[column].view() : std::string_view();
+            distinct.insert(cell);
+            bytes += static_cast<double>(cell.size());
         }
-        for (std::size_t column = begin; column < end; ++column)
-            scans[column] = std::move(scanners[column - begin]).finish();
+        const double distinctShare = static_cast<double>(distinct.size()) / static_cast<double>(samples);
+        costs[column].cost = static_cast<double>(n) * (1.0 + bytes / static_cast<double>(samples) / 16.0 + 4.0 * distinctShare);
+        // A column that repeats its values in the sample has few in all; one
+        // that does not grows with the rows.
+        costs[column].expectedDistinct =
+            distinctShare > 0.5 ? static_cast<std::size_t>(distinctShare * static_cast<double>(n)) : distinct.size() * 2;
+    }
+    return costs;
+}
+
+} // namespace
+
+std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) {
+    // One unit of work per column, the dearest first, each taken by whichever
+    // thread of the pool is free: the free-text columns start at once and the
+    // cheap ones fill in around them.
+    const std::vector<ColumnCost> costs = estimateCosts(rows, columnCount);
+    std::vector<std::size_t> order(columnCount);
+    for (std::size_t i = 0; i < columnCount; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return costs[a].cost > costs[b].cost; });
+    std::vector<ColumnScan> scans(columnCount);
+    ThreadPool::parallelFor(columnCount, [&](std::size_t i) {
+        const std::size_t column = order[i];
+        ColumnScanner scanner(costs[column].expectedDistinct);
+        for (RowView row : rows) scanner.add(column < row.size() ? row[column].view() : std::string_view());
+        scans[column] = std::move(scanner).finish();
     });
     return scans;
 }

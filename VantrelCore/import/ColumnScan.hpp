@@ -39,11 +39,11 @@ struct ColumnScan {
 };
 
 // The column at columnIndex of every row; a row too short to reach it gives an empty cell.
-ColumnScan scanColumn(const std::vector<Row>& rows, std::size_t columnIndex);
+ColumnScan scanColumn(const Table& rows, std::size_t columnIndex);
 ColumnScan scanCells(const std::vector<std::string>& cells);
 // scanColumn for the columns 0 ..< columnCount, spread over the thread pool;
 // the same result as scanning them one after another.
-std::vector<ColumnScan> scanColumns(const std::vector<Row>& rows, std::size_t columnCount);
+std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount);
 
 // Minimum and maximum (a later value replaces the current one only when
 // strictly smaller or larger) and the mean of the values summed in order, fed

@@ -60,7 +60,7 @@ ImportColumnSummary columnSummary(std::size_t index, const std::string& header, 
     return summary;
 }
 
-std::int64_t missingCellCount(const Row& row) {
+std::int64_t missingCellCount(RowView row) {
     std::int64_t count = 0;
     for (const Cell& cell : row)
         if (MissingValue::isMissing(cell)) ++count;
@@ -71,13 +71,13 @@ std::int64_t missingCellCount(const Row& row) {
 // in rows that were never normalised), plus the gaps of a short row, which the
 // dataset shows as blank. Counting the gaps keeps a short row from reporting
 // more present values than it has.
-std::int64_t missingCellCountInColumns(const Row& row, std::int64_t headerCount) {
+std::int64_t missingCellCountInColumns(RowView row, std::int64_t headerCount) {
     const auto size = static_cast<std::int64_t>(row.size());
     return std::max<std::int64_t>(headerCount - size, 0) + missingCellCount(row);
 }
 
 // One summary per row; rows are counted in blocks over the thread pool.
-std::vector<ImportRowSummary> rowSummaries(const std::vector<Row>& rows,
+std::vector<ImportRowSummary> rowSummaries(const Table& rows,
                                            const std::vector<ImportRowNormalizationReport>& reports,
                                            std::int64_t headerCount) {
     constexpr std::size_t kBlock = 4096;
@@ -86,7 +86,7 @@ std::vector<ImportRowSummary> rowSummaries(const std::vector<Row>& rows,
     ThreadPool::parallelFor(blocks, [&](std::size_t block) {
         std::size_t end = std::min(rows.size(), (block + 1) * kBlock);
         for (std::size_t i = block * kBlock; i < end; ++i) {
-            const Row& row = rows[i];
+            RowView row = rows[i];
             ImportRowNormalizationReport report =
                 i < reports.size() ? reports[i]
                                    : ImportRowNormalizationReport::make(static_cast<std::int64_t>(i) + 2,
@@ -177,7 +177,7 @@ NormalizedRows normalizeRows(std::vector<ImportSourceRow> rows, std::int64_t col
 }
 
 ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
-                                 const std::vector<std::string>& headers, const std::vector<Row>& rows,
+                                 const std::vector<std::string>& headers, const Table& rows,
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues) {
     return metadata(sourceKind, std::move(worksheetName), headers, rows, rowReports, std::move(issues),
@@ -185,7 +185,7 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
 }
 
 ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
-                                 const std::vector<std::string>& headers, const std::vector<Row>& rows,
+                                 const std::vector<std::string>& headers, const Table& rows,
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues, const std::vector<ColumnScan>& scans) {
     if (scans.size() != headers.size())

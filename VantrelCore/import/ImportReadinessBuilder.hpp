@@ -41,14 +41,14 @@ std::int64_t meaningfulValueCount(const Row& values);
 // the given (header) issues followed by one issue per mismatched row report.
 // Reports pair with rows by position; a row without one gets a derived report.
 ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
-                                 const std::vector<std::string>& headers, const std::vector<Row>& rows,
+                                 const std::vector<std::string>& headers, const Table& rows,
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues);
 
 // The same from scans the caller already made, one per header in column order
 // (scanColumn of rows). Scans of the wrong count are ignored and made afresh.
 ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
-                                 const std::vector<std::string>& headers, const std::vector<Row>& rows,
+                                 const std::vector<std::string>& headers, const Table& rows,
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues, const std::vector<ColumnScan>& scans);
 

@@ -62,12 +62,12 @@ std::optional<std::string> label(const std::map<std::string, std::string>& label
 } // namespace
 
 ImportedDataset build(const std::string& name, const std::vector<std::string>& variableNames,
-                      const std::map<std::string, std::string>& variableLabels, std::vector<Row> rows) {
+                      const std::map<std::string, std::string>& variableLabels, Table rows) {
     if (rows.empty()) throw StatPackageImportError::noDataRows(static_cast<std::int64_t>(variableNames.size()));
     // Rows are kept as they are, so the table costs the cells it holds and an
     // issue for each row whose length differs from the header's.
     TableShape shape{static_cast<std::int64_t>(rows.size()), static_cast<std::int64_t>(variableNames.size()), 0, 0};
-    for (const Row& row : rows) {
+    for (RowView row : rows) {
         shape.cells += static_cast<std::int64_t>(row.size());
         if (static_cast<std::int64_t>(row.size()) != shape.columns) ++shape.mismatchedRows;
     }

@@ -52,7 +52,7 @@ ImportedDataset importVorraField(const std::filesystem::path& from);
 // reports describe any mismatch. Throws noDataRows for no rows and
 // TableTooLargeError past the table's limits.
 ImportedDataset build(const std::string& name, const std::vector<std::string>& variableNames,
-                      const std::map<std::string, std::string>& variableLabels, std::vector<Row> rows);
+                      const std::map<std::string, std::string>& variableLabels, Table rows);
 
 } // namespace StatPackageImporter
 } // namespace vantrel

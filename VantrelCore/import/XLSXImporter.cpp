@@ -545,8 +545,9 @@ ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::vector<std
     ImportReadinessBuilder::NormalizedRows normalized =
         ImportReadinessBuilder::normalizeRows(std::move(dataRows), columns);
     if (normalized.rows.empty()) throw XLSXImportError::noDataRows(columns);
+    Table table(std::move(normalized.rows));
 
-    std::vector<ColumnScan> scans = scanColumns(normalized.rows, headers.headers.size());
+    std::vector<ColumnScan> scans = scanColumns(table, headers.headers.size());
     std::vector<DataVariable> variables;
     variables.reserve(headers.headers.size());
     for (std::size_t i = 0; i < headers.headers.size(); ++i)
@@ -554,11 +555,11 @@ ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::vector<std
 
     ImportedDataset result;
     result.importMetadata =
-        ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, sheetName, headers.headers, normalized.rows,
+        ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, sheetName, headers.headers, table,
                                          normalized.reports, std::move(headers.issues), scans);
     result.name = sourceName + " \u2014 " + sheetName;
     result.headers = std::move(headers.headers);
-    result.rows = std::move(normalized.rows);
+    result.rows = std::move(table);
     result.variables = std::move(variables);
     return result;
 }

@@ -76,15 +76,15 @@ std::uint64_t mix(std::uint64_t h) {
 
 // A row's cells as a list: the whole row.
 struct WholeRow {
-    std::size_t count(const Row& row) const { return row.size(); }
-    std::string_view cell(const Row& row, std::size_t i) const { return row[i].view(); }
+    std::size_t count(RowView row) const { return row.size(); }
+    std::string_view cell(RowView row, std::size_t i) const { return row[i].view(); }
 };
 
 // A row's cells at the key positions; a position outside the row is the empty text.
 struct KeyCells {
     const std::vector<std::int64_t>& keys;
-    std::size_t count(const Row&) const { return keys.size(); }
-    std::string_view cell(const Row& row, std::size_t i) const {
+    std::size_t count(RowView) const { return keys.size(); }
+    std::string_view cell(RowView row, std::size_t i) const {
         const std::int64_t k = keys[i];
         return k >= 0 && static_cast<std::uint64_t>(k) < row.size() ? row[static_cast<std::size_t>(k)].view()
                                                                      : std::string_view();
@@ -95,14 +95,14 @@ struct KeyCells {
 // is the list itself: each row is hashed cell by cell (the count included)
 // and rows with equal hashes are compared cell by cell, so no two different
 // lists can ever be taken for one.
-template <typename Key> DuplicateReport groupEqualRows(const std::vector<Row>& rows, const Key& key) {
+template <typename Key> DuplicateReport groupEqualRows(const Table& rows, const Key& key) {
     const std::size_t n = rows.size();
     std::vector<std::uint64_t> hashes(n);
     constexpr std::size_t kBlock = 8192;
     ThreadPool::parallelFor((n + kBlock - 1) / kBlock, [&](std::size_t block) {
         const std::size_t end = std::min(n, (block + 1) * kBlock);
         for (std::size_t r = block * kBlock; r < end; ++r) {
-            const Row& row = rows[r];
+            RowView row = rows[r];
             const std::size_t count = key.count(row);
             std::uint64_t h = mix(count + 0x9e3779b97f4a7c15ULL);
             for (std::size_t i = 0; i < count; ++i)
@@ -110,7 +110,7 @@ template <typename Key> DuplicateReport groupEqualRows(const std::vector<Row>& r
             hashes[r] = h;
         }
     });
-    const auto sameCells = [&](const Row& a, const Row& b) {
+    const auto sameCells = [&](RowView a, RowView b) {
         const std::size_t count = key.count(a);
         if (count != key.count(b)) return false;
         for (std::size_t i = 0; i < count; ++i)
@@ -214,9 +214,9 @@ OutlierReport outliers(const NumericColumn& values, OutlierMethod method) {
     return report;
 }
 
-DuplicateReport duplicateRows(const std::vector<Row>& rows) { return groupEqualRows(rows, WholeRow{}); }
+DuplicateReport duplicateRows(const Table& rows) { return groupEqualRows(rows, WholeRow{}); }
 
-DuplicateReport duplicateRows(const std::vector<Row>& rows, const std::vector<std::int64_t>& keyColumns) {
+DuplicateReport duplicateRows(const Table& rows, const std::vector<std::int64_t>& keyColumns) {
     if (keyColumns.empty()) return {};
     return groupEqualRows(rows, KeyCells{keyColumns});
 }

@@ -68,12 +68,12 @@ NumericColumn clampToMissing(const NumericColumn& values, std::optional<double> 
 OutlierReport outliers(const NumericColumn& values, OutlierMethod method);
 
 // Groups of rows equal cell by cell (same count, same texts exactly).
-DuplicateReport duplicateRows(const std::vector<Row>& rows);
+DuplicateReport duplicateRows(const Table& rows);
 
 // Groups of rows equal on the key columns, in the order given; a position
 // that is negative or past a row's end reads as the empty text. No key
 // columns: no groups.
-DuplicateReport duplicateRows(const std::vector<Row>& rows, const std::vector<std::int64_t>& keyColumns);
+DuplicateReport duplicateRows(const Table& rows, const std::vector<std::int64_t>& keyColumns);
 
 } // namespace DataCleaning
 } // namespace vantrel

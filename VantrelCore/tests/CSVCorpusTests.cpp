@@ -32,9 +32,9 @@ std::vector<fs::path> corpusFiles() {
     return files;
 }
 
-std::vector<std::vector<std::string>> textRows(const std::vector<Row>& rows) {
+std::vector<std::vector<std::string>> textRows(const Table& rows) {
     std::vector<std::vector<std::string>> out;
-    for (const Row& row : rows) out.emplace_back(row.begin(), row.end());
+    for (RowView row : rows) out.emplace_back(row.begin(), row.end());
     return out;
 }
 

@@ -17,7 +17,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 Rows rowsOf(const CSVParseResult& result) {
     Rows out;
-    for (const Row& row : result.rows) {
+    for (RowView row : result.rows) {
         std::vector<std::string> cells;
         for (const Cell& cell : row) cells.push_back(cell.str());
         out.push_back(cells);

@@ -135,7 +135,9 @@ TEST(DatasetGridEditor, RefreshRebuildsVariablesAndKeepsHeaderIssues) {
 
 TEST(DatasetGridEditor, RowThatGainedACellIsReportedButNotCut) {
     ImportedDataset d = editedDataset();
-    d.rows[1].push_back(""); // the second data row, source row 3
+    Row longer(d.rows[1].begin(), d.rows[1].end());
+    longer.push_back(""); // the second data row, source row 3
+    d.rows.replaceRow(1, longer);
     DatasetGridEditor::refreshMetadata(d);
     EXPECT_EQ(d.rows[1].size(), 4u);
     EXPECT_EQ(issueMessages(d), (Strings{"Duplicate header a at column 2 was renamed a 2.",
@@ -154,8 +156,8 @@ TEST(DatasetGridEditor, RowThatGainedACellIsReportedButNotCut) {
 
 TEST(DatasetGridEditor, RowThatLostACellGetsTheFewerFieldsIssue) {
     ImportedDataset d = editedDataset();
-    d.rows[0].pop_back(); // removes the "NA"
-    d.rows[2].pop_back();
+    d.rows.replaceRow(0, Row(d.rows[0].begin(), d.rows[0].end() - 1)); // removes the "NA"
+    d.rows.replaceRow(2, Row(d.rows[2].begin(), d.rows[2].end() - 1));
     DatasetGridEditor::refreshMetadata(d);
     EXPECT_EQ(d.rows[0].size(), 2u); // nothing padded in the stored row
     EXPECT_EQ(issueMessages(d),

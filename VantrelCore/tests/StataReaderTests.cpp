@@ -30,7 +30,7 @@ LabelMaps labelMaps(const ValueLabelsByVariable& labels) {
     return out;
 }
 
-std::vector<std::string> rowTexts(const Row& row) {
+std::vector<std::string> rowTexts(RowView row) {
     std::vector<std::string> out;
     for (const Cell& c : row) out.push_back(c.str());
     return out;

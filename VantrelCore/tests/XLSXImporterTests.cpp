@@ -32,7 +32,7 @@ fs::path fixture(const std::string& name) { return orra::testing::engineTestData
 
 std::vector<std::vector<std::string>> cells(const ImportedDataset& dataset) {
     std::vector<std::vector<std::string>> out;
-    for (const Row& row : dataset.rows) {
+    for (RowView row : dataset.rows) {
         std::vector<std::string> values;
         for (const Cell& cell : row) values.emplace_back(cell.view());
         out.push_back(values);

@@ -23,7 +23,7 @@ TEST(XLSXRowOrder, CellsOutOfOrderOrRepeatedAreLaidOutByColumnAndTheLaterOneCoun
     ImportedDataset dataset = XLSXImporter::importXLSX(orra::testing::engineTestData() / "xlsx" /
                                                        "row_order.xlsx");
     std::vector<std::vector<std::string>> cells;
-    for (const Row& row : dataset.rows) {
+    for (RowView row : dataset.rows) {
         std::vector<std::string> values;
         for (const Cell& cell : row) values.emplace_back(cell.view());
         cells.push_back(values);
