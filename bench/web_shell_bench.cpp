@@ -32,8 +32,8 @@ QVariant run(QWebEngineView& view, const QString& script) { return orra::testing
 // Milliseconds the page's async expression took, measured in the page; a
 // failure ends the run with its text.
 double pageTiming(QWebEngineView& view, const QString& body) {
-    run(view, QStringLiteral("window.__ms = null; (async function () { var t = performance.now(); try { ") + body +
-                  QStringLiteral("; window.__ms = performance.now() - t; } catch (e) { window.__ms = String(e); } })();"));
+    run(view, QStringLiteral("window.__ms = null; (async function () { var started = performance.now(); try { ") + body +
+                  QStringLiteral("; window.__ms = performance.now() - started; } catch (e) { window.__ms = String(e); } })();"));
     for (;;) {
         const QVariant value = run(view, QStringLiteral("window.__ms"));
         if (value.typeId() == QMetaType::QString) {
