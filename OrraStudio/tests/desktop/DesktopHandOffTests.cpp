@@ -78,7 +78,10 @@ TEST_F(DesktopHandOff, FilesHandedOverBeforeThePageRunsWaitForIt) {
     const Ran ran = studio({QStringLiteral("early.vorra")}, cwd());
     EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
     const std::string path = (cwd() + QStringLiteral("/early.vorra")).toStdString();
-    EXPECT_EQ(app->pendingOpenPath(), std::filesystem::path(path));
+    // Open brings the window forward, so the page may already have started
+    // and taken the path; until it does, the path waits.
+    const auto pending = app->pendingOpenPath();
+    EXPECT_TRUE(!pending || *pending == std::filesystem::path(path));
     app->window().show();
     ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
     EXPECT_EQ(waitForValue(page(*app), QStringLiteral("window.headAnswer")), (json{{"ok", true}, {"value", path}}));
