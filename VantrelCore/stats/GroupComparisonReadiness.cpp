@@ -16,7 +16,7 @@ namespace vantrel::GroupComparisonEngine {
 
 namespace {
 
-constexpr std::string_view kMinimumRequired = "at least two groups with at least two valid outcome values each";
+constexpr std::string_view kGroupComparisonMinimum = "at least two groups with at least two valid outcome values each";
 
 // Equality for counting distinct values: NaN counts as one value.
 bool sameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -176,7 +176,7 @@ AnalysisReadiness readiness(const OutcomeGrouping& grouping) {
 
     AnalysisReadiness record;
     record.status = AnalysisReadiness::overallStatus(issues);
-    record.minimumRequired = std::string(kMinimumRequired);
+    record.minimumRequired = std::string(kGroupComparisonMinimum);
     record.totalRows = grouping.pairedRows;
     record.validCases = cases;
     record.usableGroups = static_cast<std::int64_t>(valid.size());

@@ -13,6 +13,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/OrraSwitch.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 
@@ -36,7 +37,6 @@ class StudioButton;
 
 namespace pipeline {
 
-using setup::qs;
 std::string stdText(const QString& text);
 
 // Strand line (11 bold, indigo), title (28 bold) and lede (15, secondary,
