@@ -102,19 +102,20 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
 
     // Add code.
     {
-        QVBoxLayout* stack = nullptr;
-        auto* content = qual::makeCardContent(stack, 10);
-        p.newName = qual::makeTextField(QStringLiteral("Code name"), kitFont(13), content);
-        p.newName->setObjectName(QStringLiteral("newCodeName"));
-        stack->addWidget(p.newName);
-        p.newDefinition = new GrowingTextField(QStringLiteral("Definition (optional)"), 2, 4, content);
-        styleTextField(p.newDefinition);
-        p.newDefinition->setObjectName(QStringLiteral("newCodeDefinition"));
-        stack->addWidget(p.newDefinition);
-        p.add = new StudioButton(QStringLiteral("Add to codebook"), ButtonStyle::borderedProminent, "plus",
-                                 Color::orraStudioIndigo(), content);
-        stack->addWidget(p.add, 0, Qt::AlignLeft);
-        column->addWidget(new StudioCard(QStringLiteral("Add code"), QStringLiteral("Manual"), content, pageColumn));
+        const qual::AddCard add = qual::makeAddCard({.title = QStringLiteral("Add code"),
+                                                     .subtitle = QStringLiteral("Manual"),
+                                                     .namePlaceholder = QStringLiteral("Code name"),
+                                                     .nameObjectName = QStringLiteral("newCodeName"),
+                                                     .textPlaceholder = QStringLiteral("Definition (optional)"),
+                                                     .textObjectName = QStringLiteral("newCodeDefinition"),
+                                                     .textMinimumLines = 2,
+                                                     .textMaximumLines = 4,
+                                                     .buttonTitle = QStringLiteral("Add to codebook")},
+                                                    pageColumn);
+        p.newName = add.name;
+        p.newDefinition = add.text;
+        p.add = add.add;
+        column->addWidget(add.card);
     }
 
     // Codes.

@@ -150,19 +150,20 @@ OrraQualThemesView::OrraQualThemesView(OrraStudioState& state, QWidget* parent)
         pageColumn));
 
     {
-        QVBoxLayout* stack = nullptr;
-        auto* content = qual::makeCardContent(stack, 10);
-        p.newName = qual::makeTextField(QStringLiteral("Theme name"), kitFont(13), content);
-        p.newName->setObjectName(QStringLiteral("newThemeName"));
-        stack->addWidget(p.newName);
-        p.newMemo = new GrowingTextField(QStringLiteral("Memo \u2014 what this theme captures"), 3, 6, content);
-        styleTextField(p.newMemo);
-        p.newMemo->setObjectName(QStringLiteral("newThemeMemo"));
-        stack->addWidget(p.newMemo);
-        p.add = new StudioButton(QStringLiteral("Add theme"), ButtonStyle::borderedProminent, "plus",
-                                 Color::orraStudioIndigo(), content);
-        stack->addWidget(p.add, 0, Qt::AlignLeft);
-        column->addWidget(new StudioCard(QStringLiteral("New theme"), QStringLiteral("Human synthesis"), content, pageColumn));
+        const qual::AddCard add = qual::makeAddCard({.title = QStringLiteral("New theme"),
+                                                     .subtitle = QStringLiteral("Human synthesis"),
+                                                     .namePlaceholder = QStringLiteral("Theme name"),
+                                                     .nameObjectName = QStringLiteral("newThemeName"),
+                                                     .textPlaceholder = QStringLiteral("Memo \u2014 what this theme captures"),
+                                                     .textObjectName = QStringLiteral("newThemeMemo"),
+                                                     .textMinimumLines = 3,
+                                                     .textMaximumLines = 6,
+                                                     .buttonTitle = QStringLiteral("Add theme")},
+                                                    pageColumn);
+        p.newName = add.name;
+        p.newMemo = add.text;
+        p.add = add.add;
+        column->addWidget(add.card);
     }
 
     p.noThemes = new StudioCard(
