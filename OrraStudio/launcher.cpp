@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
 
     QCoreApplication launcher(argc, argv);
     const orra::OrraLaunchArguments arguments =
-        orra::OrraLaunchArguments::parse(QCoreApplication::arguments(), QDir::currentPath());
+        orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::withoutToolkitOptions(QCoreApplication::arguments()),
+                                         QDir::currentPath());
     if (arguments.action && !orra::OrraShortcutIntents::requested(*arguments.action))
         return orra::OrraShortcutIntents::unknownActionExitCode;
     if (orra::OrraDesktopBus::nameHasOwner()) return orra::OrraDesktopBus::handOff(arguments);

@@ -40,6 +40,29 @@ OrraLaunchArguments OrraLaunchArguments::parse(const QStringList& arguments, con
     return result;
 }
 
+QStringList OrraLaunchArguments::withoutToolkitOptions(const QStringList& arguments) {
+    // QGuiApplication's and QApplication's options with a value, on every
+    // platform (X11 alone adds -display, -geometry, -title and -icon).
+    static const QStringList withValue{
+        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),          QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowtitle"),
+        QStringLiteral("-qwindowicon"),     QStringLiteral("-session"),            QStringLiteral("-style"),
+        QStringLiteral("-stylesheet")};
+    QStringList kept;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        QString option = arguments[index];
+        if (index > 0 && option.startsWith(QStringLiteral("--"))) option.remove(0, 1);
+        if (index > 0 && withValue.contains(option)) {
+            ++index;
+            continue;
+        }
+        if (index > 0 && (option.startsWith(QStringLiteral("-style=")) || option.startsWith(QStringLiteral("-stylesheet="))))
+            continue;
+        kept << arguments[index];
+    }
+    return kept;
+}
+
 std::optional<QString> OrraLaunchArguments::localFile(const QString& uri) {
     if (!uri.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) return std::nullopt;
     const QUrl url(uri);

@@ -28,6 +28,11 @@ struct OrraLaunchArguments {
     // arguments[0] is the program. Other arguments that begin with "-" are
     // options and never paths; after "--" every argument is a path.
     static OrraLaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
+    // The command line as the application's QApplication leaves it: without
+    // the toolkit's own options that take a value ("-style Fusion",
+    // "-style=Fusion", "--platform offscreen", …), which Qt takes out wherever
+    // they stand. The launcher, which has no QApplication, reads through it.
+    static QStringList withoutToolkitOptions(const QStringList& arguments);
     // The path of a "file:" address of this machine ("file:///…",
     // "file://localhost/…"); nothing for any other address.
     static std::optional<QString> localFile(const QString& uri);

@@ -47,14 +47,18 @@ TEST_F(DesktopHandOff, FilesFromTheDesktopAndASecondProcessBecomeThePendingPathA
     EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
     expectOpened(cwd() + QString::fromUtf8("/a b é.vorrafield"));
 
-    // Relative to the second process's directory; line feed and quotes kept.
-    // The launcher hands over; so does the application itself when it finds
-    // the name taken after all (two launchers at once).
+    // Relative to the second process's directory; line feed and quotes kept;
+    // the toolkit's own options and their values are not paths. The launcher
+    // hands over; so does the application itself when it finds the name
+    // taken after all (two launchers at once).
     for (const auto& [program, relative] :
          {std::pair{studioProgram(), QStringLiteral("sub/it's \"quoted\"\nsecond line.vorra")},
           std::pair{applicationProgram(), QStringLiteral("lost race.vorra")}}) {
         SCOPED_TRACE(program.toStdString());
-        ran = runProgram(program, {relative, QStringLiteral("other.vorra")}, cwd());
+        ran = runProgram(program,
+                         {QStringLiteral("-qwindowtitle"), QStringLiteral("Study"), QStringLiteral("--style"),
+                          QStringLiteral("Fusion"), QStringLiteral("-style=Fusion"), relative, QStringLiteral("other.vorra")},
+                         cwd());
         EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
         EXPECT_FALSE(showedAWindow(ran));
         expectOpened(cwd() + QStringLiteral("/") + relative);
