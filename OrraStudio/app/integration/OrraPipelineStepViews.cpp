@@ -8,9 +8,19 @@
 
 #include "VantrelCore/support/Text.hpp"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <utility>
 
 namespace orra::pipeline {
 
@@ -146,6 +156,19 @@ void StepRowCard::addActions(std::function<void()> save, std::function<void()> r
     connect(delete_, &QAbstractButton::clicked, this, [remove = std::move(remove)] { remove(); });
 }
 
+void StepRowCard::setTextWhenShown(GrowingTextField* field, const QString& text) {
+    if (isVisible()) field->setTextQuietly(text);
+    else if (!text.isEmpty()) waitingTexts_.emplace_back(field, text);
+}
+
+bool StepRowCard::event(QEvent* event) {
+    // Qt sends Show after the row and its fields took their geometry.
+    if (event->type() == QEvent::Show && !waitingTexts_.empty()) {
+        for (auto& [field, text] : std::exchange(waitingTexts_, {})) field->setTextQuietly(text);
+    }
+    return StudioCard::event(event);
+}
+
 void StepRowCard::setHeaderTexts(const QString& title, const QString& tag) {
     titleLabel()->setText(shownTitle(title));
     if (tagChip()) {
@@ -184,8 +207,19 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
         emptyCard_ = new StudioCard(texts.emptyTitle, texts.emptyTag, emptyContent, pageColumn);
     }
     column->addWidget(emptyCard_);
+    unbuilt_ = new QWidget(pageColumn);
+    unbuilt_->hide();
+    column->addWidget(unbuilt_);
     rows_.setColumn(column, column->indexOf(emptyCard_) + 1);
     column->addStretch(1);
+
+    idle_ = new QTimer(this);
+    idle_->setInterval(0);
+    connect(idle_, &QTimer::timeout, this, [this] { buildWhileIdle(); });
+    connect(page_.scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildInSight(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
+    page_.page->installEventFilter(this);
+    page_.scroll->viewport()->installEventFilter(this);
 
     connect(&state_, &OrraStudioState::integrationWorkspaceStorageChanged, this, [this] { refresh(); });
     connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] { refresh(); });
@@ -204,14 +238,104 @@ void StepListScreen::insertCard(QWidget* card) {
 
 void StepListScreen::refresh() {
     refreshOwn();
-    const std::vector<vantrel::UUID> ids = recordIDs();
-    emptyCard_->setVisible(ids.empty());
-    rows_.sync(ids, [this](std::size_t index) {
+    ids_ = recordIDs();
+    recordCount_ = ids_.size();
+    emptyCard_->setVisible(ids_.empty());
+    // Every row still listed stays, with its draft, however far down its record moved.
+    wanted_ = std::min(std::max(wanted_, rows_.reach(ids_)), ids_.size());
+    syncRows();
+    for (StepRowCard* row : rows_.rows()) row->refresh();
+    buildInSight();
+}
+
+StepRowCard* StepListScreen::rowAt(std::size_t index) {
+    if (index >= ids_.size()) return nullptr;
+    buildRows(index + 1);
+    return rows_.at(index);
+}
+
+void StepListScreen::buildRows(std::size_t count) {
+    count = std::min(count, ids_.size());
+    if (count <= rows_.size()) return;
+    wanted_ = std::max(wanted_, count);
+    syncRows();
+}
+
+void StepListScreen::syncRows() {
+    const std::vector<vantrel::UUID> first(ids_.begin(), ids_.begin() + static_cast<std::ptrdiff_t>(wanted_));
+    rows_.sync(first, [this](std::size_t index) {
         StepRowCard* row = makeRow(index);
         row->setParent(page_.column->parentWidget());
         return row;
     });
-    for (StepRowCard* row : rows_.rows()) row->refresh();
+    sizeStandIn();
+    if (allRowsBuilt()) idle_->stop();
+    else if (painted_ && !idle_->isActive()) idle_->start();
+}
+
+void StepListScreen::buildInSight() {
+    if (allRowsBuilt()) return;
+    if (rows_.empty()) buildRows(1);
+    int screen = page_.scroll->viewport()->height();
+    if (!page_.scroll->isVisible()) {
+        const QScreen* display = QGuiApplication::primaryScreen();
+        screen = display ? display->availableGeometry().height() : 1000;
+    }
+    // The rows a screenful shows, and those of the screenful after it.
+    const int reach = page_.scroll->verticalScrollBar()->value() + 2 * screen;
+    const int top = rows_.at(0)->y();
+    const int height = averageRowHeight();
+    const auto needed = static_cast<std::size_t>(std::max(0, reach - top + height - 1) / height);
+    if (needed > rows_.size()) buildRows(needed);
+}
+
+void StepListScreen::buildWhileIdle() {
+    // A few rows at a time, so typing and scrolling stay prompt meanwhile.
+    constexpr qint64 sliceMs = 8;
+    QElapsedTimer slice;
+    slice.start();
+    do buildRows(rows_.size() + 2);
+    while (!allRowsBuilt() && slice.elapsed() < sliceMs);
+}
+
+void StepListScreen::followFocus(QWidget* focused) {
+    // Focus in one of the last rows built: the rows after it come now, so
+    // the next Tab lands in the next record's row.
+    if (!focused || allRowsBuilt() || !page_.page->isAncestorOf(focused)) return;
+    const std::size_t built = rows_.size();
+    for (std::size_t i = built > 2 ? built - 2 : 0; i < built; ++i)
+        if (rows_.at(i)->isAncestorOf(focused)) return buildRows(built + 2);
+}
+
+int StepListScreen::averageRowHeight() const {
+    // Of the first rows: records of one list are much alike.
+    const std::size_t sampled = std::min<std::size_t>(rows_.size(), 8);
+    int total = 0;
+    for (std::size_t i = 0; i < sampled; ++i) total += rows_.at(i)->sizeHint().height();
+    const int spacing = page_.column->spacing();
+    return std::max(1, sampled ? total / static_cast<int>(sampled) + spacing : 200);
+}
+
+void StepListScreen::sizeStandIn() {
+    const std::size_t missing = ids_.size() - rows_.size();
+    if (missing == 0) {
+        unbuilt_->hide();
+        return;
+    }
+    const qint64 height = static_cast<qint64>(missing) * averageRowHeight() - page_.column->spacing();
+    unbuilt_->setFixedHeight(static_cast<int>(std::clamp<qint64>(height, 0, QWIDGETSIZE_MAX)));
+    unbuilt_->show();
+}
+
+bool StepListScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_.page && event->type() == QEvent::Paint && !painted_) {
+        // The rest of the rows wait until the first screenful has been drawn.
+        painted_ = true;
+        if (!allRowsBuilt()) idle_->start();
+    } else if (watched == page_.scroll->viewport() && event->type() == QEvent::Resize) {
+        QMetaObject::invokeMethod(this, [this] { buildInSight(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StepListScreen::updateAddEnabled() {
