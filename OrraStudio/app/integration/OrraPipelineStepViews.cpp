@@ -162,11 +162,16 @@ void StepRowCard::setTextWhenShown(GrowingTextField* field, const QString& text)
 }
 
 bool StepRowCard::event(QEvent* event) {
-    // Qt sends Show after the row and its fields took their geometry.
-    if (event->type() == QEvent::Show && !waitingTexts_.empty()) {
-        for (auto& [field, text] : std::exchange(waitingTexts_, {})) field->setTextQuietly(text);
-    }
+    // Shown, the row is in the page; the page settles its width (its scroll
+    // bar comes or goes) in the layout requests already posted, so the texts
+    // go in after them.
+    if (event->type() == QEvent::Show && !waitingTexts_.empty())
+        QMetaObject::invokeMethod(this, [this] { fillWaitingTexts(); }, Qt::QueuedConnection);
     return StudioCard::event(event);
+}
+
+void StepRowCard::fillWaitingTexts() {
+    for (auto& [field, text] : std::exchange(waitingTexts_, {})) field->setTextQuietly(text);
 }
 
 void StepRowCard::setHeaderTexts(const QString& title, const QString& tag) {
@@ -218,6 +223,10 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
     connect(idle_, &QTimer::timeout, this, [this] { buildWhileIdle(); });
     connect(page_.scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildInSight(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
+    // The page grows at its foot while rows are built: only what comes into
+    // view needs painting, not the whole visible page each time.
+    page_.page->setAttribute(Qt::WA_StaticContents);
+    pageColumn->setAttribute(Qt::WA_StaticContents);
     page_.page->installEventFilter(this);
     page_.scroll->viewport()->installEventFilter(this);
 
@@ -263,11 +272,22 @@ void StepListScreen::buildRows(std::size_t count) {
 
 void StepListScreen::syncRows() {
     const std::vector<vantrel::UUID> first(ids_.begin(), ids_.begin() + static_cast<std::ptrdiff_t>(wanted_));
-    rows_.sync(first, [this](std::size_t index) {
+    // Qt lays out the whole page before it shows each new row; the page is
+    // laid out once, after the sync, instead. Meanwhile a new row stands
+    // where the blank for the unbuilt rows begins, at the page's width.
+    QRect place = unbuilt_->isVisible() ? unbuilt_->geometry() : QRect();
+    page_.column->setEnabled(false);
+    rows_.sync(first, [this, &place](std::size_t index) {
         StepRowCard* row = makeRow(index);
         row->setParent(page_.column->parentWidget());
+        if (place.isValid()) {
+            place.setHeight(row->sizeHint().height());
+            row->setGeometry(place);
+            place.translate(0, place.height() + page_.column->spacing());
+        }
         return row;
     });
+    page_.column->setEnabled(true);
     sizeStandIn();
     if (allRowsBuilt()) idle_->stop();
     else if (painted_ && !idle_->isActive()) idle_->start();

@@ -112,6 +112,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void fillWaitingTexts();
     std::vector<std::pair<GrowingTextField*, QString>> waitingTexts_;
     QVBoxLayout* fields_ = nullptr;
     StudioButton* save_ = nullptr;
