@@ -157,8 +157,26 @@ void StepRowCard::addActions(std::function<void()> save, std::function<void()> r
 }
 
 void StepRowCard::setTextWhenShown(GrowingTextField* field, const QString& text) {
-    if (isVisible()) field->setTextQuietly(text);
-    else if (!text.isEmpty()) waitingTexts_.emplace_back(field, text);
+    if (isVisible()) {
+        field->setTextQuietly(text);
+    } else if (!text.isEmpty()) {
+        waitingTexts_.emplace_back(field, text);
+        field->installEventFilter(this);
+    }
+}
+
+bool StepRowCard::eventFilter(QObject* watched, QEvent* event) {
+    // The user reaching a field before its text went in gets the text first:
+    // typing must add to it, not replace it.
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::InputMethod:
+    case QEvent::Drop: fillWaitingTexts(); break;
+    default: break;
+    }
+    return StudioCard::eventFilter(watched, event);
 }
 
 bool StepRowCard::event(QEvent* event) {
@@ -171,7 +189,10 @@ bool StepRowCard::event(QEvent* event) {
 }
 
 void StepRowCard::fillWaitingTexts() {
-    for (auto& [field, text] : std::exchange(waitingTexts_, {})) field->setTextQuietly(text);
+    for (auto& [field, text] : std::exchange(waitingTexts_, {})) {
+        field->removeEventFilter(this);
+        field->setTextQuietly(text);
+    }
 }
 
 void StepRowCard::setHeaderTexts(const QString& title, const QString& tag) {
@@ -222,6 +243,9 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
     idle_->setInterval(0);
     connect(idle_, &QTimer::timeout, this, [this] { buildWhileIdle(); });
     connect(page_.scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildInSight(); });
+    // Laid out, the rows may fall short of the estimate: more follow then.
+    connect(page_.scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildInSight(); },
+            Qt::QueuedConnection);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
     // The page grows at its foot while rows are built: only what comes into
     // view needs painting, not the whole visible page each time.
@@ -301,12 +325,17 @@ void StepListScreen::buildInSight() {
         const QScreen* display = QGuiApplication::primaryScreen();
         screen = display ? display->availableGeometry().height() : 1000;
     }
+    // The end of the page in view is the end of the list.
+    const QScrollBar* bar = page_.scroll->verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() == bar->maximum()) return buildRows(ids_.size());
     // The rows a screenful shows, and those of the screenful after it.
-    const int reach = page_.scroll->verticalScrollBar()->value() + 2 * screen;
-    const int top = rows_.at(0)->y();
+    const int reach = bar->value() + 2 * screen;
     const int height = averageRowHeight();
-    const auto needed = static_cast<std::size_t>(std::max(0, reach - top + height - 1) / height);
-    if (needed > rows_.size()) buildRows(needed);
+    // Once laid out, the blank tells where the unbuilt rows begin.
+    const bool placed = unbuilt_->isVisible() && unbuilt_->y() > 0;
+    const int start = placed ? unbuilt_->y() : rows_.at(0)->y() + static_cast<int>(rows_.size()) * height;
+    if (reach <= start) return;
+    buildRows(rows_.size() + static_cast<std::size_t>((reach - start + height - 1) / height));
 }
 
 void StepListScreen::buildWhileIdle() {

@@ -110,6 +110,7 @@ protected:
     // meanwhile.
     void setTextWhenShown(GrowingTextField* field, const QString& text);
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillWaitingTexts();
