@@ -28,7 +28,8 @@ std::string fixture(const char* name) { return Files::readAll(orra::testing::eng
 
 std::vector<std::string> row(const TabularImport& t, std::size_t i) {
     std::vector<std::string> out;
-    for (const Cell& c : t.rows.at(i)) out.emplace_back(c.view());
+    if (i >= t.rows.size()) return {"(no such row)"};
+    for (const Cell& c : t.rows[i]) out.emplace_back(c.view());
     return out;
 }
 
