@@ -454,10 +454,12 @@ std::int64_t lineFeeds(std::string_view text) {
     return lines;
 }
 
-// Whether the text might make a table past the limits: a row for every line
-// and a cell for every byte and line bound what any reading of it can keep.
-bool mightNotFit(std::string_view text, std::int64_t lines) {
-    return !tableFits({lines, 1, static_cast<std::int64_t>(text.size()) + lines, 0});
+// Whether the text might make a table past the limits: a row for every line,
+// a cell for every byte and line, and every row padded to the header's width
+// bound what any reading of it can keep.
+bool mightNotFit(std::string_view text, std::int64_t lines, std::int64_t columns) {
+    return !tableFits({lines, 1, static_cast<std::int64_t>(text.size()) + lines, 0}) ||
+           !tableFits(TableShape::rectangular(lines, columns));
 }
 
 // ---- the parallel parse --------------------------------------------------------------
@@ -626,8 +628,10 @@ CSVParseResult splitInOne(std::string text, bool headersWithoutRows) {
     const char delimiter = detectDelimiter(text);
     const std::int64_t lines = lineFeeds(text) + 1;
     // A text that might not fit is first only counted: a table that does not
-    // fit is refused before anything is kept for it.
-    if (mightNotFit(text, lines)) {
+    // fit is refused before anything is kept for it, padding included.
+    Splitter head(text, delimiter, Keep::nothing);
+    head.run(true);
+    if (mightNotFit(text, lines, head.headerCount())) {
         Splitter counter(text, delimiter, Keep::nothing);
         counter.run();
         checkCounts(counter, headersWithoutRows, textBytes);
