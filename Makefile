@@ -15,8 +15,9 @@ build: deps
 RUN_WORKSPACE_ARGUMENT := -OrraStudioLegacyNative
 
 # Builds, registers the built program with the desktop (menu entry and its
-# actions, D-Bus service, .vorrafield type) in $XDG_DATA_HOME, and opens it,
-# with a hint to the example survey for a first import.
+# actions, D-Bus service, .vorrafield type) in $XDG_DATA_HOME, and opens it
+# through its launcher (which brings a running window forward instead), with
+# a hint to the example survey for a first import.
 run: build
 	bash scripts/register-desktop build/OrraStudio/orra-studio $(RUN_WORKSPACE_ARGUMENT)
 	@echo "First time? Import examples/wellbeing-survey.csv from the start page's \"Choose File…\"."

@@ -1,13 +1,16 @@
-// orra-studio: the desktop application. Logs how long the window took to
+// orra-studio-app: the desktop application, which the orra-studio launcher
+// starts (with the launcher's command line) when no instance runs, and the
+// D-Bus service file starts for the desktop. Logs how long the window took to
 // appear on screen after main() began.
-//   orra-studio [-OrraStudioLegacyNative] [--action NAME] [PATH…]
-// One process per session runs the window: a later one hands its command
-// line to it over D-Bus and exits.
+//   orra-studio-app [-OrraStudioLegacyNative] [--action NAME] [PATH…]
+// One process per session runs the window: one that finds the name taken
+// after all (two launchers at once) hands its command line over and exits.
 
 #include "OrraStudio/app/OrraStudioApp.hpp"
 #include "OrraStudio/app/OrraStudioWindow.hpp"
 #include "OrraStudio/app/desktop/OrraDesktopService.hpp"
-#include "OrraStudio/app/desktop/OrraShortcutIntents.hpp"
+#include "OrraStudio/launch/OrraDesktopBus.hpp"
+#include "OrraStudio/launch/OrraShortcutIntents.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
 
@@ -59,21 +62,15 @@ int main(int argc, char** argv) {
     orra::OrraLaunchArguments arguments = orra::OrraLaunchArguments::parse(QApplication::arguments(), QDir::currentPath());
     std::optional<orra::OrraShortcutIntent> action;
     if (arguments.action) {
-        action = orra::OrraShortcutIntents::named(*arguments.action);
-        if (!action) {
-            const QString text = QStringLiteral("orra-studio: unknown action \"") + *arguments.action +
-                                 QStringLiteral("\"; the actions are: ") + orra::OrraShortcutIntents::namesList() +
-                                 QStringLiteral("\n");
-            std::fputs(text.toLocal8Bit().constData(), stderr);
-            return 2;
-        }
+        action = orra::OrraShortcutIntents::requested(*arguments.action);
+        if (!action) return orra::OrraShortcutIntents::unknownActionExitCode;
     }
 
     // Before any window, web engine or state: a running instance takes over.
     orra::OrraDesktopService desktop;
     switch (desktop.registerOnSessionBus()) {
     case orra::OrraDesktopService::Registration::taken:
-        return orra::OrraDesktopService::handOff(arguments);
+        return orra::OrraDesktopBus::handOff(arguments);
     case orra::OrraDesktopService::Registration::noBus:
         std::fputs("orra-studio: no D-Bus session bus: running alone, without desktop actions or hand-over\n", stderr);
         break;

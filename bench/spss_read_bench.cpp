@@ -19,7 +19,7 @@ static void BM_ReadSurveySAV(benchmark::State& state) {
             state.SkipWithError("the file could not be read");
             return;
         }
-        benchmark::DoNotOptimize(result->rows.data());
+        benchmark::DoNotOptimize(result->rows.cellCount());
     }
 }
 BENCHMARK(BM_ReadSurveySAV)->Unit(benchmark::kMillisecond)->Iterations(5);

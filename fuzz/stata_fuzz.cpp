@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto result = vantrel::StataReader::read(std::string_view(reinterpret_cast<const char*>(data), size));
         if (!result) return 0;
-        for (const vantrel::Row& row : result->rows)
+        for (vantrel::RowView row : result->rows)
             if (row.size() != result->variableNames.size()) __builtin_trap();
         const vantrel::ImportedDataset dataset = vantrel::StatPackageImporter::build(
             "fuzz.dta", result->variableNames, result->variableLabels, std::move(result->rows));

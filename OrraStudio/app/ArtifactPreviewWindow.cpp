@@ -4,6 +4,7 @@
 #include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 
 #include <QImageReader>
 #include <QLabel>
@@ -25,8 +26,6 @@ namespace {
 constexpr std::uint64_t kTextLimit = 2 * 1024 * 1024;
 // Images up to 64 megapixels are decoded.
 constexpr qint64 kImagePixelLimit = 64LL * 1024 * 1024;
-
-QString q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QWidget* imageView(const QString& path, QWidget* parent) {
     QImageReader reader(path);
@@ -75,7 +74,7 @@ QWidget* textView(const std::filesystem::path& file, QWidget* parent) {
     if (!vantrel::text::isValidUTF8(text)) return nullptr;
     auto* view = new QPlainTextEdit(parent);
     view->setReadOnly(true);
-    view->setPlainText(q(text));
+    view->setPlainText(qs(text));
     return view;
 }
 
@@ -83,7 +82,7 @@ QWidget* detailsView(const std::filesystem::path& file, const QMimeType& type, Q
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
     const std::string sizeText = error ? std::string("unknown size") : vantrel::numtext::integer(static_cast<std::int64_t>(size)) + " bytes";
-    auto* label = new QLabel(q(file.filename().string()) + QLatin1Char('\n') + q(sizeText) + QLatin1Char('\n') +
+    auto* label = new QLabel(qs(file.filename().string()) + QLatin1Char('\n') + qs(sizeText) + QLatin1Char('\n') +
                                  type.comment(),
                              parent);
     label->setAlignment(Qt::AlignCenter);
@@ -96,7 +95,7 @@ QWidget* detailsView(const std::filesystem::path& file, const QMimeType& type, Q
 ArtifactPreviewWindow::~ArtifactPreviewWindow() { delete window_; }
 
 void ArtifactPreviewWindow::preview(const std::filesystem::path& file) {
-    const QString path = q(file.string());
+    const QString path = qs(file.string());
     std::error_code error;
     const bool regular = std::filesystem::is_regular_file(file, error);
     // By content, so a renamed file shows as what it is.
@@ -105,7 +104,7 @@ void ArtifactPreviewWindow::preview(const std::filesystem::path& file) {
     delete window_; // the page asked for this preview, not the window itself: safe at once
     window_ = new QWidget(parent_, Qt::Window);
     window_->setAttribute(Qt::WA_DeleteOnClose);
-    window_->setWindowTitle(q(file.filename().string()));
+    window_->setWindowTitle(qs(file.filename().string()));
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(0, 0, 0, 0);
 

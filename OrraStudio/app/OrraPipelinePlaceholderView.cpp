@@ -11,7 +11,6 @@
 namespace orra {
 
 namespace {
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 } // namespace
 
 OrraPipelinePlaceholderView::OrraPipelinePlaceholderView(OrraStudioState& state, QWidget* parent)
@@ -63,11 +62,11 @@ void OrraPipelinePlaceholderView::refresh() {
     }
     pivot_->setVisible(step && step->isPivot);
     if (!step) return;
-    tag_->setText(q(tag(step->strand)));
-    title_->setText(q(step->label));
-    lede_->setText(q(step->lede));
+    tag_->setText(qs(tag(step->strand)));
+    title_->setText(qs(step->label));
+    lede_->setText(qs(step->lede));
     roadmap_->setText(QStringLiteral("This workstation is on the v6 roadmap. The step is in the correct place for your ") +
-                      q(shortLabel(state_.selectedStudyDesign())) + QStringLiteral(" design."));
+                      qs(shortLabel(state_.selectedStudyDesign())) + QStringLiteral(" design."));
 }
 
 } // namespace orra

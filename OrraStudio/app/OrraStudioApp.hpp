@@ -9,6 +9,8 @@
 
 #include "VantrelUI/kit/Appearance.hpp"
 #include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
+#include "OrraStudio/launch/OrraDesktopBus.hpp"
+#include "OrraStudio/launch/OrraLaunchArguments.hpp"
 
 #include <QObject>
 #include <QSize>
@@ -37,36 +39,16 @@ class OrraV6ShellCoordinator;
 class QtAlerts;
 class QtFileDialogs;
 
-// What the command line asks for.
-struct OrraLaunchArguments {
-    // "-OrraStudioLegacyNative" given as a whole argument.
-    bool legacyNative = false;
-    // The first file given (a path, or a file:// address as file managers pass
-    // it), made absolute against the working directory.
-    std::optional<std::filesystem::path> openPath;
-    // "--action NAME": a shortcut action to run (NAME is never a path; empty
-    // when the name is missing).
-    std::optional<QString> action;
-
-    // arguments[0] is the program. Other arguments that begin with "-" are
-    // options and never paths; after "--" every argument is a path.
-    static OrraLaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
-    // The path of a "file:" address of this machine ("file:///…",
-    // "file://localhost/…"); nothing for any other address.
-    static std::optional<QString> localFile(const QString& uri);
-};
-
 class OrraStudioApp : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::string_view legacyNativeArgument = "-OrraStudioLegacyNative";
     // QSettings' organisation and application: every stored key lands in
     // ~/.config/Vantrel/Orra Studio.conf.
     static constexpr const char* organizationName = "Vantrel";
     static constexpr const char* applicationName = "Orra Studio";
     // The desktop's name for the application: its bus name, desktop file and
     // D-Bus service file.
-    static constexpr const char* applicationID = "com.vantrel.OrraStudio";
+    static constexpr const char* applicationID = OrraDesktopBus::applicationID;
     static constexpr const char* aboutName = "Vantrel Orra Studio";
     static constexpr const char* aboutVersion = "6.0.22";
     static constexpr QSize defaultWindowSize{1320, 860};

@@ -1,5 +1,7 @@
 #include "OrraStudio/app/OrraStudioMenus.hpp"
 
+#include "VantrelUI/kit/KitText.hpp"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -11,8 +13,6 @@
 namespace orra {
 
 namespace {
-
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The focused control's own editing slot ("copy", "paste", …), when it has one.
 void editFocused(const char* slot) {
@@ -126,7 +126,7 @@ OrraStudioMenus::OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* pare
     for (const auto& choice : themeChoices()) {
         QAction* item = theme->addAction(QString::fromUtf8(choice.title));
         item->setCheckable(true);
-        item->setData(q(choice.identifier));
+        item->setData(qs(choice.identifier));
         themeGroup_->addAction(item);
         const std::string value(choice.identifier);
         connect(item, &QAction::triggered, this, [this, value] {
@@ -192,7 +192,7 @@ void OrraStudioMenus::refresh() {
     narrixItem_->setEnabled(handlers_.narrixImportEnabled ? handlers_.narrixImportEnabled() : ready);
 
     // The stored choice is marked; a value that is none of the three marks none.
-    const QString stored = handlers_.appearanceRaw ? q(handlers_.appearanceRaw()) : QStringLiteral("system");
+    const QString stored = handlers_.appearanceRaw ? qs(handlers_.appearanceRaw()) : QStringLiteral("system");
     themeGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (QAction* item : themeGroup_->actions()) item->setChecked(item->data().toString() == stored);
     themeGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);

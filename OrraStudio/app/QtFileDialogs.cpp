@@ -1,5 +1,7 @@
 #include "OrraStudio/app/QtFileDialogs.hpp"
 
+#include "VantrelUI/kit/KitText.hpp"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,15 +11,13 @@ namespace orra {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 // "Supported files (*.csv *.xlsx)" for the allowed extensions, then "All
 // files (*)" when other types may be chosen too; empty when any file goes.
 QStringList nameFilters(const std::vector<std::string>& extensions, bool allowsOthers) {
     QStringList filters;
     if (extensions.empty()) return filters;
     QStringList patterns;
-    for (const auto& extension : extensions) patterns << QStringLiteral("*.") + q(extension);
+    for (const auto& extension : extensions) patterns << QStringLiteral("*.") + qs(extension);
     filters << QStringLiteral("Supported files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     if (allowsOthers) filters << QStringLiteral("All files (*)");
     return filters;
@@ -49,27 +49,27 @@ void QtFileDialogs::startIn(QFileDialog& dialog, const std::filesystem::path& st
 void QtFileDialogs::noteChoice(const QString& chosen) { lastFolder_ = QFileInfo(chosen).absolutePath(); }
 
 std::optional<std::filesystem::path> QtFileDialogs::chooseSaveLocation(const SavePanelRequest& request) {
-    QFileDialog dialog(parent_, q(request.title));
+    QFileDialog dialog(parent_, qs(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!request.canCreateDirectories) dialog.setOption(QFileDialog::ReadOnly, true);
-    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, q(request.message));
+    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, qs(request.message));
     const QStringList filters = nameFilters(request.allowedExtensions, false);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (!request.allowedExtensions.empty()) dialog.setDefaultSuffix(q(request.allowedExtensions.front()));
+    if (!request.allowedExtensions.empty()) dialog.setDefaultSuffix(qs(request.allowedExtensions.front()));
     startIn(dialog, request.startingFolder);
-    dialog.selectFile(q(request.proposedName));
+    dialog.selectFile(qs(request.proposedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     noteChoice(dialog.selectedFiles().front());
     return localPath(dialog.selectedFiles().front());
 }
 
 std::optional<std::filesystem::path> QtFileDialogs::chooseFileToOpen(const OpenPanelRequest& request) {
-    QFileDialog dialog(parent_, q(request.title));
+    QFileDialog dialog(parent_, qs(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, q(request.message));
+    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, qs(request.message));
     const QStringList filters = nameFilters(request.allowedExtensions, request.allowsOtherFileTypes);
     if (request.canChooseDirectories) {
         // A project package is a folder: list folders, and the package's own
@@ -92,10 +92,10 @@ std::optional<std::filesystem::path> QtFileDialogs::chooseFileToOpen(const OpenP
 }
 
 std::optional<std::vector<std::filesystem::path>> QtFileDialogs::chooseItemsToOpen(const OpenPanelRequest& request) {
-    QFileDialog dialog(parent_, q(request.title));
+    QFileDialog dialog(parent_, qs(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, q(request.message));
+    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, qs(request.message));
     if (request.canChooseDirectories) {
         // Qt's panel picks one folder at a time.
         dialog.setFileMode(QFileDialog::Directory);

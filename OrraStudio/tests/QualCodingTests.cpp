@@ -43,7 +43,7 @@ std::vector<UUID> codeIDsOf(const std::vector<OrraQualCodeApplication>& applicat
     return ids;
 }
 
-class QualCoding : public testing::StateTest {
+class QualCoding : public testing::OpenStudyTest {
 protected:
     // Q5 and Notes are text variables; Score is numeric; Group is a text column
     // of another kind. Row 4 is shorter than the header.
@@ -66,26 +66,9 @@ protected:
             });
     }
 
-    fs::path package;
-    std::unique_ptr<OrraStudioState> state;
-
-    void openFixture() {
-        package = makePackage("Study", "Study");
-        OrraProjectDatasetStore::save(dataset(), package);
-        state = makeState();
-        state->openProject(package);
-        ASSERT_FALSE(state->isDirty());
-    }
+    void openFixture() { openStudy(dataset()); }
 
     fs::path workspaceFile() const { return package / "qual" / "workspace.json"; }
-
-    // The qualitative file as written, once every write has landed.
-    OrraQualWorkspace written() {
-        state->flushAreaWrites();
-        auto loaded = OrraQualWorkspaceStore::load(package);
-        if (!loaded) throw std::runtime_error("no qualitative file");
-        return *loaded;
-    }
 
     // The file holds the state's workspace (its update time is the time of writing).
     void expectFileMatchesState() {

@@ -20,8 +20,10 @@
 #include <QTest>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,30 @@ private:
     static inline char name_[] = "OrraStudioStateTests";
     static inline char* argv_[] = {name_, nullptr};
     std::unique_ptr<QCoreApplication> application_;
+};
+
+// A study package holding one dataset, opened in a fresh state; the
+// qualitative file as the state wrote it.
+class OpenStudyTest : public StateTest {
+protected:
+    std::filesystem::path package;
+    std::unique_ptr<OrraStudioState> state;
+
+    void openStudy(const vantrel::ImportedDataset& dataset) {
+        package = makePackage("Study", "Study");
+        OrraProjectDatasetStore::save(dataset, package);
+        state = makeState();
+        state->openProject(package);
+        ASSERT_FALSE(state->isDirty());
+    }
+
+    // Once every write has landed.
+    OrraQualWorkspace written() {
+        state->flushAreaWrites();
+        auto loaded = OrraQualWorkspaceStore::load(package);
+        if (!loaded) throw std::runtime_error("no qualitative file");
+        return *loaded;
+    }
 };
 
 inline vantrel::DataVariable makeVariable(const std::string& name, vantrel::VariableKind kind, bool numeric) {

@@ -30,7 +30,7 @@ std::chrono::sys_seconds at(int minute) {
 
 UUID id(std::string_view text) { return UUID::fromText(text).value(); }
 
-class Trustworthiness : public orra::testing::StateTest {
+class Trustworthiness : public orra::testing::OpenStudyTest {
 protected:
     // Q1 and Q2 are text variables; Group is not.
     static vantrel::ImportedDataset dataset() {
@@ -46,23 +46,7 @@ protected:
                                     });
     }
 
-    fs::path package;
-    std::unique_ptr<OrraStudioState> state;
-
-    void openFixture() {
-        package = makePackage("Study", "Study");
-        OrraProjectDatasetStore::save(dataset(), package);
-        state = makeState();
-        state->openProject(package);
-        ASSERT_FALSE(state->isDirty());
-    }
-
-    OrraQualWorkspace written() {
-        state->flushAreaWrites();
-        auto loaded = OrraQualWorkspaceStore::load(package);
-        if (!loaded) throw std::runtime_error("no qualitative file");
-        return *loaded;
-    }
+    void openFixture() { openStudy(dataset()); }
 
     std::vector<std::string> findings() const {
         std::vector<std::string> result;

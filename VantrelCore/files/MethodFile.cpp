@@ -11,8 +11,7 @@
 namespace vantrel {
 namespace {
 
-constexpr std::string_view kRecord = "method file";
-constexpr std::size_t kMaximumNestingDepth = 64;
+constexpr std::string_view kMethodFileRecord = "method file";
 
 } // namespace
 
@@ -38,8 +37,8 @@ std::string MethodFile::encode() const {
 }
 
 MethodFile MethodFile::decode(std::string_view bytes) {
-    const nlohmann::json document = json::parse(bytes, kRecord, kMaximumNestingDepth);
-    const json::Value value(document, kRecord);
+    const nlohmann::json document = json::parse(bytes, kMethodFileRecord, json::kProjectFileDepth);
+    const json::Value value(document, kMethodFileRecord);
     value.requireObject();
     MethodFile file;
     file.id = value.requireUUID("id");

@@ -18,8 +18,7 @@ namespace {
 
 using DOM = nlohmann::json;
 
-constexpr std::string_view kRecord = "project archive";
-constexpr std::size_t kMaximumNestingDepth = 64;
+constexpr std::string_view kArchiveRecord = "project archive";
 
 // The archive's members other than "rows", collected as DOMs.
 constexpr std::array<std::string_view, 9> kDOMKeys{"schemaVersion",     "engineVersion", "datasetName",
@@ -32,10 +31,10 @@ bool isDOMKey(std::string_view key) {
     return false;
 }
 
-[[noreturn]] void fail(std::string_view detail) { throw json::JSONDecodingError(kRecord, detail); }
+[[noreturn]] void fail(std::string_view detail) { throw json::JSONDecodingError(kArchiveRecord, detail); }
 
 [[noreturn]] void failType(std::string keyPath, std::string_view expected) {
-    throw json::JSONDecodingError::wrongType(kRecord, std::move(keyPath), expected);
+    throw json::JSONDecodingError::wrongType(kArchiveRecord, std::move(keyPath), expected);
 }
 
 std::string indexed(std::string_view path, std::size_t index) {
@@ -93,8 +92,8 @@ private:
     Frame& top() { return frames_.back(); }
 
     void push(Frame frame) {
-        if (frames_.size() >= kMaximumNestingDepth)
-            fail("it is nested more than " + numtext::integer(static_cast<std::int64_t>(kMaximumNestingDepth)) +
+        if (frames_.size() >= json::kProjectFileDepth)
+            fail("it is nested more than " + numtext::integer(static_cast<std::int64_t>(json::kProjectFileDepth)) +
                  " levels deep");
         frames_.push_back(std::move(frame));
     }
@@ -212,13 +211,13 @@ ProjectVariableState readState(const json::Value& o) {
 
 ProjectArchive ArchiveReader::finish() {
     // Members are checked in field order, so the first fault is the one reported.
-    const json::Value o(parts_, kRecord);
+    const json::Value o(parts_, kArchiveRecord);
     ProjectArchive a;
     a.schemaVersion = o.requireString("schemaVersion");
     a.engineVersion = o.requireString("engineVersion");
     a.datasetName = o.requireString("datasetName");
     a.headers = o.requireStrings("headers");
-    if (!hasRows_) throw json::JSONDecodingError::missingKey(kRecord, "rows");
+    if (!hasRows_) throw json::JSONDecodingError::missingKey(kArchiveRecord, "rows");
     a.rows = std::move(rows_);
     for (const json::Value& state : o.requireArray("variableStates").elements())
         a.variableStates.push_back(readState(state));

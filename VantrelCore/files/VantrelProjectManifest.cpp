@@ -7,8 +7,7 @@
 namespace vantrel {
 namespace {
 
-constexpr std::string_view kRecord = "package manifest";
-constexpr std::size_t kMaximumNestingDepth = 64;
+constexpr std::string_view kManifestRecord = "package manifest";
 
 } // namespace
 
@@ -22,8 +21,8 @@ std::string VantrelProjectManifest::encode() const {
 }
 
 VantrelProjectManifest VantrelProjectManifest::decode(std::string_view bytes) {
-    const nlohmann::json document = json::parse(bytes, kRecord, kMaximumNestingDepth);
-    const json::Value value(document, kRecord);
+    const nlohmann::json document = json::parse(bytes, kManifestRecord, json::kProjectFileDepth);
+    const json::Value value(document, kManifestRecord);
     value.requireObject();
     VantrelProjectManifest manifest;
     manifest.projectName = value.requireString("projectName");

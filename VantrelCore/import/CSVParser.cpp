@@ -542,6 +542,16 @@ std::vector<std::size_t> chunkStarts(std::string_view t, std::size_t begin, std:
     return starts;
 }
 
+// Writes zeros over freshly allocated storage (no objects live there yet) in
+// blocks on the pool, so its pages are mapped by many threads at once.
+void touchInParallel(void* storage, std::size_t bytes) {
+    constexpr std::size_t kBlock = 8 << 20;
+    auto* begin = static_cast<unsigned char*>(storage);
+    ThreadPool::parallelFor((bytes + kBlock - 1) / kBlock, [&](std::size_t b) {
+        std::memset(begin + b * kBlock, 0, std::min(kBlock, bytes - b * kBlock));
+    });
+}
+
 CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::size_t chunkBytes) {
     const auto textBytes = static_cast<std::int64_t>(text.size());
     normaliseLineEnds(text);
@@ -581,7 +591,12 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     checkCounts(true, columns, head.storedHeader(), shape, padded, headersWithoutRows, textBytes);
 
     const auto rows = static_cast<std::size_t>(shape.rows);
-    std::vector<Cell> cells(rows * static_cast<std::size_t>(columns));
+    // The cells' storage is touched by the pool first: made on this thread
+    // alone, a large table spends most of its making in page faults.
+    std::vector<Cell> cells;
+    cells.reserve(rows * static_cast<std::size_t>(columns));
+    touchInParallel(cells.data(), cells.capacity() * sizeof(Cell));
+    cells.resize(rows * static_cast<std::size_t>(columns));
     std::vector<std::size_t> rowStarts(rows + 1, 0);
     std::vector<ImportRowNormalizationReport> reports(rows);
     std::vector<std::size_t> rowsBefore(chunks + 1, 0);

@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::size_t kSampleCount = 4;
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // Eight bytes with 'A'..'Z' turned to lower case; other bytes unchanged.
 std::uint64_t asciiLowerWord(std::uint64_t w) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;

@@ -1,5 +1,6 @@
 #include "VantrelCore/import/SPSSReader.hpp"
 
+#include "VantrelCore/dataset/TableBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/ConsumedPages.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
@@ -550,9 +551,8 @@ class CaseBuilder {
 public:
     CaseBuilder(const Dictionary& dict, std::vector<RealVar>& vars) : dict_(dict), vars_(vars) {}
 
-    Row build(const std::vector<Slot>& slots) {
-        Row row;
-        row.reserve(vars_.size());
+    // Adds the case's cells to the table as one row.
+    void build(const std::vector<Slot>& slots, TableBuilder& row) {
         for (RealVar& v : vars_) {
             if (v.typeCode != 0) {
                 joined_.clear();
@@ -568,25 +568,25 @@ public:
                 }
                 if (isStringMissing(v, slots)) {
                     ++v.blanked;
-                    row.emplace_back();
+                    row.addCell();
                     continue;
                 }
                 std::string_view trimmedBytes = trimTrailingSpaces(joined_);
-                if (allASCII(trimmedBytes)) row.emplace_back(trimmedBytes);
-                else row.emplace_back(trimTrailingSpaces(decodeString(trimmedBytes, dict_.stringEncoding)));
+                if (allASCII(trimmedBytes)) row.addCell(trimmedBytes);
+                else row.addCell(trimTrailingSpaces(decodeString(trimmedBytes, dict_.stringEncoding)));
             } else {
                 const Slot& slot = slots[v.slotIndices[0]];
                 if (!slot.hasNumber) {
-                    row.emplace_back();
+                    row.addCell();
                 } else if (isNumericMissing(v, slot.number)) {
                     ++v.blanked;
-                    row.emplace_back();
+                    row.addCell();
                 } else {
-                    row.emplace_back(numberText(slot.number, v.printType, v.printDecimals));
+                    row.addCell(numberText(slot.number, v.printType, v.printDecimals));
                 }
             }
         }
-        return row;
+        row.endRow();
     }
 
 private:
@@ -645,11 +645,11 @@ std::optional<std::uint64_t> countCompressedCases(ByteReader r, std::size_t slot
 }
 
 // Reads the cases; absent when a code 253 finds its data cut short.
-std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, std::vector<RealVar>& vars,
-                                         std::int32_t declaredCases, ConsumedPages& consumed) {
-    std::vector<Row> rows;
+std::optional<Table> readData(ByteReader& r, const Dictionary& dict, std::vector<RealVar>& vars,
+                              std::int32_t declaredCases, ConsumedPages& consumed) {
+    TableBuilder rows;
     const std::size_t s = dict.variables.size();
-    if (s == 0) return rows;
+    if (s == 0) return std::move(rows).build();
     std::vector<bool> stringSlot(s);
     for (std::size_t i = 0; i < s; ++i) stringSlot[i] = dict.variables[i].typeCode != 0;
 
@@ -657,13 +657,16 @@ std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, 
     // slot: the file's case count only reserves what the bytes can hold.
     std::uint64_t possible = r.remaining() / (dict.compressed ? s : 8 * s) + 1;
     possible = std::min<std::uint64_t>(possible, static_cast<std::uint64_t>(maximumRows(static_cast<std::int64_t>(vars.size()))));
-    if (declaredCases > 0) rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(possible, static_cast<std::uint64_t>(declaredCases))));
+    if (declaredCases > 0) {
+        const auto cases = static_cast<std::size_t>(std::min<std::uint64_t>(possible, static_cast<std::uint64_t>(declaredCases)));
+        rows.reserve(cases, cases * vars.size());
+    }
 
     std::vector<Slot> slots(s);
     CaseBuilder builder(dict, vars);
     auto emit = [&] {
-        checkCells(rows.size() + 1, vars.size());
-        rows.push_back(builder.build(slots));
+        checkCells(rows.rowCount() + 1, vars.size());
+        builder.build(slots, rows);
         consumed.advance(r.position());
     };
 
@@ -686,7 +689,7 @@ std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, 
             }
             emit();
         }
-        return rows;
+        return std::move(rows).build();
     }
 
     // When the bytes could hold more cases than a table may have, they are
@@ -708,14 +711,14 @@ std::optional<std::vector<Row>> readData(ByteReader& r, const Dictionary& dict, 
             do {
                 if (next == 8) {
                     auto b = r.readBytes(8);
-                    if (!b) return rows; // the data end; a partial case is dropped
+                    if (!b) return std::move(rows).build(); // the data end; a partial case is dropped
                     std::memcpy(block.data(), b->data(), 8);
                     next = 0;
                 }
                 code = block[next++];
             } while (code == 0);
             switch (code) {
-            case 252: return rows;
+            case 252: return std::move(rows).build();
             case 253: {
                 auto b = r.readBytes(8);
                 if (!b) return std::nullopt;
@@ -806,7 +809,7 @@ ValueLabelsByVariable attachValueLabels(const Dictionary& dict, const std::vecto
     return result;
 }
 
-TabularImport assemble(const Dictionary& dict, std::vector<RealVar>& vars, std::vector<Row> rows) {
+TabularImport assemble(const Dictionary& dict, std::vector<RealVar>& vars, Table rows) {
     TabularImport result;
     result.variableNames.reserve(vars.size());
     for (const RealVar& v : vars) {

@@ -20,7 +20,7 @@ struct TabularImport {
     std::vector<std::string> variableNames;
     std::map<std::string, std::string> variableLabels;                     // only non-empty labels
     ValueLabelsByVariable valueLabels;                                     // name -> value text -> label
-    std::vector<Row> rows;                                                 // one cell per variable
+    Table rows;                                                            // one cell per variable
     std::vector<std::string> notes;
 
     bool operator==(const TabularImport&) const = default;

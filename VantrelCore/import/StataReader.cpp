@@ -1,5 +1,6 @@
 #include "VantrelCore/import/StataReader.hpp"
 
+#include "VantrelCore/dataset/TableBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/ConsumedPages.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
@@ -482,8 +483,9 @@ std::optional<StataImport> decode(std::string_view bytes, bool ownsBytes) {
 
     // A file without variables has observations without cells: no rows.
     if (!types->empty()) {
-        result.rows.reserve(static_cast<std::size_t>(n));
         const std::size_t k = types->size();
+        TableBuilder rows;
+        rows.reserve(static_cast<std::size_t>(n), static_cast<std::size_t>(n) * k);
         std::string_view dataBytes = bytes.substr(static_cast<std::size_t>(dataCursor->position));
         std::size_t at = 0;
         // Many cells may refer to one long text; the copies may not outgrow the
@@ -499,19 +501,18 @@ std::optional<StataImport> decode(std::string_view bytes, bool ownsBytes) {
         const std::size_t dataStart = static_cast<std::size_t>(dataCursor->position);
         ConsumedPages consumed = ownsBytes ? ConsumedPages(bytes, dataStart, keepFrom) : ConsumedPages();
         for (std::uint64_t i = 0; i < n; ++i) {
-            Row row;
-            row.reserve(k);
             for (const VarType& type : *types) {
-                row.push_back(readCell(dataBytes.substr(at, type.width), type, h, strls));
+                const Cell& cell = rows.addCell(readCell(dataBytes.substr(at, type.width), type, h, strls));
                 at += type.width;
                 if (type.kind == TypeCase::strL) {
-                    strlBytes += row.back().size();
+                    strlBytes += cell.size();
                     if (strlBytes > strlBudget) return std::nullopt;
                 }
             }
-            result.rows.push_back(std::move(row));
+            rows.endRow();
             consumed.advance(dataStart + at);
         }
+        result.rows = std::move(rows).build();
     }
 
     // Variables naming the same set share it.

@@ -19,7 +19,7 @@ struct StataImport {
     std::vector<std::string> variableNames;                               // file order, not made unique
     std::map<std::string, std::string> variableLabels;                    // non-empty labels only
     ValueLabelsByVariable valueLabels;                                    // variable -> value -> label
-    std::vector<Row> rows;                                                // one cell per variable
+    Table rows;                                                           // one cell per variable
     std::vector<std::string> notes;
 
     bool operator==(const StataImport&) const = default;

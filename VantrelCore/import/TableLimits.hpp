@@ -1,7 +1,10 @@
 #pragma once
 
+#include "VantrelCore/dataset/Cell.hpp"
+#include "VantrelCore/dataset/ImportReadiness.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vantrel {
@@ -9,16 +12,20 @@ namespace vantrel {
 // No import builds a table of more cells than this, whatever the file claims.
 inline constexpr std::int64_t kMaximumCellCount = 100'000'000;
 
-// What an imported table costs in memory, counted before it is built: its
-// cells; for each row its cell list, normalisation report and row summary;
-// for each column its variable, scan and column summary; and for each row
-// whose field count differs from the header, that row's readiness issue.
-inline constexpr std::int64_t kCellBytes = 16;
-inline constexpr std::int64_t kRowBytes = 160;
+// What an imported table costs in memory, counted before it is built, from
+// what it holds: each cell is one Cell in the table's one list (a parsed file's
+// long texts borrow from the file's own buffer, which is read before the count
+// and costs nothing more); each row its range in that list, its normalisation
+// report while importing and its row summary in the import diagnostics; each
+// column its variable, scan and column summary; and each row whose field count
+// differs from the header, that row's readiness issue.
+inline constexpr std::int64_t kCellBytes = sizeof(Cell);
+inline constexpr std::int64_t kRowBytes =
+    sizeof(std::size_t) + sizeof(ImportRowNormalizationReport) + sizeof(ImportRowSummary);
 inline constexpr std::int64_t kColumnBytes = 2048;
 inline constexpr std::int64_t kMismatchedRowBytes = 256;
 // A table may cost what the cell limit allows at 16 bytes a cell.
-inline constexpr std::int64_t kTableByteBudget = kMaximumCellCount * kCellBytes;
+inline constexpr std::int64_t kTableByteBudget = kMaximumCellCount * 16;
 
 // Cells a reader adds that the file does not hold (short rows padded, gaps
 // between far-apart cells, absent keys) may not pass this allowance plus so

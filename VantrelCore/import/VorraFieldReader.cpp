@@ -4,12 +4,10 @@
 #include "VantrelCore/import/ZipStore.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
-#include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <set>
 
@@ -19,41 +17,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string numberText(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const std::uint64_t n = value.get<std::uint64_t>();
-        if (n < 1'000'000'000'000'000u) return numtext::integer(static_cast<std::int64_t>(n));
-        return numtext::shortest(static_cast<double>(n));
-    }
-    if (value.is_number_integer()) {
-        const std::int64_t n = value.get<std::int64_t>();
-        if (n > -1'000'000'000'000'000 && n < 1'000'000'000'000'000) return numtext::integer(n);
-        return numtext::shortest(static_cast<double>(n));
-    }
-    const double d = value.get<double>();
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-        return numtext::integer(static_cast<std::int64_t>(d));
-    return numtext::shortest(d);
-}
-
 // Absent and null give the empty text; nested values their JSON text.
 std::string stringify(const Json* value) {
     if (!value || value->is_null()) return {};
     if (value->is_string()) return value->get<std::string>();
     if (value->is_boolean()) return value->get<bool>() ? "1" : "0";
-    if (value->is_number()) return numberText(*value);
+    if (value->is_number()) return json::numberCellText(*value);
     return value->dump();
-}
-
-const Json* member(const Json& object, const std::string& key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-const std::string* stringMember(const Json& object, const char* key) {
-    const Json* v = member(object, key);
-    return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
 }
 
 // The case fields the workspace writes, in the order they lead the table.
@@ -75,7 +45,7 @@ bool metadataKeyPrecedes(const std::string& a, const std::string& b) {
 // The answer a response carries, first non-null value in this order.
 const Json* answerValue(const Json& response) {
     for (const char* key : {"likertValue", "numericValue", "choiceValue"})
-        if (const Json* v = member(response, key); v && !v->is_null()) return v;
+        if (const Json* v = json::member(response, key); v && !v->is_null()) return v;
     return nullptr;
 }
 
@@ -96,26 +66,26 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
     }
     if (!root.is_object()) return std::nullopt;
 
-    const std::string* format = stringMember(root, "format");
+    const std::string* format = json::stringMember(root, "format");
     const bool namesFormat = format && text::lowercased(*format).find("vorrafield") != std::string::npos;
     if (!namesFormat && !root.contains("cases")) return std::nullopt;
 
     VorraFieldPackage package;
-    if (const Json* study = member(root, "study"))
-        if (const std::string* title = stringMember(*study, "title")) package.title = *title;
+    if (const Json* study = json::member(root, "study"))
+        if (const std::string* title = json::stringMember(*study, "title")) package.title = *title;
 
     std::vector<std::string> items;
-    if (const Json* instrument = member(root, "quantInstrument"); instrument && instrument->is_array())
+    if (const Json* instrument = json::member(root, "quantInstrument"); instrument && instrument->is_array())
         for (const Json& item : *instrument) {
-            const std::string* id = stringMember(item, "id");
+            const std::string* id = json::stringMember(item, "id");
             if (!id) continue;
             items.push_back(*id);
-            if (const std::string* text = stringMember(item, "itemText"); text && !text->empty())
+            if (const std::string* text = json::stringMember(item, "itemText"); text && !text->empty())
                 package.labels[*id] = *text;
         }
 
     static const Json emptyArray = Json::array();
-    const Json* casesValue = member(root, "cases");
+    const Json* casesValue = json::member(root, "cases");
     const Json& cases = casesValue && casesValue->is_array() ? *casesValue : emptyArray;
     if (cases.empty()) {
         package.notes.push_back("This field package has no cases to import.");
@@ -125,7 +95,7 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
     std::vector<std::string> metadataKeys;
     std::set<std::string> seenKeys;
     for (const Json& fieldCase : cases)
-        if (const Json* metadata = member(fieldCase, "metadata"); metadata && metadata->is_object())
+        if (const Json* metadata = json::member(fieldCase, "metadata"); metadata && metadata->is_object())
             for (const auto& [key, value] : metadata->items())
                 if (seenKeys.insert(key).second) metadataKeys.push_back(key);
     std::stable_sort(metadataKeys.begin(), metadataKeys.end(), metadataKeyPrecedes);
@@ -133,12 +103,12 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
     if (items.empty()) {
         std::set<std::string> seenItems;
         for (const Json& fieldCase : cases)
-            if (const Json* responses = member(fieldCase, "quantResponses"); responses && responses->is_array())
+            if (const Json* responses = json::member(fieldCase, "quantResponses"); responses && responses->is_array())
                 for (const Json& response : *responses) {
-                    const std::string* id = stringMember(response, "id");
+                    const std::string* id = json::stringMember(response, "id");
                     if (!id || !seenItems.insert(*id).second) continue;
                     items.push_back(*id);
-                    if (const std::string* text = stringMember(response, "itemText"))
+                    if (const std::string* text = json::stringMember(response, "itemText"))
                         package.labels.try_emplace(*id, *text);
                 }
     }
@@ -152,9 +122,9 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
     checkTableSize(rowCount, columnCount);
     std::int64_t stated = 0;
     for (const Json& fieldCase : cases) {
-        if (const Json* metadata = member(fieldCase, "metadata"); metadata && metadata->is_object())
+        if (const Json* metadata = json::member(fieldCase, "metadata"); metadata && metadata->is_object())
             stated += static_cast<std::int64_t>(metadata->size());
-        if (const Json* responses = member(fieldCase, "quantResponses"); responses && responses->is_array())
+        if (const Json* responses = json::member(fieldCase, "quantResponses"); responses && responses->is_array())
             stated += static_cast<std::int64_t>(responses->size());
     }
     checkPadding(rowCount, columnCount, rowCount * columnCount - std::min(stated, rowCount * columnCount),
@@ -165,15 +135,15 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
     for (const Json& fieldCase : cases) {
         Row row;
         row.reserve(package.headers.size());
-        const Json* metadata = member(fieldCase, "metadata");
+        const Json* metadata = json::member(fieldCase, "metadata");
         for (const std::string& key : metadataKeys)
-            row.push_back(metadata && metadata->is_object() ? stringify(member(*metadata, key)) : std::string());
+            row.push_back(metadata && metadata->is_object() ? stringify(json::member(*metadata, key)) : std::string());
 
         // Later answers to the same item replace earlier ones.
         std::map<std::string, const Json*> answers;
-        if (const Json* responses = member(fieldCase, "quantResponses"); responses && responses->is_array())
+        if (const Json* responses = json::member(fieldCase, "quantResponses"); responses && responses->is_array())
             for (const Json& response : *responses)
-                if (const std::string* id = stringMember(response, "id")) answers[*id] = &response;
+                if (const std::string* id = json::stringMember(response, "id")) answers[*id] = &response;
         for (const std::string& id : items) {
             auto it = answers.find(id);
             row.push_back(it == answers.end() ? std::string() : stringify(answerValue(*it->second)));

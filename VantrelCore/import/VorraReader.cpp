@@ -6,7 +6,6 @@
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 
-#include <cmath>
 #include <cstdint>
 
 namespace vantrel {
@@ -15,42 +14,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Whole numbers below 10^15 print without a fraction; the rest in shortest form.
-std::string numberText(const Json& value) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) {
-        const std::int64_t n = value.get<std::int64_t>();
-        if (n > -1'000'000'000'000'000 && n < 1'000'000'000'000'000) return numtext::integer(n);
-        return numtext::shortest(static_cast<double>(n));
-    }
-    if (value.is_number_unsigned()) {
-        const std::uint64_t n = value.get<std::uint64_t>();
-        if (n < 1'000'000'000'000'000u) return numtext::integer(static_cast<std::int64_t>(n));
-        return numtext::shortest(static_cast<double>(n));
-    }
-    const double d = value.get<double>();
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-        return numtext::integer(static_cast<std::int64_t>(d));
-    return numtext::shortest(d);
-}
-
 std::string stringify(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
-    if (value.is_number()) return numberText(value);
+    if (value.is_number()) return json::numberCellText(value);
     if (value.is_null()) return {};
     return value.dump();
-}
-
-// The member `key` of an object, or null when absent.
-const Json* member(const Json& object, const std::string& key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-const std::string* stringMember(const Json& object, const char* key) {
-    const Json* v = member(object, key);
-    return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
 }
 
 std::optional<std::vector<Row>> rowsArray(const Json* value) {
@@ -67,7 +36,7 @@ std::optional<std::vector<Row>> rowsArray(const Json* value) {
     return rows;
 }
 
-struct Table {
+struct ExtractedTable {
     std::vector<std::string> headers;
     std::vector<Row> rows;
 };
@@ -81,9 +50,9 @@ bool allElements(const Json& array, bool (Json::*test)() const noexcept) {
 
 std::string variableName(std::size_t number) { return "Variable " + numtext::integer(static_cast<std::int64_t>(number)); }
 
-std::optional<Table> extractRows(const Json& data, std::int64_t fileBytes) {
-    const Json* columns = member(data, "columns");
-    const Json* rowsValue = member(data, "rows");
+std::optional<ExtractedTable> extractRows(const Json& data, std::int64_t fileBytes) {
+    const Json* columns = json::member(data, "columns");
+    const Json* rowsValue = json::member(data, "rows");
 
     // A: column objects, each holding its own cells.
     if (columns && allElements(*columns, &Json::is_object)) {
@@ -94,12 +63,12 @@ std::optional<Table> extractRows(const Json& data, std::int64_t fileBytes) {
         std::vector<Column> kept;
         std::size_t rowCount = 0;
         for (const Json& column : *columns) {
-            const Json* cells = member(column, "values");
-            if (!cells || !cells->is_array()) cells = member(column, "data");
+            const Json* cells = json::member(column, "values");
+            if (!cells || !cells->is_array()) cells = json::member(column, "data");
             if (!cells || !cells->is_array() || cells->empty()) continue;
-            const std::string* name = stringMember(column, "name");
-            if (!name) name = stringMember(column, "header");
-            if (!name) name = stringMember(column, "label");
+            const std::string* name = json::stringMember(column, "name");
+            if (!name) name = json::stringMember(column, "header");
+            if (!name) name = json::stringMember(column, "label");
             kept.push_back({name ? *name : variableName(kept.size() + 1), cells});
             rowCount = std::max(rowCount, cells->size());
         }
@@ -112,7 +81,7 @@ std::optional<Table> extractRows(const Json& data, std::int64_t fileBytes) {
             std::int64_t padded = 0;
             for (const Column& column : kept) padded += rows - static_cast<std::int64_t>(column.cells->size());
             checkPadding(rows, columnCount, padded, fileBytes);
-            Table table;
+            ExtractedTable table;
             for (const Column& column : kept) table.headers.push_back(column.name);
             table.rows.resize(rowCount);
             for (std::size_t j = 0; j < rowCount; ++j) {
@@ -123,12 +92,12 @@ std::optional<Table> extractRows(const Json& data, std::int64_t fileBytes) {
             return table;
         }
         if (auto rows = rowsArray(rowsValue)) {
-            Table table;
+            ExtractedTable table;
             std::size_t position = 0;
             for (const Json& column : *columns) {
                 ++position;
-                const std::string* name = stringMember(column, "name");
-                if (!name) name = stringMember(column, "header");
+                const std::string* name = json::stringMember(column, "name");
+                if (!name) name = json::stringMember(column, "header");
                 table.headers.push_back(name ? *name : variableName(position));
             }
             table.rows = std::move(*rows);
@@ -137,18 +106,18 @@ std::optional<Table> extractRows(const Json& data, std::int64_t fileBytes) {
     }
 
     // B: a header list beside the rows.
-    if (const Json* headers = member(data, "headers"); headers && headers->is_array()) {
+    if (const Json* headers = json::member(data, "headers"); headers && headers->is_array()) {
         std::vector<std::string> names;
         names.reserve(headers->size());
         for (const Json& header : *headers) names.push_back(stringify(header));
         if (!names.empty())
-            if (auto rows = rowsArray(rowsValue)) return Table{std::move(names), std::move(*rows)};
+            if (auto rows = rowsArray(rowsValue)) return ExtractedTable{std::move(names), std::move(*rows)};
     }
 
     // C: the columns as plain header strings.
     if (columns && allElements(*columns, &Json::is_string))
         if (auto rows = rowsArray(rowsValue)) {
-            Table table;
+            ExtractedTable table;
             for (const Json& header : *columns) table.headers.push_back(header.get<std::string>());
             table.rows = std::move(*rows);
             return table;
@@ -174,19 +143,19 @@ std::optional<VorraPackage> VorraReader::read(std::string_view bytes) {
     }
     if (!root.is_object()) return std::nullopt;
 
-    const std::string* app = stringMember(root, "app");
+    const std::string* app = json::stringMember(root, "app");
     const bool namesProduct = app && text::lowercased(*app).find("vantrel") != std::string::npos;
     if (!namesProduct && !root.contains("project") && !root.contains("data")) return std::nullopt;
 
     VorraPackage package;
-    if (const Json* project = member(root, "project"))
-        if (const std::string* title = stringMember(*project, "title")) package.title = *title;
+    if (const Json* project = json::member(root, "project"))
+        if (const std::string* title = json::stringMember(*project, "title")) package.title = *title;
 
     static const Json emptyObject = Json::object();
-    const Json* dataValue = member(root, "data");
+    const Json* dataValue = json::member(root, "data");
     const Json& data = dataValue && dataValue->is_object() ? *dataValue : emptyObject;
 
-    if (const Json* roles = member(data, "roles"); roles && roles->is_object())
+    if (const Json* roles = json::member(data, "roles"); roles && roles->is_object())
         for (const auto& [column, role] : roles->items())
             if (role.is_string()) package.roles[column] = role.get<std::string>();
 
@@ -196,7 +165,7 @@ std::optional<VorraPackage> VorraReader::read(std::string_view bytes) {
     }
 
     if (package.headers.empty() || package.rows.empty()) {
-        const std::string* source = stringMember(data, "source_path");
+        const std::string* source = json::stringMember(data, "source_path");
         if (source && !source->empty())
             package.notes.push_back("This survey package references an external data file (" +
                                     lastPathComponent(*source) + "). Import that file to continue.");

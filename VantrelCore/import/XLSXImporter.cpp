@@ -1,6 +1,7 @@
 #include "VantrelCore/import/XLSXImporter.hpp"
 
 #include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/dataset/TableBuilder.hpp"
 #include "VantrelCore/import/ColumnScan.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
@@ -352,8 +353,15 @@ public:
         : sharedStrings(table), workbookBytes_(workbookBytes) {}
 
     const SharedStrings& sharedStrings;
-    std::vector<ImportSourceRow> rows;
-    std::vector<std::int64_t> presentCells; // per kept row: the cells the sheet holds (the rest are gaps)
+    // The header row (the first row with more than one value) and the data
+    // rows after it, each cut to the header's width as it arrives and written
+    // straight into the table; rows before the header are not kept.
+    std::optional<std::vector<std::string>> rawHeaders;
+    TableBuilder table;
+    std::vector<ImportRowNormalizationReport> reports;
+    std::int64_t presentInColumns = 0; // cells the sheet holds within the header's width
+    std::int64_t mismatchedRows = 0;
+    std::int64_t keptRows = 0; // every row with a value, the header's and those before it included
     // The open row's cells in document order (column index, value); a later
     // cell with the same index replaces the earlier one when the row is laid
     // out. Kept sparse so that a row with one far-right cell costs one entry
@@ -383,7 +391,7 @@ public:
             currentRow.clear();
             std::optional<std::int64_t> number;
             if (std::optional<std::string_view> r = attributes.find("r")) number = decimalInteger(*r);
-            currentRowNumber = number ? *number : static_cast<std::int64_t>(rows.size()) + 1;
+            currentRowNumber = number ? *number : keptRows + 1;
         } else if (element == "t") {
             isInsideInlineText = currentCellType == CellType::inlineString;
         }
@@ -460,35 +468,62 @@ public:
         bool meaningful = std::any_of(currentRow.begin(), currentRow.end(),
                                       [](const auto& cell) { return !MissingValue::isMissing(cell.second.view()); });
         if (!meaningful) return;
-        // The gaps before and between the cells become empty cells. Before
-        // they are made, the rows so far must fit the table's limits, and
-        // their gaps what the workbook's size allows.
+        ++keptRows;
         const std::int64_t width = currentRow.back().first + 1;
-        const auto present = static_cast<std::int64_t>(currentRow.size());
-        const TableShape shape{static_cast<std::int64_t>(rows.size()) + 1, std::max(width, widestRow_),
-                               heldCells_ + width, 0};
+        if (!rawHeaders) return considerHeader(width);
+
+        // The gaps before and between the cells within the header's width
+        // become empty cells; cells past it are not kept. Before they are made,
+        // the rows so far must fit the table's limits, and their gaps what the
+        // workbook's size allows.
+        const std::int64_t columns = static_cast<std::int64_t>(rawHeaders->size());
+        const std::int64_t stored = std::min(width, columns);
+        std::int64_t present = 0;
+        for (const auto& cell : currentRow) present += cell.first < stored ? 1 : 0;
+        const TableShape shape{static_cast<std::int64_t>(table.rowCount()) + 1, columns, heldCells_ + stored, 0};
         try {
             checkTableSize(shape);
-            checkPadding(shape.rows, shape.columns, heldGaps_ + width - present, workbookBytes_);
+            checkPadding(shape.rows, columns, heldGaps_ + stored - present, workbookBytes_);
         } catch (const TableTooLargeError& error) {
             return refuse(error);
         }
-        heldCells_ += width;
-        heldGaps_ += width - present;
-        widestRow_ = shape.columns;
-        ImportSourceRow row;
-        row.sourceRowNumber = *currentRowNumber;
-        row.values.resize(static_cast<std::size_t>(width));
-        for (auto& [index, value] : currentRow) row.values[static_cast<std::size_t>(index)] = std::move(value);
-        rows.push_back(std::move(row));
-        presentCells.push_back(present);
+        heldCells_ += stored;
+        heldGaps_ += stored - present;
+        presentInColumns += present;
+        if (width != columns) ++mismatchedRows;
+        std::int64_t next = 0;
+        for (auto& [index, value] : currentRow) {
+            if (index >= stored) break;
+            for (; next < index; ++next) table.addCell();
+            table.addCell(std::move(value));
+            next = index + 1;
+        }
+        table.endRow();
+        reports.push_back(ImportRowNormalizationReport::make(*currentRowNumber, width, columns));
     }
 
 private:
+    // A row before the header: it is the header when it holds more than one value.
+    void considerHeader(std::int64_t width) {
+        try {
+            checkTableSize(TableShape{1, width, width, 0});
+            checkPadding(1, width, width - static_cast<std::int64_t>(currentRow.size()), workbookBytes_);
+        } catch (const TableTooLargeError& error) {
+            return refuse(error);
+        }
+        header_.assign(static_cast<std::size_t>(width), Cell());
+        for (auto& [index, value] : currentRow) header_[static_cast<std::size_t>(index)] = std::move(value);
+        if (ImportReadinessBuilder::meaningfulValueCount(header_) <= 1) return;
+        rawHeaders.emplace();
+        rawHeaders->reserve(header_.size());
+        for (const Cell& cell : header_) rawHeaders->emplace_back(cell.view());
+        Row().swap(header_);
+    }
+
     std::int64_t workbookBytes_;
     std::int64_t heldCells_ = 0;
     std::int64_t heldGaps_ = 0;
-    std::int64_t widestRow_ = 0;
+    Row header_;
 };
 
 // Sheets whose name does not mention a codebook first, then the others, each
@@ -509,43 +544,24 @@ std::vector<WorkbookSheet> orderedWorksheetCandidates(const std::vector<Workbook
 
 // Once the sheet is known to hold a header and data rows, `releaseWorkbook`
 // lets the workbook's bytes and shared strings go before the table is scanned.
-ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::vector<std::int64_t>& presentCells,
-                        std::int64_t workbookBytes, const std::string& sourceName, const std::string& sheetName,
-                        const std::function<void()>& releaseWorkbook) {
-    auto header = std::find_if(rows.begin(), rows.end(), [](const ImportSourceRow& row) {
-        return ImportReadinessBuilder::meaningfulValueCount(row.values) > 1;
-    });
-    if (header == rows.end()) throw XLSXImportError::noHeaderRow();
-
-    std::vector<std::string> rawHeaders;
-    rawHeaders.reserve(header->values.size());
-    for (const Cell& cell : header->values) rawHeaders.emplace_back(cell.view());
-    ImportReadinessBuilder::NormalizedHeaders headers = ImportReadinessBuilder::normalizedHeaders(rawHeaders);
+ImportedDataset dataset(WorksheetParser& sheet, std::int64_t workbookBytes, const std::string& sourceName,
+                        const std::string& sheetName, const std::function<void()>& releaseWorkbook) {
+    if (!sheet.rawHeaders) throw XLSXImportError::noHeaderRow();
+    ImportReadinessBuilder::NormalizedHeaders headers = ImportReadinessBuilder::normalizedHeaders(*sheet.rawHeaders);
     if (headers.headers.empty()) throw XLSXImportError::noHeaderRow();
     auto columns = static_cast<std::int64_t>(headers.headers.size());
     // Every row the parser kept holds a value, so the sheet has data exactly
     // when a row follows the header.
-    if (header + 1 == rows.end()) throw XLSXImportError::noDataRows(columns);
+    if (sheet.table.rowCount() == 0) throw XLSXImportError::noDataRows(columns);
     releaseWorkbook();
 
     // Padding every row to the header width must stay within the table's
     // limits, and the cells the sheet does not hold within what its size allows.
-    std::int64_t present = 0;
-    std::int64_t mismatched = 0;
-    for (auto row = header + 1; row != rows.end(); ++row) {
-        const auto width = static_cast<std::int64_t>(row->values.size());
-        present += std::min(presentCells[static_cast<std::size_t>(row - rows.begin())], columns);
-        if (width != columns) ++mismatched;
-    }
-    const auto dataRowCount = static_cast<std::int64_t>(rows.end() - header - 1);
-    checkTableSize(TableShape::rectangular(dataRowCount, columns, mismatched));
-    checkPadding(dataRowCount, columns, dataRowCount * columns - present, workbookBytes);
-
-    std::vector<ImportSourceRow> dataRows(std::make_move_iterator(header + 1), std::make_move_iterator(rows.end()));
-    ImportReadinessBuilder::NormalizedRows normalized =
-        ImportReadinessBuilder::normalizeRows(std::move(dataRows), columns);
-    if (normalized.rows.empty()) throw XLSXImportError::noDataRows(columns);
-    Table table(std::move(normalized.rows));
+    const auto dataRowCount = static_cast<std::int64_t>(sheet.table.rowCount());
+    checkTableSize(TableShape::rectangular(dataRowCount, columns, sheet.mismatchedRows));
+    checkPadding(dataRowCount, columns, dataRowCount * columns - sheet.presentInColumns, workbookBytes);
+    sheet.table.padRows(static_cast<std::size_t>(columns));
+    Table table = std::move(sheet.table).build();
 
     std::vector<ColumnScan> scans = scanColumns(table, headers.headers.size());
     std::vector<DataVariable> variables;
@@ -554,9 +570,8 @@ ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::vector<std
         variables.push_back(VariableClassifier::classify(headers.headers[i], scans[i]));
 
     ImportedDataset result;
-    result.importMetadata =
-        ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, sheetName, headers.headers, table,
-                                         normalized.reports, std::move(headers.issues), scans);
+    result.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, sheetName, headers.headers, table,
+                                                             sheet.reports, std::move(headers.issues), scans);
     result.name = sourceName + " \u2014 " + sheetName;
     result.headers = std::move(headers.headers);
     result.rows = std::move(table);
@@ -636,7 +651,7 @@ ImportedDataset importXLSX(const fs::path& from) {
         WorksheetParser parser(sharedStrings.strings, workbookBytes);
         parse(*entry, parser, "Worksheet XML parse failed.");
         try {
-            return dataset(std::move(parser.rows), parser.presentCells, workbookBytes, sourceName, sheet.name, [&] {
+            return dataset(parser, workbookBytes, sourceName, sheet.name, [&] {
                 sharedStrings.strings = {};
                 opened.reset();
             });

@@ -15,14 +15,14 @@ namespace {
 constexpr std::size_t kBlock = 4096;
 
 // Rows as one contiguous row-major table.
-struct Table {
+struct PointTable {
     std::size_t n = 0, p = 0;
     std::vector<double> values;
     const double* row(std::size_t i) const { return values.data() + i * p; }
 };
 
-Table tableOf(const Rows& rows) {
-    Table table{rows.size(), rows.front().size(), {}};
+PointTable tableOf(const Rows& rows) {
+    PointTable table{rows.size(), rows.front().size(), {}};
     table.values.reserve(table.n * table.p);
     for (const auto& row : rows) table.values.insert(table.values.end(), row.begin(), row.end());
     return table;
@@ -44,7 +44,7 @@ void forBlocks(std::size_t n, const std::function<void(std::size_t, std::size_t)
 
 // Distinct rows, counted up to enough (a scan against the distinct rows found
 // so far stops as soon as there are enough).
-std::int64_t distinctRowCount(const Table& data, std::int64_t enough) {
+std::int64_t distinctRowCount(const PointTable& data, std::int64_t enough) {
     std::vector<std::size_t> distinct;
     for (std::size_t i = 0; i < data.n && static_cast<std::int64_t>(distinct.size()) < enough; ++i) {
         const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](std::size_t d) {
@@ -55,7 +55,7 @@ std::int64_t distinctRowCount(const Table& data, std::int64_t enough) {
     return static_cast<std::int64_t>(distinct.size());
 }
 
-std::size_t firstDistinctIndex(const Table& data, const std::vector<std::size_t>& chosen) {
+std::size_t firstDistinctIndex(const PointTable& data, const std::vector<std::size_t>& chosen) {
     for (std::size_t i = 0; i < data.n; ++i) {
         const bool taken = std::any_of(chosen.begin(), chosen.end(), [&](std::size_t c) {
             return std::equal(data.row(i), data.row(i) + data.p, data.row(c));
@@ -65,7 +65,7 @@ std::size_t firstDistinctIndex(const Table& data, const std::vector<std::size_t>
     return 0;
 }
 
-Rows kMeansPlusPlus(const Table& data, std::int64_t k, SplitMix64& generator) {
+Rows kMeansPlusPlus(const PointTable& data, std::int64_t k, SplitMix64& generator) {
     std::vector<std::size_t> chosen{static_cast<std::size_t>(generator.next() % data.n)};
     std::vector<double> nearest(data.n);
     const auto refresh = [&](bool first) {
@@ -138,7 +138,7 @@ std::optional<KMeansResult> kMeans(const Rows& rows, std::int64_t k, bool standa
     if (k <= 0 || !detail::isCompleteTable(rows) || static_cast<std::int64_t>(rows.size()) < k || maxIterations < 1)
         return std::nullopt;
     const Rows data = standardize ? standardizeColumns(rows) : rows;
-    const Table table = tableOf(data);
+    const PointTable table = tableOf(data);
     if (distinctRowCount(table, k) < k) return std::nullopt;
     const std::size_t n = table.n, p = table.p, clusters = static_cast<std::size_t>(k);
 

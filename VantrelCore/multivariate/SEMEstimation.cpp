@@ -13,7 +13,6 @@ namespace vantrel::StructuralEquationModel {
 namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Lower Cholesky factor in place (the upper triangle is zeroed); false when
 // the matrix is not positive definite.

@@ -11,12 +11,16 @@
 #include "VantrelCore/multivariate/SEMModel.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace vantrel::StructuralEquationModel {
+
+// An estimate or statistic that cannot be computed.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // One dataset column; an absent value is missing.
 using Column = std::vector<std::optional<double>>;

@@ -12,7 +12,6 @@
 namespace vantrel::StructuralEquationModel {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLogSqrtTwoPi = 0.918938533204672741780329736406;
 // Relative size of the neglected tails of the Poisson mixture.

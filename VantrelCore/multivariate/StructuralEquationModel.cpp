@@ -10,7 +10,6 @@
 namespace vantrel::StructuralEquationModel {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t kMaxIterations = 300;
 constexpr double kGradientTolerance = 1e-7;
 

@@ -1,16 +1,11 @@
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
+
+#include "VantrelCore/support/HashCombine.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 
 #include <algorithm>
 
 namespace vantrel {
-namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-} // namespace
 
 std::string AnalysisReadinessIssue::id() const {
     std::string result(rawValue(status));
@@ -72,19 +67,19 @@ AnalysisReadiness readAnalysisReadiness(const json::Value& value) {
 std::size_t std::hash<vantrel::AnalysisReadinessIssue>::operator()(
     const vantrel::AnalysisReadinessIssue& issue) const noexcept {
     std::size_t seed = static_cast<std::size_t>(issue.status);
-    vantrel::combine(seed, std::hash<std::string>{}(issue.message));
+    vantrel::hashCombine(seed, std::hash<std::string>{}(issue.message));
     return seed;
 }
 
 std::size_t std::hash<vantrel::AnalysisReadiness>::operator()(const vantrel::AnalysisReadiness& readiness) const noexcept {
     std::size_t seed = static_cast<std::size_t>(readiness.status);
-    vantrel::combine(seed, std::hash<std::string>{}(readiness.minimumRequired));
-    vantrel::combine(seed, std::hash<std::int64_t>{}(readiness.totalRows));
-    vantrel::combine(seed, std::hash<std::int64_t>{}(readiness.validCases));
-    vantrel::combine(seed, readiness.usableGroups.has_value());
-    if (readiness.usableGroups) vantrel::combine(seed, std::hash<std::int64_t>{}(*readiness.usableGroups));
-    vantrel::combine(seed, readiness.issues.size());
+    vantrel::hashCombine(seed, std::hash<std::string>{}(readiness.minimumRequired));
+    vantrel::hashCombine(seed, std::hash<std::int64_t>{}(readiness.totalRows));
+    vantrel::hashCombine(seed, std::hash<std::int64_t>{}(readiness.validCases));
+    vantrel::hashCombine(seed, readiness.usableGroups.has_value());
+    if (readiness.usableGroups) vantrel::hashCombine(seed, std::hash<std::int64_t>{}(*readiness.usableGroups));
+    vantrel::hashCombine(seed, readiness.issues.size());
     for (const auto& issue : readiness.issues)
-        vantrel::combine(seed, std::hash<vantrel::AnalysisReadinessIssue>{}(issue));
+        vantrel::hashCombine(seed, std::hash<vantrel::AnalysisReadinessIssue>{}(issue));
     return seed;
 }

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/stats/MathDistributions.hpp"
+#include "VantrelCore/support/HashCombine.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-constexpr std::string_view kMinimumRequired = "at least one numeric value; at least two for spread estimates";
+constexpr std::string_view kDescriptivesMinimum = "at least one numeric value; at least two for spread estimates";
 constexpr std::string_view kMissingDataRule = "available-case deletion";
 constexpr std::string_view kVarianceMethod = "sample variance with n - 1 denominator";
 constexpr std::string_view kIntervalMethod = "Student t confidence interval for the mean";
@@ -91,7 +92,7 @@ AnalysisReadiness summaryReadiness(std::int64_t totalN, std::int64_t validN, std
     if (missingN > 0)
         readiness.issues.push_back({caution, numtext::integer(missingN) + " values were excluded as missing."});
     readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
-    readiness.minimumRequired = std::string(kMinimumRequired);
+    readiness.minimumRequired = std::string(kDescriptivesMinimum);
     readiness.totalRows = totalN;
     readiness.validCases = validN;
     return readiness;
@@ -359,21 +360,17 @@ DescriptiveSummary readDescriptiveSummary(const json::Value& value) {
 
 namespace {
 
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
 // Equal numbers hash alike (0 and -0 included).
 std::size_t hashNumber(double value) { return std::hash<double>{}(value == 0.0 ? 0.0 : value); }
 
 void combineOptional(std::size_t& seed, const std::optional<double>& value) {
-    combine(seed, value.has_value());
-    if (value) combine(seed, hashNumber(*value));
+    hashCombine(seed, value.has_value());
+    if (value) hashCombine(seed, hashNumber(*value));
 }
 
 void combineOptionalText(std::size_t& seed, const std::optional<std::string>& value) {
-    combine(seed, value.has_value());
-    if (value) combine(seed, std::hash<std::string>{}(*value));
+    hashCombine(seed, value.has_value());
+    if (value) hashCombine(seed, std::hash<std::string>{}(*value));
 }
 
 } // namespace
@@ -384,29 +381,29 @@ std::size_t std::hash<vantrel::DescriptiveMethodMetadata>::operator()(
     const vantrel::DescriptiveMethodMetadata& m) const noexcept {
     std::size_t seed = 0;
     vantrel::combineOptionalText(seed, m.variableName);
-    vantrel::combine(seed, std::hash<std::string>{}(m.missingDataRule));
-    vantrel::combine(seed, std::hash<std::string>{}(m.varianceMethod));
-    vantrel::combine(seed, vantrel::hashNumber(m.confidenceLevel));
-    vantrel::combine(seed, std::hash<std::string>{}(m.intervalMethod));
-    vantrel::combine(seed, std::hash<std::string>{}(m.engineVersion));
+    vantrel::hashCombine(seed, std::hash<std::string>{}(m.missingDataRule));
+    vantrel::hashCombine(seed, std::hash<std::string>{}(m.varianceMethod));
+    vantrel::hashCombine(seed, vantrel::hashNumber(m.confidenceLevel));
+    vantrel::hashCombine(seed, std::hash<std::string>{}(m.intervalMethod));
+    vantrel::hashCombine(seed, std::hash<std::string>{}(m.engineVersion));
     return seed;
 }
 
 std::size_t std::hash<vantrel::DescriptiveSummary>::operator()(const vantrel::DescriptiveSummary& s) const noexcept {
     std::size_t seed = 0;
     vantrel::combineOptionalText(seed, s.variableName);
-    vantrel::combine(seed, std::hash<std::int64_t>{}(s.totalN));
-    vantrel::combine(seed, std::hash<std::int64_t>{}(s.validN));
-    vantrel::combine(seed, std::hash<std::int64_t>{}(s.missingN));
+    vantrel::hashCombine(seed, std::hash<std::int64_t>{}(s.totalN));
+    vantrel::hashCombine(seed, std::hash<std::int64_t>{}(s.validN));
+    vantrel::hashCombine(seed, std::hash<std::int64_t>{}(s.missingN));
     for (const auto* field : {&s.mean, &s.median, &s.variance, &s.standardDeviation, &s.standardError, &s.minimum,
                               &s.maximum, &s.firstQuartile, &s.thirdQuartile, &s.interquartileRange, &s.skewness})
         vantrel::combineOptional(seed, *field);
-    vantrel::combine(seed, s.modes.has_value());
+    vantrel::hashCombine(seed, s.modes.has_value());
     if (s.modes)
-        for (double m : *s.modes) vantrel::combine(seed, vantrel::hashNumber(m));
+        for (double m : *s.modes) vantrel::hashCombine(seed, vantrel::hashNumber(m));
     vantrel::combineOptional(seed, s.confidenceIntervalLower);
     vantrel::combineOptional(seed, s.confidenceIntervalUpper);
-    vantrel::combine(seed, std::hash<vantrel::AnalysisReadiness>{}(s.readiness));
-    vantrel::combine(seed, std::hash<vantrel::DescriptiveMethodMetadata>{}(s.methodMetadata));
+    vantrel::hashCombine(seed, std::hash<vantrel::AnalysisReadiness>{}(s.readiness));
+    vantrel::hashCombine(seed, std::hash<vantrel::DescriptiveMethodMetadata>{}(s.methodMetadata));
     return seed;
 }

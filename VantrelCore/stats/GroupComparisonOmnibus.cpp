@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <numeric>
-#include <queue>
 #include <string_view>
 #include <unordered_map>
 
@@ -55,7 +55,7 @@ std::int64_t roundedDf(double df) {
 
 // Ascending with every NaN after every number, so the sort never sees the
 // incomparable NaN of operator<.
-bool lessNaNLast(double a, double b) {
+inline bool lessNaNLast(double a, double b) {
     if (std::isnan(a)) return false;
     if (std::isnan(b)) return true;
     return a < b;
@@ -92,54 +92,119 @@ SortedRanks sortedMidRanks(std::span<const double> values) {
 
 // The mid-rank sum of each group's values among all groups' values pooled,
 // and the lengths of the runs of equal values in ascending order (a NaN is a
-// run of its own). Each group is sorted on a thread of its own and the sorted
-// groups are merged. Mid-ranks are halves of whole numbers, so their sums are
-// exact in any order.
+// run of its own, NaNs last in group order, as in one stable sort of all
+// values pooled group after group). Each group is sorted on a thread of its
+// own, the sorted groups are merged pairwise, neighbours first (each merge of
+// a round on a thread of its own), and each group then finds where its values
+// stand among all of them. Mid-ranks are halves of whole numbers, so their
+// sums are exact in any order: the results do not depend on the thread count.
 struct PooledRanks {
     std::vector<double> rankSums; // per group
     std::vector<double> runLengths;
 };
 
+constexpr auto kLess = [](double a, double b) { return lessNaNLast(a, b); };
+
+// Values per unit of work when the runs of the pooled values are found.
+constexpr std::size_t kRunsPerBlock = 1 << 16;
+
+// The first position in [from, end) of sorted numbers whose value fails
+// `before` (a test that holds for a leading stretch), searched outwards from
+// `from`: a walk through ascending values costs about the log of each step.
+template <typename Before> std::size_t gallop(const double* sorted, std::size_t from, std::size_t end, Before before) {
+    std::size_t step = 1;
+    std::size_t high = from;
+    while (high < end && before(sorted[high])) {
+        from = high + 1;
+        high = std::min(end, high + step);
+        step *= 2;
+    }
+    return static_cast<std::size_t>(std::partition_point(sorted + from, sorted + high, before) - sorted);
+}
+
 PooledRanks pooledRanks(std::span<const NamedNumericGroup* const> groups) {
-    std::vector<std::vector<double>> sorted(groups.size());
-    ThreadPool::parallelFor(groups.size(), [&](std::size_t g) {
+    const std::size_t k = groups.size();
+    std::vector<std::vector<double>> sorted(k);
+    std::vector<std::size_t> starts(k + 1, 0), numbers(k, 0); // numbers: a group's values before its NaNs
+    for (std::size_t g = 0; g < k; ++g) starts[g + 1] = starts[g] + groups[g]->values.size();
+    ThreadPool::parallelFor(k, [&](std::size_t g) {
         sorted[g].assign(groups[g]->values.begin(), groups[g]->values.end());
-        std::sort(sorted[g].begin(), sorted[g].end(), lessNaNLast);
+        std::sort(sorted[g].begin(), sorted[g].end(), kLess);
+        numbers[g] = static_cast<std::size_t>(
+            std::partition_point(sorted[g].begin(), sorted[g].end(), [](double x) { return !std::isnan(x); }) -
+            sorted[g].begin());
     });
 
-    PooledRanks result;
-    result.rankSums.assign(groups.size(), 0.0);
-    // Equal heads leave in group order, as in one stable sort of all values
-    // pooled group after group: NaNs, each ranked on its own, keep that order.
-    using Head = std::pair<double, std::size_t>; // value, group
-    auto later = [](const Head& a, const Head& b) {
-        if (lessNaNLast(b.first, a.first)) return true;
-        if (lessNaNLast(a.first, b.first)) return false;
-        return b.second < a.second;
-    };
-    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
-    std::vector<std::size_t> next(groups.size(), 0);
-    auto advance = [&](std::size_t g) {
-        if (next[g] < sorted[g].size()) heads.push({sorted[g][next[g]++], g});
-    };
-    for (std::size_t g = 0; g < groups.size(); ++g) advance(g);
-    std::vector<std::size_t> run;
-    double position = 0;
-    while (!heads.empty()) {
-        const double value = heads.top().first;
-        run.clear();
-        do {
-            const std::size_t g = heads.top().second;
-            heads.pop();
-            run.push_back(g);
-            advance(g);
-        } while (!std::isnan(value) && !heads.empty() && heads.top().first == value);
-        const auto length = static_cast<double>(run.size());
-        const double rank = ((position + 1) + (position + length)) / 2.0;
-        for (std::size_t g : run) result.rankSums[g] += rank;
-        result.runLengths.push_back(length);
-        position += length;
+    // All values in ascending order, NaNs last.
+    const std::size_t n = starts.back();
+    // Left uninitialised: the threads that fill the lists touch their pages first.
+    std::unique_ptr<double[]> pooled(new double[n]), spare(new double[n]);
+    ThreadPool::parallelFor(k, [&](std::size_t g) { std::copy(sorted[g].begin(), sorted[g].end(), &pooled[starts[g]]); });
+    std::vector<std::size_t> bounds = starts;
+    while (bounds.size() > 2) {
+        const std::size_t runs = bounds.size() - 1;
+        ThreadPool::parallelFor((runs + 1) / 2, [&](std::size_t pair) {
+            const double* first = pooled.get() + bounds[2 * pair];
+            const double* middle = pooled.get() + bounds[std::min(2 * pair + 1, runs)];
+            const double* last = pooled.get() + bounds[std::min(2 * pair + 2, runs)];
+            std::merge(first, middle, middle, last, spare.get() + bounds[2 * pair], kLess);
+        });
+        std::vector<std::size_t> merged;
+        for (std::size_t i = 0; i < bounds.size(); i += 2) merged.push_back(bounds[i]);
+        if (merged.back() != bounds.back()) merged.push_back(bounds.back());
+        bounds = std::move(merged);
+        pooled.swap(spare);
     }
+    spare.reset();
+    std::size_t numberCount = 0;
+    for (std::size_t g = 0; g < k; ++g) numberCount += numbers[g];
+
+    PooledRanks result;
+    result.rankSums.assign(k, 0.0);
+    ThreadPool::parallelFor(k, [&](std::size_t g) {
+        const std::vector<double>& own = sorted[g];
+        double sum = 0;
+        std::size_t below = 0; // pooled numbers below the current value
+        for (std::size_t a = 0; a < numbers[g];) {
+            std::size_t b = a + 1;
+            while (b < numbers[g] && own[b] == own[a]) ++b;
+            const double x = own[a];
+            below = gallop(pooled.get(), below, numberCount, [x](double v) { return v < x; });
+            const std::size_t upTo = gallop(pooled.get(), below, numberCount, [x](double v) { return v <= x; });
+            // Ranks below + 1 .. upTo, shared by the run's values of every group.
+            sum += static_cast<double>(b - a) * ((static_cast<double>(below + 1) + static_cast<double>(upTo)) / 2.0);
+            below = upTo;
+            a = b;
+        }
+        // NaNs rank after every number, group after group.
+        std::size_t nanRank = numberCount;
+        for (std::size_t h = 0; h < g; ++h) nanRank += sorted[h].size() - numbers[h];
+        for (std::size_t j = numbers[g]; j < own.size(); ++j) sum += static_cast<double>(++nanRank);
+        result.rankSums[g] = sum;
+    });
+
+    // Runs of equal numbers, block by block (each block starting at a run), then one per NaN.
+    std::vector<std::size_t> blockStarts{0};
+    for (std::size_t at = kRunsPerBlock; at < numberCount; at += kRunsPerBlock) {
+        std::size_t start = std::max(at, blockStarts.back());
+        while (start < numberCount && pooled[start] == pooled[start - 1]) ++start;
+        if (start < numberCount && start > blockStarts.back()) blockStarts.push_back(start);
+    }
+    blockStarts.push_back(numberCount);
+    std::vector<std::vector<double>> blockRuns(blockStarts.size() - 1);
+    ThreadPool::parallelFor(blockRuns.size(), [&](std::size_t block) {
+        for (std::size_t a = blockStarts[block]; a < blockStarts[block + 1];) {
+            std::size_t b = a + 1;
+            while (b < numberCount && pooled[b] == pooled[a]) ++b;
+            blockRuns[block].push_back(static_cast<double>(b - a));
+            a = b;
+        }
+    });
+    std::size_t runCount = n - numberCount;
+    for (const std::vector<double>& runs : blockRuns) runCount += runs.size();
+    result.runLengths.reserve(runCount);
+    for (const std::vector<double>& runs : blockRuns) result.runLengths.insert(result.runLengths.end(), runs.begin(), runs.end());
+    result.runLengths.resize(runCount, 1.0);
     return result;
 }
 

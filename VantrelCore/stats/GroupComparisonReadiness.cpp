@@ -7,6 +7,7 @@
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 #include <string_view>
@@ -16,7 +17,7 @@ namespace vantrel::GroupComparisonEngine {
 
 namespace {
 
-constexpr std::string_view kMinimumRequired = "at least two groups with at least two valid outcome values each";
+constexpr std::string_view kGroupComparisonMinimum = "at least two groups with at least two valid outcome values each";
 
 // Equality for counting distinct values: NaN counts as one value.
 bool sameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -44,9 +45,12 @@ std::int64_t validCases(std::span<const GroupSummary> summaries) {
 } // namespace
 
 std::vector<GroupSummary> OutcomeGrouping::validSummaries() const {
-    std::vector<GroupSummary> valid;
+    std::vector<const GroupSummary*> kept;
     for (const GroupSummary& s : summaries)
-        if (s.n >= 2) valid.push_back(s);
+        if (s.n >= 2) kept.push_back(&s);
+    // Each group's values are copied on a thread of their own.
+    std::vector<GroupSummary> valid(kept.size());
+    ThreadPool::parallelFor(kept.size(), [&](std::size_t i) { valid[i] = *kept[i]; });
     return valid;
 }
 
@@ -121,7 +125,7 @@ OutcomeGrouping groupOutcomes(std::span<const std::string> groupValues,
         }
     }
     std::vector<std::vector<std::optional<double>>> cells(groupCount); // per group, row order
-    for (std::size_t g = 0; g < groupCount; ++g) cells[g].resize(groupSizes[g]);
+    ThreadPool::parallelFor(groupCount, [&](std::size_t g) { cells[g].resize(groupSizes[g]); });
     ThreadPool::parallelFor(blocks, [&](std::size_t b) {
         std::vector<std::size_t> next = firstOfBlock[b];
         for (std::size_t row = b * kRowsPerBlock; row < std::min(rows, (b + 1) * kRowsPerBlock); ++row) {
@@ -176,7 +180,7 @@ AnalysisReadiness readiness(const OutcomeGrouping& grouping) {
 
     AnalysisReadiness record;
     record.status = AnalysisReadiness::overallStatus(issues);
-    record.minimumRequired = std::string(kMinimumRequired);
+    record.minimumRequired = std::string(kGroupComparisonMinimum);
     record.totalRows = grouping.pairedRows;
     record.validCases = cases;
     record.usableGroups = static_cast<std::int64_t>(valid.size());
@@ -239,15 +243,19 @@ bool hasIQRFlag(std::span<const double> values) {
 }
 
 bool ordinalOrSkewFlag(std::span<const GroupSummary> summaries) {
-    for (const GroupSummary& s : summaries) {
-        const std::span<const double> values = s.validValues;
-        if (values.size() < 3) continue;
-        if (hasFewerDistinctValuesThan(values, 8)) return true;
-        const double skew = DescriptiveStatistics::skewness(values).value_or(0.0);
-        if (std::fabs(skew) > 2.0) return true;
-        if (hasIQRFlag(values)) return true;
-    }
-    return false;
+    // Each group is checked on a thread of its own (its quartiles sort a copy);
+    // a group after one already flagged is not checked at all.
+    std::atomic<std::size_t> firstFlagged{summaries.size()};
+    ThreadPool::parallelFor(summaries.size(), [&](std::size_t i) {
+        const std::span<const double> values = summaries[i].validValues;
+        if (values.size() < 3 || firstFlagged.load() < i) return;
+        if (hasFewerDistinctValuesThan(values, 8) ||
+            std::fabs(DescriptiveStatistics::skewness(values).value_or(0.0)) > 2.0 || hasIQRFlag(values)) {
+            std::size_t seen = firstFlagged.load();
+            while (i < seen && !firstFlagged.compare_exchange_weak(seen, i)) {}
+        }
+    });
+    return firstFlagged.load() < summaries.size();
 }
 
 std::vector<AssumptionWarning> assumptionWarnings(std::span<const GroupSummary> summaries,

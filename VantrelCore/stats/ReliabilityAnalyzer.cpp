@@ -3,6 +3,7 @@
 #include "VantrelCore/stats/Correlation.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/ReliabilityCases.hpp"
+#include "VantrelCore/support/HashCombine.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -16,7 +17,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::string_view kMinimumRequired = "at least two items and at least two usable cases";
+constexpr std::string_view kReliabilityMinimum = "at least two items and at least two usable cases";
 constexpr std::string_view kImputedCaution =
     "Missing item responses are imputed from available item means; report this rule.";
 
@@ -179,7 +180,7 @@ AnalysisReadiness readinessOf(std::size_t itemCount, std::size_t inputRows, std:
     if (rule != ReliabilityMissingDataRule::listwiseDeletion) issues.push_back({caution, std::string(kImputedCaution)});
     AnalysisReadiness readiness;
     readiness.status = AnalysisReadiness::overallStatus(issues);
-    readiness.minimumRequired = std::string(kMinimumRequired);
+    readiness.minimumRequired = std::string(kReliabilityMinimum);
     readiness.totalRows = static_cast<std::int64_t>(inputRows);
     readiness.validCases = static_cast<std::int64_t>(casesUsed);
     readiness.usableGroups = std::nullopt;
@@ -622,12 +623,6 @@ ReliabilityResult readReliabilityResult(const json::Value& value) {
 
 // MARK: - Hashing
 
-namespace {
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-} // namespace
-
 std::size_t std::hash<vantrel::ReliabilityMissingDataRule>::operator()(
     vantrel::ReliabilityMissingDataRule rule) const noexcept {
     return std::hash<std::string_view>{}(vantrel::rawValue(rule));
@@ -640,15 +635,15 @@ std::size_t std::hash<vantrel::ScaleScoreMethod>::operator()(vantrel::ScaleScore
 std::size_t std::hash<vantrel::ReliabilityMethodMetadata>::operator()(
     const vantrel::ReliabilityMethodMetadata& m) const noexcept {
     std::size_t seed = 0;
-    combine(seed, std::hash<std::string>{}(m.analysisType));
-    combine(seed, std::hash<std::string>{}(m.formula));
-    combine(seed, std::hash<vantrel::ReliabilityMissingDataRule>{}(m.missingDataRule));
-    combine(seed, std::hash<vantrel::ScaleScoreMethod>{}(m.scaleScoreMethod));
-    combine(seed, std::hash<double>{}(m.minimumItemCompletion));
-    combine(seed, std::hash<std::int64_t>{}(m.inputRows));
-    combine(seed, std::hash<std::int64_t>{}(m.casesUsed));
-    combine(seed, std::hash<std::int64_t>{}(m.itemCount));
-    combine(seed, std::hash<std::string>{}(m.engineVersion));
-    for (const auto& note : m.reportingNotes) combine(seed, std::hash<std::string>{}(note));
+    vantrel::hashCombine(seed, std::hash<std::string>{}(m.analysisType));
+    vantrel::hashCombine(seed, std::hash<std::string>{}(m.formula));
+    vantrel::hashCombine(seed, std::hash<vantrel::ReliabilityMissingDataRule>{}(m.missingDataRule));
+    vantrel::hashCombine(seed, std::hash<vantrel::ScaleScoreMethod>{}(m.scaleScoreMethod));
+    vantrel::hashCombine(seed, std::hash<double>{}(m.minimumItemCompletion));
+    vantrel::hashCombine(seed, std::hash<std::int64_t>{}(m.inputRows));
+    vantrel::hashCombine(seed, std::hash<std::int64_t>{}(m.casesUsed));
+    vantrel::hashCombine(seed, std::hash<std::int64_t>{}(m.itemCount));
+    vantrel::hashCombine(seed, std::hash<std::string>{}(m.engineVersion));
+    for (const auto& note : m.reportingNotes) vantrel::hashCombine(seed, std::hash<std::string>{}(note));
     return seed;
 }

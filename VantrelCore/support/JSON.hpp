@@ -60,6 +60,10 @@ std::optional<double> nonFiniteValue(std::string_view text);
 // The double of a JSON number, or of a string that is a non-finite name.
 std::optional<double> numberFromJSON(const nlohmann::json& value);
 
+// How deep the project's own small files (manifests, method files, archive
+// records) may nest.
+inline constexpr std::size_t kProjectFileDepth = 64;
+
 // Parses a whole record; refuses text that is not JSON (including invalid
 // UTF-8 and trailing bytes) and nesting deeper than maximumDepth.
 nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_t maximumDepth = 256);

@@ -37,4 +37,21 @@ inline nlohmann::json& place(nlohmann::json& parent, const std::string& key, nlo
     return parent[key] = std::move(value);
 }
 
+// The member `key` of an object, or null when absent or not an object.
+inline const nlohmann::json* member(const nlohmann::json& object, const std::string& key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// The member `key` when it is a string, else null.
+inline const std::string* stringMember(const nlohmann::json& object, const char* key) {
+    const nlohmann::json* v = member(object, key);
+    return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
+}
+
+// A JSON number as a table cell's text: whole numbers below 10^15 without a
+// fraction, the rest in shortest form.
+std::string numberCellText(const nlohmann::json& value);
+
 } // namespace vantrel::json

@@ -1,4 +1,5 @@
 #include "VantrelCore/stats/GroupComparisonOmnibus.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <random>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -313,6 +316,44 @@ TEST(GroupComparisonOmnibusRanks, KruskalWallisRanksTiesAndNaNsAcrossGroups) {
     ASSERT_TRUE(kw);
     const double h = (12.0 / 42.0 * (8.5 * 8.5 / 3 + 12.5 * 12.5 / 3) - 21.0) / (1.0 - 6.0 / 210.0);
     EXPECT_NEAR(kw->f, h, 1e-13);
+}
+
+// Many values in an odd number of groups, long runs of ties across groups,
+// NaNs in two groups and one group of distinct values: H agrees with the
+// ranks of one stable sort of all values pooled, and with itself on one thread.
+TEST(GroupComparisonOmnibusRanks, KruskalWallisOfManyValuesAgreesWithOnePooledSort) {
+    std::mt19937_64 engine(5);
+    std::uniform_int_distribution<int> level(0, 40);
+    std::normal_distribution<double> normal(20, 8);
+    std::vector<std::pair<std::string, std::vector<double>>> list;
+    for (int g = 0; g < 5; ++g) {
+        std::vector<double> values;
+        for (int i = 0; i < 20'000 + 9'000 * g; ++i)
+            values.push_back(g == 4 ? normal(engine) : (g % 2 == 1 && i % 997 == 0) ? nan : level(engine) + g % 3);
+        list.emplace_back("G" + std::to_string(g), std::move(values));
+    }
+    const std::vector<NamedNumericGroup> groups = groupsOf(list);
+
+    std::vector<GroupObservation> pooled;
+    std::vector<double> all;
+    for (const NamedNumericGroup& group : groups)
+        for (double x : group.values) {
+            pooled.push_back({group.name, x});
+            all.push_back(x);
+        }
+    std::map<std::string, double> rankSums;
+    for (const RankedObservation& o : GCE::rankedObservations(pooled)) rankSums[o.group] += o.rank;
+    const double n = static_cast<double>(all.size());
+    double squares = 0;
+    for (const NamedNumericGroup& group : groups)
+        squares += rankSums[group.name] * rankSums[group.name] / static_cast<double>(group.values.size());
+    const double h = (12.0 / (n * (n + 1.0)) * squares - 3.0 * (n + 1.0)) / GCE::tieCorrection(all);
+
+    const std::optional<ANOVAResult> kw = GCE::kruskalWallis(groups);
+    ASSERT_TRUE(kw);
+    EXPECT_NEAR(kw->f, h, 1e-9 * h);
+    ThreadPool::ScopedSequential oneThread;
+    EXPECT_EQ(GCE::kruskalWallis(groups), kw);
 }
 
 TEST(GroupComparisonOmnibusRanks, TieCorrection) {

@@ -2,6 +2,7 @@
 // from the parsed file's buffer.
 
 #include "VantrelCore/dataset/Table.hpp"
+#include "VantrelCore/dataset/TableBuilder.hpp"
 #include "VantrelCore/import/CSVParser.hpp"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,29 @@ TEST(Table, RowsKeepTheirLengthsAndCanBeReplaced) {
     EXPECT_EQ(texts(table), (std::vector<std::vector<std::string>>{{"a"}, {"d", "d2", kLong}, {}, {"e", "f"}}));
     EXPECT_EQ(table, (std::vector<Row>{{"a"}, {"d", "d2", kLong}, {}, {"e", "f"}}));
     EXPECT_NE(table, (std::vector<Row>{{"a"}, {"d", "d2", kLong}, {""}, {"e", "f"}}));
+}
+
+// Rows built a cell at a time and padded in place keep every text, also heap
+// ones that move, and a row left open is not part of the table.
+TEST(TableBuilder, RowsArePaddedInPlaceToOneWidth) {
+    const std::vector<std::vector<std::string>> rows = {{"a", kLong, "c"}, {}, {kLong + " 2"}, {"d", ""}, {"e", "f", "g"}};
+    TableBuilder builder;
+    for (const auto& row : rows) {
+        for (const std::string& text : row) builder.addCell(text);
+        builder.endRow();
+    }
+    builder.addCell("left open");
+    ASSERT_EQ(builder.rowCount(), 5u);
+
+    TableBuilder unpadded = builder;
+    EXPECT_EQ(texts(std::move(unpadded).build()), rows);
+
+    builder.padRows(3);
+    const Table table = std::move(builder).build();
+    EXPECT_EQ(table.cellCount(), 15u);
+    EXPECT_EQ(texts(table), (std::vector<std::vector<std::string>>{
+                                {"a", kLong, "c"}, {"", "", ""}, {kLong + " 2", "", ""}, {"d", "", ""}, {"e", "f", "g"}}));
+    EXPECT_TRUE(TableBuilder().build().empty());
 }
 
 } // namespace table_tests

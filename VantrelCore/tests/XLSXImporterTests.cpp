@@ -242,6 +242,44 @@ TEST_F(XLSXImporterTest, HostileArchivesGiveADatasetOrASentence) {
     }
 }
 
+// Rows are cut to the header's width as they are read and padded to it at the
+// end: a title row before the header is left out, a short row is padded, gaps
+// are blank cells, cells past the header are not kept, and each row reports
+// the width it had in the sheet.
+TEST_F(XLSXImporterTest, RowsOfOtherWidthsArePaddedOrCutToTheHeader) {
+    auto cell = [](const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+    };
+    auto row = [](int number, const std::string& cells) {
+        return "<row r=\"" + std::to_string(number) + "\">" + cells + "</row>";
+    };
+    const std::string sheet =
+        "<worksheet><sheetData>" + row(1, cell("B1", "Survey title")) +
+        row(2, cell("A2", "id") + cell("B2", "q1") + cell("C2", "q2")) + row(3, cell("A3", "1")) +
+        row(4, cell("A4", "2") + cell("C4", std::string(20, 'x'))) +
+        row(5, cell("A5", "3") + cell("B5", "b") + cell("C5", "c") + cell("F5", "far")) + row(6, cell("B6", "NA")) +
+        row(7, cell("A7", "4") + cell("B7", "y") + cell("C7", "z")) + "</sheetData></worksheet>";
+    const fs::path file = plant(
+        "widths.xlsx",
+        testing::zipArchive(
+            {{"xl/workbook.xml",
+              "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+             {"xl/worksheets/sheet1.xml", sheet}}));
+    const ImportedDataset dataset = XLSXImporter::importXLSX(file);
+    EXPECT_EQ(dataset.headers, (std::vector<std::string>{"id", "q1", "q2"}));
+    EXPECT_EQ(cells(dataset), (std::vector<std::vector<std::string>>{
+                                  {"1", "", ""}, {"2", "", std::string(20, 'x')}, {"3", "b", "c"}, {"4", "y", "z"}}));
+    std::vector<std::vector<std::int64_t>> summaries; // source row, width in the sheet, padded, extra
+    for (const ImportRowSummary& s : dataset.importMetadata.rowSummaries)
+        summaries.push_back({s.sourceRowNumber, s.originalColumnCount, s.paddedFieldCount, s.extraFieldCount});
+    EXPECT_EQ(summaries, (std::vector<std::vector<std::int64_t>>{{3, 1, 2, 0}, {4, 3, 0, 0}, {5, 6, 0, 3}, {7, 3, 0, 0}}));
+    ASSERT_EQ(dataset.importMetadata.issues.size(), 2u);
+    EXPECT_EQ(dataset.importMetadata.issues[1].message,
+              "Row 5 has 3 more field(s) than the header; extra values were not imported.");
+}
+
 TEST(XLSXColumnIndex, ReadsLettersInBase26AndStopsAtTheLastColumn) {
     struct Case {
         const char* reference;

@@ -25,14 +25,14 @@ GrowingTextField::GrowingTextField(const QString& placeholder, int minimumLines,
     // many fields pays for on each: the vertical bar takes it only once the
     // text outgrows the field, and the horizontal one is never shown.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int minimum, int maximum) {
-        if (maximum <= minimum || slimBar_) return;
-        slimBar_ = true;
-        styleScrollIndicator(verticalScrollBar());
+        if (maximum > minimum) slimScrollBar();
     });
     // The document's signal, not textChanged: it also follows a text set while
     // the field's signals are blocked.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         chooseWrap(document());
+        if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn && !certainlyScrolls(document()->characterCount()))
+            setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         fit();
     });
     fit();
@@ -72,11 +72,30 @@ void GrowingTextField::applyWrap(bool overlong) {
     if (wordWrapMode() != mode) setWordWrapMode(mode);
 }
 
+void GrowingTextField::slimScrollBar() {
+    if (slimBar_) return;
+    slimBar_ = true;
+    styleScrollIndicator(verticalScrollBar());
+}
+
+bool GrowingTextField::certainlyScrolls(qsizetype characters) const {
+    // Far more characters than the field's lines hold at any width a screen
+    // gives it: a line holds a few hundred letters at most.
+    constexpr qsizetype charactersPerLine = 400;
+    return characters > charactersPerLine * maximumLines_;
+}
+
 void GrowingTextField::setTextQuietly(const QString& text) {
     if (text == toPlainText()) return;
     const QSignalBlocker quiet(this);
-    // The wrap is chosen before the text goes in, so it is laid out once.
+    // The wrap is chosen, and a text that will scroll gets its scroll
+    // indicator, before the text goes in: each changes the width the text is
+    // laid out at, so this way a long text is laid out once.
     applyWrap(hasOverlongWord(text));
+    if (certainlyScrolls(text.size())) {
+        slimScrollBar();
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
     setPlainText(text);
 }
 

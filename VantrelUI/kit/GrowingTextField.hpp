@@ -24,6 +24,8 @@ private:
     void fit();
     void chooseWrap(const QTextDocument* text);
     void applyWrap(bool overlong);
+    void slimScrollBar();
+    bool certainlyScrolls(qsizetype characters) const;
     int minimumLines_;
     int maximumLines_;
     int lines_ = 0;

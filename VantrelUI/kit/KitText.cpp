@@ -1,5 +1,6 @@
 #include "VantrelUI/kit/KitText.hpp"
 
+#include "VantrelCore/support/NumberText.hpp"
 #include "VantrelUI/icons/SymbolImage.hpp"
 
 #include <QApplication>
@@ -35,7 +36,9 @@ QFont kitDigitsFont(int pixelSize, QFont::Weight weight) {
     return font;
 }
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString integerText(std::int64_t value) { return qs(vantrel::numtext::integer(value)); }
 
 void styleScrollIndicator(QScrollBar* bar) {
     static const QString sheet = QStringLiteral(

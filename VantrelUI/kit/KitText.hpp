@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orra {
 
@@ -23,7 +25,10 @@ namespace orra {
 QFont kitFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont kitDigitsFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
-QString qText(const std::string& text);
+// Text of the engine and project model (UTF-8) as Qt text.
+QString qs(std::string_view text);
+// A whole number as the screens show it: plain decimal digits, no grouping.
+QString integerText(std::int64_t value);
 
 // Slim scroll bars without arrows, in the palette's mid colour, for the
 // scroll areas of the screens ("visible scroll indicators").

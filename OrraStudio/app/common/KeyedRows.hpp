@@ -3,14 +3,17 @@
 // The rows of an edited list kept by their record's key. Each sync keeps the
 // row of every key still listed exactly as it is (its widgets and whatever the
 // user typed into them), makes rows for new keys, deletes the rows of keys
-// that went, and orders the rows in the layout as the keys. A key listed twice
-// has two rows, matched in order.
+// that went, and orders the rows in the layout and in the Tab order as the
+// keys. A key listed twice has two rows, matched in order.
+
+#include "OrraStudio/app/common/TabOrder.hpp"
 
 #include <QBoxLayout>
 #include <QWidget>
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -33,15 +36,19 @@ public:
         std::multimap<Key, Row*> kept;
         for (std::size_t i = 0; i < rows_.size(); ++i) kept.emplace(keys_[i], rows_[i]);
         std::vector<Row*> next;
+        std::vector<bool> placed;
         next.reserve(keys.size());
+        placed.reserve(keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
             // Equal keys keep their order: the first kept row goes to the first appearance.
             const auto found = kept.lower_bound(keys[i]);
             if (found != kept.end() && !(keys[i] < found->first)) {
                 next.push_back(found->second);
+                placed.push_back(false);
                 kept.erase(found);
             } else {
                 next.push_back(make(i));
+                placed.push_back(true);
             }
         }
         for (const auto& [key, row] : kept) {
@@ -55,11 +62,29 @@ public:
             if (column_->indexOf(row) != at) {
                 column_->removeWidget(row);
                 column_->insertWidget(at, row);
+                placed[i] = true;
             }
             row->setVisible(true);
         }
+        // A row made or moved takes its place in the Tab order too.
+        for (std::size_t i = 0; i < next.size(); ++i)
+            if (placed[i]) chainTabStopsAfter(i == 0 ? tabStopBeforeRows() : lastTabStop(next[i - 1]), next[i]);
         rows_ = std::move(next);
         keys_ = keys;
+    }
+
+    // The length of the shortest start of keys that holds the key of every
+    // row there is: a sync to that start keeps them all.
+    std::size_t reach(const std::vector<Key>& keys) const {
+        std::multiset<Key> open(keys_.begin(), keys_.end());
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < keys.size() && !open.empty(); ++i) {
+            const auto found = open.find(keys[i]);
+            if (found == open.end()) continue;
+            open.erase(found);
+            length = i + 1;
+        }
+        return length;
     }
 
     std::size_t size() const { return rows_.size(); }
@@ -69,6 +94,15 @@ public:
     const std::vector<Row*>& rows() const { return rows_; }
 
 private:
+    // The last Tab stop of the column's items above the rows.
+    QWidget* tabStopBeforeRows() const {
+        for (int at = firstIndex_ - 1; at >= 0; --at) {
+            QWidget* item = column_->itemAt(at) ? column_->itemAt(at)->widget() : nullptr;
+            if (QWidget* stop = item ? lastTabStop(item) : nullptr) return stop;
+        }
+        return nullptr;
+    }
+
     QBoxLayout* column_;
     int firstIndex_;
     std::vector<Row*> rows_;

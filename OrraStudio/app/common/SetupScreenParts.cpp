@@ -4,6 +4,7 @@
 #include "VantrelUI/kit/Appearance.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,9 +16,6 @@
 
 namespace orra::setup {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QString countText(std::int64_t value) { return qs(vantrel::numtext::integer(value)); }
 
 QString percentText(double value) {
     if (!std::isfinite(value)) return QStringLiteral("\u2014");

@@ -71,10 +71,7 @@ private:
     QMargins padding_;
 };
 
-// Plain decimal digits, no grouping.
-QString countText(std::int64_t value);
 // One decimal, a full stop, then "%"; "—" when not finite.
 QString percentText(double value);
-QString qs(std::string_view text);
 
 } // namespace orra::setup

@@ -1,7 +1,7 @@
 #include "OrraStudio/app/desktop/OrraDesktopService.hpp"
 
 #include "OrraStudio/app/OrraStudioApp.hpp"
-#include "OrraStudio/app/desktop/OrraShortcutIntents.hpp"
+#include "OrraStudio/launch/OrraShortcutIntents.hpp"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,26 +9,12 @@
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
 #include <QTimer>
-#include <QDeadlineTimer>
-#include <QUrl>
-
-#include <cstdio>
 
 namespace orra {
 
 namespace {
 
 QString applicationID() { return QString::fromUtf8(OrraStudioApp::applicationID); }
-
-// The activation token or startup id a launcher passes, as GLib does.
-QVariantMap platformDataFromEnvironment() {
-    QVariantMap data;
-    if (qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"))
-        data.insert(QStringLiteral("activation-token"), qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
-    if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"))
-        data.insert(QStringLiteral("desktop-startup-id"), qEnvironmentVariable("DESKTOP_STARTUP_ID"));
-    return data;
-}
 
 } // namespace
 
@@ -70,42 +56,8 @@ void OrraDesktopService::serveQueuedCalls() {
     QDBusPendingCallWatcher answer(bus.asyncCall(question));
     QEventLoop loop;
     connect(&answer, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(std::chrono::milliseconds(handOffTimeout), &loop, &QEventLoop::quit);
+    QTimer::singleShot(OrraDesktopBus::handOffTimeout, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-int OrraDesktopService::handOff(const OrraLaunchArguments& arguments, std::chrono::milliseconds timeout) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QDeadlineTimer deadline(timeout);
-    const QVariantMap platformData = platformDataFromEnvironment();
-    auto call = [&](const char* method, const QVariantList& callArguments) {
-        QDBusMessage message = QDBusMessage::createMethodCall(applicationID(), QString::fromUtf8(objectPath),
-                                                              QString::fromUtf8(interfaceName),
-                                                              QString::fromUtf8(method));
-        message.setArguments(callArguments);
-        const int remaining = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
-        const QDBusMessage reply = bus.call(message, QDBus::Block, remaining);
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            const QString text = QStringLiteral("orra-studio: the running Orra Studio did not take over (") +
-                                 reply.errorMessage() + QStringLiteral(")\n");
-            std::fputs(text.toLocal8Bit().constData(), stderr);
-            return false;
-        }
-        return true;
-    };
-    bool sent = false;
-    if (arguments.openPath) {
-        const QString uri =
-            QUrl::fromLocalFile(QString::fromStdString(arguments.openPath->string())).toString(QUrl::FullyEncoded);
-        if (!call("Open", {QStringList{uri}, platformData})) return 1;
-        sent = true;
-    }
-    if (arguments.action) {
-        if (!call("ActivateAction", {*arguments.action, QVariantList{}, platformData})) return 1;
-        sent = true;
-    }
-    if (!sent && !call("Activate", {platformData})) return 1;
-    return 0;
 }
 
 void OrraDesktopService::Activate(const QVariantMap& platformData) {

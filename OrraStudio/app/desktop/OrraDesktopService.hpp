@@ -3,8 +3,10 @@
 // The application on the session bus: the object "/com/vantrel/OrraStudio"
 // exports org.freedesktop.Application under the bus name of the application
 // id. The first process owns the name; a later one hands its command line
-// over to it (paths to Open, --action to ActivateAction, nothing to
-// Activate) and exits. Calls are served on the main thread.
+// over to it (OrraDesktopBus::handOff) and exits. Calls are served on the
+// main thread.
+
+#include "OrraStudio/launch/OrraDesktopBus.hpp"
 
 #include <QDBusContext>
 #include <QObject>
@@ -13,20 +15,16 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <chrono>
-
 namespace orra {
 
 class OrraStudioApp;
-struct OrraLaunchArguments;
 
 class OrraDesktopService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 public:
-    static constexpr const char* objectPath = "/com/vantrel/OrraStudio";
-    static constexpr const char* interfaceName = "org.freedesktop.Application";
-    static constexpr std::chrono::milliseconds handOffTimeout{5000};
+    static constexpr const char* objectPath = OrraDesktopBus::objectPath;
+    static constexpr const char* interfaceName = OrraDesktopBus::interfaceName;
 
     explicit OrraDesktopService(QObject* parent = nullptr);
     ~OrraDesktopService() override;
@@ -43,11 +41,6 @@ public:
     enum class Registration { owner, taken, noBus };
     // Exports the object, then requests the name (without queueing).
     Registration registerOnSessionBus();
-
-    // A later process: sends its command line to the owner of the name.
-    // 0 when the owner answered, 1 (with a message on stderr) when it failed
-    // or gave no answer within the timeout.
-    static int handOff(const OrraLaunchArguments& arguments, std::chrono::milliseconds timeout = handOffTimeout);
 
 public slots:
     void Activate(const QVariantMap& platformData);

@@ -17,7 +17,6 @@
 
 namespace orra::field {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string str(const QString& text) { return text.toStdString(); }
 
 QLineEdit* lineField(const QString& placeholder, const QString& name, TextWrite write) {

@@ -7,6 +7,7 @@
 // up to date.
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/OrraSwitch.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -29,7 +30,6 @@ class OrraStudioState;
 
 namespace orra::field {
 
-QString qs(std::string_view text);
 std::string str(const QString& text);
 
 using TextWrite = std::function<void(const std::string&)>;

@@ -14,7 +14,6 @@
 
 namespace orra {
 
-using pipeline::qs;
 using pipeline::stdText;
 
 OrraEvidenceStrengthView::OrraEvidenceStrengthView(OrraStudioState& state, QWidget* parent)

@@ -5,7 +5,6 @@
 
 namespace orra {
 
-using pipeline::qs;
 
 namespace {
 

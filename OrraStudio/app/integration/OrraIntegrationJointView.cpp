@@ -27,11 +27,9 @@ namespace orra {
 
 namespace {
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
-
 std::vector<std::pair<QString, QString>> variableItems(const std::vector<vantrel::DataVariable>& variables) {
     std::vector<std::pair<QString, QString>> items{{QStringLiteral("Select\u2026"), QString()}};
-    for (const auto& variable : variables) items.emplace_back(fromStd(variable.name), fromStd(variable.name));
+    for (const auto& variable : variables) items.emplace_back(qs(variable.name), qs(variable.name));
     return items;
 }
 
@@ -286,10 +284,10 @@ void OrraIntegrationJointView::refreshBuilder() {
 
     if (p.title->text().toStdString() != title_) {
         const QSignalBlocker quiet(p.title);
-        p.title->setText(fromStd(title_));
+        p.title->setText(qs(title_));
     }
-    syncPicker(p.group, variableItems(groupings), fromStd(groupVariable_));
-    syncPicker(p.outcome, variableItems(outcomes), fromStd(outcomeVariable_));
+    syncPicker(p.group, variableItems(groupings), qs(groupVariable_));
+    syncPicker(p.outcome, variableItems(outcomes), qs(outcomeVariable_));
     p.generate->setEnabled(!groupVariable_.empty() && !outcomeVariable_.empty());
 }
 
@@ -301,13 +299,13 @@ void OrraIntegrationJointView::refreshThemes() {
     // always follows the draft.
     bool same = themes.size() == p.themeToggles.size();
     for (std::size_t i = 0; same && i < themes.size(); ++i)
-        same = p.themeToggles[i].id == themes[i].id && p.themeToggles[i].name == fromStd(themes[i].name);
+        same = p.themeToggles[i].id == themes[i].id && p.themeToggles[i].name == qs(themes[i].name);
     if (!same) {
         for (auto& entry : p.themeToggles) delete entry.box;
         p.themeToggles.clear();
         for (const OrraQualTheme& theme : themes) {
             // A button reads "&" as a shortcut mark; a name shows as written.
-            QString name = fromStd(theme.name);
+            QString name = qs(theme.name);
             auto* toggle = new QCheckBox(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), p.themeBox);
             toggle->setFont(kitFont(12));
             const vantrel::UUID id = theme.id;
@@ -337,29 +335,29 @@ void OrraIntegrationJointView::refreshDisplay() {
         p.table->tableModel()->clear();
         return;
     }
-    p.displayCard->titleLabel()->setText(fromStd(shown->title));
-    if (p.displayCard->tagChip()) p.displayCard->tagChip()->setText(fromStd(shown->groupVariableName));
-    p.outcomeLine->setText(QStringLiteral("Outcome: ") + fromStd(shown->outcomeVariableName));
+    p.displayCard->titleLabel()->setText(qs(shown->title));
+    if (p.displayCard->tagChip()) p.displayCard->tagChip()->setText(qs(shown->groupVariableName));
+    p.outcomeLine->setText(QStringLiteral("Outcome: ") + qs(shown->outcomeVariableName));
 
     const OrraIntegrationWorkspace& workspace = state_.integrationWorkspaceStorage();
     std::vector<std::pair<QString, QString>> items;
     for (const OrraJointDisplay& display : workspace.jointDisplays)
-        items.emplace_back(fromStd(display.title), fromStd(display.id.text()));
+        items.emplace_back(qs(display.title), qs(display.id.text()));
     // Without a selected id the picker shows no entry.
     syncPicker(p.displays, items,
-               workspace.selectedJointDisplayID ? fromStd(workspace.selectedJointDisplayID->text()) : QString());
+               workspace.selectedJointDisplayID ? qs(workspace.selectedJointDisplayID->text()) : QString());
 
     // The themes of the display that still exist, in the workspace's order,
     // under their current names.
     std::vector<OrraJointDisplayTableModel::ThemeColumn> themes;
     for (const OrraQualTheme& theme : state_.qualWorkspaceStorage().themes) {
         if (std::ranges::find(shown->qualThemeIDs, theme.id) != shown->qualThemeIDs.end())
-            themes.emplace_back(theme.id, fromStd(theme.name));
+            themes.emplace_back(theme.id, qs(theme.name));
     }
     p.table->tableModel()->setDisplay(*shown, themes);
     p.table->fit();
 
-    p.summary->setTextQuietly(fromStd(summaryNarrative_));
+    p.summary->setTextQuietly(qs(summaryNarrative_));
 }
 
 void OrraIntegrationJointView::pickDisplay(int index) {

@@ -13,11 +13,9 @@
 
 namespace orra {
 
-using pipeline::qs;
 
 namespace {
 
-QString count(std::int64_t value) { return qs(vantrel::numtext::integer(value)); }
 
 QString designSentence(OrraStudyDesign design) {
     switch (design) {
@@ -139,12 +137,12 @@ void OrraIntegrationOverviewView::refresh() {
     QWidget* content = grid_->parentWidget();
     tiles_ = {
         new MetricTile(QStringLiteral("Quant"), readiness.quantReady ? QStringLiteral("Ready") : QStringLiteral("Setup"),
-                       count(numeric) + QStringLiteral(" quant fields"), "chart.bar", accent(readiness.quantReady), content),
+                       integerText(numeric) + QStringLiteral(" quant fields"), "chart.bar", accent(readiness.quantReady), content),
         new MetricTile(QStringLiteral("Qual"), readiness.qualReady ? QStringLiteral("Ready") : QStringLiteral("Setup"),
-                       count(themes) + QStringLiteral(" themes \u00b7 ") + count(coded) + QStringLiteral(" coded"),
+                       integerText(themes) + QStringLiteral(" themes \u00b7 ") + integerText(coded) + QStringLiteral(" coded"),
                        "text.quote", accent(readiness.qualReady), content),
         new MetricTile(QStringLiteral("Rigor"),
-                       count(readiness.rigorComplete) + QStringLiteral("/") + count(readiness.rigorTotal),
+                       integerText(readiness.rigorComplete) + QStringLiteral("/") + integerText(readiness.rigorTotal),
                        QStringLiteral("Checklist complete"), "checkmark.shield", Color::orraStudioIndigo(), content),
     };
     for (int i = 0; i < 3; ++i) grid_->addWidget(tiles_[static_cast<std::size_t>(i)], 0, i);

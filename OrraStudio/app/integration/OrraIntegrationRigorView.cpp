@@ -16,7 +16,6 @@
 
 namespace orra {
 
-using pipeline::qs;
 using pipeline::stdText;
 
 RigorRow::RigorRow(OrraStudioState& state, const OrraRigorChecklistItem& item, QWidget* parent) : QWidget(parent) {

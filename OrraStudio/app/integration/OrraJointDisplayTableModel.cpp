@@ -16,8 +16,6 @@
 namespace orra {
 namespace {
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
-
 QFont cellFont(int column) {
     return column == 0 ? kitFont(12, QFont::DemiBold) : kitDigitsFont(12);
 }
@@ -47,12 +45,12 @@ void OrraJointDisplayTableModel::setDisplay(const OrraJointDisplay& display, con
     std::vector<QStringList> cells;
     cells.reserve(display.rows.size());
     for (const OrraJointDisplayRow& row : display.rows) {
-        QStringList line{fromStd(row.groupLabel), fromStd(vantrel::numtext::integer(row.quantN)),
-                         fromStd(OrraStatFormat::number(row.quantMean, 2)),
-                         fromStd(OrraStatFormat::number(row.quantSD, 2))};
+        QStringList line{qs(row.groupLabel), qs(vantrel::numtext::integer(row.quantN)),
+                         qs(OrraStatFormat::number(row.quantMean, 2)),
+                         qs(OrraStatFormat::number(row.quantSD, 2))};
         for (const auto& theme : themes) {
             const auto count = row.themeCounts.find(theme.first);
-            line << fromStd(vantrel::numtext::integer(count == row.themeCounts.end() ? 0 : count->second));
+            line << qs(vantrel::numtext::integer(count == row.themeCounts.end() ? 0 : count->second));
         }
         cells.push_back(std::move(line));
     }

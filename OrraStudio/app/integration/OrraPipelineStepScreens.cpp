@@ -7,7 +7,6 @@
 namespace orra {
 
 using pipeline::PipelineHeader;
-using pipeline::qs;
 using pipeline::StepListTexts;
 using pipeline::StepRecordRow;
 using pipeline::StepRowCard;

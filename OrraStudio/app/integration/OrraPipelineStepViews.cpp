@@ -8,9 +8,19 @@
 
 #include "VantrelCore/support/Text.hpp"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace orra::pipeline {
 
@@ -146,6 +156,45 @@ void StepRowCard::addActions(std::function<void()> save, std::function<void()> r
     connect(delete_, &QAbstractButton::clicked, this, [remove = std::move(remove)] { remove(); });
 }
 
+void StepRowCard::setTextWhenShown(GrowingTextField* field, const QString& text) {
+    if (isVisible()) {
+        field->setTextQuietly(text);
+    } else if (!text.isEmpty()) {
+        waitingTexts_.emplace_back(field, text);
+        field->installEventFilter(this);
+    }
+}
+
+bool StepRowCard::eventFilter(QObject* watched, QEvent* event) {
+    // The user reaching a field before its text went in gets the text first:
+    // typing must add to it, not replace it.
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::InputMethod:
+    case QEvent::Drop: fillWaitingTexts(); break;
+    default: break;
+    }
+    return StudioCard::eventFilter(watched, event);
+}
+
+bool StepRowCard::event(QEvent* event) {
+    // Shown, the row is in the page; the page settles its width (its scroll
+    // bar comes or goes) in the layout requests already posted, so the texts
+    // go in after them.
+    if (event->type() == QEvent::Show && !waitingTexts_.empty())
+        QMetaObject::invokeMethod(this, [this] { fillWaitingTexts(); }, Qt::QueuedConnection);
+    return StudioCard::event(event);
+}
+
+void StepRowCard::fillWaitingTexts() {
+    for (auto& [field, text] : std::exchange(waitingTexts_, {})) {
+        field->removeEventFilter(this);
+        field->setTextQuietly(text);
+    }
+}
+
 void StepRowCard::setHeaderTexts(const QString& title, const QString& tag) {
     titleLabel()->setText(shownTitle(title));
     if (tagChip()) {
@@ -184,8 +233,26 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
         emptyCard_ = new StudioCard(texts.emptyTitle, texts.emptyTag, emptyContent, pageColumn);
     }
     column->addWidget(emptyCard_);
+    unbuilt_ = new QWidget(pageColumn);
+    unbuilt_->hide();
+    column->addWidget(unbuilt_);
     rows_.setColumn(column, column->indexOf(emptyCard_) + 1);
     column->addStretch(1);
+
+    idle_ = new QTimer(this);
+    idle_->setInterval(0);
+    connect(idle_, &QTimer::timeout, this, [this] { buildWhileIdle(); });
+    connect(page_.scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildInSight(); });
+    // Laid out, the rows may fall short of the estimate: more follow then.
+    connect(page_.scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildInSight(); },
+            Qt::QueuedConnection);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
+    // The page grows at its foot while rows are built: only what comes into
+    // view needs painting, not the whole visible page each time.
+    page_.page->setAttribute(Qt::WA_StaticContents);
+    pageColumn->setAttribute(Qt::WA_StaticContents);
+    page_.page->installEventFilter(this);
+    page_.scroll->viewport()->installEventFilter(this);
 
     connect(&state_, &OrraStudioState::integrationWorkspaceStorageChanged, this, [this] { refresh(); });
     connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] { refresh(); });
@@ -204,14 +271,120 @@ void StepListScreen::insertCard(QWidget* card) {
 
 void StepListScreen::refresh() {
     refreshOwn();
-    const std::vector<vantrel::UUID> ids = recordIDs();
-    emptyCard_->setVisible(ids.empty());
-    rows_.sync(ids, [this](std::size_t index) {
+    ids_ = recordIDs();
+    recordCount_ = ids_.size();
+    emptyCard_->setVisible(ids_.empty());
+    // Every row still listed stays, with its draft, however far down its record moved.
+    wanted_ = std::min(std::max(wanted_, rows_.reach(ids_)), ids_.size());
+    syncRows();
+    for (StepRowCard* row : rows_.rows()) row->refresh();
+    buildInSight();
+}
+
+StepRowCard* StepListScreen::rowAt(std::size_t index) {
+    if (index >= ids_.size()) return nullptr;
+    buildRows(index + 1);
+    return rows_.at(index);
+}
+
+void StepListScreen::buildRows(std::size_t count) {
+    count = std::min(count, ids_.size());
+    if (count <= rows_.size()) return;
+    wanted_ = std::max(wanted_, count);
+    syncRows();
+}
+
+void StepListScreen::syncRows() {
+    const std::vector<vantrel::UUID> first(ids_.begin(), ids_.begin() + static_cast<std::ptrdiff_t>(wanted_));
+    // Qt lays out the whole page before it shows each new row; the page is
+    // laid out once, after the sync, instead. Meanwhile a new row stands
+    // where the blank for the unbuilt rows begins, at the page's width.
+    QRect place = unbuilt_->isVisible() ? unbuilt_->geometry() : QRect();
+    page_.column->setEnabled(false);
+    rows_.sync(first, [this, &place](std::size_t index) {
         StepRowCard* row = makeRow(index);
         row->setParent(page_.column->parentWidget());
+        if (place.isValid()) {
+            place.setHeight(row->sizeHint().height());
+            row->setGeometry(place);
+            place.translate(0, place.height() + page_.column->spacing());
+        }
         return row;
     });
-    for (StepRowCard* row : rows_.rows()) row->refresh();
+    page_.column->setEnabled(true);
+    sizeStandIn();
+    if (allRowsBuilt()) idle_->stop();
+    else if (painted_ && !idle_->isActive()) idle_->start();
+}
+
+void StepListScreen::buildInSight() {
+    if (allRowsBuilt()) return;
+    if (rows_.empty()) buildRows(1);
+    int screen = page_.scroll->viewport()->height();
+    if (!page_.scroll->isVisible()) {
+        const QScreen* display = QGuiApplication::primaryScreen();
+        screen = display ? display->availableGeometry().height() : 1000;
+    }
+    // The end of the page in view is the end of the list.
+    const QScrollBar* bar = page_.scroll->verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() == bar->maximum()) return buildRows(ids_.size());
+    // The rows a screenful shows, and those of the screenful after it.
+    const int reach = bar->value() + 2 * screen;
+    const int height = averageRowHeight();
+    // Once laid out, the blank tells where the unbuilt rows begin.
+    const bool placed = unbuilt_->isVisible() && unbuilt_->y() > 0;
+    const int start = placed ? unbuilt_->y() : rows_.at(0)->y() + static_cast<int>(rows_.size()) * height;
+    if (reach <= start) return;
+    buildRows(rows_.size() + static_cast<std::size_t>((reach - start + height - 1) / height));
+}
+
+void StepListScreen::buildWhileIdle() {
+    // A few rows at a time, so typing and scrolling stay prompt meanwhile.
+    constexpr qint64 sliceMs = 8;
+    QElapsedTimer slice;
+    slice.start();
+    do buildRows(rows_.size() + 2);
+    while (!allRowsBuilt() && slice.elapsed() < sliceMs);
+}
+
+void StepListScreen::followFocus(QWidget* focused) {
+    // Focus in one of the last rows built: the rows after it come now, so
+    // the next Tab lands in the next record's row.
+    if (!focused || allRowsBuilt() || !page_.page->isAncestorOf(focused)) return;
+    const std::size_t built = rows_.size();
+    for (std::size_t i = built > 2 ? built - 2 : 0; i < built; ++i)
+        if (rows_.at(i)->isAncestorOf(focused)) return buildRows(built + 2);
+}
+
+int StepListScreen::averageRowHeight() const {
+    // Of the first rows: records of one list are much alike.
+    const std::size_t sampled = std::min<std::size_t>(rows_.size(), 8);
+    int total = 0;
+    for (std::size_t i = 0; i < sampled; ++i) total += rows_.at(i)->sizeHint().height();
+    const int spacing = page_.column->spacing();
+    return std::max(1, sampled ? total / static_cast<int>(sampled) + spacing : 200);
+}
+
+void StepListScreen::sizeStandIn() {
+    const std::size_t missing = ids_.size() - rows_.size();
+    if (missing == 0) {
+        unbuilt_->hide();
+        return;
+    }
+    const qint64 height = static_cast<qint64>(missing) * averageRowHeight() - page_.column->spacing();
+    unbuilt_->setFixedHeight(static_cast<int>(std::clamp<qint64>(height, 0, QWIDGETSIZE_MAX)));
+    unbuilt_->show();
+}
+
+bool StepListScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_.page && event->type() == QEvent::Paint && !painted_) {
+        // The rest of the rows wait until the first screenful has been drawn.
+        painted_ = true;
+        if (!allRowsBuilt()) idle_->start();
+    } else if (watched == page_.scroll->viewport() && event->type() == QEvent::Resize) {
+        QMetaObject::invokeMethod(this, [this] { buildInSight(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StepListScreen::updateAddEnabled() {

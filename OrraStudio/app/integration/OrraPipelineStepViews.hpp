@@ -13,6 +13,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/OrraSwitch.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 
@@ -29,6 +30,7 @@
 #include <vector>
 
 class QLineEdit;
+class QTimer;
 
 namespace orra {
 
@@ -36,7 +38,6 @@ class StudioButton;
 
 namespace pipeline {
 
-using setup::qs;
 std::string stdText(const QString& text);
 
 // Strand line (11 bold, indigo), title (28 bold) and lede (15, secondary,
@@ -103,8 +104,17 @@ protected:
     // Adds the "Save" and "Delete" row under the fields.
     void addActions(std::function<void()> save, std::function<void()> remove);
     void setHeaderTexts(const QString& title, const QString& tag);
+    // The field's text goes in quietly when the row first shows: by then the
+    // field has its width in the page, so a long text is laid out once, not
+    // first at a new field's narrow width as well. The draft holds the text
+    // meanwhile.
+    void setTextWhenShown(GrowingTextField* field, const QString& text);
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fillWaitingTexts();
+    std::vector<std::pair<GrowingTextField*, QString>> waitingTexts_;
     QVBoxLayout* fields_ = nullptr;
     StudioButton* save_ = nullptr;
     StudioButton* delete_ = nullptr;
@@ -173,6 +183,12 @@ struct StepListTexts {
     QString emptyTag = QStringLiteral("Start here");
 };
 
+// The rows of a long list are built as they come into sight: at first those
+// a screenful (and one more) can show, then the rest a few at a time while
+// the application is idle, at once as far as the user scrolls, and ahead of
+// the keyboard focus, so Tab always finds the next record's row. Until built,
+// a record is the state's alone (unchanged, saved as it is) and a blank of
+// about its height stands in for its row.
 class StepListScreen : public QWidget {
 public:
     // header is taken over; it goes first.
@@ -183,7 +199,12 @@ public:
     QLineEdit* addField() const { return addField_; } // nullptr in the button form
     StudioButton* addButton() const { return addButton_; }
     StudioCard* emptyStateCard() const { return emptyCard_; }
+    // The rows built so far, in stored order: the first records' rows.
     std::vector<StepRowCard*> rows() const { return rows_.rows(); }
+    // The row of the record at index in stored order, built (with those
+    // before it) if it was not; nullptr past the end.
+    StepRowCard* rowAt(std::size_t index);
+    bool allRowsBuilt() const { return rows_.size() == recordCount_; }
 
     // Brings the screen in line with the state; the rows keep their drafts.
     void refresh();
@@ -201,11 +222,23 @@ protected:
     // What the screen updates besides its rows.
     virtual void refreshOwn() {}
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     OrraStudioState& state_;
 
 private:
     void add();
     void updateAddEnabled();
+    // Rows for the first count records (never fewer than are built).
+    void buildRows(std::size_t count);
+    // Rows for the first wanted_ records, matched to the state's list.
+    void syncRows();
+    // Builds what the viewport and a screenful below it would show.
+    void buildInSight();
+    void buildWhileIdle();
+    void followFocus(QWidget* focused);
+    int averageRowHeight() const;
+    void sizeStandIn();
 
     setup::ScrolledPage page_;
     QWidget* header_ = nullptr;
@@ -214,7 +247,13 @@ private:
     QLineEdit* addField_ = nullptr;
     StudioButton* addButton_ = nullptr;
     StudioCard* emptyCard_ = nullptr;
+    QWidget* unbuilt_ = nullptr; // stands in for the rows not yet built
+    QTimer* idle_ = nullptr;
     int ownCards_ = 0;
+    std::vector<vantrel::UUID> ids_;
+    std::size_t recordCount_ = 0;
+    std::size_t wanted_ = 0;
+    bool painted_ = false;
     KeyedRows<StepRowCard, vantrel::UUID> rows_;
 };
 
@@ -251,7 +290,7 @@ template <typename Record>
 GrowingTextField* StepRecordRow<Record>::bindText(const QString& placeholder, int minimumLines, int maximumLines,
                                                   std::string Record::*member) {
     GrowingTextField* field = addTextArea(fields(), placeholder, minimumLines, maximumLines, content());
-    field->setTextQuietly(qs(draft_.*member));
+    setTextWhenShown(field, qs(draft_.*member));
     QObject::connect(field, &QPlainTextEdit::textChanged, this, [this, field, member] {
         draft_.*member = stdText(field->toPlainText());
         updateHeading();

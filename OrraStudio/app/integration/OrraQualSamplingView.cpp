@@ -11,7 +11,6 @@
 
 namespace orra {
 
-using pipeline::qs;
 using pipeline::stdText;
 
 namespace {

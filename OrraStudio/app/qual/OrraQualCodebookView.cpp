@@ -21,13 +21,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-
 namespace orra {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-std::string u(const QString& text) { return text.toStdString(); }
 
 } // namespace
 
@@ -63,14 +60,14 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
     column->addLayout(actions);
 
     connect(save_, &QAbstractButton::clicked, this, [this] {
-        state_.updateCode(codeID_, u(name_->text()), u(definition_->toPlainText()));
+        state_.updateCode(codeID_, name_->text().toStdString(), definition_->toPlainText().toStdString());
     });
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteCode(codeID_); });
     refresh();
 }
 
 void CodebookRow::refresh() {
-    uses_->setText(q(vantrel::numtext::integer(state_.applicationCount(codeID_))) + QStringLiteral(" uses"));
+    uses_->setText(qs(vantrel::numtext::integer(state_.applicationCount(codeID_))) + QStringLiteral(" uses"));
 }
 
 void CodebookRow::paintEvent(QPaintEvent*) {
@@ -105,19 +102,20 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
 
     // Add code.
     {
-        QVBoxLayout* stack = nullptr;
-        auto* content = qual::makeCardContent(stack, 10);
-        p.newName = qual::makeTextField(QStringLiteral("Code name"), kitFont(13), content);
-        p.newName->setObjectName(QStringLiteral("newCodeName"));
-        stack->addWidget(p.newName);
-        p.newDefinition = new GrowingTextField(QStringLiteral("Definition (optional)"), 2, 4, content);
-        styleTextField(p.newDefinition);
-        p.newDefinition->setObjectName(QStringLiteral("newCodeDefinition"));
-        stack->addWidget(p.newDefinition);
-        p.add = new StudioButton(QStringLiteral("Add to codebook"), ButtonStyle::borderedProminent, "plus",
-                                 Color::orraStudioIndigo(), content);
-        stack->addWidget(p.add, 0, Qt::AlignLeft);
-        column->addWidget(new StudioCard(QStringLiteral("Add code"), QStringLiteral("Manual"), content, pageColumn));
+        const qual::AddCard add = qual::makeAddCard({.title = QStringLiteral("Add code"),
+                                                     .subtitle = QStringLiteral("Manual"),
+                                                     .namePlaceholder = QStringLiteral("Code name"),
+                                                     .nameObjectName = QStringLiteral("newCodeName"),
+                                                     .textPlaceholder = QStringLiteral("Definition (optional)"),
+                                                     .textObjectName = QStringLiteral("newCodeDefinition"),
+                                                     .textMinimumLines = 2,
+                                                     .textMaximumLines = 4,
+                                                     .buttonTitle = QStringLiteral("Add to codebook")},
+                                                    pageColumn);
+        p.newName = add.name;
+        p.newDefinition = add.text;
+        p.add = add.add;
+        column->addWidget(add.card);
     }
 
     // Codes.
@@ -156,13 +154,13 @@ KitLabel* OrraQualCodebookView::emptyHint() const { return parts_->empty; }
 const std::vector<CodebookRow*>& OrraQualCodebookView::rows() const { return parts_->rows.rows(); }
 
 void OrraQualCodebookView::updateAddEnabled() {
-    parts_->add->setEnabled(!vantrel::text::trimmedView(u(parts_->newName->text())).empty());
+    parts_->add->setEnabled(!vantrel::text::trimmedView(parts_->newName->text().toStdString()).empty());
 }
 
 void OrraQualCodebookView::add() {
     auto& p = *parts_;
-    const std::string name = u(p.newName->text());
-    const std::string definition = u(p.newDefinition->toPlainText());
+    const std::string name = p.newName->text().toStdString();
+    const std::string definition = p.newDefinition->toPlainText().toStdString();
     p.newName->clear();
     p.newDefinition->setTextQuietly(QString());
     state_.addCode(name, definition);
@@ -171,14 +169,14 @@ void OrraQualCodebookView::add() {
 void OrraQualCodebookView::refresh() {
     auto& p = *parts_;
     const auto& codes = state_.qualWorkspaceStorage().codes;
-    p.codesCard->tagChip()->setText(q(vantrel::numtext::integer(static_cast<std::int64_t>(codes.size()))));
+    p.codesCard->tagChip()->setText(qs(vantrel::numtext::integer(static_cast<std::int64_t>(codes.size()))));
     p.empty->setVisible(codes.empty());
 
     std::vector<vantrel::UUID> ids;
     ids.reserve(codes.size());
     for (const auto& code : codes) ids.push_back(code.id);
     p.rows.sync(ids, [&](std::size_t i) {
-        return new CodebookRow(state_, codes[i].id, q(codes[i].name), q(codes[i].definition));
+        return new CodebookRow(state_, codes[i].id, qs(codes[i].name), qs(codes[i].definition));
     });
     for (auto* row : p.rows.rows()) row->refresh();
 }

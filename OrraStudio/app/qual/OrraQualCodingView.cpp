@@ -31,8 +31,6 @@ namespace orra {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString count(std::int64_t value) { return q(vantrel::numtext::integer(value)); }
 
 // A widget filled with a colour token, as the two columns are.
 class FilledWidget : public QWidget {
@@ -155,7 +153,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         filterRow->setSpacing(8);
         filterRow->addWidget(new KitLabel(QStringLiteral("Filter"), kitFont(12), TextStyle::primary));
         QStringList labels;
-        for (CodingFilter filter : vantrel::allCases<CodingFilter>()) labels << q(std::string(label(filter)));
+        for (CodingFilter filter : vantrel::allCases<CodingFilter>()) labels << qs(std::string(label(filter)));
         p.filter = new qual::SegmentedPicker(labels);
         p.filter->setObjectName(QStringLiteral("codingFilter"));
         filterRow->addWidget(p.filter, 1);
@@ -397,7 +395,7 @@ void OrraQualCodingView::refreshVariables() {
     const QSignalBlocker quiet(p.picker);
     if (names != p.pickerNames) {
         p.picker->clear();
-        for (const auto& name : names) p.picker->addItem(q(name), q(name));
+        for (const auto& name : names) p.picker->addItem(qs(name), qs(name));
         p.pickerNames = names;
     }
     // A stored name that matches no entry shows no entry.
@@ -413,7 +411,7 @@ void OrraQualCodingView::refreshVariables() {
     p.controls->setVisible(!names.empty());
     p.noVariables->setVisible(names.empty());
     const auto progress = state_.qualCodingProgress();
-    p.count->setText(count(progress.coded) + QStringLiteral(" of ") + count(progress.total) + QStringLiteral(" coded"));
+    p.count->setText(integerText(progress.coded) + QStringLiteral(" of ") + integerText(progress.total) + QStringLiteral(" coded"));
 }
 
 void OrraQualCodingView::refreshList() {
@@ -447,9 +445,9 @@ void OrraQualCodingView::refreshPane() {
     p.response->setVisible(selected_.has_value());
     if (!selected_) return;
     const auto& response = *selected_;
-    p.header->titleLabel()->setText(QStringLiteral("Case ") + count(response.rowIndex + 1));
-    p.header->subtitleLabel()->setText(q(response.variableName));
-    const QString text = q(state_.qualResponseText(response));
+    p.header->titleLabel()->setText(QStringLiteral("Case ") + integerText(response.rowIndex + 1));
+    p.header->subtitleLabel()->setText(qs(response.variableName));
+    const QString text = qs(state_.qualResponseText(response));
     if (p.fullText->text() != text) p.fullText->setText(text);
     refreshAI();
     refreshChips();
@@ -458,7 +456,7 @@ void OrraQualCodingView::refreshPane() {
 void OrraQualCodingView::refreshChips() {
     auto& p = *parts_;
     const auto& codes = state_.qualWorkspaceStorage().codes;
-    p.codesCard->tagChip()->setText(count(static_cast<std::int64_t>(codes.size())) + QStringLiteral(" in codebook"));
+    p.codesCard->tagChip()->setText(integerText(static_cast<std::int64_t>(codes.size())) + QStringLiteral(" in codebook"));
     p.chipsBox->setVisible(!codes.empty());
     p.emptyCodebook->setVisible(codes.empty());
 
@@ -478,7 +476,7 @@ void OrraQualCodingView::refreshChips() {
                 found->second = nullptr; // a repeated id gets its own chip
                 continue;
             }
-            auto* chip = new qual::CodeChip(q(code.name), p.chipsBox);
+            auto* chip = new qual::CodeChip(qs(code.name), p.chipsBox);
             const vantrel::UUID id = code.id;
             connect(chip, &QAbstractButton::clicked, this, [this, id] {
                 if (selected_) state_.toggleCode(id, *selected_);
@@ -497,7 +495,7 @@ void OrraQualCodingView::refreshChips() {
         p.chipIDs = std::move(ids);
     }
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        p.chips[i]->setName(q(codes[i].name));
+        p.chips[i]->setName(qs(codes[i].name));
         p.chips[i]->setApplied(selected_ && state_.isCodeApplied(codes[i].id, *selected_));
     }
 }
@@ -512,7 +510,7 @@ void OrraQualCodingView::refreshAI() {
     p.suggest->setText(working ? QStringLiteral("Suggesting\u2026") : QStringLiteral("Suggest codes"));
     p.suggest->setEnabled(!working);
     const auto& status = state_.qualAIStatusMessage();
-    p.aiStatus->setText(status ? q(*status) : QString());
+    p.aiStatus->setText(status ? qs(*status) : QString());
     p.aiStatus->setVisible(status && !status->empty());
 
     // One card per pending suggestion of the answer, keyed by its id.

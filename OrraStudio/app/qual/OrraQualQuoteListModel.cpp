@@ -115,9 +115,9 @@ std::vector<QuoteRowContent> OrraQualQuoteListModel::computeRows() const {
     const auto& workspace = state_.qualWorkspaceStorage();
     // Names by id, the first record of an id winning as code(by:) and theme(by:) find it.
     std::unordered_map<vantrel::UUID, QString, vantrel::UUIDHash> codeNames;
-    for (const auto& code : workspace.codes) codeNames.try_emplace(code.id, qText(code.name));
+    for (const auto& code : workspace.codes) codeNames.try_emplace(code.id, qs(code.name));
     std::unordered_map<vantrel::UUID, QString, vantrel::UUIDHash> themeNames;
-    for (const auto& theme : workspace.themes) themeNames.try_emplace(theme.id, qText(theme.name));
+    for (const auto& theme : workspace.themes) themeNames.try_emplace(theme.id, qs(theme.name));
 
     std::vector<const OrraQualQuote*> order;
     order.reserve(workspace.quotes.size());
@@ -129,16 +129,16 @@ std::vector<QuoteRowContent> OrraQualQuoteListModel::computeRows() const {
     for (const OrraQualQuote* quote : order) {
         QuoteRowContent row;
         row.id = quote->id;
-        row.caseLabel = qText(caseLabel(quote->response.rowIndex));
-        row.variableName = qText(quote->response.variableName);
-        row.text = qText(quote->text);
+        row.caseLabel = qs(caseLabel(quote->response.rowIndex));
+        row.variableName = qs(quote->response.variableName);
+        row.text = qs(quote->text);
         for (const auto& id : quote->codeIDs) {
             if (const auto found = codeNames.find(id); found != codeNames.end()) row.codeLabels << found->second;
         }
         for (const auto& id : quote->themeIDs) {
             if (const auto found = themeNames.find(id); found != themeNames.end()) row.themeLabels << found->second;
         }
-        row.memo = qText(quote->memo);
+        row.memo = qs(quote->memo);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -181,7 +181,7 @@ QVariant OrraQualQuoteListModel::data(const QModelIndex& index, int role) const 
     const QuoteRowContent* row = content(index.row());
     if (!index.isValid() || row == nullptr) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return row->caseLabel + QLatin1Char(' ') + row->text;
-    if (role == Qt::UserRole) return qText(row->id.text());
+    if (role == Qt::UserRole) return qs(row->id.text());
     return {};
 }
 

@@ -113,7 +113,7 @@ QSize OrraQualQuoteDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     const QuoteRowContent* content = model ? model->content(index.row()) : nullptr;
     const int width = rowWidth(option);
     if (content == nullptr) return {width, 0};
-    const QString key = qText(content->id.text()) + QLatin1Char('@') + QString::number(width);
+    const QString key = qs(content->id.text()) + QLatin1Char('@') + QString::number(width);
     auto found = heights_.find(key);
     if (found == heights_.end()) {
         found = heights_.insert(key, QuoteRowLayout::compute(*content, width, QuoteRow::removeSize()).height);
@@ -211,7 +211,7 @@ bool OrraQualQuotesView::eventFilter(QObject* watched, QEvent* event) {
 
 void OrraQualQuotesView::refresh() {
     const auto stored = static_cast<std::int64_t>(state_.qualWorkspaceStorage().quotes.size());
-    card_->tagChip()->setText(qText(vantrel::numtext::integer(stored)));
+    card_->tagChip()->setText(qs(vantrel::numtext::integer(stored)));
     const int before = model_->rowCount();
     model_->refresh();
     if (model_->rowCount() != before || before == 0) delegate_->clearHeights();

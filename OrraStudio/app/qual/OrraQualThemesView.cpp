@@ -25,9 +25,8 @@ namespace orra {
 
 namespace {
 
-std::string u(const QString& text) { return text.toStdString(); }
 
-bool isBlank(const QString& text) { return vantrel::text::trimmedView(u(text)).empty(); }
+bool isBlank(const QString& text) { return vantrel::text::trimmedView(text.toStdString()).empty(); }
 
 } // namespace
 
@@ -40,12 +39,12 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
 
     name_ = qual::makeTextField(QStringLiteral("Theme name"), kitFont(13), content);
     name_->setObjectName(QStringLiteral("themeName"));
-    name_->setText(qText(theme.name));
+    name_->setText(qs(theme.name));
     stack->addWidget(name_);
     memo_ = new GrowingTextField(QStringLiteral("Memo"), 3, 8, content);
     styleTextField(memo_);
     memo_->setObjectName(QStringLiteral("themeMemo"));
-    memo_->setTextQuietly(qText(theme.memo));
+    memo_->setTextQuietly(qs(theme.memo));
     stack->addWidget(memo_);
 
     linked_ = new QWidget(content);
@@ -81,7 +80,7 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
         for (const auto& id : selected_) {
             if (std::ranges::find(ids, id) == ids.end()) ids.push_back(id);
         }
-        state_.updateTheme(themeID_, u(name_->text()), u(memo_->toPlainText()), std::move(ids));
+        state_.updateTheme(themeID_, name_->text().toStdString(), memo_->toPlainText().toStdString(), std::move(ids));
     });
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteTheme(themeID_); });
     refreshCodes();
@@ -90,7 +89,7 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
 
 void ThemeEditorCard::updateHeader() {
     card_->titleLabel()->setText(name_->text().isEmpty() ? QStringLiteral("Theme") : name_->text());
-    card_->tagChip()->setText(qText(vantrel::numtext::integer(static_cast<std::int64_t>(selected_.size()))) +
+    card_->tagChip()->setText(qs(vantrel::numtext::integer(static_cast<std::int64_t>(selected_.size()))) +
                               QStringLiteral(" codes"));
 }
 
@@ -109,7 +108,7 @@ void ThemeEditorCard::refreshCodes() {
         toggles_.clear();
         auto* column = static_cast<QVBoxLayout*>(linked_->layout());
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto* toggle = new QCheckBox(qText(names[i]), linked_);
+            auto* toggle = new QCheckBox(qs(names[i]), linked_);
             toggle->setFont(kitFont(12));
             const vantrel::UUID id = ids[i];
             connect(toggle, &QAbstractButton::clicked, this, [this, id](bool on) {
@@ -151,19 +150,20 @@ OrraQualThemesView::OrraQualThemesView(OrraStudioState& state, QWidget* parent)
         pageColumn));
 
     {
-        QVBoxLayout* stack = nullptr;
-        auto* content = qual::makeCardContent(stack, 10);
-        p.newName = qual::makeTextField(QStringLiteral("Theme name"), kitFont(13), content);
-        p.newName->setObjectName(QStringLiteral("newThemeName"));
-        stack->addWidget(p.newName);
-        p.newMemo = new GrowingTextField(QStringLiteral("Memo \u2014 what this theme captures"), 3, 6, content);
-        styleTextField(p.newMemo);
-        p.newMemo->setObjectName(QStringLiteral("newThemeMemo"));
-        stack->addWidget(p.newMemo);
-        p.add = new StudioButton(QStringLiteral("Add theme"), ButtonStyle::borderedProminent, "plus",
-                                 Color::orraStudioIndigo(), content);
-        stack->addWidget(p.add, 0, Qt::AlignLeft);
-        column->addWidget(new StudioCard(QStringLiteral("New theme"), QStringLiteral("Human synthesis"), content, pageColumn));
+        const qual::AddCard add = qual::makeAddCard({.title = QStringLiteral("New theme"),
+                                                     .subtitle = QStringLiteral("Human synthesis"),
+                                                     .namePlaceholder = QStringLiteral("Theme name"),
+                                                     .nameObjectName = QStringLiteral("newThemeName"),
+                                                     .textPlaceholder = QStringLiteral("Memo \u2014 what this theme captures"),
+                                                     .textObjectName = QStringLiteral("newThemeMemo"),
+                                                     .textMinimumLines = 3,
+                                                     .textMaximumLines = 6,
+                                                     .buttonTitle = QStringLiteral("Add theme")},
+                                                    pageColumn);
+        p.newName = add.name;
+        p.newMemo = add.text;
+        p.add = add.add;
+        column->addWidget(add.card);
     }
 
     p.noThemes = new StudioCard(
@@ -200,8 +200,8 @@ const std::vector<ThemeEditorCard*>& OrraQualThemesView::cards() const { return 
 
 void OrraQualThemesView::add() {
     auto& p = *parts_;
-    const std::string name = u(p.newName->text());
-    const std::string memo = u(p.newMemo->toPlainText());
+    const std::string name = p.newName->text().toStdString();
+    const std::string memo = p.newMemo->toPlainText().toStdString();
     p.newName->clear();
     p.newMemo->setTextQuietly(QString());
     state_.addTheme(name, memo);

@@ -29,8 +29,6 @@ namespace orra {
 
 namespace {
 
-std::string u(const QString& text) { return text.toStdString(); }
-QString count(std::int64_t value) { return qText(vantrel::numtext::integer(value)); }
 
 KitLabel* note(const QString& text, QWidget* parent = nullptr) {
     return new KitLabel(text, kitFont(13), TextStyle::secondary, parent);
@@ -58,9 +56,9 @@ public:
         row->addLayout(text, 1);
     }
     void setEvent(const OrraQualAuditEvent& event) {
-        when_->setText(qText(vantrel::LocaleDate::mediumDateShortTime(event.when)));
-        event_->setText(qText(event.event));
-        detail_->setText(qText(event.detail));
+        when_->setText(qs(vantrel::LocaleDate::mediumDateShortTime(event.when)));
+        event_->setText(qs(event.event));
+        detail_->setText(qs(event.detail));
     }
     std::vector<QString> texts() const { return {when_->text(), event_->text(), detail_->text()}; }
 
@@ -107,7 +105,7 @@ MemberCheckEditor::MemberCheckEditor(OrraStudioState& state, const OrraQualMembe
     column->setSpacing(8);
     finding_ = qual::makeTextField(QStringLiteral("Finding"), kitFont(13), this);
     finding_->setObjectName(QStringLiteral("memberFinding"));
-    finding_->setText(qText(draft_.finding));
+    finding_->setText(qs(draft_.finding));
     column->addWidget(finding_);
 
     auto* outcomeRow = new QHBoxLayout;
@@ -119,7 +117,7 @@ MemberCheckEditor::MemberCheckEditor(OrraStudioState& state, const OrraQualMembe
     std::vector<std::pair<QString, QString>> choices;
     for (const char* choice : {"Confirmed", "Revised", "Mixed"}) choices.emplace_back(choice, choice);
     // A stored outcome outside the three shows none and stays until one is picked.
-    syncPicker(outcome_, choices, qText(draft_.outcome));
+    syncPicker(outcome_, choices, qs(draft_.outcome));
     outcomeRow->addWidget(outcome_);
     outcomeRow->addStretch(1);
     column->addLayout(outcomeRow);
@@ -127,7 +125,7 @@ MemberCheckEditor::MemberCheckEditor(OrraStudioState& state, const OrraQualMembe
     feedback_ = new GrowingTextField(QStringLiteral("Participant feedback"), 2, 4, this);
     styleTextField(feedback_);
     feedback_->setObjectName(QStringLiteral("memberFeedback"));
-    feedback_->setTextQuietly(qText(draft_.feedback));
+    feedback_->setTextQuietly(qs(draft_.feedback));
     column->addWidget(feedback_);
 
     auto* actions = new QHBoxLayout;
@@ -139,10 +137,10 @@ MemberCheckEditor::MemberCheckEditor(OrraStudioState& state, const OrraQualMembe
     actions->addStretch(1);
     column->addLayout(actions);
 
-    connect(finding_, &QLineEdit::textEdited, this, [this](const QString& text) { draft_.finding = u(text); });
+    connect(finding_, &QLineEdit::textEdited, this, [this](const QString& text) { draft_.finding = text.toStdString(); });
     connect(outcome_, &QComboBox::activated, this,
-            [this](int index) { draft_.outcome = u(outcome_->itemData(index).toString()); });
-    connect(feedback_, &QPlainTextEdit::textChanged, this, [this] { draft_.feedback = u(feedback_->toPlainText()); });
+            [this](int index) { draft_.outcome = (outcome_->itemData(index).toString()).toStdString(); });
+    connect(feedback_, &QPlainTextEdit::textChanged, this, [this] { draft_.feedback = feedback_->toPlainText().toStdString(); });
     connect(save_, &QAbstractButton::clicked, this, [this] { state_.updateMemberCheck(draft_); });
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteMemberCheck(draft_.id); });
 }
@@ -192,7 +190,7 @@ OrraQualTrustworthinessView::OrraQualTrustworthinessView(OrraStudioState& state,
     column->addWidget(p.header);
 
     QStringList labels;
-    for (Section section : vantrel::allCases<Section>()) labels << qText(std::string(rawValue(section)));
+    for (Section section : vantrel::allCases<Section>()) labels << qs(std::string(rawValue(section)));
     p.picker = new qual::SegmentedPicker(labels, pageColumn);
     p.picker->setObjectName(QStringLiteral("trustSection"));
     p.picker->setAccessibleName(QStringLiteral("Section"));
@@ -295,20 +293,20 @@ OrraQualTrustworthinessView::OrraQualTrustworthinessView(OrraStudioState& state,
         if (index >= 0 && index < static_cast<int>(cases.size())) showSection(cases[static_cast<std::size_t>(index)]);
     });
     connect(p.newFinding, &QLineEdit::textChanged, this, [this] {
-        parts_->addToLog->setEnabled(!vantrel::text::trimmedView(u(parts_->newFinding->text())).empty());
+        parts_->addToLog->setEnabled(!vantrel::text::trimmedView(parts_->newFinding->text().toStdString()).empty());
     });
     connect(p.addToLog, &QAbstractButton::clicked, this, [this] {
-        const std::string finding = u(parts_->newFinding->text());
+        const std::string finding = parts_->newFinding->text().toStdString();
         parts_->newFinding->clear();
         state_.addMemberCheck(finding);
     });
     connect(p.goToCoding, &QAbstractButton::clicked, this, [this] { goToCoding(); });
     connect(p.reflexivity, &QPlainTextEdit::textChanged, this,
-            [this] { notes_.reflexivityNotes = u(parts_->reflexivity->toPlainText()); });
+            [this] { notes_.reflexivityNotes = parts_->reflexivity->toPlainText().toStdString(); });
     connect(p.limitations, &QPlainTextEdit::textChanged, this,
-            [this] { notes_.limitationsNotes = u(parts_->limitations->toPlainText()); });
+            [this] { notes_.limitationsNotes = parts_->limitations->toPlainText().toStdString(); });
     connect(p.negativeCases, &QPlainTextEdit::textChanged, this,
-            [this] { notes_.negativeCaseNotes = u(parts_->negativeCases->toPlainText()); });
+            [this] { notes_.negativeCaseNotes = parts_->negativeCases->toPlainText().toStdString(); });
     connect(p.saveNotes, &QAbstractButton::clicked, this, [this] { state_.saveCredibilityNotes(notes_); });
 
     connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] { refresh(); });
@@ -322,9 +320,9 @@ OrraQualTrustworthinessView::~OrraQualTrustworthinessView() { delete parts_; }
 
 void OrraQualTrustworthinessView::appear() {
     notes_ = state_.qualWorkspaceStorage().trustworthiness;
-    parts_->reflexivity->setTextQuietly(qText(notes_.reflexivityNotes));
-    parts_->limitations->setTextQuietly(qText(notes_.limitationsNotes));
-    parts_->negativeCases->setTextQuietly(qText(notes_.negativeCaseNotes));
+    parts_->reflexivity->setTextQuietly(qs(notes_.reflexivityNotes));
+    parts_->limitations->setTextQuietly(qs(notes_.limitationsNotes));
+    parts_->negativeCases->setTextQuietly(qs(notes_.negativeCaseNotes));
     refresh();
 }
 
@@ -350,15 +348,15 @@ void OrraQualTrustworthinessView::refresh() {
 
 void OrraQualTrustworthinessView::refreshHeader() {
     const auto step = state_.activePipelineStep();
-    parts_->header->titleLabel()->setText(step ? qText(step->label) : QStringLiteral("Trustworthiness"));
-    parts_->header->subtitleLabel()->setText(step ? qText(step->lede)
+    parts_->header->titleLabel()->setText(step ? qs(step->label) : QStringLiteral("Trustworthiness"));
+    parts_->header->subtitleLabel()->setText(step ? qs(step->lede)
                                                   : QStringLiteral("Document the credibility of the qualitative work."));
 }
 
 void OrraQualTrustworthinessView::refreshAudit() {
     auto& p = *parts_;
     const auto trail = state_.qualAuditTrail();
-    p.auditCard->tagChip()->setText(count(static_cast<std::int64_t>(trail.size())) + QStringLiteral(" events"));
+    p.auditCard->tagChip()->setText(integerText(static_cast<std::int64_t>(trail.size())) + QStringLiteral(" events"));
     p.auditEmpty->setVisible(trail.empty());
     for (std::size_t i = 0; i < p.auditRows.size(); ++i) {
         if (i < trail.size()) p.auditRows[i]->setEvent(trail[i]);
@@ -369,7 +367,7 @@ void OrraQualTrustworthinessView::refreshAudit() {
 void OrraQualTrustworthinessView::refreshMembers() {
     auto& p = *parts_;
     const auto& checks = state_.qualWorkspaceStorage().trustworthiness.memberChecks;
-    p.logCard->tagChip()->setText(count(static_cast<std::int64_t>(checks.size())));
+    p.logCard->tagChip()->setText(integerText(static_cast<std::int64_t>(checks.size())));
     p.logEmpty->setVisible(checks.empty());
     std::vector<vantrel::UUID> ids;
     ids.reserve(checks.size());
@@ -381,10 +379,10 @@ void OrraQualTrustworthinessView::refreshCoverage() {
     auto& p = *parts_;
     const auto coverage = state_.qualCodingCoverage();
     const auto& workspace = state_.qualWorkspaceStorage();
-    p.metrics[0]->setText(count(coverage.coded) + QStringLiteral("/") + count(coverage.total));
-    p.metrics[1]->setText(count(coverage.percent) + QStringLiteral("%"));
-    p.metrics[2]->setText(count(static_cast<std::int64_t>(workspace.codes.size())));
-    p.metrics[3]->setText(count(static_cast<std::int64_t>(workspace.themes.size())));
+    p.metrics[0]->setText(integerText(coverage.coded) + QStringLiteral("/") + integerText(coverage.total));
+    p.metrics[1]->setText(integerText(coverage.percent) + QStringLiteral("%"));
+    p.metrics[2]->setText(integerText(static_cast<std::int64_t>(workspace.codes.size())));
+    p.metrics[3]->setText(integerText(static_cast<std::int64_t>(workspace.themes.size())));
 }
 
 void OrraQualTrustworthinessView::goToCoding() {

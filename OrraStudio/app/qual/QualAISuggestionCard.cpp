@@ -18,8 +18,6 @@ namespace orra {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 // The source badge: bold text on soft indigo, in a capsule.
 class SourceBadge : public KitLabel {
 public:
@@ -48,11 +46,11 @@ QString joined(const QStringList& parts) { return parts.join(QStringLiteral(", "
 } // namespace
 
 QString QualAISuggestionCard::confidenceText(double confidence) {
-    return q(OrraStatFormat::number(confidence * 100.0, 0)) + QStringLiteral("% confidence");
+    return qs(OrraStatFormat::number(confidence * 100.0, 0)) + QStringLiteral("% confidence");
 }
 
 QString QualAISuggestionCard::sourceText(OrraAISuggestionSource source) {
-    const QString raw = q(std::string(rawValue(source)));
+    const QString raw = qs(std::string(rawValue(source)));
     if (raw.isEmpty()) return raw;
     return raw.left(1).toUpper() + raw.mid(1).toLower();
 }
@@ -67,7 +65,7 @@ QualAISuggestionCard::QualAISuggestionCard(OrraStudioState& state, OrraQualAISug
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     if (showCase) {
-        caseLabel_ = new KitLabel(QStringLiteral("Case ") + q(vantrel::numtext::integer(suggestion_.response.rowIndex + 1)),
+        caseLabel_ = new KitLabel(QStringLiteral("Case ") + qs(vantrel::numtext::integer(suggestion_.response.rowIndex + 1)),
                                   kitFont(12, QFont::Bold), TextStyle::primary, this);
         caseLabel_->setWordWrap(false);
         header->addWidget(caseLabel_, 0, Qt::AlignVCenter);
@@ -84,14 +82,14 @@ QualAISuggestionCard::QualAISuggestionCard(OrraStudioState& state, OrraQualAISug
     suggested_ = new KitLabel(QString(), kitFont(12, QFont::DemiBold), TextStyle::primary, this);
     column->addWidget(suggested_);
     QStringList proposedNames;
-    for (const auto& name : suggestion_.proposedCodeNames) proposedNames << q(name);
+    for (const auto& name : suggestion_.proposedCodeNames) proposedNames << qs(name);
     proposed_ = new KitLabel(QStringLiteral("Proposed new: ") + joined(proposedNames), kitFont(12), TextStyle::secondary, this);
     proposed_->setVisible(!proposedNames.isEmpty());
     column->addWidget(proposed_);
 
-    hint_ = new EvidenceLine("lightbulb", QStringLiteral("Hint"), q(suggestion_.semanticHint), Color::orraStudioIndigo(), this);
+    hint_ = new EvidenceLine("lightbulb", QStringLiteral("Hint"), qs(suggestion_.semanticHint), Color::orraStudioIndigo(), this);
     column->addWidget(hint_);
-    rationale_ = new KitLabel(q(suggestion_.rationale), kitFont(12), TextStyle::secondary, this);
+    rationale_ = new KitLabel(qs(suggestion_.rationale), kitFont(12), TextStyle::secondary, this);
     column->addWidget(rationale_);
 
     auto* buttons = new QHBoxLayout;
@@ -118,7 +116,7 @@ QualAISuggestionCard::QualAISuggestionCard(OrraStudioState& state, OrraQualAISug
 QStringList QualAISuggestionCard::codeLabels() const {
     QStringList labels;
     for (const auto& id : suggestion_.suggestedCodeIDs) {
-        if (const auto code = state_.code(id)) labels << q(code->name);
+        if (const auto code = state_.code(id)) labels << qs(code->name);
     }
     return labels;
 }

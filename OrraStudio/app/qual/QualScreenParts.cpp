@@ -1,7 +1,10 @@
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
+#include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/LineField.hpp"
+#include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/StudioDesign.hpp"
 #include "VantrelUI/kit/TextFieldLook.hpp"
 
 #include <QHBoxLayout>
@@ -167,6 +170,23 @@ QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget*
     QLineEdit* field = makeLineField(placeholder, font, parent);
     styleTextField(field);
     return field;
+}
+
+AddCard makeAddCard(const AddCardText& text, QWidget* parent) {
+    AddCard parts;
+    QVBoxLayout* stack = nullptr;
+    auto* content = makeCardContent(stack, 10);
+    parts.name = makeTextField(text.namePlaceholder, kitFont(13), content);
+    parts.name->setObjectName(text.nameObjectName);
+    stack->addWidget(parts.name);
+    parts.text = new GrowingTextField(text.textPlaceholder, text.textMinimumLines, text.textMaximumLines, content);
+    styleTextField(parts.text);
+    parts.text->setObjectName(text.textObjectName);
+    stack->addWidget(parts.text);
+    parts.add = new StudioButton(text.buttonTitle, ButtonStyle::borderedProminent, "plus", Color::orraStudioIndigo(), content);
+    stack->addWidget(parts.add, 0, Qt::AlignLeft);
+    parts.card = new StudioCard(text.title, text.subtitle, content, parent);
+    return parts;
 }
 
 } // namespace orra::qual

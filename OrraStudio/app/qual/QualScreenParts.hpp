@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace orra {
+class GrowingTextField;
+class StudioButton;
 }
 
 namespace orra::qual {
@@ -72,5 +74,23 @@ QWidget* makeCardContent(QVBoxLayout*& column, int spacing);
 
 // The one line field in a font, in the text fields' look.
 QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget* parent = nullptr);
+
+// A card that adds an entry (a code, a theme): a name field, a growing text
+// field and a prominent add button, with their placeholders, object names,
+// the text field's line range and the card's title and subtitle.
+struct AddCardText {
+    QString title, subtitle;
+    QString namePlaceholder, nameObjectName;
+    QString textPlaceholder, textObjectName;
+    int textMinimumLines = 2, textMaximumLines = 4;
+    QString buttonTitle;
+};
+struct AddCard {
+    QWidget* card = nullptr;
+    QLineEdit* name = nullptr;
+    GrowingTextField* text = nullptr;
+    StudioButton* add = nullptr;
+};
+AddCard makeAddCard(const AddCardText& text, QWidget* parent);
 
 } // namespace orra::qual

@@ -6,6 +6,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelFormat/OrraStatFormat.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
@@ -14,8 +15,6 @@
 #include <QVBoxLayout>
 
 namespace orra {
-
-using quant::qs;
 
 namespace {
 
@@ -185,8 +184,8 @@ void OrraQuantDescriptivesScreen::refresh() {
                                                  figures->standardDeviation, figures->minimum, figures->maximum,
                                                  std::nullopt,       figures->skewness};
         for (int i = 0; i < 8; ++i) p.tiles->setValue(i, number(values[i]));
-        p.tiles->setValue(0, setup::countText(figures->validN));
-        p.tiles->setValue(6, setup::countText(selected->missingCount));
+        p.tiles->setValue(0, integerText(figures->validN));
+        p.tiles->setValue(6, integerText(selected->missingCount));
         p.tiles->setDetail(1, qs(selected->name));
         const bool hasInterval = figures->confidenceIntervalLower && figures->confidenceIntervalUpper;
         p.interval->setText(hasInterval ? number(figures->confidenceIntervalLower) + QStringLiteral(" to ") +
@@ -201,21 +200,21 @@ void OrraQuantDescriptivesScreen::refresh() {
             p.groupedCard->titleLabel()->setText(QStringLiteral("By ") + qs(grouping->name));
             std::vector<QStringList> rows;
             for (const auto& row : state_.groupedDescriptives())
-                rows.push_back({qs(row.label), QStringLiteral("n=") + setup::countText(row.n),
+                rows.push_back({qs(row.label), QStringLiteral("n=") + integerText(row.n),
                                 QStringLiteral("M=") + number(row.mean),
                                 QStringLiteral("SD=") + number(row.standardDeviation)});
             p.grouped->setRows(std::move(rows));
         }
     }
 
-    p.tableCard->tagChip()->setText(setup::countText(static_cast<std::int64_t>(variables.size())) +
+    p.tableCard->tagChip()->setText(integerText(static_cast<std::int64_t>(variables.size())) +
                                     QStringLiteral(" fields"));
     p.tableEmpty->setVisible(variables.empty());
     p.table->setVisible(!variables.empty());
     std::vector<QStringList> rows;
     if (!variables.empty())
         for (const auto& row : state_.descriptiveTableRows(kTableRowLimit))
-            rows.push_back({qs(row.label), QStringLiteral("n ") + setup::countText(row.n),
+            rows.push_back({qs(row.label), QStringLiteral("n ") + integerText(row.n),
                             QStringLiteral("M ") + number(row.mean), QStringLiteral("SD ") + number(row.standardDeviation)});
     p.table->setRows(std::move(rows));
 }

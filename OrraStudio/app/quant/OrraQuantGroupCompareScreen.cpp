@@ -8,6 +8,7 @@
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
 #include "VantrelFormat/OrraStatFormat.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
@@ -19,8 +20,6 @@
 #include <QVBoxLayout>
 
 namespace orra {
-
-using quant::qs;
 
 std::pair<QString, QString> OrraQuantGroupCompareScreen::effectSizeTile(const vantrel::GroupComparisonAnalysisResult& result) {
     if (result.selectedVariant == vantrel::ANOVAVariant::kruskalWallis)
@@ -201,8 +200,8 @@ void OrraQuantGroupCompareScreen::refresh() {
     const auto [effectTitle, effectValue] = effectSizeTile(*result);
     p.tiles->setTitle(2, effectTitle);
     p.tiles->setValue(2, effectValue);
-    p.tiles->setValue(3, setup::countText(result->validN()));
-    p.tiles->setDetail(3, setup::countText(static_cast<std::int64_t>(result->groupSummaries.size())) +
+    p.tiles->setValue(3, integerText(result->validN()));
+    p.tiles->setDetail(3, integerText(static_cast<std::int64_t>(result->groupSummaries.size())) +
                               QStringLiteral(" groups"));
 
     p.groupsCard->tagChip()->setText(qs(result->groupName));
@@ -210,7 +209,7 @@ void OrraQuantGroupCompareScreen::refresh() {
     for (const auto& group : result->groupSummaries) {
         const auto mean = vantrel::DescriptiveStatistics::mean(group.validValues);
         const auto sd = vantrel::DescriptiveStatistics::standardDeviation(group.validValues, true);
-        rows.push_back({qs(group.groupLabel), QStringLiteral("n=") + setup::countText(group.n),
+        rows.push_back({qs(group.groupLabel), QStringLiteral("n=") + integerText(group.n),
                         QStringLiteral("M=") + qs(OrraStatFormat::number(mean, 2)),
                         QStringLiteral("SD=") + qs(OrraStatFormat::number(sd, 2))});
     }

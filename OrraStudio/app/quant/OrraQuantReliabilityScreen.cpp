@@ -6,6 +6,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelFormat/OrraStatFormat.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/LineField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
@@ -19,8 +20,6 @@
 #include <QVBoxLayout>
 
 namespace orra {
-
-using quant::qs;
 
 namespace {
 
@@ -243,7 +242,7 @@ void OrraQuantReliabilityScreen::refresh() {
     p.itemsBox->setVisible(candidates > 0);
     p.noCandidates->setVisible(candidates == 0);
     p.items->setFixedHeight(std::min(kItemListMaximumHeight, candidates * kItemRowHeight + 2));
-    p.setupCard->tagChip()->setText(setup::countText(static_cast<std::int64_t>(state_.selectedReliabilityItems().size())) +
+    p.setupCard->tagChip()->setText(integerText(static_cast<std::int64_t>(state_.selectedReliabilityItems().size())) +
                                     QStringLiteral(" items"));
 
     const auto result = state_.reliabilityResult();
@@ -253,8 +252,8 @@ void OrraQuantReliabilityScreen::refresh() {
 
     p.tiles->setValue(0, number3(result->alpha));
     p.tiles->setDetail(0, qs(result->constructName));
-    p.tiles->setValue(1, setup::countText(result->casesUsed));
-    p.tiles->setValue(2, setup::countText(static_cast<std::int64_t>(result->itemNames.size())));
+    p.tiles->setValue(1, integerText(result->casesUsed));
+    p.tiles->setValue(2, integerText(static_cast<std::int64_t>(result->itemNames.size())));
     p.tiles->setValue(3, number3(result->averageInterItemCorrelation));
 
     std::vector<quant::EvidenceItem> lines;

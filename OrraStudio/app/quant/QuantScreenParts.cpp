@@ -16,8 +16,6 @@
 
 namespace orra::quant {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QString pText(double p) { return qs(OrraStatFormat::pValue(p)); }
 
 PickerRow makePickerRow(const QString& label, QWidget* parent) {

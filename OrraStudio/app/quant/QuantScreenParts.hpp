@@ -24,8 +24,6 @@ class QVBoxLayout;
 
 namespace orra::quant {
 
-QString qs(std::string_view text);
-
 // The p value as the one formatter writes it ("< .001***", "0.012*"); "—"
 // for a p that is not finite.
 QString pText(double p);

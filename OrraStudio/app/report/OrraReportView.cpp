@@ -30,8 +30,6 @@
 
 namespace orra {
 
-using setup::qs;
-
 namespace {
 
 const QString kNoPreview = QStringLiteral("Open a project with data to preview the report.");

@@ -23,12 +23,10 @@
 
 namespace orra {
 
-using setup::countText;
-using setup::qs;
 
 namespace {
 
-const QString kDefaultLede = QStringLiteral(
+const QString kDataMapLede = QStringLiteral(
     "Assign quant vs qual strands before analysis. Roles persist in your project and drive every downstream step.");
 
 // A thin track with the assigned share filled in indigo.
@@ -120,7 +118,7 @@ OrraDataMapScreen::OrraDataMapScreen(OrraStudioState& state, QWidget* parent)
     QWidget* pageColumn = p.page.column->parentWidget();
     auto* column = p.page.column;
 
-    p.header = new WorkspaceHeader(QStringLiteral("SETUP \u00B7 DATA MAP"), QStringLiteral("Variable Roles"), kDefaultLede,
+    p.header = new WorkspaceHeader(QStringLiteral("SETUP \u00B7 DATA MAP"), QStringLiteral("Variable Roles"), kDataMapLede,
                                    pageColumn);
     column->addWidget(p.header);
 
@@ -291,7 +289,7 @@ QComboBox* OrraDataMapScreen::filterPicker() const { return parts_->filter; }
 void OrraDataMapScreen::refresh() {
     auto& p = *parts_;
     const auto step = state_.activePipelineStep();
-    p.header->subtitleLabel()->setText(step ? qs(step->lede) : kDefaultLede);
+    p.header->subtitleLabel()->setText(step ? qs(step->lede) : kDataMapLede);
 
     const bool hasData = !state_.dataset().headers.empty();
     p.importCard->setVisible(!hasData);
@@ -304,14 +302,14 @@ void OrraDataMapScreen::refresh() {
 
     const auto summary = state_.variableRoleSummary();
     const std::int64_t assigned = summary.quant + summary.text + summary.grouping;
-    p.readinessCard->tagChip()->setText(countText(assigned) + QLatin1Char('/') + countText(summary.total) +
+    p.readinessCard->tagChip()->setText(integerText(assigned) + QLatin1Char('/') + integerText(summary.total) +
                                         QStringLiteral(" assigned"));
     p.bar->setFraction(summary.total >= 1 ? static_cast<double>(assigned) / static_cast<double>(summary.total) : 0.0);
     const std::int64_t counts[5] = {summary.quant, summary.text, summary.grouping, summary.identifier, summary.excluded};
-    for (int i = 0; i < 5; ++i) p.tiles[i]->count->setText(countText(counts[i]));
+    for (int i = 0; i < 5; ++i) p.tiles[i]->count->setText(integerText(counts[i]));
 
     const int rows = p.model->rowCount();
-    p.variablesCard->tagChip()->setText(countText(rows) + QStringLiteral(" shown"));
+    p.variablesCard->tagChip()->setText(integerText(rows) + QStringLiteral(" shown"));
     // The table is as tall as its rows, up to 460; beyond that it scrolls inside the card.
     const int wanted = p.table->horizontalHeader()->height() + rows * 46 + 2 +
                        (p.table->horizontalScrollBar()->isVisible() ? p.table->horizontalScrollBar()->height() : 0);

@@ -16,9 +16,7 @@
 
 namespace orra {
 
-using setup::countText;
 using setup::percentText;
-using setup::qs;
 
 namespace {
 
@@ -199,16 +197,16 @@ void OrraDataQualityScreen::refresh() {
     p.tiles->setVisible(!none);
     std::vector<std::array<QString, 3>> rows;
     if (!none) {
-        p.tile[0]->set(countText(summary.completeCases), QStringLiteral("Complete cases"),
+        p.tile[0]->set(integerText(summary.completeCases), QStringLiteral("Complete cases"),
                        percentText(summary.completeCasePercent));
         p.tile[1]->set(percentText(summary.missingCellPercent), QStringLiteral("Missing cells"),
-                       countText(summary.missingCells) + QStringLiteral(" cells"));
-        p.tile[2]->set(countText(summary.distinctPatternCount), QStringLiteral("Patterns"), QStringLiteral("distinct"));
-        p.tile[3]->set(countText(summary.nRows), QStringLiteral("Rows"),
-                       countText(summary.nVariables) + QStringLiteral(" variables"));
+                       integerText(summary.missingCells) + QStringLiteral(" cells"));
+        p.tile[2]->set(integerText(summary.distinctPatternCount), QStringLiteral("Patterns"), QStringLiteral("distinct"));
+        p.tile[3]->set(integerText(summary.nRows), QStringLiteral("Rows"),
+                       integerText(summary.nVariables) + QStringLiteral(" variables"));
         for (const auto& variable : summary.perVariable) {
             if (variable.missingCount <= 0) continue;
-            rows.push_back({qs(variable.name), countText(variable.missingCount), percentText(variable.missingPercent)});
+            rows.push_back({qs(variable.name), integerText(variable.missingCount), percentText(variable.missingPercent)});
         }
     }
     p.perVariable->setVisible(!rows.empty());

@@ -15,12 +15,10 @@
 
 namespace orra {
 
-using setup::countText;
-using setup::qs;
 
 namespace {
 
-const QString kDefaultLede = QStringLiteral(
+const QString kOverviewLede = QStringLiteral(
     "Everything from your setup in one place \u2014 the data you brought in and the questions you answered.");
 
 // A label beside the top of a value, a hairline under the row.
@@ -97,7 +95,7 @@ OrraOverviewScreen::OrraOverviewScreen(OrraStudioState& state, QWidget* parent)
     headerColumn->addWidget(new KitLabel(QStringLiteral("SETUP \u00B7 WHAT YOU BROUGHT IN"), kitFont(11, QFont::Bold),
                                          Color::orraStudioIndigo(), header));
     headerColumn->addWidget(new KitLabel(QStringLiteral("Overview"), kitFont(28, QFont::Bold), TextStyle::primary, header));
-    p.lede = wrapped(new KitLabel(kDefaultLede, kitFont(15), TextStyle::secondary, header));
+    p.lede = wrapped(new KitLabel(kOverviewLede, kitFont(15), TextStyle::secondary, header));
     p.lede->setObjectName(QStringLiteral("overviewLede"));
     p.lede->setMaximumWidth(620);
     headerColumn->addWidget(p.lede, 0, Qt::AlignLeft);
@@ -272,7 +270,7 @@ QWidget* OrraOverviewScreen::page() const { return parts_->page.page; }
 void OrraOverviewScreen::refresh() {
     auto& p = *parts_;
     const auto step = state_.activePipelineStep();
-    p.lede->setText(step ? qs(step->lede) : kDefaultLede);
+    p.lede->setText(step ? qs(step->lede) : kOverviewLede);
 
     const OrraStudyDesign design = state_.selectedStudyDesign();
     p.designText->setText(qs(shortLabel(design)));
@@ -288,15 +286,15 @@ void OrraOverviewScreen::refresh() {
     p.dataRows->setVisible(hasData);
     p.noDataset->setVisible(!hasData);
     if (hasData) {
-        p.datasetText->setText(countText(static_cast<std::int64_t>(dataset.rowCount())) + QStringLiteral(" rows \u00B7 ") +
-                               countText(static_cast<std::int64_t>(dataset.columnCount())) + QStringLiteral(" columns"));
-        p.textResponses->setText(countText(state_.qualVariableCount()) + QStringLiteral(" open-ended variables"));
+        p.datasetText->setText(integerText(static_cast<std::int64_t>(dataset.rowCount())) + QStringLiteral(" rows \u00B7 ") +
+                               integerText(static_cast<std::int64_t>(dataset.columnCount())) + QStringLiteral(" columns"));
+        p.textResponses->setText(integerText(state_.qualVariableCount()) + QStringLiteral(" open-ended variables"));
         const auto descriptives = state_.descriptiveNumericVariables().size();
         const auto outcomes = state_.outcomeVariables().size();
         const auto groups = state_.groupingVariables().size();
         const auto reliability = state_.reliabilityCandidates().size();
         const std::size_t values[4] = {descriptives, outcomes, groups, reliability};
-        for (int i = 0; i < 4; ++i) p.counts[i]->setText(countText(static_cast<std::int64_t>(values[i])));
+        for (int i = 0; i < 4; ++i) p.counts[i]->setText(integerText(static_cast<std::int64_t>(values[i])));
         p.readiness->setText(
             descriptives > 0
                 ? QStringLiteral("Quant roles were inferred on import. Continue through Data Map, then run descriptives "

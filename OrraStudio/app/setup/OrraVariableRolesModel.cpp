@@ -14,8 +14,6 @@
 
 namespace orra {
 
-using setup::qs;
-
 namespace {
 
 constexpr int kRowHeight = 46;
@@ -114,7 +112,7 @@ QVariant OrraVariableRolesModel::data(const QModelIndex& index, int role) const 
         if (role == Qt::DisplayRole) return qs(state_.sampleValue(variable));
         break;
     case missingColumn:
-        if (role == Qt::DisplayRole) return setup::countText(variable.missingCount);
+        if (role == Qt::DisplayRole) return integerText(variable.missingCount);
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
         break;
     default: break;

@@ -2,7 +2,6 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
-#include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
@@ -17,8 +16,6 @@ namespace orra {
 
 namespace {
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-QString integerText(std::int64_t value) { return q(OrraStatFormat::number(static_cast<double>(value), 0)); }
 
 } // namespace
 
@@ -51,14 +48,14 @@ QString previousLabel(const OrraStudioState& state) {
     const auto steps = OrraPipelineBuilder::steps(state.selectedStudyDesign());
     const int i = state.activePipelineIndex();
     if (i < 1 || i - 1 >= static_cast<int>(steps.size())) return QStringLiteral("Back");
-    return q(steps[static_cast<std::size_t>(i - 1)].label);
+    return qs(steps[static_cast<std::size_t>(i - 1)].label);
 }
 
 QString nextLabel(const OrraStudioState& state) {
     const auto steps = OrraPipelineBuilder::steps(state.selectedStudyDesign());
     const int i = state.activePipelineIndex();
     if (i + 1 >= static_cast<int>(steps.size()) || i + 1 < 0) return QStringLiteral("Next");
-    return q(steps[static_cast<std::size_t>(i + 1)].label);
+    return qs(steps[static_cast<std::size_t>(i + 1)].label);
 }
 
 } // namespace OrraPipelineStepNavigation
@@ -170,7 +167,7 @@ QString OrraPipelineInspector::rowValue(const QString& label) const {
 // made anew when the step or the design changes.
 void OrraPipelineInspector::rebuildStepCards() {
     const auto step = state_.activePipelineStep();
-    const QString key = step ? q(rawValue(step->id)) + QLatin1Char('/') + integerText(step->number) +
+    const QString key = step ? qs(rawValue(step->id)) + QLatin1Char('/') + integerText(step->number) +
                                    QLatin1Char('/') +
                                    integerText(OrraPipelineBuilder::stepCount(state_.selectedStudyDesign()))
                              : QString();
@@ -214,7 +211,7 @@ void OrraPipelineInspector::rebuildStepCards() {
 
     lede_ = new KitLabel(QString(), kitFont(12), TextStyle::secondary);
     lede_->setWordWrap(true);
-    stepCard_ = new StudioCard(q(step->label), stepText, lede_);
+    stepCard_ = new StudioCard(qs(step->label), stepText, lede_);
 
     column_->insertWidget(1, activeCard_);
     column_->insertWidget(2, stepCard_);
@@ -222,20 +219,20 @@ void OrraPipelineInspector::rebuildStepCards() {
 
 void OrraPipelineInspector::refresh() {
     const auto step = state_.activePipelineStep();
-    title_->setText(step ? q(step->label) : QStringLiteral("Overview"));
+    title_->setText(step ? qs(step->label) : QStringLiteral("Overview"));
     rebuildStepCards();
     snapshotCard_->setVisible(step.has_value());
     if (step) {
         for (const auto& [name, value] : rows_) {
             if (name == QStringLiteral("Step")) {
-                value->setText(integerText(step->number) + QStringLiteral(" — ") + q(step->label));
+                value->setText(integerText(step->number) + QStringLiteral(" — ") + qs(step->label));
             } else if (name == QStringLiteral("Strand")) {
-                value->setText(q(tag(step->strand)));
+                value->setText(qs(tag(step->strand)));
             } else if (name == QStringLiteral("Mode")) {
                 value->setText(step->isPivot ? QStringLiteral("Pivot") : QStringLiteral("Work"));
             }
         }
-        lede_->setText(q(step->lede));
+        lede_->setText(qs(step->lede));
         previous_->setEnabled(OrraPipelineStepNavigation::canGoBack(state_));
         next_->setEnabled(OrraPipelineStepNavigation::canGoForward(state_));
     }

@@ -2,7 +2,6 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
-#include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
@@ -19,8 +18,6 @@ namespace orra {
 
 namespace {
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-QString integerText(int value) { return q(OrraStatFormat::number(static_cast<double>(value), 0)); }
 
 QColor withAlpha(QColor colour, double opacity) {
     colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
@@ -85,10 +82,10 @@ protected:
 
 OrraPipelineStepChip::OrraPipelineStepChip(const OrraPipelineStep& step, QWidget* parent)
     : QAbstractButton(parent), step_(step) {
-    setText(q(step.label));
+    setText(qs(step.label));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(q(step.label));
+    setToolTip(qs(step.label));
 }
 
 void OrraPipelineStepChip::setMarks(bool active, bool done) {
@@ -208,7 +205,7 @@ void OrraPipelineStepperBar::paintEvent(QPaintEvent*) {
 
 OrraPipelineSidebarRow::OrraPipelineSidebarRow(const OrraPipelineStep& step, QWidget* parent)
     : QAbstractButton(parent), step_(step) {
-    setText(q(step.label));
+    setText(qs(step.label));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -220,7 +217,7 @@ void OrraPipelineSidebarRow::setActive(bool active) {
     update();
 }
 
-QString OrraPipelineSidebarRow::tagText() const { return q(tag(step_.strand)); }
+QString OrraPipelineSidebarRow::tagText() const { return qs(tag(step_.strand)); }
 
 QColor OrraPipelineSidebarRow::tagColour() const {
     switch (step_.strand) {
@@ -277,7 +274,7 @@ void OrraPipelineSidebarRow::paintEvent(QPaintEvent*) {
 
 OrraDesignSegment::OrraDesignSegment(OrraStudyDesign design, QWidget* parent)
     : QAbstractButton(parent), design_(design) {
-    setText(q(shortLabel(design)));
+    setText(qs(shortLabel(design)));
     setToolTip(text());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -401,7 +398,7 @@ void OrraPipelineSidebar::refresh() {
     const auto steps = OrraPipelineBuilder::steps(design);
     if (idsOf(steps) != ids_) rebuild(steps);
     for (auto* segment : segments_) segment->setSelectedDesign(segment->design() == design);
-    description_->setText(q(startDescription(design)));
+    description_->setText(qs(startDescription(design)));
     for (auto* row : rows_) row->setActive(row->step().id == state_.activePipelineStepID());
 }
 

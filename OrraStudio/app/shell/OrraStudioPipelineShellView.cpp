@@ -25,8 +25,6 @@ namespace {
 
 int animationDuration = 180;
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 // The header strip above the step bar, on the page colour.
 class HeaderBar : public QWidget {
 public:
@@ -151,10 +149,10 @@ OrraStudioPipelineShellView::OrraStudioPipelineShellView(OrraStudioState& state,
 
 void OrraStudioPipelineShellView::refreshHeader() {
     const auto& manifest = state_.manifest();
-    title_->setText(manifest ? q(manifest->title) : QStringLiteral("Untitled Study"));
+    title_->setText(manifest ? qs(manifest->title) : QStringLiteral("Untitled Study"));
     const auto& dataset = state_.dataset();
     responses_->setVisible(!dataset.headers.empty());
-    responses_->setText(q(OrraStatFormat::number(static_cast<double>(dataset.rowCount()), 0)) +
+    responses_->setText(qs(OrraStatFormat::number(static_cast<double>(dataset.rowCount()), 0)) +
                         QStringLiteral(" responses"));
 }
 

@@ -5,6 +5,7 @@
 #include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/icons/SymbolImage.hpp"
 #include "VantrelUI/kit/Appearance.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -24,7 +25,6 @@
 namespace orra {
 
 namespace {
-
 
 QString count(std::size_t value) {
     return QString::fromStdString(OrraStatFormat::number(static_cast<double>(value), 0));
@@ -47,10 +47,10 @@ private:
     StudioColor colour_;
 };
 
-// A row in a rounded rectangle: fill and optional stroke, in tokens.
-class RoundedBox : public QWidget {
+// A row in a rounded rectangle: fill and optional outline, in tokens.
+class OutlinedBox : public QWidget {
 public:
-    RoundedBox(const StudioColor& fill, std::optional<StudioColor> stroke, double radius, QWidget* parent = nullptr)
+    OutlinedBox(const StudioColor& fill, std::optional<StudioColor> stroke, double radius, QWidget* parent = nullptr)
         : QWidget(parent), fill_(fill), stroke_(std::move(stroke)), radius_(radius) {}
 
 protected:
@@ -112,8 +112,8 @@ namespace startpage {
 class SidebarButton : public QAbstractButton {
 public:
     SidebarButton(OrraStartMode mode, QWidget* parent = nullptr) : QAbstractButton(parent), mode_(mode) {
-        setText(qText(std::string(label(mode))));
-        setObjectName(QStringLiteral("startMode_") + qText(std::string(rawValue(mode))));
+        setText(qs(std::string(label(mode))));
+        setObjectName(QStringLiteral("startMode_") + qs(std::string(rawValue(mode))));
         setProperty("highlighted", false);
         setFont(startpage::startFont(14));
         setCursor(Qt::PointingHandCursor);
@@ -160,7 +160,7 @@ class RecentRow : public QAbstractButton {
 public:
     RecentRow(std::filesystem::path url, QString modified, QWidget* parent = nullptr)
         : QAbstractButton(parent), url_(std::move(url)), modified_(std::move(modified)) {
-        setText(qText(projectName(url_)));
+        setText(qs(projectName(url_)));
         setObjectName(QStringLiteral("startRecentRow"));
         setProperty("highlighted", false);
         setCursor(Qt::PointingHandCursor);
@@ -378,7 +378,7 @@ void OrraStartPage::rebuildRecentRows() {
     const std::size_t shown = std::min<std::size_t>(recents.size(), 6);
     for (std::size_t index = 0; index < shown; ++index) {
         const auto url = recents[index];
-        auto* row = new RecentRow(url, qText(relativeModified(url, now())));
+        auto* row = new RecentRow(url, qs(relativeModified(url, now())));
         connect(row, &QAbstractButton::clicked, this, [this, url] {
             setMode(OrraStartMode::recent);
             selectRecent(url);
@@ -411,7 +411,7 @@ void OrraStartPage::rebuildBanner() {
     outer->setObjectName(QStringLiteral("importErrorBanner"));
     auto* outerLayout = new QVBoxLayout(outer);
     outerLayout->setContentsMargins(28, 16, 28, 0);
-    auto* box = new RoundedBox(SystemColor::orange().withAlpha(0.08), std::nullopt, 12);
+    auto* box = new OutlinedBox(SystemColor::orange().withAlpha(0.08), std::nullopt, 12);
     outerLayout->addWidget(box);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
@@ -421,7 +421,7 @@ void OrraStartPage::rebuildBanner() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     texts->addWidget(new KitLabel(QStringLiteral("Import issue"), startpage::startFont(13, QFont::DemiBold), TextStyle::primary));
-    auto* messageLabel = new KitLabel(qText(*message), startpage::startFont(13), TextStyle::secondary);
+    auto* messageLabel = new KitLabel(qs(*message), startpage::startFont(13), TextStyle::secondary);
     messageLabel->setObjectName(QStringLiteral("importErrorMessage"));
     texts->addWidget(messageLabel);
     row->addLayout(texts, 1);
@@ -529,18 +529,18 @@ QWidget* OrraStartPage::buildDatasetBar() {
     auto* outerLayout = new QVBoxLayout(outer);
     outerLayout->setContentsMargins(0, 24, 0, 0);
     const StudioColor& green = SystemColor::green();
-    auto* box = new RoundedBox(green.withAlpha(0.08), green.withAlpha(0.2), 12);
+    auto* box = new OutlinedBox(green.withAlpha(0.08), green.withAlpha(0.2), 12);
     outerLayout->addWidget(box);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    auto* dot = new RoundedBox(green, std::nullopt, 4);
+    auto* dot = new OutlinedBox(green, std::nullopt, 4);
     dot->setFixedSize(8, 8);
     row->addWidget(dot);
     auto* linked = new KitLabel(QStringLiteral("DATASET LINKED"), startpage::startFont(11, QFont::Bold), green.withAlpha(0.85));
     linked->setWordWrap(false);
     row->addWidget(linked);
-    auto* title = new KitLabel(qText(startpage::datasetTitle(state_.dataset().name, state_.manifest())),
+    auto* title = new KitLabel(qs(startpage::datasetTitle(state_.dataset().name, state_.manifest())),
                                startpage::startFont(14, QFont::DemiBold), TextStyle::primary);
     title->setObjectName(QStringLiteral("datasetTitle"));
     title->setWordWrap(false);
@@ -729,7 +729,7 @@ QWidget* OrraStartPage::buildOpenProjectGrid(const std::vector<std::filesystem::
     for (int column = 0; column < 4; ++column) layout->setColumnStretch(column, 1);
     int index = 0;
     for (const auto& url : urls) {
-        auto* thumb = new OrraVORRAThumb(qText(projectName(url)), qText(relativeModified(url, now())),
+        auto* thumb = new OrraVORRAThumb(qs(projectName(url)), qs(relativeModified(url, now())),
                                      selectedRecent_ == url, [this, url] { openRecent(url); });
         layout->addWidget(thumb, index / 4, index % 4, Qt::AlignTop);
         ++index;
@@ -816,7 +816,7 @@ QWidget* OrraStartPage::buildRecentDetailPanel() {
     if (!subject) {
         stack->addWidget(new KitLabel(QStringLiteral("No recent project selected"), startpage::startFont(13), TextStyle::secondary));
     } else {
-        stack->addWidget(new KitLabel(qText(projectName(*subject)), startpage::startFont(28, QFont::DemiBold), TextStyle::primary));
+        stack->addWidget(new KitLabel(qs(projectName(*subject)), startpage::startFont(28, QFont::DemiBold), TextStyle::primary));
         auto* folder = new FolderText(pathText(std::filesystem::path(projectFolder(*subject))));
         folder->setObjectName(QStringLiteral("recentFolder"));
         stack->addWidget(folder);

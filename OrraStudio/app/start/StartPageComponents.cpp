@@ -2,6 +2,7 @@
 
 #include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/Appearance.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -24,7 +25,6 @@
 namespace orra {
 
 namespace {
-
 
 QPainterPath rounded(const QRectF& rect, double radius) {
     QPainterPath path;
@@ -472,11 +472,11 @@ OrraNewProjectActionCard::OrraNewProjectActionCard(const OrraNewProjectAction& a
     stack->addWidget(new IconTile(42, 10, action.iconBackground, action.symbol, 20, QFont::Medium,
                                   StudioColor(action.iconForeground)));
     stack->addSpacing(12);
-    stack->addWidget(new KitLabel(qText(action.title), startpage::startFont(14, QFont::DemiBold), TextStyle::primary));
+    stack->addWidget(new KitLabel(qs(action.title), startpage::startFont(14, QFont::DemiBold), TextStyle::primary));
     stack->addSpacing(4);
-    stack->addWidget(new KitLabel(qText(action.detail), startpage::startFont(12), TextStyle::secondary));
+    stack->addWidget(new KitLabel(qs(action.detail), startpage::startFont(12), TextStyle::secondary));
     stack->addStretch(1);
-    setText(qText(action.title));
+    setText(qs(action.title));
     passClicksThrough();
 }
 
@@ -502,10 +502,10 @@ OrraProjectTemplateCard::OrraProjectTemplateCard(const OrraProjectTemplate& proj
                       Qt::AlignCenter);
     stack->addWidget(preview_);
     stack->addSpacing(9);
-    stack->addWidget(new KitLabel(qText(projectTemplate.name), startpage::startFont(13, QFont::DemiBold), TextStyle::primary));
+    stack->addWidget(new KitLabel(qs(projectTemplate.name), startpage::startFont(13, QFont::DemiBold), TextStyle::primary));
     stack->addSpacing(1);
-    stack->addWidget(new KitLabel(qText(projectTemplate.meta), startpage::startFont(11.5), TextStyle::tertiary));
-    setText(qText(projectTemplate.name));
+    stack->addWidget(new KitLabel(qs(projectTemplate.meta), startpage::startFont(11.5), TextStyle::tertiary));
+    setText(qs(projectTemplate.name));
     passClicksThrough();
 }
 

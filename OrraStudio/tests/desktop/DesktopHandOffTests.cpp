@@ -1,7 +1,8 @@
 // One running instance: files from the desktop and a second orra-studio
-// become the pending path (and reach a running page once), a call queued by
-// D-Bus activation starts the program, an owner that never answers is given
-// up, and without a session bus the program runs alone.
+// become the pending path (and reach a running page once), the launcher
+// hands over without loading the application and starts it when no instance
+// runs, a call queued by D-Bus activation starts the program, an owner that
+// never answers is given up, and without a session bus the program runs alone.
 
 #include "DesktopTestSupport.hpp"
 
@@ -9,6 +10,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -45,12 +47,22 @@ TEST_F(DesktopHandOff, FilesFromTheDesktopAndASecondProcessBecomeThePendingPathA
     EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
     expectOpened(cwd() + QString::fromUtf8("/a b é.vorrafield"));
 
-    // Relative to the second process's directory; line feed and quotes kept.
-    const QString odd = QStringLiteral("sub/it's \"quoted\"\nsecond line.vorra");
-    ran = studio({odd, QStringLiteral("other.vorra")}, cwd());
-    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
-    EXPECT_FALSE(showedAWindow(ran));
-    expectOpened(cwd() + QStringLiteral("/") + odd);
+    // Relative to the second process's directory; line feed and quotes kept;
+    // the toolkit's own options and their values are not paths. The launcher
+    // hands over; so does the application itself when it finds the name
+    // taken after all (two launchers at once).
+    for (const auto& [program, relative] :
+         {std::pair{studioProgram(), QStringLiteral("sub/it's \"quoted\"\nsecond line.vorra")},
+          std::pair{applicationProgram(), QStringLiteral("lost race.vorra")}}) {
+        SCOPED_TRACE(program.toStdString());
+        ran = runProgram(program,
+                         {QStringLiteral("-qwindowtitle"), QStringLiteral("Study"), QStringLiteral("--style"),
+                          QStringLiteral("Fusion"), QStringLiteral("-style=Fusion"), relative, QStringLiteral("other.vorra")},
+                         cwd());
+        EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+        EXPECT_FALSE(showedAWindow(ran));
+        expectOpened(cwd() + QStringLiteral("/") + relative);
+    }
 
     // Addresses that are not files are passed over; of 10,000 files the first counts.
     QStringList many{QStringLiteral("launch"), applicationID(), QStringLiteral("https://example.org/remote.vorra")};
@@ -100,22 +112,94 @@ TEST_F(DesktopHandOff, AnOwnerThatNeverAnswersIsGivenUpWithoutAWindow) {
     EXPECT_FALSE(err.contains(QStringLiteral("window on screen")));
 }
 
-TEST_F(DesktopHandOff, WithoutASessionBusTheProgramRunsAloneAndSaysSo) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                       QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus")));
-    QProcess alone;
-    alone.setProcessEnvironment(environment);
-    alone.start(studioProgram(), {QStringLiteral("-OrraStudioLegacyNative")});
-    QString err;
-    EXPECT_TRUE(waitUntil([&] {
-        err += QString::fromUtf8(alone.readAllStandardError());
-        return err.contains(QStringLiteral("window on screen")) || alone.state() == QProcess::NotRunning;
-    }, 60000));
-    EXPECT_TRUE(err.contains(QStringLiteral("no D-Bus session bus: running alone"))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("window on screen"))) << err.toStdString();
-    alone.kill();
-    alone.waitForFinished();
+TEST_F(DesktopHandOff, WithNoInstanceTheLauncherBecomesTheApplication) {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_FALSE(bus->isServiceRegistered(applicationID()).value());
+    for (const bool withBus : {true, false}) {
+        SCOPED_TRACE(withBus ? "free name" : "no session bus");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!withBus)
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                               QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus")));
+        QProcess started;
+        started.setProcessEnvironment(environment);
+        started.start(studioProgram(), {QStringLiteral("-OrraStudioLegacyNative")});
+        QString err;
+        EXPECT_TRUE(waitUntil([&] {
+            err += QString::fromUtf8(started.readAllStandardError());
+            return err.contains(QStringLiteral("window on screen")) || started.state() == QProcess::NotRunning;
+        }, 60000));
+        EXPECT_TRUE(err.contains(QStringLiteral("window on screen"))) << err.toStdString();
+        EXPECT_EQ(err.contains(QStringLiteral("no D-Bus session bus: running alone")), !withBus) << err.toStdString();
+        // The application took the launcher's place: same process, and it owns the name.
+        if (withBus) {
+            EXPECT_TRUE(waitUntil([&] {
+                return bus->servicePid(applicationID()).value() == static_cast<uint>(started.processId());
+            }));
+        }
+        started.kill();
+        started.waitForFinished();
+        EXPECT_TRUE(waitUntil([&] { return !bus->isServiceRegistered(applicationID()).value(); }, 30000));
+    }
+}
+
+// Stands in for a running instance: answers every call on the application's
+// object and notes, while the caller waits for the answer, what the caller
+// has mapped into its memory.
+class CallerRecordingOwner : public QDBusVirtualObject {
+public:
+    struct Call {
+        QString method;
+        QString callerMaps;
+    };
+    std::vector<Call> calls;
+
+    CallerRecordingOwner() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        registered_ = bus.registerVirtualObject(QString::fromUtf8(OrraDesktopService::objectPath), this) &&
+                      bus.registerService(applicationID());
+    }
+    ~CallerRecordingOwner() override {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(applicationID());
+        bus.unregisterObject(QString::fromUtf8(OrraDesktopService::objectPath));
+    }
+    bool registered() const { return registered_; }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const uint pid = connection.interface()->servicePid(message.service()).value();
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        calls.push_back({message.member(), maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString()});
+        connection.send(message.createReply());
+        return true;
+    }
+
+private:
+    bool registered_ = false;
+};
+
+TEST_F(DesktopHandOff, TheLauncherHandsOverWithoutLoadingTheApplication) {
+    CallerRecordingOwner owner;
+    ASSERT_TRUE(owner.registered());
+    struct Case {
+        QStringList arguments;
+        const char* method;
+    };
+    for (const Case& step : {Case{{QStringLiteral("study.vorra")}, "Open"},
+                             Case{{QStringLiteral("--action"), QStringLiteral("new-project")}, "ActivateAction"},
+                             Case{{}, "Activate"}}) {
+        SCOPED_TRACE(step.method);
+        owner.calls.clear();
+        const Ran ran = studio(step.arguments, cwd());
+        EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+        ASSERT_EQ(owner.calls.size(), 1u);
+        EXPECT_EQ(owner.calls[0].method, QString::fromUtf8(step.method));
+        const QString& maps = owner.calls[0].callerMaps;
+        EXPECT_TRUE(maps.contains(QStringLiteral("libQt6DBus"))) << maps.toStdString();
+        for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6WebEngineCore", "libQt6Pdf", "libopenblas"})
+            EXPECT_FALSE(maps.contains(QString::fromUtf8(library))) << library;
+    }
 }
 
 // The program the session's bus starts is followed through the test page's

@@ -23,7 +23,9 @@ using orra::testing::waitForValue;
 using orra::testing::waitUntil;
 
 inline QString applicationID() { return QString::fromUtf8(OrraStudioApp::applicationID); }
+// The launcher users run, and the application it starts.
 inline QString studioProgram() { return qEnvironmentVariable("ORRA_TEST_STUDIO"); }
+inline QString applicationProgram() { return qEnvironmentVariable("ORRA_TEST_APPLICATION"); }
 
 struct Ran {
     int exitCode = -1;

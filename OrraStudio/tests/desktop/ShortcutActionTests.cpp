@@ -6,7 +6,7 @@
 #include "DesktopTestSupport.hpp"
 
 #include "OrraStudio/app/desktop/OrraNotificationCenter.hpp"
-#include "OrraStudio/app/desktop/OrraShortcutIntents.hpp"
+#include "OrraStudio/launch/OrraShortcutIntents.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 
 #include <QThread>

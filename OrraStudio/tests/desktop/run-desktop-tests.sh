@@ -22,7 +22,8 @@ done
 # folder goes first there too.
 export XDG_DATA_DIRS="$XDG_DATA_HOME:/usr/local/share:/usr/share"
 export VANTREL_V4_ROOT="$tests/web/data/webroot" ORRA_TEST_PAGE_LOG="$work/pages.log"
-export ORRA_TEST_STUDIO="$program"
+# The launcher, and the application register-desktop finds beside it.
+export ORRA_TEST_STUDIO="$program" ORRA_TEST_APPLICATION="$(dirname "$program")/orra-studio-app"
 
 bash "$tests/../../scripts/register-desktop" "$program" >/dev/null
 

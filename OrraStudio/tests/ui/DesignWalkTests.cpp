@@ -29,6 +29,7 @@ namespace design_walk_tests {
 using namespace orra;
 using namespace orra::apptest;
 using vantrel::UUID;
+using pipeline::StepRowCard;
 
 // The class each step screen of this area is built as.
 bool isScreenOf(OrraStudioScreen screen, QWidget* view) {
@@ -239,10 +240,15 @@ TEST_F(DesignWalkTest, DISABLED_MeasureStepScreens) {
         const double laid = elapsedMs(timer);
         window.repaint();
         appear += elapsedMs(timer);
-        std::printf("[ measure  ] made %.1f ms, laid out %.1f ms, painted %.1f ms\n", made, laid, elapsedMs(timer));
+        const double painted = elapsedMs(timer);
+        // The rows out of sight follow while the event loop is idle.
         auto* list = dynamic_cast<pipeline::StepListScreen*>(view);
+        while (!list->allRowsBuilt()) QCoreApplication::processEvents();
+        std::printf("[ measure  ] made %.1f ms, laid out %.1f ms, painted %.1f ms, every row built %.1f ms\n", made, laid,
+                    painted, elapsedMs(timer));
+        StepRowCard* middle = list->rowAt(50);
         timer.restart();
-        QTest::mouseClick(list->rows()[50]->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(middle->saveButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
         window.repaint();
         save += elapsedMs(timer);
@@ -287,6 +293,10 @@ TEST_F(HostileIntegrationFileTest, DISABLED_MeasureScreens) {
         view->repaint();
         std::printf("[ measure  ] hand-edited file, %s appears: %.1f ms\n", std::string(rawValue(screen)).c_str(),
                     elapsedMs(timer));
+        if (auto* list = dynamic_cast<pipeline::StepListScreen*>(view.get())) {
+            while (!list->allRowsBuilt()) QCoreApplication::processEvents();
+            std::printf("[ measure  ]   every row built: %.1f ms\n", elapsedMs(timer));
+        }
     }
 }
 

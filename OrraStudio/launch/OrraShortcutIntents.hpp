@@ -4,6 +4,8 @@
 // entry actions and org.freedesktop.Application's ActivateAction). Each brings
 // the window to the front and posts one notification that the application
 // turns into a stage to load or a command for the browser-hosted workspace.
+// The launcher checks names against the same table; only the application,
+// which has the window, links perform() (app/desktop/OrraShortcutIntentPerform.cpp).
 
 #include <QString>
 #include <QVariantMap>
@@ -55,6 +57,12 @@ inline constexpr std::array<OrraShortcutIntent, 5> all{OrraOpenJointDisplaysInte
 std::optional<OrraShortcutIntent> named(const QString& actionName);
 // "open-joint-displays, open-report-builder, …" for messages.
 QString namesList();
+
+// The exit status of a command line that names no known action.
+inline constexpr int unknownActionExitCode = 2;
+// The action "--action NAME" asks for; an unknown NAME is listed against the
+// five on stderr, and the program then exits with unknownActionExitCode.
+std::optional<OrraShortcutIntent> requested(const QString& actionName);
 } // namespace OrraShortcutIntents
 
 } // namespace orra

@@ -1,18 +1,14 @@
-#include "OrraStudio/app/desktop/OrraShortcutIntents.hpp"
+#include "OrraStudio/launch/OrraShortcutIntents.hpp"
 
-#include "OrraStudio/app/OrraStudioApp.hpp"
-#include "OrraStudio/app/desktop/OrraNotificationCenter.hpp"
+#include <QStringList>
+
+#include <cstdio>
 
 namespace orra {
 
 namespace {
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 } // namespace
-
-void OrraShortcutIntent::perform(OrraStudioApp& app, const QVariantMap& platformData) const {
-    app.bringToFront(platformData);
-    OrraNotificationCenter::defaultCenter().post(text(notification), {{text(userInfoKey), text(userInfoValue)}});
-}
 
 std::optional<OrraShortcutIntent> OrraShortcutIntents::named(const QString& actionName) {
     for (const OrraShortcutIntent& intent : all)
@@ -24,6 +20,16 @@ QString OrraShortcutIntents::namesList() {
     QStringList names;
     for (const OrraShortcutIntent& intent : all) names << text(intent.actionName);
     return names.join(QStringLiteral(", "));
+}
+
+std::optional<OrraShortcutIntent> OrraShortcutIntents::requested(const QString& actionName) {
+    auto intent = named(actionName);
+    if (!intent) {
+        const QString message = QStringLiteral("orra-studio: unknown action \"") + actionName +
+                                QStringLiteral("\"; the actions are: ") + namesList() + QStringLiteral("\n");
+        std::fputs(message.toLocal8Bit().constData(), stderr);
+    }
+    return intent;
 }
 
 } // namespace orra

@@ -1,0 +1,39 @@
+#include "OrraStudio/app/common/TabOrder.hpp"
+
+#include <QWidget>
+
+namespace orra {
+
+namespace {
+
+bool isTabStop(const QWidget* widget) { return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy(); }
+
+// The Tab stops of block in their order of making (children before their
+// later siblings), which is the order the fields of a row are laid out in.
+QList<QWidget*> tabStops(QWidget* block) {
+    QList<QWidget*> stops;
+    if (isTabStop(block)) stops.push_back(block);
+    for (QWidget* child : block->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) continue;
+        stops.append(tabStops(child));
+    }
+    return stops;
+}
+
+} // namespace
+
+QWidget* lastTabStop(QWidget* block) {
+    const QList<QWidget*> stops = tabStops(block);
+    return stops.isEmpty() ? nullptr : stops.back();
+}
+
+QWidget* chainTabStopsAfter(QWidget* after, QWidget* block) {
+    QWidget* previous = after;
+    for (QWidget* stop : tabStops(block)) {
+        if (previous) QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+    return previous;
+}
+
+} // namespace orra

@@ -1,0 +1,20 @@
+#pragma once
+
+// Keyboard order of widgets made at different times. Qt appends a widget to
+// the end of its window's Tab chain when it is placed, so a row made later
+// than its neighbours (a new record at the front, a row built once scrolled
+// towards) would be reached by Tab out of the order shown.
+
+class QWidget;
+
+namespace orra {
+
+// The last widget inside block (or block itself) that Tab stops at; nullptr
+// when there is none.
+QWidget* lastTabStop(QWidget* block);
+
+// Moves the Tab stops inside block, in their order of making, to follow
+// after; returns the last of them, or after when block has none.
+QWidget* chainTabStopsAfter(QWidget* after, QWidget* block);
+
+} // namespace orra

@@ -1,0 +1,80 @@
+#include "OrraStudio/launch/OrraDesktopBus.hpp"
+
+#include "OrraStudio/launch/OrraLaunchArguments.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orra {
+
+namespace {
+
+QString applicationName() { return QString::fromUtf8(OrraDesktopBus::applicationID); }
+
+// The activation token or startup id a launcher passes, as GLib does.
+QVariantMap platformDataFromEnvironment() {
+    QVariantMap data;
+    if (qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"))
+        data.insert(QStringLiteral("activation-token"), qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
+    if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"))
+        data.insert(QStringLiteral("desktop-startup-id"), qEnvironmentVariable("DESKTOP_STARTUP_ID"));
+    return data;
+}
+
+} // namespace
+
+bool OrraDesktopBus::nameHasOwner(std::chrono::milliseconds timeout) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    question.setArguments({applicationName()});
+    const QDBusMessage answer = bus.call(question, QDBus::Block, static_cast<int>(timeout.count()));
+    return answer.type() == QDBusMessage::ReplyMessage && answer.arguments().size() == 1 &&
+           answer.arguments().front().toBool();
+}
+
+int OrraDesktopBus::handOff(const OrraLaunchArguments& arguments, std::chrono::milliseconds timeout) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDeadlineTimer deadline(timeout);
+    const QVariantMap platformData = platformDataFromEnvironment();
+    auto call = [&](const char* method, const QVariantList& callArguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(applicationName(), QString::fromUtf8(objectPath),
+                                                              QString::fromUtf8(interfaceName),
+                                                              QString::fromUtf8(method));
+        message.setArguments(callArguments);
+        const int remaining = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
+        const QDBusMessage reply = bus.call(message, QDBus::Block, remaining);
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            const QString text = QStringLiteral("orra-studio: the running Orra Studio did not take over (") +
+                                 reply.errorMessage() + QStringLiteral(")\n");
+            std::fputs(text.toLocal8Bit().constData(), stderr);
+            return false;
+        }
+        return true;
+    };
+    bool sent = false;
+    if (arguments.openPath) {
+        const QString uri =
+            QUrl::fromLocalFile(QString::fromStdString(arguments.openPath->string())).toString(QUrl::FullyEncoded);
+        if (!call("Open", {QStringList{uri}, platformData})) return 1;
+        sent = true;
+    }
+    if (arguments.action) {
+        if (!call("ActivateAction", {*arguments.action, QVariantList{}, platformData})) return 1;
+        sent = true;
+    }
+    if (!sent && !call("Activate", {platformData})) return 1;
+    return 0;
+}
+
+} // namespace orra

@@ -1,0 +1,65 @@
+// orra-studio: the command users, menus and file managers run. It links Qt
+// Core and Qt DBus only, so handing a command line to the running window
+// costs a small process rather than a start of the whole application.
+//   orra-studio [-OrraStudioLegacyNative] [--action NAME] [PATH…]
+// An unknown action is refused (exit 2); with an instance on the session bus
+// the command line goes to it (exit 0, or 1 when it does not answer);
+// otherwise the application (ORRA_APPLICATION_PROGRAM, installed beside this
+// program) replaces this process with the same arguments.
+
+#include "OrraStudio/launch/OrraDesktopBus.hpp"
+#include "OrraStudio/launch/OrraLaunchArguments.hpp"
+#include "OrraStudio/launch/OrraShortcutIntents.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The application beside this program's own file, found through the kernel's
+// link to it: never through PATH or a shell.
+std::string applicationBesideThisProgram() {
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof self) return {};
+    std::string folder(self, static_cast<size_t>(length));
+    folder.erase(folder.rfind('/') + 1);
+    return folder + ORRA_APPLICATION_PROGRAM;
+}
+
+[[noreturn]] void startApplication(char** arguments) {
+    const std::string program = applicationBesideThisProgram();
+    if (!program.empty()) ::execv(program.c_str(), arguments);
+    const int failure = program.empty() ? ENOENT : errno;
+    const std::string message = "orra-studio: cannot start " +
+                                (program.empty() ? std::string(ORRA_APPLICATION_PROGRAM) : program) + ": " +
+                                std::strerror(failure) + "\n";
+    std::fputs(message.c_str(), stderr);
+    std::_Exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The command line exactly as given, for the application.
+    std::vector<char*> unchanged(argv, argv + argc);
+    unchanged.push_back(nullptr);
+
+    QCoreApplication launcher(argc, argv);
+    const orra::OrraLaunchArguments arguments =
+        orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::withoutToolkitOptions(QCoreApplication::arguments()),
+                                         QDir::currentPath());
+    if (arguments.action && !orra::OrraShortcutIntents::requested(*arguments.action))
+        return orra::OrraShortcutIntents::unknownActionExitCode;
+    if (orra::OrraDesktopBus::nameHasOwner()) return orra::OrraDesktopBus::handOff(arguments);
+    startApplication(unchanged.data());
+}
