@@ -4,12 +4,15 @@ field_package_bench uses: 300 cases x 40 items and 200 MB of media in 400
 files. Times writing (json.dumps of the manifest, pretty and sorted, then
 every entry), writing with the file synced to disk before it is closed (as
 our atomic write does: os.fsync), and reading (the manifest parsed, every
-referenced file read); wall and CPU time of this process.
-Run: taskset -c 2-7 /usr/bin/python3 bench/field-package-python.py"""
+referenced file read); wall and CPU time of this process. Arguments name
+the work to time (write, fsync, read; all three when none) and, as a number,
+the runs of each (7 when none).
+Run: taskset -c 2-7 /usr/bin/python3 bench/field-package-python.py [fsync] [7]"""
 import json
 import os
 import random
 import statistics
+import sys
 import tempfile
 import time
 import zipfile
@@ -54,13 +57,18 @@ def read():
         return root, [archive.read("artifacts/" + n) for n in names]
 
 
-for label, work in (("write", write), ("write + fsync", lambda: write(sync=True)), ("read", read)):
+chosen = [a for a in sys.argv[1:] if not a.isdigit()] or ["write", "fsync", "read"]
+runs = next((int(a) for a in sys.argv[1:] if a.isdigit()), 7)
+works = {"write": ("write", write), "fsync": ("write + fsync", lambda: write(sync=True)), "read": ("read", read)}
+if "read" in chosen and "write" not in chosen and "fsync" not in chosen:
+    write()
+for label, work in (works[name] for name in chosen):
     times, cpu = [], []
-    for _ in range(7):
+    for _ in range(runs):
         start, startCPU = time.perf_counter(), time.process_time()
         work()
         times.append(time.perf_counter() - start)
         cpu.append(time.process_time() - startCPU)
-    print(f"{label}: median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms; "
+    print(f"{label}: median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms, first {times[0] * 1000:.0f} ms; "
           f"CPU median {statistics.median(cpu) * 1000:.0f} ms")
 os.remove(path)

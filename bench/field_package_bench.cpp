@@ -23,8 +23,12 @@ using orra::testing::largeFieldStudy;
 
 std::filesystem::path packagePath() { return std::filesystem::temp_directory_path() / "orra-field-bench.vorrafield"; }
 
+// The study is made once and kept, as Python's script keeps its media: the
+// first write of freshly made memory costs the kernel's first touch of each
+// page (on this virtual machine about 2 ms per MB, whichever the writer), so a
+// study made anew for each repetition made its first ones the slowest.
 void BM_WritePackage(benchmark::State& state) {
-    const OrraFieldWorkspace w = largeFieldStudy(true);
+    static const OrraFieldWorkspace w = largeFieldStudy(true);
     for (auto _ : state) VorraFieldArchive::writePackage(w, packagePath());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(packagePath())));
 }

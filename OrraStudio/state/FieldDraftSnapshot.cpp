@@ -10,7 +10,10 @@ OrraFieldWorkspace FieldDraftSnapshot::Taken::assembled() const {
     return workspace;
 }
 
-void FieldDraftSnapshot::invalidate() { current_ = {}; }
+void FieldDraftSnapshot::reset(const OrraFieldWorkspace& workspace) {
+    current_.base_ = std::make_shared<const OrraFieldWorkspace>(workspace);
+    current_.cases_.clear();
+}
 
 void FieldDraftSnapshot::caseChanged(const OrraFieldWorkspace& workspace, std::size_t index) {
     // Without a base the next take copies the study whole, this edit included.

@@ -27,9 +27,10 @@ public:
         std::map<std::size_t, std::shared_ptr<const OrraFieldCase>> cases_;
     };
 
-    // The study was replaced or changed outside one case: the next take
-    // copies it whole.
-    void invalidate();
+    // The study was replaced or changed outside one case: `workspace` is the
+    // study held from now on, copied whole here, when it is set, so that the
+    // first keystroke after it does not pay for the copy.
+    void reset(const OrraFieldWorkspace& workspace);
     // Only the case at `index` changed (in `workspace`, the study held now).
     void caseChanged(const OrraFieldWorkspace& workspace, std::size_t index);
     // The draft of `workspace`, the study held now.

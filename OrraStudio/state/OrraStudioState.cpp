@@ -52,6 +52,7 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
     // The study in progress when the application last stopped (a new one
     // when there is none); reading never writes.
     fieldWorkspaceStorage_ = OrraFieldWorkspaceStore::loadDraft(*services_.settings);
+    fieldDraft_.reset(fieldWorkspaceStorage_);
 
     // A failed background write is reported on this object's thread.
     areaWriter_ = std::make_unique<OrraAreaWriter>([this] {
@@ -136,7 +137,7 @@ void OrraStudioState::setFieldStudioActive(bool active) {
     assignAndAnnounce(this, isFieldStudioActive_, active, &OrraStudioState::isFieldStudioActiveChanged);
 }
 void OrraStudioState::setFieldWorkspaceStorage(OrraFieldWorkspace workspace) {
-    fieldDraft_.invalidate();
+    fieldDraft_.reset(workspace);
     assignAndAnnounce(this, fieldWorkspaceStorage_, std::move(workspace),
                       &OrraStudioState::fieldWorkspaceStorageChanged);
 }
