@@ -60,7 +60,7 @@ void datasetDecode(benchmark::State& state) {
     const Survey& s = survey();
     for (auto _ : state) {
         vantrel::ImportedDataset decoded = vantrel::DatasetJSON::decode(s.bytes);
-        benchmark::DoNotOptimize(decoded.rows.data());
+        benchmark::DoNotOptimize(&decoded.rows);
     }
 }
 
@@ -68,7 +68,7 @@ void datasetLoad(benchmark::State& state) {
     const Survey& s = survey();
     for (auto _ : state) {
         vantrel::ImportedDataset loaded = vantrel::DatasetJSON::read(s.file());
-        benchmark::DoNotOptimize(loaded.rows.data());
+        benchmark::DoNotOptimize(&loaded.rows);
     }
 }
 

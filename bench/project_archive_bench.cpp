@@ -50,7 +50,7 @@ void BM_ArchiveDecode(benchmark::State& state) {
     const std::string encoded = vantrel::ProjectArchive::encode(*a);
     for (auto _ : state) {
         vantrel::ProjectArchive decoded = vantrel::ProjectArchive::decode(encoded);
-        benchmark::DoNotOptimize(decoded.rows.data());
+        benchmark::DoNotOptimize(&decoded.rows);
     }
 }
 BENCHMARK(BM_ArchiveDecode)->Unit(benchmark::kMillisecond)->Iterations(5);

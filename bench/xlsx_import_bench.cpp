@@ -21,7 +21,7 @@ static void BM_ImportSurveyXLSX(benchmark::State& state) {
     }
     for (auto _ : state) {
         vantrel::ImportedDataset dataset = vantrel::XLSXImporter::importXLSX(path);
-        benchmark::DoNotOptimize(dataset.rows.data());
+        benchmark::DoNotOptimize(&dataset.rows);
     }
 }
 BENCHMARK(BM_ImportSurveyXLSX)->Unit(benchmark::kMillisecond)->Iterations(3);
