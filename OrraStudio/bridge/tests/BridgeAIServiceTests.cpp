@@ -157,8 +157,7 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
 }
 
 TEST_F(BridgeAIKeyring, OnDeviceGenerationGoesThroughTheRealPellix) {
-    std::filesystem::create_directories(resources / "apple");
-    std::filesystem::create_symlink(ORRA_TEST_PELLIX, resources / "apple" / "pellix");
+    useBuiltPellix();
     const json unavailable{{"connected", false}, {"available", false}, {"provider", "apple"},
                            {"model", "Apple Intelligence"}, {"reason", "deviceNotEligible"}, {"requires_key", false}};
     EXPECT_EQ(value("ai_status"), unavailable);

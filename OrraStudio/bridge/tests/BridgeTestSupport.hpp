@@ -32,6 +32,15 @@ protected:
         TemporaryFolderTest::TearDown();
     }
 
+    // The pellix built with these tests, linked in as resources/apple/pellix.
+    // Its place relative to the test binary is compiled in: the same in every
+    // checkout, so the tests compile alike (and hit the compiler cache) in any.
+    void useBuiltPellix() const {
+        std::filesystem::create_directories(resources / "apple");
+        std::filesystem::create_symlink(std::filesystem::canonical("/proc/self/exe").parent_path() / ORRA_TEST_PELLIX,
+                                        resources / "apple" / "pellix");
+    }
+
     // Writes an executable script.
     static std::filesystem::path script(const std::filesystem::path& file, const std::string& text) {
         write(file, text);

@@ -114,10 +114,6 @@ for line in sys.stdin:
 )PY");
     }
 
-    void realPellix() {
-        fs::create_directories(resources / "apple");
-        fs::create_symlink(ORRA_TEST_PELLIX, resources / "apple" / "pellix");
-    }
 
     std::vector<Request> requests() const {
         std::vector<Request> seen;
@@ -286,7 +282,7 @@ TEST_F(MediaTranscriber, ShortRecordingsAndFilesOfUnknownLengthGoWhole) {
 }
 
 TEST_F(MediaTranscriber, BadFilesGiveTheDecodersOrPellixsFailure) {
-    realPellix();
+    useBuiltPellix();
     const fs::path sample = orra::testing::bridgeTestData() / "media" / "speech-40s.m4a";
     std::ofstream(root / "notes.wav") << "not a recording";
     fs::create_directories(root / "folder");
@@ -320,7 +316,7 @@ TEST_F(MediaTranscriber, LongSpeechGoesEndToEndThroughTheRealPellix) {
     // One sentence in each 12-second stretch (data/media/make-long-speech.sh).
     // pocketsphinx hears short chunks less well than the whole recording;
     // the words it does catch come in the chunks' order.
-    realPellix();
+    useBuiltPellix();
     const std::string transcript = text(orra::testing::bridgeTestData() / "media" / "speech-40s.m4a");
     EXPECT_EQ(transcript.find("  "), std::string::npos) << transcript;
     std::size_t at = 0;
