@@ -6,9 +6,10 @@
 #   headers they share (Qt, GoogleTest, nlohmann-json) are parsed, and their
 #   templates instantiated and optimised, once per batch rather than once per
 #   file. Files of one batch share a unit: names at namespace scope, also in
-#   anonymous namespaces, must differ between them (the compiler says so
-#   when they clash). With FILE_NAMESPACE every file must keep its names in a
-#   namespace named after the file (test files do).
+#   anonymous namespaces and `using` directives, reach the files after them.
+#   A clash is an error, but a helper of one file could overload another's
+#   without one, so file-local names differ. With FILE_NAMESPACE every file
+#   must keep its names in a namespace named after the file (test files do).
 #   A file's batch follows from a hash of its path, so adding a file changes
 #   one batch, not all of them; batches include their files by the path
 #   inside the source tree, so the units are the same in every checkout and
