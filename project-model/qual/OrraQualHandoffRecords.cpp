@@ -1,5 +1,6 @@
 #include "project-model/qual/OrraQualHandoffRecords.hpp"
 
+#include "VantrelCore/support/HashCombine.hpp"
 #include "VantrelCore/support/RecordDOM.hpp"
 
 namespace orra {
@@ -73,15 +74,11 @@ Ordered toJSON(const NarrixHandoffWorkspace& workspace) { return vantrel::json::
 
 namespace {
 
-std::size_t combine(std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 // A presence mark goes in before the value, as an optional's hash does: an
 // absent offset feeds other input than any present one (0 included).
-std::size_t withOffset(std::size_t seed, const std::optional<std::int64_t>& offset) {
-    seed = combine(seed, offset ? 1 : 0);
-    return offset ? combine(seed, std::hash<std::int64_t>{}(*offset)) : seed;
+void combineOffset(std::size_t& seed, const std::optional<std::int64_t>& offset) {
+    vantrel::hashCombine(seed, offset ? 1 : 0);
+    if (offset) vantrel::hashCombine(seed, std::hash<std::int64_t>{}(*offset));
 }
 
 } // namespace
@@ -89,8 +86,9 @@ std::size_t withOffset(std::size_t seed, const std::optional<std::int64_t>& offs
 std::size_t std::hash<orra::NarrixHandoffResponseRef>::operator()(
     const orra::NarrixHandoffResponseRef& response) const noexcept {
     std::size_t seed = 0;
-    for (std::uint8_t byte : response.sourceID.bytes) seed = combine(seed, byte);
-    seed = combine(seed, std::hash<std::string>{}(response.segmentID));
-    seed = withOffset(seed, response.charStart);
-    return withOffset(seed, response.charEnd);
+    for (std::uint8_t byte : response.sourceID.bytes) vantrel::hashCombine(seed, byte);
+    vantrel::hashCombine(seed, std::hash<std::string>{}(response.segmentID));
+    combineOffset(seed, response.charStart);
+    combineOffset(seed, response.charEnd);
+    return seed;
 }

@@ -1,5 +1,6 @@
 #include "project-model/qual/OrraQualResponseRef.hpp"
 
+#include "VantrelCore/support/HashCombine.hpp"
 #include "VantrelCore/support/RecordDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
@@ -30,7 +31,7 @@ std::string caseLabel(std::int64_t rowIndex) {
 } // namespace orra
 
 std::size_t std::hash<orra::OrraQualResponseRef>::operator()(const orra::OrraQualResponseRef& response) const noexcept {
-    const std::size_t row = std::hash<std::int64_t>{}(response.rowIndex);
-    const std::size_t name = std::hash<std::string>{}(response.variableName);
-    return row ^ (name + 0x9e3779b97f4a7c15ULL + (row << 6) + (row >> 2));
+    std::size_t seed = std::hash<std::int64_t>{}(response.rowIndex);
+    vantrel::hashCombine(seed, std::hash<std::string>{}(response.variableName));
+    return seed;
 }
