@@ -130,46 +130,108 @@ private:
     std::vector<std::string_view> keys_;
 };
 
+// What a non-missing or missing cell text came to in a column's scan.
+struct CellOutcome {
+    std::int64_t* marker = nullptr; // a missing cell's counter among the markers, if it has one
+    double number = 0;
+    std::int64_t characters = 0;
+    bool missing = false;
+    bool isNumber = false;
+};
+
+// The outcomes of the short texts a column had lately, in a small table
+// indexed by the text's bytes: a survey column repeats a few codes most of the
+// time, and a repeat then costs one comparison instead of trimming, the
+// missing-marker check, number parsing and a distinct-set probe.
+class RecentTexts {
+public:
+    static constexpr std::size_t kLongest = 16;
+
+    // Entries for a column of this many cells: up to 16,384 (640 KB), about
+    // what a column of measurements with two decimals needs.
+    explicit RecentTexts(std::size_t cells) {
+        indexBits_ = 6;
+        while (indexBits_ < 14 && (std::size_t{1} << indexBits_) < cells) ++indexBits_;
+        entries_.resize(std::size_t{1} << indexBits_);
+    }
+
+    struct Entry {
+        std::uint64_t words[2] = {0, 0};
+        std::int64_t* marker = nullptr;
+        double number = 0;
+        std::uint8_t size = kEmpty;
+        std::uint8_t characters = 0; // at most kLongest
+        bool missing = false;
+        bool isNumber = false;
+
+        CellOutcome outcome() const { return {marker, number, characters, missing, isNumber}; }
+
+        bool holds(std::string_view text) const {
+            if (size != text.size()) return false;
+            std::uint64_t key[2];
+            load(text, key);
+            return key[0] == words[0] && key[1] == words[1];
+        }
+        void remember(std::string_view text, const CellOutcome& what) {
+            load(text, words);
+            size = static_cast<std::uint8_t>(text.size());
+            marker = what.marker;
+            number = what.number;
+            characters = static_cast<std::uint8_t>(what.characters);
+            missing = what.missing;
+            isNumber = what.isNumber;
+        }
+    };
+
+    // The entry where `text` (at most kLongest bytes) is, or would be, kept.
+    Entry& entry(std::string_view text) {
+        std::uint64_t key[2];
+        load(text, key);
+        const std::uint64_t h = (key[0] * 0x9E3779B97F4A7C15ULL) ^ (key[1] * 0xC2B2AE3D27D4EB4FULL) ^ text.size();
+        return entries_[static_cast<std::size_t>((h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL >> (64 - indexBits_))];
+    }
+
+private:
+    static constexpr std::uint8_t kEmpty = 0xFF;
+    static_assert(sizeof(Entry) <= 40);
+
+    static void load(std::string_view text, std::uint64_t (&key)[2]) {
+        unsigned char bytes[kLongest] = {};
+        std::memcpy(bytes, text.data(), text.size());
+        std::memcpy(key, bytes, kLongest);
+    }
+
+    int indexBits_ = 0;
+    std::vector<Entry> entries_;
+};
+
 // Feeds cells one at a time; the cells must outlive the scanner, since
 // distinct values are kept as views into them wherever possible.
 class ColumnScanner {
 public:
-    ColumnScanner() = default;
-    explicit ColumnScanner(std::size_t expectedDistinct) { distinct_.reserve(expectedDistinct); }
+    // For a column of about `cells` cells, about `expectedDistinct` of them different.
+    explicit ColumnScanner(std::size_t cells, std::size_t expectedDistinct = 0) : recent_(cells) {
+        distinct_.reserve(expectedDistinct);
+    }
 
     void add(std::string_view cell) {
-        std::string_view trimmed = text::trimmedView(cell);
-        if (MissingValue::isMissing(trimmed)) {
-            ++scan_.missingCount;
-            countMarker(trimmed);
+        if (cell.size() > RecentTexts::kLongest) {
+            addNew(cell);
             return;
         }
-        ++scan_.nonMissingCount;
-        if (scan_.sampleValues.size() < kSampleCount) scan_.sampleValues.emplace_back(cell);
-
-        std::int64_t characters;
-        if (isPlainASCII(cell)) {
-            // One character per byte, and the trimmed text is its own key.
-            characters = static_cast<std::int64_t>(cell.size());
-            distinct_.insert(trimmed);
-        } else {
-            // Folding and character segmentation need ICU: do them once per
-            // different cell text (answers repeat a lot in surveys).
-            auto [known, isNew] = complexCells_.try_emplace(cell, 0);
-            if (isNew) {
-                known->second = static_cast<std::int64_t>(text::characterCount(cell));
-                addFolded(trimmed);
-            }
-            characters = known->second;
+        RecentTexts::Entry& entry = recent_.entry(cell);
+        if (!entry.holds(cell)) {
+            entry.remember(cell, addNew(cell));
+            return;
         }
-        scan_.totalCharacters += characters;
-        scan_.longestCharacters = std::max(scan_.longestCharacters, characters);
-
-        if (auto number = parseNumber(trimmed)) {
-            ++scan_.numericCount;
-            allWhole_ = allWhole_ && *number == std::round(*number);
-            numbers_.add(*number);
+        // The same text as before: the same outcome, and it is among the distinct values already.
+        const CellOutcome outcome = entry.outcome();
+        if (outcome.missing) {
+            ++scan_.missingCount;
+            if (outcome.marker) ++*outcome.marker;
+            return;
         }
+        countPresent(cell, outcome);
     }
 
     ColumnScan finish() && {
@@ -181,6 +243,50 @@ public:
     }
 
 private:
+    // Counts a cell in full, and says what it came to.
+    CellOutcome addNew(std::string_view cell) {
+        CellOutcome outcome;
+        std::string_view trimmed = text::trimmedView(cell);
+        if (MissingValue::isMissing(trimmed)) {
+            ++scan_.missingCount;
+            outcome.missing = true;
+            outcome.marker = countMarker(trimmed);
+            return outcome;
+        }
+        if (isPlainASCII(cell)) {
+            // One character per byte, and the trimmed text is its own key.
+            outcome.characters = static_cast<std::int64_t>(cell.size());
+            distinct_.insert(trimmed);
+        } else {
+            // Folding and character segmentation need ICU: do them once per
+            // different cell text (answers repeat a lot in surveys).
+            auto [known, isNew] = complexCells_.try_emplace(cell, 0);
+            if (isNew) {
+                known->second = static_cast<std::int64_t>(text::characterCount(cell));
+                addFolded(trimmed);
+            }
+            outcome.characters = known->second;
+        }
+        if (auto number = parseNumber(trimmed)) {
+            outcome.isNumber = true;
+            outcome.number = *number;
+        }
+        countPresent(cell, outcome);
+        return outcome;
+    }
+
+    void countPresent(std::string_view cell, const CellOutcome& outcome) {
+        ++scan_.nonMissingCount;
+        if (scan_.sampleValues.size() < kSampleCount) scan_.sampleValues.emplace_back(cell);
+        scan_.totalCharacters += outcome.characters;
+        scan_.longestCharacters = std::max(scan_.longestCharacters, outcome.characters);
+        if (outcome.isNumber) {
+            ++scan_.numericCount;
+            allWhole_ = allWhole_ && outcome.number == std::round(outcome.number);
+            numbers_.add(outcome.number);
+        }
+    }
+
     // ASCII without CR: one byte is one character and case folding is ASCII's.
     static bool isPlainASCII(std::string_view cell) {
         for (unsigned char c : cell)
@@ -194,27 +300,24 @@ private:
         distinct_.insert(ownedKeys_.emplace_back(std::move(key)));
     }
 
-    void countMarker(std::string_view trimmed) {
-        if (trimmed.empty()) {
-            ++markers_["(blank)"];
-            return;
-        }
+    // Counts a missing cell under its marker; the marker's counter, if it has one.
+    std::int64_t* countMarker(std::string_view trimmed) {
+        if (trimmed.empty()) return &++markers_["(blank)"];
         auto marker = MissingValue::displayMarker(trimmed);
-        if (!marker) return; // unreachable: the cell was found missing
+        if (!marker) return nullptr; // unreachable: the cell was found missing
         auto found = markers_.find(*marker);
-        if (found != markers_.end())
-            ++found->second;
-        else
-            markers_.emplace(std::move(*marker), 1);
+        if (found == markers_.end()) found = markers_.emplace(std::move(*marker), 0).first;
+        return &++found->second;
     }
 
     ColumnScan scan_;
     bool allWhole_ = true;
     NumericSummaryAccumulator numbers_;
     FoldedKeySet distinct_;
+    RecentTexts recent_;
     std::unordered_map<std::string_view, std::int64_t> complexCells_; // cell -> characters
     std::deque<std::string> ownedKeys_; // deque: keys never move, so views stay valid
-    std::map<std::string, std::int64_t, std::less<>> markers_;
+    std::map<std::string, std::int64_t, std::less<>> markers_; // nodes stay put: counters are kept
 };
 
 } // namespace
@@ -245,13 +348,13 @@ std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& valu
 }
 
 ColumnScan scanColumn(const Table& rows, std::size_t columnIndex) {
-    ColumnScanner scanner;
+    ColumnScanner scanner(rows.size());
     for (RowView row : rows) scanner.add(columnIndex < row.size() ? row[columnIndex].view() : std::string_view());
     return std::move(scanner).finish();
 }
 
 ColumnScan scanCells(const std::vector<std::string>& cells) {
-    ColumnScanner scanner;
+    ColumnScanner scanner(cells.size());
     for (const auto& cell : cells) scanner.add(cell);
     return std::move(scanner).finish();
 }
@@ -296,20 +399,43 @@ std::vector<ColumnCost> estimateCosts(const Table& rows, std::size_t columnCount
 } // namespace
 
 std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) {
-    // One unit of work per column, the dearest first, each taken by whichever
-    // thread of the pool is free: the free-text columns start at once and the
-    // cheap ones fill in around them.
+    // Units of work: a dear column (free text, identifiers: more than twice
+    // the median cost) alone, cheap neighbours together, since neighbouring
+    // cells of a row share its cache lines. Enough units are kept for every
+    // thread to take two; each unit is taken, dearest first, by whichever
+    // thread of the pool is free.
     const std::vector<ColumnCost> costs = estimateCosts(rows, columnCount);
-    std::vector<std::size_t> order(columnCount);
-    for (std::size_t i = 0; i < columnCount; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return costs[a].cost > costs[b].cost; });
+    std::vector<double> sortedCosts(columnCount);
+    for (std::size_t i = 0; i < columnCount; ++i) sortedCosts[i] = costs[i].cost;
+    std::nth_element(sortedCosts.begin(), sortedCosts.begin() + static_cast<std::ptrdiff_t>(columnCount / 2),
+                     sortedCosts.end());
+    const double dear = columnCount == 0 ? 0 : 2 * sortedCosts[columnCount / 2];
+    const std::size_t neighbours = std::clamp<std::size_t>(columnCount / (2 * ThreadPool::threadCount()), 1, 4);
+    struct Unit {
+        std::vector<std::size_t> columns;
+        double cost = 0;
+        bool alone = false;
+    };
+    std::vector<Unit> units;
+    for (std::size_t column = 0; column < columnCount; ++column) {
+        const bool isDear = costs[column].cost > dear;
+        if (isDear || units.empty() || units.back().alone || units.back().columns.size() == neighbours)
+            units.push_back({{}, 0, isDear});
+        units.back().columns.push_back(column);
+        units.back().cost += costs[column].cost;
+    }
+    std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.cost > b.cost; });
+
     std::vector<ColumnScan> scans(columnCount);
-    ThreadPool::parallelFor(columnCount, [&](std::size_t i) {
-        const std::size_t column = order[i];
-        ColumnScanner scanner(costs[column].expectedDistinct);
-        for (RowView row : rows) scanner.add(column < row.size() ? row[column].view() : std::string_view());
-        scans[column] = std::move(scanner).finish();
+    ThreadPool::parallelFor(units.size(), [&](std::size_t u) {
+        const std::vector<std::size_t>& columns = units[u].columns;
+        std::vector<ColumnScanner> scanners;
+        scanners.reserve(columns.size());
+        for (std::size_t column : columns) scanners.emplace_back(rows.size(), costs[column].expectedDistinct);
+        for (RowView row : rows)
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                scanners[k].add(columns[k] < row.size() ? row[columns[k]].view() : std::string_view());
+        for (std::size_t k = 0; k < columns.size(); ++k) scans[columns[k]] = std::move(scanners[k]).finish();
     });
     return scans;
 }

@@ -129,22 +129,98 @@ TEST(ColumnScan, ColumnOfRowsTreatsShortRowsAsBlank) {
     EXPECT_EQ(scanColumn(rows, 7).missingCount, 4);
 }
 
-TEST(ColumnScan, ParallelScansEqualSequentialOnes) {
-    std::vector<Row> rows;
-    for (int i = 0; i < 5000; ++i)
-        rows.push_back({std::to_string(i % 7), i % 11 == 0 ? "NA" : "t" + std::to_string(i % 13),
-                        i % 3 == 0 ? "\u00C9" : "\u00E9", std::to_string(i * 0.5)});
-    std::vector<ColumnScan> parallel = scanColumns(rows, 5);
+// A column repeats its short texts: a repeat is counted from what the text
+// came to the first time. Texts that share their first bytes, differ in a zero
+// byte or in length, and more distinct texts than the column's recent-text
+// table holds must still be told apart.
+TEST(ColumnScan, RepeatedTextsCountLikeTheirFirstOccurrence) {
+    std::vector<std::string> cells;
+    double sum = 0;
+    std::int64_t numbers = 0;
+    for (int i = 0; i < 6000; ++i) {
+        switch (i % 6) {
+        case 0:
+            cells.push_back(std::to_string(i % 2000));
+            sum += i % 2000;
+            ++numbers;
+            break;
+        case 1: cells.push_back(i % 12 == 1 ? " NA" : "n/a"); break;
+        case 2: // "7\0" is no number, "7" is
+            if (i % 12 == 2) {
+                cells.push_back("7");
+                sum += 7;
+                ++numbers;
+            } else {
+                cells.push_back(std::string("7\0", 2));
+            }
+            break;
+        case 3: // the same first fifteen bytes
+            cells.push_back(i % 4 == 3 ? "1234567890123456" : "1234567890123457");
+            sum += i % 4 == 3 ? 1234567890123456.0 : 1234567890123457.0;
+            ++numbers;
+            break;
+        case 4: // longer than the texts kept as recent
+            cells.push_back("12345678901234567");
+            sum += 12345678901234567.0;
+            ++numbers;
+            break;
+        default: cells.push_back(i % 10 == 5 ? "Yes" : "yes"); break;
+        }
+    }
+    ColumnScan scan = scanCells(cells);
+    EXPECT_EQ(scan.missingCount, 1000);
+    EXPECT_EQ(scan.observedMissingMarkers, (MarkerCounts{{"na", 500}, {"n/a", 500}}));
+    EXPECT_EQ(scan.nonMissingCount, 5000);
+    EXPECT_EQ(scan.numericCount, numbers);
+    // 0 ..< 2000 step 6 gives the even numbers below 2000: 1000 texts.
+    EXPECT_EQ(scan.uniqueCount, 1000 + 2 + 2 + 1 + 1);
+    ASSERT_TRUE(scan.numericSummary);
+    EXPECT_EQ(scan.numericSummary->minimum, 0);
+    EXPECT_EQ(scan.numericSummary->maximum, 12345678901234567.0);
+    EXPECT_EQ(scan.numericSummary->mean, sum / static_cast<double>(numbers));
+    EXPECT_EQ(scan.totalCharacters, [&] {
+        std::int64_t total = 0;
+        for (const std::string& cell : cells)
+            if (cell != " NA" && cell != "n/a") total += static_cast<std::int64_t>(cell.size());
+        return total;
+    }());
+}
+
+// Columns scanned together on the pool, cheap neighbours sharing a unit of
+// work, give each column what a scan of that column alone gives.
+TEST(ColumnScan, ParallelScansEqualScansOfEachColumnAlone) {
+    constexpr std::size_t kColumns = 64;
+    Table rows;
+    for (int i = 0; i < 3000; ++i) {
+        Row row;
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            switch (c % 5) {
+            case 0: row.emplace_back(std::to_string((i + static_cast<int>(c)) % 7)); break;
+            case 1: row.emplace_back(i % 11 == 0 ? "NA" : "t" + std::to_string(i % 13)); break;
+            case 2: row.emplace_back(i % 3 == 0 ? "\u00C9" : "\u00E9"); break;
+            case 3: row.emplace_back("free text answer number " + std::to_string(i)); break;
+            default: row.emplace_back(std::to_string(i * 0.5)); break;
+            }
+        }
+        if (i % 17 == 0) row.resize(kColumns / 2); // short rows read as blanks
+        rows.push_back(std::move(row));
+    }
+    const std::vector<ColumnScan> parallel = scanColumns(rows, kColumns + 1);
     std::vector<ColumnScan> sequential;
     {
         ThreadPool::ScopedSequential scope;
-        sequential = scanColumns(rows, 5);
+        sequential = scanColumns(rows, kColumns + 1);
     }
     EXPECT_EQ(parallel, sequential);
-    ASSERT_EQ(parallel.size(), 5u);
+    ASSERT_EQ(parallel.size(), kColumns + 1);
+    for (std::size_t c = 0; c <= kColumns; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(parallel[c], scanColumn(rows, c));
+    }
     EXPECT_EQ(parallel[0].uniqueCount, 7);
     EXPECT_EQ(parallel[2].uniqueCount, 1);
-    EXPECT_EQ(parallel[4].missingCount, 5000);
+    EXPECT_EQ(parallel[3].uniqueCount, 3000);
+    EXPECT_EQ(parallel[kColumns].missingCount, 3000);
 }
 
 } // namespace
