@@ -98,17 +98,21 @@ std::size_t nextSpecial(std::string_view t, std::size_t from, char delimiter,
 
 // CR LF -> LF, then every other CR -> LF, in place.
 void normaliseLineEnds(std::string& t) {
-    std::size_t r = t.find('\r');
-    if (r == std::string::npos) return;
-    std::size_t w = r;
-    for (; r < t.size(); ++r) {
-        char c = t[r];
-        if (c == '\r') {
-            t[w++] = '\n';
-            if (r + 1 < t.size() && t[r + 1] == '\n') ++r;
-        } else {
-            t[w++] = c;
-        }
+    char* data = t.data();
+    const std::size_t n = t.size();
+    const void* found = std::memchr(data, '\r', n);
+    if (!found) return;
+    // Each CR (with the LF after it) becomes one LF; the stretches between
+    // them move down a block at a time.
+    std::size_t r = static_cast<std::size_t>(static_cast<const char*>(found) - data), w = r;
+    while (r < n) {
+        data[w++] = '\n';
+        r += r + 1 < n && data[r + 1] == '\n' ? 2 : 1;
+        const void* next = std::memchr(data + r, '\r', n - r);
+        const std::size_t stop = next ? static_cast<std::size_t>(static_cast<const char*>(next) - data) : n;
+        std::memmove(data + w, data + r, stop - r);
+        w += stop - r;
+        r = stop;
     }
     t.resize(w);
 }

@@ -400,17 +400,17 @@ std::vector<ColumnCost> estimateCosts(const Table& rows, std::size_t columnCount
 
 std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) {
     // Units of work: a dear column (free text, identifiers: more than twice
-    // the median cost) alone, cheap neighbours together, since neighbouring
-    // cells of a row share its cache lines. Enough units are kept for every
-    // thread to take two; each unit is taken, dearest first, by whichever
-    // thread of the pool is free.
+    // the median cost) alone, up to four cheap neighbours together, since
+    // neighbouring cells of a row share its cache lines, while there are
+    // columns enough for every thread to take a unit of its own. Each unit is
+    // taken, dearest first, by whichever thread of the pool is free.
     const std::vector<ColumnCost> costs = estimateCosts(rows, columnCount);
     std::vector<double> sortedCosts(columnCount);
     for (std::size_t i = 0; i < columnCount; ++i) sortedCosts[i] = costs[i].cost;
     std::nth_element(sortedCosts.begin(), sortedCosts.begin() + static_cast<std::ptrdiff_t>(columnCount / 2),
                      sortedCosts.end());
     const double dear = columnCount == 0 ? 0 : 2 * sortedCosts[columnCount / 2];
-    const std::size_t neighbours = std::clamp<std::size_t>(columnCount / (2 * ThreadPool::threadCount()), 1, 4);
+    const std::size_t neighbours = std::clamp<std::size_t>(columnCount / ThreadPool::threadCount(), 1, 4);
     struct Unit {
         std::vector<std::size_t> columns;
         double cost = 0;

@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"quotedCRLFBecomesLF", "a,b\r\n\"line 1\r\nline 2\",x\r\n", {"a", "b"}, {{"line 1\nline 2", "x"}}},
         SplitCase{"carriageReturnsOnly", "a,b\r1,2\r3,4\r", {"a", "b"}, {{"1", "2"}, {"3", "4"}}},
         SplitCase{"mixedLineEnds", "a,b\r\n1,2\n3,4\r5,6", {"a", "b"}, {{"1", "2"}, {"3", "4"}, {"5", "6"}}},
+        SplitCase{"carriageReturnBeforeCRLFAndAtTheEnd", "a,b\r\r\n1,2\r\n\r3,\"x\r\r\ny\"\r", {"a", "b"},
+                  {{"1", "2"}, {"3", "x\n\ny"}}},
         SplitCase{"noFinalLineBreak", "a,b\n1,2", {"a", "b"}, {{"1", "2"}}},
         SplitCase{"trailingEmptyField", "a,b\n1,", {"a", "b"}, {{"1", ""}}},
         SplitCase{"tabDelimited", "a\tb\n\"x\ty\"\t2\n", {"a", "b"}, {{"x\ty", "2"}}},
