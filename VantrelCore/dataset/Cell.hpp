@@ -1,7 +1,10 @@
 #pragma once
 
+#include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -9,10 +12,14 @@
 
 namespace vantrel {
 
-// One text cell of a table, in 16 bytes: texts of up to 15 bytes live inline,
+// One text cell of a table, in 12 bytes: texts of up to 11 bytes live inline,
 // longer ones on the heap. Large surveys hold tens of millions of cells, most of
-// them short (codes, numbers, dates), so this halves a table's memory against
-// std::string. Reads as a std::string_view; compares with any text.
+// them short (codes, numbers, dates), so this takes three eighths of a
+// std::string's memory. Reads as a std::string_view; compares with any text.
+//
+// A longer text is held by its address in 48 bits (every address a Linux
+// process is given without asking for more on x86-64 and arm64) and its size
+// in 40 bits.
 //
 // A cell may also borrow its text from a buffer that a Table keeps alive (the
 // parsed file itself), so long texts cost no allocation of their own. Only a
@@ -20,6 +27,9 @@ namespace vantrel {
 // borrowed cell is moved only within its table's list (never moved out).
 class Cell {
 public:
+    // The longest text a cell holds in itself.
+    static constexpr std::size_t kInlineCapacity = 11;
+
     Cell() noexcept { setInline(0); }
     // Short texts inline, longer ones pointing into `text`, which must outlive the cell.
     static Cell borrowing(std::string_view text) noexcept { return Cell(text, Borrow{}); }
@@ -27,7 +37,7 @@ public:
     static Cell sharingBuffer(const Cell& other) {
         return other.isBorrowed() ? Cell(other.view(), Borrow{}) : Cell(other);
     }
-    bool isBorrowed() const noexcept { return static_cast<unsigned char>(bytes_[15]) == kBorrowedFlag; }
+    bool isBorrowed() const noexcept { return tag() == kBorrowedFlag; }
 
     Cell(std::string_view text) { assign(text); }          // NOLINT: implicit by design
     Cell(const std::string& text) { assign(text); }        // NOLINT
@@ -61,8 +71,8 @@ public:
     ~Cell() { release(); }
 
     std::string_view view() const noexcept {
-        if (isHeap() || isBorrowed()) return {heapPointer(), heapSize()};
-        return {bytes_, static_cast<std::size_t>(bytes_[15])};
+        if (tag() > kInlineCapacity) return {heapPointer(), heapSize()};
+        return {bytes_, tag()};
     }
     operator std::string_view() const noexcept { return view(); } // NOLINT
     operator std::string() const { return std::string(view()); }  // NOLINT
@@ -72,10 +82,10 @@ public:
     const char* data() const noexcept { return view().data(); }
 
     void swap(Cell& other) noexcept {
-        char temp[16];
-        std::memcpy(temp, bytes_, 16);
-        std::memcpy(bytes_, other.bytes_, 16);
-        std::memcpy(other.bytes_, temp, 16);
+        char temp[sizeof bytes_];
+        std::memcpy(temp, bytes_, sizeof bytes_);
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        std::memcpy(other.bytes_, temp, sizeof bytes_);
     }
 
     friend bool operator==(const Cell& a, const Cell& b) noexcept { return a.view() == b.view(); }
@@ -98,20 +108,26 @@ private:
 
     static constexpr unsigned char kHeapFlag = 0x80;
     static constexpr unsigned char kBorrowedFlag = 0x81;
-    static constexpr std::size_t kInlineCapacity = 15;
+    static constexpr std::size_t kTag = 11;            // inline size, or one of the flags
+    static constexpr std::size_t kAddressBytes = 6;    // 48 bits
+    static constexpr std::size_t kSizeBytes = 5;       // 40 bits
 
-    bool isHeap() const noexcept { return static_cast<unsigned char>(bytes_[15]) == kHeapFlag; }
+    std::size_t tag() const noexcept { return static_cast<unsigned char>(bytes_[kTag]); }
+    bool isHeap() const noexcept { return tag() == kHeapFlag; }
     const char* heapPointer() const noexcept {
-        const char* p;
-        std::memcpy(&p, bytes_, sizeof p);
-        return p;
+        std::uint64_t address = 0;
+        std::memcpy(&address, bytes_, kAddressBytes);
+        return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address));
     }
     std::size_t heapSize() const noexcept {
         std::uint64_t size = 0;
-        std::memcpy(&size, bytes_ + 8, 7); // 56 bits
+        std::memcpy(&size, bytes_ + kAddressBytes, kSizeBytes);
         return static_cast<std::size_t>(size);
     }
-    void setInline(std::size_t size) noexcept { bytes_[15] = static_cast<char>(size); }
+    static bool fits(const char* p, std::size_t size) noexcept {
+        return (reinterpret_cast<std::uintptr_t>(p) >> (8 * kAddressBytes)) == 0 && (size >> (8 * kSizeBytes)) == 0;
+    }
+    void setInline(std::size_t size) noexcept { bytes_[kTag] = static_cast<char>(size); }
     void assign(std::string_view text) {
         if (text.size() <= kInlineCapacity) {
             std::memcpy(bytes_, text.data(), text.size());
@@ -119,23 +135,30 @@ private:
             return;
         }
         char* p = new char[text.size()];
+        if (!fits(p, text.size())) {
+            delete[] p;
+            throw std::length_error("a cell's text lies where a cell cannot point");
+        }
         std::memcpy(p, text.data(), text.size());
         setPointer(p, text.size(), kHeapFlag);
     }
     void setPointer(const char* p, std::size_t size, unsigned char flag) noexcept {
-        std::memcpy(bytes_, &p, sizeof p);
-        std::uint64_t size64 = size;
-        std::memcpy(bytes_ + 8, &size64, 7);
-        bytes_[15] = static_cast<char>(flag);
+        assert(fits(p, size));
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(p);
+        const std::uint64_t size64 = size;
+        std::memcpy(bytes_, &address, kAddressBytes);
+        std::memcpy(bytes_ + kAddressBytes, &size64, kSizeBytes);
+        bytes_[kTag] = static_cast<char>(flag);
     }
     void release() noexcept {
         if (isHeap()) delete[] heapPointer();
     }
 
-    char bytes_[16];
+    char bytes_[12];
 };
 
-static_assert(sizeof(Cell) == 16);
+static_assert(sizeof(Cell) == 12);
+static_assert(std::endian::native == std::endian::little, "a long text's address and size are kept as their low bytes");
 
 inline void swap(Cell& a, Cell& b) noexcept { a.swap(b); }
 

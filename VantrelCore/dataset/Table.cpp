@@ -19,7 +19,7 @@ Table::Table(std::initializer_list<Row> rows) {
     for (const Row& row : rows) push_back(row);
 }
 
-Table::Table(const Table& other) : rowStarts_(other.rowStarts_), buffer_(other.buffer_) {
+Table::Table(const Table& other) : rowStarts_(other.rowStarts_), texts_(other.texts_) {
     cells_.reserve(other.cells_.size());
     for (const Cell& cell : other.cells_) cells_.push_back(Cell::sharingBuffer(cell));
 }
@@ -32,10 +32,9 @@ Table& Table::operator=(const Table& other) {
     return *this;
 }
 
-Table Table::adopt(std::shared_ptr<const std::string> buffer, std::vector<Cell> cells,
-                   std::vector<std::size_t> rowStarts) {
+Table Table::adopt(std::shared_ptr<const void> texts, std::vector<Cell> cells, std::vector<std::size_t> rowStarts) {
     Table table;
-    table.buffer_ = std::move(buffer);
+    table.texts_ = std::move(texts);
     table.cells_ = std::move(cells);
     table.rowStarts_ = std::move(rowStarts);
     if (table.rowStarts_.size() == 1) table.rowStarts_.clear();
@@ -50,7 +49,7 @@ void Table::reserve(std::size_t rows, std::size_t cells) {
 void Table::clear() noexcept {
     cells_.clear();
     rowStarts_.clear();
-    buffer_.reset();
+    texts_.reset();
 }
 
 void Table::assign(std::size_t rows, RowView row) {

@@ -21,8 +21,9 @@ using MutableRowView = std::span<Cell>;
 
 // The rows of an imported table, every cell in one contiguous list and the
 // rows as ranges of it (a row may be shorter or longer than another). Long
-// texts of a parsed file borrow from the file's own buffer, which the table
-// keeps alive, so a large import makes no allocation per row or per cell.
+// texts of a parsed file borrow from the file's own buffer, those of other
+// readers from one TextArena; the table keeps either alive, so a large import
+// makes no allocation per row or per cell.
 // Reads like a list of rows: rows[i][j] is a Cell.
 class Table {
 public:
@@ -36,9 +37,8 @@ public:
     Table& operator=(Table&&) noexcept = default;
 
     // Adopts cells laid out row after row; rowStarts holds each row's first
-    // cell and, last, the cell count. Borrowed cells point into `buffer`.
-    static Table adopt(std::shared_ptr<const std::string> buffer, std::vector<Cell> cells,
-                       std::vector<std::size_t> rowStarts);
+    // cell and, last, the cell count. Borrowed cells point into what `texts` holds.
+    static Table adopt(std::shared_ptr<const void> texts, std::vector<Cell> cells, std::vector<std::size_t> rowStarts);
 
     std::size_t size() const noexcept { return rowStarts_.empty() ? 0 : rowStarts_.size() - 1; }
     bool empty() const noexcept { return size() == 0; }
@@ -115,7 +115,7 @@ private:
 
     std::vector<Cell> cells_;
     std::vector<std::size_t> rowStarts_; // empty, or one more than the rows
-    std::shared_ptr<const std::string> buffer_;
+    std::shared_ptr<const void> texts_; // what borrowed cells point into
 };
 
 // Rows in place and rows as readers build them compare by their texts (found through Cell).

@@ -11,9 +11,11 @@ using vantrel::Cell;
 
 namespace {
 
-// Lengths around the inline capacity (15 bytes) and a long one.
-const std::vector<std::string> kTexts = {"", "a", std::string(14, 'x'), std::string(15, 'y'), std::string(16, 'z'),
-                                         "Montréal, Québec — naïve café", std::string(100000, 'q')};
+// Lengths around the inline capacity (11 bytes), long ones, and one whose
+// size needs more than three bytes.
+const std::vector<std::string> kTexts = {"", "a", std::string(10, 'x'), std::string(11, 'y'), std::string(12, 'z'),
+                                         "Montréal, Québec — naïve café", std::string(100000, 'q'),
+                                         std::string((std::size_t{1} << 24) + 3, 'r')};
 
 TEST(Cell, KeepsEveryTextExactlyAcrossCopiesAndMoves) {
     for (const auto& text : kTexts) {

@@ -10,8 +10,8 @@ namespace table_limits_tests {
 using namespace vantrel;
 
 // A row of the table costs its range (8 bytes), its normalisation report (40)
-// and its row summary (64) beside its 16-byte cells; a column 2048. So a
-// 2,000,000 x 40 survey (1.504 GB) fits the 1.6 GB budget, and the narrowest
+// and its row summary (64) beside its 12-byte cells; a column 2048. So a
+// 2,000,000 x 40 survey (1.184 GB) fits the 1.6 GB budget, and the narrowest
 // and widest tables end exactly where their bytes pass it.
 TEST(TableLimits, TablesFitUpToTheBudgetCountedFromWhatTheyHold) {
     struct Case {
@@ -19,12 +19,12 @@ TEST(TableLimits, TablesFitUpToTheBudgetCountedFromWhatTheyHold) {
         bool fits;
     };
     const Case cases[] = {
-        {2'000'000, 40, true},     // 1,504,081,920 bytes
-        {12'499'984, 1, true},     // 1,599,999,984
-        {12'499'985, 1, false},    // 1,600,000,112
-        {1, 775'193, true},        // 1,599,998,464
-        {1, 775'194, false},       // 1,600,002,528
-        {1'000'000, 100, false},   // 1,712,204,800: within the cell limit, past the bytes
+        {2'000'000, 40, true},     // 1,184,081,920 bytes
+        {12'903'209, 1, true},     // 1,599,999,964
+        {12'903'210, 1, false},    // 1,600,000,088
+        {1, 776'698, true},        // 1,599,997,992
+        {1, 776'699, false},       // 1,600,000,052
+        {5'000'000, 20, false},    // 1,760,040,960: within the cell limit, past the bytes
         {10'000'001, 10, false},   // past the cell limit
     };
     for (const Case& c : cases) {
@@ -33,8 +33,8 @@ TEST(TableLimits, TablesFitUpToTheBudgetCountedFromWhatTheyHold) {
         if (c.fits) EXPECT_GE(maximumRows(c.columns), c.rows);
         else EXPECT_THROW(checkTableSize(c.rows, c.columns), TableTooLargeError);
     }
-    EXPECT_EQ(maximumRows(1), 12'499'984);
-    EXPECT_EQ(maximumRows(40), 2'127'550);
+    EXPECT_EQ(maximumRows(1), 12'903'209);
+    EXPECT_EQ(maximumRows(40), 2'500'000); // the cell limit comes first
 }
 
 } // namespace table_limits_tests
