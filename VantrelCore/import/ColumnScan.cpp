@@ -52,13 +52,16 @@ public:
         return !slots_.empty() && slots_[find(key, static_cast<std::uint32_t>(hash(key)))] != 0;
     }
 
-    void insert(std::string_view key) {
+    // Adds the key unless it is there; its position in the order keys came.
+    std::size_t insert(std::string_view key) {
         if ((keys_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2); // load at most 1/2
         const auto h = static_cast<std::uint32_t>(hash(key));
         std::uint64_t& slot = slots_[find(key, h)];
-        if (slot != 0) return;
-        keys_.push_back(key);
-        slot = (std::uint64_t{h} << 32) | keys_.size(); // the position plus one: never 0
+        if (slot == 0) {
+            keys_.push_back(key);
+            slot = (std::uint64_t{h} << 32) | keys_.size(); // the position plus one: never 0
+        }
+        return static_cast<std::size_t>(slot & 0xFFFFFFFFU) - 1;
     }
 
 private:
@@ -147,11 +150,12 @@ class RecentTexts {
 public:
     static constexpr std::size_t kLongest = 16;
 
-    // Entries for a column of this many cells: up to 16,384 (640 KB), about
-    // what a column of measurements with two decimals needs.
-    explicit RecentTexts(std::size_t cells) {
+    // Entries for a column of about this many different texts: twice as
+    // many, from 64 up to 16,384 (640 KB, what a column of measurements with
+    // two decimals needs).
+    explicit RecentTexts(std::size_t expectedDistinct) {
         indexBits_ = 6;
-        while (indexBits_ < 14 && (std::size_t{1} << indexBits_) < cells) ++indexBits_;
+        while (indexBits_ < 14 && (std::size_t{1} << indexBits_) < 2 * expectedDistinct) ++indexBits_;
         entries_.resize(std::size_t{1} << indexBits_);
     }
 
@@ -209,8 +213,8 @@ private:
 // distinct values are kept as views into them wherever possible.
 class ColumnScanner {
 public:
-    // For a column of about `cells` cells, about `expectedDistinct` of them different.
-    explicit ColumnScanner(std::size_t cells, std::size_t expectedDistinct = 0) : recent_(cells) {
+    // For a column of about `expectedDistinct` different texts.
+    explicit ColumnScanner(std::size_t expectedDistinct = 0) : recent_(expectedDistinct) {
         distinct_.reserve(expectedDistinct);
     }
 
@@ -348,13 +352,13 @@ std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& valu
 }
 
 ColumnScan scanColumn(const Table& rows, std::size_t columnIndex) {
-    ColumnScanner scanner(rows.size());
+    ColumnScanner scanner;
     for (RowView row : rows) scanner.add(columnIndex < row.size() ? row[columnIndex].view() : std::string_view());
     return std::move(scanner).finish();
 }
 
 ColumnScan scanCells(const std::vector<std::string>& cells) {
-    ColumnScanner scanner(cells.size());
+    ColumnScanner scanner;
     for (const auto& cell : cells) scanner.add(cell);
     return std::move(scanner).finish();
 }
@@ -376,22 +380,33 @@ std::vector<ColumnCost> estimateCosts(const Table& rows, std::size_t columnCount
     const std::size_t samples = std::min(n, kSampleRows);
     std::vector<ColumnCost> costs(columnCount);
     if (samples == 0) return costs;
+    std::vector<std::uint32_t> seen; // per sampled key, how often
     for (std::size_t column = 0; column < columnCount; ++column) {
         FoldedKeySet distinct;
         distinct.reserve(samples);
+        seen.assign(samples, 0);
         double bytes = 0;
         for (std::size_t k = 0; k < samples; ++k) {
             RowView row = rows[k * n / samples];
             std::string_view cell = column < row.size() ? row[column].view() : std::string_view();
-            distinct.insert(cell);
+            ++seen[distinct.insert(cell)];
             bytes += static_cast<double>(cell.size());
         }
         const double distinctShare = static_cast<double>(distinct.size()) / static_cast<double>(samples);
         costs[column].cost = static_cast<double>(n) * (1.0 + bytes / static_cast<double>(samples) / 16.0 + 4.0 * distinctShare);
-        // A column that repeats its values in the sample has few in all; one
-        // that does not grows with the rows.
-        costs[column].expectedDistinct =
-            distinctShare > 0.5 ? static_cast<std::size_t>(distinctShare * static_cast<double>(n)) : distinct.size() * 2;
+        // A column that repeats its values in the sample has few in all. One
+        // whose sampled values are mostly different grows with the rows,
+        // unless enough of them came twice to tell its size (Chao's estimate
+        // from the values seen once and twice): measurements with a few
+        // thousand values are mostly different in 1,024 rows.
+        const auto once = static_cast<double>(std::count(seen.begin(), seen.end(), 1u));
+        const auto twice = static_cast<double>(std::count(seen.begin(), seen.end(), 2u));
+        const double growing = distinctShare * static_cast<double>(n);
+        double expected = static_cast<double>(distinct.size()) * 2;
+        if (distinctShare > 0.5)
+            expected = twice >= 8 ? std::min(growing, static_cast<double>(distinct.size()) + once * (once - 1) / (2 * (twice + 1)))
+                                  : growing;
+        costs[column].expectedDistinct = static_cast<std::size_t>(expected);
     }
     return costs;
 }
@@ -431,7 +446,7 @@ std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) 
         const std::vector<std::size_t>& columns = units[u].columns;
         std::vector<ColumnScanner> scanners;
         scanners.reserve(columns.size());
-        for (std::size_t column : columns) scanners.emplace_back(rows.size(), costs[column].expectedDistinct);
+        for (std::size_t column : columns) scanners.emplace_back(costs[column].expectedDistinct);
         for (RowView row : rows)
             for (std::size_t k = 0; k < columns.size(); ++k)
                 scanners[k].add(columns[k] < row.size() ? row[columns[k]].view() : std::string_view());
