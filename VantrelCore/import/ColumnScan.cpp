@@ -32,10 +32,12 @@ std::uint64_t asciiLowerWord(std::uint64_t w) {
 // a plain ASCII cell's folded key is its trimmed text lower-cased, so the
 // trimmed text itself serves as the key without a lower-cased copy; the keys
 // of other cells are folded (lower case) already. The keys are kept in a list
-// in the order they came; the open-addressing table holds 8 bytes a slot (32
-// bits of the hash and the key's position in the list), so a probe of a large
-// column touches one small slot, and keys are compared, eight bytes at a
-// time, only when their hashes agree.
+// in the order they came, as cells: a short key's bytes in the list itself (a
+// comparison need not reach back into the table), a longer one borrowed from
+// where it lies. The open-addressing table holds 8 bytes a slot (32 bits of the
+// hash and the key's position in the list), so a probe of a large column
+// touches one small slot, and keys are compared, eight bytes at a time, only
+// when their hashes agree.
 class FoldedKeySet {
 public:
     std::size_t size() const { return keys_.size(); }
@@ -58,7 +60,7 @@ public:
         const auto h = static_cast<std::uint32_t>(hash(key));
         std::uint64_t& slot = slots_[find(key, h)];
         if (slot == 0) {
-            keys_.push_back(key);
+            keys_.push_back(Cell::borrowing(key));
             slot = (std::uint64_t{h} << 32) | keys_.size(); // the position plus one: never 0
         }
         return static_cast<std::size_t>(slot & 0xFFFFFFFFU) - 1;
@@ -112,7 +114,7 @@ private:
             const std::uint64_t slot = slots_[i];
             if (slot == 0) return i;
             if (static_cast<std::uint32_t>(slot >> 32) == h &&
-                equal(keys_[static_cast<std::size_t>(slot & 0xFFFFFFFFU) - 1], key))
+                equal(keys_[static_cast<std::size_t>(slot & 0xFFFFFFFFU) - 1].view(), key))
                 return i;
         }
     }
@@ -130,7 +132,7 @@ private:
     }
 
     std::vector<std::uint64_t> slots_;
-    std::vector<std::string_view> keys_;
+    std::vector<Cell> keys_;
 };
 
 // What a non-missing or missing cell text came to in a column's scan.
@@ -368,6 +370,7 @@ namespace {
 struct ColumnCost {
     double cost = 0;
     std::size_t expectedDistinct = 0;
+    bool mostlyDifferent = false; // in the sample: most cells are new to the recent texts
 };
 
 // What scanning each column will cost, judged from evenly spaced sample rows:
@@ -403,9 +406,12 @@ std::vector<ColumnCost> estimateCosts(const Table& rows, std::size_t columnCount
         const auto twice = static_cast<double>(std::count(seen.begin(), seen.end(), 2u));
         const double growing = distinctShare * static_cast<double>(n);
         double expected = static_cast<double>(distinct.size()) * 2;
-        if (distinctShare > 0.5)
-            expected = twice >= 8 ? std::min(growing, static_cast<double>(distinct.size()) + once * (once - 1) / (2 * (twice + 1)))
-                                  : growing;
+        if (distinctShare > 0.5) {
+            costs[column].mostlyDifferent = true;
+            expected = twice < 8 ? growing
+                                 : std::min(growing, static_cast<double>(distinct.size()) +
+                                                         once * (once - 1) / (2 * (twice + 1)));
+        }
         costs[column].expectedDistinct = static_cast<std::size_t>(expected);
     }
     return costs;
@@ -414,8 +420,9 @@ std::vector<ColumnCost> estimateCosts(const Table& rows, std::size_t columnCount
 } // namespace
 
 std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) {
-    // Units of work: a dear column (free text, identifiers: more than twice
-    // the median cost) alone, up to four cheap neighbours together, since
+    // Units of work: a dear column (free text, identifiers, measures: mostly
+    // different values in the sample, or more than twice the median cost)
+    // alone, up to four cheap neighbours together, since
     // neighbouring cells of a row share its cache lines, while there are
     // columns enough for every thread to take a unit of its own. Each unit is
     // taken, dearest first, by whichever thread of the pool is free.
@@ -433,7 +440,7 @@ std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) 
     };
     std::vector<Unit> units;
     for (std::size_t column = 0; column < columnCount; ++column) {
-        const bool isDear = costs[column].cost > dear;
+        const bool isDear = costs[column].mostlyDifferent || costs[column].cost > dear;
         if (isDear || units.empty() || units.back().alone || units.back().columns.size() == neighbours)
             units.push_back({{}, 0, isDear});
         units.back().columns.push_back(column);
