@@ -99,7 +99,7 @@ private:
     struct Borrow {};
     Cell(std::string_view text, Borrow) noexcept {
         if (text.size() <= kInlineCapacity) {
-            std::memcpy(bytes_, text.data(), text.size());
+            if (!text.empty()) std::memcpy(bytes_, text.data(), text.size()); // an empty view may have no address
             setInline(text.size());
         } else {
             setPointer(text.data(), text.size(), kBorrowedFlag);
@@ -130,7 +130,7 @@ private:
     void setInline(std::size_t size) noexcept { bytes_[kTag] = static_cast<char>(size); }
     void assign(std::string_view text) {
         if (text.size() <= kInlineCapacity) {
-            std::memcpy(bytes_, text.data(), text.size());
+            if (!text.empty()) std::memcpy(bytes_, text.data(), text.size()); // an empty view may have no address
             setInline(text.size());
             return;
         }

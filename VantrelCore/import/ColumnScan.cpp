@@ -203,7 +203,7 @@ private:
 
     static void load(std::string_view text, std::uint64_t (&key)[2]) {
         unsigned char bytes[kLongest] = {};
-        std::memcpy(bytes, text.data(), text.size());
+        if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
         std::memcpy(key, bytes, kLongest);
     }
 
