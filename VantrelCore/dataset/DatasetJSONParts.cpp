@@ -108,7 +108,7 @@ DataVariable readVariable(const json::Value& o) {
     return v;
 }
 
-ImportReadinessMetadata readMetadata(const json::Value& o, std::optional<std::vector<ImportRowSummary>> rowSummaries) {
+ImportReadinessMetadata readMetadata(const json::Value& o, std::optional<ImportRowSummaries> rowSummaries) {
     ImportReadinessMetadata m;
     m.sourceKind = o.requireEnum<ImportSourceKind>("sourceKind");
     m.worksheetName = o.optionalString("worksheetName");

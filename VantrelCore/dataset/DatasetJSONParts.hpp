@@ -31,6 +31,6 @@ DataVariable readVariable(const json::Value& variable);
 // summaries already read (nothing when the key was missing). Members are
 // checked in one fixed order, so the first fault is always the one reported.
 ImportReadinessMetadata readMetadata(const json::Value& metadata,
-                                     std::optional<std::vector<ImportRowSummary>> rowSummaries);
+                                     std::optional<ImportRowSummaries> rowSummaries);
 
 } // namespace vantrel::DatasetJSONParts

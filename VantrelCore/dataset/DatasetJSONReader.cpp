@@ -201,7 +201,7 @@ private:
     DOM variable_;
 
     DOM metadataFields_ = DOM::object();
-    std::optional<std::vector<ImportRowSummary>> rowSummaries_; // nothing until the key is seen
+    std::optional<ImportRowSummaries> rowSummaries_; // nothing until the key is seen
     std::optional<ImportReadinessMetadata> metadata_;
     ImportRowSummary rowSummary_;
     unsigned rowSummaryPresent_ = 0;

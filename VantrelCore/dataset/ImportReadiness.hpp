@@ -4,6 +4,7 @@
 
 #include "VantrelCore/dataset/Cell.hpp"
 #include "VantrelCore/dataset/DataVariable.hpp"
+#include "VantrelCore/dataset/ImportRowSummaries.hpp"
 #include "VantrelCore/support/Enumeration.hpp"
 
 #include <cstdint>
@@ -69,18 +70,6 @@ struct ImportRowNormalizationReport {
     bool operator==(const ImportRowNormalizationReport&) const = default;
 };
 
-struct ImportRowSummary {
-    std::int64_t dataRowIndex = 0;
-    std::int64_t sourceRowNumber = 0;
-    std::int64_t missingCount = 0;
-    std::int64_t nonMissingCount = 0;
-    std::int64_t originalColumnCount = 0;
-    std::int64_t normalizedColumnCount = 0;
-    std::int64_t extraFieldCount = 0;
-    std::int64_t paddedFieldCount = 0;
-    bool operator==(const ImportRowSummary&) const = default;
-};
-
 // Marker text -> count. std::map keeps the stored form's keys sorted.
 using MarkerCounts = std::map<std::string, std::int64_t>;
 
@@ -109,7 +98,7 @@ struct ImportReadinessMetadata {
     std::int64_t nonMissingCellCount = 0;
     std::vector<std::string> missingValueMarkers;
     MarkerCounts observedMissingMarkers;
-    std::vector<ImportRowSummary> rowSummaries;
+    ImportRowSummaries rowSummaries;
     std::vector<ImportColumnSummary> columnSummaries;
     std::vector<ImportReadinessIssue> issues;
 

@@ -77,32 +77,41 @@ std::int64_t missingCellCountInColumns(RowView row, std::int64_t headerCount) {
 }
 
 // One summary per row; rows are counted in blocks over the thread pool.
-std::vector<ImportRowSummary> rowSummaries(const Table& rows,
-                                           const std::vector<ImportRowNormalizationReport>& reports,
-                                           std::int64_t headerCount) {
+ImportRowSummaries rowSummaries(const Table& rows, const std::vector<ImportRowNormalizationReport>& reports,
+                                std::int64_t headerCount) {
     constexpr std::size_t kBlock = 4096;
-    std::vector<ImportRowSummary> summaries(rows.size());
-    std::size_t blocks = (rows.size() + kBlock - 1) / kBlock;
+    const auto summary = [&](std::size_t i) {
+        RowView row = rows[i];
+        ImportRowNormalizationReport report =
+            i < reports.size() ? reports[i]
+                               : ImportRowNormalizationReport::make(static_cast<std::int64_t>(i) + 2,
+                                                                    static_cast<std::int64_t>(row.size()), headerCount);
+        ImportRowSummary s;
+        s.dataRowIndex = static_cast<std::int64_t>(i) + 1;
+        s.sourceRowNumber = report.sourceRowNumber;
+        s.missingCount = missingCellCountInColumns(row, headerCount);
+        s.nonMissingCount = headerCount - s.missingCount;
+        s.originalColumnCount = report.originalColumnCount;
+        s.normalizedColumnCount = report.normalizedColumnCount;
+        s.extraFieldCount = report.extraFieldCount;
+        s.paddedFieldCount = report.paddedFieldCount;
+        return s;
+    };
+    ImportRowSummaries summaries;
+    summaries.resize(rows.size(), headerCount);
+    const std::size_t blocks = (rows.size() + kBlock - 1) / kBlock;
+    // A block holding a summary that does not follow from its row's place is
+    // set again afterwards, on this thread, in full.
+    std::vector<char> setInFull(blocks, 0);
     ThreadPool::parallelFor(blocks, [&](std::size_t block) {
-        std::size_t end = std::min(rows.size(), (block + 1) * kBlock);
-        for (std::size_t i = block * kBlock; i < end; ++i) {
-            RowView row = rows[i];
-            ImportRowNormalizationReport report =
-                i < reports.size() ? reports[i]
-                                   : ImportRowNormalizationReport::make(static_cast<std::int64_t>(i) + 2,
-                                                                        static_cast<std::int64_t>(row.size()),
-                                                                        headerCount);
-            ImportRowSummary& summary = summaries[i];
-            summary.dataRowIndex = static_cast<std::int64_t>(i) + 1;
-            summary.sourceRowNumber = report.sourceRowNumber;
-            summary.missingCount = missingCellCountInColumns(row, headerCount);
-            summary.nonMissingCount = headerCount - summary.missingCount;
-            summary.originalColumnCount = report.originalColumnCount;
-            summary.normalizedColumnCount = report.normalizedColumnCount;
-            summary.extraFieldCount = report.extraFieldCount;
-            summary.paddedFieldCount = report.paddedFieldCount;
-        }
+        const std::size_t end = std::min(rows.size(), (block + 1) * kBlock);
+        for (std::size_t i = block * kBlock; i < end && !setInFull[block]; ++i)
+            if (!summaries.setFollowing(i, summary(i))) setInFull[block] = 1;
     });
+    for (std::size_t block = 0; block < blocks; ++block)
+        if (setInFull[block])
+            for (std::size_t i = block * kBlock; i < std::min(rows.size(), (block + 1) * kBlock); ++i)
+                summaries.set(i, summary(i));
     return summaries;
 }
 

@@ -21,7 +21,7 @@ inline constexpr std::int64_t kMaximumCellCount = 100'000'000;
 // differs from the header, that row's readiness issue.
 inline constexpr std::int64_t kCellBytes = sizeof(Cell);
 inline constexpr std::int64_t kRowBytes =
-    sizeof(std::size_t) + sizeof(ImportRowNormalizationReport) + sizeof(ImportRowSummary);
+    sizeof(std::size_t) + sizeof(ImportRowNormalizationReport) + ImportRowSummaries::kCompactRowBytes;
 inline constexpr std::int64_t kColumnBytes = 2048;
 inline constexpr std::int64_t kMismatchedRowBytes = 256;
 // A table may cost what the cell limit allows at 16 bytes a cell.

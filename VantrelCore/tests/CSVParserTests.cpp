@@ -276,8 +276,8 @@ TEST(CSVParser, NarrowWideAndPaddedTablesAreRefusedBeforeAllocating) {
         std::string message;
     };
     const Case cases[] = {
-        {"13 million rows of one column", "x\n" + repeated("1\n", 13'000'000),
-         "The file is too large to import: 13000000 rows \u00D7 1 columns would need more than 1600 MB of memory."},
+        {"22 million rows of one column", "x\n" + repeated("1\n", 22'000'000),
+         "The file is too large to import: 22000000 rows \u00D7 1 columns would need more than 1600 MB of memory."},
         {"a header of 800,000 columns", repeated("h,", 799'999) + "h\n1\n",
          "The file is too large to import: 1 rows \u00D7 800000 columns would need more than 1600 MB of memory."},
         {"1,000 one-field rows under 20,000 headers", repeated("h,", 19'999) + "h\n" + repeated("1\n", 1'000),

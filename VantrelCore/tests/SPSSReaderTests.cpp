@@ -375,16 +375,16 @@ TEST(SPSSReaderBuilt, CompressedCasesPastTheTableLimitsAreCountedFirst) {
     many.variable({"N"});
     many.endDictionary();
     SavWriter few = many;
-    many.codes(std::vector<unsigned char>(13'000'000, 101));
+    many.codes(std::vector<unsigned char>(22'000'000, 101));
     try {
         SPSSReader::read(many.bytes());
         ADD_FAILURE() << "no error";
     } catch (const TableTooLargeError& error) {
         EXPECT_STREQ(error.what(),
-                     "The file is too large to import: 13000000 rows \u00D7 1 columns would need more than 1600 MB of memory.");
+                     "The file is too large to import: 22000000 rows \u00D7 1 columns would need more than 1600 MB of memory.");
     }
     few.codes({101, 102, 103, 252, 101, 101, 101, 101});
-    few.codes(std::vector<unsigned char>(13'000'000, 101));
+    few.codes(std::vector<unsigned char>(22'000'000, 101));
     auto t = SPSSReader::read(few.bytes());
     ASSERT_TRUE(t);
     ASSERT_EQ(t->rows.size(), 3u);

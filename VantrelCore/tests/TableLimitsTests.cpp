@@ -10,8 +10,8 @@ namespace table_limits_tests {
 using namespace vantrel;
 
 // A row of the table costs its range (8 bytes), its normalisation report (40)
-// and its row summary (64) beside its 12-byte cells; a column 2048. So a
-// 2,000,000 x 40 survey (1.184 GB) fits the 1.6 GB budget, and the narrowest
+// and its row summary (16) beside its 12-byte cells; a column 2048. So a
+// 2,000,000 x 40 survey (1.088 GB) fits the 1.6 GB budget, and the narrowest
 // and widest tables end exactly where their bytes pass it.
 TEST(TableLimits, TablesFitUpToTheBudgetCountedFromWhatTheyHold) {
     struct Case {
@@ -19,12 +19,12 @@ TEST(TableLimits, TablesFitUpToTheBudgetCountedFromWhatTheyHold) {
         bool fits;
     };
     const Case cases[] = {
-        {2'000'000, 40, true},     // 1,184,081,920 bytes
-        {12'903'209, 1, true},     // 1,599,999,964
-        {12'903'210, 1, false},    // 1,600,000,088
-        {1, 776'698, true},        // 1,599,997,992
-        {1, 776'699, false},       // 1,600,000,052
-        {5'000'000, 20, false},    // 1,760,040,960: within the cell limit, past the bytes
+        {2'000'000, 40, true},     // 1,088,081,920 bytes
+        {21'052'604, 1, true},     // 1,599,999,952
+        {21'052'605, 1, false},    // 1,600,000,028
+        {1, 776'698, true},        // 1,599,997,944
+        {1, 776'699, false},       // 1,600,000,004
+        {10'000'000, 10, false},   // 1,840,020,480: within the cell limit, past the bytes
         {10'000'001, 10, false},   // past the cell limit
     };
     for (const Case& c : cases) {
@@ -33,7 +33,7 @@ TEST(TableLimits, TablesFitUpToTheBudgetCountedFromWhatTheyHold) {
         if (c.fits) EXPECT_GE(maximumRows(c.columns), c.rows);
         else EXPECT_THROW(checkTableSize(c.rows, c.columns), TableTooLargeError);
     }
-    EXPECT_EQ(maximumRows(1), 12'903'209);
+    EXPECT_EQ(maximumRows(1), 21'052'604);
     EXPECT_EQ(maximumRows(40), 2'500'000); // the cell limit comes first
 }
 
