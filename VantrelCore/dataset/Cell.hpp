@@ -22,9 +22,11 @@ namespace vantrel {
 // in 40 bits.
 //
 // A cell may also borrow its text from a buffer that a Table keeps alive (the
-// parsed file itself), so long texts cost no allocation of their own. Only a
-// Table holds borrowed cells: copying one out of it makes an owned cell. A
-// borrowed cell is moved only within its table's list (never moved out).
+// parsed file itself, or a reader's TextArena), so long texts cost no
+// allocation of their own. Borrowed cells live only in a Table's list, or in a
+// list that lives no longer than the texts it borrows from (a column scan's
+// distinct keys): copying one out makes an owned cell, and a borrowed cell is
+// moved only within its list.
 class Cell {
 public:
     // The longest text a cell holds in itself.

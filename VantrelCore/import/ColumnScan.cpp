@@ -422,10 +422,10 @@ std::vector<ColumnCost> estimateCosts(const Table& rows, std::size_t columnCount
 std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) {
     // Units of work: a dear column (free text, identifiers, measures: mostly
     // different values in the sample, or more than twice the median cost)
-    // alone, up to four cheap neighbours together, since
-    // neighbouring cells of a row share its cache lines, while there are
-    // columns enough for every thread to take a unit of its own. Each unit is
-    // taken, dearest first, by whichever thread of the pool is free.
+    // alone, up to four cheap neighbours together, since neighbouring cells
+    // of a row share its cache lines, while there are columns enough for
+    // every thread to take a unit of its own. Each unit is taken, dearest
+    // first, by whichever thread of the pool is free.
     const std::vector<ColumnCost> costs = estimateCosts(rows, columnCount);
     std::vector<double> sortedCosts(columnCount);
     for (std::size_t i = 0; i < columnCount; ++i) sortedCosts[i] = costs[i].cost;
