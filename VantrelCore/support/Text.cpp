@@ -1,5 +1,7 @@
 #include "VantrelCore/support/Text.hpp"
 
+#include "VantrelCore/support/ThreadPool.hpp"
+
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/normalizer2.h>
@@ -8,8 +10,10 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 namespace vantrel::text {
 namespace {
@@ -238,7 +242,9 @@ bool isSingleCharacterAt(std::string_view s, std::size_t at) {
     return true;
 }
 
-bool isValidUTF8(std::string_view s) {
+namespace {
+
+bool isValidUTF8Run(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     std::size_t n = s.size(), i = 0;
     while (i < n) {
@@ -280,6 +286,28 @@ bool isValidUTF8(std::string_view s) {
         i += len;
     }
     return true;
+}
+
+} // namespace
+
+bool isValidUTF8(std::string_view s) {
+    // A large text is checked in pieces on the pool, each cut moved past
+    // continuation bytes so that every piece begins a character: the text is
+    // valid exactly when every piece is (a character cut by the end of a
+    // piece is refused there, as it would be in the whole).
+    constexpr std::size_t kPieceBytes = 8 << 20;
+    if (s.size() < 2 * kPieceBytes || ThreadPool::threadCount() < 2) return isValidUTF8Run(s);
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t at = kPieceBytes; at < s.size(); at += kPieceBytes) {
+        while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
+        if (at < s.size() && at > cuts.back()) cuts.push_back(at);
+    }
+    cuts.push_back(s.size());
+    std::vector<char> valid(cuts.size() - 1, 0);
+    ThreadPool::parallelFor(valid.size(), [&](std::size_t k) {
+        valid[k] = isValidUTF8Run(s.substr(cuts[k], cuts[k + 1] - cuts[k])) ? 1 : 0;
+    });
+    return std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
 }
 
 char32_t decodeUTF8(std::string_view s, std::size_t& i) {

@@ -147,6 +147,25 @@ TEST(SupportText, UTF8ValidationRefusesOverlongSurrogatesAndTruncation) {
         EXPECT_FALSE(isValidUTF8(bad)) << bad;
 }
 
+// Large texts are checked in pieces: a character across a cut is whole, and
+// a fault next to a cut or in the last piece is still found.
+TEST(SupportText, UTF8ValidationOfLargeTextsDoesNotDependOnWhereItIsCut) {
+    constexpr std::size_t kCut = 8 << 20;
+    const std::string euro = "\u20AC";
+    const auto text = [&](std::size_t at, const std::string& piece) {
+        std::string t(20 << 20, 'a');
+        t.replace(at, piece.size(), piece);
+        return t;
+    };
+    EXPECT_TRUE(isValidUTF8(text(kCut - 1, euro)));                       // begins before the cut
+    EXPECT_TRUE(isValidUTF8(text(kCut - 2, euro)));
+    EXPECT_TRUE(isValidUTF8(text(kCut, "\U0001F600")));                   // begins at it
+    EXPECT_FALSE(isValidUTF8(text(kCut - 2, euro.substr(0, 2))));        // cut short just before it
+    EXPECT_FALSE(isValidUTF8(text(kCut, "\x80\x80\x80\x80\x80")));        // stray continuation bytes at it
+    EXPECT_FALSE(isValidUTF8(text((20 << 20) - 1, "\xC3")));              // in the last piece
+    EXPECT_FALSE(isValidUTF8(text(2 * kCut + 5, "\xED\xA0\x80")));        // a surrogate in a middle piece
+}
+
 TEST(SupportText, DecodingFollowsTheValidationRules) {
     struct Case {
         std::string bytes;
