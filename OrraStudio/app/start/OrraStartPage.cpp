@@ -159,15 +159,21 @@ private:
 class RecentRow : public QAbstractButton {
 public:
     RecentRow(std::filesystem::path url, QString modified, QWidget* parent = nullptr)
-        : QAbstractButton(parent), url_(std::move(url)), modified_(std::move(modified)) {
+        : QAbstractButton(parent), url_(std::move(url)) {
         setText(qs(projectName(url_)));
         setObjectName(QStringLiteral("startRecentRow"));
         setProperty("highlighted", false);
+        setModifiedText(std::move(modified));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     const std::filesystem::path& url() const { return url_; }
-    const QString& modifiedText() const { return modified_; }
+    void setModifiedText(QString modified) {
+        if (modified == modified_) return;
+        modified_ = std::move(modified);
+        setProperty("modified", modified_);
+        update();
+    }
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted) {
         if (highlighted_ == highlighted) return;
@@ -278,6 +284,7 @@ void OrraStartPage::setClock(Clock clock) {
 }
 
 void OrraStartPage::appear() {
+    refreshRecentAges();
     if (!selectedRecent_ && !state_.recentProjects().empty()) {
         selectedRecent_ = state_.recentProjects().front();
         syncSidebarHighlight();
@@ -390,6 +397,11 @@ void OrraStartPage::rebuildRecentRows() {
     syncSidebarHighlight();
 }
 
+void OrraStartPage::refreshRecentAges() {
+    // A row tells its project's age as of now, not as of when it was made.
+    for (RecentRow* row : recentRows_) row->setModifiedText(qs(relativeModified(row->url(), now())));
+}
+
 void OrraStartPage::syncSidebarHighlight() {
     for (SidebarButton* button : modeButtons_) button->setHighlighted(button->mode() == mode_);
     for (RecentRow* row : recentRows_) {
@@ -455,6 +467,7 @@ QWidget* OrraStartPage::inScrollArea(QWidget* content) {
 
 void OrraStartPage::rebuildPanel() {
     if (mainLayout_ == nullptr) return;
+    refreshRecentAges();
     openGroupsHost_ = nullptr;
     switch (mode_) {
     case OrraStartMode::home: replacePanel(buildHome()); break;

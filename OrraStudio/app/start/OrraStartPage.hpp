@@ -58,6 +58,7 @@ private:
 
     QWidget* buildSidebar();
     void rebuildRecentRows();
+    void refreshRecentAges();
     void syncSidebarHighlight();
 
     void rebuildBanner();

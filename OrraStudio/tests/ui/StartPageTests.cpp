@@ -307,6 +307,25 @@ TEST_F(StartPageTest, WithoutRecentsNothingIsSelectedAndRecentCaptionStays) {
     EXPECT_EQ(label(QStringLiteral("TODAY")), nullptr);
 }
 
+// A recent row tells its project's age as of now: the page may stay on
+// screen while time passes and the list of recents does not change.
+TEST_F(StartPageTest, RecentRowsTellTheAgeAsOfNow) {
+    rememberRecents({savedProject("Pilot", 5min)});
+    show();
+    auto now = fixedNow();
+    page->setClock([&now] { return now; });
+    settle();
+    ASSERT_EQ(recentRows().size(), 1u);
+    EXPECT_EQ(recentRows()[0]->property("modified").toString(), QStringLiteral("5 min. ago"));
+
+    now += 2h;
+    chooseMode(OrraStartMode::open);
+    EXPECT_EQ(recentRows()[0]->property("modified").toString(), QStringLiteral("2 hr. ago"));
+    now += 24h;
+    click(recentRows()[0]);
+    EXPECT_EQ(recentRows()[0]->property("modified").toString(), QStringLiteral("1 day ago"));
+}
+
 TEST_F(StartPageTest, RecentRowSelectsRecentModeAndHomeKeepsTheSelection) {
     const auto first = savedProject("First", 1h);
     const auto second = savedProject("Second", 2h);
