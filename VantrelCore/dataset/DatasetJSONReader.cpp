@@ -6,6 +6,7 @@
 #include "VantrelCore/dataset/DatasetJSON.hpp"
 
 #include "VantrelCore/dataset/DatasetJSONParts.hpp"
+#include "VantrelCore/dataset/TableBuilder.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -197,7 +198,7 @@ private:
 
     ImportedDataset dataset_;
     bool hasName_ = false, hasHeaders_ = false, hasRows_ = false, hasVariables_ = false;
-    Row row_;
+    TableBuilder rows_; // the rows read so far, their long texts in one arena
     DOM variable_;
 
     DOM metadataFields_ = DOM::object();
@@ -231,7 +232,7 @@ bool DatasetReader::scalar(const Scalar& s) {
     case Kind::rows: failType(indexed("rows", f.index), "an array");
     case Kind::row:
         if (s.type != T::string) failType(indexed(indexed("rows", parentOf(1).index), f.index), "a string");
-        row_.emplace_back(std::string_view(*s.text));
+        rows_.addCell(*s.text);
         break;
     case Kind::variables: failType(indexed("variables", f.index), "an object");
     case Kind::metadata:
@@ -285,7 +286,7 @@ bool DatasetReader::startContainer(bool isObject) {
                 hasHeaders_ = true;
                 push({Kind::headers});
             } else if (key == "rows") {
-                dataset_.rows.clear();
+                rows_ = TableBuilder();
                 hasRows_ = true;
                 push({Kind::rows});
             } else {
@@ -305,7 +306,6 @@ bool DatasetReader::startContainer(bool isObject) {
     case Kind::headers: failType(indexed("headers", f.index), "a string");
     case Kind::rows:
         if (isObject) failType(indexed("rows", f.index), "an array");
-        row_.clear();
         push({Kind::row});
         return true;
     case Kind::row: failType(indexed(indexed("rows", parentOf(1).index), f.index), "a string");
@@ -354,7 +354,7 @@ bool DatasetReader::endContainer() {
     if (frames_.empty()) return true; // the top-level object
     Frame& parent = top();
     switch (finished.kind) {
-    case Kind::row: dataset_.rows.push_back(std::move(row_)); break;
+    case Kind::row: rows_.endRow(); break;
     case Kind::dom:
         if (parent.kind == Kind::variables)
             dataset_.variables.push_back(
@@ -386,6 +386,7 @@ ImportedDataset DatasetReader::finish() {
     if (!hasHeaders_) failMissing("headers");
     if (!hasRows_) failMissing("rows");
     if (!hasVariables_) failMissing("variables");
+    dataset_.rows = std::move(rows_).build();
     if (metadata_) {
         dataset_.importMetadata = std::move(*metadata_);
         return std::move(dataset_);
