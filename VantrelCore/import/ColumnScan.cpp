@@ -152,6 +152,18 @@ class RecentTexts {
 public:
     static constexpr std::size_t kLongest = 16;
 
+    // A short text's bytes, zero-padded, and its length.
+    struct Key {
+        std::uint64_t words[2] = {0, 0};
+        std::uint8_t size = 0;
+
+        explicit Key(std::string_view text) : size(static_cast<std::uint8_t>(text.size())) {
+            unsigned char bytes[kLongest] = {};
+            if (!text.empty()) std::memcpy(bytes, text.data(), text.size()); // an empty view may have no address
+            std::memcpy(words, bytes, kLongest);
+        }
+    };
+
     // Entries for a column of about this many different texts: twice as
     // many, from 64 up to 16,384 (640 KB, what a column of measurements with
     // two decimals needs).
@@ -172,15 +184,13 @@ public:
 
         CellOutcome outcome() const { return {marker, number, characters, missing, isNumber}; }
 
-        bool holds(std::string_view text) const {
-            if (size != text.size()) return false;
-            std::uint64_t key[2];
-            load(text, key);
-            return key[0] == words[0] && key[1] == words[1];
+        bool holds(const Key& key) const {
+            return size == key.size && words[0] == key.words[0] && words[1] == key.words[1];
         }
-        void remember(std::string_view text, const CellOutcome& what) {
-            load(text, words);
-            size = static_cast<std::uint8_t>(text.size());
+        void remember(const Key& key, const CellOutcome& what) {
+            words[0] = key.words[0];
+            words[1] = key.words[1];
+            size = key.size;
             marker = what.marker;
             number = what.number;
             characters = static_cast<std::uint8_t>(what.characters);
@@ -189,30 +199,22 @@ public:
         }
     };
 
-    // The entry where `text` (at most kLongest bytes) is, or would be, kept.
-    Entry& entry(std::string_view text) {
-        std::uint64_t key[2];
-        load(text, key);
-        const std::uint64_t h = (key[0] * 0x9E3779B97F4A7C15ULL) ^ (key[1] * 0xC2B2AE3D27D4EB4FULL) ^ text.size();
+    // The entry where the text of `key` is, or would be, kept.
+    Entry& entry(const Key& key) {
+        const std::uint64_t h = (key.words[0] * 0x9E3779B97F4A7C15ULL) ^ (key.words[1] * 0xC2B2AE3D27D4EB4FULL) ^ key.size;
         return entries_[static_cast<std::size_t>((h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL >> (64 - indexBits_))];
     }
 
 private:
-    static constexpr std::uint8_t kEmpty = 0xFF;
+    static constexpr std::uint8_t kEmpty = 0xFF; // no text is this long
     static_assert(sizeof(Entry) <= 40);
-
-    static void load(std::string_view text, std::uint64_t (&key)[2]) {
-        unsigned char bytes[kLongest] = {};
-        if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
-        std::memcpy(key, bytes, kLongest);
-    }
 
     int indexBits_ = 0;
     std::vector<Entry> entries_;
 };
 
 // Feeds cells one at a time; the cells must outlive the scanner, since
-// distinct values are kept as views into them wherever possible.
+// distinct values longer than a cell holds borrow from them.
 class ColumnScanner {
 public:
     // For a column of about `expectedDistinct` different texts.
@@ -225,9 +227,10 @@ public:
             addNew(cell);
             return;
         }
-        RecentTexts::Entry& entry = recent_.entry(cell);
-        if (!entry.holds(cell)) {
-            entry.remember(cell, addNew(cell));
+        const RecentTexts::Key key(cell);
+        RecentTexts::Entry& entry = recent_.entry(key);
+        if (!entry.holds(key)) {
+            entry.remember(key, addNew(cell));
             return;
         }
         // The same text as before: the same outcome, and it is among the distinct values already.
