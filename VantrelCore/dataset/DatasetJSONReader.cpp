@@ -398,14 +398,9 @@ ImportedDataset DatasetReader::finish() {
     if (columnCount > 0 && rowCount > kMaximumCellCount / columnCount)
         fail("its " + numtext::integer(rowCount) + " rows \u00D7 " + numtext::integer(columnCount) +
              " columns exceed the limit of " + numtext::integer(kMaximumCellCount) + " cells");
-    std::vector<ImportRowNormalizationReport> reports;
-    reports.reserve(dataset_.rows.size());
-    for (std::size_t i = 0; i < dataset_.rows.size(); ++i)
-        reports.push_back(ImportRowNormalizationReport::make(static_cast<std::int64_t>(i) + 2,
-                                                             static_cast<std::int64_t>(dataset_.rows[i].size()),
-                                                             columnCount));
-    dataset_.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt,
-                                                               dataset_.headers, dataset_.rows, reports, {});
+    dataset_.importMetadata =
+        ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, dataset_.headers, dataset_.rows,
+                                         ImportReadinessBuilder::reportsOfRowsAsKept(dataset_.rows, columnCount), {});
     return std::move(dataset_);
 }
 

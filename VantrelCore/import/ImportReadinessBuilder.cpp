@@ -163,6 +163,19 @@ std::int64_t meaningfulValueCount(const Row& values) {
     return static_cast<std::int64_t>(values.size()) - missingCellCount(values);
 }
 
+std::vector<ImportRowNormalizationReport> reportsOfRowsAsKept(const Table& rows, std::int64_t columnCount) {
+    std::vector<ImportRowNormalizationReport> reports;
+    const bool allKeepTheWidth = std::all_of(rows.begin(), rows.end(), [&](RowView row) {
+        return static_cast<std::int64_t>(row.size()) == columnCount;
+    });
+    if (allKeepTheWidth) return reports;
+    reports.reserve(rows.size());
+    for (std::size_t j = 0; j < rows.size(); ++j)
+        reports.push_back(ImportRowNormalizationReport::make(static_cast<std::int64_t>(j) + 2,
+                                                             static_cast<std::int64_t>(rows[j].size()), columnCount));
+    return reports;
+}
+
 std::optional<ImportRowNormalizationReport> normalizeRow(Row& values, std::int64_t sourceRowNumber,
                                                          std::int64_t columnCount) {
     const bool anyValue =

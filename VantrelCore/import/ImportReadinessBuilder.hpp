@@ -37,6 +37,13 @@ std::optional<ImportRowNormalizationReport> normalizeRow(Row& values,
 // Cells of the row that are not missing.
 std::int64_t meaningfulValueCount(const Row& values);
 
+// The reports of rows kept as they are (neither padded nor cut), numbered as a
+// header-first source would: row j is source row j + 2 at its own length
+// against columnCount. Empty when every row has that length, since metadata()
+// derives the same report for a row without one; listed otherwise, so the
+// rows of another length get their issues.
+std::vector<ImportRowNormalizationReport> reportsOfRowsAsKept(const Table& rows, std::int64_t columnCount);
+
 // The diagnostics of a dataset: row and column summaries, the marker counts,
 // the given (header) issues followed by one issue per mismatched row report.
 // Reports pair with rows by position; a row without one gets a derived report.

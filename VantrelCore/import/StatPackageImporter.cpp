@@ -85,17 +85,8 @@ ImportedDataset build(const std::string& name, const std::vector<std::string>& v
         variables.push_back(std::move(variable));
     }
 
-    // Row j's report is the one derived for a row without one (source row
-    // j + 2, its own length): only a table with rows of another length needs
-    // them listed, for their issues.
-    std::vector<ImportRowNormalizationReport> reports;
-    if (shape.mismatchedRows > 0) {
-        reports.reserve(rows.size());
-        for (std::size_t j = 0; j < rows.size(); ++j)
-            reports.push_back(ImportRowNormalizationReport::make(static_cast<std::int64_t>(j) + 2,
-                                                                 static_cast<std::int64_t>(rows[j].size()),
-                                                                 static_cast<std::int64_t>(columns)));
-    }
+    const std::vector<ImportRowNormalizationReport> reports =
+        ImportReadinessBuilder::reportsOfRowsAsKept(rows, static_cast<std::int64_t>(columns));
 
     ImportedDataset dataset;
     dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, headers.headers,
