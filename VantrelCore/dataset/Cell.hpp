@@ -101,8 +101,7 @@ private:
     struct Borrow {};
     Cell(std::string_view text, Borrow) noexcept {
         if (text.size() <= kInlineCapacity) {
-            if (!text.empty()) std::memcpy(bytes_, text.data(), text.size()); // an empty view may have no address
-            setInline(text.size());
+            copyInline(text);
         } else {
             setPointer(text.data(), text.size(), kBorrowedFlag);
         }
@@ -130,10 +129,14 @@ private:
         return (reinterpret_cast<std::uintptr_t>(p) >> (8 * kAddressBytes)) == 0 && (size >> (8 * kSizeBytes)) == 0;
     }
     void setInline(std::size_t size) noexcept { bytes_[kTag] = static_cast<char>(size); }
+    // A text of at most kInlineCapacity bytes into the cell itself.
+    void copyInline(std::string_view text) noexcept {
+        if (!text.empty()) std::memcpy(bytes_, text.data(), text.size()); // an empty view may have no address
+        setInline(text.size());
+    }
     void assign(std::string_view text) {
         if (text.size() <= kInlineCapacity) {
-            if (!text.empty()) std::memcpy(bytes_, text.data(), text.size()); // an empty view may have no address
-            setInline(text.size());
+            copyInline(text);
             return;
         }
         char* p = new char[text.size()];
