@@ -1,5 +1,7 @@
 #include "VantrelCore/dataset/ImportRowSummaries.hpp"
 
+#include "VantrelCore/dataset/ImportReadiness.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -23,10 +25,11 @@ ImportRowSummary ImportRowSummaries::operator[](std::size_t index) const {
     row.sourceRowNumber = c.sourceRowNumber;
     row.missingCount = c.missingCount;
     row.nonMissingCount = width_ - row.missingCount;
-    row.originalColumnCount = c.originalColumnCount;
-    row.normalizedColumnCount = width_;
-    row.extraFieldCount = std::max<std::int64_t>(row.originalColumnCount - width_, 0);
-    row.paddedFieldCount = std::max<std::int64_t>(width_ - row.originalColumnCount, 0);
+    const auto report = ImportRowNormalizationReport::make(c.sourceRowNumber, c.originalColumnCount, width_);
+    row.originalColumnCount = report.originalColumnCount;
+    row.normalizedColumnCount = report.normalizedColumnCount;
+    row.extraFieldCount = report.extraFieldCount;
+    row.paddedFieldCount = report.paddedFieldCount;
     return row;
 }
 
@@ -37,11 +40,11 @@ void ImportRowSummaries::reserve(std::size_t rows) {
 
 bool ImportRowSummaries::follows(std::size_t index, const ImportRowSummary& row) const noexcept {
     constexpr std::int64_t kMost = std::numeric_limits<std::uint32_t>::max();
+    const auto report = ImportRowNormalizationReport::make(row.sourceRowNumber, row.originalColumnCount, width_);
     return row.dataRowIndex == static_cast<std::int64_t>(index) + 1 && row.normalizedColumnCount == width_ &&
            row.missingCount >= 0 && row.missingCount <= kMost && row.originalColumnCount >= 0 &&
            row.originalColumnCount <= kMost && row.nonMissingCount == width_ - row.missingCount &&
-           row.extraFieldCount == std::max<std::int64_t>(row.originalColumnCount - width_, 0) &&
-           row.paddedFieldCount == std::max<std::int64_t>(width_ - row.originalColumnCount, 0);
+           row.extraFieldCount == report.extraFieldCount && row.paddedFieldCount == report.paddedFieldCount;
 }
 
 void ImportRowSummaries::push_back(const ImportRowSummary& row) {
