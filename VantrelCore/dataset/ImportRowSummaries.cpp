@@ -47,6 +47,11 @@ bool ImportRowSummaries::follows(std::size_t index, const ImportRowSummary& row)
            row.extraFieldCount == report.extraFieldCount && row.paddedFieldCount == report.paddedFieldCount;
 }
 
+ImportRowSummaries::Compact ImportRowSummaries::compacted(const ImportRowSummary& row) noexcept {
+    return {row.sourceRowNumber, static_cast<std::uint32_t>(row.missingCount),
+            static_cast<std::uint32_t>(row.originalColumnCount)};
+}
+
 void ImportRowSummaries::push_back(const ImportRowSummary& row) {
     if (!whole_ && width_ < 0) width_ = row.normalizedColumnCount;
     if (!whole_ && !follows(compact_.size(), row)) keepWhole();
@@ -54,8 +59,7 @@ void ImportRowSummaries::push_back(const ImportRowSummary& row) {
         rows_.push_back(row);
         return;
     }
-    compact_.push_back({row.sourceRowNumber, static_cast<std::uint32_t>(row.missingCount),
-                        static_cast<std::uint32_t>(row.originalColumnCount)});
+    compact_.push_back(compacted(row));
 }
 
 void ImportRowSummaries::resize(std::size_t rows, std::int64_t width) {
@@ -65,8 +69,7 @@ void ImportRowSummaries::resize(std::size_t rows, std::int64_t width) {
 
 bool ImportRowSummaries::setFollowing(std::size_t index, const ImportRowSummary& row) noexcept {
     if (whole_ || !follows(index, row)) return false;
-    compact_[index] = {row.sourceRowNumber, static_cast<std::uint32_t>(row.missingCount),
-                       static_cast<std::uint32_t>(row.originalColumnCount)};
+    compact_[index] = compacted(row);
     return true;
 }
 

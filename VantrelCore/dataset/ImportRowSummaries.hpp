@@ -91,6 +91,8 @@ private:
     static_assert(sizeof(Compact) == kCompactRowBytes);
 
     bool follows(std::size_t index, const ImportRowSummary& row) const noexcept;
+    // What a row that follows from its place keeps of its summary.
+    static Compact compacted(const ImportRowSummary& row) noexcept;
     void keepWhole();
 
     std::int64_t width_ = -1; // the table's, once known

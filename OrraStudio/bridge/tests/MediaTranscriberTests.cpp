@@ -114,7 +114,6 @@ for line in sys.stdin:
 )PY");
     }
 
-
     std::vector<Request> requests() const {
         std::vector<Request> seen;
         std::ifstream in(log);
