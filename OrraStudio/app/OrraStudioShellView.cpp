@@ -1,6 +1,6 @@
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 
-#include "OrraStudio/app/OrraWorkspaceStandIns.hpp"
+#include "OrraStudio/app/OrraRootViews.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/StudioColor.hpp"

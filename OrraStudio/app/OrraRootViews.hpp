@@ -1,8 +1,8 @@
 #pragma once
 
-// The views the root router places in its four positions: the start page,
-// the pipeline workspace, and a stand-in for the field studio (a roadmap note
-// with a way back) until its screens exist.
+// The views the root router places in its four positions: the start page
+// (at the start step, and with no project open), the pipeline shell and the
+// field studio.
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "OrraStudio/app/OrraWorkspaceStandIns.hpp"
+#include "OrraStudio/app/OrraRootViews.hpp"
 
 #include "OrraStudio/app/field/OrraFieldStudioShellView.hpp"
 #include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
