@@ -37,7 +37,7 @@ std::optional<std::int64_t> intArg(const nlohmann::json& args, Keys keys) {
         const auto* value = find(args, key);
         if (!value) continue;
         if (value->is_number_unsigned()) {
-            // Only numbers above the signed range are stored unsigned.
+            // The parser keeps every non-negative integer unsigned.
             const auto number = value->get<std::uint64_t>();
             if (number <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(number);
             continue;

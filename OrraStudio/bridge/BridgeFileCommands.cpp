@@ -44,11 +44,13 @@ std::optional<std::string> binaryData(const json& args) {
         std::string bytes;
         bytes.reserve(data->size());
         for (const json& value : *data) {
-            std::int64_t number;
-            if (value.is_number_unsigned()) number = std::numeric_limits<std::int64_t>::max();
-            else if (value.is_number_integer()) number = value.get<std::int64_t>();
+            // The parser keeps every non-negative integer unsigned, and only
+            // the negative ones signed.
+            std::uint64_t byte;
+            if (value.is_number_unsigned()) byte = std::min<std::uint64_t>(value.get<std::uint64_t>(), 255);
+            else if (value.is_number_integer()) byte = 0;
             else return std::nullopt;
-            bytes.push_back(static_cast<char>(static_cast<unsigned char>(std::clamp<std::int64_t>(number, 0, 255))));
+            bytes.push_back(static_cast<char>(static_cast<unsigned char>(byte)));
         }
         return bytes;
     }

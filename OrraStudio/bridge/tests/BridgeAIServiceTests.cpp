@@ -23,12 +23,15 @@ using namespace orra;
 using nlohmann::json;
 
 TEST(BridgeAI, MaxTokensTakeTheIntegerPartWithinBounds) {
-    const std::pair<json, int> cases[] = {
-        {json{{"max_tokens", 50}}, 120},   {json{{"max_tokens", 5000}}, 2000}, {json{{"max_tokens", 750.9}}, 750},
-        {json{{"max_tokens", "x"}}, 700},  {json::object(), 700},              {json{{"max_tokens", 120}}, 120},
-        {json{{"max_tokens", -3}}, 120},   {json{{"max_tokens", 1e300}}, 2000},
+    // As the page's request carries them.
+    const std::pair<std::string_view, int> cases[] = {
+        {R"({"max_tokens": 50})", 120},   {R"({"max_tokens": 5000})", 2000}, {R"({"max_tokens": 750.9})", 750},
+        {R"({"max_tokens": "x"})", 700},  {R"({})", 700},                    {R"({"max_tokens": 120})", 120},
+        {R"({"max_tokens": -3})", 120},   {R"({"max_tokens": 1e300})", 2000},
+        {R"({"max_tokens": 18446744073709551615})", 2000}, {R"({"max_tokens": null})", 700},
     };
-    for (const auto& [request, tokens] : cases) EXPECT_EQ(OrraAIBridgeService::maxTokens(request), tokens) << request;
+    for (const auto& [request, tokens] : cases)
+        EXPECT_EQ(OrraAIBridgeService::maxTokens(orra::testing::pageRequest("ai_generate", request).args), tokens) << request;
 }
 
 TEST(BridgeAI, ExtractorsJoinTheTrimmedTextPieces) {
@@ -63,25 +66,25 @@ TEST_F(BridgeAIKeyring, SavesClearsAndReportsTheConnection) {
     EXPECT_EQ(value("ai_status"), kApplePellixMissing);
 
     // Provider spellings and default models.
-    EXPECT_EQ(value("ai_save_connection", {{"provider", " Apple Intelligence "}, {"apiKey", "ignored"}}),
+    EXPECT_EQ(value("ai_save_connection", R"({"provider": " Apple Intelligence ", "apiKey": "ignored"})"),
               kApplePellixMissing);
     EXPECT_EQ(OrraBridgeKeychain::get(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kAIConfigAccount),
               R"({"provider":"apple","model":"Apple Intelligence"})");
     EXPECT_EQ(OrraBridgeKeychain::get(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kOpenAIKeyAccount), std::nullopt);
 
-    const json openAI = value("ai_save_connection", {{"provider", "OpenAI"}, {"api_key", "  sk-1 \n"}, {"model", "  "}});
+    const json openAI = value("ai_save_connection", R"({"provider": "OpenAI", "api_key": "  sk-1 \n", "model": "  "})");
     EXPECT_EQ(openAI, (json{{"connected", true}, {"available", true}, {"provider", "openai"}, {"model", "gpt-5-mini"},
                             {"reason", nullptr}, {"requires_key", true}}));
     EXPECT_EQ(OrraBridgeKeychain::get(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kOpenAIKeyAccount), "sk-1");
-    EXPECT_EQ(value("ai_save_connection", {{"provider", "anthropic"}, {"apiKey", "ak"}})["model"],
+    EXPECT_EQ(value("ai_save_connection", R"({"provider": "anthropic", "apiKey": "ak"})")["model"],
               "claude-sonnet-4-20250514");
-    EXPECT_EQ(value("ai_save_connection", {{"provider", "openai"}, {"apiKey", "k"}, {"model", " gpt-x "}})["model"],
+    EXPECT_EQ(value("ai_save_connection", R"({"provider": "openai", "apiKey": "k", "model": " gpt-x "})")["model"],
               "gpt-x");
 
     // Refusals store nothing.
-    EXPECT_EQ(message("ai_save_connection", {{"provider", "anthropic"}, {"apiKey", " \t"}}),
+    EXPECT_EQ(message("ai_save_connection", R"({"provider": "anthropic", "apiKey": " \t"})"),
               "Sidecar failed: API key is required.");
-    EXPECT_EQ(message("ai_save_connection", {{"provider", " Gemini"}, {"apiKey", "k"}}),
+    EXPECT_EQ(message("ai_save_connection", R"({"provider": " Gemini", "apiKey": "k"})"),
               "Sidecar failed: Unsupported AI provider:  Gemini");
     EXPECT_EQ(value("ai_status")["model"], "gpt-x");
 
@@ -90,26 +93,26 @@ TEST_F(BridgeAIKeyring, SavesClearsAndReportsTheConnection) {
     const json missingKey = value("ai_status");
     EXPECT_EQ(missingKey["connected"], false);
     EXPECT_EQ(missingKey["reason"], "Provider key is not saved.");
-    EXPECT_EQ(message("ai_generate", {{"prompt", "hi"}}), "Sidecar failed: ai_not_connected");
+    EXPECT_EQ(message("ai_generate", R"({"prompt": "hi"})"), "Sidecar failed: ai_not_connected");
 
     // A stored provider this version does not know.
     OrraBridgeKeychain::set(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kAIConfigAccount,
                             R"({"provider":"mistral","model":"m"})");
     EXPECT_EQ(value("ai_status")["reason"], "Provider key is not saved.");
-    EXPECT_EQ(message("ai_generate", json::object()), "Sidecar failed: Unsupported AI provider: mistral");
+    EXPECT_EQ(message("ai_generate"), "Sidecar failed: Unsupported AI provider: mistral");
 
     EXPECT_EQ(value("ai_clear_connection"), kApplePellixMissing);
     for (std::string_view account : {OrraBridgeKeychain::kAIConfigAccount, OrraBridgeKeychain::kOpenAIKeyAccount,
                                      OrraBridgeKeychain::kAnthropicKeyAccount})
         EXPECT_EQ(OrraBridgeKeychain::get(OrraBridgeKeychain::kAIService, account), std::nullopt) << account;
-    EXPECT_EQ(message("ai_generate", json::object()), "Pellix sidecar not found.");
+    EXPECT_EQ(message("ai_generate"), "Pellix sidecar not found.");
 }
 
 TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
-    value("ai_save_connection", {{"provider", "openai"}, {"apiKey", "sk-open"}, {"model", "gpt-t"}});
+    value("ai_save_connection", R"({"provider": "openai", "apiKey": "sk-open", "model": "gpt-t"})");
     server.enqueueJSON(200, R"({"output":[{"content":[{"text":" Drafted. "}]}]})");
-    EXPECT_EQ(value("ai_generate", {{"request", {{"task", " Summarise "}, {"prompt", "p"}, {"context", " c "},
-                                                 {"max_tokens", 750.9}}}}),
+    EXPECT_EQ(value("ai_generate",
+                    R"({"request": {"task": " Summarise ", "prompt": "p", "context": " c ", "max_tokens": 750.9}})"),
               (json{{"provider", "openai"}, {"model", "gpt-t"}, {"text", "Drafted."}}));
     const std::string instructions(pellix::kGenerationInstructions);
     {
@@ -129,15 +132,15 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     // A failure status: the name, the status and the first 400 characters of the body.
     const std::string body = std::string(1000, 'e') + std::string(1000, 'f');
     server.enqueue({401, {}, QByteArray::fromStdString(body)});
-    EXPECT_EQ(message("ai_generate", {{"prompt", "p"}}), "Sidecar failed: OpenAI 401: " + body.substr(0, 400));
+    EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"), "Sidecar failed: OpenAI 401: " + body.substr(0, 400));
     server.enqueueJSON(200, R"({"output_text":"  "})");
-    EXPECT_EQ(message("ai_generate", json::object()), "Sidecar failed: OpenAI response did not include text");
+    EXPECT_EQ(message("ai_generate"), "Sidecar failed: OpenAI response did not include text");
     server.enqueueJSON(200, R"({"output_text":)");
-    EXPECT_TRUE(message("ai_generate", json::object()).starts_with("[json.exception.parse_error"));
+    EXPECT_TRUE(message("ai_generate").starts_with("[json.exception.parse_error"));
 
-    value("ai_save_connection", {{"provider", "anthropic"}, {"apiKey", "ak-1"}});
+    value("ai_save_connection", R"({"provider": "anthropic", "apiKey": "ak-1"})");
     server.enqueueJSON(200, R"({"content":[{"type":"text","text":"Yes."}]})");
-    EXPECT_EQ(value("ai_generate", {{"prompt", "q"}, {"max_tokens", 50}})["text"], "Yes.");
+    EXPECT_EQ(value("ai_generate", R"({"prompt": "q", "max_tokens": 50})")["text"], "Yes.");
     {
         const auto& request = server.requests().back();
         EXPECT_EQ(request.path, "/v1/messages");
@@ -152,7 +155,7 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
         EXPECT_EQ(request.body.toStdString(), expected.dump());
     }
     server.enqueue({500, {{"Content-Type", "text/html"}}, "<html>down</html>"});
-    EXPECT_EQ(message("ai_generate", {{"max_tokens", 5000}}), "Sidecar failed: Anthropic 500: <html>down</html>");
+    EXPECT_EQ(message("ai_generate", R"({"max_tokens": 5000})"), "Sidecar failed: Anthropic 500: <html>down</html>");
     EXPECT_TRUE(server.requests().back().body.contains(R"("max_tokens":2000)"));
 }
 
@@ -161,8 +164,8 @@ TEST_F(BridgeAIKeyring, OnDeviceGenerationGoesThroughTheRealPellix) {
     const json unavailable{{"connected", false}, {"available", false}, {"provider", "apple"},
                            {"model", "Apple Intelligence"}, {"reason", "deviceNotEligible"}, {"requires_key", false}};
     EXPECT_EQ(value("ai_status"), unavailable);
-    EXPECT_EQ(value("ai_save_connection", {{"provider", "apple_intelligence"}}), unavailable);
-    EXPECT_EQ(message("ai_generate", {{"prompt", "Summarise"}, {"max_tokens", 5000}}),
+    EXPECT_EQ(value("ai_save_connection", R"({"provider": "apple_intelligence"})"), unavailable);
+    EXPECT_EQ(message("ai_generate", R"({"prompt": "Summarise", "max_tokens": 5000})"),
               "Sidecar failed: Apple Intelligence unavailable: deviceNotEligible");
     EXPECT_EQ(server.requests().size(), 0u);
 }

@@ -2,6 +2,8 @@
 // run-bridge-keychain.sh (a private gnome-keyring in its own D-Bus session),
 // which sets ORRA_KEYRING_PHASE to "reachable" or "unreachable".
 
+#include "PageRequest.hpp"
+
 #include "OrraStudio/bridge/OrraBridgeKeychain.hpp"
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
 
@@ -130,7 +132,7 @@ TEST(BridgeKeychain, WithoutASecretServiceNothingIsWrittenAnywhere) {
     // Signing out of the survey cloud reports it.
     OrraDesktopBridgeRouter router{{}};
     std::optional<BridgeOutcome> logout;
-    router.handle("survey_logout", nlohmann::json::object(), [&logout](BridgeOutcome answer) { logout = std::move(answer); });
+    orra::testing::postToRouter(router, "survey_logout", "{}", {}, [&logout](BridgeOutcome answer) { logout = std::move(answer); });
     ASSERT_TRUE(logout.has_value());
     EXPECT_FALSE(logout->ok);
     EXPECT_EQ(logout->message, deleted);

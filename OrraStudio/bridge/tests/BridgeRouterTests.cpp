@@ -51,15 +51,16 @@ TEST_F(BridgeRouter, PendingOpenPathIsTakenOnce) {
 TEST_F(BridgeRouter, DirtyFlagTakesOnlyBooleansAndNumbers) {
     std::vector<bool> told;
     router.onDirtyChanged = [&](bool dirty) { told.push_back(dirty); };
-    const std::vector<std::pair<json, bool>> cases{
-        {{{"dirty", true}}, true},   {{{"dirty", "true"}}, false}, {{{"dirty", 1}}, true},
-        {{{"dirty", 0.0}}, false},   {json::object(), false},      {{{"dirty", nullptr}}, false},
+    const std::vector<std::pair<std::string_view, bool>> cases{
+        {R"({"dirty": true})", true}, {R"({"dirty": "true"})", false}, {R"({"dirty": 1})", true},
+        {R"({"dirty": 0.0})", false}, {R"({})", false},                {R"({"dirty": null})", false},
+        {R"({"dirty": 2})", true},    {R"({"dirty": [true]})", false}, {R"({"dirty": 0})", false},
     };
     for (const auto& [args, expected] : cases) {
         EXPECT_EQ(value("set_dirty", args), nullptr);
-        EXPECT_EQ(router.isDirty, expected) << args.dump();
+        EXPECT_EQ(router.isDirty, expected) << args;
     }
-    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, false, false}));
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, false, false, true, false, false}));
 }
 
 TEST(BridgeArgumentReaders, WrongTypesCountAsAbsentAndAlternatesAreTriedInOrder) {
@@ -83,9 +84,9 @@ TEST_F(BridgeRouter, ApplePassThroughReadsOpAndArgsLeniently) {
         "    r = json.loads(line)\n"
         "    out = {'id': r['id'], 'ok': True} if r['op'] == 'quiet' else {'id': r['id'], 'ok': True, 'result': [r['op'], r['args']]}\n"
         "    sys.stdout.write(json.dumps(out) + '\\n'); sys.stdout.flush()\n");
-    EXPECT_EQ(value("apple_call", {{"op", "ai.status"}, {"args", {{"a", 1}}}}), json::array({"ai.status", {{"a", 1}}}));
-    EXPECT_EQ(value("apple_call", {{"op", 3}, {"args", "x"}}), json::array({"", json::object()}));
-    EXPECT_EQ(value("apple_call", {{"op", "quiet"}}), nullptr);
+    EXPECT_EQ(value("apple_call", R"({"op": "ai.status", "args": {"a": 1, "list": [0, null, false]}})"), json::parse(R"(["ai.status", {"a": 1, "list": [0, null, false]}])"));
+    EXPECT_EQ(value("apple_call", R"({"op": 3, "args": "x"})"), json::array({"", json::object()}));
+    EXPECT_EQ(value("apple_call", R"({"op": "quiet"})"), nullptr);
 }
 
 } // namespace bridge_router_tests

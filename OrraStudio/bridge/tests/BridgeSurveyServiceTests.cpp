@@ -23,18 +23,20 @@ using nlohmann::ordered_json;
 
 TEST(BridgeSurvey, ArgumentChecksAndAMissingServerFailBeforeAnyRequest) {
     OrraDesktopBridgeRouter router{{}};
-    const std::tuple<const char*, json, const char*> refusals[] = {
-        {"survey_start", json::object(), "Sidecar failed: No survey cloud server is configured."},
-        {"survey_poll", {{"device_code", "d"}}, "Sidecar failed: No survey cloud server is configured."},
-        {"orra_project_dataset", {{"project_id", 0}}, "Sidecar failed: project_id is required"},
-        {"orra_project_dataset", {{"projectId", "12"}}, "Sidecar failed: project_id is required"},
-        {"orra_project_launch", {{"project_id", -4}}, "Sidecar failed: project_id is required"},
-        {"orra_project_create", {{"title", " \n\t"}}, "Sidecar failed: Project title is required."},
-        {"orra_project_create", json::object(), "Sidecar failed: Project title is required."},
+    const std::tuple<const char*, std::string_view, const char*> refusals[] = {
+        {"survey_start", "{}", "Sidecar failed: No survey cloud server is configured."},
+        {"survey_poll", R"({"device_code": "d"})", "Sidecar failed: No survey cloud server is configured."},
+        {"orra_project_dataset", R"({"project_id": 0})", "Sidecar failed: project_id is required"},
+        {"orra_project_dataset", R"({"projectId": "12"})", "Sidecar failed: project_id is required"},
+        {"orra_project_dataset", R"({"projectId": null})", "Sidecar failed: project_id is required"},
+        {"orra_project_launch", R"({"project_id": -4})", "Sidecar failed: project_id is required"},
+        {"orra_project_launch", R"({"project_id": 18446744073709551615})", "Sidecar failed: project_id is required"},
+        {"orra_project_create", R"({"title": " \n\t"})", "Sidecar failed: Project title is required."},
+        {"orra_project_create", "{}", "Sidecar failed: Project title is required."},
     };
     for (const auto& [command, args, expected] : refusals) {
         std::optional<BridgeOutcome> outcome;
-        router.handle(command, args, [&outcome](BridgeOutcome answer) { outcome = std::move(answer); });
+        orra::testing::postToRouter(router, command, args, {}, [&outcome](BridgeOutcome answer) { outcome = std::move(answer); });
         ASSERT_TRUE(outcome.has_value()) << command;
         EXPECT_FALSE(outcome->ok);
         EXPECT_EQ(outcome->message, expected) << command << " " << args;
@@ -77,7 +79,7 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
 
     // An empty label is sent as it is.
     server.enqueueJSON(200, R"({"ok":true,"interval":5.9})");
-    EXPECT_EQ(value("survey_start", {{"client_label", ""}})["interval"], 5);
+    EXPECT_EQ(value("survey_start", R"({"client_label": ""})")["interval"], 5);
     EXPECT_EQ(server.requests().back().body, R"({"client_label":""})");
 
     const std::pair<orra::testing::StubHTTPServer::Reply, std::string> refusals[] = {
@@ -95,14 +97,14 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
     }
 
     server.enqueueJSON(200, R"({"ok":true,"status":"pending","message":"Waiting"})");
-    EXPECT_EQ(value("survey_poll", {{"deviceCode", "dev"}}), (json{{"status", "pending"}, {"user", nullptr}, {"message", "Waiting"}}));
+    EXPECT_EQ(value("survey_poll", R"({"deviceCode": "dev"})"), (json{{"status", "pending"}, {"user", nullptr}, {"message", "Waiting"}}));
     EXPECT_EQ(server.requests().back().body, R"({"device_code":"dev"})");
     server.enqueueJSON(400, R"({"ok":true,"status":"ok","access_token":""})");
     EXPECT_EQ(message("survey_poll"), "Sidecar failed: poll.php returned ok without access_token");
     EXPECT_EQ(storedToken(), std::nullopt);
 
     server.enqueueJSON(200, R"({"ok":true,"status":"ok","access_token":"tok-9","user":{"name":"Ada","id":4}})");
-    EXPECT_EQ(value("survey_poll", {{"device_code", "dev"}}),
+    EXPECT_EQ(value("survey_poll", R"({"device_code": "dev"})"),
               (json{{"status", "ok"}, {"user", {{"name", "Ada"}, {"id", 4}}}, {"message", nullptr}}));
     EXPECT_EQ(storedToken(), "tok-9");
 
@@ -127,7 +129,7 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
 
 TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
     EXPECT_EQ(message("survey_list"), "Sidecar failed: not_signed_in");
-    EXPECT_EQ(message("orra_project_dataset", {{"project_id", 3}}), "Sidecar failed: not_signed_in");
+    EXPECT_EQ(message("orra_project_dataset", R"({"project_id": 3})"), "Sidecar failed: not_signed_in");
     // A token from an earlier run is read from the keyring.
     OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, "tok-k");
 
@@ -144,25 +146,25 @@ TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
 
     server.enqueueJSON(200, R"({"rows":[{"b":1,"a":"x, y"},5,{"c":null,"a":2.50}],"responses":null})");
     // "responses" is present (null): no rows.
-    EXPECT_EQ(value("survey_responses", {{"survey_id", 0}})["row_count"], 0);
+    EXPECT_EQ(value("survey_responses", R"({"survey_id": 0})")["row_count"], 0);
     EXPECT_EQ(server.requests().back().path, "/root/api/v1/desktop-responses.php?survey_id=0");
     server.enqueueJSON(200, R"({"rows":[{"b":1,"a":"x, y"},5,{"c":null,"a":2.50}]})");
-    const json responses = value("survey_responses", {{"surveyId", 7}});
+    const json responses = value("survey_responses", R"({"surveyId": 7})");
     EXPECT_EQ(responses["row_count"], 2);
     const std::filesystem::path file = responses["csv_path"].get<std::string>();
     EXPECT_EQ(file.filename(), "vantrel_survey_7.csv");
     EXPECT_EQ(vantrel::Files::readAll(file), "b,a,c\n1,\"x, y\",\n,2.5,\n");
     server.enqueueJSON(500, "{}");
-    EXPECT_EQ(message("survey_responses", {{"survey_id", 7}}), "Sidecar failed: /api/v1/desktop-responses.php 500");
+    EXPECT_EQ(message("survey_responses", R"({"survey_id": 7})"), "Sidecar failed: /api/v1/desktop-responses.php 500");
 
     server.enqueueJSON(200, R"({"dataset":{"items":[{},{}]}})");
-    const json dataset = value("orra_project_dataset", {{"projectId", 12}});
+    const json dataset = value("orra_project_dataset", R"({"projectId": 12})");
     EXPECT_EQ(dataset["row_count"], 2);
     EXPECT_EQ(std::filesystem::path(dataset["csv_path"].get<std::string>()).filename(), "vantrel_orra_project_12.csv");
     EXPECT_EQ(vantrel::Files::readAll(dataset["csv_path"].get<std::string>()), "");
     EXPECT_EQ(server.requests().back().path, "/root/api/v1/orra-project-dataset.php?project_id=12");
     server.enqueue({404, {}, "nope"});
-    EXPECT_EQ(message("orra_project_dataset", {{"project_id", 12}}), "Sidecar failed: /api/v1/orra-project-dataset.php 404: nope");
+    EXPECT_EQ(message("orra_project_dataset", R"({"project_id": 12})"), "Sidecar failed: /api/v1/orra-project-dataset.php 404: nope");
 
     server.enqueueJSON(200, R"({"projects":{"x":1}})");
     EXPECT_EQ(value("orra_project_list"), (json{{"projects", json::array()}}));
@@ -171,17 +173,17 @@ TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
     EXPECT_EQ(storedToken(), "tok-k"); // only the status request signs out
 
     server.enqueueJSON(200, R"({"project":{"id":0.5}})");
-    EXPECT_EQ(message("orra_project_create", {{"title", " Study "}}), "Sidecar failed: create returned an invalid project id");
+    EXPECT_EQ(message("orra_project_create", R"({"title": " Study "})"), "Sidecar failed: create returned an invalid project id");
     EXPECT_EQ(server.requests().back().body, R"({"title":"Study","pathway":"comments_only","data_kinds":["from_scratch"]})");
     EXPECT_EQ(server.requests().back().header("Content-Type"), "application/json");
     server.enqueueJSON(201, R"({"project":{"id":3,"title":"Study"}})");
-    EXPECT_EQ(value("orra_project_create", {{"title", "Study"}}), (json{{"project", {{"id", 3}, {"title", "Study"}}}}));
+    EXPECT_EQ(value("orra_project_create", R"({"title": "Study"})"), (json{{"project", {{"id", 3}, {"title", "Study"}}}}));
 
     server.enqueueJSON(200, R"({"launch_url":""})");
-    EXPECT_EQ(message("orra_project_launch", {{"project_id", 3}}), "Sidecar failed: launch endpoint did not return launch_url");
+    EXPECT_EQ(message("orra_project_launch", R"({"project_id": 3})"), "Sidecar failed: launch endpoint did not return launch_url");
     EXPECT_EQ(server.requests().back().body, R"({"project_id":3})");
     server.enqueueJSON(200, R"({"launch_url":"https://launch","expires_in":60.7})");
-    EXPECT_EQ(value("orra_project_launch", {{"project_id", 3}}), (json{{"launch_url", "https://launch"}, {"expires_in", 60}}));
+    EXPECT_EQ(value("orra_project_launch", R"({"project_id": 3})"), (json{{"launch_url", "https://launch"}, {"expires_in", 60}}));
 
     EXPECT_EQ(value("survey_logout"), nullptr);
     EXPECT_EQ(storedToken(), std::nullopt);

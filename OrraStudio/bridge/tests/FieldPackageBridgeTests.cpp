@@ -54,12 +54,12 @@ TEST_F(FieldPackageBridge, ManifestFormatAndVersion) {
     };
     for (const Case& c : cases) {
         const fs::path file = package({{"manifest.json", c.manifest}});
-        BridgeOutcome read = run("read_field_package_manifest", {{"path", file}});
+        BridgeOutcome read = run("read_field_package_manifest", R"({"path": $1})", file);
         if (c.readFailure.empty()) EXPECT_EQ(read.value, json::parse(c.manifest)) << c.manifest;
         else EXPECT_EQ(read.message, c.readFailure) << c.manifest;
 
         const fs::path target = root / "written.vorrafield";
-        BridgeOutcome written = run("write_field_lab_package", {{"path", target}, {"manifestJson", c.manifest}});
+        BridgeOutcome written = run("write_field_lab_package", R"({"path": $1, "manifestJson": $2})", target, c.manifest);
         if (c.writeFailure.empty()) {
             EXPECT_TRUE(written.ok) << written.message;
             // The manifest goes in exactly as given.
@@ -68,9 +68,9 @@ TEST_F(FieldPackageBridge, ManifestFormatAndVersion) {
             EXPECT_EQ(written.message, c.writeFailure) << c.manifest;
         }
     }
-    EXPECT_EQ(rejection("read_field_package_manifest", {{"path", package({{"other.json", "{}"}})}}),
+    EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", package({{"other.json", "{}"}})),
               sidecar("The Zarav Adazer package does not contain manifest.json."));
-    EXPECT_NE(rejection("write_field_lab_package", {{"path", root / "x"}, {"manifest_json", "{"}}), "");
+    EXPECT_NE(rejection("write_field_lab_package", R"({"path": $1, "manifest_json": "{"})", root / "x"), "");
 }
 
 TEST_F(FieldPackageBridge, ArtifactNamesStayInsideTheArtifactsFolder) {
@@ -88,8 +88,9 @@ TEST_F(FieldPackageBridge, ArtifactNamesStayInsideTheArtifactsFolder) {
     const fs::path target = root / "out.vorrafield";
     write(target, "earlier");
     for (const auto& [stored, message] : cases) {
-        const json artifacts = json::array({{{"stored_path", stored}, {"source_path", source}}});
-        EXPECT_EQ(rejection("write_field_lab_package", {{"path", target}, {"manifestJson", kManifest}, {"artifacts", artifacts}}),
+        EXPECT_EQ(rejection("write_field_lab_package",
+                            R"({"path": $1, "manifestJson": $2, "artifacts": [{"stored_path": $3, "source_path": $4}]})",
+                            target, kManifest, stored, source),
                   sidecar(message))
             << stored;
     }
@@ -97,16 +98,18 @@ TEST_F(FieldPackageBridge, ArtifactNamesStayInsideTheArtifactsFolder) {
 
     // Duplicates: the first source wins; the other key spellings are read too.
     const fs::path other = write(root / "other.png", "other bytes");
-    const json artifacts = json::array({{{"storedPath", "artifacts/A-1_b.png"}, {"sourcePath", source}},
-                                        {{"stored_path", "artifacts/A-1_b.png"}, {"source_path", other}},
-                                        {{"stored_path", "artifacts/c.png"}, {"source_path", other}}});
-    EXPECT_EQ(value("write_field_lab_package", {{"path", target}, {"manifestJson", kManifest}, {"artifacts", artifacts}}), nullptr);
+    EXPECT_EQ(value("write_field_lab_package", R"({"path": $1, "manifestJson": $2, "artifacts": [
+                        {"storedPath": "artifacts/A-1_b.png", "sourcePath": $3},
+                        {"stored_path": "artifacts/A-1_b.png", "source_path": $4},
+                        {"stored_path": "artifacts/c.png", "source_path": $4}]})",
+                    target, kManifest, source, other),
+              nullptr);
     EXPECT_TRUE(orra::testing::unzipTestPasses(target));
     EXPECT_EQ(orra::testing::pythonZipListing(target),
               "manifest.json:43:2048\nartifacts/A-1_b.png:9:2048\nartifacts/c.png:11:2048\n");
     EXPECT_NE(rejection("write_field_lab_package",
-                        {{"path", target}, {"manifestJson", kManifest},
-                         {"artifacts", json::array({{{"stored_path", "artifacts/x.png"}, {"source_path", root}}})}}),
+                        R"({"path": $1, "manifestJson": $2, "artifacts": [{"stored_path": "artifacts/x.png", "source_path": $3}]})",
+                        target, kManifest, root),
               "");
 }
 
@@ -115,24 +118,24 @@ TEST_F(FieldPackageBridge, WriteLimitsHoldAtTheLimitAndFailOneByteOver) {
     // The manifest text: padded with spaces to exactly 25 MB.
     std::string manifest(kManifest);
     manifest.resize(26'214'400, ' ');
-    EXPECT_EQ(value("write_field_lab_package", {{"path", target}, {"manifestJson", manifest}}), nullptr);
+    EXPECT_EQ(value("write_field_lab_package", R"({"path": $1, "manifestJson": $2})", target, manifest), nullptr);
     manifest.push_back(' ');
-    EXPECT_EQ(rejection("write_field_lab_package", {{"path", target}, {"manifestJson", manifest}}),
+    EXPECT_EQ(rejection("write_field_lab_package", R"({"path": $1, "manifestJson": $2})", target, manifest),
               sidecar("Field package manifest is larger than 25 MB."));
 
     // One artifact of 200 MB, the next filling the package to exactly 250 MB.
     const fs::path largest = sparse(root / "largest.bin", 209'715'200);
     const fs::path rest = sparse(root / "rest.bin", 262'144'000 - 209'715'200 - kManifest.size());
-    json artifacts = json::array({{{"stored_path", "artifacts/largest.bin"}, {"source_path", largest}},
-                                  {{"stored_path", "artifacts/rest.bin"}, {"source_path", rest}}});
-    EXPECT_EQ(value("write_field_lab_package", {{"path", target}, {"manifestJson", kManifest}, {"artifacts", artifacts}}), nullptr);
+    constexpr std::string_view withArtifacts = R"({"path": $1, "manifestJson": $2, "artifacts": [
+        {"stored_path": "artifacts/largest.bin", "source_path": $3}, {"stored_path": "artifacts/rest.bin", "source_path": $4}]})";
+    EXPECT_EQ(value("write_field_lab_package", withArtifacts, target, kManifest, largest, rest), nullptr);
     EXPECT_EQ(fs::file_size(target), 262'144'000u + 3 * 30 + 13 + 21 + 18 + 3 * 46 + 13 + 21 + 18 + 22);
 
     fs::resize_file(rest, fs::file_size(rest) + 1);
-    EXPECT_EQ(rejection("write_field_lab_package", {{"path", target}, {"manifestJson", kManifest}, {"artifacts", artifacts}}),
+    EXPECT_EQ(rejection("write_field_lab_package", withArtifacts, target, kManifest, largest, rest),
               sidecar("Field package is larger than the 250 MB desktop limit."));
     fs::resize_file(largest, 209'715'201);
-    EXPECT_EQ(rejection("write_field_lab_package", {{"path", target}, {"manifestJson", kManifest}, {"artifacts", artifacts}}),
+    EXPECT_EQ(rejection("write_field_lab_package", withArtifacts, target, kManifest, largest, rest),
               sidecar("Artifact " + largest.string() + " is larger than 200 MB."));
 }
 
@@ -140,26 +143,26 @@ TEST_F(FieldPackageBridge, ReadLimitsHoldAtTheLimitAndFailOneByteOver) {
     const std::string over = sidecar("Zarav Adazer packages are limited to 250 MB for desktop import.");
     const fs::path file = sparse(root / "zeros.vorrafield", 262'144'000);
     // At the limit the bytes are read (and hold no members).
-    EXPECT_EQ(rejection("read_field_package_manifest", {{"path", file}}),
+    EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", file),
               sidecar("The Zarav Adazer package does not contain manifest.json."));
-    EXPECT_EQ(value("extract_field_artifacts", {{"path", file}}), json::array());
-    EXPECT_EQ(value("prepare_artifact", {{"path", file}}), json({{"size", 262'144'000}, {"thumb", ""}}));
+    EXPECT_EQ(value("extract_field_artifacts", R"({"path": $1})", file), json::array());
+    EXPECT_EQ(value("prepare_artifact", R"({"path": $1})", file), json({{"size", 262'144'000}, {"thumb", ""}}));
     fs::resize_file(file, 262'144'001);
-    EXPECT_EQ(rejection("read_field_package_manifest", {{"path", file}}), over);
-    EXPECT_EQ(rejection("extract_field_artifacts", {{"path", file}}), over);
-    EXPECT_EQ(rejection("prepare_artifact", {{"path", file}}), sidecar("Artifacts are limited to 250 MB."));
+    EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", file), over);
+    EXPECT_EQ(rejection("extract_field_artifacts", R"({"path": $1})", file), over);
+    EXPECT_EQ(rejection("prepare_artifact", R"({"path": $1})", file), sidecar("Artifacts are limited to 250 MB."));
 
     // Thumbnails for images of 1 byte to 12 MB.
     const fs::path image = sparse(root / "scan.PNG", 12'582'912);
-    EXPECT_EQ(value("prepare_artifact", {{"path", image}})["thumb"].get<std::string>().substr(0, 22), "data:image/png;base64,");
+    EXPECT_EQ(value("prepare_artifact", R"({"path": $1})", image)["thumb"].get<std::string>().substr(0, 22), "data:image/png;base64,");
     fs::resize_file(image, 12'582'913);
-    EXPECT_EQ(value("prepare_artifact", {{"path", image}}), json({{"size", 12'582'913}, {"thumb", ""}}));
-    EXPECT_EQ(value("prepare_artifact", {{"path", sparse(root / "empty.jpg", 0)}}), json({{"size", 0}, {"thumb", ""}}));
-    EXPECT_EQ(value("prepare_artifact", {{"path", write(root / "notes.txt", "text")}}), json({{"size", 4}, {"thumb", ""}}));
+    EXPECT_EQ(value("prepare_artifact", R"({"path": $1})", image), json({{"size", 12'582'913}, {"thumb", ""}}));
+    EXPECT_EQ(value("prepare_artifact", R"({"path": $1})", sparse(root / "empty.jpg", 0)), json({{"size", 0}, {"thumb", ""}}));
+    EXPECT_EQ(value("prepare_artifact", R"({"path": $1})", write(root / "notes.txt", "text")), json({{"size", 4}, {"thumb", ""}}));
     ::mkfifo((root / "pipe.png").c_str(), 0600);
-    EXPECT_EQ(rejection("prepare_artifact", {{"path", root / "pipe.png"}}),
+    EXPECT_EQ(rejection("prepare_artifact", R"({"path": $1})", root / "pipe.png"),
               "The file \"pipe.png\" could not be read: Not a regular file.");
-    EXPECT_NE(rejection("read_field_package_manifest", {{"path", root}}), "");
+    EXPECT_NE(rejection("read_field_package_manifest", R"({"path": $1})", root), "");
 }
 
 TEST_F(FieldPackageBridge, ExtractionWritesArtifactsIntoThePrivateFolder) {
@@ -170,7 +173,7 @@ TEST_F(FieldPackageBridge, ExtractionWritesArtifactsIntoThePrivateFolder) {
                                    {"artifacts/../escape.png", "no"},
                                    {"artifacts/sub/q.png", "no"},
                                    {"artifacts/notes.txt", "notes"}});
-    const json extracted = value("extract_field_artifacts", {{"path", file}});
+    const json extracted = value("extract_field_artifacts", R"({"path": $1})", file);
     ASSERT_EQ(extracted.size(), 2u);
     EXPECT_EQ(extracted[0]["stored_path"], "artifacts/p.png");
     EXPECT_EQ(extracted[0]["size"], 8);
@@ -205,10 +208,10 @@ TEST_F(FieldPackageBridge, CutPackagesFailAsCutArchives) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         const fs::path shorter = write(root / "cut.vorrafield", whole.substr(0, c.length));
-        BridgeOutcome manifest = run("read_field_package_manifest", {{"path", shorter}});
+        BridgeOutcome manifest = run("read_field_package_manifest", R"({"path": $1})", shorter);
         if (c.manifestFailure.empty()) EXPECT_EQ(manifest.value, json::parse(kManifest));
         else EXPECT_EQ(manifest.message, c.manifestFailure);
-        BridgeOutcome extracted = run("extract_field_artifacts", {{"path", shorter}});
+        BridgeOutcome extracted = run("extract_field_artifacts", R"({"path": $1})", shorter);
         if (c.extractFailure.empty()) {
             ASSERT_EQ(extracted.value.size(), 1u);
             EXPECT_EQ(vantrel::Files::readAll(extracted.value[0]["temp_path"].get<std::string>()), std::string(5000, 's'));
@@ -225,21 +228,21 @@ TEST_F(FieldPackageBridge, FolderListingIsSortedAndSkipsHiddenFilesAndFolders) {
     write(folder / ".hidden", "");
     fs::create_directories(folder / "sub");
     fs::create_directories(folder / ".git");
-    EXPECT_EQ(value("list_folder_files", {{"path", folder}}), json::array({(folder / "a.csv").string(), (folder / "b.csv").string()}));
-    EXPECT_NE(rejection("list_folder_files", {{"path", root / "missing"}}), "");
+    EXPECT_EQ(value("list_folder_files", R"({"path": $1})", folder), json::array({(folder / "a.csv").string(), (folder / "b.csv").string()}));
+    EXPECT_NE(rejection("list_folder_files", R"({"path": $1})", root / "missing"), "");
 }
 
 TEST_F(FieldPackageBridge, QuickLookShowsExistingFilesInTheAppsOwnPreview) {
     const fs::path file = write(root / "photo.png", "png");
-    EXPECT_EQ(value("quick_look", {{"path", file}}), nullptr);
+    EXPECT_EQ(value("quick_look", R"({"path": $1})", file), nullptr);
     EXPECT_EQ(previewer->shown, std::vector<fs::path>{file});
     fs::remove(file);
-    EXPECT_EQ(rejection("quick_look", {{"path", file}}), sidecar("That file is no longer on this Mac."));
+    EXPECT_EQ(rejection("quick_look", R"({"path": $1})", file), sidecar("That file is no longer on this Mac."));
     EXPECT_EQ(rejection("quick_look"), sidecar("That file is no longer on this Mac."));
 }
 
 TEST_F(FieldPackageBridge, TemporaryCSVNamesAndLimit) {
-    const fs::path written = value("write_temp_csv", {{"name", 7}, {"contents", "a,b\n1,2\n"}}).get<std::string>();
+    const fs::path written = value("write_temp_csv", R"({"name": 7, "contents": "a,b\n1,2\n"})").get<std::string>();
     EXPECT_EQ(written.parent_path(), BridgeTempFolder::path());
     EXPECT_TRUE(written.filename().string().starts_with("vantrel_fieldstudioimport_"));
     EXPECT_TRUE(written.filename().string().ends_with(".csv"));
@@ -254,10 +257,16 @@ TEST_F(FieldPackageBridge, TemporaryCSVNamesAndLimit) {
     };
     for (const auto& [prefix, cleaned] : prefixes) EXPECT_EQ(OrraBridgeSupport::cleanedPrefix(prefix), cleaned) << prefix;
 
+    // The limit lies beyond the largest request the web channel carries, so
+    // these two go to the router directly.
+    static_assert(BridgeProtocol::maximumRequestBytes < 104'857'600);
     std::string contents(104'857'600, 'x');
-    EXPECT_TRUE(run("write_temp_csv", {{"contents", contents}}).ok);
+    BridgeOutcome atLimit, overLimit;
+    router.handle("write_temp_csv", {{"contents", contents}}, [&](BridgeOutcome answer) { atLimit = std::move(answer); });
+    EXPECT_TRUE(atLimit.ok) << atLimit.message;
     contents.push_back('x');
-    EXPECT_EQ(rejection("write_temp_csv", {{"contents", contents}}), sidecar("Temporary import CSV is larger than 100 MB."));
+    router.handle("write_temp_csv", {{"contents", contents}}, [&](BridgeOutcome answer) { overLimit = std::move(answer); });
+    EXPECT_EQ(overLimit.message, sidecar("Temporary import CSV is larger than 100 MB."));
 }
 
 } // namespace field_package_bridge_tests

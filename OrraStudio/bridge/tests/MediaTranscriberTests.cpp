@@ -5,6 +5,7 @@
 // was given (Python's wave module); the end-to-end case runs the real one.
 
 #include "BridgeTestSupport.hpp"
+#include "PageRequest.hpp"
 
 #include "OrraStudio/bridge/BridgeTempFolder.hpp"
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
@@ -134,7 +135,7 @@ for line in sys.stdin:
     BridgeOutcome transcribe(const fs::path& path) {
         std::optional<BridgeOutcome> outcome;
         int replies = 0;
-        router->handle("media_transcribe", {{"path", path.string()}}, [&](BridgeOutcome answer) {
+        orra::testing::postToRouter(*router, "media_transcribe", R"({"path": $1})", {path}, [&](BridgeOutcome answer) {
             ++replies;
             outcome = std::move(answer);
         });
@@ -341,7 +342,8 @@ TEST_F(MediaTranscriber, ARouterClosedMidwayStopsTheWorkAndRemovesTheChunks) {
     std::ofstream(slow) << source;
 
     bool answered = false;
-    router->handle("media_transcribe", {{"path", (root / "talk.wav").string()}}, [&](BridgeOutcome) { answered = true; });
+    orra::testing::postToRouter(*router, "media_transcribe", R"({"path": $1})", {root / "talk.wav"},
+                                [&](BridgeOutcome) { answered = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(log); }, 10'000));
     router.reset();
     QThreadPool::globalInstance()->waitForDone();
@@ -352,9 +354,10 @@ TEST_F(MediaTranscriber, ARouterClosedMidwayStopsTheWorkAndRemovesTheChunks) {
 }
 
 TEST_F(MediaTranscriber, APathIsRequired) {
-    for (const json& args : {json::object(), json{{"path", 3}}}) {
+    for (std::string_view args : {"{}", R"({"path": 3})", R"({"path": null})", R"({"path": ["/a.wav"]})"}) {
         std::optional<BridgeOutcome> outcome;
-        router->handle("media_transcribe", args, [&](BridgeOutcome answer) { outcome = std::move(answer); });
+        orra::testing::postToRouter(*router, "media_transcribe", args, {},
+                                    [&](BridgeOutcome answer) { outcome = std::move(answer); });
         ASSERT_TRUE(outcome);
         EXPECT_FALSE(outcome->ok);
         EXPECT_EQ(outcome->message, "Missing path");

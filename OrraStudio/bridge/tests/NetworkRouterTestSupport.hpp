@@ -5,6 +5,7 @@
 // one command's answer. The AI and survey items are cleared after each test.
 
 #include "BridgeTestSupport.hpp"
+#include "PageRequest.hpp"
 
 #include "OrraStudio/bridge/OrraBridgeKeychain.hpp"
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
@@ -47,10 +48,12 @@ protected:
         return phase != nullptr && std::string(phase) == "reachable";
     }
 
-    BridgeOutcome run(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
+    // One command posted as the page posts it (PageRequest.hpp), its answer awaited.
+    template <class... Values>
+    BridgeOutcome run(const std::string& command, std::string_view args = "{}", const Values&... values) {
         std::optional<BridgeOutcome> outcome;
         int replies = 0;
-        router->handle(command, args, [&](BridgeOutcome answer) {
+        postToRouter(*router, command, args, {nlohmann::json(values)...}, [&](BridgeOutcome answer) {
             ++replies;
             outcome = std::move(answer);
         });
@@ -58,14 +61,16 @@ protected:
         EXPECT_EQ(replies, 1) << command;
         return outcome.value_or(BridgeOutcome::rejected("(no answer)"));
     }
-    nlohmann::json value(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
-        const BridgeOutcome outcome = run(command, args);
-        EXPECT_TRUE(outcome.ok) << command << ": " << outcome.message;
+    template <class... Values>
+    nlohmann::json value(const std::string& command, std::string_view args = "{}", const Values&... values) {
+        const BridgeOutcome outcome = run(command, args, values...);
+        EXPECT_TRUE(outcome.ok) << command << " " << args << ": " << outcome.message;
         return outcome.value;
     }
-    std::string message(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
-        const BridgeOutcome outcome = run(command, args);
-        EXPECT_FALSE(outcome.ok) << command;
+    template <class... Values>
+    std::string message(const std::string& command, std::string_view args = "{}", const Values&... values) {
+        const BridgeOutcome outcome = run(command, args, values...);
+        EXPECT_FALSE(outcome.ok) << command << " " << args;
         return outcome.message;
     }
 

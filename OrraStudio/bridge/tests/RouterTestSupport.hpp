@@ -1,9 +1,10 @@
 #pragma once
 
 // A router over scripted panels and a recording previewer, and a synchronous
-// way to run one command.
+// way to run one command posted as the page posts it.
 
 #include "BridgeTestSupport.hpp"
+#include "PageRequest.hpp"
 
 #include "OrraStudio/bridge/ArtifactPreviewer.hpp"
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
@@ -25,11 +26,14 @@ protected:
     std::shared_ptr<RecordingPreviewer> previewer = std::make_shared<RecordingPreviewer>();
     OrraDesktopBridgeRouter router{{panels, previewer}};
 
-    // The outcome of one command; fails the test unless reply ran exactly once.
-    BridgeOutcome run(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
+    // The outcome of one command posted as the page posts it (PageRequest.hpp:
+    // args is JSON text, $1... the values given); fails the test unless reply
+    // ran exactly once.
+    template <class... Values>
+    BridgeOutcome run(const std::string& command, std::string_view args = "{}", const Values&... values) {
         int replies = 0;
         BridgeOutcome outcome;
-        router.handle(command, args, [&](BridgeOutcome answer) {
+        postToRouter(router, command, args, {nlohmann::json(values)...}, [&](BridgeOutcome answer) {
             ++replies;
             outcome = std::move(answer);
         });
@@ -37,15 +41,17 @@ protected:
         return outcome;
     }
     // The value of a command that must succeed.
-    nlohmann::json value(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
-        BridgeOutcome outcome = run(command, args);
-        EXPECT_TRUE(outcome.ok) << command << ": " << outcome.message;
+    template <class... Values>
+    nlohmann::json value(const std::string& command, std::string_view args = "{}", const Values&... values) {
+        BridgeOutcome outcome = run(command, args, values...);
+        EXPECT_TRUE(outcome.ok) << command << " " << args << ": " << outcome.message;
         return outcome.value;
     }
     // The message of a command that must fail.
-    std::string rejection(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
-        BridgeOutcome outcome = run(command, args);
-        EXPECT_FALSE(outcome.ok) << command;
+    template <class... Values>
+    std::string rejection(const std::string& command, std::string_view args = "{}", const Values&... values) {
+        BridgeOutcome outcome = run(command, args, values...);
+        EXPECT_FALSE(outcome.ok) << command << " " << args;
         return outcome.message;
     }
 };

@@ -1,5 +1,6 @@
 #include "BridgeTestSupport.hpp"
 #include "FakeSidecars.hpp"
+#include "PageRequest.hpp"
 
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
 #include "OrraStudio/bridge/OrraPellixSidecar.hpp"
@@ -184,15 +185,16 @@ TEST_F(SidecarClients, EngineThatExitsBeforeAnnouncingFailsToStart) {
 
 TEST_F(SidecarClients, RouterTriesAFailedEngineStartAgain) {
     OrraDesktopBridgeRouter router({});
-    auto run = [&](const json& args) {
+    auto run = [&](std::string_view args) {
         BridgeOutcome outcome;
-        router.handle("engine_call", args, [&](BridgeOutcome answer) { outcome = std::move(answer); });
+        orra::testing::postToRouter(router, "engine_call", args, {}, [&](BridgeOutcome answer) { outcome = std::move(answer); });
         return outcome;
     };
-    EXPECT_EQ(run({{"op", "ping"}}).message, "Python stats engine not found. Build vantrel-orra-studio-mac resources.");
+    EXPECT_EQ(run(R"({"op": "ping"})").message, "Python stats engine not found. Build vantrel-orra-studio-mac resources.");
     installEngine();
-    EXPECT_EQ(run({{"op", "echo"}, {"args", {{"k", 1}}}}).value, json({{"ok", true}, {"result", {{"k", 1}}}}));
-    EXPECT_EQ(run({{"op", "noresult"}, {"args", "not an object"}}).value, json({{"ok", true}, {"result", nullptr}}));
+    EXPECT_EQ(run(R"({"op": "echo", "args": {"k": 1, "n": [0, 2.5, null, true]}})").value,
+              json::parse(R"({"ok": true, "result": {"k": 1, "n": [0, 2.5, null, true]}})"));
+    EXPECT_EQ(run(R"({"op": "noresult", "args": "not an object"})").value, json({{"ok", true}, {"result", nullptr}}));
 }
 
 } // namespace sidecar_client_tests

@@ -31,7 +31,7 @@ protected:
 
 TEST_F(WebViewCommands, PrintAndPDFNeedTheWebView) {
     EXPECT_EQ(rejection("print_window"), "Sidecar failed: Web view unavailable");
-    EXPECT_EQ(rejection("export_pdf_native", {{"path", (root / "a.pdf").string()}}),
+    EXPECT_EQ(rejection("export_pdf_native", R"({"path": $1})", root / "a.pdf"),
               "Sidecar failed: Web view unavailable");
     router.webView = &view;
     EXPECT_EQ(value("print_window"), nullptr);
@@ -43,13 +43,13 @@ TEST_F(WebViewCommands, PDFExportReplacesTheFileWholeOrNotAtAll) {
     router.webView = &view;
     const auto target = root / "report.pdf";
     vantrel::Files::writeAtomically(target, "old");
-    EXPECT_EQ(value("export_pdf_native", {{"path", target.string()}}), nullptr);
+    EXPECT_EQ(value("export_pdf_native", R"({"path": $1})", target), nullptr);
     EXPECT_EQ(vantrel::Files::readAll(target), "%PDF-1.4 page");
 
     view.pdf.reset();
-    EXPECT_FALSE(rejection("export_pdf_native", {{"path", target.string()}}).empty());
+    EXPECT_FALSE(rejection("export_pdf_native", R"({"path": $1})", target).empty());
     view.pdf = QByteArray("new");
-    EXPECT_FALSE(rejection("export_pdf_native", {{"path", (root / "missing" / "r.pdf").string()}}).empty());
+    EXPECT_FALSE(rejection("export_pdf_native", R"({"path": $1})", root / "missing" / "r.pdf").empty());
     EXPECT_FALSE(rejection("export_pdf_native").empty());
     EXPECT_EQ(vantrel::Files::readAll(target), "%PDF-1.4 page");
 }
@@ -66,7 +66,7 @@ class ShareNames : public WebViewCommands, public ::testing::WithParamInterface<
 TEST_P(ShareNames, ReportsAreWrittenUnderACleanNameInThePrivateFolder) {
     const auto& param = GetParam();
     router.webView = &view;
-    EXPECT_EQ(value("share_report", {{"contents", "Bericht ü"}, {"filename", param.filename}}), nullptr);
+    EXPECT_EQ(value("share_report", R"({"contents": "Bericht ü", "filename": $1})", param.filename), nullptr);
     ASSERT_EQ(view.shared.size(), 1u);
     EXPECT_EQ(view.shared[0].first, BridgeTempFolder::path() / param.shared);
     EXPECT_EQ(view.shared[0].second, param.canOpen);
@@ -84,13 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebViewCommands, WithoutAWebViewOnlyReportTypesReachTheOpener) {
-    auto run = [this](const json& args) {
+    auto run = [this](std::string_view args) {
         int replies = 0;
-        withOpener.handle("share_report", args, [&](BridgeOutcome o) { ++replies; EXPECT_TRUE(o.ok) << o.message; });
+        orra::testing::postToRouter(withOpener, "share_report", args, {},
+                                    [&](BridgeOutcome o) { ++replies; EXPECT_TRUE(o.ok) << o.message; });
         EXPECT_EQ(replies, 1);
     };
-    run({{"contents", "x"}, {"filename", "r.txt"}});
-    run({{"contents", "x"}, {"filename", "r.desktop"}});
+    run(R"({"contents": "x", "filename": "r.txt"})");
+    run(R"({"contents": "x", "filename": "r.desktop"})");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].filename(), "r.txt");
 }
@@ -98,7 +99,8 @@ TEST_F(WebViewCommands, WithoutAWebViewOnlyReportTypesReachTheOpener) {
 TEST_F(WebViewCommands, PreviewsOverwriteOneFileAndOpenItEachTime) {
     std::vector<json> paths;
     for (const char* contents : {"<p>one</p>", "<p>two</p>"})
-        withOpener.handle("report_preview", {{"contents", contents}}, [&](BridgeOutcome o) { paths.push_back(o.value); });
+        orra::testing::postToRouter(withOpener, "report_preview", R"({"contents": $1})", {contents},
+                                    [&](BridgeOutcome o) { paths.push_back(o.value); });
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(paths[0], paths[1]);
     EXPECT_EQ(std::filesystem::path(paths[0].get<std::string>()),
@@ -111,7 +113,7 @@ TEST_F(WebViewCommands, ReportBuilderHookGetsTheCommand) {
     EXPECT_EQ(value("open_report_builder"), nullptr);
     std::vector<std::optional<std::string>> calls;
     router.onOpenReportBuilder = [&](const std::optional<std::string>& c) { calls.push_back(c); };
-    value("open_report_builder", {{"command", "compose"}});
+    value("open_report_builder", R"({"command": "compose"})");
     value("open_report_builder");
     EXPECT_EQ(calls, (std::vector<std::optional<std::string>>{"compose", std::nullopt}));
 }

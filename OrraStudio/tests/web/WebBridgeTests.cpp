@@ -58,6 +58,11 @@ TEST_F(WebBridge, AnswerValuesArriveUnchanged) {
               (json{{"ok", true}, {"value", "a,b\r\n1,\"x\ny\"\r\n"}}));
     EXPECT_EQ(invoke(page, "set_dirty", {{"dirty", true}}), (json{{"ok", true}, {"value", nullptr}}));
     EXPECT_TRUE(coordinator->bridge().isDirty);
+    // Byte values arrive as the page's numbers.
+    const auto bytes = std::filesystem::path(folder.path().toStdString()) / "bytes.bin";
+    EXPECT_EQ(invoke(page, "export_binary_file", {{"path", bytes.string()}, {"data", {0, 127, 255}}}),
+              (json{{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(vantrel::Files::readAll(bytes), std::string("\x00\x7f\xff", 3));
     // Failures carry the router's text.
     EXPECT_EQ(invoke(page, "no_such_command", json::object()),
               (json{{"ok", false},
