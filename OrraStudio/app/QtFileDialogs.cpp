@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QStringList>
+
+#include <vector>
 
 namespace orra {
 
@@ -36,6 +40,31 @@ std::filesystem::path packageOf(const std::filesystem::path& chosen, const std::
     return chosen;
 }
 
+// The panel's message as a line of its own above the folder row. (Qt's
+// "Look in:" label would take it, squeezing the folder box and the name field.)
+void showMessage(QFileDialog& dialog, const std::string& message) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (message.empty() || !grid) return;
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    std::vector<Placed> placed;
+    const int columns = grid->columnCount();
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        placed.push_back(p);
+    }
+    auto* line = new QLabel(qs(message), &dialog);
+    line->setObjectName(QStringLiteral("panelMessage"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    grid->addWidget(line, 0, 0, 1, columns);
+    for (const Placed& p : placed) grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+}
+
 } // namespace
 
 void QtFileDialogs::startIn(QFileDialog& dialog, const std::filesystem::path& startingFolder) const {
@@ -54,7 +83,7 @@ std::optional<std::filesystem::path> QtFileDialogs::chooseSaveLocation(const Sav
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!request.canCreateDirectories) dialog.setOption(QFileDialog::ReadOnly, true);
-    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, qs(request.message));
+    showMessage(dialog, request.message);
     const QStringList filters = nameFilters(request.allowedExtensions, false);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!request.allowedExtensions.empty()) dialog.setDefaultSuffix(qs(request.allowedExtensions.front()));
@@ -69,7 +98,7 @@ std::optional<std::filesystem::path> QtFileDialogs::chooseFileToOpen(const OpenP
     QFileDialog dialog(parent_, qs(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, qs(request.message));
+    showMessage(dialog, request.message);
     const QStringList filters = nameFilters(request.allowedExtensions, request.allowsOtherFileTypes);
     if (request.canChooseDirectories) {
         // A project package is a folder: list folders, and the package's own
@@ -95,7 +124,7 @@ std::optional<std::vector<std::filesystem::path>> QtFileDialogs::chooseItemsToOp
     QFileDialog dialog(parent_, qs(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (!request.message.empty()) dialog.setLabelText(QFileDialog::LookIn, qs(request.message));
+    showMessage(dialog, request.message);
     if (request.canChooseDirectories) {
         // Qt's panel picks one folder at a time.
         dialog.setFileMode(QFileDialog::Directory);

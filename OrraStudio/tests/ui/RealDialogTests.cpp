@@ -15,10 +15,12 @@
 #include "testing/TestData.hpp"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -147,6 +149,20 @@ TEST_F(RealDialogTest, TheImportPanelPicksACsvFromItsListAndTheDataLandsInTheNew
             auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             EXPECT_EQ(name->text(), QStringLiteral("wellbeing-survey.vorra"));
+            // The panel's message is a line of its own above the folder row,
+            // which keeps its label and its room.
+            const auto* message = uitest::findByText<QLabel>(
+                &dialog,
+                QStringLiteral("Choose where to save your project. Your imported data will be stored inside it."));
+            ASSERT_NE(message, nullptr);
+            EXPECT_TRUE(message->isVisible());
+            EXPECT_EQ(dialog.labelText(QFileDialog::LookIn), QStringLiteral("Look in:"));
+            const auto* folders = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+            ASSERT_NE(folders, nullptr);
+            EXPECT_GE(folders->width(), dialog.width() / 2);
+            EXPECT_GE(name->width(), dialog.width() / 2);
+            EXPECT_LE(message->mapTo(&dialog, QPoint(0, message->height())).y(), folders->mapTo(&dialog, QPoint(0, 0)).y());
+            uitest::grabAndSave(dialog, QStringLiteral("real-project-panel"));
             name->clear();
             QTest::keyClicks(name, QStringLiteral("Wellbeing Study"));
             QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save), Qt::LeftButton);
