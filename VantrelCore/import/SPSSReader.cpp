@@ -437,14 +437,13 @@ std::optional<std::string> formatSPSSDate(double x) {
 std::string numberText(double x, int formatType, int decimals) {
     if (isDateFormat(formatType))
         if (auto date = formatSPSSDate(x)) return *date;
-    if (std::fabs(x) < 1e15 && x == std::trunc(x)) return numtext::integer(static_cast<std::int64_t>(x));
-    if (decimals >= 1 && decimals <= 10) {
+    if (decimals >= 1 && decimals <= 10 && !numtext::isWholeCell(x)) {
         // The display decimals stand only when the text still reads back as the
         // stored value (2.5 -> "2.50"); 0.00857 under F8.2 would become "0.01".
         std::string text = numtext::fixed(x, decimals);
         if (parseNumber(text) == x) return text;
     }
-    return numtext::shortest(x);
+    return numtext::cellText(x);
 }
 
 // ---- Variables ----------------------------------------------------------

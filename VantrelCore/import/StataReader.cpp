@@ -374,14 +374,6 @@ LabelSets parseValueLabels(std::string_view bytes, const Map& map, const Header&
     return sets;
 }
 
-// A whole number below 10^15 without a point; anything else as C "%.10g".
-std::string formatNumber(double x) {
-    if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 1e15) return numtext::integer(static_cast<std::int64_t>(x));
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 10);
-    return std::string(buffer, result.ptr);
-}
-
 template <typename T> T fromBits(std::uint64_t bits) {
     T value;
     if constexpr (sizeof(T) == 4) {
@@ -418,22 +410,28 @@ Cell readCell(std::string_view b, const VarType& type, const Header& h, const St
         if ((bits & 0x7F800000u) == 0x7F800000u) return Cell();
         auto v = fromBits<float>(bits);
         if (v >= 0x1p127f) return Cell();
-        return Cell(formatNumber(static_cast<double>(v)));
+        return Cell(numtext::cellText(v));
     }
     case TypeCase::float64: {
         std::uint64_t bits = decodeUnsigned(b, h.byteOrder);
         if ((bits & 0x7FF0000000000000ULL) == 0x7FF0000000000000ULL) return Cell();
         auto v = fromBits<double>(bits);
         if (v >= 0x1p1023) return Cell();
-        return Cell(formatNumber(v));
+        return Cell(numtext::cellText(v));
     }
     case TypeCase::strL: {
-        // (v, o) split 4+4 (117), 2+6 (118) or 3+5 (119) bytes.
-        std::size_t vWidth = h.release == 117 ? 4 : h.release == 118 ? 2 : 3;
-        std::string_view vb = b.substr(0, vWidth), ob = b.substr(vWidth);
-        StrlKey key{decodeUnsigned(vb, h.byteOrder), decodeUnsigned(ob, h.byteOrder)};
+        // (v, o) split 4+4 (117), 2+6 (118) or 3+5 (119) bytes. Some writers
+        // (R haven among them) use the 2+6 split in release-119 files too, so a
+        // reference of a 118 or 119 file that finds nothing is read once more
+        // with the other split.
+        const auto reference = [&](std::size_t vWidth) {
+            return StrlKey{decodeUnsigned(b.substr(0, vWidth), h.byteOrder), decodeUnsigned(b.substr(vWidth), h.byteOrder)};
+        };
+        const std::size_t vWidth = h.release == 117 ? 4 : h.release == 118 ? 2 : 3;
+        const StrlKey key = reference(vWidth);
         if (key.v == 0 && key.o == 0) return Cell();
         auto found = strls.find(key);
+        if (found == strls.end() && h.release != 117) found = strls.find(reference(vWidth == 2 ? 3 : 2));
         return found == strls.end() ? Cell() : Cell(found->second);
     }
     }

@@ -12,6 +12,24 @@ std::string shortest(double value) {
     return std::string(buffer, result.ptr);
 }
 
+std::string shortest(float value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+bool isWholeCell(double value) { return std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15; }
+
+std::string cellText(double value) {
+    if (isWholeCell(value)) return integer(static_cast<std::int64_t>(value));
+    return shortest(value);
+}
+
+std::string cellText(float value) {
+    if (isWholeCell(value)) return integer(static_cast<std::int64_t>(value));
+    return shortest(value);
+}
+
 std::string fixed(double value, int decimals) {
     // A double has at most 1074 decimals; past that "%.Nf" only adds zeros.
     decimals = std::clamp(decimals, 0, 1100);

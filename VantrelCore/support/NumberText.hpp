@@ -9,6 +9,17 @@ namespace vantrel::numtext {
 
 // Shortest text that reads back to the same double ("0.1", "1e+300").
 std::string shortest(double value);
+// Shortest text that reads back to the same float: a float 0.1 is "0.1", not
+// the digits of its widened double.
+std::string shortest(float value);
+
+// A number read from a data file as a table cell's text: a whole number of
+// magnitude below 10^15 without a point ("3", "-12"), anything else in its
+// shortest form, so every digit of the stored value is kept.
+std::string cellText(double value);
+std::string cellText(float value);
+// True when cellText writes the value as a whole number.
+bool isWholeCell(double value);
 // Fixed notation with the given number of decimals (clamped to 0...1100), as C
 // "%.Nf" writes it: exact decimal rounding of the binary value (2.675 -> "2.67").
 std::string fixed(double value, int decimals);

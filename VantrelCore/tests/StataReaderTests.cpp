@@ -63,7 +63,7 @@ TEST(StataReaderTest, NotesOfPandasFile) {
     auto result = StataReader::read(Files::readAll(orra::testing::engineTestData() / "stata" / "pandas-118.dta"));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->notes, (std::vector<std::string>{"Dataset label: Survey 2024", "Timestamp: 05 Mar 2024 14:30",
-                                                       "Stata release 118, LSF byte order, 9 variables, 4 observations."}));
+                                                       "Stata release 118, LSF byte order, 11 variables, 4 observations."}));
 }
 
 // Every prefix of a real file, and every single-byte change in its first part,
@@ -240,16 +240,20 @@ INSTANTIATE_TEST_SUITE_P(
                       NumericCase{"double 1e20", kDouble, bitsOf(1e20), "1e+20"},
                       NumericCase{"double 0.1", kDouble, bitsOf(0.1), "0.1"},
                       NumericCase{"double 1e15", kDouble, bitsOf(1e15), "1e+15"},
-                      NumericCase{"double -123.456789012", kDouble, bitsOf(-123.456789012), "-123.456789"},
+                      NumericCase{"double 12345.6789012345", kDouble, bitsOf(12345.6789012345), "12345.6789012345"},
+                      NumericCase{"double 1234567890123456", kDouble, bitsOf(1234567890123456.0), "1234567890123456"},
+                      NumericCase{"double -123.456789012", kDouble, bitsOf(-123.456789012), "-123.456789012"},
                       NumericCase{"double system missing 2^1023", kDouble, 0x7FE0000000000000ULL, ""},
                       NumericCase{"double .a", kDouble, 0x7FE0010000000000ULL, ""},
                       NumericCase{"double NaN", kDouble, 0x7FF8000000000000ULL, ""},
-                      NumericCase{"double largest valid", kDouble, 0x7FDFFFFFFFFFFFFFULL, "8.988465674e+307"},
-                      NumericCase{"float 2.2", kFloat, bitsOf(2.2f), "2.200000048"},
+                      NumericCase{"double largest valid", kDouble, 0x7FDFFFFFFFFFFFFFULL, "8.988465674311579e+307"},
+                      NumericCase{"float 2.2", kFloat, bitsOf(2.2f), "2.2"},
+                      NumericCase{"float 0.1", kFloat, bitsOf(0.1f), "0.1"},
+                      NumericCase{"float 16777216", kFloat, bitsOf(16777216.0f), "16777216"},
                       NumericCase{"float system missing 2^127", kFloat, 0x7F000000u, ""},
                       NumericCase{"float .z", kFloat, 0x7F006800u, ""},
                       NumericCase{"float infinity", kFloat, 0x7F800000u, ""},
-                      NumericCase{"float largest valid", kFloat, 0x7EFFFFFFu, "1.701411733e+38"}));
+                      NumericCase{"float largest valid", kFloat, 0x7EFFFFFFu, "1.7014117e+38"}));
 
 TEST(StataReaderTest, BigEndianFileWithStringsStrlsAndLabels) {
     for (int release : {117, 118, 119}) {

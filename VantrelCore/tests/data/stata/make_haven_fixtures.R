@@ -1,8 +1,12 @@
 # Writes haven-13/14/15.dta with haven::write_dta (R haven 2.5.1) and freezes
 # what haven::read_dta reads from them into haven-*.expected.json, numbers
 # written by the reader's rules: whole numbers below 1e15 without a point,
-# other numbers as C "%.10g", missing (NA, tagged NA) as "", str cells
-# trimmed of spaces and tabs, dates as their stored days since 1960.
+# other numbers as the shortest text that reads back to the same double
+# (the fewest characters of the %f and %e forms, %f on a tie), missing (NA,
+# tagged NA) as "", str cells trimmed of spaces and tabs, dates as their
+# stored days since 1960. "essay" is long enough that haven stores it as a
+# strL; haven writes its references in the release-118 layout also into the
+# release-119 file that version = 15 makes.
 # Release 117 (version 13) is read with encoding = "UTF-8": haven writes UTF-8
 # bytes, which the reader takes as UTF-8 because they are valid UTF-8.
 # Run: Rscript make_haven_fixtures.R (from this folder).
@@ -17,7 +21,20 @@ fmt <- function(x) {
   if (inherits(x, "Date")) x <- as.double(unclass(x)) + 3653
   x <- as.double(x)
   if (x == trunc(x) && abs(x) < 1e15) return(sprintf("%.0f", x))
-  sprintf("%.10g", x)
+  shortest(x)
+}
+# The fewest characters that read back to x: the shortest %e and %f forms,
+# %f when both are as short.
+shortest <- function(x) {
+  first <- function(form, digits) {
+    for (d in digits) {
+      s <- sprintf(paste0("%.", d, form), x)
+      if (as.numeric(s) == x) return(s)
+    }
+  }
+  e <- first("e", 0:16)
+  f <- first("f", 0:400)
+  if (nchar(f) <= nchar(e)) f else e
 }
 esc <- function(s) {
   s <- gsub("\\", "\\\\", s, fixed = TRUE)
@@ -30,10 +47,12 @@ arr <- function(values) paste0("[", paste0(values, collapse = ","), "]")
 
 frame <- data.frame(
   num = c(2.2, -0.5, NA, 1e20),
+  precise = c(12345.6789012345, 1234567890123456, 0.1, -1 / 3),
   count = c(1L, NA, -7L, 2147483620L),
   word = c("Größe", "  lead", "", "z"),
   answer = labelled(c(1, 2, tagged_na("a"), tagged_na("z")), c(Agree = 1, Disagree = 2)),
   day = as.Date(c("2020-01-01", "1960-01-01", NA, "1959-12-31")),
+  essay = c(paste(rep("Eine lange Antwort über Größe.", 90), collapse = " "), "short", "", "Ünïcödé"),
   stringsAsFactors = FALSE
 )
 attr(frame$num, "label") <- "A double"

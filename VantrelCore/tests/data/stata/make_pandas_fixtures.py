@@ -3,7 +3,9 @@
 # and freezes what pandas.read_stata(convert_categoricals=False,
 # convert_dates=False) reads from them into pandas-*.expected.json, numbers
 # written by the reader's rules: whole numbers below 1e15 without a point, other
-# numbers as C "%.10g" (a float column widened to double first), missing as "".
+# numbers as the shortest text that reads back to the same value (a double, or
+# for a float column the same float; the fewest characters of the %f and %e
+# forms, %f on a tie), missing as "".
 # Run with /usr/bin/python3 (pandas 1.5.3) from this folder.
 import datetime
 import json
@@ -31,7 +33,14 @@ def fmt(x, is_float32):
     x = float(np.float32(x)) if is_float32 else float(x)
     if x == math.trunc(x) and abs(x) < 1e15:
         return str(int(x))
-    return "%.10g" % x
+    return shortest(x, is_float32)
+
+
+def shortest(x, is_float32):
+    same = (lambda s: np.float32(float(s)) == np.float32(x)) if is_float32 else (lambda s: float(s) == x)
+    e = next(s for s in ("%.*e" % (d, x) for d in range(17)) if same(s))
+    f = next(s for s in ("%.*f" % (d, x) for d in range(400)) if same(s))
+    return f if len(f) <= len(e) else e
 
 
 long_text = ("Lange offene Antwort über Größe und Qualität. " * 60).strip()
@@ -40,8 +49,10 @@ frame = pd.DataFrame({
     "i": np.array([32740, -32767, 5, 0], dtype=np.int16),
     "l": np.array([2147483620, -2147483647, 7, 0], dtype=np.int32),
     "f": np.array([2.2, 0.5, np.nan, -1.25], dtype=np.float32),
+    "f2": np.array([0.1, 1e38, 1e-7, 16777216.0], dtype=np.float32),
     "d": np.array([2.5, 3.0, 1e20, 0.1], dtype=np.float64),
     "dnan": np.array([np.nan, 1.0 / 3.0, -0.0, 123456789012345.0], dtype=np.float64),
+    "dfull": np.array([12345.6789012345, 1234567890123456.0, 0.000123, 1234567890123456789.0], dtype=np.float64),
     "s": ["Größe", "  padded", "", "x"],
     "txt": [long_text, "short strL", "", "Ünïcödé strL"],
     "smoker": pd.Categorical(["no", "yes", "yes", "no"], categories=["no", "yes"]),
