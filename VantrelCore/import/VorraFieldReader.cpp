@@ -60,7 +60,7 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
     if (!manifest) return std::nullopt;
     Json root;
     try {
-        root = json::parse(*manifest, "field package manifest");
+        root = json::parseKeepingIntegerDigits(*manifest, "field package manifest");
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -137,7 +137,7 @@ std::string lastPathComponent(std::string_view path) {
 std::optional<VorraPackage> VorraReader::read(std::string_view bytes) {
     Json root;
     try {
-        root = json::parse(bytes, "survey package");
+        root = json::parseKeepingIntegerDigits(bytes, "survey package");
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -92,6 +92,54 @@ nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_
     }
 }
 
+namespace {
+
+// The DOM parser's events, passed on unchanged except for integer literals too
+// long for 64 bits, which the parser reports as doubles with their text.
+class IntegerDigitsParser {
+public:
+    explicit IntegerDigitsParser(nlohmann::json& root) : dom_(root) {}
+    using Json = nlohmann::json;
+    bool null() { return dom_.null(); }
+    bool boolean(bool value) { return dom_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        if (text.find_first_of(".eE") == Json::string_t::npos) {
+            Json::string_t digits = text;
+            return dom_.string(digits);
+        }
+        return dom_.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return dom_.string(value); }
+    bool binary(Json::binary_t& value) { return dom_.binary(value); }
+    bool start_object(std::size_t count) { return dom_.start_object(count); }
+    bool key(Json::string_t& value) { return dom_.key(value); }
+    bool end_object() { return dom_.end_object(); }
+    bool start_array(std::size_t count) { return dom_.start_array(count); }
+    bool end_array() { return dom_.end_array(); }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+        return dom_.parse_error(position, token, error);
+    }
+
+private:
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+};
+
+} // namespace
+
+nlohmann::json parseKeepingIntegerDigits(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
+    if (nestingDepth(bytes, maximumDepth) > maximumDepth)
+        throw JSONDecodingError(record, "it is nested more than " + numtext::integer(static_cast<std::int64_t>(maximumDepth)) + " levels deep");
+    nlohmann::json root;
+    IntegerDigitsParser handler(root);
+    try {
+        if (nlohmann::json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &handler)) return root;
+    } catch (const nlohmann::json::exception&) {
+    }
+    throw JSONDecodingError(record, "it is not valid JSON");
+}
+
 Value::Value(const nlohmann::json& json, std::string_view record)
     : json_(&json), record_(std::make_shared<const std::string>(record)) {}
 

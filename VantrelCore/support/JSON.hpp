@@ -68,6 +68,12 @@ inline constexpr std::size_t kProjectFileDepth = 64;
 // UTF-8 and trailing bytes) and nesting deeper than maximumDepth.
 nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_t maximumDepth = 256);
 
+// parse, except that an integer written without a fraction or exponent that
+// does not fit 64 bits becomes a string of its digits rather than a rounded
+// double: for readers that turn any number into a table cell's text.
+nlohmann::json parseKeepingIntegerDigits(std::string_view bytes, std::string_view record,
+                                         std::size_t maximumDepth = 256);
+
 // A value inside a record together with its key path, for strict reading.
 // Holds a reference: the DOM must outlive it.
 class Value {

@@ -2,26 +2,16 @@
 
 #include "VantrelCore/support/NumberText.hpp"
 
-#include <cmath>
 #include <cstdint>
 
 namespace vantrel::json {
 
 std::string numberCellText(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const std::uint64_t n = value.get<std::uint64_t>();
-        if (n < 1'000'000'000'000'000u) return numtext::integer(static_cast<std::int64_t>(n));
-        return numtext::shortest(static_cast<double>(n));
-    }
-    if (value.is_number_integer()) {
-        const std::int64_t n = value.get<std::int64_t>();
-        if (n > -1'000'000'000'000'000 && n < 1'000'000'000'000'000) return numtext::integer(n);
-        return numtext::shortest(static_cast<double>(n));
-    }
-    const double d = value.get<double>();
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-        return numtext::integer(static_cast<std::int64_t>(d));
-    return numtext::shortest(d);
+    // Integers keep their exact digits, also past 2^53, where a double would
+    // round them (an identifier 9007199254740993 must not become ...992).
+    if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
+    if (value.is_number_integer()) return numtext::integer(value.get<std::int64_t>());
+    return numtext::cellText(value.get<double>());
 }
 
 } // namespace vantrel::json

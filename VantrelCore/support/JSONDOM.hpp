@@ -50,8 +50,9 @@ inline const std::string* stringMember(const nlohmann::json& object, const char*
     return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
 }
 
-// A JSON number as a table cell's text: whole numbers below 10^15 without a
-// fraction, the rest in shortest form.
+// A JSON number as a table cell's text: an integer written without a fraction
+// or exponent as its exact digits; any other number by numtext::cellText
+// (whole values below 10^15 without a fraction, the rest in shortest form).
 std::string numberCellText(const nlohmann::json& value);
 
 } // namespace vantrel::json

@@ -170,6 +170,23 @@ TEST_F(ImportEntryTest, SurveyPackageNamesAndUnevenRows) {
     EXPECT_EQ(titled.name, "Wave 2");
 }
 
+TEST_F(ImportEntryTest, PackagesKeepEveryDigitOfWholeNumbers) {
+    // A participant identifier past 2^53 is not rounded to the nearest double.
+    const ImportedDataset survey = SpreadsheetImporter::importData(file(
+        "ids.vorra",
+        R"({"app": "Vantrel", "data": {"columns": [{"name": "pid", "values": [9007199254740993, 12345678901234567890123]},)"
+        R"( {"name": "score", "values": [0.1, 2.5e20]}]}})"));
+    EXPECT_EQ(survey.values("pid"), (std::vector<std::string>{"9007199254740993", "12345678901234567890123"}));
+    EXPECT_EQ(survey.values("score"), (std::vector<std::string>{"0.1", "2.5e+20"}));
+
+    // The fixture's manifest, written by Python's zipfile (make_packages.py).
+    const ImportedDataset field =
+        SpreadsheetImporter::importData(copy(kData / "packages" / "large_numbers.vorrafield", "ids.vorrafield"));
+    EXPECT_EQ(field.values("participantID"),
+              (std::vector<std::string>{"9007199254740993", "-9223372036854775807"}));
+    EXPECT_EQ(field.values("q1"), (std::vector<std::string>{"123456789012345678901", "2.5e+20"}));
+}
+
 TEST(StatPackageBuilder, LabelsFollowOriginalThenNormalisedNames) {
     const ImportedDataset dataset =
         StatPackageImporter::build("t", {"x", "", "x", "y", "z"}, {{"x", "Score"}, {"y", ""}, {"z 1", "never"}},

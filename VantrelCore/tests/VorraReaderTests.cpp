@@ -92,8 +92,9 @@ TEST(VorraReader, LayoutOrderAndFallThrough) {
 }
 
 TEST(VorraReader, NumberText) {
-    // Whole numbers below 10^15 print as integers; others in the shortest text
-    // that reads back to the same double.
+    // Integers keep their exact digits at any size; other whole numbers below
+    // 10^15 print as integers, the rest in the shortest text that reads back
+    // to the same double.
     struct Case {
         const char* json;
         const char* text;
@@ -101,8 +102,14 @@ TEST(VorraReader, NumberText) {
     const std::vector<Case> cases = {
         {"3.0", "3"},          {"-12", "-12"},         {"3.5", "3.5"},
         {"-0.0", "0"},         {"999999999999999", "999999999999999"},
-        {"1e15", "1e+15"},     {"1000000000000000", "1e+15"},
-        {"-1e15", "-1e+15"},   {"18446744073709551615", "18446744073709551616"},
+        {"1e15", "1e+15"},     {"1000000000000000", "1000000000000000"},
+        {"-1e15", "-1e+15"},   {"18446744073709551615", "18446744073709551615"},
+        {"9007199254740993", "9007199254740993"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"-98765432109876543210", "-98765432109876543210"},
+        {"9007199254740993.0", "9007199254740992"},
+        {"1.5e300", "1.5e+300"},
         {"0.1", "0.1"},        {"1e-7", "1e-07"},
     };
     for (const Case& c : cases) {

@@ -62,8 +62,19 @@ REPEATED_ITEM = """{"format": "vantrel.vorrafield",
   "quantInstrument": [{"id": "q1", "itemText": "First"}, {"itemText": "no id"}, {"id": "q1", "itemText": "Second"}],
   "cases": [{"quantResponses": [{"id": "q1", "likertValue": 2}]}]}"""
 
+# Whole numbers past 2^53: identifiers and answers a double would round.
+LARGE_NUMBERS = """{"format": "vantrel.vorrafield",
+  "quantInstrument": [{"id": "q1", "itemText": "Count"}],
+  "cases": [
+    {"metadata": {"participantID": 9007199254740993, "groupRole": "a"},
+     "quantResponses": [{"id": "q1", "numericValue": 123456789012345678901}]},
+    {"metadata": {"participantID": -9223372036854775807, "groupRole": "b"},
+     "quantResponses": [{"id": "q1", "numericValue": 2.5e20}]}
+  ]}"""
+
 write("workspace.vorrafield", [("manifest.json", WORKSPACE), ("audio/P001-q1.m4a", b"\x00\x01audio")])
 write("answers_only.vorrafield", [("manifest.json", ANSWERS_ONLY)], zipfile.ZIP_DEFLATED)
+write("large_numbers.vorrafield", [("manifest.json", LARGE_NUMBERS)])
 write("no_cases.vorrafield", [("manifest.json", NO_CASES)])
 write("repeated_item.vorrafield", [("media/a.png", b"\x89PNG"), ("manifest.json", REPEATED_ITEM)], zipfile.ZIP_DEFLATED)
 write("foreign_manifest.vorrafield", [("manifest.json", '{"format": "other.package", "version": 2}')])
