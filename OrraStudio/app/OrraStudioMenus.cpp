@@ -81,21 +81,22 @@ OrraStudioMenus::OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* pare
 
     // File: the new-item group, the save-item group, then Quit.
     QMenu* file = addMenu(QStringLiteral("File"));
-    addItem(file, entryTitle("file-new-project"), QKeySequence(QStringLiteral("Ctrl+N")), true, send("file-new-project"));
-    addItem(file, entryTitle("file-open-project"), QKeySequence(QStringLiteral("Ctrl+O")), true, send("file-open-project"));
-    addItem(file, entryTitle("file-open-field-package"), {}, true, send("file-open-field-package"));
-    narrixItem_ = addItem(file, QStringLiteral("Import from Narrix…"), {}, false, [this] {
+    auto addCommand = [&](std::string_view id, const QKeySequence& shortcut) {
+        addItem(file, entryTitle(id), shortcut, id, send(id));
+    };
+    addCommand("file-new-project", QKeySequence(QStringLiteral("Ctrl+N")));
+    addCommand("file-open-project", QKeySequence(QStringLiteral("Ctrl+O")));
+    addCommand("file-open-field-package", {});
+    narrixItem_ = addItem(file, QStringLiteral("Import from Narrix…"), {}, {}, [this] {
         if (handlers_.importFromNarrix) handlers_.importFromNarrix();
     });
     file->addSeparator();
-    addItem(file, entryTitle("file-import-data-csv"), QKeySequence(QStringLiteral("Shift+Ctrl+I")), true,
-            send("file-import-data-csv"));
-    addItem(file, entryTitle("file-import-vantrel"), QKeySequence(QStringLiteral("Shift+Ctrl+R")), true,
-            send("file-import-vantrel"));
-    addItem(file, entryTitle("file-save"), QKeySequence(QStringLiteral("Ctrl+S")), true, send("file-save"));
-    addItem(file, entryTitle("file-save-as"), QKeySequence(QStringLiteral("Shift+Ctrl+S")), true, send("file-save-as"));
+    addCommand("file-import-data-csv", QKeySequence(QStringLiteral("Shift+Ctrl+I")));
+    addCommand("file-import-vantrel", QKeySequence(QStringLiteral("Shift+Ctrl+R")));
+    addCommand("file-save", QKeySequence(QStringLiteral("Ctrl+S")));
+    addCommand("file-save-as", QKeySequence(QStringLiteral("Shift+Ctrl+S")));
     file->addSeparator();
-    QAction* quit = addItem(file, QStringLiteral("Quit Orra Studio"), QKeySequence(QStringLiteral("Ctrl+Q")), false, [this] {
+    QAction* quit = addItem(file, QStringLiteral("Quit Orra Studio"), QKeySequence(QStringLiteral("Ctrl+Q")), {}, [this] {
         if (handlers_.quit) handlers_.quit();
     });
     quit->setMenuRole(QAction::QuitRole);
@@ -113,7 +114,7 @@ OrraStudioMenus::OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* pare
             continue;
         }
         const char* slot = edits[index].first;
-        addItem(edit, QString::fromUtf8(editTitles[index]), QKeySequence(edits[index].second), false,
+        addItem(edit, QString::fromUtf8(editTitles[index]), QKeySequence(edits[index].second), {},
                 [slot] { editFocused(slot); });
     }
 
@@ -135,7 +136,7 @@ OrraStudioMenus::OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* pare
         });
     }
     view->addSeparator();
-    addItem(view, QStringLiteral("Enter Full Screen"), QKeySequence(QKeySequence::FullScreen), false, [bar] {
+    addItem(view, QStringLiteral("Enter Full Screen"), QKeySequence(QKeySequence::FullScreen), {}, [bar] {
         QWidget* window = bar->window();
         window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
     });
@@ -145,35 +146,35 @@ OrraStudioMenus::OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* pare
     for (const auto& stage : stages()) {
         if (stage.identifier == "q_desc" || stage.identifier == "joint") workflow->addSeparator();
         const std::string id(stage.identifier);
-        addItem(workflow, QString::fromUtf8(stage.title), {}, true, [this, id] {
+        addItem(workflow, QString::fromUtf8(stage.title), {}, stage.identifier, [this, id] {
             if (handlers_.loadStage) handlers_.loadStage(id);
         });
     }
 
     // Window: the window itself.
     QMenu* window = addMenu(QStringLiteral("Window"));
-    addItem(window, QStringLiteral("Minimize"), QKeySequence(QStringLiteral("Ctrl+M")), false,
+    addItem(window, QStringLiteral("Minimize"), QKeySequence(QStringLiteral("Ctrl+M")), {},
             [bar] { bar->window()->showMinimized(); });
-    addItem(window, QStringLiteral("Zoom"), {}, false, [bar] {
+    addItem(window, QStringLiteral("Zoom"), {}, {}, [bar] {
         QWidget* top = bar->window();
         top->isMaximized() ? top->showNormal() : top->showMaximized();
     });
 
     // Help: the about panel and the update check.
     QMenu* help = addMenu(QStringLiteral("Help"));
-    addItem(help, QStringLiteral("About Orra Studio v6"), {}, false, [this] {
+    addItem(help, QStringLiteral("About Orra Studio v6"), {}, {}, [this] {
         if (handlers_.showAbout) handlers_.showAbout();
     })->setMenuRole(QAction::AboutRole);
     help->addSeparator();
-    addItem(help, QStringLiteral("Check for Updates…"), {}, false, [this] {
+    addItem(help, QStringLiteral("Check for Updates…"), {}, {}, [this] {
         if (handlers_.checkForUpdates) handlers_.checkForUpdates();
     });
 
     refresh();
 }
 
-QAction* OrraStudioMenus::addItem(QMenu* menu, const QString& title, const QKeySequence& shortcut, bool needsWorkspace,
-                                  std::function<void()> run) {
+QAction* OrraStudioMenus::addItem(QMenu* menu, const QString& title, const QKeySequence& shortcut,
+                                  std::string_view workspaceItem, std::function<void()> run) {
     // "&" marks a mnemonic in a menu item; a title's own "&" is doubled.
     QAction* item = menu->addAction(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
     item->setMenuRole(QAction::NoRole);
@@ -182,13 +183,13 @@ QAction* OrraStudioMenus::addItem(QMenu* menu, const QString& title, const QKeyS
         item->setShortcutContext(Qt::WindowShortcut);
     }
     connect(item, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    if (needsWorkspace) workspaceItems_.push_back(item);
+    if (!workspaceItem.empty()) workspaceItems_.emplace_back(item, workspaceItem);
     return item;
 }
 
 void OrraStudioMenus::refresh() {
     const bool ready = handlers_.workspaceReady && handlers_.workspaceReady();
-    for (QAction* item : workspaceItems_) item->setEnabled(ready);
+    for (const auto& [item, id] : workspaceItems_) item->setEnabled(handlers_.itemEnabled ? handlers_.itemEnabled(id) : ready);
     narrixItem_->setEnabled(handlers_.narrixImportEnabled ? handlers_.narrixImportEnabled() : ready);
 
     // The stored choice is marked; a value that is none of the three marks none.

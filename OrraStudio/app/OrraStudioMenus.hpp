@@ -1,9 +1,10 @@
 #pragma once
 
-// The window's menu bar: File and Workflow items that address the
-// browser-hosted workspace (enabled exactly while it is ready), the theme
-// choice, the about panel and the update check, Quit, and the usual Edit and
-// Window items that act on the focused control and the window.
+// The window's menu bar: File and Workflow items that address the workspace
+// (the browser-hosted one's page while it is ready, or the native one's
+// state, each item while its operation can run), the theme choice, the about
+// panel and the update check, Quit, and the usual Edit and Window items that
+// act on the focused control and the window.
 
 #include <QObject>
 #include <QString>
@@ -38,6 +39,9 @@ public:
     // What the items do. Absent members do nothing (workspaceReady: never ready).
     struct Handlers {
         std::function<bool()> workspaceReady;
+        // Whether the File or Workflow item of this command or stage
+        // identifier is enabled; absent: workspaceReady.
+        std::function<bool(std::string_view)> itemEnabled;
         std::function<void(const std::string&)> sendCommand;
         std::function<void(const std::string&)> loadStage;
         std::function<void()> importFromNarrix;
@@ -53,7 +57,7 @@ public:
 
     OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* parent = nullptr);
 
-    // Re-reads readiness and the stored appearance into the items.
+    // Re-reads what enables the items, and the stored appearance.
     void refresh();
 
     // The item with this exact title in the given top-level menu ("File").
@@ -61,11 +65,13 @@ public:
     QMenu* menu(const QString& title) const;
 
 private:
-    QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& shortcut, bool needsWorkspace,
+    // workspaceItem: the command or stage identifier of an item that
+    // addresses the workspace; empty for the others.
+    QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& shortcut, std::string_view workspaceItem,
                      std::function<void()> run);
     Handlers handlers_;
     std::map<QString, QMenu*> menus_;
-    std::vector<QAction*> workspaceItems_;
+    std::vector<std::pair<QAction*, std::string_view>> workspaceItems_;
     QAction* narrixItem_ = nullptr;
     QActionGroup* themeGroup_ = nullptr;
 };

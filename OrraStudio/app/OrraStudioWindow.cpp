@@ -1,5 +1,6 @@
 #include "OrraStudio/app/OrraStudioWindow.hpp"
 
+#include "OrraStudio/app/OrraNativeMenuCommands.hpp"
 #include "OrraStudio/app/OrraStatusLine.hpp"
 #include "OrraStudio/app/OrraStudioApp.hpp"
 #include "OrraStudio/app/OrraStudioMenus.hpp"
@@ -24,12 +25,25 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
 
     OrraStudioMenus::Handlers handlers;
     handlers.workspaceReady = [this] { return app_.workspaceReady(); };
-    // Commands and stages address the browser-hosted workspace's page.
+    // Commands and stages address the browser-hosted workspace's page, or the
+    // native workspace's state while it shows.
+    handlers.itemEnabled = [this](std::string_view id) {
+        if (app_.shellCoordinator()) return app_.workspaceReady();
+        return root_ != nullptr && OrraNativeMenuCommands::canRun(app_.legacyState(), id);
+    };
     handlers.sendCommand = [this](const std::string& command) {
-        if (auto* shell = app_.shellCoordinator()) shell->emitMenuCommand(QString::fromStdString(command));
+        if (auto* shell = app_.shellCoordinator()) {
+            shell->emitMenuCommand(QString::fromStdString(command));
+        } else if (root_) {
+            OrraNativeMenuCommands::run(app_.legacyState(), command);
+        }
     };
     handlers.loadStage = [this](const std::string& stage) {
-        if (auto* shell = app_.shellCoordinator()) shell->navigateToStage(QString::fromStdString(stage));
+        if (auto* shell = app_.shellCoordinator()) {
+            shell->navigateToStage(QString::fromStdString(stage));
+        } else if (root_) {
+            OrraNativeMenuCommands::run(app_.legacyState(), stage);
+        }
     };
     handlers.appearanceRaw = [this] { return app_.appearanceRaw(); };
     handlers.setAppearanceRaw = [this](const std::string& value) { app_.setAppearanceRaw(value); };
@@ -78,6 +92,12 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
         else
             QApplication::restoreOverrideCursor();
     });
+    // What enables the native items: an open project, its design, a running import.
+    if (!app_.shellCoordinator()) {
+        for (auto signal : {&OrraStudioState::projectURLChanged, &OrraStudioState::manifestChanged,
+                            &OrraStudioState::isImportingChanged})
+            connect(&state, signal, menus_, &OrraStudioMenus::refresh);
+    }
 }
 
 OrraStudioWindow::~OrraStudioWindow() = default;

@@ -177,6 +177,11 @@ public:
     // Manifest, dataset (only with headers), then the five areas. Any failure
     // keeps the project dirty and reports "Could not save project: <reason>".
     void saveProject();
+    // Asks for a new location and writes the open project there as it is now
+    // (manifest titled after the new name, dataset, every area); the open
+    // project stays open, and unchanged on disk. "Saved a copy as <name>." or,
+    // on failure, the reason (the partial copy is removed).
+    void saveProjectCopy();
     // Changes the manifest's design and writes the manifest; nothing without a manifest.
     void setStudyDesign(OrraStudyDesign design);
 

@@ -167,6 +167,53 @@ void OrraStudioState::saveProject() {
     setStatusMessage("Saved.");
 }
 
+void OrraStudioState::saveProjectCopy() {
+    if (!projectURL_ || !manifest_) {
+        setStatusMessage("No project open.");
+        return;
+    }
+    SavePanelRequest request;
+    request.title = "Save a Copy";
+    request.proposedName = manifest_->title + " copy." + std::string(kPackageExtension);
+    request.allowedExtensions = {std::string(kPackageExtension)};
+    request.canCreateDirectories = true;
+    const auto chosen = dialogs().chooseSaveLocation(request);
+    if (!chosen || chosen->empty()) return;
+
+    std::filesystem::path location = normalizedPackagePath(*chosen);
+    if (!location.has_extension()) location += "." + std::string(kPackageExtension);
+    if (location == *projectURL_) {
+        setStatusMessage(saveFailureMessage("A copy cannot replace the project itself."));
+        return;
+    }
+    OrraProjectManifest manifest = *manifest_;
+    manifest.title = location.stem().string();
+
+    // Queued writes of the open project land first; the copy is written from
+    // what the state holds, the same records Save would write.
+    flushAreaWrites();
+    try {
+        OrraProjectArchive::createEmpty(location, manifest.title, now());
+    } catch (const std::exception& error) {
+        setStatusMessage(messageOf(error));
+        return;
+    }
+    try {
+        OrraProjectArchive::saveManifest(manifest, location, now());
+        if (!dataset_.headers.empty()) datasetWrite(location)();
+        for (Area area : {Area::quantSettings, Area::qualWorkspace, Area::qualAISuggestions, Area::qualAISettings,
+                          Area::integration, Area::report})
+            areaWrite(area, location)();
+    } catch (const std::exception& error) {
+        // The folder was made just now: a half-written copy goes with it.
+        std::error_code ignored;
+        std::filesystem::remove_all(location, ignored);
+        setStatusMessage(saveFailureMessage(messageOf(error)));
+        return;
+    }
+    setStatusMessage("Saved a copy as " + location.filename().string() + ".");
+}
+
 void OrraStudioState::setStudyDesign(OrraStudyDesign design) {
     if (!manifest_) return;
     OrraProjectManifest changed = *manifest_;

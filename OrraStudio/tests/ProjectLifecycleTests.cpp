@@ -397,6 +397,69 @@ TEST_F(ProjectLifecycleTest, SavedAreasAndDatasetSurviveReopening) {
     EXPECT_EQ(reopened->activePipelineStepID(), OrraPipelineStepID::start);
 }
 
+TEST_F(ProjectLifecycleTest, SaveACopyWritesWhatTheStateHoldsAndKeepsTheProjectOpen) {
+    const auto package = makePackage("Wave", "Wave 1");
+    putDataset(package, surveyDataset());
+    auto state = makeState();
+    state->openProject(package);
+    state->setStudyDesign(OrraStudyDesign::convergent);
+    auto qual = state->qualWorkspaceStorage();
+    qual.codes.push_back(OrraQualCode{vantrel::UUID::random(), "Belonging", "", {}});
+    state->setQualWorkspaceStorage(qual);
+    state->setDirty(true);
+    const std::string manifestBefore = readFile(package / "manifest.json");
+
+    dialogs->saveAnswers.push_back(root / "Wave copy");
+    state->saveProjectCopy();
+
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].title, "Save a Copy");
+    EXPECT_EQ(dialogs->saveRequests[0].proposedName, "Wave 1 copy.vorra");
+    EXPECT_EQ(state->statusMessage(), "Saved a copy as Wave copy.vorra.");
+    EXPECT_EQ(state->projectURL(), package);
+    EXPECT_TRUE(state->isDirty()) << "the project itself was not saved";
+    EXPECT_EQ(readFile(package / "manifest.json"), manifestBefore);
+
+    auto copy = makeState();
+    copy->openProject(root / "Wave copy.vorra");
+    EXPECT_EQ(copy->manifest()->title, "Wave copy");
+    EXPECT_EQ(copy->selectedStudyDesign(), OrraStudyDesign::convergent);
+    EXPECT_EQ(copy->dataset(), state->dataset());
+    EXPECT_EQ(copy->dataset().rowCount(), 2u);
+    ASSERT_EQ(copy->qualWorkspaceStorage().codes.size(), 1u);
+    EXPECT_EQ(copy->qualWorkspaceStorage().codes[0].name, "Belonging");
+}
+
+TEST_F(ProjectLifecycleTest, AFailedCopyLeavesNothingBehindAndSaysWhy) {
+    const auto package = makePackage("Wave", "Wave");
+    putDataset(package, surveyDataset());
+    auto state = makeState();
+    state->openProject(package);
+    fs::create_directories(root / "Taken.vorra");
+
+    dialogs->saveAnswers.push_back(root / "Taken.vorra");
+    state->saveProjectCopy();
+    EXPECT_EQ(state->statusMessage(), "Could not save project: A file already exists at this location.");
+    EXPECT_TRUE(fs::is_empty(root / "Taken.vorra"));
+
+    // The dataset cannot be written: the half-made copy goes.
+    int renames = 0; // the new manifest, the copy's manifest, then the dataset
+    vantrel::Files::setWriteFailureInjectionForTesting(
+        [&renames](std::string_view step) { return step == "rename" && ++renames == 3; });
+    dialogs->saveAnswers.push_back(root / "Half");
+    state->saveProjectCopy();
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    ASSERT_TRUE(state->statusMessage());
+    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
+    EXPECT_FALSE(fs::exists(root / "Half.vorra"));
+
+    // Nor over the project itself.
+    dialogs->saveAnswers.push_back(package);
+    state->saveProjectCopy();
+    EXPECT_EQ(state->statusMessage(), "Could not save project: A copy cannot replace the project itself.");
+    EXPECT_EQ(state->projectURL(), package);
+}
+
 TEST_F(ProjectLifecycleTest, SetStudyDesignNeedsAManifestAndWritesItAtOnce) {
     auto state = makeState();
     state->setStudyDesign(OrraStudyDesign::convergent);

@@ -15,7 +15,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -94,11 +93,7 @@ OrraStudioPipelineShellView::OrraStudioPipelineShellView(OrraStudioState& state,
     connect(save_, &QAbstractButton::clicked, this, [this] { state_.saveProject(); });
     connect(report_, &QAbstractButton::clicked, this,
             [this] { state_.goToPipelineStep(OrraPipelineStepID::report); });
-    // Ctrl+S saves wherever the focus is in the window, for as long as the
-    // shell is shown; the state reports the outcome in its status text.
-    auto* saveShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
-    saveShortcut->setContext(Qt::WindowShortcut);
-    connect(saveShortcut, &QShortcut::activated, this, [this] { state_.saveProject(); });
+    // Ctrl+S is the window's File ▸ Save Project, which saves from every screen.
 
     stepper_ = new OrraPipelineStepperBar(state_);
     outer->addWidget(stepper_);

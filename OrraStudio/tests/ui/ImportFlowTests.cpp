@@ -131,17 +131,18 @@ TEST_F(ImportFlowTest, ReplacingCodedDataAsksFirstAndCancelKeepsEverything) {
 }
 
 TEST_F(ImportFlowTest, ANarrixBundleFromTheFileMenuOpensOnTheCodebook) {
-    // Offered in the native workspace, unlike the items of the browser-hosted one.
     QAction* item = app->window().menus().action("File", QStringLiteral("Import from Narrix…"));
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isEnabled());
-    EXPECT_FALSE(app->window().menus().action("File", QStringLiteral("Import Data…"))->isEnabled());
+    QAction* importData = app->window().menus().action("File", QStringLiteral("Import Data…"));
+    EXPECT_TRUE(importData->isEnabled());
 
     dialogs->openAnswers.push_back(orra::testing::modelTestData() / "handoff" / "Study.vqual-handoff");
     dialogs->saveAnswers.push_back(root() / "Teachers");
     item->trigger();
     EXPECT_TRUE(state().isImporting());
     EXPECT_TRUE(busyCursorShown());
+    EXPECT_FALSE(importData->isEnabled()) << "one import at a time";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state().isImporting(); }, 20000));
     EXPECT_FALSE(busyCursorShown());
 

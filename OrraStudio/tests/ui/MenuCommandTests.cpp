@@ -1,10 +1,18 @@
 // The menu bar: items that address the browser-hosted workspace are enabled
 // exactly while it is ready, send their identifiers, and answer their
-// shortcuts only then; the theme, about, update and quit items always work.
+// shortcuts only then; in the native workspace they run the state's
+// operations while those can run; the theme, about, update and quit items
+// always work.
 
 #include "AppWindowTestSupport.hpp"
 
+#include "OrraStudio/app/OrraStatusLine.hpp"
 #include "OrraStudio/app/OrraStudioMenus.hpp"
+#include "OrraStudio/app/OrraStudioShellView.hpp"
+
+#include "VantrelUI/kit/KitText.hpp"
+#include "project-model/field/VorraFieldArchive.hpp"
+#include "testing/TestData.hpp"
 
 #include <QAction>
 #include <QClipboard>
@@ -141,10 +149,9 @@ TEST(MenuCommands, EditItemsActOnTheFocusedControl) {
 
 class AppMenusTest : public AppTest {};
 
-TEST_F(AppMenusTest, InTheNativeWorkspaceOnlyThemeAboutUpdatesAndQuitWork) {
+TEST_F(AppMenusTest, BehindTheAgreementOnlyThemeAboutUpdatesAndQuitWork) {
     auto app = launch();
     auto& menus = app->window().menus();
-    // Also while the agreement is shown.
     ASSERT_NE(app->window().agreementView(), nullptr);
     for (const QString& title : kWorkspaceFileItems) EXPECT_FALSE(menus.action("File", title)->isEnabled());
     for (const auto& stage : OrraStudioMenus::stages()) {
@@ -160,6 +167,96 @@ TEST_F(AppMenusTest, InTheNativeWorkspaceOnlyThemeAboutUpdatesAndQuitWork) {
     ASSERT_NE(updates, nullptr);
     EXPECT_TRUE(updates->isVisible());
     updates->close();
+}
+
+TEST_F(AppMenusTest, InTheNativeWorkspaceFileAndWorkflowItemsRunTheirOperationsWhileTheyCan) {
+    auto app = launch();
+    auto& window = app->window();
+    auto& menus = window.menus();
+    OrraStudioState& state = app->legacyState();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    app->noteAccepted(); // the agreement gives way to the workspace
+    ASSERT_NE(window.shellView(), nullptr);
+    auto enabled = [&](const char* menu, const QString& title) { return menus.action(menu, title)->isEnabled(); };
+    auto press = [&](const char* keys) {
+        QTest::keySequence(&window, QKeySequence(QString::fromUtf8(keys)));
+        QCoreApplication::processEvents();
+    };
+    auto status = [&] { return window.statusLine()->messageLabel()->text(); };
+
+    // No project: what makes or opens one, and Start.
+    for (const QString& title : kWorkspaceFileItems) {
+        const bool needsProject = title == "Save Project" || title == "Save a Copy…";
+        EXPECT_EQ(enabled("File", title), !needsProject) << title.toStdString();
+    }
+    for (const auto& stage : OrraStudioMenus::stages())
+        EXPECT_EQ(enabled("Workflow", QString::fromUtf8(stage.title)), stage.identifier == "start") << stage.title;
+    press("Ctrl+S");
+    EXPECT_FALSE(state.statusMessage()) << "Save without a project is disabled, not run";
+
+    // Ctrl+N: the new-project panel, and the new project is open.
+    dialogs->saveAnswers.push_back(root() / "Study");
+    press("Ctrl+N");
+    ASSERT_EQ(state.projectURL(), root() / "Study.vorra");
+    for (const QString& title : kWorkspaceFileItems) EXPECT_TRUE(enabled("File", title)) << title.toStdString();
+    EXPECT_TRUE(enabled("Workflow", "Quant Inferential")); // the explanatory design lists it
+
+    // Import Data…: the import panel; the item rests while the file is read.
+    const auto survey = orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv";
+    dialogs->openAnswers.push_back(survey);
+    press("Shift+Ctrl+I");
+    EXPECT_TRUE(state.isImporting());
+    EXPECT_FALSE(enabled("File", "Import Data…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isImporting(); }, 20000));
+    EXPECT_TRUE(enabled("File", "Import Data…"));
+    EXPECT_EQ(state.dataset().rowCount(), 40u);
+
+    // Workflow items go to their step, from the field studio too.
+    struct Stage {
+        const char* title;
+        OrraPipelineStepID step;
+    };
+    for (const Stage& stage : {Stage{"Data Map", OrraPipelineStepID::dataMap},
+                               Stage{"Codebook & Evidence", OrraPipelineStepID::codebookEvidence},
+                               Stage{"Report Builder", OrraPipelineStepID::report}}) {
+        state.setFieldStudioActive(true);
+        menus.action("Workflow", stage.title)->trigger();
+        EXPECT_FALSE(state.isFieldStudioActive()) << stage.title;
+        EXPECT_EQ(state.activePipelineStepID(), stage.step) << stage.title;
+        EXPECT_EQ(state.selection(), OrraStudioState::screen(stage.step)) << stage.title;
+    }
+    // A step the design does not list cannot be chosen.
+    state.applyStudyDesign(OrraStudyDesign::exploratory);
+    EXPECT_FALSE(enabled("Workflow", "Quant Inferential"));
+    EXPECT_TRUE(enabled("Workflow", "Qual Themes"));
+
+    // Ctrl+S saves from any screen; Shift+Ctrl+S writes a copy and keeps the project.
+    state.setDirty(true);
+    press("Ctrl+S");
+    EXPECT_FALSE(state.isDirty());
+    EXPECT_EQ(status(), QStringLiteral("Saved."));
+    dialogs->saveAnswers.push_back(root() / "Study copy");
+    press("Shift+Ctrl+S");
+    EXPECT_EQ(status(), QStringLiteral("Saved a copy as Study copy.vorra."));
+    EXPECT_EQ(state.projectURL(), root() / "Study.vorra");
+    EXPECT_EQ(OrraProjectArchive::loadManifest(root() / "Study copy.vorra").title, "Study copy");
+
+    // Open Project…: the open panel.
+    const auto other = makePackage("Other");
+    dialogs->openAnswers.push_back(other);
+    press("Ctrl+O");
+    EXPECT_EQ(state.projectURL(), other);
+
+    // Open Field Study Package…: the package opens in the field studio.
+    OrraFieldWorkspace field;
+    field.study.title = "Harbour Crews";
+    VorraFieldArchive::writePackage(field, root() / "harbour.vorrafield");
+    dialogs->openAnswers.push_back(root() / "harbour.vorrafield");
+    menus.action("File", "Open Field Study Package…")->trigger();
+    EXPECT_TRUE(state.isFieldStudioActive());
+    EXPECT_EQ(state.fieldWorkspaceStorage().study.title, "Harbour Crews");
 }
 
 TEST_F(AppMenusTest, ThemeMarksTheStoredChoiceAndAppliesANewOneAtOnce) {
