@@ -1,12 +1,18 @@
 # How test binaries are registered with CTest.
 #
-# orra_add_gtest(<target> LABEL <label> [BATCHES <n>] [ENVIRONMENT <var=value>...])
+# orra_add_gtest(<target> LABEL <label> [BATCHES <n>] [ENVIRONMENT <var=value>...]
+#                [HARNESSED <suite pattern>...])
 #   Registers a GoogleTest binary. By default CTest sees every test case as a
 #   test of its own, run in a process of its own. With ORRA_TEST_SHARDS set
 #   above 0 the binary is instead run as that many shards, each one process
 #   running its share of the cases: under the sanitizers, starting a process
 #   costs more than most tests do. ORRA_TEST_FILTER (a GoogleTest filter such
 #   as "-Suite.*:Other.*") then leaves cases out.
+#   HARNESSED names suites (GoogleTest patterns such as "BridgeKeychain.*")
+#   that only mean something under a harness of their own, such as a private
+#   keyring in its own D-Bus session: a test entry of their own runs them
+#   there, and they are left out here, so that no copy of them runs (and is
+#   skipped) without it.
 # Every binary registered here is also built by the target `orra-tests`, and
 # its own sources carry line tables only: a failing test is still named by
 # file and line, at about two thirds of the compile time of full debug
@@ -26,7 +32,16 @@ set(ORRA_TEST_FILTER "" CACHE STRING "GoogleTest filter for sharded runs")
 add_custom_target(orra-tests)
 
 function(orra_add_gtest target)
-  cmake_parse_arguments(ARG "" "LABEL;BATCHES" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;BATCHES" "ENVIRONMENT;HARNESSED" ${ARGN})
+  set(filter "${ORRA_TEST_FILTER}")
+  if(ARG_HARNESSED)
+    list(JOIN ARG_HARNESSED ":" harnessed)
+    if(filter MATCHES "-")
+      set(filter "${filter}:${harnessed}")
+    else()
+      set(filter "${filter}-${harnessed}")
+    endif()
+  endif()
   if(ARG_BATCHES)
     orra_compile_in_batches(${target} ${ARG_BATCHES} MATCHING "Tests\\.cpp$" FILE_NAMESPACE)
   endif()
@@ -34,9 +49,8 @@ function(orra_add_gtest target)
   target_link_libraries(${target} PRIVATE OrraTestData)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1> $<$<CONFIG:Debug,RelWithDebInfo>:-O0>)
   if(ORRA_TEST_SHARDS GREATER 0)
-    set(filter "")
-    if(NOT ORRA_TEST_FILTER STREQUAL "")
-      set(filter "GTEST_FILTER=${ORRA_TEST_FILTER}")
+    if(NOT filter STREQUAL "")
+      set(filter "GTEST_FILTER=${filter}")
     endif()
     math(EXPR last "${ORRA_TEST_SHARDS} - 1")
     foreach(index RANGE ${last})
@@ -53,6 +67,10 @@ function(orra_add_gtest target)
       set_target_properties(${target} PROPERTIES
         CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${ARG_ENVIRONMENT}")
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${ARG_LABEL})
+    set(discovery_filter "")
+    if(ARG_HARNESSED)
+      set(discovery_filter TEST_FILTER "-${harnessed}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${discovery_filter} PROPERTIES LABELS ${ARG_LABEL})
   endif()
 endfunction()

@@ -1,8 +1,9 @@
 #pragma once
 
-// Runs script in a web view's top document and waits for its value or for a
-// condition; for the web shell's tests and benchmark (header only: they link
-// the web engine).
+// Runs script in a web view's top document and waits for its value; for the
+// web shell's tests and benchmark (header only: they link the web engine).
+
+#include "testing/Waiting.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -18,9 +19,9 @@
 
 namespace orra::testing {
 
-// The script's value; invalid when none came within the time limit. A value
+// The script's value; invalid when none came within the limit. A value
 // that comes later finds the wait gone and is dropped.
-inline QVariant runInPage(QWebEngineView& view, const QString& script, int limitMilliseconds = 10000) {
+inline QVariant runInPage(QWebEngineView& view, const QString& script, int limitMilliseconds = kWaitLimitMilliseconds) {
     struct Wait {
         QVariant result;
         bool done = false;
@@ -42,23 +43,10 @@ inline QVariant runInPage(QWebEngineView& view, const QString& script, int limit
     return wait->result;
 }
 
-// Waits up to the time for a condition, processing events.
-template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 // Polls until the page expression is neither null nor undefined; its JSON
 // (discarded when none came within the time).
-inline nlohmann::json waitForValue(QWebEngineView& view, const QString& expression, int milliseconds = 10000) {
+inline nlohmann::json waitForValue(QWebEngineView& view, const QString& expression,
+                                    int milliseconds = kWaitLimitMilliseconds) {
     QElapsedTimer timer;
     timer.start();
     const QString probe = QStringLiteral("(function(){var v=(") + expression +

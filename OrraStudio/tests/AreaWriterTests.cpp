@@ -2,6 +2,7 @@
 // failures kept for the owner, and queued writes finished on destruction.
 
 #include "OrraStudio/state/OrraAreaWriter.hpp"
+#include "testing/Waiting.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST(AreaWriter, FailuresAreKeptForTheOwnerAndTheNoticeFires) {
     EXPECT_EQ(failures[1].message, "unknown error");
     EXPECT_TRUE(writer.takeFailures().empty()) << "taken once";
     // The notice runs after the failure is recorded; wait for the second.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notices.load() == 2; }, 20000));
+    EXPECT_TRUE(orra::testing::waitUntil([&] { return notices.load() == 2; }));
     EXPECT_EQ(notices.load(), 2);
 }
 

@@ -7,6 +7,7 @@
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
 
 #include "project-model/settings/InMemorySettingsStore.hpp"
+#include "testing/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -102,9 +103,9 @@ protected:
             outcome = std::move(result);
         });
         EXPECT_EQ(calls, 0) << "the outcome was reported inside suggest";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 20000));
+        EXPECT_TRUE(orra::testing::waitUntil([&] { return calls > 0; }));
         // Once the reply is gone, nothing can report a second time.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return manager_->findChildren<QNetworkReply*>().isEmpty(); }, 20000));
+        EXPECT_TRUE(orra::testing::waitUntil([&] { return manager_->findChildren<QNetworkReply*>().isEmpty(); }));
         EXPECT_EQ(calls, 1);
         return outcome.value_or(Service::Outcome(std::string("<no outcome>")));
     }

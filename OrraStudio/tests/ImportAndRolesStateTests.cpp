@@ -8,6 +8,7 @@
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "testing/TestData.hpp"
+#include "testing/Waiting.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -342,7 +343,7 @@ TEST_F(ImportStateTest, TheFileIsReadOnAWorkerAndAnswersCodedMeanwhileAreAskedAb
     gate.close();
     state->importDataInBackground(other);
     EXPECT_TRUE(alerts->requests.empty()) << "nothing coded yet";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.hasWaiter(); }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return gate.hasWaiter(); }));
     EXPECT_NE(readOn.load(), std::this_thread::get_id());
     // The state stays usable while the file is read: the researcher codes an answer.
     state->addCode("Workshop", "");

@@ -10,6 +10,7 @@
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -95,7 +96,7 @@ protected:
 
     void suggestAndWait(const Ref& response) {
         state->suggestForResponse(response);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isQualAIWorking(); }, 20000));
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return !state->isQualAIWorking(); }));
     }
 
     std::vector<OrraQualAISuggestion> writtenSuggestions() {
@@ -206,7 +207,7 @@ TEST_F(QualAISuggestions, EachCloudReplyEndsInItsStatusAndStoredSuggestion) {
         state->suggestForResponse({0, "Q5"});
         EXPECT_TRUE(state->isQualAIWorking()); // the reply arrives later, through the event loop
         EXPECT_EQ(state->qualAIStatusMessage(), kGenerating);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isQualAIWorking(); }, 20000));
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return !state->isQualAIWorking(); }));
         ASSERT_EQ(server.requests().size(), 1u);
         EXPECT_EQ(server.requests()[0].path, "/v1/chat/completions");
         EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer sk-test");
@@ -284,7 +285,7 @@ TEST_F(QualAISuggestions, OverlappingRequestsForOneAnswerLeaveOnePendingSuggesti
     QObject::connect(state.get(), &OrraStudioState::qualAISuggestionsStorageChanged, [&] { ++stored; });
     state->suggestForResponse({0, "Q5"});
     state->suggestForResponse({0, "Q5"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored == 2; }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return stored == 2; }));
     EXPECT_FALSE(state->isQualAIWorking());
     ASSERT_EQ(state->qualAISuggestionsStorage().size(), 1u);
     EXPECT_EQ(state->pendingSuggestions({0, "Q5"}).size(), 1u);
@@ -299,12 +300,12 @@ TEST_F(QualAISuggestions, AStateThatGoesAwayWhileItsRequestRunsDropsTheOutcome) 
     pointCloudTo(server.url());
     state->suggestForResponse({0, "Q5"});
     // The request has reached the server, which keeps its reply back.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return server.requests().size() == 1; }));
     state->flushAreaWrites();
     state.reset();
     // The late reply goes out; every connection is over before the check.
     server.releaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return server.openConnections() == 0; }));
     EXPECT_FALSE(fs::exists(package / "qual" / "ai-suggestions.json")); // no outcome reached a state or a file
 }
 

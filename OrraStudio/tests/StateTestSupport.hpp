@@ -15,6 +15,7 @@
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
 
 #include "testing/ScriptedFileDialogs.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -44,7 +45,7 @@ protected:
     // Runs the events of this thread until the state's import has finished
     // (adopted, refused or dropped); false when it is still running after 20 s.
     static bool waitForImport(const OrraStudioState& state) {
-        return QTest::qWaitFor([&] { return !state.isImporting(); }, 20000);
+        return orra::testing::waitUntil([&] { return !state.isImporting(); });
     }
 
     std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();

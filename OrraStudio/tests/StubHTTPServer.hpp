@@ -4,7 +4,7 @@
 // every request and answers each one with the next canned reply, then closes
 // the connection. With no canned reply left it answers 404 "no canned reply".
 // Replies can be held back to play a slow server. Runs on the thread that
-// created it; drive it with QTest::qWaitFor.
+// created it; drive it with orra::testing::waitUntil.
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -2,8 +2,10 @@
 
 // Helpers of the UI tests: find controls by their exact text, switch the
 // appearance, sample pixels, and save screenshots into the build folder.
+// Waits go through testing/Waiting.hpp (one generous limit, no cost when fast).
 
 #include "VantrelUI/kit/Appearance.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QAbstractButton>
 #include <QImage>

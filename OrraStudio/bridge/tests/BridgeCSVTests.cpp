@@ -3,6 +3,7 @@
 #include "OrraStudio/bridge/OrraBridgeSupport.hpp"
 
 #include "OrraStudio/tests/StubHTTPServer.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -90,7 +91,7 @@ TEST(BridgePostJSON, SendsTheCommonHeadersAndTheBearerOnlyWhenGiven) {
         OrraBridgeSupport::postJSON(manager, root, "/device/start/", ordered_json{{"z", 1}, {"a", "b"}}, bearer,
                                     [&outcomes](BridgeHTTP::Outcome outcome) { outcomes.push_back(std::move(outcome)); });
         const std::size_t expected = outcomes.size() + 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == expected; }, 10'000));
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return outcomes.size() == expected; }));
     }
     ASSERT_EQ(server.requests().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {

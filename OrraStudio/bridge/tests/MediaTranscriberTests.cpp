@@ -11,6 +11,7 @@
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
 
 #include "VantrelCore/support/UUID.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QTest>
 #include <QThreadPool>
@@ -139,7 +140,7 @@ for line in sys.stdin:
             ++replies;
             outcome = std::move(answer);
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 120'000));
+        EXPECT_TRUE(orra::testing::waitUntil([&] { return outcome.has_value(); }, 120'000));
         QCoreApplication::processEvents(); // a second answer would arrive here
         EXPECT_EQ(replies, 1);
         return outcome.value_or(BridgeOutcome::rejected("(no answer)"));
@@ -344,7 +345,7 @@ TEST_F(MediaTranscriber, ARouterClosedMidwayStopsTheWorkAndRemovesTheChunks) {
     bool answered = false;
     orra::testing::postToRouter(*router, "media_transcribe", R"({"path": $1})", {root / "talk.wav"},
                                 [&](BridgeOutcome) { answered = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(log); }, 10'000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return fs::exists(log); }));
     router.reset();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();

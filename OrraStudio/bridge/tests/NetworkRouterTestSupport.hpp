@@ -10,6 +10,7 @@
 #include "OrraStudio/bridge/OrraBridgeKeychain.hpp"
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
 #include "OrraStudio/tests/StubHTTPServer.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QTest>
 
@@ -57,7 +58,7 @@ protected:
             ++replies;
             outcome = std::move(answer);
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10'000)) << command;
+        EXPECT_TRUE(orra::testing::waitUntil([&] { return outcome.has_value(); })) << command;
         EXPECT_EQ(replies, 1) << command;
         return outcome.value_or(BridgeOutcome::rejected("(no answer)"));
     }

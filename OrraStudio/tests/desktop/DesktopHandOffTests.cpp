@@ -7,6 +7,7 @@
 #include "DesktopTestSupport.hpp"
 
 #include "OrraStudio/state/QSettingsStore.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -105,7 +106,7 @@ TEST_F(DesktopHandOff, AnOwnerThatNeverAnswersIsGivenUpWithoutAWindow) {
     QProcess second;
     second.setWorkingDirectory(cwd());
     second.start(studioProgram(), {QStringLiteral("waiting.vorra")});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(orra::testing::kWaitLimitMilliseconds));
     const QString err = QString::fromUtf8(second.readAllStandardError());
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("did not take over"))) << err.toStdString();
@@ -138,7 +139,7 @@ TEST_F(DesktopHandOff, WithNoInstanceTheLauncherBecomesTheApplication) {
             }));
         }
         started.kill();
-        started.waitForFinished();
+        started.waitForFinished(orra::testing::kWaitLimitMilliseconds);
         EXPECT_TRUE(waitUntil([&] { return !bus->isServiceRegistered(applicationID()).value(); }, 30000));
     }
 }

@@ -7,6 +7,7 @@
 
 #include "OrraStudio/app/desktop/OrraDesktopService.hpp"
 #include "OrraStudio/tests/web/WebShellTestSupport.hpp"
+#include "testing/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,11 @@ inline Ran runProgram(const QString& program, const QStringList& arguments, cons
     process.setProcessEnvironment(environment);
     if (!directory.isEmpty()) process.setWorkingDirectory(directory);
     process.start(program, arguments);
-    if (!process.waitForStarted()) return {};
+    if (!process.waitForStarted(orra::testing::kWaitLimitMilliseconds)) return {};
     EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000)) << program.toStdString();
     if (process.state() != QProcess::NotRunning) {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(orra::testing::kWaitLimitMilliseconds);
     }
     return Ran{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};

@@ -17,6 +17,7 @@
 #include "VantrelUI/kit/StudioDesign.hpp"
 #include "testing/LargeFieldStudy.hpp"
 #include "testing/ui/UiTestSupport.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -49,7 +50,7 @@ protected:
         router->resize(1280, 900);
         router->show();
         router->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(router.get(), 2000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(router.get(), orra::testing::kWaitLimitMilliseconds));
         ASSERT_NE(shell(), nullptr);
     }
 

@@ -15,6 +15,7 @@
 #include "testing/ui/UiTestSupport.hpp"
 
 #include "testing/TestData.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QAction>
 #include <QCursor>
@@ -58,13 +59,12 @@ protected:
     // The visible button with the exact text, once the window shows it.
     QAbstractButton* button(const QString& text) {
         QAbstractButton* found = nullptr;
-        QTest::qWaitFor(
+        orra::testing::waitUntil(
             [&] {
                 for (auto* candidate : app->window().findChildren<QAbstractButton*>())
                     if (candidate->text() == text && candidate->isVisible()) found = candidate;
                 return found != nullptr;
-            },
-            5000);
+            });
         return found;
     }
     void click(const QString& text) {
@@ -84,7 +84,7 @@ TEST_F(ImportFlowTest, TheFileIsReadWhileTheWindowKeepsWorking) {
     // The click has returned while the file is still being read.
     EXPECT_TRUE(state().isImporting());
     EXPECT_TRUE(busyCursorShown());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.hasWaiter(); }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return gate.hasWaiter(); }));
 
     // Meanwhile the window takes input: the inspector hides at a click.
     auto* pipeline = app->window().shellView()->findChild<OrraStudioPipelineShellView*>();
@@ -94,7 +94,7 @@ TEST_F(ImportFlowTest, TheFileIsReadWhileTheWindowKeepsWorking) {
     EXPECT_TRUE(state().dataset().headers.empty());
 
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state().isImporting(); }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state().isImporting(); }));
     EXPECT_FALSE(busyCursorShown());
     EXPECT_EQ(state().dataset().columnCount(), 2u);
     EXPECT_EQ(state().statusMessage(), "Imported import: 3 rows, 2 variables.");
@@ -124,7 +124,7 @@ TEST_F(ImportFlowTest, ReplacingCodedDataAsksFirstAndCancelKeepsEverything) {
     alerts->answers = {true};
     dialogs->openAnswers.push_back(newer);
     click(QStringLiteral("Replace data\u2026"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state().isImporting(); }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state().isImporting(); }));
     EXPECT_EQ(alerts->requests.size(), 2u);
     EXPECT_EQ(state().dataset().rowCount(), 2u);
     EXPECT_EQ(state().statusMessage(), "Imported import: 2 rows, 2 variables.");
@@ -143,13 +143,13 @@ TEST_F(ImportFlowTest, ANarrixBundleFromTheFileMenuOpensOnTheCodebook) {
     EXPECT_TRUE(state().isImporting());
     EXPECT_TRUE(busyCursorShown());
     EXPECT_FALSE(importData->isEnabled()) << "one import at a time";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state().isImporting(); }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state().isImporting(); }));
     EXPECT_FALSE(busyCursorShown());
 
     EXPECT_EQ(state().projectURL(), root() / "Teachers.vorra");
     EXPECT_EQ(state().statusMessage(), "Imported from Narrix: 12 cases, 5 codes.");
     OrraQualCodebookView* screen = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(orra::testing::waitUntil(
         [&] {
             screen = nullptr;
             // The screen has no meta-object of its own: find it by its C++ type.
@@ -157,8 +157,7 @@ TEST_F(ImportFlowTest, ANarrixBundleFromTheFileMenuOpensOnTheCodebook) {
                 if (auto* candidate = dynamic_cast<OrraQualCodebookView*>(widget); candidate && candidate->isVisible())
                     screen = candidate;
             return screen && !screen->rows().empty();
-        },
-        5000));
+        }));
     std::vector<vantrel::UUID> listed, imported;
     for (const CodebookRow* row : screen->rows()) listed.push_back(row->codeID());
     for (const auto& code : state().qualWorkspaceStorage().codes) imported.push_back(code.id);

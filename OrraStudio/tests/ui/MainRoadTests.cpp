@@ -37,6 +37,7 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "testing/ui/UiTestSupport.hpp"
+#include "testing/Waiting.hpp"
 
 #include <gmock/gmock.h>
 
@@ -79,7 +80,7 @@ class MainRoadTest : public PipelineWindowTest {
 protected:
     // The file is read on a worker: events flow until its dataset is adopted.
     void waitForImport() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isImporting(); }, 20000));
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); }));
         settle();
     }
     static void choose(QComboBox* picker, const QString& text) {

@@ -13,6 +13,7 @@
 #include "VantrelUI/kit/KitText.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "testing/TestData.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QAction>
 #include <QClipboard>
@@ -54,7 +55,7 @@ struct RecordingMenus {
         window.resize(400, 300);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
     }
     QAction* item(const char* menu, const QString& title) const {
         QAction* found = menus->action(QString::fromUtf8(menu), title);
@@ -176,7 +177,7 @@ TEST_F(AppMenusTest, InTheNativeWorkspaceFileAndWorkflowItemsRunTheirOperationsW
     OrraStudioState& state = app->legacyState();
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
     app->noteAccepted(); // the agreement gives way to the workspace
     ASSERT_NE(window.shellView(), nullptr);
     auto enabled = [&](const char* menu, const QString& title) { return menus.action(menu, title)->isEnabled(); };
@@ -209,7 +210,7 @@ TEST_F(AppMenusTest, InTheNativeWorkspaceFileAndWorkflowItemsRunTheirOperationsW
     press("Shift+Ctrl+I");
     EXPECT_TRUE(state.isImporting());
     EXPECT_FALSE(enabled("File", "Import Data…"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isImporting(); }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); }));
     EXPECT_TRUE(enabled("File", "Import Data…"));
     EXPECT_EQ(state.dataset().rowCount(), 40u);
 

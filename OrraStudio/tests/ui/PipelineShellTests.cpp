@@ -32,6 +32,7 @@
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "testing/ui/UiTestSupport.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -202,9 +203,9 @@ TEST_F(PipelineShellTest, TheInspectorSlidesOutAndBackToItsLastWidth) {
     EXPECT_FALSE(shell.isInspectorVisible());
     EXPECT_FALSE(shell.inspector()->isHidden()) << "hidden before sliding out";
     // The slide takes 180 ms; a loaded machine may need longer to show it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.inspector()->isHidden(); }, 5000));
+    EXPECT_TRUE(orra::testing::waitUntil([&] { return shell.inspector()->isHidden(); }));
     QTest::mouseClick(shell.inspectorToggle(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.inspector()->width() == 290; }, 5000));
+    EXPECT_TRUE(orra::testing::waitUntil([&] { return shell.inspector()->width() == 290; }));
     EXPECT_FALSE(shell.inspector()->isHidden());
     EXPECT_EQ(shell.inspector()->width(), 290);
     EXPECT_EQ(shell.inspectorWidth(), 290);
@@ -318,7 +319,7 @@ TEST_F(PipelineShellTest, CtrlSSavesFromTheWindowAndTheStatusLineSaysHowItWent) 
     appState.goToPipelineStep(OrraPipelineStepID::dataMap);
     auto& window = app->window();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, orra::testing::kWaitLimitMilliseconds));
     auto* shell = window.findChild<Shell*>();
     ASSERT_NE(shell, nullptr);
     // Whatever has the focus (here: nothing).

@@ -13,6 +13,7 @@
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
 #include "VantrelUI/kit/StudioComponents.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QTest>
 
@@ -68,7 +69,7 @@ TEST_F(SuggestionScreenTest, SuggestCodesGivesALocalCardAndAcceptAppliesItsCodes
     ASSERT_EQ(screen.suggestButton()->text(), QStringLiteral("Suggest codes"));
     EXPECT_FALSE(screen.aiStatusLabel()->isVisibleTo(&screen)) << "nothing to say yet";
     click(screen.suggestButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isQualAIWorking() && !screen.suggestionCards().empty(); }, 5000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isQualAIWorking() && !screen.suggestionCards().empty(); }));
     EXPECT_EQ(state.qualAIStatusMessage(), std::optional<std::string>("Local suggestion ready for review."));
     EXPECT_EQ(screen.aiStatusLabel()->text(), QStringLiteral("Local suggestion ready for review."));
 
@@ -104,7 +105,7 @@ TEST_F(SuggestionScreenTest, ASuggestionThatFindsNothingSaysSoUnderTheButton) {
     // "Nothing else to say" shares no word with any code: the local engine finds nothing.
     screen.selectResponse(OrraQualResponseRef{3, "comment"});
     click(screen.suggestButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isQualAIWorking(); }, 5000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isQualAIWorking(); }));
     settleEvents();
     EXPECT_TRUE(screen.suggestionCards().empty());
     QLabel* line = screen.aiStatusLabel();

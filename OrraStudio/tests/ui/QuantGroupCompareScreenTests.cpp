@@ -10,6 +10,7 @@
 #include "OrraStudio/state/QuantVariables.hpp"
 
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -216,7 +217,7 @@ void writeLargeCSV(const std::filesystem::path& csv, int rows, int groups, int o
 
 // Waits (events flowing) until the comparison on the worker has been kept.
 bool waitForComparison(const OrraStudioState& state) {
-    const bool kept = QTest::qWaitFor([&] { return !state.isGroupComparisonRunning(); }, 60000);
+    const bool kept = orra::testing::waitUntil([&] { return !state.isGroupComparisonRunning(); });
     QCoreApplication::processEvents();
     return kept;
 }

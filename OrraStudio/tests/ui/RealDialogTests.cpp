@@ -13,6 +13,7 @@
 #include "VantrelUI/kit/KitText.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 #include "testing/TestData.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -68,7 +69,7 @@ QAbstractItemView* fileList(QFileDialog& dialog) {
 // The entry of the list named `name`, once the panel has read its folder.
 QModelIndex entryNamed(QAbstractItemView& view, const QString& name) {
     QModelIndex found;
-    QTest::qWaitFor(
+    orra::testing::waitUntil(
         [&] {
             const QModelIndex root = view.rootIndex();
             for (int row = 0; row < view.model()->rowCount(root); ++row) {
@@ -79,8 +80,7 @@ QModelIndex entryNamed(QAbstractItemView& view, const QString& name) {
                 }
             }
             return false;
-        },
-        10000);
+        });
     return found;
 }
 
@@ -171,17 +171,16 @@ TEST_F(RealDialogTest, TheImportPanelPicksACsvFromItsListAndTheDataLandsInTheNew
 
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("startMode_new")), Qt::LeftButton);
     QAbstractButton* choose = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(orra::testing::waitUntil(
         [&] {
             for (auto* button : window.findChildren<QAbstractButton*>())
                 if (button->text() == QStringLiteral("Choose File\u2026") && button->isVisible()) choose = button;
             return choose != nullptr;
-        },
-        5000));
+        }));
     QTest::mouseClick(choose, Qt::LeftButton);
     EXPECT_TRUE(importPanel);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isImporting() && state.hasOpenProject(); }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting() && state.hasOpenProject(); }));
     EXPECT_TRUE(projectPanel);
     EXPECT_EQ(canonical(QString::fromStdString(state.projectURL()->string())),
               canonical(surveys + QStringLiteral("/Wellbeing Study.vorra")));
@@ -224,13 +223,12 @@ TEST_F(RealDialogTest, TheOpenPanelPicksAProjectPackageAsAFolder) {
 
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("startMode_open")), Qt::LeftButton);
     QAbstractButton* browse = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(orra::testing::waitUntil(
         [&] {
             for (auto* button : window.findChildren<QAbstractButton*>())
                 if (button->text() == QStringLiteral("Open\u2026") && button->isVisible()) browse = button;
             return browse != nullptr;
-        },
-        5000));
+        }));
     QTest::mouseClick(browse, Qt::LeftButton);
     EXPECT_TRUE(openPanel);
     ASSERT_TRUE(app->legacyState().hasOpenProject());

@@ -12,6 +12,7 @@
 #include "VantrelUI/icons/SymbolImage.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 #include "testing/ui/UiTestSupport.hpp"
+#include "testing/Waiting.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -491,7 +492,7 @@ TEST_F(StartPageTest, DroppingFilesImportsTheFirstAndIgnoresPlainText) {
     EXPECT_FALSE(zone->isTargeted());
     EXPECT_TRUE(state->dataset().headers.empty()); // handed over after the drop returns
     // The drop is handed over through the event loop, then read on a worker thread.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->dataset().headers.empty(); }, 20000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state->dataset().headers.empty(); }));
 
     EXPECT_EQ(state->dataset().headers, (std::vector<std::string>{"id", "score"}));
     EXPECT_EQ(state->dataset().rowCount(), 2u);

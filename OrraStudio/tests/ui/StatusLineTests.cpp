@@ -9,6 +9,7 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "testing/ui/UiTestSupport.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QTest>
 
@@ -79,12 +80,11 @@ TEST_F(RecentProjectStatusTest, ARecentProjectThatFailsToOpenSaysWhyAndStaysList
 
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("startMode_open")), Qt::LeftButton);
     QAbstractButton* thumb = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(orra::testing::waitUntil(
         [&] {
             thumb = window.findChild<QAbstractButton*>(QStringLiteral("vorraThumb"));
             return thumb && thumb->isVisible();
-        },
-        5000));
+        }));
     QTest::mouseClick(thumb, Qt::LeftButton);
 
     OrraStatusLine* line = window.statusLine();

@@ -11,6 +11,7 @@
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -61,7 +62,7 @@ protected:
         column->addWidget(list);
         uitest::settle(window, {1100, 800});
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
         ASSERT_LT(list->rows().size(), kFindings) << "the screen built every row at once";
         ASSERT_FALSE(list->rows().empty());
     }

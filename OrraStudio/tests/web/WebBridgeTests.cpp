@@ -6,6 +6,7 @@
 #include "OrraStudio/bridge/BridgeProtocol.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -212,7 +213,7 @@ TEST_F(WebBridge, PrintingAndPDFExportGiveThePage) {
     EXPECT_EQ(invoke(page, "export_pdf_native", {{"path", pdf}}), (json{{"ok", true}, {"value", nullptr}}));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(20000));
+    ASSERT_TRUE(text.waitForFinished(orra::testing::kWaitLimitMilliseconds));
     EXPECT_TRUE(text.readAllStandardOutput().contains("start"));
 
     // Sharing: the menu at the view's corner; "Open" only for report types.

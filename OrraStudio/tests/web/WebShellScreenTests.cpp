@@ -9,6 +9,7 @@
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 #include "testing/ui/UiTestSupport.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QAction>
 #include <QLabel>
@@ -147,7 +148,7 @@ TEST_F(DeviceAndFeedback, DeviceIdentifierIsTheMachineHashElseAStoredUUID) {
         shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s%s' \"$(cat /etc/machine-id)\" "
                                                                                   "\"$1\" | sha256sum | cut -c1-64"),
                                            QStringLiteral("sh"), QString::fromUtf8(OrraDesktopAnalytics::deviceSuffix.data(), 20)});
-        ASSERT_TRUE(shell.waitForFinished());
+        ASSERT_TRUE(shell.waitForFinished(orra::testing::kWaitLimitMilliseconds));
         const QByteArray expected = shell.readAllStandardOutput().trimmed();
         EXPECT_EQ(OrraDesktopAnalytics::deviceID(*store), expected.toStdString());
         EXPECT_EQ(OrraDesktopAnalytics::deviceSuffix.size(), 20u);
@@ -170,7 +171,7 @@ TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
 
     QNetworkAccessManager network;
     OrraDesktopAnalytics::trackAppOpen(network, *store);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return server.requests().size() == 1; }));
     EXPECT_EQ(server.requests()[0].method, "POST");
     EXPECT_EQ(server.requests()[0].path,
               QByteArray::fromStdString("/api/track-download.php?product=orra_studio&event=app_open&device=" + device));
@@ -188,7 +189,7 @@ TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
     tab.sendButton()->click();
     EXPECT_EQ(tab.sendButton()->text(), QStringLiteral("Sending…"));
     EXPECT_FALSE(tab.messageField()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.status()->text() == QString::fromUtf8(OrraFeedbackTab::errorText); }));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return tab.status()->text() == QString::fromUtf8(OrraFeedbackTab::errorText); }));
     EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("\n  It works well. \n"));
     const json body = json::parse(server.requests()[1].body.toStdString());
     EXPECT_EQ(body, (json{{"product", "orra_studio"}, {"message", "It works well."}, {"email", "me@example.org"},
@@ -198,11 +199,11 @@ TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
     // Again, successfully: the message cleared, the e-mail kept, closed later.
     server.enqueue({200, {}, "ok"});
     tab.sendButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.status()->text().contains(QStringLiteral("Sent. Thank you!")); }));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return tab.status()->text().contains(QStringLiteral("Sent. Thank you!")); }));
     EXPECT_TRUE(tab.messageField()->toPlainText().isEmpty());
     EXPECT_EQ(tab.emailField()->text(), QStringLiteral("  me@example.org "));
     EXPECT_TRUE(tab.isOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isOpen(); }, 3000));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !tab.isOpen(); }));
     tab.setOpen(true);
     EXPECT_TRUE(tab.status()->text().isEmpty());
 }
@@ -217,7 +218,7 @@ TEST_F(DeviceAndFeedback, WithoutAServerRootNothingIsSentAndTheMessageStays) {
     tab.setOpen(true);
     tab.messageField()->setPlainText(QStringLiteral("hello"));
     tab.send();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.status()->text() == QString::fromUtf8(OrraFeedbackTab::errorText); }));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return tab.status()->text() == QString::fromUtf8(OrraFeedbackTab::errorText); }));
     EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("hello"));
     EXPECT_TRUE(tab.sendButton()->isEnabled());
 }

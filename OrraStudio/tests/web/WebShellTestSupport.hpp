@@ -11,6 +11,7 @@
 #include "OrraStudio/tests/ui/AppWindowTestSupport.hpp"
 #include "testing/TestData.hpp"
 #include "testing/WebPageScript.hpp"
+#include "testing/Waiting.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -27,7 +28,8 @@
 
 namespace orra::webtest {
 
-// Runs script in the top document and returns its value (invalid after 10 s).
+// Runs script in the top document and returns its value (invalid when none
+// comes within the wait limit).
 inline QVariant run(QWebEngineView& view, const QString& script) { return orra::testing::runInPage(view, script); }
 
 using orra::testing::waitForValue;
@@ -116,12 +118,12 @@ public:
         process.start(QStringLiteral("/usr/bin/php"),
                       {QStringLiteral("-S"), QStringLiteral("127.0.0.1:") + QString::number(port), QStringLiteral("-t"),
                        QString::fromStdString((orra::testing::webTestData() / "foreign").string())});
-        process.waitForStarted();
+        process.waitForStarted(orra::testing::kWaitLimitMilliseconds);
         OrraV4PHPRuntime::waitForServer("127.0.0.1", port);
     }
     ~ForeignServer() {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(orra::testing::kWaitLimitMilliseconds);
     }
     QString origin;
     QProcess process;
