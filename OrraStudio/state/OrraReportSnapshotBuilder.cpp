@@ -86,8 +86,11 @@ std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& datase
 
 std::optional<std::string> reliabilityLine(const std::optional<vantrel::ReliabilityResult>& result) {
     if (!result) return std::nullopt;
-    return "Reliability for " + result->constructName + " (" + count(result->itemNames.size()) +
-           " items): \u03B1 = " + OrraStatFormat::number(result->alpha, 3) + ".";
+    // The items are named, so the reader sees which variables the scale holds.
+    std::string items;
+    for (const std::string& name : result->itemNames) items += (items.empty() ? "" : ", ") + name;
+    return "Reliability for " + result->constructName + " (" + count(result->itemNames.size()) + " items: " + items +
+           "): \u03B1 = " + OrraStatFormat::number(result->alpha, 3) + ".";
 }
 
 std::vector<std::string> groupComparisonLines(const std::optional<vantrel::GroupComparisonAnalysisResult>& result) {

@@ -195,6 +195,8 @@ public:
     std::optional<OrraPipelineStep> activePipelineStep() const;
     // Its 0-based position; 0 when the design does not list it.
     int activePipelineIndex() const;
+    // Whether the current design's steps include the step.
+    bool designLists(OrraPipelineStepID step) const;
     // Ignored for a step the current design does not list.
     void goToPipelineStep(OrraPipelineStepID step);
     // setStudyDesign, then keep the step, or fall back to overview / the first step.

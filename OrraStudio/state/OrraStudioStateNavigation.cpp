@@ -29,8 +29,12 @@ int OrraStudioState::activePipelineIndex() const {
     return 0;
 }
 
+bool OrraStudioState::designLists(OrraPipelineStepID step) const {
+    return lists(OrraPipelineBuilder::steps(selectedStudyDesign()), step);
+}
+
 void OrraStudioState::goToPipelineStep(OrraPipelineStepID step) {
-    if (!lists(OrraPipelineBuilder::steps(selectedStudyDesign()), step)) return;
+    if (!designLists(step)) return;
     setActivePipelineStepID(step);
     setSelection(screen(step));
 }

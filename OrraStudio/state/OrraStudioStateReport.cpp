@@ -37,8 +37,17 @@ OrraReportQuantSnapshot OrraStudioState::reportQuantSnapshot() const {
         cached = ReportDescriptiveLines{datasetVersion_, descriptiveName, groupName,
                                         OrraReportSnapshotBuilder::descriptiveLines(dataset_, descriptiveName, groupName)};
     }
-    return OrraReportQuantSnapshot{cached->lines, OrraReportSnapshotBuilder::reliabilityLine(reliabilityResult()),
-                                   OrraReportSnapshotBuilder::groupComparisonLines(groupComparisonResult())};
+    // An analysis whose screen is no step of the design is reported only when
+    // the researcher picked its variables: the report states no figure the
+    // researcher could neither see nor change.
+    const OrraQuantSettings& settings = quantSettingsStorage_;
+    std::optional<std::string> reliability;
+    if (settings.reliabilityItemsChosen || designLists(OrraPipelineStepID::buildMeasures))
+        reliability = OrraReportSnapshotBuilder::reliabilityLine(reliabilityResult());
+    std::vector<std::string> comparison;
+    if (settings.groupComparisonChosen || designLists(OrraPipelineStepID::quantInferential))
+        comparison = OrraReportSnapshotBuilder::groupComparisonLines(groupComparisonResult());
+    return OrraReportQuantSnapshot{cached->lines, std::move(reliability), std::move(comparison)};
 }
 
 OrraReportComposerInput OrraStudioState::reportComposerInput() const {

@@ -1,5 +1,6 @@
 #include "OrraStudio/state/QuantVariables.hpp"
 
+#include "VantrelCore/prepare/ScaleItemClassifier.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
 
 #include <algorithm>
@@ -38,6 +39,38 @@ std::optional<std::string> firstExistingName(const std::optional<std::string>& n
 std::optional<std::string> firstName(const Variables& list) {
     if (list.empty()) return std::nullopt;
     return list.front().name;
+}
+
+// The first variable of the list whose role the test prefers, else the first of all.
+template <typename Prefer> std::optional<std::string> firstNamePreferring(const Variables& list, Prefer prefer) {
+    for (const DataVariable& variable : list)
+        if (prefer(variable.assignedType)) return variable.name;
+    return firstName(list);
+}
+
+bool isBackground(VariableKind kind) {
+    return kind == VariableKind::demographicBackground || kind == VariableKind::grouping || kind == VariableKind::status;
+}
+
+// The scale a project starts with: the candidates in a scale-item role that
+// are flagged for reliability and that read as scale items by their values
+// and names (a bounded Likert range shared with their neighbours, a scale
+// word in the name), so that a numeric measure given the item role, such as
+// hours of sleep, does not enter the default scale.
+std::vector<std::string> defaultScaleItems(const ImportedDataset& dataset, const Variables& candidates) {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> columns;
+    for (const DataVariable& candidate : candidates) {
+        if (!candidate.includeInReliability || !vantrel::isReliabilityEligible(candidate.assignedType)) continue;
+        names.push_back(candidate.name);
+        columns.push_back(dataset.values(candidate.name));
+    }
+    if (names.empty()) return names;
+    const auto verdicts = vantrel::ScaleItemClassifier::classify(names, columns, {});
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (verdicts[i].autoSelectAsScale) items.push_back(names[i]);
+    return items;
 }
 
 } // namespace
@@ -107,23 +140,32 @@ OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSet
 
     settings.selectedDescriptiveGroupName = firstExistingName(settings.selectedDescriptiveGroupName, grouping);
 
+    // A default comparison takes an outcome in the outcome role and a group in
+    // a background role when the dataset has them, not merely the first
+    // variable offered (often a single scale item).
     settings.selectedOutcomeVariableName = firstExistingName(settings.selectedOutcomeVariableName, outcomes);
-    if (!settings.selectedOutcomeVariableName) settings.selectedOutcomeVariableName = firstName(outcomes);
-
     settings.selectedGroupVariableName = firstExistingName(settings.selectedGroupVariableName, grouping);
-    if (!settings.selectedGroupVariableName) settings.selectedGroupVariableName = firstName(grouping);
+    if (!settings.selectedOutcomeVariableName || !settings.selectedGroupVariableName)
+        settings.groupComparisonChosen = false;
+    if (!settings.selectedOutcomeVariableName)
+        settings.selectedOutcomeVariableName =
+            firstNamePreferring(outcomes, [](VariableKind kind) { return kind == VariableKind::outcome; });
+    if (!settings.selectedGroupVariableName)
+        settings.selectedGroupVariableName = firstNamePreferring(grouping, isBackground);
 
     std::vector<std::string> items;
     for (const std::string& name : settings.selectedReliabilityItemNames)
         if (hasName(candidates, name)) items.push_back(name);
-    if (items.empty())
-        for (const DataVariable& candidate : candidates)
-            if (candidate.includeInReliability) items.push_back(candidate.name);
+    if (items.empty()) {
+        items = defaultScaleItems(dataset, candidates);
+        settings.reliabilityItemsChosen = false;
+    }
     settings.selectedReliabilityItemNames = std::move(items);
     return settings;
 }
 
 void toggleReliabilityItem(OrraQuantSettings& settings, std::string_view name) {
+    settings.reliabilityItemsChosen = true;
     auto& names = settings.selectedReliabilityItemNames;
     if (std::find(names.begin(), names.end(), name) != names.end())
         std::erase(names, std::string(name));

@@ -54,12 +54,16 @@ Variables selectedReliabilityItems(const vantrel::ImportedDataset& dataset, cons
 
 // The settings with every selection re-validated against the dataset: kept
 // when still offered, else the first candidate (none for the optional
-// descriptives grouping); the item list keeps its still-offered names and,
-// when none is left, becomes the candidates flagged for reliability. The
-// construct name and the options are kept.
+// descriptives grouping; for the comparison the first outcome in the outcome
+// role and the first group in a background role, when there is one); the item
+// list keeps its still-offered names and, when none is left, becomes the
+// flagged candidates in an item role that the scale-item classifier
+// pre-selects. A selection that falls back to its default is no longer marked
+// as chosen. The construct name and the options are kept.
 OrraQuantSettings refreshedSettings(const vantrel::ImportedDataset& dataset, OrraQuantSettings settings);
 
-// Removes every occurrence of a stored name, or appends a name not stored.
+// Removes every occurrence of a stored name, or appends a name not stored;
+// the items are then the researcher's choice.
 void toggleReliabilityItem(OrraQuantSettings& settings, std::string_view name);
 
 // One row per data row, one column per variable (in the given order); a cell

@@ -130,13 +130,20 @@ TEST(QuantVariableSelections, GettersNeedTheNameInTheirOwnList) {
 }
 
 TEST(QuantVariableSelections, RefreshKeepsValidChoicesAndRepairsTheRest) {
-    const ImportedDataset dataset = makeDataset({
-        {"age", VariableKind::outcome, true, 10, 8},
-        {"q1", VariableKind::psychometricItem, true, 10, 4, true},
-        {"q2", VariableKind::psychometricItem, true, 10, 4, true},
-        {"q3", VariableKind::psychometricItem, true, 10, 4, false},
-        {"team", VariableKind::grouping, false, 10, 3},
-    });
+    ImportedDataset dataset = makeDataset(
+        {
+            {"age", VariableKind::outcome, true, 10, 8},
+            {"q1", VariableKind::psychometricItem, true, 10, 4, true},
+            {"q2", VariableKind::psychometricItem, true, 10, 4, true},
+            {"q3", VariableKind::psychometricItem, true, 10, 4, false},
+            {"team", VariableKind::grouping, false, 10, 3},
+        },
+        0);
+    // The flagged items hold five-point answers, so they read as scale items.
+    for (int r = 0; r < 10; ++r) {
+        const std::string answer = std::to_string(1 + r % 5);
+        dataset.rows.push_back(vantrel::Row{std::to_string(20 + r), answer, answer, answer, r % 2 ? "A" : "B"});
+    }
 
     OrraQuantSettings stored;
     stored.selectedDescriptiveVariableName = "q2";
@@ -160,7 +167,8 @@ TEST(QuantVariableSelections, RefreshKeepsValidChoicesAndRepairsTheRest) {
     EXPECT_EQ(kept.minimumItemCompletion, 0.5);
 
     // Vanished names: the optional grouping becomes none, the others the first
-    // candidate, the items the flagged candidates in dataset order.
+    // candidate (for the group one in a background role, so "team" before the
+    // item q1), the items the flagged scale items in dataset order.
     OrraQuantSettings vanished = stored;
     vanished.selectedDescriptiveVariableName = "old";
     vanished.selectedDescriptiveGroupName = "old";
@@ -171,7 +179,7 @@ TEST(QuantVariableSelections, RefreshKeepsValidChoicesAndRepairsTheRest) {
     EXPECT_EQ(repaired.selectedDescriptiveVariableName, "age");
     EXPECT_EQ(repaired.selectedDescriptiveGroupName, std::nullopt);
     EXPECT_EQ(repaired.selectedOutcomeVariableName, "age");
-    EXPECT_EQ(repaired.selectedGroupVariableName, "q1");
+    EXPECT_EQ(repaired.selectedGroupVariableName, "team");
     EXPECT_THAT(repaired.selectedReliabilityItemNames, ElementsAre("q1", "q2"));
 
     // An empty dataset clears every selection.

@@ -8,6 +8,7 @@
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ protected:
         quant.selectedDescriptiveVariableName = "Stress";
         quant.selectedDescriptiveGroupName = "School";
         quant.selectedReliabilityItemNames = {"Q4", "Q2", "Q1", "Q3"};
+        quant.reliabilityItemsChosen = true; // the design has no reliability step
         quant.constructName = "Wellbeing";
         quant.selectedOutcomeVariableName = "Spread";
         quant.selectedGroupVariableName = "Program";
@@ -87,12 +89,80 @@ TEST_F(ReportOperations, InputOfAnOpenProjectCarriesItsRecordsAndTheLinesOfR) {
                             "  School = east: M = 3.89, SD = 0.52, n = 4.",
                             "  School = \u00D6stra: M = 3.61, SD = 0.12, n = 4."));
     // Items stored out of order still make one four-item scale (psych::alpha 0.944467).
-    EXPECT_EQ(snapshot.reliabilityLine, "Reliability for Wellbeing (4 items): \u03B1 = 0.944.");
+    EXPECT_EQ(snapshot.reliabilityLine, "Reliability for Wellbeing (4 items: Q1, Q2, Q3, Q4): \u03B1 = 0.944.");
     // Welch selected: oneway.test F(2, 11.6166) = 2.139820, p = 0.161741; aov eta2 = 0.012230.
     EXPECT_THAT(snapshot.groupComparisonLines,
                 ElementsAre("Spread by Program: F(2, 11.62) = 2.140, p = 0.162, \u03B7\u00B2 = 0.012.",
                             "  A: M = 5.00, SD = 0.13, n = 8.", "  B: M = 5.50, SD = 3.42, n = 8.",
                             "  C: M = 5.19, SD = 0.22, n = 8."));
+}
+
+// The example survey as a researcher brings it: imported with its inferred
+// roles and nothing chosen. sleep_hours is numeric and takes the item role,
+// but its values read as no scale item, so the default scale is Q1 to Q5.
+// R 4.2 + psych, the default listwise rule (36 complete cases):
+//   psych::alpha(na.omit(d[, c("Q1","Q2","Q3","Q4","Q5")]))$total$raw_alpha  0.5038799
+//   (with sleep_hours as a sixth item: 0.4396095)
+TEST_F(ReportOperations, TheExampleSurveyReportsOnlyFiguresTheResearcherCouldSeeOrChose) {
+    auto state = makeState();
+    const auto url = makePackage("survey", "Wellbeing");
+    state->openProject(url);
+    state->setStudyDesign(OrraStudyDesign::convergent);
+    state->importData(orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv");
+    ASSERT_TRUE(waitForImport(*state));
+    ASSERT_EQ(state->importError(), std::nullopt);
+
+    const OrraQuantSettings& defaults = state->quantSettingsStorage();
+    EXPECT_THAT(defaults.selectedReliabilityItemNames, ElementsAre("Q1", "Q2", "Q3", "Q4", "Q5"));
+    EXPECT_FALSE(defaults.reliabilityItemsChosen);
+    // The comparison's defaults take the outcome role and a background role, not the first item.
+    EXPECT_EQ(defaults.selectedOutcomeVariableName, "total_score");
+    EXPECT_EQ(defaults.selectedGroupVariableName, "gender");
+    const auto alpha = state->reliabilityResult();
+    ASSERT_TRUE(alpha && alpha->alpha);
+    EXPECT_NEAR(*alpha->alpha, 0.5038799, 5e-7);
+    const std::string defaultScale = "Reliability for Scale (5 items: Q1, Q2, Q3, Q4, Q5): \u03B1 = 0.504.";
+
+    struct Case {
+        OrraStudyDesign design;
+        bool chooseItems;
+        std::optional<std::string> reliabilityLine;
+        bool comparison;
+    };
+    const Case cases[] = {
+        // No reliability step: the scale nobody saw stays out.
+        {OrraStudyDesign::convergent, false, std::nullopt, true},
+        {OrraStudyDesign::explanatory, false, std::nullopt, true},
+        // The reliability screen is a step; the comparison screen is not.
+        {OrraStudyDesign::exploratory, false, defaultScale, false},
+        // Items picked (on that screen, before the design changed) are reported everywhere.
+        {OrraStudyDesign::convergent, true, defaultScale, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(label(c.design)) + (c.chooseItems ? ", items chosen" : ""));
+        state->applyStudyDesign(c.design);
+        if (c.chooseItems) {
+            // Off and on again, as the screen's switch does.
+            state->toggleReliabilityItem("Q5");
+            state->toggleReliabilityItem("Q5");
+            ASSERT_TRUE(state->quantSettingsStorage().reliabilityItemsChosen);
+        }
+        const OrraReportQuantSnapshot snapshot = state->reportComposerInput().quantSnapshot;
+        EXPECT_EQ(snapshot.reliabilityLine, c.reliabilityLine);
+        if (c.comparison) {
+            ASSERT_FALSE(snapshot.groupComparisonLines.empty());
+            EXPECT_TRUE(snapshot.groupComparisonLines.front().starts_with("total_score by gender: "))
+                << snapshot.groupComparisonLines.front();
+        } else {
+            EXPECT_THAT(snapshot.groupComparisonLines, IsEmpty());
+        }
+    }
+
+    // The choice is stored with the project.
+    state->flushAreaWrites();
+    const auto stored = OrraQuantSettingsStore::load(url);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->reliabilityItemsChosen);
 }
 
 TEST_F(ReportOperations, CanonicallyEqualLabelsAreOneGroupInEverySection) {

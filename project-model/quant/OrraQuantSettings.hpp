@@ -31,6 +31,12 @@ struct OrraQuantSettings {
     vantrel::ReliabilityMissingDataRule reliabilityMissingDataRule = vantrel::ReliabilityMissingDataRule::listwiseDeletion;
     vantrel::ScaleScoreMethod scaleScoreMethod = vantrel::ScaleScoreMethod::mean;
     double minimumItemCompletion = 0.8;
+    // Whether the researcher picked the scale's items, or the outcome and the
+    // grouping of the comparison, on their screens (rather than keeping the
+    // defaults). A design that has no screen for an analysis reports it only
+    // when its variables were picked. Absent in older files: not picked.
+    bool reliabilityItemsChosen = false;
+    bool groupComparisonChosen = false;
 
     bool operator==(const OrraQuantSettings&) const = default;
     static constexpr auto jsonFields() {
@@ -44,7 +50,9 @@ struct OrraQuantSettings {
                           optional("selectedGroupVariableName", &R::selectedGroupVariableName),
                           required("reliabilityMissingDataRule", &R::reliabilityMissingDataRule),
                           required("scaleScoreMethod", &R::scaleScoreMethod),
-                          required("minimumItemCompletion", &R::minimumItemCompletion)};
+                          required("minimumItemCompletion", &R::minimumItemCompletion),
+                          defaulted("reliabilityItemsChosen", &R::reliabilityItemsChosen),
+                          defaulted("groupComparisonChosen", &R::groupComparisonChosen)};
     }
 };
 
@@ -53,8 +61,8 @@ struct OrraQuantSettings {
 nlohmann::json toJSON(const OrraQuantSettings& settings);
 
 // Strict: the five non-optional keys are required with their JSON types and
-// known raw values; the optional names may be missing or null; other keys are
-// ignored. Throws vantrel::json::JSONDecodingError.
+// known raw values; the optional names may be missing or null, the two
+// "chosen" flags missing (false); other keys are ignored. Throws vantrel::json::JSONDecodingError.
 OrraQuantSettings quantSettingsFromJSON(const vantrel::json::Value& value);
 
 namespace OrraQuantSettingsStore {

@@ -46,6 +46,8 @@ OrraQuantSettings fullSettings() {
     s.reliabilityMissingDataRule = ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold;
     s.scaleScoreMethod = ScaleScoreMethod::sum;
     s.minimumItemCompletion = 0.65;
+    s.reliabilityItemsChosen = true;
+    s.groupComparisonChosen = true;
     return s;
 }
 
@@ -65,14 +67,17 @@ TEST(QuantSettings, DefaultRecord) {
 // Python's reading of the files the store writes, frozen. Made with
 //   python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(list(d)); print(json.dumps(d, sort_keys=True, ensure_ascii=True))' FILE
 // on the file saved from the default record and from fullSettings().
-constexpr const char* kPythonDefaultKeys[] = {"constructName", "minimumItemCompletion", "reliabilityMissingDataRule",
-                                              "scaleScoreMethod", "selectedReliabilityItemNames"};
-constexpr const char* kPythonDefault = R"py({"constructName": "Scale", "minimumItemCompletion": 0.8, "reliabilityMissingDataRule": "listwise deletion", "scaleScoreMethod": "mean", "selectedReliabilityItemNames": []})py";
+constexpr const char* kPythonDefaultKeys[] = {"constructName",          "groupComparisonChosen",
+                                              "minimumItemCompletion",  "reliabilityItemsChosen",
+                                              "reliabilityMissingDataRule", "scaleScoreMethod",
+                                              "selectedReliabilityItemNames"};
+constexpr const char* kPythonDefault = R"py({"constructName": "Scale", "groupComparisonChosen": false, "minimumItemCompletion": 0.8, "reliabilityItemsChosen": false, "reliabilityMissingDataRule": "listwise deletion", "scaleScoreMethod": "mean", "selectedReliabilityItemNames": []})py";
 constexpr const char* kPythonFullKeys[] = {
-    "constructName",           "minimumItemCompletion",          "reliabilityMissingDataRule",
-    "scaleScoreMethod",        "selectedDescriptiveGroupName",   "selectedDescriptiveVariableName",
-    "selectedGroupVariableName", "selectedOutcomeVariableName", "selectedReliabilityItemNames"};
-constexpr const char* kPythonFull = R"py({"constructName": "Belonging", "minimumItemCompletion": 0.65, "reliabilityMissingDataRule": "exclude case if missing more than threshold", "scaleScoreMethod": "sum", "selectedDescriptiveGroupName": "Schule \"Nord\"", "selectedDescriptiveVariableName": "Zufriedenheit (gesamt)", "selectedGroupVariableName": "cohort", "selectedOutcomeVariableName": "score", "selectedReliabilityItemNames": ["q3", "q1", "q2 \u2014 reversed"]})py";
+    "constructName",           "groupComparisonChosen",          "minimumItemCompletion",
+    "reliabilityItemsChosen",  "reliabilityMissingDataRule",     "scaleScoreMethod",
+    "selectedDescriptiveGroupName", "selectedDescriptiveVariableName", "selectedGroupVariableName",
+    "selectedOutcomeVariableName", "selectedReliabilityItemNames"};
+constexpr const char* kPythonFull = R"py({"constructName": "Belonging", "groupComparisonChosen": true, "minimumItemCompletion": 0.65, "reliabilityItemsChosen": true, "reliabilityMissingDataRule": "exclude case if missing more than threshold", "scaleScoreMethod": "sum", "selectedDescriptiveGroupName": "Schule \"Nord\"", "selectedDescriptiveVariableName": "Zufriedenheit (gesamt)", "selectedGroupVariableName": "cohort", "selectedOutcomeVariableName": "score", "selectedReliabilityItemNames": ["q3", "q1", "q2 \u2014 reversed"]})py";
 
 // The top-level keys in the order they appear in the text.
 std::vector<std::string> keysInFileOrder(const std::string& text) {
@@ -168,6 +173,12 @@ TEST_F(QuantSettingsStoreTest, TolerantWhereTheRecordIsOptional) {
              o["selectedOutcomeVariableName"] = "score";
          }),
          [](auto& s) { s.selectedOutcomeVariableName = "score"; }},
+        // Files written before the flags existed read as "not chosen" (validObject has none).
+        {"chosen flags", with([](auto& o) {
+             o["reliabilityItemsChosen"] = true;
+             o["groupComparisonChosen"] = nullptr;
+         }),
+         [](auto& s) { s.reliabilityItemsChosen = true; }},
         {"integer completion", with([](auto& o) { o["minimumItemCompletion"] = 1; }),
          [](auto& s) { s.minimumItemCompletion = 1.0; }},
         {"available-item mean, sum", with([](auto& o) {

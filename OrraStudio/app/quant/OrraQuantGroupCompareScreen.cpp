@@ -139,6 +139,7 @@ OrraQuantGroupCompareScreen::OrraQuantGroupCompareScreen(OrraStudioState& state,
             OrraQuantSettings settings = state_.quantSettingsStorage();
             const QString value = picker->itemData(index).toString();
             settings.*field = value.isEmpty() ? std::nullopt : std::optional<std::string>(value.toStdString());
+            settings.groupComparisonChosen = true;
             state_.commitQuantSettings(std::move(settings));
         });
     };

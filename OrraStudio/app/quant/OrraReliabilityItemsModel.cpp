@@ -53,6 +53,7 @@ bool OrraReliabilityItemsModel::setData(const QModelIndex& index, const QVariant
     if (tick) {
         OrraQuantSettings settings = state_.quantSettingsStorage();
         settings.selectedReliabilityItemNames.push_back(name);
+        settings.reliabilityItemsChosen = true;
         state_.commitQuantSettings(std::move(settings));
     } else {
         state_.toggleReliabilityItem(name);

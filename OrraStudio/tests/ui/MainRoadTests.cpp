@@ -12,12 +12,19 @@
 //   pandas: d.groupby("Program")["Satisfaction"].agg(["count", "mean", "std"])
 //          Evening 6 3.500000 0.707107; Online 6 2.583333 0.584523; Weekend 6 4.250000 0.524404
 //   R 4.2 + psych: psych::alpha(d[, c("Q1", "Q2", "Q3")])  raw_alpha 0.9149560, average_r 0.7830371
+//   R 4.2: c(mean(d$Satisfaction), sd(d$Satisfaction))  3.444444 0.905683 (n 18)
+//
+// Reference figures for examples/wellbeing-survey.csv (w):
+//   R 4.2: c(mean(w$total_score), sd(w$total_score))  17.900000 2.950880 (n 40)
+//   R 4.2 + psych, listwise as the default rule:
+//          psych::alpha(na.omit(w[, c("Q1","Q2","Q3","Q4","Q5")]))$total$raw_alpha  0.5038799 (36 cases)
 
 #include "PipelineWindowTestSupport.hpp"
 
 #include "OrraStudio/app/integration/OrraIntegrationJointView.hpp"
 #include "OrraStudio/app/integration/OrraJointDisplayTableModel.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
+#include "OrraStudio/app/quant/OrraQuantDescriptivesScreen.hpp"
 #include "OrraStudio/app/quant/OrraQuantGroupCompareScreen.hpp"
 #include "OrraStudio/app/quant/OrraQuantReliabilityScreen.hpp"
 #include "OrraStudio/app/quant/QuantScreenParts.hpp"
@@ -36,6 +43,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
+#include "testing/TestData.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 #include "testing/Waiting.hpp"
 
@@ -111,6 +119,26 @@ protected:
         settle();
     }
     static QString tileValue(quant::TileGrid* tiles, int index) { return tiles->tile(index)->valueLabel()->text(); }
+    static QStringList tileValues(quant::TileGrid* tiles) {
+        QStringList values;
+        for (int i = 0; i < tiles->count(); ++i) values << tileValue(tiles, i);
+        return values;
+    }
+    // The report's quantitative section, from its heading to the blank line that ends it.
+    static std::string quantSection(const std::string& report) {
+        const auto start = report.find("QUANTITATIVE RESULTS\n");
+        if (start == std::string::npos) return {};
+        const auto end = report.find("\n\n", start);
+        return report.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+    }
+    // Exports the report through the save panel and returns the file's text.
+    std::string exportReport(const std::string& fileName) {
+        const auto exported = root() / "exports" / fileName;
+        std::filesystem::create_directories(exported.parent_path());
+        dialogs->saveAnswers.push_back(exported);
+        click(QStringLiteral("Export report\u2026"));
+        return vantrel::Files::readAll(exported);
+    }
 };
 
 TEST_F(MainRoadTest, ConvergentStudyFromImportToExportedReport) {
@@ -143,6 +171,13 @@ TEST_F(MainRoadTest, ConvergentStudyFromImportToExportedReport) {
     click(QStringLiteral("Apply inferred roles"));
     ASSERT_EQ(state.qualTextVariables().size(), 1u);
     EXPECT_EQ(state.qualTextVariables().front().name, "Comment");
+
+    // ---- descriptives: Satisfaction ----
+    openStep(QStringLiteral("Quantitative Descriptives"));
+    auto* descriptives = screen<OrraQuantDescriptivesScreen>();
+    ASSERT_NE(descriptives, nullptr);
+    choose(descriptives->variablePicker(), QStringLiteral("Satisfaction"));
+    ASSERT_EQ(state.quantSettingsStorage().selectedDescriptiveVariableName, "Satisfaction");
 
     // ---- group comparison: Satisfaction by Program ----
     openStep(QStringLiteral("Quantitative Inferential"));
@@ -252,7 +287,16 @@ TEST_F(MainRoadTest, ConvergentStudyFromImportToExportedReport) {
     EXPECT_EQ(text, OrraReportComposer::compose(state.reportComposerInput()));
     EXPECT_TRUE(text.starts_with("Road Study\nRoad Team\n")) << text.substr(0, 80);
     EXPECT_THAT(text, HasSubstr("Study design: Convergent Parallel.\n"));
-    EXPECT_THAT(text, HasSubstr("Satisfaction by Program: F(2, 15) = 11.231, p = 0.001**, \u03B7\u00B2 = 0.600.\n"));
+    // Every figure is one this road ran; the scale nobody chose (the design
+    // has no reliability step) is not reported.
+    EXPECT_EQ(quantSection(text), "QUANTITATIVE RESULTS\n"
+                                  "Descriptive statistics:\n"
+                                  "  Satisfaction: M = 3.44, SD = 0.91, n = 18.\n"
+                                  "Group comparisons:\n"
+                                  "  Satisfaction by Program: F(2, 15) = 11.231, p = 0.001**, \u03B7\u00B2 = 0.600.\n"
+                                  "    Evening: M = 3.50, SD = 0.71, n = 6.\n"
+                                  "    Online: M = 2.58, SD = 0.58, n = 6.\n"
+                                  "    Weekend: M = 4.25, SD = 0.52, n = 6.\n");
     EXPECT_THAT(text, HasSubstr("Pace of the course"));
 
     // Everything edited on the way reached the package.
@@ -331,6 +375,57 @@ TEST_F(MainRoadTest, ExploratoryStudyReachesTheReliabilityScreen) {
     for (int i = 0; i < reliability->tiles()->count(); ++i) tiles << tileValue(reliability->tiles(), i);
     EXPECT_TRUE(tiles.contains(QStringLiteral("0.915"))) << tiles.join(u'|').toStdString(); // alpha
     EXPECT_TRUE(tiles.contains(QStringLiteral("0.783"))) << tiles.join(u'|').toStdString(); // average r
+}
+
+TEST_F(MainRoadTest, ExploratoryStudyOfTheExampleSurveyReportsTheFiguresOfItsRoad) {
+    window.show();
+    settle();
+    click(window.findChild<QAbstractButton*>(QStringLiteral("startMode_new")), "New project mode");
+    dialogs->saveAnswers.push_back(root() / "Wellbeing.vorra");
+    click(QStringLiteral("Exploratory"));
+    ASSERT_TRUE(state.hasOpenProject());
+    click(QStringLiteral("Exploratory"));
+    ASSERT_EQ(state.selectedStudyDesign(), OrraStudyDesign::exploratory);
+
+    openStep(QStringLiteral("Data Map"));
+    dialogs->openAnswers.push_back(orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv");
+    click(QStringLiteral("Import data\u2026"));
+    waitForImport();
+    ASSERT_EQ(state.dataset().rowCount(), 40u);
+    openStep(QStringLiteral("Data Map"));
+    click(QStringLiteral("Apply inferred roles"));
+
+    openStep(QStringLiteral("Quantitative Descriptives"));
+    auto* descriptives = screen<OrraQuantDescriptivesScreen>();
+    ASSERT_NE(descriptives, nullptr);
+    choose(descriptives->variablePicker(), QStringLiteral("total_score"));
+    EXPECT_TRUE(tileValues(descriptives->tiles()).contains(QStringLiteral("17.90")))
+        << tileValues(descriptives->tiles()).join(u'|').toStdString();
+
+    // The scale the screen starts with: the five items, not sleep_hours,
+    // which the inferred roles also made an item.
+    openStep(QStringLiteral("Build & Test Measures"));
+    auto* reliability = screen<OrraQuantReliabilityScreen>();
+    ASSERT_NE(reliability, nullptr);
+    QStringList ticked;
+    auto* items = reliability->itemList()->model();
+    for (int row = 0; row < items->rowCount(); ++row) {
+        const QModelIndex index = items->index(row, 0);
+        if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked) ticked << index.data().toString();
+    }
+    EXPECT_EQ(ticked, (QStringList{"Q1", "Q2", "Q3", "Q4", "Q5"}));
+    ASSERT_NE(reliability->tiles(), nullptr);
+    EXPECT_TRUE(tileValues(reliability->tiles()).contains(QStringLiteral("0.504")))
+        << tileValues(reliability->tiles()).join(u'|').toStdString();
+
+    openStep(QStringLiteral("Report Builder"));
+    ASSERT_NE(screen<OrraReportView>(), nullptr);
+    const std::string text = exportReport("Wellbeing report.txt");
+    // No group comparison: this design has no screen for one.
+    EXPECT_EQ(quantSection(text), "QUANTITATIVE RESULTS\n"
+                                  "Descriptive statistics:\n"
+                                  "  total_score: M = 17.90, SD = 2.95, n = 40.\n"
+                                  "Reliability for Scale (5 items: Q1, Q2, Q3, Q4, Q5): \u03B1 = 0.504.\n");
 }
 
 } // namespace
