@@ -88,6 +88,9 @@ public:
     // newest first.
     static constexpr std::string_view kRecentProjectsKey = "orrastudio.v6.recentProjects";
     static constexpr std::size_t kMaximumRecentProjects = 12;
+    // The step each recent project was last at: a JSON object of package
+    // path to step raw value, for the recent projects only.
+    static constexpr std::string_view kProjectStepsKey = "orrastudio.v6.projectSteps";
 
     // The initial values of every field, then the recent list is loaded.
     explicit OrraStudioState(Services services = {}, QObject* parent = nullptr);
@@ -164,12 +167,18 @@ public:
     // administrative nor exclude, in dataset order.
     std::vector<vantrel::DataVariable> numericVariables() const;
 
-    // Asks for a location, creates an empty package there and opens it.
+    // Asks for a location, creates an empty package there and opens it on
+    // the Overview step.
     void newProject();
-    // Asks for a package and opens it; a failure goes to statusMessage.
+    // Asks for a package and opens it where it was left; a failure goes to statusMessage.
     void openProject();
-    // Opens the package; a failure goes to statusMessage and leaves
-    // everything as it was (the recent list included). True when it opened.
+    // The user's open (the open panel, a recent project, a file handed to
+    // the application): the package opens and its work shows, the field
+    // studio giving way and the pipeline at the step the project was last at
+    // (Overview when none is remembered, or that step was Start or is not in
+    // its design). A failure goes to statusMessage and leaves everything as
+    // it was; a package no longer there also leaves the recent list (until
+    // the next launch reads the stored list again). True when it opened.
     bool openProjectReportingFailure(const std::filesystem::path& url);
     // Reads manifest and dataset first and switches only when both succeeded;
     // throws the first failure and then leaves the state as it was.
@@ -636,6 +645,14 @@ private:
     void loadRecents();
     void addRecent(const std::filesystem::path& url);
     void saveRecents();
+    // Shows the open project's work: leaves the field studio and goes to the
+    // remembered step, else Overview.
+    void showOpenProjectWork();
+
+    // ---- pipeline navigation (OrraStudioStateNavigation.cpp) ----
+    // The step of the open project, kept for its next open (never Start).
+    void rememberProjectStep(OrraPipelineStepID step);
+    std::optional<OrraPipelineStepID> rememberedProjectStep(const std::filesystem::path& url) const;
 
     // ---- import and roles (OrraStudioStateImport.cpp) ----
     // One import: the file, the label of its status text, whether a project

@@ -75,6 +75,7 @@ void OrraStudioState::newProject() {
         setStatusMessage(messageOf(error));
         return;
     }
+    showOpenProjectWork();
     setStatusMessage("Created new project.");
 }
 
@@ -96,7 +97,19 @@ bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& u
         setStatusMessage(messageOf(error));
         return false;
     }
+    showOpenProjectWork();
     return true;
+}
+
+void OrraStudioState::showOpenProjectWork() {
+    if (!projectURL_) return;
+    setFieldStudioActive(false);
+    const auto steps = OrraPipelineBuilder::steps(selectedStudyDesign());
+    const auto remembered = rememberedProjectStep(*projectURL_);
+    const bool listed = remembered && std::ranges::any_of(steps, [&](const OrraPipelineStep& step) {
+                            return step.id == *remembered;
+                        });
+    goToPipelineStep(listed && *remembered != OrraPipelineStepID::start ? *remembered : OrraPipelineStepID::overview);
 }
 
 void OrraStudioState::openProject(const std::filesystem::path& url) {

@@ -2,6 +2,10 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelCore/support/JSON.hpp"
+
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace orra {
@@ -37,6 +41,45 @@ void OrraStudioState::goToPipelineStep(OrraPipelineStepID step) {
     if (!designLists(step)) return;
     setActivePipelineStepID(step);
     setSelection(screen(step));
+    rememberProjectStep(step);
+}
+
+namespace {
+
+nlohmann::json storedProjectSteps(const SettingsStore& settings) {
+    const auto stored = settings.readText(OrraStudioState::kProjectStepsKey);
+    if (!stored) return nlohmann::json::object();
+    try {
+        nlohmann::json steps = vantrel::json::parse(*stored, "project steps", 4);
+        if (steps.is_object()) return steps;
+    } catch (const std::exception&) {
+        // a damaged list remembers nothing
+    }
+    return nlohmann::json::object();
+}
+
+} // namespace
+
+void OrraStudioState::rememberProjectStep(OrraPipelineStepID step) {
+    if (!projectURL_ || step == OrraPipelineStepID::start) return;
+    const nlohmann::json stored = storedProjectSteps(settings());
+    // The recent projects' entries only, so the list stays as short as theirs.
+    nlohmann::json steps = nlohmann::json::object();
+    for (const auto& recent : recentProjects_) {
+        const auto entry = stored.find(recent.string());
+        if (entry != stored.end()) steps[recent.string()] = *entry;
+    }
+    steps[projectURL_->string()] = std::string(rawValue(step));
+    if (steps == stored) return;
+    // A preference that cannot be stored costs only where the next open lands.
+    (void)settings().writeText(kProjectStepsKey, steps.dump());
+}
+
+std::optional<OrraPipelineStepID> OrraStudioState::rememberedProjectStep(const std::filesystem::path& url) const {
+    const nlohmann::json steps = storedProjectSteps(settings());
+    const auto entry = steps.find(url.string());
+    if (entry == steps.end() || !entry->is_string()) return std::nullopt;
+    return vantrel::fromRawValue<OrraPipelineStepID>(entry->get<std::string>());
 }
 
 void OrraStudioState::applyStudyDesign(OrraStudyDesign design) {

@@ -397,6 +397,42 @@ TEST_F(ProjectLifecycleTest, SavedAreasAndDatasetSurviveReopening) {
     EXPECT_EQ(reopened->activePipelineStepID(), OrraPipelineStepID::start);
 }
 
+TEST_F(ProjectLifecycleTest, TheUsersOpenGoesToTheStepTheProjectWasLeftAt) {
+    const auto package = makePackage("Wave", "Wave");
+    auto state = makeState();
+    ASSERT_TRUE(state->openProjectReportingFailure(package));
+    EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview) << "nothing remembered yet";
+    state->goToPipelineStep(OrraPipelineStepID::dataQuality);
+    state->goToPipelineStep(OrraPipelineStepID::start); // the start page is no place to come back to
+
+    auto next = makeState();
+    next->setFieldStudioActive(true);
+    ASSERT_TRUE(next->openProjectReportingFailure(package));
+    EXPECT_EQ(next->activePipelineStepID(), OrraPipelineStepID::dataQuality);
+    EXPECT_EQ(next->selection(), OrraStudioScreen::dataQuality);
+    EXPECT_FALSE(next->isFieldStudioActive());
+    EXPECT_EQ(next->statusMessage(), "Opened Wave.");
+
+    // Only the recent projects' steps are kept.
+    for (int index = 0; index < 13; ++index) {
+        const auto other = makePackage("P" + std::to_string(index), "P");
+        ASSERT_TRUE(next->openProjectReportingFailure(other));
+    }
+    const auto stored = settings->readText(OrraStudioState::kProjectStepsKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(nlohmann::json::parse(*stored).size(), OrraStudioState::kMaximumRecentProjects);
+
+    // A damaged record remembers nothing.
+    for (const std::string& damaged : {std::string("[1"), "{\"" + package.string() + "\": 7}",
+                                       "{\"" + package.string() + "\": \"noSuchStep\"}"}) {
+        SCOPED_TRACE(damaged);
+        ASSERT_TRUE(settings->writeText(OrraStudioState::kProjectStepsKey, damaged));
+        auto reopened = makeState();
+        ASSERT_TRUE(reopened->openProjectReportingFailure(package));
+        EXPECT_EQ(reopened->activePipelineStepID(), OrraPipelineStepID::overview);
+    }
+}
+
 TEST_F(ProjectLifecycleTest, SaveACopyWritesWhatTheStateHoldsAndKeepsTheProjectOpen) {
     const auto package = makePackage("Wave", "Wave 1");
     putDataset(package, surveyDataset());

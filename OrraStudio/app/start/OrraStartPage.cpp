@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -156,10 +157,11 @@ private:
 };
 
 // A recent project of the sidebar: name over the relative modification text.
+// A click selects it, a double click opens it.
 class RecentRow : public QAbstractButton {
 public:
-    RecentRow(std::filesystem::path url, QString modified, QWidget* parent = nullptr)
-        : QAbstractButton(parent), url_(std::move(url)) {
+    RecentRow(std::filesystem::path url, QString modified, std::function<void()> open, QWidget* parent = nullptr)
+        : QAbstractButton(parent), url_(std::move(url)), open_(std::move(open)) {
         setText(qs(projectName(url_)));
         setObjectName(QStringLiteral("startRecentRow"));
         setProperty("highlighted", false);
@@ -186,6 +188,12 @@ public:
     }
 
 protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QAbstractButton::mouseDoubleClickEvent(event);
+        event->accept();
+        // Opening replaces the page: the row goes once the event has returned.
+        if (open_) QMetaObject::invokeMethod(this, open_, Qt::QueuedConnection);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -215,6 +223,7 @@ protected:
 
 private:
     std::filesystem::path url_;
+    std::function<void()> open_;
     QString modified_;
     bool highlighted_ = false;
 };
@@ -385,7 +394,7 @@ void OrraStartPage::rebuildRecentRows() {
     const std::size_t shown = std::min<std::size_t>(recents.size(), 6);
     for (std::size_t index = 0; index < shown; ++index) {
         const auto url = recents[index];
-        auto* row = new RecentRow(url, qs(relativeModified(url, now())));
+        auto* row = new RecentRow(url, qs(relativeModified(url, now())), [this, url] { openRecent(url); });
         connect(row, &QAbstractButton::clicked, this, [this, url] {
             setMode(OrraStartMode::recent);
             selectRecent(url);
@@ -649,10 +658,10 @@ void OrraStartPage::performNewProjectAction(const OrraNewProjectAction& action) 
 }
 
 void OrraStartPage::startFromTemplate(const OrraProjectTemplate& projectTemplate) {
-    if (!state_.hasOpenProject()) {
-        state_.newProject();
-        return;
-    }
+    // Without a project the template's design goes into the one made for it
+    // (the new project leaves the start page, so there is no second click).
+    if (!state_.hasOpenProject()) state_.newProject();
+    if (!state_.hasOpenProject()) return;
     state_.setStudyDesign(projectTemplate.design());
     state_.goToPipelineStep(projectTemplate.step());
 }
@@ -833,6 +842,10 @@ QWidget* OrraStartPage::buildRecentDetailPanel() {
         auto* folder = new FolderText(pathText(std::filesystem::path(projectFolder(*subject))));
         folder->setObjectName(QStringLiteral("recentFolder"));
         stack->addWidget(folder);
+        auto* open = new StudioButton(QStringLiteral("Open"), ButtonStyle::borderedProminent, "folder",
+                                      Color::orraStudioIndigo());
+        connect(open, &QAbstractButton::clicked, this, [this, url = *subject] { openRecent(url); });
+        stack->addWidget(open, 0, Qt::AlignLeft);
         const auto& dataset = state_.dataset();
         if (state_.hasOpenProject() && state_.projectURL() == subject && dataset.columnCount() > 0) {
             auto* stats = new QHBoxLayout;

@@ -393,11 +393,14 @@ TEST_F(StartPageTest, NewProjectActionsDispatchOnTheirID) {
 TEST_F(StartPageTest, TemplateCreatesAProjectFirstThenAppliesDesignAndStep) {
     show();
     chooseMode(OrraStartMode::newProject);
+    // Cancelling the new project's panel leaves everything as it was.
+    click(button(QStringLiteral("Exploratory")));
+    EXPECT_FALSE(state->hasOpenProject());
     dialogs->saveAnswers.push_back(root / "Pilot.vorra");
     click(button(QStringLiteral("Exploratory")));
     ASSERT_TRUE(state->hasOpenProject());
-    EXPECT_FALSE(state->manifest()->design.has_value());
-    EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::start);
+    EXPECT_EQ(state->manifest()->design, OrraStudyDesign::exploratory);
+    EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
 
     struct Case {
         QString card;
@@ -413,7 +416,7 @@ TEST_F(StartPageTest, TemplateCreatesAProjectFirstThenAppliesDesignAndStep) {
         EXPECT_EQ(state->activePipelineStepID(), c.step) << c.card.toStdString();
         EXPECT_EQ(OrraProjectArchive::loadManifest(root / "Pilot.vorra").design, c.design);
     }
-    EXPECT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests.size(), 2u);
 }
 
 // ---- import panel and the error banner ----
@@ -561,12 +564,12 @@ TEST_F(StartPageTest, OpenPanelSearchesGroupsAndOpensByThumbnail) {
     EXPECT_EQ(state->recentProjects(), recentsBefore);
     EXPECT_EQ(thumbs()[0]->text(), QStringLiteral("Doomed"));
 
-    // A readable one opens and stays on the start page, first in its group.
+    // A readable one opens on its work, first in its group.
     ASSERT_EQ(titles(), (std::vector<QString>{"Doomed", "Field Notes", "Survey 2024"}));
     click(thumbs()[2]);
     EXPECT_EQ(state->projectURL(), older);
     EXPECT_EQ(page->selectedRecent(), older);
-    EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::start);
+    EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
     EXPECT_EQ(state->recentProjects().front(), older);
 }
 
