@@ -1,5 +1,6 @@
 #include "VantrelCore/models/CumulativeLogit.hpp"
 
+#include "VantrelCore/models/DesignScaling.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <algorithm>
@@ -47,6 +48,32 @@ std::vector<double> negativeHessian(std::span<const double> v,
     for (std::size_t r = 0; r < q; ++r)
         for (std::size_t c = r + 1; c < q; ++c) h[r * q + c] = h[c * q + r] = (h[r * q + c] + h[c * q + r]) / 2;
     return h;
+}
+
+StandardizedPredictors standardize(std::span<const double> predictors, std::size_t n, std::size_t p) {
+    StandardizedPredictors result{std::vector<double>(predictors.begin(), predictors.end()),
+                                  std::vector<double>(p, 0.0), std::vector<double>(p, 1.0)};
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < p; ++j) result.means[j] += predictors[i * p + j];
+    for (double &m : result.means) m /= static_cast<double>(n);
+    const std::vector<double> spreads = DesignScaling::spreads(predictors, static_cast<std::int64_t>(n),
+                                                               static_cast<std::int64_t>(p), result.means);
+    for (std::size_t j = 0; j < p; ++j)
+        if (std::isfinite(spreads[j]) && spreads[j] > 0) result.spreads[j] = spreads[j];
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < p; ++j)
+            result.values[i * p + j] = (result.values[i * p + j] - result.means[j]) / result.spreads[j];
+    return result;
+}
+
+void unstandardize(std::vector<double> &parameters, std::vector<double> &covariance, std::size_t cuts,
+                   std::span<const double> spreads) {
+    const std::size_t q = parameters.size();
+    const auto factor = [&](std::size_t r) { return r < cuts ? 1.0 : 1 / spreads[r - cuts]; };
+    for (std::size_t r = 0; r < q; ++r) {
+        parameters[r] *= factor(r);
+        for (std::size_t c = 0; c < q; ++c) covariance[r * q + c] *= factor(r) * factor(c);
+    }
 }
 
 Threshold uncentredThreshold(std::span<const double> v, std::span<const double> covariance, std::size_t k,

@@ -25,6 +25,22 @@ void addRowScore(std::span<const double> parameters, std::size_t levels, std::si
 std::vector<double> negativeHessian(std::span<const double> parameters,
                                     const std::function<std::vector<double>(std::span<const double>)> &gradient);
 
+// The kept predictors (n x p, row-major) centred at their means and divided
+// by their spreads, so that the Newton iteration and its differenced Hessian
+// see slopes of ordinary size whatever the predictors' units; a constant
+// column, or one whose spread is not finite, keeps the spread 1.
+struct StandardizedPredictors {
+    std::vector<double> values; // n x p
+    std::vector<double> means, spreads;
+};
+StandardizedPredictors standardize(std::span<const double> predictors, std::size_t n, std::size_t p);
+
+// The parameters and their q x q covariance of a fit on standardized
+// predictors, back on the predictors' units: slope j divided by spreads[j],
+// the covariance accordingly; the thresholds stay those of the centred fit.
+void unstandardize(std::vector<double> &parameters, std::vector<double> &covariance, std::size_t cuts,
+                   std::span<const double> spreads);
+
 // A threshold and its standard error back on the scale of the uncentred
 // predictors: theta_k + means'beta, with the delta-method variance
 // V_kk + 2 means'V_bk + means'V_bb means from the q x q covariance.

@@ -1,9 +1,11 @@
 #include "VantrelCore/models/IRLS.hpp"
 
+#include "VantrelCore/models/DesignScaling.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vantrel::IRLS {
 
@@ -26,22 +28,6 @@ bool allFinite(std::span<const double> values) {
 bool shapesAgree(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols) {
     return rows >= 0 && cols >= 1 && designMatrix.size() % static_cast<std::uint64_t>(cols) == 0 &&
            designMatrix.size() / static_cast<std::uint64_t>(cols) == static_cast<std::uint64_t>(rows);
-}
-
-// X^T W X as the Gram matrix of X with row r scaled by rootWeights[r]; the
-// scaled rows go into `buffer`, kept by the caller across iterations.
-std::vector<double> weightedGram(std::span<const double> X, std::int64_t rows, std::int64_t cols,
-                                 std::span<const double> rootWeights, std::vector<double>& buffer) {
-    const auto n = static_cast<std::size_t>(rows);
-    const auto p = static_cast<std::size_t>(cols);
-    buffer.resize(n * p);
-    for (std::size_t r = 0; r < n; ++r) {
-        const double w = rootWeights[r];
-        const double* in = X.data() + r * p;
-        double* out = buffer.data() + r * p;
-        for (std::size_t c = 0; c < p; ++c) out[c] = in[c] * w;
-    }
-    return LinearAlgebra::gramMatrix(buffer, rows, cols);
 }
 
 OptimizerResult stop(std::vector<double> estimates, std::int64_t iterations, OptimizerResult::StopReason reason) {
@@ -86,42 +72,79 @@ OptimizerResult newton(std::int64_t cols, std::optional<std::vector<double>> ini
     }
 }
 
+namespace {
+
+// IRLS on the centred and scaled design Z, computed from X as it goes: the
+// step and the information do not depend on the predictors' units or offset.
+// With `covariance`, the inverse information at the estimates of a converged
+// fit goes there (absent when singular).
+OptimizerResult scaledFit(std::span<const double> X, std::int64_t rows, std::int64_t cols,
+                          std::span<const double> response, const GLMLink& link, std::int64_t maxIterations,
+                          double tolerance, std::optional<std::vector<double>> start,
+                          std::optional<std::vector<double>>* covariance) {
+    using enum OptimizerResult::StopReason;
+    if (!shapesAgree(X, rows, cols) || response.size() != static_cast<std::uint64_t>(rows))
+        return stop({}, 0, nonFinite);
+    if (start && start->size() != static_cast<std::uint64_t>(cols)) return stop(std::move(*start), 0, nonFinite);
+    const auto n = static_cast<std::size_t>(rows);
+    const DesignScaling scaling = DesignScaling::of(X, rows, cols);
+    std::optional<std::vector<double>> scaledStart;
+    if (start) scaledStart = scaling.toScaled(*start);
+
+    // The gradient pass leaves the square-root weights of the same vector for
+    // the Hessian pass, which scales the rows of Z into a buffer kept across
+    // iterations.
+    std::vector<double> rootWeights(n);
+    std::vector<double> buffer;
+    const auto setWeights = [&](std::span<const double> eta) {
+        for (std::size_t r = 0; r < n; ++r) rootWeights[r] = std::sqrt(std::max(link.weight(eta[r]), 0.0));
+    };
+    const auto score = [&](std::span<const double> gamma) {
+        const std::vector<double> eta = scaling.product(X, gamma);
+        std::vector<double> residual(n);
+        for (std::size_t r = 0; r < n; ++r) residual[r] = response[r] - link.mean(eta[r]);
+        setWeights(eta);
+        return scaling.transposedProduct(X, residual);
+    };
+    const auto expected = [&](std::span<const double>) {
+        scaling.scaledRows(X, rootWeights, buffer);
+        return LinearAlgebra::gramMatrix(buffer, rows, cols);
+    };
+    OptimizerResult result = newton(cols, std::move(scaledStart), maxIterations, tolerance, score, expected);
+    if (covariance && result.converged) {
+        setWeights(scaling.product(X, result.estimates));
+        if (const auto inverse = LinearAlgebra::invert(expected(result.estimates), cols))
+            *covariance = scaling.covarianceToOriginal(*inverse);
+    }
+    result.estimates = scaling.toOriginal(result.estimates);
+    return result;
+}
+
+} // namespace
+
 OptimizerResult fit(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
                     std::span<const double> response, const GLMLink& link, std::int64_t maxIterations,
                     double tolerance, std::optional<std::vector<double>> start) {
-    using enum OptimizerResult::StopReason;
-    if (!shapesAgree(designMatrix, rows, cols) || response.size() != static_cast<std::uint64_t>(rows))
-        return stop({}, 0, nonFinite);
-    const auto n = static_cast<std::size_t>(rows);
-
-    // The gradient pass leaves the square-root weights of the same vector for
-    // the Hessian pass, which scales the rows of X into a buffer kept across
-    // iterations.
-    std::vector<double> rootWeights(n);
-    std::vector<double> scaled;
-    const auto score = [&](std::span<const double> beta) {
-        const std::vector<double> eta = LinearAlgebra::multiply(designMatrix, rows, cols, beta);
-        std::vector<double> residual(n);
-        for (std::size_t r = 0; r < n; ++r) {
-            residual[r] = response[r] - link.mean(eta[r]);
-            rootWeights[r] = std::sqrt(std::max(link.weight(eta[r]), 0.0));
-        }
-        return LinearAlgebra::multiplyTransposed(designMatrix, rows, cols, residual);
-    };
-    const auto expected = [&](std::span<const double>) {
-        return weightedGram(designMatrix, rows, cols, rootWeights, scaled);
-    };
-    return newton(cols, std::move(start), maxIterations, tolerance, score, expected);
+    return scaledFit(designMatrix, rows, cols, response, link, maxIterations, tolerance, std::move(start), nullptr);
 }
 
-std::vector<double> information(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
-                                std::span<const double> beta, const GLMLink& link) {
-    if (!shapesAgree(designMatrix, rows, cols) || beta.size() != static_cast<std::uint64_t>(cols)) return {};
+FitWithCovariance fitWithCovariance(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
+                                    std::span<const double> response, const GLMLink& link,
+                                    std::int64_t maxIterations, double tolerance,
+                                    std::optional<std::vector<double>> start) {
+    FitWithCovariance result;
+    result.fit = scaledFit(designMatrix, rows, cols, response, link, maxIterations, tolerance, std::move(start),
+                           &result.covariance);
+    return result;
+}
+
+bool reachesBoundary(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
+                     std::span<const double> beta, const GLMLink& link) {
+    if (!shapesAgree(designMatrix, rows, cols) || beta.size() != static_cast<std::uint64_t>(cols)) return false;
+    if (std::any_of(beta.begin(), beta.end(), [](double b) { return std::isinf(b); })) return true;
+    constexpr double kBoundary = 10 * std::numeric_limits<double>::epsilon();
     const std::vector<double> eta = LinearAlgebra::multiply(designMatrix, rows, cols, beta);
-    std::vector<double> rootWeights(eta.size());
-    for (std::size_t r = 0; r < eta.size(); ++r) rootWeights[r] = std::sqrt(std::max(link.weight(eta[r]), 0.0));
-    std::vector<double> buffer;
-    return weightedGram(designMatrix, rows, cols, rootWeights, buffer);
+    return std::any_of(eta.begin(), eta.end(), [&](double e) { return link.weight(e) < kBoundary; });
 }
 
 } // namespace vantrel::IRLS

@@ -59,17 +59,37 @@ OptimizerResult newton(std::int64_t cols, std::optional<std::vector<double>> ini
 
 // IRLS for the rows x cols design X (intercept column first where the model
 // has one) and the response y: Newton with the score X^T (y - mu) and the
-// information X^T W X, W = diag(max(weight(eta), 0)). Starts at `start`
-// (absent: zeros). Sizes that disagree give empty estimates after 0
-// iterations, non-finite.
+// information X^T W X, W = diag(max(weight(eta), 0)). The iteration runs on
+// the centred and scaled design (DesignScaling), so the tolerance bounds the
+// step of the scaled coefficients and the result does not depend on the
+// predictors' units or offset; the estimates come back on the design's own
+// scale. Starts at `start` (absent: zeros). Sizes that disagree give empty
+// estimates after 0 iterations, non-finite; a start of another length comes
+// back unchanged, likewise.
 OptimizerResult fit(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
                     std::span<const double> response, const GLMLink& link, std::int64_t maxIterations,
                     double tolerance, std::optional<std::vector<double>> start = std::nullopt);
 
-// The expected information X^T W X at beta (cols x cols), the weights as in
-// fit; empty when the sizes disagree.
-std::vector<double> information(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
-                                std::span<const double> beta, const GLMLink& link);
+// fit, and the inverse of the expected information X^T W X at the
+// estimates of a converged fit (cols x cols, the weights as in fit), inverted
+// on the scaled design and mapped back exactly; absent when the fit did not
+// converge or the information is singular.
+struct FitWithCovariance {
+    OptimizerResult fit;
+    std::optional<std::vector<double>> covariance;
+};
+FitWithCovariance fitWithCovariance(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
+                                    std::span<const double> response, const GLMLink& link,
+                                    std::int64_t maxIterations, double tolerance,
+                                    std::optional<std::vector<double>> start = std::nullopt);
+
+// Whether the fit at beta has reached the edge of the link's range: a fitted
+// probability numerically 0 or 1 (logit) or a fitted mean numerically 0
+// (log), that is a working weight below 10 epsilon, or an infinite estimate.
+// This is how separation shows, whatever the solver's stop reason. False
+// when the sizes disagree.
+bool reachesBoundary(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
+                     std::span<const double> beta, const GLMLink& link);
 
 } // namespace IRLS
 

@@ -66,15 +66,18 @@ std::optional<LogisticRegressionResult> fitModel(std::span<const Column> predict
                                               "). Both 0 and 1 must occur to fit a logistic model.");
     result.events = events;
 
-    const OptimizerResult fit = IRLS::fit(cases.design, n, c, y, IRLS::GLMLink::logit, 100, 1e-10);
+    IRLS::FitWithCovariance solved = IRLS::fitWithCovariance(cases.design, n, c, y, IRLS::GLMLink::logit, 100, 1e-10);
+    const OptimizerResult& fit = solved.fit;
     result.iterations = fit.iterations;
-    if (!fit.converged) return blocked(std::move(result), detail::failureSentence(WaldInference::failureOf(fit)));
+    if (!fit.converged) {
+        // Separation drives fitted probabilities to 0 or 1, whichever way the solver stopped.
+        const bool separated = IRLS::reachesBoundary(cases.design, n, c, fit.estimates, IRLS::GLMLink::logit);
+        return blocked(std::move(result), detail::failureSentence(WaldInference::failureOf(fit, separated)));
+    }
     const std::vector<double>& b = fit.estimates;
 
-    const std::vector<double> information = informationAtEstimates
-                                                ? (*informationAtEstimates)(b)
-                                                : IRLS::information(cases.design, n, c, b, IRLS::GLMLink::logit);
-    const auto covariance = LinearAlgebra::invert(information, c);
+    const auto covariance =
+        informationAtEstimates ? LinearAlgebra::invert((*informationAtEstimates)(b), c) : std::move(solved.covariance);
     if (!covariance)
         return blocked(std::move(result), "The information matrix is singular at the fitted estimates, so standard "
                                           "errors cannot be computed. Check for separation or redundant predictors.");

@@ -24,7 +24,7 @@ using Columns = std::span<const std::vector<std::optional<double>>>;
 
 double sigmoid(double t) { return 1 / (1 + std::exp(-t)); }
 
-// The kept rows: level index of each, and the centred predictors (n x p).
+// The kept rows: level index of each, and the standardized predictors (n x p).
 struct OrdinalData {
     std::size_t n = 0;
     std::size_t p = 0;
@@ -139,13 +139,9 @@ std::optional<OrdinalRegressionResult> fitModel(std::span<const Column> predicto
         data.level.push_back(index);
         ++counts[index];
     }
-    std::vector<double> means(data.p, 0.0);
-    for (std::size_t i = 0; i < data.n; ++i)
-        for (std::size_t j = 0; j < data.p; ++j) means[j] += cases.design[i * data.p + j];
-    for (double& m : means) m /= static_cast<double>(data.n);
-    data.centred = cases.design;
-    for (std::size_t i = 0; i < data.n; ++i)
-        for (std::size_t j = 0; j < data.p; ++j) data.centred[i * data.p + j] -= means[j];
+    CumulativeLogit::StandardizedPredictors standardized = CumulativeLogit::standardize(cases.design, data.n, data.p);
+    data.centred = std::move(standardized.values);
+    const std::vector<double>& means = standardized.means;
 
     const std::size_t cuts = data.levels - 1;
     std::vector<double> start(static_cast<std::size_t>(q), 0.0);
@@ -161,16 +157,19 @@ std::optional<OrdinalRegressionResult> fitModel(std::span<const Column> predicto
                      [&](std::span<const double> v) { return data.negativeHessian(v); });
     result.iterations = fit.iterations;
     if (!fit.converged) return blocked(std::move(result), failureSentence(fit.stopReason));
-    const std::vector<double>& v = fit.estimates;
+    const std::vector<double>& fitted = fit.estimates; // on the standardized predictors
     for (std::size_t k = 1; k < cuts; ++k)
-        if (v[k - 1] >= v[k])
+        if (fitted[k - 1] >= fitted[k])
             return blocked(std::move(result), "The estimated thresholds are not in increasing order, so the "
                                               "proportional-odds model is not identified on this data. Check for "
                                               "sparse or separated outcome levels.");
-    const auto covariance = LinearAlgebra::invert(data.negativeHessian(v), q);
+    auto covariance = LinearAlgebra::invert(data.negativeHessian(fitted), q);
     if (!covariance)
         return blocked(std::move(result), "The information matrix is singular at the fitted estimates, so standard "
                                           "errors cannot be computed. Check for separation or redundant predictors.");
+    result.logLikelihood = data.logLikelihood(fitted);
+    std::vector<double> v = fitted;
+    CumulativeLogit::unstandardize(v, *covariance, cuts, standardized.spreads);
     const auto Q = static_cast<std::size_t>(q);
     const auto cov = [&](std::size_t r, std::size_t c) { return (*covariance)[r * Q + c]; };
 
@@ -188,7 +187,6 @@ std::optional<OrdinalRegressionResult> fitModel(std::span<const Column> predicto
         threshold.standardError = cut.standardError;
         result.thresholds.push_back(std::move(threshold));
     }
-    result.logLikelihood = data.logLikelihood(v);
     result.converged = true;
 
     std::vector<AnalysisReadinessIssue>& issues = result.readiness.issues;

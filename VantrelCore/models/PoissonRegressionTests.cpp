@@ -83,15 +83,22 @@ std::optional<PoissonRegressionResult> fitModel(std::span<const Column> predicto
     std::vector<double> start(static_cast<std::size_t>(c), 0.0);
     if (mean > 0) start[0] = std::log(mean);
 
-    const OptimizerResult fit = IRLS::fit(cases.design, n, c, y, IRLS::GLMLink::log, 100, 1e-10, std::move(start));
+    IRLS::FitWithCovariance solved =
+        IRLS::fitWithCovariance(cases.design, n, c, y, IRLS::GLMLink::log, 100, 1e-10, std::move(start));
+    const OptimizerResult& fit = solved.fit;
     result.iterations = fit.iterations;
-    if (!fit.converged) return blocked(std::move(result), failureSentence(WaldInference::failureOf(fit)));
+    if (!fit.converged) {
+        // Divergence drives some fitted means to 0 while others stay positive;
+        // an outcome of zeros only falls with its intercept and meets the
+        // iteration budget instead.
+        const bool diverged =
+            mean > 0 && IRLS::reachesBoundary(cases.design, n, c, fit.estimates, IRLS::GLMLink::log);
+        return blocked(std::move(result), failureSentence(WaldInference::failureOf(fit, diverged)));
+    }
     const std::vector<double>& b = fit.estimates;
 
-    const std::vector<double> information = informationAtEstimates
-                                                ? (*informationAtEstimates)(b)
-                                                : IRLS::information(cases.design, n, c, b, IRLS::GLMLink::log);
-    const auto covariance = LinearAlgebra::invert(information, c);
+    const auto covariance =
+        informationAtEstimates ? LinearAlgebra::invert((*informationAtEstimates)(b), c) : std::move(solved.covariance);
     if (!covariance)
         return blocked(std::move(result), "The information matrix is singular at the fitted estimates, so standard "
                                           "errors cannot be computed. Check for redundant predictors.");

@@ -18,10 +18,8 @@ Row row(double estimate, double variance, double zCritical) {
     return result;
 }
 
-FitFailure failureOf(const OptimizerResult& fit) {
-    double sum = 0;
-    for (const double b : fit.estimates) sum += std::fabs(b);
-    if (sum > 1e6) return FitFailure::diverged;
+FitFailure failureOf(const OptimizerResult& fit, bool diverged) {
+    if (diverged) return FitFailure::diverged;
     switch (fit.stopReason) {
     case OptimizerResult::StopReason::iterationLimit: return FitFailure::iterationLimit;
     case OptimizerResult::StopReason::singularHessian: return FitFailure::singularHessian;

@@ -55,9 +55,9 @@ std::vector<Record> exponentiatedCoefficients(std::span<const double> b, std::sp
 
 enum class FitFailure { diverged, iterationLimit, singularHessian, nonFinite };
 
-// Diverged when the absolute estimates the solver returned sum above 1e6 (an
-// infinite sum counts, a NaN one does not), whatever the stop reason;
-// otherwise the stop reason.
-FitFailure failureOf(const OptimizerResult& fit);
+// Diverged when the fit ran off to the edge of the link's range (the caller
+// tells, see IRLS::reachesBoundary), whatever the stop reason; otherwise the
+// stop reason.
+FitFailure failureOf(const OptimizerResult& fit, bool diverged);
 
 } // namespace vantrel::WaldInference

@@ -1,5 +1,6 @@
 #include "VantrelCore/survey/SurveyGLM.hpp"
 
+#include "VantrelCore/models/DesignScaling.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/survey/SurveySample.hpp"
@@ -98,8 +99,15 @@ fit(SurveyGLMFamily family, std::span<const std::vector<std::optional<double>>> 
         if (sumWY > 0) beta[0] = std::log(sumWY / sumW);
     }
 
+    // The iteration, the bread and the scores work on the centred and scaled
+    // design, so the tolerance and the rounding do not depend on the
+    // predictors' units or offset; the estimates and their covariance go
+    // back exactly.
     const auto K = static_cast<std::int64_t>(k);
     const auto N = static_cast<std::int64_t>(n);
+    const DesignScaling scaling = DesignScaling::of(X, N, K);
+    X = scaling.apply(std::move(X));
+    beta = scaling.toScaled(beta);
     std::vector<double> mu(n), working(n), scaled(n * k), response(n);
     std::optional<LinearAlgebra::QRFactorization> qr;
     std::int64_t iterations = 0;
@@ -153,7 +161,8 @@ fit(SurveyGLMFamily family, std::span<const std::vector<std::optional<double>>> 
     for (std::size_t r = 0; r < n; ++r)
         for (std::size_t c = 0; c < k; ++c) scores[r * k + c] = w[r] * (y[r] - mu[r]) * X[r * k + c];
     const std::vector<double> meat = SurveyVariance::scoreCovariance(scores, N, sample.design, K);
-    const std::vector<double> V = SurveyVariance::sandwich(*bread, meat, K);
+    const std::vector<double> V = scaling.covarianceToOriginal(SurveyVariance::sandwich(*bread, meat, K));
+    beta = scaling.toOriginal(beta);
 
     const std::int64_t df = sample.design.designDegreesOfFreedom();
     const double critical = survey::designCritical(confidenceLevel, df);

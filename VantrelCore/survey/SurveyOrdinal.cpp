@@ -29,7 +29,7 @@ SurveyOrdinalResult blocked(SurveyOrdinalResult result, std::string message) {
     return result;
 }
 
-// The kept rows: level index, weight and centred predictors (n x p).
+// The kept rows: level index, weight and standardized predictors (n x p).
 struct WeightedOrdinalData {
     std::size_t n = 0;
     std::size_t p = 0;
@@ -114,16 +114,12 @@ std::optional<SurveyOrdinalResult> proportionalOdds(
         data.level.push_back(index);
         ++counts[index];
     }
-    std::vector<double> means(p, 0.0);
-    data.centred.resize(n * p);
+    std::vector<double> values(n * p);
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < p; ++j) {
-            data.centred[i * p + j] = *predictors[j][sample.rows[i]];
-            means[j] += data.centred[i * p + j];
-        }
-    for (double &m : means) m /= static_cast<double>(n);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < p; ++j) data.centred[i * p + j] -= means[j];
+        for (std::size_t j = 0; j < p; ++j) values[i * p + j] = *predictors[j][sample.rows[i]];
+    CumulativeLogit::StandardizedPredictors standardized = CumulativeLogit::standardize(values, n, p);
+    data.centred = std::move(standardized.values);
+    const std::vector<double> &means = standardized.means;
 
     const std::size_t cuts = K - 1;
     std::vector<double> start(q, 0.0);
@@ -142,14 +138,16 @@ std::optional<SurveyOrdinalResult> proportionalOdds(
     if (!ordered)
         return blocked(std::move(result), "The weighted fit did not converge to an ordered solution. This often "
                                           "signals separation, sparse levels, or collinearity.");
-    const std::vector<double> &theta = fit.estimates;
-    const auto bread = LinearAlgebra::invert(data.negativeHessian(theta), static_cast<std::int64_t>(q));
+    const std::vector<double> &fitted = fit.estimates; // on the standardized predictors
+    const auto bread = LinearAlgebra::invert(data.negativeHessian(fitted), static_cast<std::int64_t>(q));
     if (!bread)
         return blocked(std::move(result), "The information matrix is singular at the fitted estimates; standard "
                                           "errors cannot be computed.");
-    const std::vector<double> meat = SurveyVariance::scoreCovariance(data.scores(theta), static_cast<std::int64_t>(n),
+    const std::vector<double> meat = SurveyVariance::scoreCovariance(data.scores(fitted), static_cast<std::int64_t>(n),
                                                                      sample.design, static_cast<std::int64_t>(q));
-    const std::vector<double> V = SurveyVariance::sandwich(*bread, meat, static_cast<std::int64_t>(q));
+    std::vector<double> V = SurveyVariance::sandwich(*bread, meat, static_cast<std::int64_t>(q));
+    std::vector<double> theta = fitted;
+    CumulativeLogit::unstandardize(theta, V, cuts, standardized.spreads);
 
     const std::int64_t df = sample.design.designDegreesOfFreedom();
     for (std::size_t j = 0; j < p; ++j) {

@@ -141,7 +141,7 @@ TEST(IRLSFit, SingularDesignAndBadShapes) {
         EXPECT_EQ(bad.iterations, 0);
         EXPECT_EQ(bad.stopReason, nonFinite);
     }
-    EXPECT_TRUE(IRLS::information(design, 5, 3, Vector{0, 0}, IRLS::GLMLink::log).empty());
+    EXPECT_FALSE(IRLS::reachesBoundary(design, 5, 3, Vector{0, 0}, IRLS::GLMLink::logit));
 }
 
 } // namespace

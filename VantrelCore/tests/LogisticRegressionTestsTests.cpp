@@ -123,8 +123,8 @@ TEST(LogisticRegression, BlockedSentences) {
          "The outcome has only one level present (events: 7, non-events: 0). Both 0 and 1 must occur to fit a "
          "logistic model.",
          0, false},
-        // A predictor of small scale that separates the outcome: its slope passes 1e6.
-        {"separation", {{1e-5, 2e-5, 3e-5, 4e-5, 5e-5, 6e-5, 7e-5, 8e-5}}, {0, 0, 0, 0, 1, 1, 1, 1},
+        // A predictor that separates the outcome drives the fitted probabilities to 0 and 1.
+        {"separation", {x}, {0, 0, 0, 0, 1, 1, 1, 1},
          "The data are (quasi) perfectly separated, so the maximum likelihood estimates diverge to infinity. Logistic "
          "coefficients cannot be estimated. This often happens when a predictor perfectly predicts the outcome.",
          4, true},

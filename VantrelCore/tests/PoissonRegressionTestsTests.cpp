@@ -124,8 +124,8 @@ TEST(PoissonRegression, BlockedSentences) {
          "The fit did not converge within the iteration budget. The estimates are not reliable; check for "
          "near-collinear predictors or extreme values.",
          true, 6},
-        // A small-scale indicator of the zero counts drives its rate to 0.
-        {"divergence", {{1e-5, 1e-5, 1e-5, 0, 0, 0, 0, 0}}, {0, 0, 0, 1, 2, 3, 1, 2},
+        // An indicator of the zero counts drives their rate to 0.
+        {"divergence", {{1, 1, 1, 0, 0, 0, 0, 0}}, {0, 0, 0, 1, 2, 3, 1, 2},
          "The fit diverged (a linear combination of predictors drives the fitted rate to extremes). Poisson "
          "coefficients cannot be estimated.",
          true, 6},

@@ -35,24 +35,22 @@ TEST(WaldInference, RowOfAnEstimate) {
 }
 
 TEST(WaldInference, FailureOfAStoppedFit) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Divergence outranks every stop reason; otherwise the reason decides.
     const struct {
-        std::vector<double> estimates;
+        bool diverged;
         OptimizerResult::StopReason reason;
         FitFailure failure;
     } cases[] = {
-        {{6e5, -5e5}, singularHessian, FitFailure::diverged},
-        {{6e5, -5e5}, iterationLimit, FitFailure::diverged},
-        {{inf, 1}, nonFinite, FitFailure::diverged},
-        {{5e5, -5e5}, iterationLimit, FitFailure::iterationLimit},
-        {{1, 2}, singularHessian, FitFailure::singularHessian},
-        {{nan, 1e7}, nonFinite, FitFailure::nonFinite},
-        {{}, nonFinite, FitFailure::nonFinite},
+        {true, singularHessian, FitFailure::diverged},
+        {true, iterationLimit, FitFailure::diverged},
+        {true, nonFinite, FitFailure::diverged},
+        {false, iterationLimit, FitFailure::iterationLimit},
+        {false, singularHessian, FitFailure::singularHessian},
+        {false, nonFinite, FitFailure::nonFinite},
     };
     for (const auto& c : cases) {
-        const OptimizerResult fit{c.estimates, 3, false, c.reason};
-        EXPECT_EQ(WaldInference::failureOf(fit), c.failure) << c.estimates.size();
+        const OptimizerResult fit{{1, 2}, 3, false, c.reason};
+        EXPECT_EQ(WaldInference::failureOf(fit, c.diverged), c.failure) << static_cast<int>(c.reason);
     }
 }
 
