@@ -119,6 +119,7 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
     // read leaves the open project exactly as it was.
     OrraProjectManifest manifest = OrraProjectArchive::loadManifest(location);
     std::optional<vantrel::ImportedDataset> dataset = OrraProjectDatasetStore::load(location);
+    OrraProjectArchive::removeStaleTemporaries(location);
 
     setManifest(manifest);
     setProjectURL(location);

@@ -147,6 +147,29 @@ TEST_F(ProjectLifecycleTest, AnOpenResetsThePositionTheFlagAndLoadsTheDataset) {
     EXPECT_EQ(state->dataset(), dataset);
 }
 
+// Writers killed mid-save leave hidden temporaries with partial data; they
+// must not travel with the package.
+TEST_F(ProjectLifecycleTest, AnOpenRemovesTemporariesOfWritesThatNeverFinished) {
+    const auto package = makePackage("Wave", "Wave 1");
+    const auto dataset = surveyDataset();
+    putDataset(package, dataset);
+    const std::vector<fs::path> leftOver = {package / ".manifest.json.tmp-k3v9q0zz",
+                                            package / "data" / ".dataset.json.tmp-a1b2c3d4",
+                                            package / "qual" / ".workspace.json.tmp-0000abcd"};
+    for (const fs::path& file : leftOver) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "{\"headers\": [\"id\", \"q1\"], \"rows\": [[\"P0";
+    }
+    std::ofstream(package / "data" / "notes.txt") << "the researcher's own file";
+
+    auto state = makeState();
+    state->openProject(package);
+
+    for (const fs::path& file : leftOver) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(package / "data" / "notes.txt"));
+    EXPECT_EQ(state->dataset(), dataset);
+}
+
 TEST_F(ProjectLifecycleTest, APackageWithoutDatasetOpensWithTheEmptyDataset) {
     const auto package = makePackage("Empty", "Empty study");
     auto state = makeState();

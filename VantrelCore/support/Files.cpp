@@ -7,7 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <locale.h>
 #include <mutex>
 #include <random>
@@ -15,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vantrel::Files {
 namespace {
@@ -99,11 +102,96 @@ void writeAndSync(FileDescriptor& file, const std::filesystem::path& path, const
     if (file.close() != 0) throwWriteError(path, errno);
 }
 
+// The temporaries of one target: "." + its name (cut so that the temporary's
+// name stays within the 255-byte limit) + ".tmp-" + eight random characters.
+std::string temporaryStem(const std::string& name) { return std::string(".").append(name, 0, 200).append(".tmp-"); }
+
+constexpr std::size_t kSuffixLength = 8;
+
+bool isSuffixCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// True for a temporary's name: `stem` followed by a random suffix, or with an
+// empty stem any ".<name>.tmp-" followed by one.
+bool isTemporaryName(std::string_view entry, std::string_view stem) {
+    constexpr std::string_view marker = ".tmp-";
+    if (entry.size() <= kSuffixLength + marker.size()) return false;
+    const std::string_view suffix = entry.substr(entry.size() - kSuffixLength);
+    if (!std::all_of(suffix.begin(), suffix.end(), isSuffixCharacter)) return false;
+    const std::string_view head = entry.substr(0, entry.size() - kSuffixLength);
+    if (!stem.empty()) return head == stem;
+    return head.size() > marker.size() + 1 && head.front() == '.' && head.ends_with(marker);
+}
+
+// A writer holds a lock on its temporary from creation until the rename, on
+// the open file description, so the kernel lets it go when the writer's
+// process ends, also by SIGKILL. A temporary nobody holds is left over.
+// A file system without locks (some network and user-space ones) gets writes
+// without them, and its temporaries are never taken for left-overs.
+enum class Lock { held, busy, unsupported };
+
+Lock lockOpenFile(int fd, short type, bool wait) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return Lock::held;
+        if (errno == EAGAIN || errno == EACCES) return Lock::busy;
+        if (errno != EINTR) return Lock::unsupported;
+    }
+}
+
+// Removes the folder's entry `name` when it is a regular file no writer holds.
+void removeIfLeftOver(int folderFd, const char* name) {
+    int fd;
+    do {
+        fd = ::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    FileDescriptor file(fd);
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    if (lockOpenFile(fd, F_RDLCK, false) != Lock::held) return; // a live writer holds it, or nobody can tell
+    // Still the file that was locked (writers never rename onto a temporary's name).
+    if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino)
+        return;
+    ::unlinkat(folderFd, name, 0);
+}
+
+// Removes the left-over temporaries in `folder` whose names begin with `stem`
+// (every temporary when `stem` is empty). Best effort: nothing here fails.
+void removeLeftOverTemporaries(const std::filesystem::path& folder, std::string_view stem) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) return;
+    const int folderFd = ::dirfd(directory);
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(directory))
+        if (isTemporaryName(entry->d_name, stem)) found.emplace_back(entry->d_name);
+    for (const std::string& name : found) removeIfLeftOver(folderFd, name.c_str());
+    ::closedir(directory);
+}
+
+// The permission bits a newly created file gets (0666 less the umask), read
+// without changing the umask; 0600 when the system does not say.
+mode_t newFileMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("Umask:")) {
+            try {
+                return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+    return 0600;
+}
+
 std::string randomSuffix() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix.push_back(letters[generator() % (sizeof letters - 1)]);
+    for (std::size_t i = 0; i < kSuffixLength; ++i) suffix.push_back(letters[generator() % (sizeof letters - 1)]);
     return suffix;
 }
 
@@ -329,28 +417,52 @@ void writeAtomically(const std::filesystem::path& path, std::span<const std::str
 
 void writeAtomically(const std::filesystem::path& path, const std::function<void(int fd)>& write) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::string name = path.filename().string();
+    const std::string stem = temporaryStem(path.filename().string());
+
+    // Temporaries of this target that writers killed before their rename left
+    // behind; they may hold partial data and take much room, so they go first.
+    removeLeftOverTemporaries(folder, stem);
+
+    // Replacing a file keeps its permissions; a new file gets the usual ones
+    // (0666 less the umask). The temporary is created in the open call
+    // private, or with the replaced file's own permissions, so nobody who may
+    // not read the target can open it while it is written.
+    struct stat existing {};
+    const bool replacing = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const mode_t createMode = replacing ? (existing.st_mode & 0777) : 0600;
 
     // A hidden temporary beside the target, so the rename stays within one file system.
     std::filesystem::path temporaryPath;
     int fd = -1;
     if (injectedFailure("open")) throwWriteError(path, EIO);
-    // The name is cut so that the temporary's name stays within the 255-byte limit.
-    const std::string stem = std::string(".").append(name, 0, 200).append(".tmp-");
     for (int attempt = 0; fd < 0; ++attempt) {
         temporaryPath = folder / (stem + randomSuffix());
-        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && ((errno != EEXIST && errno != EINTR) || attempt >= 100)) throwWriteError(path, errno);
+        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        if (fd < 0) {
+            if ((errno != EEXIST && errno != EINTR) || attempt >= 100) throwWriteError(path, errno);
+            continue;
+        }
+        // Held until the rename. Another writer's sweep may have removed the
+        // file between its creation and the lock: then start again.
+        struct stat opened {}, named {};
+        if (lockOpenFile(fd, F_WRLCK, true) == Lock::busy || ::fstat(fd, &opened) != 0 ||
+            ::stat(temporaryPath.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+            named.st_ino != opened.st_ino) {
+            ::close(fd);
+            fd = -1;
+            if (attempt >= 100) throwWriteError(path, EAGAIN);
+        }
     }
     FileDescriptor file(fd);
     TemporaryFile temporary(temporaryPath);
-
-    // Replacing a file keeps its permissions; a new file gets the usual ones (0666 less the umask).
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(fd, existing.st_mode & 07777);
+    // A second descriptor of the same open file keeps the lock when the
+    // write's own descriptor is closed (to see delayed write errors).
+    FileDescriptor lockHolder(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (lockHolder.get() < 0) throwWriteError(path, errno);
 
     writeAndSync(file, path, write);
+
+    ::fchmod(lockHolder.get(), replacing ? (existing.st_mode & 07777) : newFileMode());
 
     if (injectedFailure("rename")) throwWriteError(path, EIO);
     if (::rename(temporaryPath.c_str(), path.c_str()) != 0) throwWriteError(path, errno);
@@ -364,6 +476,8 @@ void writeAtomically(const std::filesystem::path& path, const std::function<void
         ::close(folderFd);
     }
 }
+
+void removeStaleTemporaries(const std::filesystem::path& folder) { removeLeftOverTemporaries(folder, {}); }
 
 void createExclusively(const std::filesystem::path& path, std::string_view bytes) {
     if (injectedFailure("open")) throwWriteError(path, EIO);

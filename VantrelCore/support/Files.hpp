@@ -26,11 +26,17 @@ namespace Files {
 // ("The file "data.csv" could not be read: No such file or directory.").
 std::string readAll(const std::filesystem::path& path);
 
-// Temporary file in the same folder, fsync, rename, then fsync of the folder
-// (best effort: the new content is in place by then). A replaced file keeps its
-// permissions. On failure the old file is left as it was, the temporary is
-// removed and FileWriteError is thrown ("The file "x.json" could not be saved: <reason>.").
-// The folder must exist.
+// Temporary file in the same folder (".<name>.tmp-" and eight random
+// characters), fsync, rename, then fsync of the folder (best effort: the new
+// content is in place by then). The temporary is created readable by its owner
+// only, or with the replaced file's permissions; a replaced file keeps its
+// permissions, a new one gets 0666 less the umask. On failure the old file is
+// left as it was, the temporary is removed and FileWriteError is thrown ("The
+// file "x.json" could not be saved: <reason>."). The folder must exist.
+// Temporaries of the same target that earlier writers left behind (a process
+// killed mid-write) are removed first; a temporary a live writer, in this
+// process or another, is still writing is never touched: the writer holds a
+// lock on it, which the system releases when the writer's process ends.
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
 // The same for content given as pieces written one after the other, so that a
 // large file made of parts held elsewhere needs no buffer of its own.
@@ -39,6 +45,11 @@ void writeAtomically(const std::filesystem::path& path, std::span<const std::str
 // file's descriptor and writes everything to it (with writeAll, or its own
 // calls); whatever it throws abandons the write as a failure does.
 void writeAtomically(const std::filesystem::path& path, const std::function<void(int fd)>& write);
+
+// Removes every temporary of an atomic write in `folder` that no live writer
+// holds (those of writers killed before their rename). Best effort, never throws;
+// for a folder opened for work, such as a project package's.
+void removeStaleTemporaries(const std::filesystem::path& folder);
 
 // Writes all the pieces to `fd`, one after the other, from its current
 // position; FileWriteError names `path`.

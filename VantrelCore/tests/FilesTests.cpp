@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <string>
 #include <string_view>
 #include <stdexcept>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -244,6 +247,130 @@ TEST_F(FilesTest, AtomicWriteOfWhatTheCallerWritesIsAbandonedByItsThrow) {
     EXPECT_THROW(Files::writeAtomically(target, writer("half written", true)), std::runtime_error);
     EXPECT_EQ(Files::readAll(target), "first version");
     EXPECT_EQ(entries(), std::vector<std::string>{"package.zip"});
+}
+
+// The mode of the temporary as its writer sees it, from the first byte on.
+TEST_F(FilesTest, AtomicWriteCreatesItsTemporaryPrivate) {
+    const mode_t mask = ::umask(022);
+    const auto modeWhileWriting = [](const fs::path& target) {
+        mode_t mode = 0;
+        Files::writeAtomically(target, [&](int fd) {
+            struct stat info {};
+            EXPECT_EQ(::fstat(fd, &info), 0);
+            mode = info.st_mode & 07777;
+        });
+        return mode;
+    };
+    EXPECT_EQ(modeWhileWriting(root / "new.json"), 0600u);
+    EXPECT_EQ(fs::status(root / "new.json").permissions() & fs::perms::all, static_cast<fs::perms>(0644));
+
+    write(root / "shared.json", "old");
+    fs::permissions(root / "shared.json", static_cast<fs::perms>(0640));
+    EXPECT_EQ(modeWhileWriting(root / "shared.json"), 0640u); // never wider than the file it replaces
+    ::umask(mask);
+}
+
+// A child process that has started an atomic write of `target` and stops
+// inside it, holding its half-written temporary.
+pid_t writerStoppedMidWrite(const fs::path& target) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        try {
+            Files::writeAtomically(target, [&](int fd) {
+                const std::string_view half = "{\"participant\": \"P0";
+                Files::writeAll(fd, target, std::span(&half, 1));
+                ::write(ready[1], "r", 1);
+                for (;;) ::pause();
+            });
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char signal = 0;
+    const bool started = pid > 0 && ::read(ready[0], &signal, 1) == 1;
+    ::close(ready[0]);
+    return started ? pid : -1;
+}
+
+void kill(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+TEST_F(FilesTest, TemporariesOfKilledWritersGoOnTheNextWriteOrSweep) {
+    const fs::path target = root / "dataset.json";
+    write(target, "saved before");
+    write(root / "notes.json", "other file");
+
+    const pid_t live = writerStoppedMidWrite(target);
+    ASSERT_GT(live, 0);
+    const std::vector<std::string> withLiveTemporary = entries();
+    ASSERT_EQ(withLiveTemporary.size(), 3u);
+    const std::string liveTemporary = withLiveTemporary[0];
+    EXPECT_TRUE(liveTemporary.starts_with(".dataset.json.tmp-")) << liveTemporary;
+
+    // The other process is still writing: neither a write of the same target
+    // nor a sweep of the folder touches its temporary.
+    Files::writeAtomically(target, "saved while another writer works");
+    Files::removeStaleTemporaries(root);
+    EXPECT_EQ(entries(), withLiveTemporary);
+
+    kill(live);
+    EXPECT_EQ(entries(), withLiveTemporary); // killed mid-write: the temporary stays behind
+
+    // A write of another target leaves it; the next write of its own target removes it.
+    Files::writeAtomically(root / "notes.json", "other file, saved again");
+    EXPECT_EQ(entries(), withLiveTemporary);
+    Files::writeAtomically(target, "saved after");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dataset.json", "notes.json"}));
+    EXPECT_EQ(Files::readAll(target), "saved after");
+
+    // A folder sweep removes every left-over temporary, and nothing else.
+    const pid_t killed = writerStoppedMidWrite(root / "notes.json");
+    ASSERT_GT(killed, 0);
+    kill(killed);
+    const std::vector<std::string> kept = {".a.tmp-abc",         ".a.tmp-abcdefghi", ".a.tmp-ABCDEFGH", ".hidden",
+                                           "a.json.tmp-abcdefgh", "dataset.json",     "notes.json"};
+    for (const std::string& name : kept)
+        if (!fs::exists(root / name)) write(root / name, "not a temporary");
+    fs::create_directory(root / ".folder.tmp-abcdefgh");
+    write(root / ".older.json.tmp-0123abcd", "left by a writer of an older version, which took no lock");
+    Files::removeStaleTemporaries(root);
+    std::vector<std::string> expected = kept;
+    expected.push_back(".folder.tmp-abcdefgh");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(Files::readAll(root / "notes.json"), "other file, saved again");
+}
+
+TEST_F(FilesTest, ALiveWriterOfThisProcessKeepsItsTemporary) {
+    const fs::path target = root / "workspace.json";
+    std::promise<void> writing, release;
+    std::thread background([&] {
+        Files::writeAtomically(target, [&](int fd) {
+            const std::string_view text = "from the background writer";
+            Files::writeAll(fd, target, std::span(&text, 1));
+            writing.set_value();
+            release.get_future().wait();
+        });
+    });
+    writing.get_future().wait();
+    const std::vector<std::string> during = entries();
+    ASSERT_EQ(during.size(), 1u);
+
+    Files::writeAtomically(target, "from the main thread");
+    Files::removeStaleTemporaries(root);
+    EXPECT_EQ(entries(), (std::vector<std::string>{during[0], "workspace.json"}));
+
+    release.set_value();
+    background.join();
+    EXPECT_EQ(entries(), std::vector<std::string>{"workspace.json"});
+    EXPECT_EQ(Files::readAll(target), "from the background writer");
 }
 
 // Pieces of a file by position, and ranges copied to another file (within the

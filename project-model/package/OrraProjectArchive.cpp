@@ -113,4 +113,11 @@ OrraProjectManifest loadManifest(const fs::path& from) {
     throw OrraProjectError::invalidPackage();
 }
 
+void removeStaleTemporaries(const fs::path& projectURL) {
+    vantrel::Files::removeStaleTemporaries(projectURL);
+    std::error_code error;
+    for (fs::directory_iterator entry(projectURL, error), end; !error && entry != end; entry.increment(error))
+        if (entry->is_directory(error) && !entry->is_symlink(error)) vantrel::Files::removeStaleTemporaries(entry->path());
+}
+
 } // namespace orra::OrraProjectArchive

@@ -37,4 +37,10 @@ OrraProjectManifest loadManifest(const std::filesystem::path& from);
 void saveManifest(const OrraProjectManifest& manifest, const std::filesystem::path& projectURL,
                   std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
+// Removes what writers killed mid-write left in the package (the hidden
+// temporaries of atomic writes, see vantrel::Files::writeAtomically) from its
+// root and the area folders directly inside it; a write still in progress
+// keeps its temporary. Best effort: never throws.
+void removeStaleTemporaries(const std::filesystem::path& projectURL);
+
 } // namespace orra::OrraProjectArchive
