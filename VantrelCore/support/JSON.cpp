@@ -191,6 +191,16 @@ std::int64_t Value::asInt() const {
         if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) fail("is too large");
         return static_cast<std::int64_t>(value);
     }
+    if (json_->is_number_float()) {
+        // Other writers spell a whole number with a fraction or an exponent
+        // (2.0, 1e3): it is the integer it names.
+        const double value = json_->get<double>();
+        if (std::isfinite(value) && value == std::trunc(value)) {
+            constexpr double kBeyond = 9223372036854775808.0; // 2^63
+            if (value >= kBeyond || value < -kBeyond) fail("is too large");
+            return static_cast<std::int64_t>(value);
+        }
+    }
     failType("a whole number");
 }
 

@@ -92,7 +92,7 @@ public:
     // included) fails with ""<path>" must be <a string, ...>".
     std::string asString() const;
     std::vector<std::string> asStrings() const; // an array of strings
-    std::int64_t asInt() const; // a JSON integer only: 3.0 is refused
+    std::int64_t asInt() const; // a JSON integer, or a whole number written as a real (3.0, 1e3); 3.5 is refused
     double asNumber() const;    // a JSON number or one of the three non-finite strings
     bool asBool() const;
     std::chrono::sys_seconds asDate() const; // ISO 8601 internet date-time text

@@ -34,6 +34,8 @@ const nlohmann::json manifest = nlohmann::json::parse(R"({
     "count": 3,
     "ratio": 2.5,
     "whole": 3.0,
+    "exponent": -1e3,
+    "hugeReal": 9.3e18,
     "huge": 18446744073709551615,
     "limit": 9223372036854775807,
     "flag": true,
@@ -92,6 +94,9 @@ TEST(JSONHelper, RequiredValuesOfEachType) {
     EXPECT_EQ(root.requireString("projectName"), "Wellbeing study");
     EXPECT_EQ(root.requireInt("count"), 3);
     EXPECT_EQ(root.requireInt("limit"), 9223372036854775807);
+    // A whole number another writer spelled as a real is that integer.
+    EXPECT_EQ(root.requireInt("whole"), 3);
+    EXPECT_EQ(root.requireInt("exponent"), -1000);
     EXPECT_EQ(root.requireNumber("ratio"), 2.5);
     EXPECT_EQ(root.requireNumber("count"), 3.0);
     EXPECT_EQ(root.requireNumber("spread"), inf);
@@ -118,7 +123,7 @@ TEST(JSONHelper, FailuresNameTheRecordAndTheKeyPath) {
         {[&] { root.requireString("count"); }, "\"count\" must be a string."},
         {[&] { root.requireString("nothing"); }, "\"nothing\" must be a string."}, // null is not a value
         {[&] { root.requireInt("ratio"); }, "\"ratio\" must be a whole number."},
-        {[&] { root.requireInt("whole"); }, "\"whole\" must be a whole number."}, // 3.0 is a double
+        {[&] { root.requireInt("hugeReal"); }, "\"hugeReal\" is too large."},
         {[&] { root.requireInt("projectName"); }, "\"projectName\" must be a whole number."},
         {[&] { root.requireInt("huge"); }, "\"huge\" is too large."},
         {[&] { root.requireNumber("projectName"); }, "\"projectName\" must be a number."},
@@ -157,8 +162,8 @@ TEST(JSONHelper, OptionalValuesTreatMissingAndNullAsAbsent) {
     // Present with the wrong type is still an error.
     EXPECT_EQ(failure([&] { root.optionalString("count"); }),
               "The project manifest could not be read: \"count\" must be a string.");
-    EXPECT_EQ(failure([&] { root.optionalInt("whole"); }),
-              "The project manifest could not be read: \"whole\" must be a whole number.");
+    EXPECT_EQ(failure([&] { root.optionalInt("ratio"); }),
+              "The project manifest could not be read: \"ratio\" must be a whole number.");
 }
 
 TEST(JSONHelper, DatesMustBeInternetDateTimeText) {

@@ -129,7 +129,7 @@ TEST(HandoffRecords, ValuesOfTheWrongFormFailTheFile) {
         json value;
     };
     const std::vector<Case> cases = {
-        {true, "/handoffVersion", 2.0},
+        {true, "/handoffVersion", 2.5},
         {true, "/handoffVersion", "2"},
         {true, "/sources/0/rowIndex", json::parse("9223372036854775808")},
         {true, "/sources/0/rowIndex", 1.5},

@@ -238,7 +238,7 @@ TEST_F(ProjectArchiveTest, UndecodableManifestsGiveTheDecoderErrorNamingTheKey) 
         {"invalid UTF-8", "{\"formatVersion\": 6, " + good + ", \"summary\": \"\xC3\x28\"}", ""},
         {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), ""},
         {"version as text", "{\"formatVersion\": \"6\", " + good + "}", "formatVersion"},
-        {"fractional version", "{\"formatVersion\": 6.0, " + good + "}", "formatVersion"},
+        {"fractional version", "{\"formatVersion\": 6.5, " + good + "}", "formatVersion"},
         {"version too large", "{\"formatVersion\": 18446744073709551615, " + good + "}", "formatVersion"},
         {"title missing", R"({"formatVersion": 6, "app": "Vantrel Orra Studio", "appVersion": "6.0.0",
                               "createdAt": "2025-05-05T10:00:00Z", "updatedAt": "2025-05-05T10:00:00Z"})",

@@ -168,6 +168,19 @@ TEST(QualWorkspaceJSONTest, AnAbsentOrNullExcerptIsReadAsAbsentAndWrittenWithout
     }
 }
 
+// Other writers spell a whole row number as a real: read as that row.
+TEST(QualWorkspaceJSONTest, AWholeRowNumberWrittenAsARealIsThatRow) {
+    for (const char* rowIndex : {"2.0", "2e0"}) {
+        const OrraQualWorkspace w = decodeText(R"({"applications": [{"id": "C3A5E7B9-2D4F-4B6A-9E8C-1F2A3B4C5D6E", )"
+                                               R"("codeID": ")" + kCode.text() +
+                                               R"(", "memo": "", "createdAt": "2025-03-05T14:31:10Z", )"
+                                               R"("response": {"rowIndex": )" + std::string(rowIndex) +
+                                               R"(, "variableName": "Q5"}}]})");
+        ASSERT_EQ(w.applications.size(), 1u) << rowIndex;
+        EXPECT_EQ(w.applications[0].response.rowIndex, 2) << rowIndex;
+    }
+}
+
 // Every record inside the workspace is strict: one bad element fails the file.
 TEST(QualWorkspaceJSONTest, OneBadNestedValueFailsTheWholeFile) {
     const std::string code =
@@ -210,7 +223,7 @@ TEST(QualWorkspaceJSONTest, OneBadNestedValueFailsTheWholeFile) {
          "themes[0].codeIDs"},
         {R"({"applications": [)" + app + R"("response": {"variableName": "Q5"}}]})",
          "applications[0].response.rowIndex"},
-        {R"({"applications": [)" + app + R"("response": {"rowIndex": 1.0, "variableName": "Q5"}}]})",
+        {R"({"applications": [)" + app + R"("response": {"rowIndex": 1.5, "variableName": "Q5"}}]})",
          "applications[0].response.rowIndex"},
         {R"({"applications": [)" + app + R"("response": {"rowIndex": 9223372036854775808, "variableName": "Q5"}}]})",
          "applications[0].response.rowIndex"},

@@ -214,7 +214,7 @@ TEST_F(ReportWorkspaceStoreTest, AnyFaultRejectsTheWholeFile) {
         {"sections as one text", with([](auto& o) { o["enabledSections"] = "methods"; }), ""},
         {"introduction as a number", with([](auto& o) { o["customIntroduction"] = 3; }), ""},
         {"version as text", with([](auto& o) { o["formatVersion"] = "1"; }), ""},
-        {"version with a fraction", with([](auto& o) { o["formatVersion"] = 1.0; }), ""},
+        {"version with a fraction", with([](auto& o) { o["formatVersion"] = 1.5; }), ""},
         {"maxQuotes with a fraction", with([](auto& o) { o["maxQuotes"] = 5.5; }), ""},
         {"maxQuotes past 64 bits", with([](auto& o) { o["maxQuotes"] = 18446744073709551615ull; }), ""},
         {"maxQuotes as true", with([](auto& o) { o["maxQuotes"] = true; }), ""},
