@@ -41,7 +41,6 @@
 #include "VantrelCore/import/VorraReader.hpp"
 #include "VantrelCore/import/XLSXImporter.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
-#include "VantrelCore/import/ZipStore.hpp"
 
 #include "VantrelCore/files/MethodFile.hpp"
 #include "VantrelCore/files/ProjectArchive.hpp"

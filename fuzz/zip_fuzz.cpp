@@ -1,9 +1,8 @@
-// Any bytes through both ZIP readers: the strict central-directory walk with
-// every entry's data, name sanitising, and the lenient local-header scan. A
-// ZipError is a correct answer; a crash, a sanitizer report, any other
-// exception or runaway memory is a finding.
+// Any bytes through the ZIP reader: the central-directory walk with every
+// entry's data and name sanitising, and the lookup by name of the directory
+// read once. A ZipError is a correct answer; a crash, a sanitizer report, any
+// other exception or runaway memory is a finding.
 #include "VantrelCore/import/ZipArchiveReader.hpp"
-#include "VantrelCore/import/ZipStore.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    std::string firstName = "manifest.json";
     try {
         const auto entries = vantrel::ZipArchiveReader::centralDirectoryEntries(bytes);
-        if (!entries.empty()) firstName = entries.front().name;
         for (const auto& entry : entries) {
             if (auto path = vantrel::ZipArchiveReader::sanitizedPath(entry.name)) {
                 if (path->empty() || path->front() == '/' || path->find('\0') != std::string::npos) __builtin_trap();
@@ -28,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             } catch (const vantrel::ZipArchiveReader::ZipError&) {
             }
         }
+        vantrel::ZipArchiveReader::Directory directory(bytes);
+        for (const auto& entry : directory.entries())
+            if (directory.find(entry.name) == nullptr || directory.find(entry.name)->name != entry.name) __builtin_trap();
+        if (const auto* manifest = directory.find("manifest.json")) (void)directory.data(*manifest);
     } catch (const vantrel::ZipArchiveReader::ZipError&) {
     }
-    (void)vantrel::ZipStore::extract(bytes, firstName);
-    (void)vantrel::ZipStore::extract(bytes, "manifest.json");
     return 0;
 }

@@ -6,13 +6,17 @@
 #include "OrraStudio/bridge/core/OrraStoredZip.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "VantrelCore/import/VorraFieldReader.hpp"
+#include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
+#include <span>
 #include <system_error>
 
 namespace orra::OrraFieldPackageBridge {
@@ -25,11 +29,42 @@ namespace {
 
 [[noreturn]] void fail(const std::string& message) { throw OrraV6ShellError::sidecarFailed(message); }
 
-// The package file, open; only its headers and the members asked for are read.
-vantrel::Files::RegularFileReader openPackage(const fs::path& path) {
-    vantrel::Files::RegularFileReader package(path);
-    if (package.size() > kPackageLimit) fail("Zarav Adazer packages are limited to 250 MB for desktop import.");
-    return package;
+using Zip = vantrel::ZipArchiveReader;
+
+// The package file, open, with its central directory read once; only the
+// members asked for are read after it, each checked against its CRC-32.
+class Package {
+public:
+    explicit Package(const fs::path& path) : file_(path) {
+        if (file_.size() > kPackageLimit) fail("Zarav Adazer packages are limited to 250 MB for desktop import.");
+        try {
+            directory_.emplace(file_);
+        } catch (const Zip::ZipError& error) {
+            if (error.errorCase() != Zip::ZipError::Case::notAZipFile) fail(error.what());
+            // No end record: a package that begins like one was cut short;
+            // anything else holds no members.
+            char start[4] = {};
+            if (file_.readAt(0, start, 4) == 4 && std::string_view(start, 4) == std::string_view("PK\x03\x04", 4))
+                fail("The Zarav Adazer package ended before a file entry was complete.");
+        }
+    }
+
+    // Absent for a file that is no archive.
+    Zip::Directory* directory() { return directory_ ? &*directory_ : nullptr; }
+    std::uint64_t size() const { return file_.size(); }
+
+private:
+    vantrel::Files::RegularFileReader file_;
+    std::optional<Zip::Directory> directory_;
+};
+
+// What the archive reader finds wrong with a member is the shell's error.
+template <typename Read> auto reading(Read&& read) {
+    try {
+        return read();
+    } catch (const Zip::ZipError& error) {
+        fail(error.what());
+    }
 }
 
 [[noreturn]] void artifactTooLarge(const ArtifactSource& artifact) {
@@ -47,7 +82,12 @@ std::string thumbnail(std::string_view fileName, std::string_view bytes) {
 }
 
 json readManifest(const fs::path& path) {
-    return checkForReading(OrraStoredZip::entry("manifest.json", openPackage(path)));
+    Package package(path);
+    std::optional<std::string> manifest;
+    if (Zip::Directory* directory = package.directory())
+        manifest = reading([&] { return vantrel::VorraFieldReader::manifestBytes(*directory); });
+    if (!manifest) fail("The Zarav Adazer package does not contain manifest.json.");
+    return checkForReading(*manifest);
 }
 
 void writeFieldLabPackage(const fs::path& path, std::string_view manifestJSON,
@@ -81,28 +121,45 @@ void writeFieldLabPackage(const fs::path& path, std::string_view manifestJSON,
 }
 
 json extractArtifacts(const fs::path& path) {
-    const vantrel::Files::RegularFileReader package = openPackage(path);
-    const std::vector<OrraStoredZip::LocatedMember> members = OrraStoredZip::entries(package);
+    Package package(path);
+    json extracted = json::array();
+    Zip::Directory* directory = package.directory();
+    if (!directory) return extracted;
     using namespace std::chrono;
     const auto nanoseconds = duration_cast<std::chrono::nanoseconds>(system_clock::now().time_since_epoch()).count();
     const fs::path folder = BridgeTempFolder::path() / ("vantrel_field_artifacts_" + std::to_string(nanoseconds));
-    json extracted = json::array();
-    for (const OrraStoredZip::LocatedMember& member : members) {
-        if (!isExtractableArtifact(member.name)) continue;
-        const std::string rest = member.name.substr(std::string_view("artifacts/").size());
-        fs::create_directories(folder);
-        const fs::path file = folder / rest;
-        std::string thumb;
-        if (member.size <= kThumbnailLimit && !artifactMIME(rest).empty()) {
-            // Small enough for a thumbnail: read once, for the file and the thumbnail.
-            const std::string bytes = OrraStoredZip::bytes(package, member);
-            BridgeTempFolder::writeFile(file, bytes);
-            thumb = thumbnail(rest, bytes);
-        } else {
-            BridgeTempFolder::writeFile(file, [&](int fd) { OrraStoredZip::copy(package, member, fd, file); });
+    // Members that are no plain file name are passed over; a damaged member
+    // fails the whole extraction, and nothing of it is left behind.
+    try {
+        Zip::ReadBudget budget(package.size());
+        for (const Zip::Entry& member : directory->entries()) {
+            if (!member.nameIsUTF8 || !isExtractableArtifact(member.name)) continue;
+            reading([&] { budget.charge(member); });
+            const std::string rest = member.name.substr(std::string_view("artifacts/").size());
+            const auto size = static_cast<std::uint64_t>(member.method == 0 ? member.compressedSize : member.uncompressedSize);
+            // Small enough for a thumbnail: its bytes are kept as they are written.
+            const bool thumbnailed = size <= kThumbnailLimit && !artifactMIME(rest).empty();
+            std::string kept;
+            fs::create_directories(folder);
+            const fs::path file = folder / rest;
+            BridgeTempFolder::writeFile(file, [&](int fd) {
+                reading([&] {
+                    directory->read(member, [&](std::string_view piece) {
+                        vantrel::Files::writeAll(fd, file, std::span<const std::string_view>(&piece, 1));
+                        if (thumbnailed) kept += piece;
+                        return true;
+                    });
+                });
+            });
+            extracted.push_back({{"stored_path", member.name},
+                                 {"temp_path", file.string()},
+                                 {"size", size},
+                                 {"thumb", thumbnailed ? thumbnail(rest, kept) : ""}});
         }
-        extracted.push_back(
-            {{"stored_path", member.name}, {"temp_path", file.string()}, {"size", member.size}, {"thumb", thumb}});
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        throw;
     }
     return extracted;
 }

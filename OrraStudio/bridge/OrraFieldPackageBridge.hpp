@@ -20,10 +20,15 @@ struct ArtifactSource {
     std::string sourcePath; // the file to copy in
 };
 
+// The packages are read through their central directory, read once, and
+// every member read is checked against its CRC-32: a damaged package fails
+// with the archive reader's sentence naming the member.
 nlohmann::json readManifest(const std::filesystem::path& path);
 void writeFieldLabPackage(const std::filesystem::path& path, std::string_view manifestJSON,
                           const std::vector<ArtifactSource>& artifacts);
-// [{"stored_path", "temp_path", "size", "thumb"}], in archive order.
+// [{"stored_path", "temp_path", "size", "thumb"}], in archive order, for the
+// members that are plain file names inside "artifacts/" (others are passed
+// over). A failure leaves no extracted file behind.
 nlohmann::json extractArtifacts(const std::filesystem::path& path);
 // {"size", "thumb"}.
 nlohmann::json prepareArtifact(const std::filesystem::path& path);

@@ -36,9 +36,10 @@ StatPackageImportError StatPackageImportError::unreadableVorra() {
     return {Case::unreadableVorra, "This .vorra file could not be read as a Vantrel Orra Studio survey package."};
 }
 
-StatPackageImportError StatPackageImportError::unreadableVorraField() {
+StatPackageImportError StatPackageImportError::unreadableVorraField(const std::string& detail) {
     return {Case::unreadableVorraField,
-            "This .vorrafield file could not be read as a Vantrel Orra Studio field-study package."};
+            "This .vorrafield file could not be read as a Vantrel Orra Studio field-study package." +
+                (detail.empty() ? std::string() : " " + detail)};
 }
 
 namespace StatPackageImporter {
@@ -122,7 +123,12 @@ ImportedDataset importVorra(const std::filesystem::path& from) {
 }
 
 ImportedDataset importVorraField(const std::filesystem::path& from) {
-    std::optional<VorraFieldPackage> package = VorraFieldReader::read(Files::readAll(from));
+    std::optional<VorraFieldPackage> package;
+    try {
+        package = VorraFieldReader::read(Files::readAll(from));
+    } catch (const ZipArchiveReader::ZipError& damage) {
+        throw StatPackageImportError::unreadableVorraField(damage.what());
+    }
     if (!package) throw StatPackageImportError::unreadableVorraField();
     if (!package->hasEmbeddedData())
         throw StatPackageImportError::vorraHasNoData(

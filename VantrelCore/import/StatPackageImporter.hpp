@@ -23,7 +23,8 @@ public:
     static StatPackageImportError unreadableSPSS();
     static StatPackageImportError unreadableStata();
     static StatPackageImportError unreadableVorra();
-    static StatPackageImportError unreadableVorraField();
+    // `detail`: what is wrong with the archive, when it is damaged.
+    static StatPackageImportError unreadableVorraField(const std::string& detail = {});
 
     Case errorCase() const { return case_; }
     std::string errorDescription() const { return what(); }

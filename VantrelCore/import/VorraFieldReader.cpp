@@ -1,7 +1,6 @@
 #include "VantrelCore/import/VorraFieldReader.hpp"
 
 #include "VantrelCore/import/TableLimits.hpp"
-#include "VantrelCore/import/ZipStore.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -49,14 +48,28 @@ const Json* answerValue(const Json& response) {
     return nullptr;
 }
 
-// The manifest is parsed whole, and its parsed form takes many times its
-// text: it may inflate to 8 MiB and eight times the package's size, no more.
-std::size_t manifestLimit(std::size_t packageBytes) { return (std::size_t{8} << 20) + 8 * packageBytes; }
-
 } // namespace
 
+std::optional<std::string> VorraFieldReader::manifestBytes(ZipArchiveReader::Directory& package) {
+    const ZipArchiveReader::Entry* entry = package.find("manifest.json");
+    if (!entry) return std::nullopt;
+    // The manifest is parsed whole, and its parsed form takes many times its
+    // text: it may hold 8 MiB and eight times the package's size, no more.
+    const std::uint64_t limit = (std::uint64_t{8} << 20) + 8 * package.archiveSize();
+    const auto declared = static_cast<std::uint64_t>(entry->method == 0 ? entry->compressedSize : entry->uncompressedSize);
+    if (declared > limit) return std::nullopt;
+    return package.data(*entry);
+}
+
 std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) {
-    const std::optional<std::string> manifest = ZipStore::extract(bytes, "manifest.json", manifestLimit(bytes.size()));
+    std::optional<std::string> manifest;
+    try {
+        ZipArchiveReader::Directory package(bytes);
+        manifest = manifestBytes(package);
+    } catch (const ZipArchiveReader::ZipError& error) {
+        if (error.errorCase() == ZipArchiveReader::ZipError::Case::notAZipFile) return std::nullopt;
+        throw; // a damaged package is said to be one
+    }
     if (!manifest) return std::nullopt;
     Json root;
     try {

@@ -5,6 +5,7 @@
 // metadata fields and the instrument's items the columns.
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/import/ZipArchiveReader.hpp"
 
 #include <map>
 #include <optional>
@@ -39,10 +40,17 @@ namespace VorraFieldReader {
 
 // Absent when the bytes are not a ZIP archive with a "manifest.json" entry
 // holding a recognisable field-study manifest, or when that manifest inflates
-// to more than 8 MiB and eight times the package's size. Throws only
-// TableTooLargeError, when cases x columns would pass the table's limits or be
-// mostly cells the manifest does not state.
+// to more than 8 MiB and eight times the package's size. Throws
+// ZipArchiveReader::ZipError when the archive is damaged (its manifest does
+// not match its checksum, say), and TableTooLargeError when cases x columns
+// would pass the table's limits or be mostly cells the manifest does not state.
 std::optional<VorraFieldPackage> read(std::string_view bytes);
+
+// The bytes of the package's "manifest.json" (the first entry of that name),
+// checked against its size and CRC-32 (ZipError). Absent when there is none,
+// or when it holds more than its parsed form may take for a package of the
+// archive's size: 8 MiB and eight times that size.
+std::optional<std::string> manifestBytes(ZipArchiveReader::Directory& package);
 
 } // namespace VorraFieldReader
 

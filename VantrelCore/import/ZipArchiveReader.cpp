@@ -4,6 +4,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 
@@ -51,42 +52,6 @@ std::string lossyUTF8(std::string_view bytes) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size();) text::appendUTF8(out, text::decodeUTF8(bytes, i));
     return out;
-}
-
-// Where an entry's data lie: after its local header's own name and extra field.
-struct DataSpan {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-};
-
-// Absent when the local header is missing or the data run past the archive.
-std::optional<DataSpan> dataSpan(const ZipArchiveReader::Entry& entry, std::string_view archive) {
-    const auto length = static_cast<std::int64_t>(archive.size());
-    const std::int64_t p = entry.localHeaderOffset;
-    if (p < 0 || p + localHeaderSize > length || readUInt32(archive, p) != localHeaderSignature) return std::nullopt;
-    const std::int64_t start = p + localHeaderSize + readUInt16(archive, p + 26) + readUInt16(archive, p + 28);
-    const std::int64_t end = start + entry.compressedSize;
-    if (entry.compressedSize < 0 || end > length) return std::nullopt;
-    return DataSpan{start, end};
-}
-
-// Two directory records whose local headers or data share bytes would read the
-// same bytes twice: a sound archive never has them.
-void refuseOverlaps(const std::vector<ZipArchiveReader::Entry>& entries, std::string_view archive) {
-    struct Extent {
-        std::int64_t begin, end;
-        std::size_t entry;
-    };
-    std::vector<Extent> extents;
-    extents.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (std::optional<DataSpan> span = dataSpan(entries[i], archive))
-            extents.push_back({entries[i].localHeaderOffset, span->end, i});
-    std::stable_sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
-    for (std::size_t i = 1; i < extents.size(); ++i)
-        if (extents[i].begin < extents[i - 1].end)
-            throw Error::corruptArchive("Entries " + entries[extents[i - 1].entry].name + " and " +
-                                        entries[extents[i].entry].name + " overlap.");
 }
 
 // The pieces of a name split at "/", empty pieces (a doubled slash) dropped.
@@ -161,95 +126,234 @@ ZipArchiveReader::ZipError ZipArchiveReader::ZipError::notAZipFile() {
     return ZipError(Case::notAZipFile, std::string(), "The file is not a ZIP archive.");
 }
 
-std::vector<ZipArchiveReader::Entry> ZipArchiveReader::centralDirectoryEntries(std::string_view archive) {
-    const auto length = static_cast<std::int64_t>(archive.size());
-    if (length < endRecordSize) throw ZipError::notAZipFile();
-    std::int64_t end = -1;
-    const std::int64_t lowest = std::max<std::int64_t>(0, length - endRecordSize - largestComment);
-    for (std::int64_t at = length - endRecordSize; at >= lowest; --at) {
-        if (readUInt32(archive, at) == endRecordSignature) {
-            end = at;
+// An archive's bytes: a view of a buffer held by the caller, or a regular file
+// read by position into one reused buffer.
+class ZipArchiveReader::Directory::Bytes {
+public:
+    explicit Bytes(std::string_view held) : held_(held), size_(held.size()) {}
+    explicit Bytes(const Files::RegularFileReader& file) : file_(&file), size_(file.size()) {}
+
+    std::int64_t size() const { return static_cast<std::int64_t>(size_); }
+    bool inMemory() const { return file_ == nullptr; }
+
+    // The `length` bytes at `offset`, which lie within size(); fewer only
+    // where a file ended sooner than it did when opened. Valid until the next call.
+    std::string_view at(std::int64_t offset, std::int64_t length) {
+        if (!file_) return held_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+        const auto wanted = static_cast<std::size_t>(length);
+        if (wanted > capacity_) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(wanted);
+            capacity_ = wanted;
+        }
+        return {buffer_.get(), file_->readAt(static_cast<std::uint64_t>(offset), buffer_.get(), wanted)};
+    }
+
+private:
+    std::string_view held_;
+    const Files::RegularFileReader* file_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+};
+
+namespace {
+
+using Bytes = ZipArchiveReader::Directory::Bytes;
+
+// Each entry's bytes must end before whatever follows its local header: the
+// next local header, the central directory or the end record. Two entries
+// at one place, or one whose header and data cannot fit before the next
+// (when they fit in the archive at all; else reading it says so), share bytes.
+void assignSpans(std::vector<ZipArchiveReader::Entry>& entries, std::int64_t directoryOffset, std::int64_t endRecord,
+                 std::int64_t length) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return entries[a].localHeaderOffset < entries[b].localHeaderOffset;
+    });
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        ZipArchiveReader::Entry& entry = entries[order[k]];
+        const ZipArchiveReader::Entry* next = k + 1 < order.size() ? &entries[order[k + 1]] : nullptr;
+        const auto overlap = [&] { return Error::corruptArchive("Entries " + entry.name + " and " + next->name + " overlap."); };
+        std::int64_t limit = endRecord;
+        if (directoryOffset > entry.localHeaderOffset) limit = std::min(limit, directoryOffset);
+        if (next) {
+            if (next->localHeaderOffset == entry.localHeaderOffset) throw overlap();
+            limit = std::min(limit, next->localHeaderOffset);
+            const std::int64_t leastEnd = entry.localHeaderOffset + localHeaderSize + entry.compressedSize;
+            if (leastEnd <= length && leastEnd > next->localHeaderOffset) throw overlap();
+        }
+        entry.spanEnd = limit;
+    }
+}
+
+std::vector<ZipArchiveReader::Entry> directoryEntries(Bytes& bytes) {
+    const std::int64_t length = bytes.size();
+    if (length < endRecordSize) throw Error::notAZipFile();
+    const std::int64_t windowStart = std::max<std::int64_t>(0, length - endRecordSize - largestComment);
+    const std::string_view window = bytes.at(windowStart, length - windowStart);
+    if (static_cast<std::int64_t>(window.size()) != length - windowStart) throw Error::notAZipFile();
+    std::int64_t found = -1;
+    for (std::int64_t at = static_cast<std::int64_t>(window.size()) - endRecordSize; at >= 0; --at) {
+        if (readUInt32(window, at) == endRecordSignature) {
+            found = at;
             break;
         }
     }
-    if (end < 0) throw ZipError::notAZipFile();
+    if (found < 0) throw Error::notAZipFile();
+    const std::uint16_t count = readUInt16(window, found + 10);
+    const std::uint32_t directoryOffset = readUInt32(window, found + 16);
+    const std::int64_t endRecord = windowStart + found;
+    if (count == 0xFFFF || directoryOffset == 0xFFFFFFFF) throw Error::unsupported(zip64Detail);
 
-    const std::uint16_t count = readUInt16(archive, end + 10);
-    const std::uint32_t directoryOffset = readUInt32(archive, end + 16);
-    if (count == 0xFFFF || directoryOffset == 0xFFFFFFFF) throw ZipError::unsupported(zip64Detail);
+    std::vector<ZipArchiveReader::Entry> entries;
+    if (count == 0) return entries;
+    // The records lie between the directory's start and the end record, each
+    // at least a fixed part long: checked before anything is made for them.
+    const std::int64_t room = endRecord - static_cast<std::int64_t>(directoryOffset);
+    if (room < static_cast<std::int64_t>(count) * directoryRecordSize)
+        throw Error::corruptArchive("Central directory record is malformed.");
+    const std::string_view records = bytes.at(directoryOffset, room);
+    if (static_cast<std::int64_t>(records.size()) != room) throw Error::corruptArchive("Central directory record is malformed.");
 
-    std::vector<Entry> entries;
-    std::int64_t at = directoryOffset;
+    entries.reserve(count);
+    std::int64_t at = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (at + directoryRecordSize > length || readUInt32(archive, at) != directoryRecordSignature)
-            throw ZipError::corruptArchive("Central directory record is malformed.");
-        const std::int64_t nameLength = readUInt16(archive, at + 28);
-        const std::int64_t extraLength = readUInt16(archive, at + 30);
-        const std::int64_t commentLength = readUInt16(archive, at + 32);
-        if (at + directoryRecordSize + nameLength > length)
-            throw ZipError::corruptArchive("Central directory record is truncated.");
-        const std::uint32_t compressedSize = readUInt32(archive, at + 20);
-        const std::uint32_t uncompressedSize = readUInt32(archive, at + 24);
-        const std::uint32_t localHeaderOffset = readUInt32(archive, at + 42);
+        if (at + directoryRecordSize > room || readUInt32(records, at) != directoryRecordSignature)
+            throw Error::corruptArchive("Central directory record is malformed.");
+        const std::int64_t nameLength = readUInt16(records, at + 28);
+        const std::int64_t extraLength = readUInt16(records, at + 30);
+        const std::int64_t commentLength = readUInt16(records, at + 32);
+        if (at + directoryRecordSize + nameLength > room) throw Error::corruptArchive("Central directory record is truncated.");
+        const std::uint32_t compressedSize = readUInt32(records, at + 20);
+        const std::uint32_t uncompressedSize = readUInt32(records, at + 24);
+        const std::uint32_t localHeaderOffset = readUInt32(records, at + 42);
         if (compressedSize == 0xFFFFFFFF || uncompressedSize == 0xFFFFFFFF || localHeaderOffset == 0xFFFFFFFF)
-            throw ZipError::unsupported(zip64Detail);
-        Entry entry;
-        entry.name = lossyUTF8(archive.substr(static_cast<std::size_t>(at + directoryRecordSize),
-                                              static_cast<std::size_t>(nameLength)));
-        entry.method = readUInt16(archive, at + 10);
+            throw Error::unsupported(zip64Detail);
+        const std::string_view rawName =
+            records.substr(static_cast<std::size_t>(at + directoryRecordSize), static_cast<std::size_t>(nameLength));
+        ZipArchiveReader::Entry entry;
+        entry.nameIsUTF8 = text::isValidUTF8(rawName);
+        entry.name = lossyUTF8(rawName);
+        entry.method = readUInt16(records, at + 10);
         entry.compressedSize = compressedSize;
         entry.uncompressedSize = uncompressedSize;
         entry.localHeaderOffset = localHeaderOffset;
-        entry.crc32 = readUInt32(archive, at + 16);
+        entry.crc32 = readUInt32(records, at + 16);
         entries.push_back(std::move(entry));
         at += directoryRecordSize + nameLength + extraLength + commentLength;
     }
-    refuseOverlaps(entries, archive);
+    assignSpans(entries, directoryOffset, endRecord, length);
     return entries;
 }
 
-void ZipArchiveReader::readEntry(const Entry& entry, std::string_view archive,
-                                 const std::function<bool(std::string_view)>& sink) {
-    const auto length = static_cast<std::int64_t>(archive.size());
+// Stored data of a file go to the sink in pieces of this size.
+constexpr std::int64_t storedPiece = std::int64_t(1) << 20;
+
+void readEntryBytes(const ZipArchiveReader::Entry& entry, Bytes& bytes, const std::function<bool(std::string_view)>& sink) {
+    const std::int64_t length = bytes.size();
     const std::int64_t p = entry.localHeaderOffset;
-    if (p < 0 || p + localHeaderSize > length || readUInt32(archive, p) != localHeaderSignature)
-        throw ZipError::corruptArchive("Local file header is malformed for " + entry.name + ".");
-    const std::optional<DataSpan> span = dataSpan(entry, archive);
-    if (!span) throw ZipError::corruptArchive("Entry data is truncated for " + entry.name + ".");
-    const std::string_view data = archive.substr(static_cast<std::size_t>(span->start), static_cast<std::size_t>(entry.compressedSize));
+    const auto malformed = [&] { return Error::corruptArchive("Local file header is malformed for " + entry.name + "."); };
+    const auto truncated = [&] { return Error::corruptArchive("Entry data is truncated for " + entry.name + "."); };
+    if (p < 0 || p + localHeaderSize > length) throw malformed();
+    const std::string_view header = bytes.at(p, localHeaderSize);
+    if (header.size() != localHeaderSize || readUInt32(header, 0) != localHeaderSignature) throw malformed();
+    // The local header's own name and extra lengths; its sizes may be zeros
+    // standing for a data descriptor, and the directory's are the ones used.
+    const std::int64_t start = p + localHeaderSize + readUInt16(header, 26) + readUInt16(header, 28);
+    const std::int64_t end = start + entry.compressedSize;
+    if (entry.compressedSize < 0 || end > length) throw truncated();
+    if (end > entry.spanEnd) throw Error::corruptArchive("Entry " + entry.name + " runs into the entry after it.");
+
     uLong crc = crc32(0, nullptr, 0);
     auto checked = [&](std::string_view piece) {
         crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
         return sink(piece);
     };
     switch (entry.method) {
-    case 0:
-        if (!data.empty() && !checked(data)) return;
+    case 0: {
+        const std::int64_t piece = bytes.inMemory() ? std::max<std::int64_t>(entry.compressedSize, 1) : storedPiece;
+        for (std::int64_t at = start; at < end; at += piece) {
+            const std::int64_t wanted = std::min(piece, end - at);
+            const std::string_view data = bytes.at(at, wanted);
+            if (static_cast<std::int64_t>(data.size()) != wanted) throw truncated();
+            if (!checked(data)) return;
+        }
         break;
+    }
     case 8: {
         if (entry.uncompressedSize == 0) break;
         if (entry.uncompressedSize < 0 || entry.uncompressedSize > maxDeflateRatio * entry.compressedSize + deflateSlack)
-            throw ZipError::unsupported("Entry " + entry.name + " is larger than its compressed data allows.");
+            throw Error::unsupported("Entry " + entry.name + " is larger than its compressed data allows.");
+        const std::string_view data = bytes.at(start, entry.compressedSize);
+        if (static_cast<std::int64_t>(data.size()) != entry.compressedSize) throw truncated();
         // Accepted only when exactly the declared size comes out; more is cut off.
         RawInflateProgress progress = inflateRaw(data, static_cast<std::size_t>(entry.uncompressedSize), checked);
         if (progress.stopped) return;
         if (progress.corrupt || progress.produced != static_cast<std::size_t>(entry.uncompressedSize))
-            throw ZipError::corruptArchive("Could not decompress " + entry.name + ".");
+            throw Error::corruptArchive("Could not decompress " + entry.name + ".");
         break;
     }
     default:
-        throw ZipError::unsupported("Compression method " + numtext::integer(entry.method) + " in " + entry.name + ".");
+        throw Error::unsupported("Compression method " + numtext::integer(entry.method) + " in " + entry.name + ".");
     }
-    if (crc != entry.crc32) throw ZipError::corruptArchive("Checksum mismatch for " + entry.name + ".");
+    if (crc != entry.crc32) throw Error::corruptArchive("Checksum mismatch for " + entry.name + ".");
+}
+
+} // namespace
+
+ZipArchiveReader::Directory::Directory(std::unique_ptr<Bytes> bytes)
+    : bytes_(std::move(bytes)), entries_(directoryEntries(*bytes_)) {
+    byName_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) byName_.try_emplace(entries_[i].name, i);
+}
+
+ZipArchiveReader::Directory::Directory(std::string_view archive) : Directory(std::make_unique<Bytes>(archive)) {}
+
+ZipArchiveReader::Directory::Directory(const Files::RegularFileReader& archive)
+    : Directory(std::make_unique<Bytes>(archive)) {}
+
+ZipArchiveReader::Directory::Directory(Directory&&) noexcept = default;
+ZipArchiveReader::Directory::~Directory() = default;
+
+const ZipArchiveReader::Entry* ZipArchiveReader::Directory::find(std::string_view name) const {
+    const auto found = byName_.find(name);
+    return found == byName_.end() ? nullptr : &entries_[found->second];
+}
+
+std::uint64_t ZipArchiveReader::Directory::archiveSize() const { return static_cast<std::uint64_t>(bytes_->size()); }
+
+void ZipArchiveReader::Directory::read(const Entry& entry, const std::function<bool(std::string_view)>& sink) {
+    readEntryBytes(entry, *bytes_, sink);
+}
+
+std::string ZipArchiveReader::Directory::data(const Entry& entry) {
+    std::string out;
+    read(entry, [&](std::string_view piece) {
+        out.append(piece);
+        return true;
+    });
+    return out;
+}
+
+std::vector<ZipArchiveReader::Entry> ZipArchiveReader::centralDirectoryEntries(std::string_view archive) {
+    Bytes bytes(archive);
+    return directoryEntries(bytes);
+}
+
+void ZipArchiveReader::readEntry(const Entry& entry, std::string_view archive,
+                                 const std::function<bool(std::string_view)>& sink) {
+    Bytes bytes(archive);
+    readEntryBytes(entry, bytes, sink);
 }
 
 std::string ZipArchiveReader::entryData(const Entry& entry, std::string_view archive) {
-    std::string bytes;
+    std::string out;
     readEntry(entry, archive, [&](std::string_view piece) {
-        bytes.append(piece);
+        out.append(piece);
         return true;
     });
-    return bytes;
+    return out;
 }
 
 ZipArchiveReader::ReadBudget::ReadBudget(std::uint64_t archiveBytes)

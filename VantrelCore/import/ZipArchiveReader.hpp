@@ -5,18 +5,27 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vantrel {
 
-// Strict reader of ZIP archives held whole in memory: walks the central
-// directory, reads stored (0) and deflate (8) entries, no ZIP64. Entries whose
-// bytes overlap are refused, and every entry read is checked against its size
-// and CRC-32. Every structural fault throws ZipError; file-system failures
-// pass through.
+namespace Files {
+class RegularFileReader;
+}
+
+// Strict reader of ZIP archives, held in memory or read by position from a
+// file: walks the central directory, reads stored (0) and deflate (8)
+// entries, no ZIP64. Sizes and checksums come from the central directory, so
+// entries whose local headers defer them to a data descriptor (as streaming
+// writers write them) read like any other. Entries whose bytes overlap are
+// refused, and every entry read is checked against its size and CRC-32. Every
+// structural fault throws ZipError; file-system failures pass through.
 struct ZipArchiveReader {
     struct Entry {
         std::string name; // stored name as UTF-8, invalid bytes replaced by U+FFFD
@@ -25,6 +34,10 @@ struct ZipArchiveReader {
         std::int64_t uncompressedSize = 0;
         std::int64_t localHeaderOffset = 0;
         std::uint32_t crc32 = 0;
+        bool nameIsUTF8 = true; // false when bytes of the stored name were replaced
+        // Where the entry's bytes must have ended: the next local header, the
+        // central directory or the end record, whichever follows its own header.
+        std::int64_t spanEnd = std::numeric_limits<std::int64_t>::max();
         bool operator==(const Entry&) const = default;
     };
 
@@ -55,6 +68,37 @@ struct ZipArchiveReader {
 
     // Bytes of the first entry whose name equals `named` exactly; nothing when absent.
     static std::optional<std::string> entryData(const std::filesystem::path& in, std::string_view named);
+
+    // An archive's central directory, read once: its entries in directory
+    // order, found by name without another pass, and read from the archive
+    // it was made from (bytes in memory, or a file read by position, which
+    // must outlive it). Not for use by two threads at once.
+    class Directory {
+    public:
+        // Reads the end record and the directory; throws ZipError for their
+        // faults and for two entries whose bytes overlap.
+        explicit Directory(std::string_view archive);
+        explicit Directory(const Files::RegularFileReader& archive);
+        Directory(Directory&&) noexcept;
+        ~Directory();
+
+        const std::vector<Entry>& entries() const { return entries_; }
+        // The first entry stored under exactly this name; null when none is.
+        const Entry* find(std::string_view name) const;
+        std::uint64_t archiveSize() const;
+
+        // As readEntry and entryData below, for an entry of this directory.
+        void read(const Entry& entry, const std::function<bool(std::string_view)>& sink);
+        std::string data(const Entry& entry);
+
+        class Bytes;
+
+    private:
+        explicit Directory(std::unique_ptr<Bytes> bytes);
+        std::unique_ptr<Bytes> bytes_;
+        std::vector<Entry> entries_;
+        std::unordered_map<std::string_view, std::size_t> byName_;
+    };
 
     // Steps of the two operations above, usable on bytes already in memory.
     static std::vector<Entry> centralDirectoryEntries(std::string_view archive);

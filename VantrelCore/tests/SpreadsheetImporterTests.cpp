@@ -220,6 +220,24 @@ TEST_F(ImportEntryTest, FieldPackageItemTextsBecomeLabels) {
     EXPECT_EQ(labels.at("score"), std::nullopt);
 }
 
+// Packages as other ZIP writers make them (project-model/tests/data/field/
+// packages, make-tool-packages.py): sizes in data descriptors read, and a
+// manifest whose bytes no longer match their checksum is refused by name,
+// never imported as it reads.
+TEST_F(ImportEntryTest, FieldPackagesOfOtherWritersImportAndDamageIsNamed) {
+    const fs::path packages = orra::testing::modelTestData() / "field" / "packages";
+    for (const char* name : {"python-streamed.vorrafield", "zip-fd.vorrafield"}) {
+        SCOPED_TRACE(name);
+        const ImportedDataset dataset = SpreadsheetImporter::importData(copy(packages / name, name));
+        EXPECT_EQ(dataset.name, "Harbour crews");
+        EXPECT_EQ(dataset.headers, (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate", "I1"}));
+        EXPECT_EQ(dataset.values("I1"), std::vector<std::string>{"4"});
+    }
+    EXPECT_EQ(messageOf<StatPackageImportError>(copy(packages / "python-damaged-manifest.vorrafield", "d.vorrafield")),
+              "This .vorrafield file could not be read as a Vantrel Orra Studio field-study package. The archive is "
+              "damaged. Checksum mismatch for manifest.json.");
+}
+
 } // namespace
 }  // namespace spreadsheet_importer_tests
 } // namespace vantrel

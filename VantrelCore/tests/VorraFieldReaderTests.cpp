@@ -2,6 +2,7 @@
 #include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/tests/ZipBuilder.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
@@ -28,24 +29,7 @@ std::string fixture(const std::string& name) {
 }
 
 // A one-entry stored ZIP archive around the manifest text.
-std::string storedArchive(const std::string& manifest) {
-    auto le = [](std::string& out, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    const std::string name = "manifest.json";
-    std::string zip;
-    le(zip, 0x04034B50, 4);
-    le(zip, 20, 2);
-    le(zip, 0, 2);
-    le(zip, 0, 2); // stored
-    le(zip, 0, 4); // time, date
-    le(zip, 0, 4); // crc, not checked by the lookup
-    le(zip, static_cast<std::uint32_t>(manifest.size()), 4);
-    le(zip, static_cast<std::uint32_t>(manifest.size()), 4);
-    le(zip, static_cast<std::uint32_t>(name.size()), 2);
-    le(zip, 0, 2);
-    return zip + name + manifest;
-}
+std::string storedArchive(const std::string& manifest) { return testing::zipArchive({{"manifest.json", manifest}}); }
 
 TEST(VorraFieldReader, WorkspacePackage) {
     auto package = VorraFieldReader::read(fixture("workspace.vorrafield"));

@@ -107,6 +107,7 @@ TEST(ZipArchiveReaderDirectory, InvalidNameBytesBecomeReplacementCharacters) {
     const auto entries = ZipArchiveReader::centralDirectoryEntries(bytes);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "\xEF\xBF\xBDnside.txt");
+    EXPECT_FALSE(entries[0].nameIsUTF8);
 }
 
 struct FaultCase {

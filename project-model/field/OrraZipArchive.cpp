@@ -2,8 +2,6 @@
 
 #include "project-model/field/StoredZipWriter.hpp"
 
-#include "VantrelCore/import/ZipStore.hpp"
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,10 +28,6 @@ std::optional<std::string> packStored(const std::vector<Entry>& entries, std::ui
     }
     if (!writer.finish()) return std::nullopt;
     return std::move(out.bytes);
-}
-
-std::optional<std::string> extract(std::string_view archive, std::string_view name, std::size_t limit) {
-    return vantrel::ZipStore::extract(archive, name, limit, vantrel::ZipStore::EmptyEntry::empty);
 }
 
 } // namespace orra::OrraZipArchive

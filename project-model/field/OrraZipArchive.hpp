@@ -1,9 +1,9 @@
 #pragma once
 
 // The field package's own minimal ZIP kit: writes an archive whose entries are
-// all stored uncompressed, and reads one named entry back by scanning local
-// file headers. The functions here work on buffers and throw nothing; the
-// writer that streams to files is StoredZipWriter.hpp.
+// all stored uncompressed. The functions here work on buffers and throw
+// nothing; the writer that streams to files is StoredZipWriter.hpp. Packages
+// are read through the engine's ZipArchiveReader::Directory.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,13 +39,5 @@ std::uint32_t crc32(std::string_view data, std::uint32_t before = 0);
 // 65,535 bytes, local records or the directory reaching past 4 GiB). An entry
 // with a `source` is read from it (FileReadError when it cannot be).
 std::optional<std::string> packStored(const std::vector<Entry>& entries, std::uint16_t flags = 0);
-
-// The bytes of the first entry named `name` (byte for byte). Stored entries
-// are copied; deflated ones (method 8) inflated. Absent when there is no such
-// entry, its name or data is cut off, its method is another one, it declares
-// no size but has a data descriptor, or it holds more than `limit` bytes. A
-// stored empty entry gives the empty buffer.
-std::optional<std::string> extract(std::string_view archive, std::string_view name,
-                                   std::size_t limit = SIZE_MAX);
 
 } // namespace orra::OrraZipArchive

@@ -4,7 +4,10 @@
 #include "project-model/field/StoredZipWriter.hpp"
 
 #include "VantrelCore/import/StatPackageImporter.hpp"
+#include "VantrelCore/import/VorraFieldReader.hpp"
+#include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
@@ -13,11 +16,13 @@
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -26,11 +31,16 @@
 namespace orra {
 
 using Json = nlohmann::json;
+using Zip = vantrel::ZipArchiveReader;
 
 VorraFieldArchiveError VorraFieldArchiveError::writeFailed(std::string reason) {
     VorraFieldArchiveError error(Case::writeFailed, "Could not save field package: " + reason);
     error.reason_ = std::move(reason);
     return error;
+}
+
+VorraFieldArchiveError VorraFieldArchiveError::damagedPackage(const std::string& detail) {
+    return VorraFieldArchiveError(Case::damagedPackage, "This field package could not be opened. " + detail);
 }
 
 VorraFieldArchiveError VorraFieldArchiveError::unreadablePackage() {
@@ -454,37 +464,91 @@ OrraFieldWorkspace workspaceFrom(const Json& root) {
     return workspace;
 }
 
-// Every media name the cases refer to, bare, first occurrence kept, in walk order.
-std::vector<std::string> referencedMediaNames(const Json& root) {
-    std::vector<std::string> names;
-    std::set<std::string, std::less<>> seen;
-    const auto add = [&](const std::string* fileName) {
+// The folders of a package's media, in the order a reference looks in them
+// when its own kind's folder does not hold the file; then the package's root.
+constexpr std::array<std::string_view, 4> kMediaFolders = {"audio/", "pencil-notes/", "artifacts/", "media/"};
+
+// A media file a case refers to: its bare name and the folder that keeps its
+// kind (recordings in audio/, drawings in pencil-notes/, artifacts in artifacts/).
+struct MediaReference {
+    std::string name;
+    std::string_view folder;
+    bool operator<(const MediaReference& other) const {
+        return std::tie(name, folder) < std::tie(other.name, other.folder);
+    }
+};
+
+// Every media file the cases refer to, first occurrence kept, in walk order.
+std::vector<MediaReference> referencedMedia(const Json& root) {
+    std::vector<MediaReference> references;
+    std::set<MediaReference> seen;
+    const auto add = [&](const std::string* fileName, std::string_view folder) {
         if (!fileName) return;
-        std::string name(bareName(*fileName));
-        if (seen.insert(name).second) names.push_back(std::move(name));
+        MediaReference reference{std::string(bareName(*fileName)), folder};
+        if (seen.insert(reference).second) references.push_back(std::move(reference));
     };
     const auto addAudio = [&](const Json& owner) {
-        if (const Json* audio = member(owner, "audioAttachment")) add(textMember(*audio, "fileName"));
+        if (const Json* audio = member(owner, "audioAttachment")) add(textMember(*audio, "fileName"), kMediaFolders[0]);
     };
     forEachObject(member(root, "cases"), [&](const Json& fieldCase, std::size_t) {
         forEachObject(member(fieldCase, "quantResponses"), [&](const Json& response, std::size_t) { addAudio(response); });
         forEachObject(member(fieldCase, "standaloneQual"), [&](const Json& answer, std::size_t) { addAudio(answer); });
         forEachObject(member(fieldCase, "fieldNotes"), [&](const Json& note, std::size_t) {
-            add(textMember(note, "drawingFileName"));
+            add(textMember(note, "drawingFileName"), kMediaFolders[1]);
             addAudio(note);
         });
         forEachObject(member(fieldCase, "artifacts"),
-                      [&](const Json& artifact, std::size_t) { add(textMember(artifact, "fileName")); });
+                      [&](const Json& artifact, std::size_t) { add(textMember(artifact, "fileName"), kMediaFolders[2]); });
     });
-    return names;
+    return references;
 }
 
-// The parsed manifest takes many times its text: it may inflate to 8 MiB and
-// eight times the package's size, no more (as the engine's reader allows).
-std::size_t manifestLimit(std::size_t packageBytes) { return (std::size_t{8} << 20) + 8 * packageBytes; }
-// All media together, as an import's ZIP budget.
-std::size_t mediaBudget(std::size_t packageBytes) {
-    return std::max<std::size_t>(std::size_t{256} << 20, 128 * packageBytes);
+// The entry a reference finds: in its kind's folder, else in the other media
+// folders and the root, in that order; an empty entry counts as missing.
+const Zip::Entry* mediaEntry(const Zip::Directory& package, const MediaReference& reference) {
+    const auto found = [&](std::string_view folder) -> const Zip::Entry* {
+        const Zip::Entry* entry = package.find(std::string(folder) + reference.name);
+        return entry && (entry->method == 0 ? entry->compressedSize : entry->uncompressedSize) > 0 ? entry : nullptr;
+    };
+    if (const Zip::Entry* own = found(reference.folder)) return own;
+    for (std::string_view folder : kMediaFolders)
+        if (folder != reference.folder)
+            if (const Zip::Entry* entry = found(folder)) return entry;
+    return found("");
+}
+
+// The media the references find, each entry once, in walk order. A file is
+// known by its bare name, unless another file found has that name too: then
+// by its name in the package, so that both are kept and written back apart.
+void loadMedia(Zip::Directory& package, const Json& root, OrraFieldWorkspace& workspace) {
+    std::vector<const Zip::Entry*> entries;
+    std::set<const Zip::Entry*> taken;
+    std::map<std::string_view, int> namesakes;
+    for (const MediaReference& reference : referencedMedia(root)) {
+        if (!isSafeMediaName(reference.name)) continue;
+        const Zip::Entry* entry = mediaEntry(package, reference);
+        if (!entry || !taken.insert(entry).second) continue;
+        entries.push_back(entry);
+        ++namesakes[bareName(entry->name)];
+    }
+    // All media together are read within an import's ZIP budget.
+    Zip::ReadBudget budget(package.archiveSize());
+    for (const Zip::Entry* entry : entries) {
+        budget.charge(*entry);
+        const std::string_view bare = bareName(entry->name);
+        workspace.mediaFiles.push_back({std::string(namesakes[bare] > 1 ? std::string_view(entry->name) : bare),
+                                        package.data(*entry)});
+    }
+}
+
+// The folder a media file keeps when it came from a package under a folder's
+// name ("artifacts/P001.png"); absent for a bare name or any other path.
+std::optional<std::string_view> keptFolder(std::string_view fileName) {
+    for (std::string_view folder : kMediaFolders)
+        if (fileName.starts_with(folder) && fileName.size() > folder.size() &&
+            fileName.find('/', folder.size()) == std::string_view::npos)
+            return folder;
+    return std::nullopt;
 }
 
 } // namespace
@@ -549,7 +613,11 @@ void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::pa
         const std::string_view name = bareName(file.fileName);
         if (!isSafeMediaName(name)) continue;
         const auto folder = folders.find(name);
-        entries.push_back({(folder == folders.end() ? std::string("media/") : folder->second) + std::string(name), file.data});
+        const std::optional<std::string_view> kept = keptFolder(file.fileName);
+        const std::string_view written = folder == folders.end() ? std::string_view("media/")
+                                         : kept                  ? *kept
+                                                                 : std::string_view(folder->second);
+        entries.push_back({std::string(written) + std::string(name), file.data});
     }
     // The media bytes go from the workspace straight to the file, each
     // checksummed just before it is written.
@@ -564,30 +632,33 @@ void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::pa
             "The package is too large for its format (at most 65,535 files, 4 GB in all).");
 }
 
+namespace {
+
+OrraFieldWorkspace readPackageFrom(const std::function<Zip::Directory()>& open) {
+    try {
+        Zip::Directory package = open();
+        const std::optional<std::string> manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
+        if (!manifestBytes) throw VorraFieldArchiveError::unreadablePackage();
+        const Json root = vantrel::json::parse(*manifestBytes, "field package manifest");
+        if (!root.is_object()) throw VorraFieldArchiveError::unreadablePackage();
+        OrraFieldWorkspace workspace = workspaceFrom(root);
+        loadMedia(package, root, workspace);
+        return workspace;
+    } catch (const Zip::ZipError& error) {
+        if (error.errorCase() == Zip::ZipError::Case::notAZipFile) throw VorraFieldArchiveError::unreadablePackage();
+        throw VorraFieldArchiveError::damagedPackage(error.what());
+    }
+}
+
+} // namespace
+
 OrraFieldWorkspace readPackage(const std::filesystem::path& from) {
-    return readPackageBytes(vantrel::Files::readAll(from));
+    const vantrel::Files::RegularFileReader file(from);
+    return readPackageFrom([&] { return Zip::Directory(file); });
 }
 
 OrraFieldWorkspace readPackageBytes(std::string_view bytes) {
-    const std::optional<std::string> manifestBytes =
-        OrraZipArchive::extract(bytes, kManifestName, manifestLimit(bytes.size()));
-    if (!manifestBytes) throw VorraFieldArchiveError::unreadablePackage();
-    const Json root = vantrel::json::parse(*manifestBytes, "field package manifest");
-    if (!root.is_object()) throw VorraFieldArchiveError::unreadablePackage();
-
-    OrraFieldWorkspace workspace = workspaceFrom(root);
-    std::size_t budget = mediaBudget(bytes.size());
-    for (const std::string& name : referencedMediaNames(root)) {
-        if (!isSafeMediaName(name)) continue;
-        for (const char* folder : {"audio/", "pencil-notes/", "artifacts/", "media/", ""}) {
-            std::optional<std::string> data = OrraZipArchive::extract(bytes, folder + name, budget);
-            if (!data || data->empty()) continue;
-            budget -= data->size();
-            workspace.mediaFiles.push_back({name, std::move(*data)});
-            break;
-        }
-    }
-    return workspace;
+    return readPackageFrom([&] { return Zip::Directory(bytes); });
 }
 
 std::optional<vantrel::ImportedDataset> importedDataset(const OrraFieldWorkspace& workspace) {

@@ -27,10 +27,13 @@ namespace orra {
 // what() is the sentence shown to the user.
 class VorraFieldArchiveError : public vantrel::UserFacingError {
 public:
-    enum class Case { writeFailed, unreadablePackage };
+    enum class Case { writeFailed, unreadablePackage, damagedPackage };
 
     static VorraFieldArchiveError writeFailed(std::string reason);
     static VorraFieldArchiveError unreadablePackage();
+    // A package whose archive is damaged (an entry that does not match its
+    // checksum, say); `detail` is the archive reader's sentence.
+    static VorraFieldArchiveError damagedPackage(const std::string& detail);
 
     Case errorCase() const { return case_; }
     // The reason of writeFailed.
@@ -51,6 +54,9 @@ inline constexpr std::string_view packageExtension = "vorrafield";
 // existing file as it was. Throws VorraFieldArchiveError::writeFailed (the
 // reason "Could not encode manifest." for a text that is not UTF-8, or the
 // system's reason), also for a package beyond the ZIP format's field widths.
+// A media file is written under its folder's name: that of the folder it was
+// read from when its name keeps one ("artifacts/P001.png", see readPackage),
+// else that of the last case reference to it, "media/" when none refers to it.
 void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::path& to);
 
 // The manifest object written for the workspace at the export time `exportedAt`
@@ -67,11 +73,16 @@ std::string_view bareName(std::string_view fileName);
 // written or loaded.
 bool isSafeMediaName(std::string_view name);
 
-// Reads a package. Throws the file's read error, the JSON parser's error
-// (vantrel::json::JSONDecodingError), or VorraFieldArchiveError::unreadablePackage
-// when there is no manifest object. Memory stays within the package's size
-// plus the entries' bounds (the manifest 8 MiB + 8 x size, the media
-// together 256 MiB or 128 x size when more).
+// Reads a package through its central directory, read once: the manifest,
+// then each media file a case refers to, looked up in its kind's folder
+// first. Two such files with one bare name are both kept, each under its name
+// in the package. Every entry read is checked against its CRC-32. Throws the
+// file's read error (a regular file only), the JSON parser's error
+// (vantrel::json::JSONDecodingError), VorraFieldArchiveError::unreadablePackage
+// when there is no archive or no manifest object, and damagedPackage when the
+// archive is damaged: nothing of such a package is read. Memory stays within
+// the entries' bounds (the manifest 8 MiB + 8 x size, the media together
+// 256 MiB or 128 x size when more); only the entries read are held.
 OrraFieldWorkspace readPackage(const std::filesystem::path& from);
 // The same on bytes already in memory.
 OrraFieldWorkspace readPackageBytes(std::string_view bytes);

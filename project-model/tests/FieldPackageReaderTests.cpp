@@ -5,6 +5,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -181,12 +182,93 @@ TEST(FieldPackageReader, PackagesItRefuses) {
     EXPECT_THROW((void)VorraFieldArchive::readPackage(folder / "missing.vorrafield"), vantrel::FileReadError);
 }
 
-TEST(FieldPackageReader, AnArchiveCutAfterItsManifestKeepsTheCompleteMedia) {
+// A package cut short has no central directory: refused whole, nothing of it read.
+TEST(FieldPackageReader, AnArchiveCutShortIsRefusedWhole) {
     const Json manifest = Json::parse(R"({"cases": [{"artifacts": [{"fileName": "one.txt"}, {"fileName": "two.txt"}]}]})");
     const std::string package = fieldtest::packageOf(manifest, {{"artifacts/one.txt", "first"}, {"artifacts/two.txt", "second"}});
     const std::size_t secondDataEnd = package.find("second") + 6;
-    const OrraFieldWorkspace w = VorraFieldArchive::readPackageBytes(std::string_view(package).substr(0, secondDataEnd - 2));
-    EXPECT_EQ(w.mediaFiles, (std::vector<OrraFieldMediaFile>{{"one.txt", "first"}}));
+    try {
+        (void)VorraFieldArchive::readPackageBytes(std::string_view(package).substr(0, secondDataEnd - 2));
+        ADD_FAILURE() << "read";
+    } catch (const VorraFieldArchiveError& error) {
+        EXPECT_EQ(error.errorCase(), VorraFieldArchiveError::Case::unreadablePackage);
+    }
+}
+
+// Packages other ZIP writers made (data/field/packages, make-tool-packages.py):
+// sizes in data descriptors after stored or deflated data, and a recording,
+// a drawing and an artifact photo, the last two with one bare name.
+namespace tools {
+
+std::filesystem::path package(const char* name) { return orra::testing::modelTestData() / "field" / "packages" / name; }
+
+std::string times(std::string_view text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+const std::string kPNG = "\x89PNG\r\n\x1a\n";
+
+std::vector<OrraFieldMediaFile> media() {
+    std::string audio = std::string("\0\0\0\x18" "ftypM4A ", 12);
+    for (int round = 0; round < 4; ++round)
+        for (int i = 0; i < 256; ++i) audio.push_back(static_cast<char>(i));
+    return {{"take-1.m4a", audio},
+            {"pencil-notes/P001.png", kPNG + times("drawing of the quay ", 40)},
+            {"artifacts/P001.png", kPNG + times("photo of the quay ", 50)}};
+}
+
+} // namespace tools
+
+TEST(FieldPackageReader, PackagesOfOtherZipWritersOpenWithEveryMediaFile) {
+    for (const char* name : {"python-streamed.vorrafield", "zip-fd.vorrafield"}) {
+        SCOPED_TRACE(name);
+        const OrraFieldWorkspace w = VorraFieldArchive::readPackage(tools::package(name));
+        EXPECT_EQ(w.study.title, "Harbour crews");
+        ASSERT_EQ(w.cases.size(), 1u);
+        const OrraFieldCase& c = w.cases[0];
+        EXPECT_EQ(c.id, "P001");
+        EXPECT_EQ(ratingValue(w, "I1"), "4");
+        ASSERT_TRUE(c.ratings.at("I1").audioAttachment);
+        EXPECT_EQ(c.ratings.at("I1").audioAttachment->fileName, "take-1.m4a");
+        EXPECT_EQ(c.fieldNoteDrawingFileName, "P001.png");
+        ASSERT_EQ(c.artifacts.size(), 1u);
+        EXPECT_EQ(c.artifacts[0].fileName, "P001.png");
+        EXPECT_EQ(w.mediaFiles, tools::media());
+    }
+}
+
+// Saved again and reopened, the drawing and the photo named alike stay two
+// files, each in its folder, each found by the reference of its kind.
+TEST(FieldPackageReader, MediaWithOneBareNameStayApartThroughARoundTrip) {
+    ScratchFolder folder;
+    const OrraFieldWorkspace opened = VorraFieldArchive::readPackage(tools::package("python-streamed.vorrafield"));
+    VorraFieldArchive::writePackage(opened, folder / "again.vorrafield");
+    const std::string written = vantrel::Files::readAll(folder / "again.vorrafield");
+    const std::vector<OrraFieldMediaFile> expected = tools::media();
+    EXPECT_EQ(fieldtest::entryOf(written, "audio/take-1.m4a"), expected[0].data.view());
+    EXPECT_EQ(fieldtest::entryOf(written, "pencil-notes/P001.png"), expected[1].data.view());
+    EXPECT_EQ(fieldtest::entryOf(written, "artifacts/P001.png"), expected[2].data.view());
+    EXPECT_EQ(VorraFieldArchive::readPackage(folder / "again.vorrafield").mediaFiles, expected);
+}
+
+// An entry whose bytes no longer match its CRC-32 fails the whole read, named.
+TEST(FieldPackageReader, ADamagedEntryFailsTheReadByName) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"python-damaged-media.vorrafield", "artifacts/P001.png"},
+        {"python-damaged-manifest.vorrafield", "manifest.json"},
+    };
+    for (const auto& [name, entry] : cases) {
+        try {
+            (void)VorraFieldArchive::readPackage(tools::package(name));
+            ADD_FAILURE() << name << " was read";
+        } catch (const VorraFieldArchiveError& error) {
+            EXPECT_EQ(error.errorCase(), VorraFieldArchiveError::Case::damagedPackage) << name;
+            EXPECT_EQ(std::string(error.what()),
+                      "This field package could not be opened. The archive is damaged. Checksum mismatch for " + entry + ".");
+        }
+    }
 }
 
 TEST(FieldPackageReader, WriteThenReadDiffersOnlyAsThePackageFormatSays) {

@@ -6,6 +6,7 @@
 #include "project-model/field/OrraZipArchive.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 
+#include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
@@ -36,8 +37,15 @@ private:
     std::filesystem::path path_;
 };
 
+// An entry's bytes, read by the engine's ZIP reader; absent when there is no such entry.
+inline std::optional<std::string> entryOf(const std::string& package, const std::string& name) {
+    vantrel::ZipArchiveReader::Directory directory(package);
+    const vantrel::ZipArchiveReader::Entry* entry = directory.find(name);
+    return entry ? std::optional<std::string>(directory.data(*entry)) : std::nullopt;
+}
+
 inline nlohmann::json manifestOf(const std::string& package) {
-    const std::optional<std::string> bytes = OrraZipArchive::extract(package, "manifest.json");
+    const std::optional<std::string> bytes = entryOf(package, "manifest.json");
     return bytes ? nlohmann::json::parse(*bytes) : nlohmann::json();
 }
 

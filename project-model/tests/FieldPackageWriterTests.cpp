@@ -187,7 +187,7 @@ TEST(FieldPackageWriter, MediaFolders) {
                                         {"artifacts/later.m4a", "L"}, {"pencil-notes/sketch.png", "S"},
                                         {"media/loose.txt", "X"},     {"media/..", std::nullopt},
                                         {"media/a\\b", std::nullopt}};
-    for (const Entry& e : entries) EXPECT_EQ(OrraZipArchive::extract(package, e.name), e.data) << e.name;
+    for (const Entry& e : entries) EXPECT_EQ(fieldtest::entryOf(package, e.name), e.data) << e.name;
     const Json manifest = fieldtest::manifestOf(package);
     EXPECT_EQ(manifest["cases"][0]["quantResponses"][0]["audioAttachment"],
               (Json{{"fileName", "take.m4a"}, {"durationMs", 1500}, {"markers", Json::array()}}));
@@ -199,7 +199,7 @@ TEST(FieldPackageWriter, AStudyWithoutCasesHoldsOnlyItsManifestAndMedia) {
     w.mediaFiles = {{"loose.txt", "X"}};
     const std::string package = written(w);
     EXPECT_EQ(fieldtest::manifestOf(package)["cases"], Json::array());
-    const std::string manifestBytes = *OrraZipArchive::extract(package, "manifest.json");
+    const std::string manifestBytes = *fieldtest::entryOf(package, "manifest.json");
     // Two local records, two central ones and the end record.
     EXPECT_EQ(package.size(), (30 + 13 + manifestBytes.size()) + (30 + 15 + 1) + (46 + 13) + (46 + 15) + 22);
 }

@@ -1,6 +1,7 @@
 #include "project-model/field/OrraZipArchive.hpp"
 #include "project-model/field/StoredZipWriter.hpp"
 
+#include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "testing/TestData.hpp"
 
@@ -98,54 +99,24 @@ TEST(FieldZipArchive, RefusesInputBeyondTheFormatsFieldWidths) {
     EXPECT_FALSE(Zip::packStored({{"a", huge}, {"b", huge}}));
 }
 
-TEST(FieldZipArchive, ExtractFindsEveryEntryOfStoredAndDeflatedArchives) {
-    for (const char* fixture : {"stored.zip", "deflated.zip"}) {
+// The packages' reader (the engine's directory, read once) finds every entry
+// of the stored, deflated and streamed archives: sizes only in data
+// descriptors read like any other.
+TEST(FieldZipArchive, TheDirectoryReadsEveryEntryOfStoredDeflatedAndStreamedArchives) {
+    for (const char* fixture : {"stored.zip", "deflated.zip", "streamed.zip"}) {
         const std::string archive = vantrel::Files::readAll(zipFixture(fixture));
+        vantrel::ZipArchiveReader::Directory directory(archive);
         for (const NamedBytes& entry : referenceEntries()) {
-            const std::optional<std::string> extracted = Zip::extract(archive, entry.name);
-            ASSERT_TRUE(extracted) << fixture << ": " << entry.name;
-            EXPECT_EQ(*extracted, entry.data) << fixture << ": " << entry.name;
+            const vantrel::ZipArchiveReader::Entry* found = directory.find(entry.name);
+            ASSERT_NE(found, nullptr) << fixture << ": " << entry.name;
+            EXPECT_EQ(directory.data(*found), entry.data) << fixture << ": " << entry.name;
         }
+        EXPECT_EQ(directory.find("manifest"), nullptr) << "a prefix of a name";
+        EXPECT_EQ(directory.find("Manifest.json"), nullptr) << "another letter case";
     }
-}
-
-TEST(FieldZipArchive, ExtractEdgeCases) {
-    const std::string stored = vantrel::Files::readAll(zipFixture("stored.zip"));
-    const std::string streamed = vantrel::Files::readAll(zipFixture("streamed.zip"));
-    const std::optional<std::string> twice = Zip::packStored({{"same", "first"}, {"same", "second"}});
-    ASSERT_TRUE(twice);
-    const std::size_t audioDataEnd = 43 + 36 + 30 + 18 + 256 + 25 + 256; // inside the next header
-    const std::size_t audioDataMiddle = 43 + 36 + 30 + 18 + 100;
-
-    struct Case {
-        const char* what;
-        std::string archive;
-        std::string name;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Case> cases = {
-        {"empty stored entry", stored, "media/empty.txt", std::string()},
-        {"prefix of a name", stored, "manifest", std::nullopt},
-        {"other letter case", stored, "Manifest.json", std::nullopt},
-        {"first of two with one name", *twice, "same", std::string("first")},
-        {"shorter than a header", stored.substr(0, 29), "manifest.json", std::nullopt},
-        {"no local signature", std::string(200, 'z'), "manifest.json", std::nullopt},
-        {"cut inside the wanted data", stored.substr(0, audioDataMiddle), "audio/take one.m4a", std::nullopt},
-        {"cut inside a later entry", stored.substr(0, audioDataMiddle), "manifest.json",
-         referenceEntries()[0].data},
-        {"cut inside a name", stored.substr(0, audioDataEnd + 40), "artifacts/photo.jpg", std::nullopt},
-        {"sizes only in a data descriptor", streamed, "audio/take one.m4a", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Zip::extract(c.archive, c.name), c.expected) << c.what;
-}
-
-TEST(FieldZipArchive, ExtractRefusesEntriesBeyondTheLimit) {
-    const std::string deflated = vantrel::Files::readAll(zipFixture("deflated.zip"));
-    const std::string photo = referenceEntries()[3].data;
-    EXPECT_EQ(Zip::extract(deflated, "artifacts/photo.jpg", photo.size()), photo);
-    EXPECT_FALSE(Zip::extract(deflated, "artifacts/photo.jpg", photo.size() - 1));
-    const std::string stored = vantrel::Files::readAll(zipFixture("stored.zip"));
-    EXPECT_FALSE(Zip::extract(stored, "artifacts/photo.jpg", photo.size() - 1));
+    const std::string twice = *Zip::packStored({{"same", "first"}, {"same", "second"}});
+    vantrel::ZipArchiveReader::Directory directory(twice);
+    EXPECT_EQ(directory.data(*directory.find("same")), "first");
 }
 
 // A folder of the test's own for files streamed into archives.

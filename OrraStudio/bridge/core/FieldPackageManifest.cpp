@@ -3,6 +3,8 @@
 #include "OrraStudio/bridge/core/BridgeJSON.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "project-model/field/VorraFieldArchive.hpp"
+
 #include <cmath>
 
 namespace orra::FieldPackageManifest {
@@ -28,10 +30,10 @@ bool hasFormat(const nlohmann::json& manifest) {
     return format != manifest.end() && format->is_string() && format->get_ref<const std::string&>() == kFormat;
 }
 
-// The rest after "artifacts/" when the name may become a file of its own.
+// The rest after "artifacts/" when the name may become a file of its own: a
+// plain file name ("." is none), holding no "..".
 bool plainRest(std::string_view rest) {
-    return !rest.empty() && rest.find('/') == std::string_view::npos && rest.find('\\') == std::string_view::npos &&
-           rest.find("..") == std::string_view::npos;
+    return VorraFieldArchive::isSafeMediaName(rest) && rest.find("..") == std::string_view::npos;
 }
 
 constexpr std::string_view kArtifactsFolder = "artifacts/";

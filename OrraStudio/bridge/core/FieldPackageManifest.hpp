@@ -32,7 +32,8 @@ nlohmann::json checkForWriting(std::string_view manifestText);
 std::string sanitizeStoredPath(std::string_view storedPath);
 
 // True for a member name that extraction may write as a file: "artifacts/"
-// followed by a non-empty rest holding no "/", "\" or "..".
+// followed by a plain file name (not "." or "..", no "/", "\" or NUL) that
+// holds no "..".
 bool isExtractableArtifact(std::string_view memberName);
 
 // "image/png", "image/jpeg", "image/gif", "image/webp", "image/bmp" by the

@@ -5,10 +5,14 @@
 #include "OrraStudio/bridge/OrraBridgeSupport.hpp"
 #include "OrraStudio/bridge/core/OrraStoredZip.hpp"
 
+#include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -31,6 +35,13 @@ protected:
         return file;
     }
     static std::string sidecar(const std::string& message) { return "Sidecar failed: " + message; }
+    // A member of a written package, read by the engine's ZIP reader.
+    static std::string member(const fs::path& file, const std::string& name) {
+        const std::string bytes = vantrel::Files::readAll(file);
+        vantrel::ZipArchiveReader::Directory directory(bytes);
+        const vantrel::ZipArchiveReader::Entry* entry = directory.find(name);
+        return entry ? directory.data(*entry) : "<none>";
+    }
 };
 
 TEST_F(FieldPackageBridge, ManifestFormatAndVersion) {
@@ -63,7 +74,7 @@ TEST_F(FieldPackageBridge, ManifestFormatAndVersion) {
         if (c.writeFailure.empty()) {
             EXPECT_TRUE(written.ok) << written.message;
             // The manifest goes in exactly as given.
-            EXPECT_EQ(OrraStoredZip::entry("manifest.json", vantrel::Files::readAll(target)), c.manifest);
+            EXPECT_EQ(member(target, "manifest.json"), c.manifest);
         } else {
             EXPECT_EQ(written.message, c.writeFailure) << c.manifest;
         }
@@ -77,6 +88,7 @@ TEST_F(FieldPackageBridge, ArtifactNamesStayInsideTheArtifactsFolder) {
     const fs::path source = write(root / "photo.png", "png bytes");
     const std::vector<std::pair<std::string, std::string>> cases{
         {"artifacts/", "Artifact path is not allowed."},
+        {"artifacts/.", "Artifact path is not allowed."},
         {"artifacts/a/b.png", "Artifact path is not allowed."},
         {"artifacts/..png", "Artifact path is not allowed."},
         {"artifacts/a\\b.png", "Artifact path is not allowed."},
@@ -193,32 +205,56 @@ TEST_F(FieldPackageBridge, ExtractionWritesArtifactsIntoThePrivateFolder) {
     EXPECT_FALSE(fs::exists(root / "escape.png"));
 }
 
-// The package file is walked where it lies: a package cut inside a member
-// fails before any artifact is written; one cut after its last member reads.
+// A package cut short has lost its list of members (the central directory at
+// its end): it fails as a cut archive before any artifact is written.
 TEST_F(FieldPackageBridge, CutPackagesFailAsCutArchives) {
     const std::string cut = sidecar("The Zarav Adazer package ended before a file entry was complete.");
     const fs::path file = package({{"manifest.json", std::string(kManifest)}, {"artifacts/scan.bin", std::string(5000, 's')}});
     const std::string whole = vantrel::Files::readAll(file);
     const std::size_t membersEnd = whole.find("PK\x01\x02");
-    struct Case {
-        std::size_t length;
-        std::string manifestFailure, extractFailure; // empty: read
-    };
-    const Case cases[] = {{membersEnd, "", ""}, {membersEnd - 1, cut, cut}, {30 + 13 + 5, cut, cut}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.length);
-        const fs::path shorter = write(root / "cut.vorrafield", whole.substr(0, c.length));
-        BridgeOutcome manifest = run("read_field_package_manifest", R"({"path": $1})", shorter);
-        if (c.manifestFailure.empty()) EXPECT_EQ(manifest.value, json::parse(kManifest));
-        else EXPECT_EQ(manifest.message, c.manifestFailure);
-        BridgeOutcome extracted = run("extract_field_artifacts", R"({"path": $1})", shorter);
-        if (c.extractFailure.empty()) {
-            ASSERT_EQ(extracted.value.size(), 1u);
-            EXPECT_EQ(vantrel::Files::readAll(extracted.value[0]["temp_path"].get<std::string>()), std::string(5000, 's'));
-        } else {
-            EXPECT_EQ(extracted.message, c.extractFailure);
-        }
+    for (const std::size_t length : {membersEnd, membersEnd - 1, std::size_t{30 + 13 + 5}, whole.size() - 1}) {
+        SCOPED_TRACE(length);
+        const fs::path shorter = write(root / "cut.vorrafield", whole.substr(0, length));
+        EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", shorter), cut);
+        EXPECT_EQ(rejection("extract_field_artifacts", R"({"path": $1})", shorter), cut);
     }
+}
+
+// Packages other ZIP writers made (project-model/tests/data/field/packages,
+// make-tool-packages.py): sizes in data descriptors, deflated members, a
+// member "artifacts/." beside real artifacts, and damage named, not hidden.
+TEST_F(FieldPackageBridge, PackagesOfOtherWritersReadAndDamageIsNamed) {
+    const fs::path packages = orra::testing::modelTestData() / "field" / "packages";
+    const std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string photo = png;
+    for (int i = 0; i < 50; ++i) photo += "photo of the quay ";
+    for (const char* name : {"python-streamed.vorrafield", "zip-fd.vorrafield"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(value("read_field_package_manifest", R"({"path": $1})", packages / name)["study"]["title"], "Harbour crews");
+        const json extracted = value("extract_field_artifacts", R"({"path": $1})", packages / name);
+        ASSERT_EQ(extracted.size(), 1u);
+        EXPECT_EQ(extracted[0]["stored_path"], "artifacts/P001.png");
+        EXPECT_EQ(extracted[0]["size"], photo.size());
+        EXPECT_EQ(vantrel::Files::readAll(extracted[0]["temp_path"].get<std::string>()), photo);
+        EXPECT_EQ(extracted[0]["thumb"], "data:image/png;base64," + vantrel::base64::encode(photo));
+    }
+
+    const json extracted = value("extract_field_artifacts", R"({"path": $1})", packages / "python-dot-member.vorrafield");
+    ASSERT_EQ(extracted.size(), 2u);
+    EXPECT_EQ(extracted[0]["stored_path"], "artifacts/first.png");
+    EXPECT_EQ(extracted[1]["stored_path"], "artifacts/P001.png");
+    EXPECT_EQ(vantrel::Files::readAll(extracted[1]["temp_path"].get<std::string>()), photo);
+
+    // A damaged artifact fails the extraction, and its folder goes with it.
+    const auto folders = [] {
+        return std::distance(fs::directory_iterator(BridgeTempFolder::path()), fs::directory_iterator());
+    };
+    const auto before = folders();
+    EXPECT_EQ(rejection("extract_field_artifacts", R"({"path": $1})", packages / "python-damaged-media.vorrafield"),
+              sidecar("The archive is damaged. Checksum mismatch for artifacts/P001.png."));
+    EXPECT_EQ(folders(), before);
+    EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", packages / "python-damaged-manifest.vorrafield"),
+              sidecar("The archive is damaged. Checksum mismatch for manifest.json."));
 }
 
 TEST_F(FieldPackageBridge, FolderListingIsSortedAndSkipsHiddenFilesAndFolders) {

@@ -4,6 +4,7 @@
 #include "OrraStudio/bridge/core/OrraStoredZip.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Files.hpp"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,11 @@ protected:
         }
         return "no error";
     }
+    // The members as the engine's ZIP reader reads them back.
     static std::vector<std::pair<std::string, std::string>> pairs(std::string_view archive) {
         std::vector<std::pair<std::string, std::string>> result;
-        for (const auto& member : OrraStoredZip::entries(archive)) result.emplace_back(member.name, member.bytes);
+        vantrel::ZipArchiveReader::Directory directory(archive);
+        for (const auto& member : directory.entries()) result.emplace_back(member.name, directory.data(member));
         return result;
     }
 };
@@ -49,9 +52,7 @@ TEST_F(StoredZip, WrittenArchivesPassStandardToolsAndReadBack) {
     EXPECT_EQ(orra::testing::pythonZipListing(file), "manifest.json:2:2048\nartifacts/a.png:3:2048\n");
     const std::string bytes = vantrel::Files::readAll(file);
     EXPECT_EQ(pairs(bytes), kTwoMembers);
-    EXPECT_EQ(OrraStoredZip::entry("artifacts/a.png", bytes), kTwoMembers[1].second);
-    EXPECT_EQ(failure([&] { OrraStoredZip::entry("missing", bytes); }),
-              "Sidecar failed: The Zarav Adazer package does not contain manifest.json.");
+    EXPECT_EQ(pairs(OrraStoredZip::archive(members(kTwoMembers))), kTwoMembers);
     EXPECT_EQ(OrraZipArchive::crc32("abc"), 0x352441C2u);
     EXPECT_EQ(OrraZipArchive::crc32(""), 0u);
 }
@@ -71,32 +72,6 @@ TEST_F(StoredZip, WriteRefusesWhatTheFormatCannotHold) {
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "sync"; });
     EXPECT_THROW(OrraStoredZip::write(file, members(kTwoMembers)), vantrel::FileWriteError);
     EXPECT_EQ(vantrel::Files::readAll(file), "earlier");
-}
-
-TEST_F(StoredZip, ReaderSkipsCompressedMembersAndStopsAtTheDirectory) {
-    const std::vector<std::pair<std::string, std::string>> three{
-        {"manifest.json", "{}"}, {"audio/r.m4a", "deflated"}, {"artifacts/p.png", "png"}};
-    std::string archive = *OrraZipArchive::packStored(members(three));
-    const std::size_t second = 30 + 13 + 2;
-    archive[second + 8] = 8; // the middle member claims deflate
-    EXPECT_EQ(pairs(archive), (std::vector<std::pair<std::string, std::string>>{three[0], three[2]}));
-
-    // Without the central directory every member still reads.
-    const std::size_t membersEnd = archive.find("PK\x01\x02");
-    EXPECT_EQ(pairs(archive.substr(0, membersEnd)).size(), 2u);
-    // Cut inside the last member's bytes.
-    EXPECT_EQ(failure([&] { OrraStoredZip::entries(std::string_view(archive).substr(0, membersEnd - 1)); }),
-              "Sidecar failed: The Zarav Adazer package ended before a file entry was complete.");
-    // Bytes that do not start with a local header hold no members.
-    EXPECT_TRUE(pairs("not a zip archive at all, but long enough").empty());
-    EXPECT_TRUE(pairs("").empty());
-}
-
-TEST_F(StoredZip, NamesMustBeUTF8) {
-    std::string archive = *OrraZipArchive::packStored(members({{"ok.txt", "1"}, {"bad-name", "2"}}));
-    archive[30 + 6 + 1 + 30] = '\xff';
-    EXPECT_EQ(failure([&] { OrraStoredZip::entries(archive); }),
-              "Sidecar failed: The Zarav Adazer package contains a non-UTF-8 file path.");
 }
 
 } // namespace stored_zip_tests
