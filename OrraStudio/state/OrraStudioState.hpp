@@ -233,10 +233,13 @@ public:
     void importData();
     // Reads the file on the calling thread and adopts it (no project is made).
     void importData(const std::filesystem::path& url);
-    // The same as importData(url), with the file read and classified on a
-    // worker thread; the dataset is adopted here, on the state's thread, when
-    // the project is still the one the import began in. A request while one
-    // runs is ignored. isImporting() is true meanwhile.
+    // What the screens call for a given file (a drop, a field package, a file
+    // handed to the application): the file is read and classified on a worker
+    // thread; back on the state's thread a project is made when none is open
+    // (the project panel of importData(), whose cancel drops the dataset with
+    // its sentence in importError) and the dataset is adopted, when the project
+    // is still the one the import began in. A request while one runs is
+    // ignored. isImporting() is true meanwhile.
     void importDataInBackground(const std::filesystem::path& url);
     bool isImporting() const { return importWorker_ != nullptr; }
     // The field-package panel, then importDataInBackground with the chosen file.

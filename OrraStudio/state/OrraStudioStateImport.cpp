@@ -93,7 +93,9 @@ void OrraStudioState::importData(const std::filesystem::path& url) {
 void OrraStudioState::importDataInBackground(const std::filesystem::path& url) {
     if (isImporting()) return;
     setImportError(std::nullopt);
-    if (auto job = prepareImport(url, fileLabel(url), false)) startBackgroundImport(std::move(*job));
+    // Without a project the dataset needs one to live in: the same road as
+    // the import panel, so that nothing read is left in memory only.
+    if (auto job = prepareImport(url, fileLabel(url), !hasOpenProject())) startBackgroundImport(std::move(*job));
 }
 
 void OrraStudioState::startBackgroundImport(ImportJob job) {

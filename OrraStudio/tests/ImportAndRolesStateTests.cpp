@@ -5,6 +5,8 @@
 #include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
 
+#include "project-model/field/VorraFieldArchive.hpp"
+
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "testing/TestData.hpp"
@@ -159,7 +161,7 @@ TEST_F(ImportStateTest, FailuresOfTheImportRoadLandInImportError) {
     EXPECT_TRUE(fs::is_empty(root / "Taken.vorra"));
 }
 
-TEST_F(ImportStateTest, ADroppedFileWithoutAProjectStaysInMemory) {
+TEST_F(ImportStateTest, AFileReadHereWithoutAProjectStaysInMemory) {
     auto state = makeState();
     state->importData(kSurvey);
 
@@ -186,12 +188,14 @@ TEST_F(ImportStateTest, ADroppedFileWithoutAProjectStaysInMemory) {
 TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
     auto state = makeState();
     SignalCount importing(*state, &OrraStudioState::isImportingChanged);
+    dialogs->saveAnswers.push_back(root / "Survey");
     state->importDataInBackground(kSurvey);
     EXPECT_TRUE(state->isImporting());
     state->importDataInBackground(orra::testing::stateTestData() / "import" / "notes.foo"); // ignored: one runs
     EXPECT_EQ(state->dataset().columnCount(), 0u); // nothing changes before the state's thread takes the result
     ASSERT_TRUE(waitForImport(*state));
     EXPECT_EQ(importing.count, 2);
+    EXPECT_EQ(state->projectURL(), root / "Survey.vorra");
     EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
     EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
     EXPECT_EQ(state->importError(), std::nullopt);
@@ -254,10 +258,68 @@ TEST_F(ImportStateTest, FieldPackagePanelGoesThroughTheSameImport) {
     EXPECT_TRUE(state->dataset().headers.empty());
 
     dialogs->openAnswers.push_back(kSurvey);
+    dialogs->saveAnswers.push_back(root / "Survey");
     state->importFieldPackage();
     EXPECT_TRUE(state->isImporting());
     ASSERT_TRUE(waitForImport(*state));
     EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
+}
+
+// A dropped file or a tablet's package read with no project open used to be
+// adopted in memory only, and the next new project held none of it.
+TEST_F(ImportStateTest, AFileDroppedOrAFieldPackageWithoutAProjectGoesIntoAProjectMadeForIt) {
+    OrraFieldWorkspace field = OrraFieldWorkspace::makeDefault(fixedNow());
+    field.study.title = "Harbour Crews";
+    field.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}};
+    field.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002")};
+    for (std::size_t i = 0; i < field.cases.size(); ++i)
+        field.cases[i].ratings["I1"] = {std::to_string(i + 3), "", "", std::nullopt};
+    const fs::path tablet = root / "crews.vorrafield";
+    VorraFieldArchive::writePackage(field, tablet);
+
+    struct Route {
+        const char* name;
+        std::function<void(OrraStudioState&)> start;
+        std::string proposedName;
+        std::size_t rows;
+    };
+    const Route routes[] = {
+        {"dropped file", [&](OrraStudioState& state) { state.importDataInBackground(kSurvey); }, "survey.vorra", 8},
+        {"tablet package",
+         [&](OrraStudioState& state) {
+             dialogs->openAnswers.push_back(tablet);
+             state.importFieldPackage();
+         },
+         "Harbour Crews.vorra", 2},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        // The project panel cancelled: nothing is kept, and the sentence says so.
+        auto state = makeState();
+        dialogs->saveRequests.clear();
+        route.start(*state);
+        ASSERT_TRUE(waitForImport(*state));
+        ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+        EXPECT_EQ(dialogs->saveRequests[0].title, "Save New Orra Studio Project");
+        EXPECT_EQ(state->importError(),
+                  "Could not save project: Import cancelled. Save a project first, then import your data.");
+        EXPECT_TRUE(state->dataset().headers.empty());
+        EXPECT_FALSE(state->hasOpenProject());
+
+        dialogs->saveRequests.clear();
+        dialogs->saveAnswers.push_back(root / route.name);
+        route.start(*state);
+        ASSERT_TRUE(waitForImport(*state));
+        ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+        EXPECT_EQ(dialogs->saveRequests[0].proposedName, route.proposedName);
+        const fs::path package = root / (std::string(route.name) + ".vorra");
+        ASSERT_EQ(state->projectURL(), package);
+        EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
+        state->flushAreaWrites();
+        auto reopened = makeState();
+        reopened->openProject(package);
+        EXPECT_EQ(reopened->dataset().rowCount(), route.rows);
+    }
 }
 
 // A project "Wellbeing Study" whose answers 1 and 3 are coded and whose answer 3 is quoted.

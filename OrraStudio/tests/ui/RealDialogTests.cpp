@@ -11,6 +11,7 @@
 #include "OrraStudio/app/QtAlerts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
@@ -19,14 +20,17 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -86,6 +90,15 @@ QModelIndex entryNamed(QAbstractItemView& view, const QString& name) {
 
 QString canonical(const QString& folder) { return QFileInfo(folder).canonicalFilePath(); }
 
+// Types a name over the save panel's proposal and saves.
+void saveUnderName(QFileDialog& dialog, const QString& typed) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    QTest::keyClicks(name, typed);
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+}
+
 class RealDialogTest : public AppTest {
 protected:
     QTemporaryDir home;
@@ -94,20 +107,30 @@ protected:
     // A home folder of the test's own: the first panel starts there.
     RealDialogTest() { qputenv("HOME", home.path().toUtf8()); }
     ~RealDialogTest() override { qputenv("HOME", savedHome); }
+
+    // examples/wellbeing-survey.csv copied into the folder; the copy's path.
+    static QString surveyIn(const QString& folder) {
+        const QString survey = folder + QStringLiteral("/wellbeing-survey.csv");
+        EXPECT_TRUE(QFile::copy(
+            QString::fromStdString((orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv").string()), survey));
+        return survey;
+    }
+    // The application with Qt's own panels, its window shown at the size.
+    std::unique_ptr<OrraStudioApp> launchShown(QSize size) {
+        realFileDialogs = true;
+        auto app = launchAccepted();
+        app->window().show();
+        uitest::settle(app->window(), size);
+        return app;
+    }
 };
 
 TEST_F(RealDialogTest, TheImportPanelPicksACsvFromItsListAndTheDataLandsInTheNewProject) {
     const QString surveys = home.filePath(QStringLiteral("Surveys"));
     ASSERT_TRUE(QDir().mkpath(surveys));
-    const QString survey = surveys + QStringLiteral("/wellbeing-survey.csv");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString((orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv").string()),
-                            survey));
-
-    realFileDialogs = true;
-    auto app = launchAccepted();
+    surveyIn(surveys);
+    auto app = launchShown(QSize(1320, 860));
     auto& window = app->window();
-    window.show();
-    uitest::settle(window, QSize(1320, 860));
     OrraStudioState& state = app->legacyState();
 
     bool importPanel = false;
@@ -163,9 +186,7 @@ TEST_F(RealDialogTest, TheImportPanelPicksACsvFromItsListAndTheDataLandsInTheNew
             EXPECT_GE(name->width(), dialog.width() / 2);
             EXPECT_LE(message->mapTo(&dialog, QPoint(0, message->height())).y(), folders->mapTo(&dialog, QPoint(0, 0)).y());
             uitest::grabAndSave(dialog, QStringLiteral("real-project-panel"));
-            name->clear();
-            QTest::keyClicks(name, QStringLiteral("Wellbeing Study"));
-            QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+            saveUnderName(dialog, QStringLiteral("Wellbeing Study"));
         },
         projectPanel);
 
@@ -234,6 +255,59 @@ TEST_F(RealDialogTest, TheOpenPanelPicksAProjectPackageAsAFolder) {
     ASSERT_TRUE(app->legacyState().hasOpenProject());
     EXPECT_EQ(canonical(QString::fromStdString(app->legacyState().projectURL()->string())),
               canonical(QString::fromStdString(package.string())));
+}
+
+// A dataset dropped with no project open goes the way "Choose File…" goes:
+// the project panel asks where the new project goes and the rows land in it
+// (they were once adopted in memory only, and the next new project held none).
+TEST_F(RealDialogTest, ADatasetDroppedWithoutAProjectLandsInTheProjectThePanelMakes) {
+    const QString survey = surveyIn(home.path());
+    auto app = launchShown(QSize(1366, 768));
+    auto& window = app->window();
+    OrraStudioState& state = app->legacyState();
+
+    bool projectPanel = false;
+    const auto projectWatch = answerNextModal<QFileDialog>(
+        [](QFileDialog& dialog) { return dialog.acceptMode() == QFileDialog::AcceptSave; },
+        [&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save New Orra Studio Project"));
+            EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
+                      QStringLiteral("wellbeing-survey.vorra"));
+            saveUnderName(dialog, QStringLiteral("Wellbeing Study"));
+        },
+        projectPanel);
+
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("startMode_new")), Qt::LeftButton);
+    QWidget* zone = nullptr;
+    ASSERT_TRUE(orra::testing::waitUntil([&] {
+        zone = window.findChild<QWidget*>(QStringLiteral("datasetDropZone"));
+        return zone && zone->isVisible();
+    }));
+    ASSERT_NE(uitest::findByText<QLabel>(zone, QStringLiteral("Drop a dataset to start")), nullptr);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(survey)});
+    const QPoint at = zone->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &drop);
+
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting() && state.hasOpenProject(); }));
+    EXPECT_TRUE(projectPanel);
+    const QString package = canonical(home.path()) + QStringLiteral("/Wellbeing Study.vorra");
+    EXPECT_EQ(canonical(QString::fromStdString(state.projectURL()->string())), package);
+    EXPECT_EQ(state.importError(), std::nullopt);
+    EXPECT_EQ(window.statusLine()->messageLabel()->text(),
+              QStringLiteral("Imported wellbeing-survey.csv: 40 rows, 13 variables."));
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::overview);
+
+    // On disk: the 40 rows of 13 columns that Python's csv module reads.
+    state.flushAreaWrites();
+    const auto stored = OrraProjectDatasetStore::load(package.toStdString());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rowCount(), 40u);
+    EXPECT_EQ(stored->columnCount(), 13u);
 }
 
 TEST_F(RealDialogTest, TheQuestionBoxReplacesOnlyOnItsReplaceButton) {

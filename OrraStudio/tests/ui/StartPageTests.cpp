@@ -490,6 +490,7 @@ TEST_F(StartPageTest, DroppingFilesImportsTheFirstAndIgnoresPlainText) {
     QApplication::sendEvent(zone, &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_TRUE(zone->isTargeted());
+    dialogs->saveAnswers.push_back(root / "Dropped");
     QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(zone, &drop);
     EXPECT_FALSE(zone->isTargeted());
@@ -499,9 +500,11 @@ TEST_F(StartPageTest, DroppingFilesImportsTheFirstAndIgnoresPlainText) {
 
     EXPECT_EQ(state->dataset().headers, (std::vector<std::string>{"id", "score"}));
     EXPECT_EQ(state->dataset().rowCount(), 2u);
-    EXPECT_FALSE(state->hasOpenProject()); // no project is created by a drop
+    // Without a project the drop asks where the project for it goes, as "Choose File…" does.
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].proposedName, "first.vorra");
+    EXPECT_EQ(state->projectURL(), root / "Dropped.vorra");
     EXPECT_FALSE(state->importError().has_value());
-    EXPECT_TRUE(dialogs->saveRequests.empty());
 }
 
 // ---- open panel ----
