@@ -80,9 +80,9 @@ std::optional<ANCOVAResult> run(std::span<const Value> outcome, std::span<const 
     }
     for (double& m : covariateMeans) m /= static_cast<double>(n);
 
-    const auto fullFit = NormalEquations::fit(full, n, fullCols, y);
+    const auto fullFit = NormalEquations::fit(std::move(full), n, fullCols, y);
     if (!fullFit) return std::nullopt;
-    const auto reducedFit = NormalEquations::fit(reduced, n, reducedCols, y);
+    const auto reducedFit = NormalEquations::fit(std::move(reduced), n, reducedCols, y);
     if (!reducedFit) return std::nullopt;
     const std::int64_t dfError = n - k - c;
     const double mse = fullFit->sse / static_cast<double>(dfError);

@@ -171,11 +171,10 @@ std::optional<FactorialANOVAResult> run(std::span<const Value> outcome,
 
     const std::vector<Term> terms = termsOf(factorNames, levels);
 
-    // Every row of a cell has the same design row, so X'X and X'y come from
-    // the cells: X'X = sum of n_c x_c x_c' (the Gram product of the rows
-    // sqrt(n_c) x_c), X'y = sum of x_c (sum of y in c).
+    // Every row of a cell has the same design row, so every fit is a fit to
+    // the cell means weighted by the cell counts: rows sqrt(n_c) x_c against
+    // sqrt(n_c) mean_c.
     std::vector<double> cellDesign(static_cast<std::size_t>(observed * p));
-    std::vector<double> weighted(cellDesign.size());
     std::vector<std::int64_t> cellLevels(k);
     for (std::int64_t c = 0; c < observed; ++c) {
         std::int64_t key = cellKeys[c];
@@ -184,66 +183,61 @@ std::optional<FactorialANOVAResult> run(std::span<const Value> outcome,
             key /= levels[f];
         }
         const std::vector<double> row = designRow(cellLevels, levels, terms, p);
-        const double scale = std::sqrt(static_cast<double>(cellCounts[c]));
-        for (std::int64_t j = 0; j < p; ++j) {
-            cellDesign[c * p + j] = row[j];
-            weighted[c * p + j] = scale * row[j];
-        }
+        for (std::int64_t j = 0; j < p; ++j) cellDesign[c * p + j] = row[j];
     }
-    const std::vector<double> gram = LinearAlgebra::gramMatrix(weighted, observed, p);
     std::vector<double> y(static_cast<std::size_t>(n));
     std::vector<double> cellSums(static_cast<std::size_t>(observed), 0.0);
     for (std::int64_t i = 0; i < n; ++i) {
         y[i] = CompleteCases::valueOf(outcome[coded.rows[i]]);
         cellSums[cellOfRow[i]] += y[i];
     }
-    const std::vector<double> xty = LinearAlgebra::multiplyTransposed(cellDesign, observed, p, cellSums);
 
     // The full model has a column per cell, so its fitted values are the cell
     // means (an exact fit when every cell is constant).
-    std::vector<double> fitted(static_cast<std::size_t>(observed));
-    for (std::int64_t c = 0; c < observed; ++c) fitted[c] = cellSums[c] / static_cast<double>(cellCounts[c]);
-    const auto sseOf = [&](std::span<const double> cellFit) {
-        double sse = 0;
-        for (std::int64_t i = 0; i < n; ++i) {
-            const double e = y[i] - cellFit[cellOfRow[i]];
-            sse += e * e;
-        }
-        return sse;
-    };
-    const double sseFull = sseOf(fitted);
+    std::vector<double> cellMeans(static_cast<std::size_t>(observed));
+    std::vector<double> roots(static_cast<std::size_t>(observed));
+    for (std::int64_t c = 0; c < observed; ++c) {
+        cellMeans[c] = cellSums[c] / static_cast<double>(cellCounts[c]);
+        roots[c] = std::sqrt(static_cast<double>(cellCounts[c]));
+    }
+    double sseFull = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double e = y[i] - cellMeans[cellOfRow[i]];
+        sseFull += e * e;
+    }
     const std::int64_t dfError = n - p;
     const double mse = sseFull / static_cast<double>(dfError);
     const double mean = *DescriptiveStatistics::mean(y);
     double sst = 0;
     for (const double v : y) sst += (v - mean) * (v - mean);
 
+    std::vector<double> weightedMeans(static_cast<std::size_t>(observed));
+    for (std::int64_t c = 0; c < observed; ++c) weightedMeans[c] = roots[c] * cellMeans[c];
     FactorialANOVAResult result;
     result.factorNames.assign(factorNames.begin(), factorNames.end());
     for (const Term& term : terms) {
-        // The reduced model keeps every column but the term's: rows and
-        // columns of the full Gram matrix.
+        // The reduced model keeps every column but the term's, fitted by QR to
+        // the weighted cell means. Its error sum of squares exceeds the full
+        // model's by sum n_c (fitted_c - mean_c)^2, taken directly rather than
+        // as a difference of two large sums.
         std::vector<std::int64_t> keep;
         for (std::int64_t j = 0; j < p; ++j)
             if (j < term.firstColumn || j >= term.firstColumn + term.df) keep.push_back(j);
         const auto q = static_cast<std::int64_t>(keep.size());
-        std::vector<double> reducedGram(static_cast<std::size_t>(q * q));
-        std::vector<double> reducedXty(static_cast<std::size_t>(q));
-        for (std::int64_t a = 0; a < q; ++a) {
-            reducedXty[a] = xty[keep[a]];
-            for (std::int64_t b = 0; b < q; ++b) reducedGram[a * q + b] = gram[keep[a] * p + keep[b]];
-        }
-        const auto inverse = LinearAlgebra::invert(reducedGram, q);
-        if (!inverse) return std::nullopt;
-        std::vector<double> b(static_cast<std::size_t>(q), 0.0);
-        for (std::int64_t a = 0; a < q; ++a)
-            for (std::int64_t c = 0; c < q; ++c) b[a] += (*inverse)[a * q + c] * reducedXty[c];
+        std::vector<double> reduced(static_cast<std::size_t>(observed * q));
+        for (std::int64_t c = 0; c < observed; ++c)
+            for (std::int64_t a = 0; a < q; ++a) reduced[c * q + a] = roots[c] * cellDesign[c * p + keep[a]];
+        const auto qr = LinearAlgebra::qrDecompose(reduced, observed, q);
+        if (!qr) return std::nullopt;
+        const auto b = LinearAlgebra::solveUpperTriangular(qr->r, q, qr->qtb(weightedMeans));
+        if (!b) return std::nullopt;
+        double ss = 0;
         for (std::int64_t c = 0; c < observed; ++c) {
-            double value = 0;
-            for (std::int64_t a = 0; a < q; ++a) value += cellDesign[c * p + keep[a]] * b[a];
-            fitted[c] = value;
+            double fitted = 0;
+            for (std::int64_t a = 0; a < q; ++a) fitted += cellDesign[c * p + keep[a]] * (*b)[a];
+            const double gap = fitted - cellMeans[c];
+            ss += static_cast<double>(cellCounts[c]) * gap * gap;
         }
-        const double ss = std::max(sseOf(fitted) - sseFull, 0.0);
         const double ms = ss / static_cast<double>(term.df);
         const double f = mse > 0 ? ms / mse : kNaN;
         const double pValue = std::isnan(f) ? kNaN

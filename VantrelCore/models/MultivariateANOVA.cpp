@@ -19,7 +19,10 @@ const char* const kMinimumRequired =
     "two or more groups, two or more numeric outcomes, and more cases than groups plus outcomes";
 
 // Inverse of the lower Cholesky factor of the symmetric n x n matrix a; absent
-// when a pivot is not above 1e-12 (E singular or not positive definite).
+// when a pivot is not above 1e-12 times its own diagonal entry (E singular or
+// not positive definite). The test is relative, so outcomes in any units pass
+// or fail it alike: the pivot over the diagonal is the share of an outcome's
+// within-groups variation that the earlier outcomes leave unexplained.
 std::optional<std::vector<double>> invertedCholeskyLower(std::span<const double> a, std::size_t n) {
     if (n == 0 || a.size() != n * n) return std::nullopt;
     std::vector<double> L(n * n, 0.0);
@@ -31,7 +34,7 @@ std::optional<std::vector<double>> invertedCholeskyLower(std::span<const double>
                 if (!(std::abs(L[j * n + j]) > 1e-300)) return std::nullopt;
                 L[i * n + j] = value / L[j * n + j];
             } else {
-                if (!(value > 1e-12)) return std::nullopt;
+                if (!(value > 1e-12 * a[i * n + i])) return std::nullopt;
                 L[i * n + i] = std::sqrt(value);
             }
         }

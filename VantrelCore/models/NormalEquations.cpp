@@ -1,5 +1,6 @@
 #include "VantrelCore/models/NormalEquations.hpp"
 
+#include "VantrelCore/models/DesignScaling.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
 
 #include <cmath>
@@ -35,22 +36,25 @@ double roundingNorm(std::int64_t rows, std::int64_t cols, double yNorm, double x
            std::numeric_limits<double>::epsilon() * (yNorm + xNorm * bNorm);
 }
 
-std::optional<Fit> fit(std::span<const double> X, std::int64_t rows, std::int64_t cols, std::span<const double> y) {
+std::optional<Fit> fit(std::vector<double> X, std::int64_t rows, std::int64_t cols, std::span<const double> y) {
     if (rows < 1 || cols < 1 || X.size() != static_cast<std::size_t>(rows * cols) ||
         y.size() != static_cast<std::size_t>(rows))
         return std::nullopt;
-    auto inverse = LinearAlgebra::invert(LinearAlgebra::gramMatrix(X, rows, cols), cols);
+    const DesignScaling scaling = DesignScaling::of(X, rows, cols);
+    const std::vector<double> Z = scaling.apply(std::move(X));
+    auto inverse = LinearAlgebra::invert(LinearAlgebra::gramMatrix(Z, rows, cols), cols);
     if (!inverse) return std::nullopt;
+    std::vector<double> gamma = times(*inverse, cols, LinearAlgebra::multiplyTransposed(Z, rows, cols, y));
+    // One refinement step: gamma += (Z'Z)^-1 Z'(y - Z gamma).
+    std::vector<double> e = residuals(Z, rows, cols, gamma, y);
+    const std::vector<double> step = times(*inverse, cols, LinearAlgebra::multiplyTransposed(Z, rows, cols, e));
+    for (std::int64_t j = 0; j < cols; ++j) gamma[j] += step[j];
+    e = residuals(Z, rows, cols, gamma, y);
     Fit result;
-    result.coefficients = times(*inverse, cols, LinearAlgebra::multiplyTransposed(X, rows, cols, y));
-    // One refinement step: b += (X'X)^-1 X'(y - Xb).
-    std::vector<double> e = residuals(X, rows, cols, result.coefficients, y);
-    const std::vector<double> step = times(*inverse, cols, LinearAlgebra::multiplyTransposed(X, rows, cols, e));
-    for (std::int64_t j = 0; j < cols; ++j) result.coefficients[j] += step[j];
-    e = residuals(X, rows, cols, result.coefficients, y);
     for (const double r : e) result.sse += r * r;
-    if (std::sqrt(result.sse) <= roundingNorm(rows, cols, norm(y), norm(X), norm(result.coefficients))) result.sse = 0;
-    result.inverseGram = std::move(*inverse);
+    if (std::sqrt(result.sse) <= roundingNorm(rows, cols, norm(y), norm(Z), norm(gamma))) result.sse = 0;
+    result.coefficients = scaling.toOriginal(gamma);
+    result.inverseGram = scaling.covarianceToOriginal(*inverse);
     return result;
 }
 

@@ -17,11 +17,14 @@ struct Fit {
     double sse = 0;                   // residual sum of squares; exactly 0 for an exact fit
 };
 
-// Fit of y on the rows x cols design X (row-major). One step of iterative
+// Fit of y on the rows x cols design X (row-major, taken over). The normal
+// equations are solved on X centred and scaled (DesignScaling), so a
+// covariate's offset and units neither make X'X singular nor cost digits; the
+// coefficients and (X'X)^-1 are mapped back exactly. One step of iterative
 // refinement brings the coefficients to the accuracy of a QR fit, so an exact
 // fit leaves residuals of rounding size only; those count as zero (see
 // roundingNorm). Absent when X'X does not invert or a length does not match.
-std::optional<Fit> fit(std::span<const double> X, std::int64_t rows, std::int64_t cols, std::span<const double> y);
+std::optional<Fit> fit(std::vector<double> X, std::int64_t rows, std::int64_t cols, std::span<const double> y);
 
 // The residual norm below which a backward-stable fit of y on X is exact:
 // a small multiple of epsilon x (|y| + |X| |b|), with Frobenius and Euclidean norms.

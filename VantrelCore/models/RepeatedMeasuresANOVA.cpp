@@ -95,16 +95,22 @@ std::optional<RMANOVAResult> run(std::span<const std::vector<Value>> columns,
     }
     const double grand = result.grandMean;
     for (const double v : values) result.ssTotal += (v - grand) * (v - grand);
+    // The error sum of squares from its own residuals, not as what the other
+    // sums leave of the total: that difference cancels to rounding noise, and
+    // below zero, when the error is small beside the subjects' spread.
     for (std::size_t r = 0; r < n; ++r) {
         double subject = 0;
         for (std::size_t j = 0; j < k; ++j) subject += values[r * k + j];
         subject /= kd;
         result.ssSubjects += (subject - grand) * (subject - grand);
+        for (std::size_t j = 0; j < k; ++j) {
+            const double residual = (values[r * k + j] - subject) - (result.conditionMeans[j] - grand);
+            result.ssError += residual * residual;
+        }
     }
     result.ssSubjects *= kd;
     for (const double m : result.conditionMeans) result.ssConditions += (m - grand) * (m - grand);
     result.ssConditions *= nd;
-    result.ssError = result.ssTotal - result.ssSubjects - result.ssConditions;
 
     const double d = kd - 1;
     result.dfConditions = d;
@@ -124,8 +130,16 @@ std::optional<RMANOVAResult> run(std::span<const std::vector<Value>> columns,
     result.partialEtaSquared = etaDenominator > 0 ? result.ssConditions / etaDenominator : 0.0;
 
     const std::vector<double> covariance = sampleCovarianceMatrix(values, n, k, result.conditionMeans);
-    const auto eigen = LinearAlgebra::symmetricEigen(contrastCovariance(orthonormalContrasts(k), covariance, k),
-                                                     static_cast<std::int64_t>(k - 1));
+    // The epsilons and Mauchly's W depend on the eigenvalues' ratios only, so
+    // the contrast covariance is divided by its mean diagonal first: values in
+    // any units give the same decomposition, and the product of the
+    // eigenvalues neither underflows nor overflows.
+    std::vector<double> contrast = contrastCovariance(orthonormalContrasts(k), covariance, k);
+    double trace = 0;
+    for (std::size_t i = 0; i + 1 < k; ++i) trace += contrast[i * (k - 1) + i];
+    if (const double unit = trace / d; std::isfinite(unit) && unit > 0)
+        for (double& entry : contrast) entry /= unit;
+    const auto eigen = LinearAlgebra::symmetricEigen(contrast, static_cast<std::int64_t>(k - 1));
     double sum = 0, sumSquares = 0, product = 1;
     if (eigen)
         for (const double l : eigen->values) {

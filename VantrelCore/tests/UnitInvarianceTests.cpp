@@ -1,6 +1,10 @@
+#include "VantrelCore/models/ANCOVATests.hpp"
+#include "VantrelCore/models/FactorialANOVATests.hpp"
 #include "VantrelCore/models/LogisticRegressionTests.hpp"
+#include "VantrelCore/models/MultivariateANOVA.hpp"
 #include "VantrelCore/models/OrdinalRegressionTests.hpp"
 #include "VantrelCore/models/PoissonRegressionTests.hpp"
+#include "VantrelCore/models/RepeatedMeasuresANOVA.hpp"
 #include "VantrelCore/survey/SurveyGLM.hpp"
 #include "VantrelCore/survey/SurveyOrdinal.hpp"
 
@@ -11,12 +15,12 @@
 #include <string>
 #include <vector>
 
-// The likelihood models on one data set whose first predictor is moved to
-// other offsets and units (x1 * scale + shift): a month code, Unix seconds or
-// a measure in units of 1e-8 must give the fit R gives. Reference numbers:
-// R 4.2 glm and survey::svyglm on every variant, ordinal::clm and
-// survey::svyolr on the data as drawn (they fail on most variants), script
-// tests/data/models/invariance_reference.R.
+// The models on data moved to other offsets and units (value * scale +
+// shift): a month code, Unix seconds or a measure in units of 1e-8 must give
+// the fit R gives. Reference numbers: R 4.2 glm and survey::svyglm on every
+// variant, ordinal::clm and survey::svyolr on the data as drawn (they fail on
+// most variants), script tests/data/models/invariance_reference.R; lm, car's
+// Anova and manova, script tests/data/models/linear_invariance_reference.R.
 
 namespace vantrel {
 namespace unit_invariance_tests {
@@ -39,6 +43,28 @@ struct InvarianceVariant {
 };
 
 #include "data/models/invariance_reference.inc"
+
+struct AncovaVariant {
+    double shift, scale;
+    std::vector<double> test;      // F, p, MSE
+    std::vector<double> covariate; // estimate, standard error, t, p
+    std::vector<double> adjustedMeans;
+};
+
+struct FactorialVariant {
+    double shift, scale;
+    std::vector<double> sumsOfSquares, f, p; // A, B, A:B
+    double residual;
+};
+
+struct ManovaVariant {
+    double shift, scale;
+    std::vector<double> tests; // value, approximate F, p for Pillai, Wilks, Hotelling-Lawley, Roy
+};
+
+namespace linear {
+#include "data/models/linear_invariance_reference.inc"
+}
 
 using Optionals = std::vector<std::optional<double>>;
 using Names = std::vector<std::string>;
@@ -190,6 +216,114 @@ TEST(UnitInvariance, SeparationIsReportedAsSuchOnAnyScale) {
         ASSERT_TRUE(poisson);
         ASSERT_EQ(poisson->readiness.issues.size(), 1u);
         EXPECT_EQ(poisson->readiness.issues[0].message, diverged);
+    }
+}
+
+std::vector<double> movedBy(std::vector<double> values, double shift, double scale) {
+    for (double& value : values) value = value * scale + shift;
+    return values;
+}
+
+TEST(UnitInvariance, ANCOVAMatchesRAtEveryOffsetAndUnitOfItsCovariate) {
+    for (const AncovaVariant& v : linear::kAncovaVariants) {
+        SCOPED_TRACE(testing::Message() << "shift " << v.shift << ", scale " << v.scale);
+        const std::vector<std::vector<double>> covariates = {movedBy(linear::kAncovaX, v.shift, v.scale)};
+        const auto result =
+            ANCOVATests::test(linear::kAncovaY, linear::kAncovaGroups, covariates, Names{"x"}, "group");
+        ASSERT_TRUE(result);
+        expectRelative(result->groupF, v.test[0], 1e-8, "F");
+        EXPECT_NEAR(result->groupPValue, v.test[1], 1e-9);
+        expectRelative(result->meanSquareError, v.test[2], 1e-9, "MSE");
+        const ANCOVACovariateEffect& effect = result->covariateEffects[0];
+        expectRelative(effect.coefficient, v.covariate[0], 1e-8, "slope");
+        expectRelative(effect.standardError, v.covariate[1], 1e-8, "standard error");
+        expectRelative(effect.t, v.covariate[2], 1e-8, "t");
+        for (std::size_t g = 0; g < v.adjustedMeans.size(); ++g)
+            expectRelative(result->adjustedMeans[g].adjustedMean, v.adjustedMeans[g], 1e-9, "adjusted mean");
+    }
+}
+
+TEST(UnitInvariance, FactorialSumsOfSquaresBesideOneHugeCell) {
+    // Cell (a1, b1) holds 50,000 rows, the other three cells two each, so
+    // every term's sum of squares is small beside the error sum of squares.
+    std::vector<double> y;
+    std::vector<std::string> a, b;
+    for (int i = 0; i < 50000; ++i) {
+        y.push_back((i % 1000) / 8.0);
+        a.push_back("a1");
+        b.push_back("b1");
+    }
+    const char* const smallA[] = {"a1", "a1", "a2", "a2", "a2", "a2"};
+    const char* const smallB[] = {"b2", "b2", "b1", "b1", "b2", "b2"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        y.push_back(linear::kFactorialSmallCells[i]);
+        a.push_back(smallA[i]);
+        b.push_back(smallB[i]);
+    }
+    for (const FactorialVariant& v : linear::kFactorialVariants) {
+        SCOPED_TRACE(testing::Message() << "shift " << v.shift << ", scale " << v.scale);
+        const auto result = FactorialANOVATests::twoWay(movedBy(y, v.shift, v.scale), a, b, "A", "B");
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->effects.size(), 5u);
+        for (std::size_t t = 0; t < 3; ++t) {
+            SCOPED_TRACE(result->effects[t].name);
+            expectRelative(result->effects[t].sumOfSquares, v.sumsOfSquares[t], 1e-9, "sum of squares");
+            expectRelative(*result->effects[t].f, v.f[t], 1e-9, "F");
+            EXPECT_NEAR(*result->effects[t].pValue, v.p[t], 1e-9);
+        }
+        expectRelative(result->effects[3].sumOfSquares, v.residual, 1e-12, "error sum of squares");
+    }
+}
+
+TEST(UnitInvariance, MANOVAMatchesRAtEveryOffsetAndUnitOfItsOutcomes) {
+    for (const ManovaVariant& v : linear::kManovaVariants) {
+        SCOPED_TRACE(testing::Message() << "shift " << v.shift << ", scale " << v.scale);
+        std::vector<std::vector<double>> outcomes;
+        for (const auto& column : linear::kManovaOutcomes) outcomes.push_back(movedBy(column, v.shift, v.scale));
+        const auto result = MultivariateANOVA::test(outcomes, Names{"y1", "y2", "y3"}, linear::kManovaGroups, "g");
+        ASSERT_TRUE(result);
+        ASSERT_NE(result->readiness.status, AnalysisReadinessStatus::blocked) << result->readiness.issues.back().message;
+        const MANOVATestStatistic* tests[] = {&result->pillai, &result->wilks, &result->hotellingLawley, &result->roy};
+        for (std::size_t t = 0; t < 4; ++t) {
+            SCOPED_TRACE(tests[t]->name);
+            expectRelative(tests[t]->statistic, v.tests[3 * t], 1e-8, "statistic");
+            expectRelative(tests[t]->approxF, v.tests[3 * t + 1], 1e-8, "F");
+            EXPECT_NEAR(tests[t]->pValue, v.tests[3 * t + 2], 1e-9);
+        }
+    }
+}
+
+TEST(UnitInvariance, RepeatedMeasuresMatchRAtEveryOffsetAndUnit) {
+    const Names conditions = {"c1", "c2", "c3", "c4"};
+    for (const auto& [shift, scale] : {std::pair{0.0, 1.0}, {1e4, 1.0}, {1e6, 1.0}, {0.0, 1e-8}, {0.0, 1e8}}) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift << ", scale " << scale);
+        std::vector<std::vector<double>> columns;
+        for (const auto& column : linear::kRepeatedColumns) columns.push_back(movedBy(column, shift, scale));
+        const auto result = RepeatedMeasuresANOVA::test(columns, conditions);
+        ASSERT_TRUE(result);
+        expectRelative(result->ssConditions, linear::kRepeatedTest[0] * scale * scale, 1e-9, "SS conditions");
+        expectRelative(result->ssError, linear::kRepeatedTest[1] * scale * scale, 1e-9, "SS error");
+        expectRelative(result->f, linear::kRepeatedTest[2], 1e-9, "F");
+        EXPECT_NEAR(result->pValue, linear::kRepeatedTest[3], 1e-9);
+        expectRelative(result->greenhouseGeisserEpsilon, linear::kRepeatedTest[4], 1e-9, "GG epsilon");
+        expectRelative(result->mauchlyW, linear::kRepeatedTest[5], 1e-9, "Mauchly W");
+    }
+}
+
+TEST(UnitInvariance, RepeatedMeasuresErrorOfAnExactlyAdditiveDesignIsNotNegative) {
+    // Subject and condition effects that add up exactly, far from zero: the
+    // error sum of squares is zero up to rounding and never below it.
+    for (const double shift : {0.0, 1e4, 1e6}) {
+        SCOPED_TRACE(shift);
+        std::vector<std::vector<double>> columns(3);
+        for (int subject = 0; subject < 6; ++subject)
+            for (int c = 0; c < 3; ++c) columns[c].push_back(shift + 0.37 * (subject * 173 % 1000) + 0.01 * c * 37);
+        const auto result = RepeatedMeasuresANOVA::test(columns, Names{"a", "b", "c"});
+        ASSERT_TRUE(result);
+        EXPECT_GE(result->ssError, 0);
+        EXPECT_LE(result->ssError, 1e-12 * result->ssTotal);
+        EXPECT_GE(result->msError, 0);
+        EXPECT_GT(result->f, 0);
     }
 }
 
