@@ -92,12 +92,19 @@ std::optional<double> quantile(std::span<const double> values, std::span<const d
     // Values are finite here, so the order is total.
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     const double W = pairs.W;
-    if (p == 0.5 && W < 9.2233720368547758e18 && std::floor(W) == W && std::fmod(W, 2) == 0) {
-        const double lower = firstReaching(sorted, W / 2 - 1e-9);
-        const double upper = firstReaching(sorted, W / 2 + 1 - 1e-9);
+    // Running sums of weights in any units carry rounding; the allowance is
+    // 1e-9 of the mean weight, so the rule does not depend on the weights'
+    // scale.
+    const double allowance = 1e-9 * W / static_cast<double>(sorted.size());
+    if (p == 0.5) {
+        // Where the running weight reaches exactly half of W, the median lies
+        // between that value and the next one: their average, as for an even
+        // count of equal weights.
+        const double lower = firstReaching(sorted, W / 2 - allowance);
+        const double upper = firstReaching(sorted, W / 2 + allowance);
         return (lower + upper) / 2;
     }
-    return firstReaching(sorted, p * W);
+    return firstReaching(sorted, p * W - allowance);
 }
 
 std::optional<double> median(std::span<const double> values, std::span<const double> weights) {

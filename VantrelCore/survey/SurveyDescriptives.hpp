@@ -19,10 +19,13 @@ std::optional<double> standardDeviation(std::span<const double> values, std::spa
 std::optional<double> skewness(std::span<const double> values, std::span<const double> weights);
 
 // The first value, in ascending order, whose running weight reaches p x W
-// (compared exactly, so p = 0 gives the smallest): the weighted inverse
-// distribution function, and for whole weights the expanded sample's
-// ceil(p x W)-th value. The median of an even whole W averages the two
-// middle values. Absent without a usable pair or for p outside [0, 1].
+// (less an allowance of 1e-9 mean weights for rounding, so p = 0 gives the
+// smallest): the weighted inverse distribution function, and for whole
+// weights the expanded sample's ceil(p x W)-th value. The median averages the
+// value at which the running weight reaches W / 2 with the first one past
+// it, so equal weights of any size give the middle of the sorted values and
+// whole weights the expanded sample's median; only the weights' proportions
+// matter. Absent without a usable pair or for p outside [0, 1].
 std::optional<double> quantile(std::span<const double> values, std::span<const double> weights, double p);
 std::optional<double> median(std::span<const double> values, std::span<const double> weights);
 

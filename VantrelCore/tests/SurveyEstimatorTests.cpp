@@ -160,9 +160,10 @@ TEST(SurveyDescriptives, MomentsAndQuantiles) {
 }
 
 TEST(SurveyDescriptives, FractionalWeightsGiveTheWeightedInverseDistribution) {
-    // Weights summing to 1: every quantile is not the largest value.
+    // Weights summing to 1: every quantile is not the largest value, and the
+    // median is that of equal weights of any size.
     const std::vector<double> x{4, 1, 3, 2}, quarter{0.25, 0.25, 0.25, 0.25};
-    EXPECT_EQ(*SurveyDescriptives::median(x, quarter), 2);
+    EXPECT_EQ(*SurveyDescriptives::median(x, quarter), 2.5);
     EXPECT_EQ(*SurveyDescriptives::quantile(x, quarter, 0.3), 2);
     EXPECT_EQ(*SurveyDescriptives::quantile(x, quarter, 0.75), 3);
     // {1, 9} with weights 0.5: the 0-quantile is the minimum.

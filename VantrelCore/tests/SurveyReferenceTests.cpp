@@ -143,10 +143,20 @@ TEST(SurveyReference, DescriptivesWithWholeWeightsEqualTheExpandedSample) {
     expectClose(*SurveyDescriptives::variance(x, w), kDescriptiveMoments[1], 1e-13, "var");
     expectClose(*SurveyDescriptives::standardDeviation(x, w), kDescriptiveMoments[2], 1e-13, "sd");
     expectClose(*SurveyDescriptives::skewness(x, w), kDescriptiveSkewness[0], 1e-12, "scipy skew");
-    EXPECT_EQ(*SurveyDescriptives::median(x, w), kDescriptiveMoments[3]);
-    for (std::size_t i = 0; i < kQuantileProbabilities.size(); ++i)
-        EXPECT_EQ(*SurveyDescriptives::quantile(x, w, kQuantileProbabilities[i]), kQuantiles[i])
-            << "p = " << kQuantileProbabilities[i];
+    // The median and the quantiles depend on the weights' proportions only:
+    // the same weights in any units give the expanded sample's figures.
+    for (const double unit : {1.0, 0.5, 0.1, 1e-3, 7.0, 1e9}) {
+        SCOPED_TRACE(unit);
+        std::vector<double> scaled = w;
+        for (double &weight : scaled) weight *= unit;
+        EXPECT_EQ(*SurveyDescriptives::median(x, scaled), kDescriptiveMoments[3]);
+        for (std::size_t i = 0; i < kQuantileProbabilities.size(); ++i)
+            EXPECT_EQ(*SurveyDescriptives::quantile(x, scaled, kQuantileProbabilities[i]), kQuantiles[i])
+                << "p = " << kQuantileProbabilities[i];
+    }
+    const std::vector<double> values{1, 2, 3, 4};
+    for (const double weight : {1.0, 0.5, 0.25, 1e-6, 3e5})
+        EXPECT_EQ(*SurveyDescriptives::median(values, std::vector<double>(4, weight)), 2.5) << weight;
 }
 
 TEST(SurveyReference, RegressionEqualsSvyglm) {
