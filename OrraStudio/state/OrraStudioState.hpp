@@ -687,7 +687,8 @@ private:
     void ensureProjectForImport(const std::string& suggestedTitle);
     // Opens the package a Narrix import wrote, or reports the import's failure.
     void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
-                            std::int64_t codesImported, std::optional<std::string> error);
+                            std::int64_t codesImported, std::int64_t applicationsWithoutCode,
+                            std::optional<std::string> error);
     void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel);
     void persistDatasetIfNeeded();
     void mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule);

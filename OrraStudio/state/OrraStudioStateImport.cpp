@@ -205,21 +205,23 @@ void OrraStudioState::importNarrixHandoff() {
         std::optional<std::filesystem::path> projectURL;
         std::int64_t rows = 0;
         std::int64_t codes = 0;
+        std::int64_t withoutCode = 0;
         std::optional<std::string> error;
         try {
             const auto result = OrraQualHandoffImporter::importHandoff(bundle, destination);
             projectURL = result.projectURL;
             rows = result.rowCount;
             codes = result.codesImported;
+            withoutCode = result.applicationsWithoutCode;
         } catch (const std::exception& failure) {
             error = failure.what();
         }
         QMetaObject::invokeMethod(
             this,
-            [this, projectURL, rows, codes, error] {
+            [this, projectURL, rows, codes, withoutCode, error] {
                 importWorker_.reset();
                 emit isImportingChanged();
-                finishNarrixImport(projectURL, rows, codes, error);
+                finishNarrixImport(projectURL, rows, codes, withoutCode, error);
             },
             Qt::QueuedConnection);
     });
@@ -227,7 +229,8 @@ void OrraStudioState::importNarrixHandoff() {
 }
 
 void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
-                                         std::int64_t codesImported, std::optional<std::string> error) {
+                                         std::int64_t codesImported, std::int64_t applicationsWithoutCode,
+                                         std::optional<std::string> error) {
     if (!error) {
         try {
             // Replaces the open project whether or not it has unsaved changes.
@@ -244,8 +247,13 @@ void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> pr
     }
     if (!manifest_ || !manifest_->design) setStudyDesign(OrraStudyDesign::explanatory);
     goToPipelineStep(OrraPipelineStepID::codebookEvidence);
-    setStatusMessage("Imported from Narrix: " + vantrel::numtext::integer(rowCount) + " cases, " +
-                     vantrel::numtext::integer(codesImported) + " codes.");
+    std::string message = "Imported from Narrix: " + vantrel::numtext::integer(rowCount) + " cases, " +
+                          vantrel::numtext::integer(codesImported) + " codes.";
+    // What the bundle held but the project could not take is said, not dropped silently.
+    if (const std::string left = OrraQualHandoffImporter::applicationsWithoutCodeMessage(applicationsWithoutCode);
+        !left.empty())
+        message += " " + left;
+    setStatusMessage(std::move(message));
 }
 
 void OrraStudioState::ensureProjectForImport(const std::string& suggestedTitle) {

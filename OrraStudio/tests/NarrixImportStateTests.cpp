@@ -95,6 +95,44 @@ TEST_F(NarrixImportStateTest, ASuccessfulImportOpensTheProjectOnTheCodebookStep)
     }
 }
 
+// Gaps holds codes with blank names and two coded passages of codes it lacks
+// (make_bundles.py). What the codebook shows is what the status line counts,
+// and an edit and a save keep it all.
+TEST_F(NarrixImportStateTest, BlankNamedCodesSurviveTheRoadAndLeftOutPassagesAreNamed) {
+    auto state = makeState();
+    importWith(*state, bundle("Gaps.vqual-handoff"), root / "Gaps");
+    ASSERT_EQ(state->importError(), std::nullopt);
+    EXPECT_EQ(state->statusMessage(), "Imported from Narrix: 4 cases, 4 codes. 2 coded segments refer to codes the "
+                                      "bundle does not contain and were not imported.");
+
+    auto names = [](const OrraQualWorkspace& workspace) {
+        std::vector<std::string> result;
+        for (const auto& code : workspace.codes) result.push_back(code.name);
+        return result;
+    };
+    const std::vector<std::string> imported = {"Rest", "Untitled code 1", "Untitled code 2", "Untitled code 3"};
+    EXPECT_EQ(names(state->qualWorkspaceStorage()), imported);
+    EXPECT_EQ(state->qualWorkspaceStorage().applications.size(), 3u);
+    const vantrel::UUID untitled = state->qualWorkspaceStorage().codes[1].id;
+    EXPECT_EQ(state->qualWorkspaceStorage().themes.front().codeIDs.front(), untitled);
+
+    // The researcher names the placeholder code, saves, and opens the project again.
+    state->updateCode(untitled, "Pacing", "named in Narrix later");
+    state->saveProject();
+    ASSERT_EQ(state->statusMessage(), "Saved.");
+    auto reopened = makeState();
+    reopened->openProject(root / "Gaps.vorra");
+    const OrraQualWorkspace& workspace = reopened->qualWorkspaceStorage();
+    EXPECT_EQ(names(workspace),
+              (std::vector<std::string>{"Rest", "Pacing", "Untitled code 2", "Untitled code 3"}));
+    EXPECT_EQ(workspace.applications.size(), 3u);
+    EXPECT_EQ(reopened->qualCodingProgress(), (OrraStudioState::QualCodingProgress{3, 4}));
+    ASSERT_EQ(workspace.themes.size(), 1u);
+    EXPECT_EQ(workspace.themes.front().codeIDs.size(), 2u);
+    ASSERT_EQ(workspace.quotes.size(), 1u);
+    EXPECT_EQ(workspace.quotes.front().codeIDs, std::vector<vantrel::UUID>{untitled});
+}
+
 TEST_F(NarrixImportStateTest, AFailureIsReportedAndKeepsTheOpenProject) {
     const fs::path taken = root / "Taken.vorra";
     fs::create_directories(taken);

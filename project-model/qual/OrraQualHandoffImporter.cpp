@@ -8,11 +8,14 @@
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/UUIDHash.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace orra {
@@ -127,8 +130,42 @@ void OrraQualHandoffImporter::applyVariableMap(const OrraQualHandoffBundle::Vari
 
 // ---- remapping ----
 
+namespace {
+
+// The code names of the bundle, every blank one replaced by the next free
+// "Untitled code <n>".
+std::vector<std::string> codeNames(const std::vector<NarrixHandoffCode>& codes) {
+    std::unordered_set<std::string> taken;
+    for (const NarrixHandoffCode& code : codes) taken.emplace(vantrel::text::trimmedView(code.name));
+    std::vector<std::string> names;
+    names.reserve(codes.size());
+    std::int64_t next = 1;
+    for (const NarrixHandoffCode& code : codes) {
+        if (!vantrel::text::trimmedView(code.name).empty()) {
+            names.push_back(code.name);
+            continue;
+        }
+        std::string name;
+        do name = "Untitled code " + vantrel::numtext::integer(next++);
+        while (taken.contains(name));
+        taken.insert(name);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+} // namespace
+
+std::string OrraQualHandoffImporter::applicationsWithoutCodeMessage(std::int64_t count) {
+    if (count <= 0) return {};
+    if (count == 1) return "1 coded segment refers to a code the bundle does not contain and was not imported.";
+    return vantrel::numtext::integer(count) +
+           " coded segments refer to codes the bundle does not contain and were not imported.";
+}
+
 OrraQualWorkspace OrraQualHandoffImporter::remapWorkspace(const NarrixHandoffWorkspace& workspace,
-                                                          const Manifest& manifest, const DatasetRows& rows) {
+                                                          const Manifest& manifest, const DatasetRows& rows,
+                                                          std::int64_t* applicationsWithoutCode) {
     std::unordered_map<std::string_view, const SourceMapping*> sources;
     sources.reserve(manifest.sources.size());
     for (const SourceMapping& source : manifest.sources) sources.emplace(source.sourceId, &source); // the first stays
@@ -149,16 +186,30 @@ OrraQualWorkspace OrraQualHandoffImporter::remapWorkspace(const NarrixHandoffWor
         manifest.sources.empty() ? std::string("interview_text") : manifest.sources.front().qualVariable;
 
     result.codes.reserve(workspace.codes.size());
-    for (const NarrixHandoffCode& code : workspace.codes)
-        result.codes.push_back({code.id, code.name, code.definition, code.createdAt});
+    const std::vector<std::string> names = codeNames(workspace.codes);
+    std::unordered_set<vantrel::UUID, vantrel::UUIDHash> codeIDs;
+    for (std::size_t i = 0; i < workspace.codes.size(); ++i) {
+        const NarrixHandoffCode& code = workspace.codes[i];
+        result.codes.push_back({code.id, names[i], code.definition, code.createdAt});
+        codeIDs.insert(code.id);
+    }
     result.themes.reserve(workspace.themes.size());
     for (const NarrixHandoffTheme& theme : workspace.themes)
         result.themes.push_back({theme.id, theme.name, theme.memo, theme.codeIDs, theme.createdAt});
     // Every application is checked before any quote.
+    // A passage of a code the bundle lacks could never be shown or edited:
+    // it is counted for the import's message instead of kept.
     result.applications.reserve(workspace.applications.size());
-    for (const NarrixHandoffApplication& application : workspace.applications)
+    std::int64_t withoutCode = 0;
+    for (const NarrixHandoffApplication& application : workspace.applications) {
+        if (!codeIDs.contains(application.codeID)) {
+            ++withoutCode;
+            continue;
+        }
         result.applications.push_back({application.id, response(application.response), application.codeID,
                                        application.excerpt, application.memo, application.createdAt});
+    }
+    if (applicationsWithoutCode) *applicationsWithoutCode = withoutCode;
     result.quotes.reserve(workspace.quotes.size());
     for (const NarrixHandoffQuote& quote : workspace.quotes)
         result.quotes.push_back({quote.id, response(quote.response), quote.text, quote.codeIDs, quote.themeIDs,
@@ -257,7 +308,9 @@ OrraQualHandoffImporter::Result OrraQualHandoffImporter::importHandoff(const fs:
     const Bundle::VariableMap variableMap = Bundle::decodeVariableMap(Bundle::readFile(from, Bundle::kVariableMapPath));
     vantrel::ImportedDataset dataset = importDataset(from);
     applyVariableMap(variableMap, dataset);
-    const OrraQualWorkspace workspace = remapWorkspace(bundleWorkspace, manifest, DatasetRows(dataset));
+    std::int64_t applicationsWithoutCode = 0;
+    const OrraQualWorkspace workspace =
+        remapWorkspace(bundleWorkspace, manifest, DatasetRows(dataset), &applicationsWithoutCode);
 
     // 11: a new package only.
     const fs::path folder = packageFolder(to);
@@ -275,7 +328,7 @@ OrraQualHandoffImporter::Result OrraQualHandoffImporter::importHandoff(const fs:
     created.commit();
 
     return Result{to, std::move(manifest), static_cast<std::int64_t>(dataset.rowCount()),
-                  static_cast<std::int64_t>(workspace.codes.size())};
+                  static_cast<std::int64_t>(workspace.codes.size()), applicationsWithoutCode};
 }
 
 } // namespace orra

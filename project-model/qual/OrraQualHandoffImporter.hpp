@@ -40,6 +40,8 @@ struct OrraQualHandoffImporter {
         Manifest manifest;                // the bundle's, as read
         std::int64_t rowCount = 0;        // rows of the imported dataset
         std::int64_t codesImported = 0;   // the codes of the bundle's workspace
+        // Coded passages whose code the bundle does not hold; they are left out.
+        std::int64_t applicationsWithoutCode = 0;
 
         bool operator==(const Result&) const = default;
     };
@@ -114,12 +116,19 @@ struct OrraQualHandoffImporter {
 
     // The bundle's workspace as the project's: ids, texts and times kept,
     // each coded passage pointed to its source's dataset row and
-    // "qualVariable", the member checks' empty dates filled with today's.
+    // "qualVariable", the member checks' empty dates filled with today's. A
+    // code whose name is blank is named "Untitled code <n>" (n from 1, a name
+    // the bundle already uses skipped), so it shows and is kept with its
+    // passages; a coded passage whose code the bundle does not hold is left
+    // out and counted in `applicationsWithoutCode` when given.
     // Throws unknownSource for a reference to no manifest source (applications
     // before quotes, first failure wins), sourceRowOutOfRange for a used source
     // whose row is in no dataset row. A "sourceId" listed twice: the first counts.
     static OrraQualWorkspace remapWorkspace(const NarrixHandoffWorkspace& workspace, const Manifest& manifest,
-                                            const DatasetRows& rows);
+                                            const DatasetRows& rows, std::int64_t* applicationsWithoutCode = nullptr);
+
+    // The sentence that tells how many coded passages were left out; empty for none.
+    static std::string applicationsWithoutCodeMessage(std::int64_t count);
 
     // Gives each variable named in the map with a "role" that role's kind and
     // include flags; every other field, inferredType included, stays.

@@ -158,7 +158,8 @@ TEST_F(HandoffImporterTest, PackagesHoldWhatTheBundlesSay) {
         std::string name;
         std::string participantColumn;
     };
-    for (const Case& c : std::vector<Case>{{"Study", "participant_id"}, {"Pilot", "id"}, {"Codebook", "interview_id"}}) {
+    for (const Case& c : std::vector<Case>{
+             {"Study", "participant_id"}, {"Pilot", "id"}, {"Codebook", "interview_id"}, {"Gaps", "id"}}) {
         SCOPED_TRACE(c.name);
         const fs::path bundle = bundles() / (c.name + ".vqual-handoff");
         const json expected = readJSON(bundles() / "expected" / (c.name + ".json"));
@@ -173,6 +174,7 @@ TEST_F(HandoffImporterTest, PackagesHoldWhatTheBundlesSay) {
                   OrraQualHandoffBundle::decodeManifest(vantrel::Files::readAll(bundle / "handoff/manifest.json")));
         EXPECT_EQ(result.rowCount, expected["rowCount"]);
         EXPECT_EQ(result.codesImported, expected["codesImported"]);
+        EXPECT_EQ(result.applicationsWithoutCode, expected["applicationsWithoutCode"]);
 
         // The manifest, stamped when it was saved.
         const json manifest = readJSON(package / "manifest.json");

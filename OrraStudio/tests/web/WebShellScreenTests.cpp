@@ -8,6 +8,7 @@
 #include "OrraStudio/app/web/OrraFeedbackTab.hpp"
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
 #include "OrraStudio/tests/StubHTTPServer.hpp"
+#include "testing/ScriptedFileDialogs.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 #include "testing/Waiting.hpp"
 
@@ -221,6 +222,24 @@ TEST_F(DeviceAndFeedback, WithoutAServerRootNothingIsSentAndTheMessageStays) {
     ASSERT_TRUE(orra::testing::waitUntil([&] { return tab.status()->text() == QString::fromUtf8(OrraFeedbackTab::errorText); }));
     EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("hello"));
     EXPECT_TRUE(tab.sendButton()->isEnabled());
+}
+
+// The page shows no import status, so the coded passages a bundle held for
+// codes it lacks are said in a message when the package is written.
+TEST_F(WebShellTest, ANarrixImportSaysWhichCodedPassagesItLeftOut) {
+    orra::testing::ScriptedFileDialogs dialogs;
+    const std::filesystem::path destination = folder.filePath(QStringLiteral("Gaps")).toStdString();
+    dialogs.openAnswers.push_back(orra::testing::modelTestData() / "handoff" / "Gaps.vqual-handoff");
+    dialogs.saveAnswers.push_back(destination);
+    std::vector<std::pair<QString, QString>> alerts;
+    coordinator->importNarrixHandoff(dialogs, [&](const QString& title, const QString& detail) {
+        alerts.emplace_back(title, detail);
+    });
+    EXPECT_TRUE(std::filesystem::is_regular_file(destination.string() + ".vorra/qual/workspace.json"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front().first, QStringLiteral("Imported from Narrix"));
+    EXPECT_EQ(alerts.front().second,
+              QStringLiteral("2 coded segments refer to codes the bundle does not contain and were not imported."));
 }
 
 } // namespace web_shell_screen_tests

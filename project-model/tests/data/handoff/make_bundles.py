@@ -16,6 +16,11 @@
 #                           variable map an empty array
 #   Codebook.vqual-handoff  codes and a theme, no sources, no coding; a number
 #                           in the variable map makes it count as empty
+#   Gaps.vqual-handoff      codes with blank names (named "Untitled code <n>",
+#                           skipping a name a code already has) with their
+#                           coded passages, a theme and a quote, and two coded
+#                           passages of codes the bundle lacks (left out and
+#                           counted)
 #   errors/…                one bundle per failure of the import
 #
 # expected/<name>.json holds what the package's files must say: the manifest's
@@ -90,6 +95,23 @@ def cases(dataset_text):
     return [(i, r) for i, r in enumerate(records) if not all(c.strip().lower() in MISSING for c in r)]
 
 
+def code_names(codes):
+    """The bundle's code names, a blank one named by the next free "Untitled code <n>"."""
+    taken = {c["name"].strip() for c in codes}
+    names, n = [], 1
+    for c in codes:
+        if c["name"].strip():
+            names.append(c["name"])
+            continue
+        while "Untitled code %d" % n in taken:
+            n += 1
+        name = "Untitled code %d" % n
+        taken.add(name)
+        n += 1
+        names.append(name)
+    return names
+
+
 def expected(manifest, dataset_text, workspace, participant_column):
     """What the import must write, worked out from the bundle's files."""
     kept = cases(dataset_text)
@@ -114,16 +136,18 @@ def expected(manifest, dataset_text, workspace, participant_column):
             out["excerpt"] = a["excerpt"]
         return out
 
+    code_ids = {c["id"].upper() for c in workspace["codes"]}
+    kept_applications = [a for a in workspace["applications"] if a["codeID"].upper() in code_ids]
     trust = workspace["trustworthiness"]
     project_workspace = {
         "formatVersion": 1,
         "selectedVariableName": manifest["sources"][0]["qualVariable"] if manifest["sources"] else "interview_text",
-        "codes": [{"id": c["id"].upper(), "name": c["name"], "definition": c["definition"],
-                   "createdAt": utc(c["createdAt"])} for c in workspace["codes"]],
+        "codes": [{"id": c["id"].upper(), "name": name, "definition": c["definition"],
+                   "createdAt": utc(c["createdAt"])} for c, name in zip(workspace["codes"], code_names(workspace["codes"]))],
         "themes": [{"id": t["id"].upper(), "name": t["name"], "memo": t["memo"],
                     "codeIDs": [i.upper() for i in t["codeIDs"]], "createdAt": utc(t["createdAt"])}
                    for t in workspace["themes"]],
-        "applications": [application(a) for a in workspace["applications"]],
+        "applications": [application(a) for a in kept_applications],
         "quotes": [{"id": q["id"].upper(), "response": response(q["response"]), "text": q["text"],
                     "codeIDs": [i.upper() for i in q["codeIDs"]], "themeIDs": [i.upper() for i in q["themeIDs"]],
                     "memo": q["memo"], "createdAt": utc(q["createdAt"])} for q in workspace["quotes"]],
@@ -139,8 +163,9 @@ def expected(manifest, dataset_text, workspace, participant_column):
                      "design": "explanatory", "formatVersion": 6, "app": "Vantrel Orra Studio", "appVersion": "6.0.0"},
         "rowCount": len(kept),
         "codesImported": len(workspace["codes"]),
+        "applicationsWithoutCode": len(workspace["applications"]) - len(kept_applications),
         "workspace": project_workspace,
-        "applicationParticipants": [participant(a["response"]) for a in workspace["applications"]],
+        "applicationParticipants": [participant(a["response"]) for a in kept_applications],
         "quoteParticipants": [participant(q["response"]) for q in workspace["quotes"]],
     }
 
@@ -346,6 +371,49 @@ BOOK_HEADER = ["interview_id", "interview_text", "score"]
 BOOK_MAP = {"interview_text": {"role": "qual"}, "score": {"role": "quant_item", "weight": 2}}
 
 
+# ---- Gaps: blank code names and passages of codes the bundle lacks ----
+
+GAPS_HEADER = ["id", "answer"]
+GAPS_RECORDS = [["G1", "Calm week."], ["G2", "Busy week."], ["G3", "Slept well."], ["G4", "Too many meetings."]]
+GS = {name: uid("gaps source " + name) for name in ["G1", "G2", "G3", "G4"]}
+GC = {name: uid("gaps code " + name) for name in ["Rest", "blank", "named", "spaces"]}
+GAPS_MANIFEST = {
+    "handoffVersion": 2, "exportedAt": "2025-05-01T00:00:00Z", "narrixVersion": "2.9", "qualProjectTitle": "Gaps",
+    "sources": [{"sourceId": GS[n], "rowIndex": i, "label": n, "qualVariable": "answer"}
+                for i, n in enumerate(["G1", "G2", "G3", "G4"])],
+    "codesExported": 4, "themesExported": 1, "quotesExported": 1,
+}
+GAPS_WORKSPACE = {
+    "formatVersion": 3,
+    "codes": [
+        {"id": GC["Rest"], "name": "Rest", "definition": "", "createdAt": "2025-04-01T00:00:00Z"},
+        {"id": GC["blank"], "name": "", "definition": "named in Narrix later", "createdAt": "2025-04-01T00:00:01Z"},
+        {"id": GC["named"], "name": "Untitled code 2", "definition": "", "createdAt": "2025-04-01T00:00:02Z"},
+        {"id": GC["spaces"], "name": " \n ", "definition": "", "createdAt": "2025-04-01T00:00:03Z"},
+    ],
+    "themes": [{"id": uid("gaps theme"), "name": "Pace", "memo": "", "codeIDs": [GC["blank"], GC["Rest"]],
+                "createdAt": "2025-04-02T00:00:00Z"}],
+    "applications": [
+        {"id": uid("gaps app 1"), "response": ref(GS["G1"], "s1"), "codeID": GC["Rest"], "memo": "",
+         "createdAt": "2025-04-03T00:00:00Z"},
+        {"id": uid("gaps app 2"), "response": ref(GS["G2"], "s2"), "codeID": uid("gaps code gone"), "memo": "",
+         "createdAt": "2025-04-03T00:00:01Z"},
+        {"id": uid("gaps app 3"), "response": ref(GS["G2"], "s3"), "codeID": GC["blank"], "memo": "kept",
+         "createdAt": "2025-04-03T00:00:02Z"},
+        {"id": uid("gaps app 4"), "response": ref(GS["G3"], "s4"), "codeID": GC["spaces"], "memo": "",
+         "createdAt": "2025-04-03T00:00:03Z"},
+        {"id": uid("gaps app 5"), "response": ref(GS["G4"], "s5"), "codeID": uid("gaps code also gone"), "memo": "",
+         "createdAt": "2025-04-03T00:00:04Z"},
+    ],
+    "quotes": [{"id": uid("gaps quote"), "response": ref(GS["G2"], "s3"), "text": "Busy week.",
+                "codeIDs": [GC["blank"]], "themeIDs": [uid("gaps theme")], "memo": "",
+                "createdAt": "2025-04-04T00:00:00Z"}],
+    "trustworthiness": {"reflexivityNotes": "", "limitationsNotes": "", "negativeCaseNotes": "", "memberChecks": []},
+    "updatedAt": "2025-05-01T00:00:00Z",
+}
+GAPS_MAP = {"id": {"role": "identifier"}, "answer": {"role": "qual_text"}}
+
+
 def main():
     for entry in os.listdir(HERE):
         path = os.path.join(HERE, entry)
@@ -356,6 +424,7 @@ def main():
         ("Study", STUDY_MANIFEST, [STUDY_HEADER] + STUDY_RECORDS, STUDY_MAP, STUDY_WORKSPACE, "participant_id"),
         ("Pilot", PILOT_MANIFEST, [PILOT_HEADER] + PILOT_RECORDS, [], PILOT_WORKSPACE, "id"),
         ("Codebook", BOOK_MANIFEST, [BOOK_HEADER] + BOOK_RECORDS, BOOK_MAP, BOOK_WORKSPACE, "interview_id"),
+        ("Gaps", GAPS_MANIFEST, [GAPS_HEADER] + GAPS_RECORDS, GAPS_MAP, GAPS_WORKSPACE, "id"),
     ]
     for name, manifest, rows, variable_map, workspace, participant_column in good:
         folder = os.path.join(HERE, name + ".vqual-handoff")
