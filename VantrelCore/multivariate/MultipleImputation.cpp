@@ -208,6 +208,12 @@ std::optional<MultipleImputationResult> impute(const Columns& columns, const std
 std::optional<PooledEstimate> pool(std::span<const double> estimates, std::span<const double> variances,
                                    double confidenceLevel) {
     if (estimates.size() < 2 || variances.size() != estimates.size()) return std::nullopt;
+    // A value that is not a number cannot be pooled: its total variance
+    // would read as 0 and the interval as exact.
+    const auto finite = [](double v) { return std::isfinite(v); };
+    if (!std::all_of(estimates.begin(), estimates.end(), finite) ||
+        !std::all_of(variances.begin(), variances.end(), finite))
+        return std::nullopt;
     const double m = static_cast<double>(estimates.size());
     double qSum = 0, uSum = 0;
     for (std::size_t i = 0; i < estimates.size(); ++i) {

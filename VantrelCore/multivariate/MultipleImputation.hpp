@@ -68,12 +68,14 @@ std::optional<MultipleImputationResult> impute(const Columns& columns, const std
                                                std::int64_t donorCount, const ContinuePoll& shouldContinue);
 
 // Rubin's rules. No result unless there are at least two estimates and as
-// many variances.
+// many variances, all finite.
 std::optional<PooledEstimate> pool(std::span<const double> estimates, std::span<const double> variances,
                                    double confidenceLevel);
 
 // Imputes (donorCount 5, no poll) and pools the mean of the first variable
-// named target.
+// named target. No result when no variable has that name, when the
+// imputation gives none, or when the target has no observed value (it cannot
+// be imputed, so there is no mean to pool).
 std::optional<PooledEstimate> pooledMean(const Columns& columns, const std::vector<std::string>& variableNames,
                                          const std::string& target, std::int64_t m, std::int64_t maxIterations,
                                          std::uint64_t seed, double confidenceLevel);

@@ -331,6 +331,11 @@ TEST(MultipleImputationPool, EdgeCases) {
     for (const double alpha : {0.0, 1.0, kNaN}) EXPECT_TRUE(std::isnan(MultipleImputation::detail::normalCritical(alpha)));
     const auto noLevel = MultipleImputation::pool(std::vector<double>{3, 3}, std::vector<double>{0.25, 0.25}, 1.0);
     EXPECT_TRUE(std::isnan(noLevel->confidenceIntervalLower));
+    // What is not a number cannot be pooled.
+    for (const auto& [q, u] : {std::pair{std::vector<double>{kNaN, kNaN}, std::vector<double>{kNaN, kNaN}},
+                               {std::vector<double>{1, kNaN}, std::vector<double>{0.1, 0.1}},
+                               {std::vector<double>{1, 2}, std::vector<double>{0.1, kInf}}})
+        EXPECT_FALSE(MultipleImputation::pool(q, u, 0.95));
 }
 
 std::vector<double> flatten(const std::vector<std::vector<double>>& columns) {
@@ -374,6 +379,13 @@ TEST(MultipleImputationPooledMean, PoolsTheTargetMeans) {
         variances.push_back(squares / 39 / 40);
     }
     EXPECT_EQ(*pooled, *MultipleImputation::pool(means, variances, 0.95));
+
+    // A target without any observed value cannot be imputed: no pooled mean
+    // (not an estimate of NaN with a standard error of 0).
+    Columns withEmpty = columns;
+    withEmpty[1].assign(40, std::nullopt);
+    EXPECT_FALSE(MultipleImputation::pooledMean(withEmpty, names, "b", 5, 3, 1, 0.95));
+    EXPECT_TRUE(MultipleImputation::pooledMean(withEmpty, names, "a", 5, 3, 1, 0.95));
 }
 
 // The fixture of mice_comparison_reference.R, one column per variable.
