@@ -35,10 +35,26 @@ bool choleskyInPlace(std::vector<double>& a, std::size_t n) {
     return true;
 }
 
+// Whether a lower Cholesky factor shows its matrix numerically positive
+// definite: no variable's variance left over after the earlier ones is within
+// rounding of 0 relative to its own variance (`diagonal`, the matrix's
+// diagonal), a test that does not depend on the scales of the variables.
+bool pivotsAboveRounding(std::span<const double> factor, std::span<const double> diagonal, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double pivot = factor[i * n + i];
+        if (!(pivot * pivot > static_cast<double>(n) * kEpsilon * diagonal[i])) return false;
+    }
+    return true;
+}
+
+// The lower factor of a symmetric matrix that is numerically positive definite.
 std::optional<std::vector<double>> choleskyFactor(std::span<const double> a, std::size_t n) {
     if (a.size() != n * n) return std::nullopt;
     std::vector<double> factor(a.begin(), a.end());
     if (!choleskyInPlace(factor, n)) return std::nullopt;
+    std::vector<double> diagonal(n);
+    for (std::size_t i = 0; i < n; ++i) diagonal[i] = a[i * n + i];
+    if (!pivotsAboveRounding(factor, diagonal, n)) return std::nullopt;
     return factor;
 }
 
@@ -364,14 +380,7 @@ double MLDiscrepancy::operator()(std::span<const double> theta) {
     if (!implied_.evaluate(theta, p, sigma_)) return kUnevaluable;
     variances_.resize(p);
     for (std::size_t i = 0; i < p; ++i) variances_[i] = sigma_[i * p + i];
-    if (!choleskyInPlace(sigma_, p)) return kUnevaluable;
-    // Numerically singular: a variable's variance left over after the earlier
-    // ones is within rounding of 0 relative to its own variance (a test that
-    // does not depend on the scales of the variables).
-    for (std::size_t i = 0; i < p; ++i) {
-        const double pivot = sigma_[i * p + i];
-        if (!(pivot * pivot > static_cast<double>(p) * kEpsilon * variances_[i])) return kUnevaluable;
-    }
+    if (!choleskyInPlace(sigma_, p) || !pivotsAboveRounding(sigma_, variances_, p)) return kUnevaluable;
     const double logDetSigma = logDeterminantOfFactor(sigma_, p);
     // tr(S Sigma^-1) = ||X||^2 with L X = C; X is lower triangular, held by
     // columns in solved_ (column j at j * p).

@@ -43,7 +43,9 @@ std::optional<SampleCovariance> sampleCovariance(std::span<const std::string> ob
                                                  std::span<const std::string> variableNames);
 
 // ln det of a symmetric positive-definite matrix by Cholesky; absent when it
-// is not positive definite. 0 for n = 0.
+// is not numerically positive definite (a pivot whose square is within
+// n epsilon of its variable's own variance: singular up to rounding,
+// whatever the variables' scales). 0 for n = 0.
 std::optional<double> logDeterminantSPD(std::span<const double> a, std::int64_t n);
 
 // Start vector: loadings 0.7 sqrt(mean variance), regressions and covariances
@@ -110,7 +112,9 @@ std::optional<std::vector<double>> fullImpliedCovariance(const SEMModel& model, 
 // determinant and the trace (as ||L^-1 C||^2 with S = C C').
 class MLDiscrepancy {
 public:
-    // Absent when S is not positive definite or the model cannot be laid out.
+    // Absent when S is not numerically positive definite (the test of
+    // logDeterminantSPD, the one Sigma meets too) or the model cannot be laid
+    // out.
     static std::optional<MLDiscrepancy> of(const SEMModel& model, std::span<const double> sampleCov);
 
     double operator()(std::span<const double> theta);

@@ -265,6 +265,25 @@ TEST(StructuralEquationModel, BlockedResultsCarryOneSentenceAndNoEstimates) {
     }
 }
 
+TEST(StructuralEquationModel, ASampleCovarianceSingularUpToRoundingIsRefused) {
+    // sem_singular.csv (written by R): v9 = v1 + v2, so S is singular, but
+    // rounding leaves its last Cholesky pivot a little above zero.
+    const ImportedDataset imported =
+        CSVImporter::importCSV(orra::testing::engineTestData() / "multivariate" / "sem_singular.csv");
+    std::vector<SEM::Column> columns;
+    for (const std::string& name : imported.headers) columns.push_back(imported.numericValues(name));
+    const auto result = SEM::fit("visual =~ v1 + v2 + v3\ntextual =~ v4 + v5 + v6\nspeed =~ v7 + v8 + v9",
+                                 std::span<const SEM::Column>(columns), imported.headers);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->parameters.empty());
+    EXPECT_FALSE(result->converged);
+    ASSERT_TRUE(result->readiness);
+    EXPECT_EQ(result->readiness->issues,
+              (std::vector<AnalysisReadinessIssue>{
+                  {AnalysisReadinessStatus::blocked, "The sample covariance matrix is not positive definite (perfect "
+                                                     "collinearity or too few cases)."}}));
+}
+
 TEST(StructuralEquationModel, EstimatedResultsReportTheirReadiness) {
     const auto ready = fitData("f =~ x1 + x2 + x3 + x4");
     ASSERT_TRUE(ready.has_value());
