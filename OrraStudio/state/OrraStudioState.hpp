@@ -446,6 +446,9 @@ public:
     // suggested codes that are not yet applied and marks the suggestion accepted.
     void acceptSuggestion(const vantrel::UUID& id, bool addProposedCodes);
     void updateSuggestionStatus(const vantrel::UUID& id, OrraAISuggestionStatus status);
+    // The project's two AI switches, as the coding screen sets them: stored,
+    // the project marked dirty and written with the suggestions.
+    void setQualAIProjectSettings(OrraQualAIProjectSettings settings);
 
     // ---- integration and joint displays (OrraStudioStateIntegration.cpp) ----
 

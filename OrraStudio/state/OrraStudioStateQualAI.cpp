@@ -26,6 +26,12 @@ std::string caseKey(std::string_view name) { return vantrel::text::lowercased(va
 
 } // namespace
 
+void OrraStudioState::setQualAIProjectSettings(OrraQualAIProjectSettings settings) {
+    setQualAIProjectSettingsStorage(settings);
+    setDirty(true);
+    persistQualAIDataIfNeeded();
+}
+
 std::vector<OrraQualAISuggestion> OrraStudioState::pendingSuggestions(const OrraQualResponseRef& response) const {
     std::vector<OrraQualAISuggestion> result;
     for (const auto& suggestion : qualAISuggestionsStorage_) {

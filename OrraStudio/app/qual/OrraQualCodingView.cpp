@@ -8,6 +8,7 @@
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/OrraSwitch.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/TextFieldLook.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
@@ -31,6 +32,9 @@ namespace orra {
 
 namespace {
 
+const QString kAssistOffText =
+    QStringLiteral("AI assist is off for this project. Turn on \u201CAI assist for this project\u201D above to get code "
+                   "suggestions.");
 
 // A widget filled with a colour token, as the two columns are.
 class FilledWidget : public QWidget {
@@ -97,6 +101,8 @@ struct OrraQualCodingView::Parts {
     QWidget* response = nullptr;
     WorkspaceHeader* header = nullptr;
     KitLabel* fullText = nullptr;
+    OrraSwitch* assistSwitch = nullptr;
+    OrraSwitch* cloudSwitch = nullptr;
     QWidget* assistOn = nullptr;
     StudioButton* suggest = nullptr;
     KitLabel* aiStatus = nullptr; // the state's AI status text, under the button
@@ -239,7 +245,19 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* stack = new QVBoxLayout(content);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(0);
+        stack->setSpacing(12);
+        // The project's own switches: whether answers may be sent for
+        // suggestions at all, and whether a stored key sends them to the cloud.
+        auto* switches = new QVBoxLayout;
+        switches->setContentsMargins(0, 0, 0, 0);
+        switches->setSpacing(8);
+        p.assistSwitch = new OrraSwitch(QStringLiteral("AI assist for this project"), content);
+        p.assistSwitch->setObjectName(QStringLiteral("assistEnabledSwitch"));
+        switches->addWidget(p.assistSwitch, 0, Qt::AlignLeft);
+        p.cloudSwitch = new OrraSwitch(QStringLiteral("Use the cloud service when a key is set"), content);
+        p.cloudSwitch->setObjectName(QStringLiteral("preferCloudSwitch"));
+        switches->addWidget(p.cloudSwitch, 0, Qt::AlignLeft);
+        stack->addLayout(switches);
         p.assistOn = new QWidget(content);
         auto* on = new QVBoxLayout(p.assistOn);
         on->setContentsMargins(0, 0, 0, 0);
@@ -257,8 +275,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         p.cardsColumn->setSpacing(0);
         on->addLayout(p.cardsColumn);
         stack->addWidget(p.assistOn);
-        p.assistOff = new KitLabel(QStringLiteral("Turn on AI assist in the AI Assist screen for this project."),
-                                   kitFont(13), TextStyle::secondary, content);
+        p.assistOff = new KitLabel(kAssistOffText, kitFont(13), TextStyle::secondary, content);
         stack->addWidget(p.assistOff);
         responseColumn->addWidget(new StudioCard(QStringLiteral("AI assist"), QStringLiteral("Optional"), content));
     }
@@ -339,6 +356,16 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
     connect(p.suggest, &QAbstractButton::clicked, this, [this] {
         if (selected_) state_.suggestForResponse(*selected_);
     });
+    connect(p.assistSwitch, &QAbstractButton::clicked, this, [this](bool on) {
+        OrraQualAIProjectSettings settings = state_.qualAIProjectSettingsStorage();
+        settings.assistEnabled = on;
+        state_.setQualAIProjectSettings(settings);
+    });
+    connect(p.cloudSwitch, &QAbstractButton::clicked, this, [this](bool on) {
+        OrraQualAIProjectSettings settings = state_.qualAIProjectSettingsStorage();
+        settings.preferCloudWhenAvailable = on;
+        state_.setQualAIProjectSettings(settings);
+    });
 
     // ---- state changes ----
     connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, &OrraQualCodingView::refresh);
@@ -376,6 +403,8 @@ KitLabel* OrraQualCodingView::countLabel() const { return parts_->count; }
 GrowingTextField* OrraQualCodingView::quoteField() const { return parts_->quote; }
 KitLabel* OrraQualCodingView::aiStatusLabel() const { return parts_->aiStatus; }
 QAbstractButton* OrraQualCodingView::suggestButton() const { return parts_->suggest; }
+QAbstractButton* OrraQualCodingView::assistSwitch() const { return parts_->assistSwitch; }
+QAbstractButton* OrraQualCodingView::cloudSwitch() const { return parts_->cloudSwitch; }
 std::vector<qual::CodeChip*> OrraQualCodingView::chips() const { return parts_->chips; }
 std::vector<QualAISuggestionCard*> OrraQualCodingView::suggestionCards() const { return parts_->cards; }
 QWidget* OrraQualCodingView::pane() const { return parts_->pane; }
@@ -502,8 +531,12 @@ void OrraQualCodingView::refreshChips() {
 
 void OrraQualCodingView::refreshAI() {
     auto& p = *parts_;
+    const OrraQualAIProjectSettings& settings = state_.qualAIProjectSettingsStorage();
+    p.assistSwitch->setChecked(settings.assistEnabled);
+    p.cloudSwitch->setChecked(settings.preferCloudWhenAvailable);
+    p.cloudSwitch->setEnabled(settings.assistEnabled);
     if (!selected_) return;
-    const bool assist = state_.qualAIProjectSettingsStorage().assistEnabled;
+    const bool assist = settings.assistEnabled;
     p.assistOn->setVisible(assist);
     p.assistOff->setVisible(!assist);
     const bool working = state_.isQualAIWorking();

@@ -62,6 +62,9 @@ public:
     KitLabel* countLabel() const;
     GrowingTextField* quoteField() const;
     QAbstractButton* suggestButton() const;
+    // "AI assist for this project" and "Use the cloud service when a key is set".
+    QAbstractButton* assistSwitch() const;
+    QAbstractButton* cloudSwitch() const;
     // The AI status text under "Suggest codes" (hidden while there is none).
     KitLabel* aiStatusLabel() const;
     // The chips in codebook order.

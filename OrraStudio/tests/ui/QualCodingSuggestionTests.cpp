@@ -12,10 +12,14 @@
 #include "OrraStudio/app/qual/QualAISuggestionCard.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
+#include "OrraStudio/state/ai/OrraQualAIConnection.hpp"
+
 #include "VantrelUI/kit/StudioComponents.hpp"
 #include "testing/Waiting.hpp"
 
 #include <QTest>
+
+#include <fstream>
 
 namespace orra::apptest {
 namespace qual_coding_suggestion_tests {
@@ -56,6 +60,14 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         settleEvents();
     }
+    // "qual/ai-settings.json" of the open package, after every pending write.
+    nlohmann::json aiSettingsFile() {
+        state.flushAreaWrites();
+        std::ifstream in(*state.projectURL() / "qual" / "ai-settings.json");
+        return nlohmann::json::parse(in);
+    }
+    static inline const QString kAssistOff = QStringLiteral(
+        "AI assist is off for this project. Turn on \u201CAI assist for this project\u201D above to get code suggestions.");
 };
 
 TEST_F(SuggestionScreenTest, SuggestCodesGivesALocalCardAndAcceptAppliesItsCodesWithoutRemovingAny) {
@@ -204,13 +216,86 @@ TEST_F(SuggestionScreenTest, AssistOffHidesTheButtonAndThePendingCards) {
     OrraQualCodingView screen(state);
     screen.appear();
     uitest::settle(screen, {1200, 900});
-    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Turn on AI assist in the AI Assist screen for this project.")));
+    EXPECT_TRUE(showsLabel(&screen, kAssistOff));
     EXPECT_EQ(visibleButton(&screen, QStringLiteral("Suggest codes")), nullptr);
     EXPECT_TRUE(screen.suggestionCards().empty());
 
     state.setQualAIProjectSettingsStorage({true, true});
     EXPECT_NE(visibleButton(&screen, QStringLiteral("Suggest codes")), nullptr);
     EXPECT_EQ(screen.suggestionCards().size(), 1u);
+}
+
+// A researcher whose ethics approval forbids sending answers out switches
+// assist off on the card; the project keeps it, and switching it on again
+// brings the button back.
+TEST_F(SuggestionScreenTest, TheCardsSwitchesTurnAssistOffAndOnAndTheProjectKeepsThem) {
+    {
+        OrraQualCodingView screen(state);
+        screen.appear();
+        uitest::settle(screen, {1200, 900});
+        QAbstractButton* assist = visibleButton(&screen, QStringLiteral("AI assist for this project"));
+        QAbstractButton* cloud = visibleButton(&screen, QStringLiteral("Use the cloud service when a key is set"));
+        ASSERT_NE(assist, nullptr);
+        ASSERT_NE(cloud, nullptr);
+        EXPECT_TRUE(assist->isChecked());
+        EXPECT_TRUE(cloud->isChecked());
+
+        click(assist);
+        EXPECT_FALSE(state.qualAIProjectSettingsStorage().assistEnabled);
+        EXPECT_TRUE(state.isDirty());
+        EXPECT_EQ(aiSettingsFile(), (nlohmann::json{{"assistEnabled", false}, {"preferCloudWhenAvailable", true}}));
+        EXPECT_EQ(visibleButton(&screen, QStringLiteral("Suggest codes")), nullptr);
+        EXPECT_TRUE(showsLabel(&screen, kAssistOff));
+        EXPECT_FALSE(cloud->isEnabled()) << "nothing is sent while assist is off";
+        uitest::grabAndSave(screen, QStringLiteral("qual-coding-assist-off"));
+    }
+
+    // Read back when the project opens again.
+    state.openProject(*state.projectURL());
+    OrraQualCodingView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+    QAbstractButton* assist = visibleButton(&screen, QStringLiteral("AI assist for this project"));
+    ASSERT_NE(assist, nullptr);
+    EXPECT_FALSE(assist->isChecked());
+    EXPECT_TRUE(showsLabel(&screen, kAssistOff));
+
+    click(assist);
+    EXPECT_TRUE(state.qualAIProjectSettingsStorage().assistEnabled);
+    EXPECT_EQ(aiSettingsFile(), (nlohmann::json{{"assistEnabled", true}, {"preferCloudWhenAvailable", true}}));
+    EXPECT_NE(visibleButton(&screen, QStringLiteral("Suggest codes")), nullptr);
+}
+
+// With a stored key the cloud is asked only while the project's switch allows it.
+TEST_F(SuggestionScreenTest, TheCloudSwitchKeepsAnswersOnThisComputer) {
+    auto store = settings();
+    // A loopback address where nothing listens: a cloud request fails at once.
+    ASSERT_TRUE(store->writeText(std::string(OrraQualAIUserSettings::kBaseURLKey), "http://127.0.0.1:9/v1"));
+    OrraStudioState keyed(OrraStudioState::Services{store, dialogs, fixedNow,
+                                                    [] { return std::optional<std::string>("sk-test"); }});
+    state.flushAreaWrites(); // the codebook, for the second state to read
+    keyed.openProject(*state.projectURL());
+    OrraQualCodingView screen(keyed);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+    ASSERT_EQ(*screen.selectedResponse(), (OrraQualResponseRef{0, "comment"}));
+
+    struct Case {
+        bool cloudOn;
+        std::string statusStart;
+    };
+    for (const Case& c : {Case{true, "Cloud unavailable \u2014 local suggestion ready. ("},
+                          Case{false, "Local suggestion ready for review."}}) {
+        SCOPED_TRACE(c.cloudOn);
+        QAbstractButton* cloud = visibleButton(&screen, QStringLiteral("Use the cloud service when a key is set"));
+        ASSERT_NE(cloud, nullptr);
+        if (cloud->isChecked() != c.cloudOn) click(cloud);
+        EXPECT_EQ(keyed.qualAIProjectSettingsStorage().preferCloudWhenAvailable, c.cloudOn);
+        click(screen.suggestButton());
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return !keyed.isQualAIWorking(); }));
+        ASSERT_TRUE(keyed.qualAIStatusMessage());
+        EXPECT_TRUE(keyed.qualAIStatusMessage()->starts_with(c.statusStart)) << *keyed.qualAIStatusMessage();
+    }
 }
 
 TEST_F(SuggestionScreenTest, WhileASuggestionIsMadeTheButtonIsDisabledOnEveryAnswer) {
