@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vantrel::FisherExactTests {
 namespace {
@@ -27,6 +28,25 @@ std::optional<FisherExactResult> test(std::int64_t a, std::int64_t b, std::int64
         return std::nullopt;
     if (N < 1 || r1 < 1 || r2 < 1 || c1 < 1 || c2 < 1) return std::nullopt;
 
+    FisherExactResult result;
+    result.observed = {{a, b}, {c, d}};
+    if (b >= 1 && c >= 1)
+        result.oddsRatio =
+            (static_cast<double>(a) * static_cast<double>(d)) / (static_cast<double>(b) * static_cast<double>(c));
+    AnalysisReadiness& readiness = result.readiness;
+    readiness.minimumRequired = "a 2x2 table with positive row and column margins";
+    readiness.totalRows = readiness.validCases = N;
+    if (N > kMaximumObservations) {
+        result.pValue = result.oneSidedPValue = std::numeric_limits<double>::quiet_NaN();
+        readiness.status = AnalysisReadinessStatus::blocked;
+        readiness.minimumRequired = "a 2x2 table with positive row and column margins and at most " +
+                                    numtext::integer(kMaximumObservations) + " observations";
+        readiness.issues = {{AnalysisReadinessStatus::blocked,
+                             "The table has " + numtext::integer(N) +
+                                 " observations, too large for an exact test; use the chi-square test."}};
+        return result;
+    }
+
     const double constant = logFactorial(r1) + logFactorial(r2) + logFactorial(c1) + logFactorial(c2) - logFactorial(N);
     const auto logP = [&](std::int64_t x) {
         return constant - logFactorial(x) - logFactorial(r1 - x) - logFactorial(c1 - x) - logFactorial(r2 - c1 + x);
@@ -41,16 +61,10 @@ std::optional<FisherExactResult> test(std::int64_t a, std::int64_t b, std::int64
         if (x >= a) upper += p;
     }
 
-    FisherExactResult result;
-    result.observed = {{a, b}, {c, d}};
     result.pValue = clampProbability(twoSided);
     result.oneSidedPValue = clampProbability(std::min(lower, upper));
-    if (b >= 1 && c >= 1)
-        result.oddsRatio =
-            (static_cast<double>(a) * static_cast<double>(d)) / (static_cast<double>(b) * static_cast<double>(c));
 
     using enum AnalysisReadinessStatus;
-    AnalysisReadiness& readiness = result.readiness;
     if (N <= 19)
         readiness.issues.push_back({caution, "The table has only " + numtext::integer(N) +
                                                  " observations. Fisher's exact test stays valid on small samples, "
@@ -59,8 +73,6 @@ std::optional<FisherExactResult> test(std::int64_t a, std::int64_t b, std::int64
         readiness.issues.push_back({caution, "At least one cell is empty, so the odds ratio is undefined or infinite. "
                                              "The exact p-value is still valid; interpret the effect size with care."});
     readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
-    readiness.minimumRequired = "a 2x2 table with positive row and column margins";
-    readiness.totalRows = readiness.validCases = N;
     return result;
 }
 

@@ -28,8 +28,17 @@ struct FisherExactResult {
 
 namespace FisherExactTests {
 
+// The largest table the exact sum takes. Its work grows with the margins and
+// the rounding of its log-factorials with N: up to here p equals R's
+// fisher.test to about 1e-8 in a fraction of a second; past ln N! = 2^26
+// (N near 4.7 million) the rounding doubles, and at N = 8e8 p was off by 6e-4
+// after 42 s.
+inline constexpr std::int64_t kMaximumObservations = 4'000'000;
+
 // Rows are the exposure, columns the outcome. No result for a negative count
-// or a zero row or column margin.
+// or a zero row or column margin. A table of more than kMaximumObservations
+// observations is not summed: its result is blocked, with NaN p values, the
+// odds ratio and a sentence that points to the chi-square test.
 std::optional<FisherExactResult> test(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d);
 
 // The table of two columns with exactly two categories each (first seen

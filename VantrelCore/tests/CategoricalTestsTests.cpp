@@ -150,6 +150,33 @@ TEST(FisherExactTests, EqualsRFisherTest) {
     }
 }
 
+TEST(FisherExactTests, LargestTablesEqualRAndLargerOnesPointToChiSquare) {
+    for (const auto& c : kFisherLargest) {
+        const auto result = FisherExactTests::test(static_cast<std::int64_t>(c[0]), static_cast<std::int64_t>(c[1]),
+                                                   static_cast<std::int64_t>(c[2]), static_cast<std::int64_t>(c[3]));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->readiness.status, ready);
+        EXPECT_NEAR(result->pValue, c[4], 1e-8 * c[4]);
+        EXPECT_NEAR(result->oneSidedPValue, c[5], 1e-8 * c[5]);
+    }
+    // One observation more, and a table of 8e8 (42 s and p off by 6e-4 when
+    // it was summed): refused with a pointer to the chi-square test.
+    const std::int64_t larger[][4] = {{1'000'001, 999'999, 999'999, 1'000'002},
+                                      {200'000'001, 199'999'999, 199'999'999, 200'000'001}};
+    for (const auto& t : larger) {
+        const auto result = FisherExactTests::test(t[0], t[1], t[2], t[3]);
+        ASSERT_TRUE(result);
+        const std::int64_t n = t[0] + t[1] + t[2] + t[3];
+        EXPECT_EQ(result->readiness.status, blocked);
+        EXPECT_EQ(messages(result->readiness),
+                  Texts{"The table has " + std::to_string(n) +
+                        " observations, too large for an exact test; use the chi-square test."});
+        EXPECT_EQ(result->readiness.totalRows, n);
+        EXPECT_TRUE(std::isnan(result->pValue) && std::isnan(result->oneSidedPValue));
+        EXPECT_TRUE(result->oddsRatio);
+    }
+}
+
 TEST(FisherExactTests, SmallTablesAndEmptyCells) {
     const std::string small8 = "The table has only 8 observations. Fisher's exact test stays valid on small samples, "
                                "but a tiny table still carries little statistical power.";

@@ -43,6 +43,16 @@ for (t in list(c(3, 1, 1, 3), c(5, 0, 0, 5), c(12, 5, 3, 14), c(1, 9, 11, 3), c(
 }
 cat("};\n")
 
+cat("// A table of N = 4,000,000, the largest the exact test takes: a, b, c, d, two-sided p, one-sided p\n")
+cat("const double kFisherLargest[][6] = {\n")
+for (t in list(c(1001600, 998400, 996400, 1003600))) {
+  m <- matrix(c(t[1], t[3], t[2], t[4]), 2)
+  two <- fisher.test(m)$p.value
+  one <- min(fisher.test(m, alternative = "less")$p.value, fisher.test(m, alternative = "greater")$p.value)
+  cat("    ", num(c(t, two, one)), ",\n", sep = "")
+}
+cat("};\n")
+
 cat("// counts, weights (empty: equal), statistic, df, p, expected\n")
 cat("const GoodnessReference kGoodness[] = {\n")
 for (g in list(list(c(18, 25, 31, 26), NULL), list(c(44, 21, 35), c(2, 1, 1)), list(c(7, 3, 12, 9, 2), c(0.3, 0.1, 0.3, 0.2, 0.1)),
