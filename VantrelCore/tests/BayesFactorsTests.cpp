@@ -66,6 +66,20 @@ TEST(BayesFactors, IntegrationPrecision) {
                     c[4], 1e-10);
 }
 
+TEST(BayesFactors, AFactorPastTheDoubleRangeKeepsItsLogarithm) {
+    // ln BF10 above 709: bf10 itself is +inf, the logarithm carries the value
+    // and the evidence sentence still reads it.
+    const auto sem = BayesFactors::semApproximateBF(0, 200, 1'000'000);
+    ASSERT_TRUE(sem);
+    EXPECT_NEAR(sem->logBF10, 100 * std::log(1e6), 1e-9);
+    EXPECT_TRUE(std::isinf(sem->bf10));
+    const auto t = BayesFactors::jzsTTest(120, 2000, std::nullopt, 0.707);
+    ASSERT_TRUE(t);
+    EXPECT_GT(t->logBF10, 709);
+    EXPECT_TRUE(std::isfinite(t->logBF10));
+    EXPECT_EQ(BayesFactors::evidenceLabel(t->bf10, "H1", "H0"), "extreme evidence for H1");
+}
+
 TEST(BayesFactors, InputsOutOfRange) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
