@@ -9,6 +9,8 @@
 #include "OrraStudio/app/OrraStudioApp.hpp"
 #include "OrraStudio/app/OrraStudioWindow.hpp"
 #include "OrraStudio/app/desktop/OrraDesktopService.hpp"
+#include "OrraStudio/app/desktop/OrraQuitSignals.hpp"
+#include "OrraStudio/bridge/BridgeTempFolder.hpp"
 #include "OrraStudio/launch/OrraDesktopBus.hpp"
 #include "OrraStudio/launch/OrraShortcutIntents.hpp"
 
@@ -78,6 +80,9 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // What runs of this account that were killed left behind.
+    orra::BridgeTempFolder::removeLeftovers();
+
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (QFontDatabase::hasFamily(QStringLiteral("Inter"))) {
         QFont font(QStringLiteral("Inter"));
@@ -86,6 +91,7 @@ int main(int argc, char** argv) {
     }
 
     orra::OrraStudioApp app(std::move(arguments));
+    orra::OrraQuitSignals quitSignals([&app] { app.quit(); });
     desktop.attach(&app);
     desktop.serveQueuedCalls();
     orra::OrraStudioWindow& window = app.window();

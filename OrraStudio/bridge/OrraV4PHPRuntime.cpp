@@ -4,6 +4,7 @@
 #include "OrraStudio/bridge/OrraV4ResourcePaths.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "VantrelCore/support/ChildLaunch.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
@@ -130,6 +131,8 @@ std::unique_ptr<OrraV4PHPRuntime> OrraV4PHPRuntime::start() {
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
+    // The server ends with the application, however the application ends.
+    process->setChildProcessModifier([parent = ::getpid()] { vantrel::ChildLaunch::endWithParent(parent); });
 
     QProcess* raw = process.get();
     OrraV4PHPRuntime* self = runtime.get();

@@ -1,5 +1,6 @@
 #include "OrraStudio/bridge/SidecarProcess.hpp"
 
+#include "VantrelCore/support/ChildLaunch.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
 #include <algorithm>
@@ -10,8 +11,8 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 extern char** environ;
@@ -74,27 +75,14 @@ std::unique_ptr<SidecarProcess> SidecarProcess::launch(const std::filesystem::pa
     Pipe input, output, error;
     if (!input.valid() || !output.valid() || !error.valid()) launchFailed(program, errno);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // dup2 clears close-on-exec on the child's copies only.
-    posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error.write, STDERR_FILENO);
-
-    std::vector<std::string> argumentTexts{program.string()};
-    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : argumentTexts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environmentTexts = mergedEnvironment(environment);
-    std::vector<char*> envp;
-    for (std::string& text : environmentTexts) envp.push_back(text.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    const int result = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) launchFailed(program, result);
+    const pid_t pid = [&] {
+        try {
+            return vantrel::ChildLaunch::start(
+                {program, arguments, mergedEnvironment(environment), input.read, output.write, error.write});
+        } catch (const std::system_error& failure) {
+            launchFailed(program, failure.code().value());
+        }
+    }();
 
     std::unique_ptr<SidecarProcess> process(new SidecarProcess());
     process->pid_ = pid;

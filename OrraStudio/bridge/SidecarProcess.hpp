@@ -4,7 +4,8 @@
 // ours; its standard error is drained by a thread of its own so that a chatty
 // child never stalls. Pipes are close-on-exec, so no other child inherits
 // them, and SIGPIPE is ignored process-wide, so writing to a child that has
-// gone fails instead of ending the application.
+// gone fails instead of ending the application. The child ends with the
+// application, however the application ends (ChildLaunch).
 
 #include <atomic>
 #include <filesystem>

@@ -1,5 +1,7 @@
 #include "VantrelCore/support/ChildProcess.hpp"
 
+#include "VantrelCore/support/ChildLaunch.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -9,14 +11,11 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace vantrel::ChildProcess {
 namespace {
@@ -81,51 +80,13 @@ void ignoreBrokenPipes() {
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
-// posix_spawn's file actions and attributes, released however spawning ends.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-};
-
-pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments, int in, int out,
-            int err) {
-    SpawnSetup setup;
-    posix_spawn_file_actions_adddup2(&setup.actions, in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, err, STDERR_FILENO);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&setup.attributes, &signals);
-    sigaddset(&signals, SIGPIPE);
-    posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> argv{program.string()};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (std::string& argument : argv) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, pointers.data(), environ);
-    if (error != 0) fail("posix_spawn", error);
-    return pid;
-}
-
 } // namespace
 
 Result run(const std::filesystem::path& program, const std::vector<std::string>& arguments, std::string_view input,
            const Limits& limits) {
     ignoreBrokenPipes();
     Pipe in = makePipe(), out = makePipe(), err = makePipe();
-    const pid_t pid = spawn(program, arguments, in.read.get(), out.write.get(), err.write.get());
+    const pid_t pid = ChildLaunch::start({program, arguments, std::nullopt, in.read.get(), out.write.get(), err.write.get()});
     in.read.close();
     out.write.close();
     err.write.close();

@@ -5,7 +5,8 @@
 // standard error drained (the last few KiB kept), and it is killed once its
 // resident memory or its running time passes a limit. SIGPIPE is ignored in
 // this process, so a child that dies early makes writes fail rather than end
-// the caller; the child itself starts with the default disposition.
+// the caller; the child itself starts with the default disposition. The child
+// ends with this process (ChildLaunch).
 
 #include <chrono>
 #include <cstdint>

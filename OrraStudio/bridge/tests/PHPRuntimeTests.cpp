@@ -3,6 +3,7 @@
 
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,13 +50,11 @@ protected:
     }
     static std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-    // Runs the event loop until the exit is reported or 10 seconds pass.
+    // Runs the event loop until the exit is reported (or the wait's limit).
     static std::optional<std::string> awaitExit(OrraV4PHPRuntime& runtime) {
         std::optional<std::string> reported;
         runtime.onUnexpectedExit = [&](const std::string& text) { reported = text; };
-        QElapsedTimer timer;
-        timer.start();
-        while (!reported && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        orra::testing::waitUntil([&] { return reported.has_value(); });
         return reported;
     }
 };

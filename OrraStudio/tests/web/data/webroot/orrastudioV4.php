@@ -19,6 +19,10 @@ window.addEventListener('message', function (e) { window.foreignReport = e.data;
 window.__TAURI__.core.invoke('take_pending_open').then(
   function (v) { window.headAnswer = { ok: true, value: v }; },
   function (e) { window.headAnswer = { ok: false, message: e.message }; });
+<?php if (getenv('ORRA_TEST_PAGE_PINGS_PELLIX')): ?>
+// A test that follows an application it did not start has it start pellix.
+window.__TAURI__.core.invoke('apple_call', { op: 'ping', args: {} });
+<?php endif; ?>
 </script></head>
 <body>
 <?php if ($step === 'frames'): ?>
