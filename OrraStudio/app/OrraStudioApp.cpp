@@ -111,6 +111,7 @@ void OrraStudioApp::openFiles(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return;
     if (!coordinator_) {
         pendingOpenPath_ = paths.front();
+        openPendingFileWhenShown();
         return;
     }
     coordinator_->bridge().pendingOpenPath = paths.front().string();
@@ -143,6 +144,18 @@ std::optional<std::filesystem::path> OrraStudioApp::takePendingOpen() {
     auto path = std::move(pendingOpenPath_);
     pendingOpenPath_.reset();
     return path;
+}
+
+void OrraStudioApp::openPendingFileWhenShown() {
+    if (coordinator_) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Still behind the agreement: the path waits for the workspace.
+            if (!window_ || !window_->workspaceRoot()) return;
+            if (auto path = takePendingOpen()) legacyState().openHandedFile(*path);
+        },
+        Qt::QueuedConnection);
 }
 
 std::function<void(const QUrl&)> OrraStudioApp::openURL() const {

@@ -102,11 +102,15 @@ public:
     // Files handed to the application: the first path is kept (replacing one
     // kept before) until the workspace takes it; the others are ignored.
     // The browser-hosted workspace keeps it in its router for the page to take,
-    // and a running page is told at once.
+    // and a running page is told at once. The native workspace opens it as
+    // soon as it shows (past the agreement), on the next turn of the event
+    // loop, so that a bus call handing it over is answered first.
     void openFiles(const std::vector<std::filesystem::path>& paths);
     std::optional<std::filesystem::path> pendingOpenPath() const;
     // The kept path, once: it is cleared as it is returned.
     std::optional<std::filesystem::path> takePendingOpen();
+    // The native workspace, when it shows, opens the kept path (see openFiles).
+    void openPendingFileWhenShown();
 
     // What the browser-hosted workspace's views use: the address opener, the
     // panels, the app-open notice (sent when the workspace first shows), and

@@ -120,6 +120,7 @@ void OrraStudioWindow::showGatedContent() {
     statusLine_ = nullptr;
     if (accepted) {
         content_ = root_ = makeWorkspaceRoot();
+        app_.openPendingFileWhenShown();
         // The whole window, menu bar and status line included, so that the
         // workspace's footer stays in view on a 1366 × 768 screen.
         setMinimumSize(OrraStudioApp::minimumWorkspaceSize);

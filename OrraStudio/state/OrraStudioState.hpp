@@ -181,8 +181,17 @@ public:
     // the next launch reads the stored list again). True when it opened.
     bool openProjectReportingFailure(const std::filesystem::path& url);
     // Reads manifest and dataset first and switches only when both succeeded;
-    // throws the first failure and then leaves the state as it was.
+    // throws the first failure and then leaves the state as it was. A package
+    // that is not there fails with "Could not open the project: <path> could
+    // not be found. It may have been moved or deleted."
     void openProject(const std::filesystem::path& url);
+    // A file handed to the application (its command line, the desktop, a
+    // second start): a project package (a folder, a ".vorra" path or its
+    // manifest.json) opens as the user's open does, a field package opens in
+    // the field studio, any other file is imported (into a project made for
+    // it when none is open). A path that cannot be opened says why in
+    // statusMessage (an import's failure goes to importError, as every import's).
+    void openHandedFile(const std::filesystem::path& path);
     // Manifest, dataset (only with headers), then the five areas. Any failure
     // keeps the project dirty and reports "Could not save project: <reason>".
     void saveProject();
@@ -564,6 +573,9 @@ public:
     void saveFieldPackage();
     // The open panel, then the package replaces the field study.
     void openFieldPackage();
+    // The package replaces the field study, which shows; a failure goes to
+    // fieldStatusMessage. True when it opened.
+    bool openFieldPackage(const std::filesystem::path& package);
     // The study's cases become the dataset of the open project, or of a new
     // one made through the save panel; the field studio closes.
     void handoffFieldStudyToAnalysis();

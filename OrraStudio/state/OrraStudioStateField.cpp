@@ -219,19 +219,23 @@ void OrraStudioState::openFieldPackage() {
     request.canChooseDirectories = false;
     const auto chosen = dialogs().chooseFileToOpen(request);
     if (!chosen || chosen->empty()) return;
+    openFieldPackage(*chosen);
+}
 
+bool OrraStudioState::openFieldPackage(const std::filesystem::path& package) {
     OrraFieldWorkspace workspace;
     try {
-        workspace = VorraFieldArchive::readPackage(*chosen);
+        workspace = VorraFieldArchive::readPackage(package);
     } catch (const std::exception& error) {
         setFieldStatusMessage(error.what());
-        return;
+        return false;
     }
     setFieldWorkspaceStorage(std::move(workspace));
     setFieldScreen(OrraFieldScreen::instrument);
     setFieldStudioActive(true);
     saveFieldDraft();
-    setFieldStatusMessage("Opened package: " + chosen->filename().string());
+    setFieldStatusMessage("Opened package: " + package.filename().string());
+    return true;
 }
 
 // ---- hand-off to analysis ----

@@ -5,6 +5,8 @@
 
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/UserFacingError.hpp"
+#include "project-model/field/VorraFieldArchive.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 
@@ -34,6 +36,17 @@ std::filesystem::path normalizedPackagePath(const std::filesystem::path& url) {
 }
 
 std::string messageOf(const std::exception& error) { return error.what(); }
+
+bool isThere(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// "Could not open the project: <path> could not be found. It may have been moved or deleted."
+std::string notFoundMessage(std::string_view what, const std::filesystem::path& path) {
+    return "Could not open " + std::string(what) + ": " + path.string() +
+           " could not be found. It may have been moved or deleted.";
+}
 
 } // namespace
 
@@ -95,6 +108,14 @@ bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& u
         openProject(url);
     } catch (const std::exception& error) {
         setStatusMessage(messageOf(error));
+        // A package moved or deleted since it was listed leaves the list now;
+        // the stored list keeps it until the next successful open rewrites it.
+        const std::filesystem::path location = normalizedPackagePath(url);
+        if (!isThere(location)) {
+            std::vector<std::filesystem::path> recents = recentProjects_;
+            std::erase(recents, location);
+            setRecentProjects(std::move(recents));
+        }
         return false;
     }
     showOpenProjectWork();
@@ -114,6 +135,7 @@ void OrraStudioState::showOpenProjectWork() {
 
 void OrraStudioState::openProject(const std::filesystem::path& url) {
     const std::filesystem::path location = normalizedPackagePath(url);
+    if (!isThere(location)) throw vantrel::UserFacingError(notFoundMessage("the project", location));
 
     // Both reads come first: a package whose manifest or dataset cannot be
     // read leaves the open project exactly as it was.
@@ -144,6 +166,25 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
     for (const auto& note : areaLoadNotes_) message += " " + note;
     areaLoadNotes_.clear();
     setStatusMessage(message);
+}
+
+void OrraStudioState::openHandedFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const bool folder = std::filesystem::is_directory(path, error);
+    const std::string extension = vantrel::text::lowercased(path.extension().string());
+    if (folder || extension == "." + std::string(kPackageExtension)) {
+        openProjectReportingFailure(path);
+    } else if (path.filename() == std::filesystem::path(OrraProjectArchive::kManifestFileName) &&
+               vantrel::text::lowercased(path.parent_path().extension().string()) == "." + std::string(kPackageExtension)) {
+        openProjectReportingFailure(path.parent_path());
+    } else if (!isThere(path)) {
+        setStatusMessage(notFoundMessage("the file", path));
+    } else if (extension == "." + std::string(VorraFieldArchive::packageExtension)) {
+        if (!openFieldPackage(path) && fieldStatusMessage_)
+            setStatusMessage("Could not open " + path.filename().string() + ": " + *fieldStatusMessage_);
+    } else {
+        importDataInBackground(path);
+    }
 }
 
 void OrraStudioState::saveProject() {

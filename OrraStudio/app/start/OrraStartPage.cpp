@@ -21,6 +21,7 @@
 #include <QTextOption>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orra {
@@ -265,6 +266,12 @@ OrraStartPage::OrraStartPage(OrraStudioState& state, QWidget* parent)
     page->addWidget(versionLine);
 
     connect(&state_, &OrraStudioState::recentProjectsChanged, this, [this] {
+        // A project that left the list (it could not be found) is no longer the selection.
+        const auto& recents = state_.recentProjects();
+        if (selectedRecent_ && std::find(recents.begin(), recents.end(), *selectedRecent_) == recents.end()) {
+            selectedRecent_.reset();
+            if (!recents.empty()) selectedRecent_ = recents.front();
+        }
         rebuildRecentRows();
         if (mode_ == OrraStartMode::open) {
             rebuildOpenGroups();

@@ -1,12 +1,15 @@
 // One running instance: files from the desktop and a second orra-studio
-// become the pending path (and reach a running page once), the launcher
+// become the pending path (and reach a running page once) or open in the
+// native workspace by their type, the launcher
 // hands over without loading the application and starts it when no instance
 // runs, a call queued by D-Bus activation starts the program, an owner that
 // never answers is given up, and without a session bus the program runs alone.
 
 #include "DesktopTestSupport.hpp"
 
+#include "OrraStudio/app/OrraStudioShellView.hpp"
 #include "OrraStudio/state/QSettingsStore.hpp"
+#include "project-model/field/VorraFieldArchive.hpp"
 #include "testing/Waiting.hpp"
 
 #include <QDBusConnection>
@@ -83,6 +86,41 @@ TEST_F(DesktopHandOff, FilesFromTheDesktopAndASecondProcessBecomeThePendingPathA
     }
     EXPECT_EQ(app->pendingOpenPath(), std::filesystem::path((cwd() + QStringLiteral("/f0.vorra")).toStdString()));
     EXPECT_EQ(events(*app), expected);
+}
+
+// The native workspace opens what a second start or the desktop hands over,
+// by its type; it used to keep the path for a page that never runs.
+TEST_F(DesktopHandOff, TheNativeWorkspaceOpensWhatIsHandedOverByItsType) {
+    const auto package = makePackage("Harbour");
+    OrraFieldWorkspace field = OrraFieldWorkspace::makeDefault(apptest::fixedNow());
+    field.study.title = "Harbour Crews";
+    VorraFieldArchive::writePackage(field, std::filesystem::path(cwd().toStdString()) / "crews.vorrafield");
+    auto app = launchAccepted();
+    serve(app.get());
+    app->window().show();
+    OrraStudioState& state = app->legacyState();
+
+    // A second orra-studio with a project: it opens on its work.
+    Ran ran = studio({QString::fromStdString(package.string())}, cwd());
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    EXPECT_FALSE(showedAWindow(ran));
+    ASSERT_TRUE(waitUntil([&] { return state.projectURL() == package; }));
+    EXPECT_TRUE(waitUntil([&] { return app->window().shellView()->position() == OrraStudioShellView::Position::pipelineShell; }));
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::overview);
+
+    // The desktop opens a field package (a relative path, as a file manager's launch gives it).
+    ran = gapplication({QStringLiteral("launch"), applicationID(), QStringLiteral("crews.vorrafield")}, cwd());
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return state.isFieldStudioActive(); }));
+    EXPECT_EQ(state.fieldWorkspaceStorage().study.title, "Harbour Crews");
+
+    // What is not there is said, not passed over.
+    ran = studio({QStringLiteral("missing.vorra")}, cwd());
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    const std::string expected = "Could not open the project: " + cwd().toStdString() +
+                                 "/missing.vorra could not be found. It may have been moved or deleted.";
+    EXPECT_TRUE(waitUntil([&] { return state.statusMessage() == expected; })) << state.statusMessage().value_or("");
+    EXPECT_FALSE(app->pendingOpenPath());
 }
 
 TEST_F(DesktopHandOff, FilesHandedOverBeforeThePageRunsWaitForIt) {

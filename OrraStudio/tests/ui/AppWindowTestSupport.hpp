@@ -85,9 +85,10 @@ protected:
     }
 
     // A launch that has accepted the agreement before.
-    std::unique_ptr<OrraStudioApp> launchAccepted() {
+    std::unique_ptr<OrraStudioApp> launchAccepted(QStringList arguments = {QStringLiteral("orra-studio"),
+                                                                           QStringLiteral("-OrraStudioLegacyNative")}) {
         EXPECT_TRUE(settings()->writeText(OrraEULAAcceptanceView::acceptedKey, "true"));
-        return launch();
+        return launch(std::move(arguments));
     }
 
     // An empty package "<name>.vorra" in the folder.

@@ -2,11 +2,17 @@
 // recent row (double click, or Open in its detail), a thumbnail of the open
 // panel, the Open tile, File ▸ Open Project… and File ▸ New Project…; the
 // pipeline shows the step the project was left at (Overview for a new one).
+// A file handed over on the command line opens by its type.
 
 #include "AppWindowTestSupport.hpp"
 
+#include "OrraStudio/app/OrraStatusLine.hpp"
 #include "OrraStudio/app/OrraStudioMenus.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
+
+#include "VantrelUI/kit/KitText.hpp"
+#include "project-model/field/VorraFieldArchive.hpp"
+#include "testing/TestData.hpp"
 
 #include "testing/Waiting.hpp"
 #include "testing/ui/UiTestSupport.hpp"
@@ -14,6 +20,7 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include <fstream>
 #include <functional>
 
 namespace orra::apptest {
@@ -131,6 +138,90 @@ TEST_F(OpenProjectTest, ANewProjectOpensOnItsOverviewAndAStepNoLongerInTheDesign
     app = launchAccepted();
     show();
     ASSERT_TRUE(state().openProjectReportingFailure(root() / "Pilot.vorra"));
+    expectPipelineAt(OrraPipelineStepID::overview);
+}
+
+// What the command line hands over (the desktop and a second start hand it
+// over the same way: see the desktop tests) opens by its type once the
+// workspace shows; what cannot be opened says why in the status line.
+TEST_F(OpenProjectTest, AFileOnTheCommandLineOpensByItsType) {
+    const auto package = makePackage("Harbour");
+    OrraFieldWorkspace field = OrraFieldWorkspace::makeDefault(fixedNow());
+    field.study.title = "Harbour Crews";
+    VorraFieldArchive::writePackage(field, root() / "crews.vorrafield");
+    const auto survey = orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv";
+    auto statusText = [this] { return window().statusLine()->messageLabel()->text(); };
+
+    struct Handed {
+        const char* name;
+        std::filesystem::path path;
+        std::function<void()> check;
+    };
+    const Handed cases[] = {
+        {"a project package", package, [&] { expectPipelineAt(OrraPipelineStepID::overview); }},
+        {"its manifest", package / "manifest.json", [&] { expectPipelineAt(OrraPipelineStepID::overview); }},
+        {"a field package",
+         root() / "crews.vorrafield",
+         [&] {
+             EXPECT_TRUE(state().isFieldStudioActive());
+             EXPECT_EQ(state().fieldWorkspaceStorage().study.title, "Harbour Crews");
+         }},
+        {"a dataset, with no project open",
+         survey,
+         [&] {
+             ASSERT_TRUE(orra::testing::waitUntil([&] { return !state().isImporting(); }));
+             ASSERT_EQ(state().projectURL(), root() / "Wellbeing.vorra") << "the project panel made one for it";
+             EXPECT_EQ(state().dataset().rowCount(), 40u);
+             expectPipelineAt(OrraPipelineStepID::overview);
+         }},
+        {"a project that is not there",
+         root() / "Gone.vorra",
+         [&] {
+             EXPECT_FALSE(state().hasOpenProject());
+             EXPECT_EQ(statusText(), QString::fromStdString("Could not open the project: " + (root() / "Gone.vorra").string() +
+                                                            " could not be found. It may have been moved or deleted."));
+         }},
+        {"a file that is not there",
+         root() / "gone.csv",
+         [&] {
+             EXPECT_EQ(statusText(), QString::fromStdString("Could not open the file: " + (root() / "gone.csv").string() +
+                                                            " could not be found. It may have been moved or deleted."));
+         }},
+        {"a damaged field package",
+         root() / "broken.vorrafield",
+         [&] {
+             EXPECT_FALSE(state().isFieldStudioActive());
+             EXPECT_TRUE(statusText().startsWith(QStringLiteral("Could not open broken.vorrafield: ")))
+                 << statusText().toStdString();
+         }},
+    };
+    {
+        std::ofstream broken(root() / "broken.vorrafield", std::ios::binary);
+        broken << "not a package";
+    }
+    for (const Handed& handed : cases) {
+        SCOPED_TRACE(handed.name);
+        dialogs->saveAnswers = {root() / "Wellbeing"};
+        std::filesystem::remove_all(root() / "Wellbeing.vorra");
+        app = launchAccepted({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative"),
+                              QString::fromStdString(handed.path.string())});
+        show();
+        orra::testing::waitUntil([&] { return !app->pendingOpenPath(); });
+        QCoreApplication::processEvents();
+        handed.check();
+        app.reset();
+    }
+
+    // Behind the agreement the path waits, and opens once it is accepted.
+    ASSERT_TRUE(settings()->remove(OrraEULAAcceptanceView::acceptedKey));
+    app = launch({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative"),
+                  QString::fromStdString(package.string())});
+    show();
+    ASSERT_NE(window().agreementView(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state().hasOpenProject());
+    app->noteAccepted();
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return state().hasOpenProject(); }));
     expectPipelineAt(OrraPipelineStepID::overview);
 }
 

@@ -555,21 +555,20 @@ TEST_F(StartPageTest, OpenPanelSearchesGroupsAndOpensByThumbnail) {
     QTest::keyClicks(search, QStringLiteral("e"));
     settle();
 
-    // A deleted project: selected, the failure's sentence in the status text,
-    // and still listed (a missing package leaves the list at the next launch).
-    const auto recentsBefore = state->recentProjects();
+    // A deleted project: the status text says it could not be found, and it
+    // leaves the list (its thumbnail and the selection with it).
     click(thumbs()[0]);
-    EXPECT_EQ(page->selectedRecent(), doomed);
     EXPECT_EQ(page->mode(), OrraStartMode::open);
     EXPECT_FALSE(state->hasOpenProject());
+    EXPECT_EQ(state->statusMessage(), "Could not open the project: " + doomed.string() +
+                                          " could not be found. It may have been moved or deleted.");
+    EXPECT_EQ(state->recentProjects(), (std::vector<std::filesystem::path>{today, older}));
+    EXPECT_EQ(page->selectedRecent(), today);
     EXPECT_TRUE(thumbs()[0]->property("selected").toBool());
-    EXPECT_EQ(state->statusMessage(), "This file is not a valid Vantrel Orra Studio project.");
-    EXPECT_EQ(state->recentProjects(), recentsBefore);
-    EXPECT_EQ(thumbs()[0]->text(), QStringLiteral("Doomed"));
 
     // A readable one opens on its work, first in its group.
-    ASSERT_EQ(titles(), (std::vector<QString>{"Doomed", "Field Notes", "Survey 2024"}));
-    click(thumbs()[2]);
+    ASSERT_EQ(titles(), (std::vector<QString>{"Field Notes", "Survey 2024"}));
+    click(thumbs()[1]);
     EXPECT_EQ(state->projectURL(), older);
     EXPECT_EQ(page->selectedRecent(), older);
     EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);

@@ -13,6 +13,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 namespace orra::apptest {
 namespace status_line_tests {
 
@@ -68,30 +70,60 @@ TEST_F(StatusLineTest, AFailedOpenIsShownAsPlainTextWithoutWideningTheWindow) {
 
 class RecentProjectStatusTest : public AppTest {};
 
-TEST_F(RecentProjectStatusTest, ARecentProjectThatFailsToOpenSaysWhyAndStaysListed) {
-    // A recent project that is there at launch and gone when it is clicked.
-    const auto gone = makePackage("Pilot");
-    ASSERT_TRUE(settings()->writeText(OrraStudioState::kRecentProjectsKey, "[\"" + gone.string() + "\"]"));
-    auto app = launchAccepted();
-    auto& window = app->window();
-    window.show();
-    uitest::settle(window, QSize(1320, 860));
-    std::filesystem::remove_all(gone);
+// A recent project clicked after its folder went: once reported as "not a
+// valid project" and kept in the list; a damaged one that is still there is.
+TEST_F(RecentProjectStatusTest, ARecentProjectThatFailsToOpenSaysWhyAndAGoneOneLeavesTheList) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> spoil;
+        std::function<std::string(const std::filesystem::path&)> message;
+        bool staysListed;
+    };
+    const Case cases[] = {
+        {"moved away",
+         [](const std::filesystem::path& package) { std::filesystem::rename(package, package.string() + ".moved"); },
+         [](const std::filesystem::path& package) {
+             return "Could not open the project: " + package.string() +
+                    " could not be found. It may have been moved or deleted.";
+         },
+         false},
+        {"its manifest damaged",
+         [](const std::filesystem::path& package) { std::filesystem::remove(package / "manifest.json"); },
+         [](const std::filesystem::path&) { return std::string("This file is not a valid Vantrel Orra Studio project."); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A recent project that is there at launch and spoilt when it is clicked.
+        const auto package = makePackage(std::string("Pilot ") + c.name);
+        ASSERT_TRUE(settings()->writeText(OrraStudioState::kRecentProjectsKey, "[\"" + package.string() + "\"]"));
+        auto app = launchAccepted();
+        auto& window = app->window();
+        window.show();
+        uitest::settle(window, QSize(1320, 860));
+        c.spoil(package);
 
-    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("startMode_open")), Qt::LeftButton);
-    QAbstractButton* thumb = nullptr;
-    ASSERT_TRUE(orra::testing::waitUntil(
-        [&] {
-            thumb = window.findChild<QAbstractButton*>(QStringLiteral("vorraThumb"));
-            return thumb && thumb->isVisible();
-        }));
-    QTest::mouseClick(thumb, Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("startMode_open")), Qt::LeftButton);
+        QAbstractButton* thumb = nullptr;
+        ASSERT_TRUE(orra::testing::waitUntil(
+            [&] {
+                thumb = window.findChild<QAbstractButton*>(QStringLiteral("vorraThumb"));
+                return thumb && thumb->isVisible();
+            }));
+        QTest::mouseClick(thumb, Qt::LeftButton);
+        uitest::settle(window, QSize(1320, 860));
 
-    OrraStatusLine* line = window.statusLine();
-    EXPECT_FALSE(line->isHidden());
-    EXPECT_EQ(line->messageLabel()->text(), QStringLiteral("This file is not a valid Vantrel Orra Studio project."));
-    EXPECT_FALSE(app->legacyState().hasOpenProject());
-    EXPECT_EQ(app->legacyState().recentProjects(), std::vector<std::filesystem::path>{gone});
+        OrraStatusLine* line = window.statusLine();
+        EXPECT_FALSE(line->isHidden());
+        EXPECT_EQ(line->messageLabel()->text().toStdString(), c.message(package));
+        EXPECT_FALSE(app->legacyState().hasOpenProject());
+        EXPECT_EQ(app->legacyState().recentProjects().size(), c.staysListed ? 1u : 0u);
+        // The sidebar's row follows the list.
+        bool rowShown = false;
+        for (auto* row : window.findChildren<QAbstractButton*>(QStringLiteral("startRecentRow")))
+            rowShown = rowShown || (row->isVisible() && row->text() == QString::fromStdString(package.stem().string()));
+        EXPECT_EQ(rowShown, c.staysListed);
+    }
 }
 
 } // namespace
