@@ -99,16 +99,20 @@ void DesignScaling::scaledRows(std::span<const double> X, std::span<const double
 std::vector<double> DesignScaling::toScaled(std::span<const double> beta) const {
     std::vector<double> gamma(beta.size());
     for (std::size_t j = 0; j < gamma.size(); ++j) gamma[j] = beta[j] * scale_[j];
-    if (intercept_ >= 0)
-        for (std::size_t j = 0; j < gamma.size(); ++j) gamma[static_cast<std::size_t>(intercept_)] += centre_[j] * beta[j];
+    if (intercept_ >= 0) {
+        double& constant = gamma[static_cast<std::size_t>(intercept_)];
+        for (std::size_t j = 0; j < gamma.size(); ++j) constant += centre_[j] * beta[j];
+    }
     return gamma;
 }
 
 std::vector<double> DesignScaling::toOriginal(std::span<const double> gamma) const {
     std::vector<double> beta(gamma.size());
     for (std::size_t j = 0; j < beta.size(); ++j) beta[j] = gamma[j] / scale_[j];
-    if (intercept_ >= 0)
-        for (std::size_t j = 0; j < beta.size(); ++j) beta[static_cast<std::size_t>(intercept_)] -= centre_[j] * beta[j];
+    if (intercept_ >= 0) {
+        double& constant = beta[static_cast<std::size_t>(intercept_)];
+        for (std::size_t j = 0; j < beta.size(); ++j) constant -= centre_[j] * beta[j];
+    }
     return beta;
 }
 

@@ -282,7 +282,8 @@ TEST(UnitInvariance, MANOVAMatchesRAtEveryOffsetAndUnitOfItsOutcomes) {
         for (const auto& column : linear::kManovaOutcomes) outcomes.push_back(movedBy(column, v.shift, v.scale));
         const auto result = MultivariateANOVA::test(outcomes, Names{"y1", "y2", "y3"}, linear::kManovaGroups, "g");
         ASSERT_TRUE(result);
-        ASSERT_NE(result->readiness.status, AnalysisReadinessStatus::blocked) << result->readiness.issues.back().message;
+        ASSERT_NE(result->readiness.status, AnalysisReadinessStatus::blocked)
+            << result->readiness.issues.back().message;
         const MANOVATestStatistic* tests[] = {&result->pillai, &result->wilks, &result->hotellingLawley, &result->roy};
         for (std::size_t t = 0; t < 4; ++t) {
             SCOPED_TRACE(tests[t]->name);
