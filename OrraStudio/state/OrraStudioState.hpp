@@ -439,7 +439,8 @@ public:
     void saveCredibilityNotes(const OrraQualTrustworthinessRecord& notes);
     // One event per code, theme, application, quote and member check (in that
     // order of gathering), sorted newest first, equal times in gathering
-    // order. Member checks carry the time of reading.
+    // order. A member check carries its stored day (its first moment; the
+    // epoch, so last, when the day cannot be read) and the day's text.
     std::vector<OrraQualAuditEvent> qualAuditTrail() const;
     QualCodingCoverage qualCodingCoverage() const;
 

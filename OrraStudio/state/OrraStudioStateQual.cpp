@@ -220,7 +220,11 @@ void OrraStudioState::updateTheme(const vantrel::UUID& id, const std::string& na
     OrraQualWorkspace workspace = qualWorkspaceStorage_;
     if (const auto found = std::ranges::find(workspace.themes, id, &OrraQualTheme::id);
         found != workspace.themes.end()) {
-        found->name = vantrel::text::trimmed(name);
+        // A blank name keeps the old one, as for codes: an empty theme name
+        // would print empty in the joint display and the report.
+        if (std::string trimmedName = vantrel::text::trimmed(name); !trimmedName.empty()) {
+            found->name = std::move(trimmedName);
+        }
         found->memo = memo;
         found->codeIDs = std::move(codeIDs);
     }
@@ -322,8 +326,13 @@ std::vector<OrraQualAuditEvent> OrraStudioState::qualAuditTrail() const {
         events.push_back({"quote-" + quote.id.text(), quote.createdAt, "Quote saved",
                           VariableRoles::firstCharacters(quote.text, kAuditQuoteLength)});
     }
+    // A member check happened on its stored day; a day that cannot be read
+    // sorts last rather than pretending to be now.
     for (const auto& check : workspace.trustworthiness.memberChecks) {
-        events.push_back({"member-" + check.id.text(), nowSeconds(), "Member check", check.finding});
+        const auto day = vantrel::LocaleDate::parseDay(check.date);
+        events.push_back({"member-" + check.id.text(),
+                          day ? vantrel::LocaleDate::startOfLocalDay(*day) : std::chrono::sys_seconds{}, "Member check",
+                          check.finding, check.date});
     }
     std::ranges::stable_sort(events, std::ranges::greater{}, &OrraQualAuditEvent::when);
     return events;

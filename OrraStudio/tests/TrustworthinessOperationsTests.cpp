@@ -4,6 +4,8 @@
 
 #include "StateTestSupport.hpp"
 
+#include "VantrelCore/support/LocaleDate.hpp"
+
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/tests/ScopedEnvironment.hpp"
 
@@ -164,6 +166,10 @@ TEST_F(Trustworthiness, TheAuditTrailGathersEverySourceNewestFirst) {
     const UUID app2 = id("cccccccc-0000-4000-8000-000000000002");
     const UUID quote = id("dddddddd-0000-4000-8000-000000000001");
     const UUID check = id("eeeeeeee-0000-4000-8000-000000000001");
+    const UUID laterCheck = id("eeeeeeee-0000-4000-8000-000000000002");
+    const UUID earlierCheck = id("eeeeeeee-0000-4000-8000-000000000003");
+    const std::string earlierDay = vantrel::LocaleDate::mediumDate(std::chrono::sys_days{
+        std::chrono::year{2026} / 3 / 1});
     const std::string longQuote = std::string(79, 'x') + "e\u0301" + "tail"; // the 80th character is "é" in two code points
     putWorkspace([&](OrraQualWorkspace& workspace) {
         workspace.codes = {
@@ -179,7 +185,13 @@ TEST_F(Trustworthiness, TheAuditTrailGathersEverySourceNewestFirst) {
         };
         workspace.quotes = {{.id = quote, .response = {2, "Q1"}, .text = longQuote, .codeIDs = {}, .themeIDs = {},
                              .memo = "", .createdAt = at(-5)}};
-        workspace.trustworthiness.memberChecks = {OrraQualMemberCheck(check, "x", "Peers matter", "Mixed", "")};
+        // Stamped with their stored day: one the app wrote (the locale's
+        // medium style), one as ISO text, and one that names no day.
+        workspace.trustworthiness.memberChecks = {
+            OrraQualMemberCheck(check, "x", "Peers matter", "Mixed", ""),
+            OrraQualMemberCheck(laterCheck, "2026-03-05", "Workload dominates", "Confirmed", ""),
+            OrraQualMemberCheck(earlierCheck, earlierDay, "Support buffers", "Revised", ""),
+        };
     });
 
     const auto trail = state->qualAuditTrail();
@@ -188,9 +200,13 @@ TEST_F(Trustworthiness, TheAuditTrailGathersEverySourceNewestFirst) {
         std::chrono::sys_seconds when;
         std::string event;
         std::string detail;
+        std::optional<std::string> dayText = std::nullopt;
     };
+    using vantrel::LocaleDate::startOfLocalDay;
+    using namespace std::chrono;
     const std::vector<Row> expected = {
-        {"member-EEEEEEEE-0000-4000-8000-000000000001", at(0), "Member check", "Peers matter"},
+        {"member-EEEEEEEE-0000-4000-8000-000000000002", startOfLocalDay(sys_days{year{2026} / 3 / 5}), "Member check",
+         "Workload dominates", "2026-03-05"},
         {"quote-DDDDDDDD-0000-4000-8000-000000000001", at(-5), "Quote saved", std::string(79, 'x') + "e\u0301"},
         {"theme-BBBBBBBB-0000-4000-8000-000000000001", at(-10), "Theme created", "Support"},
         {"app-CCCCCCCC-0000-4000-8000-000000000001", at(-20), "Response coded", "Mentoring \u00B7 Case 1"},
@@ -198,6 +214,9 @@ TEST_F(Trustworthiness, TheAuditTrailGathersEverySourceNewestFirst) {
         {"code-AAAAAAAA-0000-4000-8000-000000000002", at(-30), "Code defined", "Pace"},
         {"app-CCCCCCCC-0000-4000-8000-000000000002", at(-40), "Response coded", "Code \u00B7 Case 42"},
         {"code-AAAAAAAA-0000-4000-8000-000000000001", at(-90), "Code defined", "Shadowed"},
+        {"member-EEEEEEEE-0000-4000-8000-000000000003", startOfLocalDay(sys_days{year{2026} / 3 / 1}), "Member check",
+         "Support buffers", earlierDay},
+        {"member-EEEEEEEE-0000-4000-8000-000000000001", sys_seconds{}, "Member check", "Peers matter", "x"},
     };
     ASSERT_EQ(trail.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -206,27 +225,31 @@ TEST_F(Trustworthiness, TheAuditTrailGathersEverySourceNewestFirst) {
         EXPECT_EQ(trail[i].when, expected[i].when);
         EXPECT_EQ(trail[i].event, expected[i].event);
         EXPECT_EQ(trail[i].detail, expected[i].detail);
+        EXPECT_EQ(trail[i].dayText, expected[i].dayText);
     }
 }
 
-TEST_F(Trustworthiness, ShortQuotesAndMemberChecksReadTheClockAnew) {
+// A member check used to be stamped with the moment the trail was read, so
+// it always sorted first as "now"; it keeps its stored day whatever the clock.
+TEST_F(Trustworthiness, MemberChecksKeepTheirDayWhateverTheClock) {
     package = makePackage("Clock", "Clock");
     auto tick = std::make_shared<int>(0);
     state = std::make_unique<OrraStudioState>(OrraStudioState::Services{
         .settings = settings, .dialogs = dialogs,
-        .now = [tick] { return orra::testing::fixedNow() + std::chrono::seconds((*tick)++); }, .alerts = alerts});
+        .now = [tick] { return orra::testing::fixedNow() + std::chrono::hours((*tick)++); }, .alerts = alerts});
     putWorkspace([&](OrraQualWorkspace& workspace) {
         workspace.quotes = {{.id = UUID::random(), .response = {0, "Q1"}, .text = "Short", .codeIDs = {},
                              .themeIDs = {}, .memo = "", .createdAt = at(-1)}};
-        workspace.trustworthiness.memberChecks = {OrraQualMemberCheck(UUID::random(), "d", "older", "Confirmed", ""),
-                                                  OrraQualMemberCheck(UUID::random(), "d", "newer", "Confirmed", "")};
+        workspace.trustworthiness.memberChecks = {
+            OrraQualMemberCheck(UUID::random(), "2025-01-10", "newer", "Confirmed", ""),
+            OrraQualMemberCheck(UUID::random(), "2025-01-09", "older", "Confirmed", "")};
     });
     const auto trail = state->qualAuditTrail();
     ASSERT_EQ(trail.size(), 3u);
-    EXPECT_EQ(trail[0].detail, "newer") << "read later, so later";
-    EXPECT_EQ(trail[1].detail, "older");
-    EXPECT_EQ(trail[1].when + std::chrono::seconds(1), trail[0].when);
-    EXPECT_EQ(trail[2].detail, "Short");
+    EXPECT_EQ(trail[0].detail, "Short");
+    EXPECT_EQ(trail[1].detail, "newer");
+    EXPECT_EQ(trail[2].detail, "older");
+    EXPECT_EQ(state->qualAuditTrail(), trail) << "read again later: the same";
 }
 
 // Coverage counts answers of every text variable that carry an application;

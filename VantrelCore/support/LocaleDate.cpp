@@ -6,6 +6,8 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -76,6 +78,60 @@ std::string mediumDateShortTime(std::chrono::system_clock::time_point time, std:
         }
     }
     return formattedWith(format.get(), time);
+}
+
+namespace {
+
+// "yyyy-mm-dd" exactly, a real calendar day.
+std::optional<std::chrono::sys_days> isoDay(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    int parts[3] = {};
+    const std::pair<std::size_t, std::size_t> fields[3] = {{0, 4}, {5, 2}, {8, 2}};
+    for (int i = 0; i < 3; ++i) {
+        const auto [at, length] = fields[i];
+        const char* first = text.data() + at;
+        const auto [end, error] = std::from_chars(first, first + length, parts[i]);
+        if (error != std::errc() || end != first + length) return std::nullopt;
+    }
+    const std::chrono::year_month_day day{std::chrono::year(parts[0]), std::chrono::month(static_cast<unsigned>(parts[1])),
+                                          std::chrono::day(static_cast<unsigned>(parts[2]))};
+    if (!day.ok()) return std::nullopt;
+    return std::chrono::sys_days(day);
+}
+
+} // namespace
+
+std::optional<std::chrono::sys_days> parseDay(std::string_view text, std::string_view localeName) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
+    if (auto day = isoDay(text)) return day;
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    for (const auto style : {icu::DateFormat::kMedium, icu::DateFormat::kShort}) {
+        std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(style, localeNamed(localeName)));
+        if (!format) continue;
+        format->setLenient(false);
+        // A calendar day: read as midnight in UTC, as it is written.
+        format->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/UTC"));
+        icu::ParsePosition position(0);
+        const UDate millis = format->parse(unicode, position);
+        if (position.getErrorIndex() >= 0 || position.getIndex() != unicode.length()) continue;
+        const std::chrono::milliseconds since(static_cast<std::int64_t>(millis));
+        return std::chrono::floor<std::chrono::days>(std::chrono::sys_time<std::chrono::milliseconds>(since));
+    }
+    return std::nullopt;
+}
+
+std::chrono::sys_seconds startOfLocalDay(std::chrono::sys_days day) {
+    const std::chrono::year_month_day date(day);
+    std::tm local{};
+    local.tm_year = static_cast<int>(date.year()) - 1900;
+    local.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+    local.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<std::time_t>(-1)) return std::chrono::sys_seconds(day);
+    return std::chrono::sys_seconds(std::chrono::seconds(seconds));
 }
 
 std::chrono::sys_days today() {

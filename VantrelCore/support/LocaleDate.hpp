@@ -6,6 +6,7 @@
 // time ("Mar 5, 2025, 2:07 PM", "05.03.2025, 14:07").
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,14 @@ std::string shortDate(std::chrono::sys_days day, std::string_view localeName = {
 // "Europe/Berlin"; empty: the local zone).
 std::string mediumDateShortTime(std::chrono::system_clock::time_point time, std::string_view localeName = {},
                                 std::string_view timeZone = {});
+
+// The calendar day a text names: the whole text (trimmed) in the medium or the
+// short date style of the locale (empty: the process's), or as "yyyy-mm-dd".
+// Absent when it names no day in any of these forms.
+std::optional<std::chrono::sys_days> parseDay(std::string_view text, std::string_view localeName = {});
+
+// The first moment of the calendar day in the local time zone.
+std::chrono::sys_seconds startOfLocalDay(std::chrono::sys_days day);
 
 // The calendar day of a moment in the local time zone.
 std::chrono::sys_days localDay(std::chrono::system_clock::time_point time);

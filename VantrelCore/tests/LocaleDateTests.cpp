@@ -38,6 +38,43 @@ TEST(LocaleDate, ShortAndMediumStylesMatchICUInTwoLocales) {
     }
 }
 
+// The texts ICU writes (above) read back as their day; so does ISO text.
+TEST(LocaleDate, ParseDayReadsTheStylesItWritesAndISO) {
+    struct Case {
+        const char* text;
+        const char* locale;
+        std::optional<sys_days> day;
+    };
+    const Case cases[] = {
+        {"Mar 5, 2025", "en_US", 2025y / March / 5},
+        {"3/5/25", "en_US", 2025y / March / 5},
+        {"05.03.2025", "de_DE", 2025y / March / 5},
+        {"29.02.00", "de_DE", 2000y / February / 29},
+        {"  Dec 31, 1999 ", "en_US", 1999y / December / 31},
+        {"2026-03-05", "en_US", 2026y / March / 5},
+        {"2026-03-05", "de_DE", 2026y / March / 5},
+        // Not a day in these forms.
+        {"", "en_US", std::nullopt},
+        {"x", "en_US", std::nullopt},
+        {"2026-02-30", "en_US", std::nullopt},
+        {"2026-3-5", "en_US", std::nullopt},
+        {"Mar 5, 2025 and more", "en_US", std::nullopt},
+        {"Feb 30, 2025", "en_US", std::nullopt},
+        {"05.03.2025", "en_US", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocaleDate::parseDay(c.text, c.locale), c.day) << c.text << " " << c.locale;
+}
+
+TEST(LocaleDate, StartOfLocalDayIsLocalMidnight) {
+    for (const char* zone : {"UTC0", "EST5EDT", "NZST-12NZDT"}) {
+        ScopedEnvironment tz("TZ", zone);
+        const sys_days day = 2025y / March / 5;
+        const sys_seconds start = LocaleDate::startOfLocalDay(day);
+        EXPECT_EQ(LocaleDate::localDay(start), day) << zone;
+        EXPECT_EQ(LocaleDate::localDay(start - seconds(1)), day - days(1)) << zone;
+    }
+}
+
 // Frozen from data/locale-date/date-times.c (ICU's C API, UDAT_MEDIUM date
 // with UDAT_SHORT time).
 TEST(LocaleDate, MediumDateWithShortTimeMatchesICUInTwoLocalesAndZones) {

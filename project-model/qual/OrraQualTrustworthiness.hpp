@@ -9,6 +9,7 @@
 
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ struct OrraQualAuditEvent {
     std::chrono::sys_seconds when{};
     std::string event;
     std::string detail;
+    // An event known only by its day (a member check): the day as it is
+    // stored, shown in place of `when`, which is that day's first moment.
+    std::optional<std::string> dayText;
 
     bool operator==(const OrraQualAuditEvent&) const = default;
 };

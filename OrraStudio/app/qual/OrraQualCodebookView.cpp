@@ -61,6 +61,10 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
 
     connect(save_, &QAbstractButton::clicked, this, [this] {
         state_.updateCode(codeID_, name_->text().toStdString(), definition_->toPlainText().toStdString());
+        // A blank name was not taken: the field shows the name the code kept.
+        if (const auto kept = state_.code(codeID_);
+            kept && vantrel::text::trimmedView(name_->text().toStdString()).empty())
+            name_->setText(qs(kept->name));
     });
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteCode(codeID_); });
     refresh();

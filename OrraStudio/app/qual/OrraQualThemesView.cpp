@@ -81,6 +81,9 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
             if (std::ranges::find(ids, id) == ids.end()) ids.push_back(id);
         }
         state_.updateTheme(themeID_, name_->text().toStdString(), memo_->toPlainText().toStdString(), std::move(ids));
+        // A blank name was not taken: the field shows the name the theme kept.
+        if (const auto kept = state_.theme(themeID_); kept && isBlank(name_->text()))
+            name_->setText(qs(kept->name));
     });
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteTheme(themeID_); });
     refreshCodes();

@@ -56,7 +56,7 @@ public:
         row->addLayout(text, 1);
     }
     void setEvent(const OrraQualAuditEvent& event) {
-        when_->setText(qs(vantrel::LocaleDate::mediumDateShortTime(event.when)));
+        when_->setText(event.dayText ? qs(*event.dayText) : qs(vantrel::LocaleDate::mediumDateShortTime(event.when)));
         event_->setText(qs(event.event));
         detail_->setText(qs(event.detail));
     }

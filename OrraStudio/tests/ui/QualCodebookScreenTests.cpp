@@ -122,6 +122,7 @@ TEST_F(CodebookScreenTest, SaveStoresTheTrimmedNameAndABlankNameKeepsThePrevious
     EXPECT_EQ(state.qualWorkspaceStorage().codes[0].name, "Helpful staff");
     EXPECT_TRUE(state.isCodeApplied(id, {0, "comment"}));
     EXPECT_EQ(row(screen, id), staff);
+    EXPECT_EQ(staff->nameField()->text(), QStringLiteral("Helpful staff")) << "the field shows the name kept";
 }
 
 TEST_F(CodebookScreenTest, DeleteCascadesAndOtherRowsKeepTheirDrafts) {

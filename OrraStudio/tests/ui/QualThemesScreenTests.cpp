@@ -1,7 +1,7 @@
 // The themes screen: adding (a blank name refused, the name trimmed), cards
 // whose title follows the name draft and whose tag counts the draft set,
 // toggles in codebook order, drafts that survive other themes coming and
-// going, "Save theme" storing a cleared name as empty, and "Delete" taking
+// going, "Save theme" keeping the old name for a cleared one, and "Delete" taking
 // the theme out of quotes; each change read back from "qual/workspace.json".
 
 #include "QualCodingTestSupport.hpp"
@@ -96,13 +96,21 @@ TEST_F(ThemesScreenTest, CardTitleTagTogglesAndSave) {
     EXPECT_EQ(card->card()->tagChip()->text(), QStringLiteral("2 codes"));
     EXPECT_TRUE(state.qualWorkspaceStorage().themes[0].codeIDs.empty()) << "toggles change only the draft";
 
+    // A cleared name would print empty in the joint display and the report:
+    // the theme keeps its name, the field shows it again, the codes are saved.
     click(card->saveButton());
     const auto& theme = state.qualWorkspaceStorage().themes[0];
-    EXPECT_EQ(theme.name, "") << "a cleared name is stored empty";
+    EXPECT_EQ(theme.name, "Support");
+    EXPECT_EQ(card->nameField()->text(), QStringLiteral("Support"));
+    EXPECT_EQ(card->card()->titleLabel()->text(), QStringLiteral("Support"));
     EXPECT_EQ(theme.codeIDs, (std::vector<vantrel::UUID>{codeID("Pacing"), codeID("Mentoring")}));
     const auto file = workspaceFile().at("themes").at(0);
-    EXPECT_EQ(file.at("name"), "");
+    EXPECT_EQ(file.at("name"), "Support");
     EXPECT_EQ(file.at("codeIDs").size(), 2u);
+
+    type(card->nameField(), QStringLiteral("  Support network "));
+    click(card->saveButton());
+    EXPECT_EQ(state.qualWorkspaceStorage().themes[0].name, "Support network");
 }
 
 TEST_F(ThemesScreenTest, DeleteStripsTheThemeFromQuotesAndAnEmptyCodebookShowsTheHint) {

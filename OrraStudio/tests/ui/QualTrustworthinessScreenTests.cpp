@@ -84,6 +84,27 @@ TEST_F(TrustScreenTest, TheAuditTrailShowsFortyRowsUnderTheFullCount) {
     EXPECT_EQ(rows[39][2], QStringLiteral("Code 39"));
 }
 
+// A member check sits in the trail at its stored day and shows that day, not
+// the moment the trail was drawn.
+TEST_F(TrustScreenTest, TheAuditTrailStampsMemberChecksWithTheirStoredDate) {
+    ScopedEnvironment locale("LC_ALL", "en_US.UTF-8");
+    ScopedEnvironment zone("TZ", "UTC0");
+    state.addCode("Mentoring", ""); // made at the fixed clock's moment, Mar 4, 2026
+    auto workspace = state.qualWorkspaceStorage();
+    workspace.trustworthiness.memberChecks = {
+        OrraQualMemberCheck(vantrel::UUID::random(), "Feb 12, 2026", "Workload dominates", "Confirmed", ""),
+        OrraQualMemberCheck(vantrel::UUID::random(), "Mar 9, 2026", "Peers matter", "Mixed", "")};
+    state.setQualWorkspaceStorage(workspace);
+    OrraQualTrustworthinessView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1000, 900});
+    const auto rows = screen.auditRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<QString>{"Mar 9, 2026", "Member check", "Peers matter"}));
+    EXPECT_EQ(rows[1][1], QStringLiteral("Code defined"));
+    EXPECT_EQ(rows[2], (std::vector<QString>{"Feb 12, 2026", "Member check", "Workload dominates"}));
+}
+
 TEST_F(TrustScreenTest, MemberChecksAddEditAndDeleteThroughTheLog) {
     OrraQualTrustworthinessView screen(state);
     screen.appear();
