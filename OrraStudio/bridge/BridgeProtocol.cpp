@@ -30,6 +30,18 @@ constexpr std::string_view kScriptBody = R"JS(
       try { handlers[i]({ payload: payload }); } catch (e) {}
     }
   };
+  // The page's own scripts may replace fetch later.
+  var pageFetch = window.fetch && window.fetch.bind(window);
+  function deliver(id, value) {
+    try { window.__orraDesktopBridgeResolve(id, value); }
+    catch (e) { window.__orraDesktopBridgeReject(id, String((e && e.message) || e || 'Desktop bridge failed')); }
+  }
+  function fetched(m) {
+    pageFetch(m.fetch, { credentials: 'same-origin', cache: 'no-store' })
+      .then(function (r) { if (!r.ok) throw new Error('Desktop bridge failed'); return r.text(); })
+      .then(function (t) { deliver(m.id, m.json ? JSON.parse(t) : t); })
+      .catch(function (e) { window.__orraDesktopBridgeReject(m.id, String((e && e.message) || e || 'Desktop bridge failed')); });
+  }
   var isTop = false;
   try { isTop = window.top === window; } catch (e) {}
   var host = null, queue = [];
@@ -40,15 +52,16 @@ constexpr std::string_view kScriptBody = R"JS(
     if (typeof qt === 'undefined' || !qt.webChannelTransport) { setTimeout(connect, 5); return; }
     new QWebChannel(qt.webChannelTransport, function (channel) {
       host = channel.objects[HANDLER];
-      // Answers come over the channel, where a large value costs a JSON
-      // parse rather than the compilation of a script that holds it.
+      // Answers come over the channel, where a value costs a JSON parse
+      // rather than the compilation of a script that holds it; a large one
+      // is fetched from the page's own server instead.
       host.answer.connect(function (text) {
         var m;
         try { m = JSON.parse(text); } catch (e) { return; }
         if (!m || typeof m.id !== 'string') return;
         if (!m.ok) { window.__orraDesktopBridgeReject(m.id, m.message); return; }
-        try { window.__orraDesktopBridgeResolve(m.id, m.value); }
-        catch (e) { window.__orraDesktopBridgeReject(m.id, String((e && e.message) || e || 'Desktop bridge failed')); }
+        if (typeof m.fetch === 'string') { fetched(m); return; }
+        deliver(m.id, m.value);
       });
       var waiting = queue; queue = [];
       for (var i = 0; i < waiting.length; i++) send(waiting[i]);
@@ -126,6 +139,11 @@ std::string answerMessage(const std::string& id, bool ok, const json& value, con
     json answer = ok ? json{{"id", id}, {"ok", true}, {"value", value.is_discarded() ? json() : value}}
                      : json{{"id", id}, {"ok", false}, {"message", message}};
     return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string fetchedAnswerMessage(const std::string& id, const std::string& path, bool parse) {
+    return json{{"id", id}, {"ok", true}, {"fetch", path}, {"json", parse}}.dump(-1, ' ', false,
+                                                                              json::error_handler_t::replace);
 }
 
 std::string emitScript(std::string_view event, const std::string& payload) {

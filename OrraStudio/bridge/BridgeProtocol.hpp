@@ -33,6 +33,14 @@ std::string bridgeScript(std::string_view origin, std::string_view token, std::s
 // UTF-8 replaced). Where the page's resolve throws, the request is rejected
 // with what it threw.
 std::string answerMessage(const std::string& id, bool ok, const nlohmann::json& value, const std::string& message);
+// Answers larger than this travel outside the channel: escaping 25 MB into
+// the channel's JSON and parsing it again in the page costs seconds, while
+// the page reads the same bytes from its own server in a fraction of that.
+inline constexpr std::size_t fetchedAnswerBytes = 1u << 20;
+// The answer to request id whose value the page fetches from `path` on its
+// own server: {"id", "ok": true, "fetch": path, "json": parse}; the page
+// resolves with the text, or with the value it parses from it.
+std::string fetchedAnswerMessage(const std::string& id, const std::string& path, bool parse);
 // Calls the page's listeners of the event with the payload.
 std::string emitScript(std::string_view event, const std::string& payload);
 

@@ -35,8 +35,24 @@ QByteArray randomToken() {
     return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
 }
 
+constexpr std::string_view kAnswerPath = "/__orra_desktop_answer/";
+
+// A PHP single-quoted string literal of the text.
+std::string phpString(std::string_view text) {
+    std::string literal = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'') literal += '\\';
+        literal += c;
+    }
+    return literal + "'";
+}
+
+// An answer's file in the run's private folder: this, its name, ".txt".
+constexpr std::string_view kAnswerFilePrefix = "answer-";
+
 // Passes a request on (returning false serves it as without a router) only
-// when it carries the run's cookie.
+// when it carries the run's cookie; sends an answer the bridge left in the
+// run's private folder once, then removes it.
 std::string routerScript(const QByteArray& token) {
     return "<?php\n"
            "// Only the desktop application's own web view holds this cookie.\n"
@@ -46,6 +62,21 @@ std::string routerScript(const QByteArray& token) {
            "    http_response_code(403);\n"
            "    header('Content-Type: text/plain');\n"
            "    echo \"Forbidden\\n\";\n"
+           "    return true;\n"
+           "}\n"
+           "$path = (string)parse_url((string)($_SERVER['REQUEST_URI'] ?? ''), PHP_URL_PATH);\n"
+           "if (preg_match('#^" + std::string(kAnswerPath) + "([0-9a-f]{32})$#', $path, $name)) {\n"
+           "    $file = " + phpString((BridgeTempFolder::path() / kAnswerFilePrefix).string()) +
+           " . $name[1] . '.txt';\n"
+           "    if (!is_file($file)) {\n"
+           "        http_response_code(404);\n"
+           "        return true;\n"
+           "    }\n"
+           "    header('Content-Type: text/plain; charset=utf-8');\n"
+           "    header('Cache-Control: no-store');\n"
+           "    header('Content-Length: ' . filesize($file));\n"
+           "    readfile($file);\n"
+           "    unlink($file);\n"
            "    return true;\n"
            "}\n"
            "return false;\n";
@@ -182,6 +213,14 @@ void OrraV4PHPRuntime::stop() {
         }
     }
     process_.reset();
+}
+
+std::string OrraV4PHPRuntime::offerOnce(std::string_view bytes) {
+    const QByteArray name = randomToken().left(32);
+    const std::filesystem::path file =
+        BridgeTempFolder::path() / (std::string(kAnswerFilePrefix) + name.toStdString() + ".txt");
+    BridgeTempFolder::writeFile(file, bytes);
+    return std::string(kAnswerPath) + name.toStdString();
 }
 
 qint64 OrraV4PHPRuntime::processId() const { return process_ ? process_->processId() : 0; }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QProcess;
 
@@ -39,6 +40,13 @@ public:
     const QUrl& baseURL() const { return baseURL_; }
     // The server process's id while it runs, else 0.
     qint64 processId() const;
+
+    // A path of the page's origin ("/__orra_desktop_answer/<32 hex digits>")
+    // at which any run's server sends these bytes once, to the web view only
+    // (the run's cookie), then removes them: for answers too large for the
+    // web channel. Kept in the run's private folder until then. Throws
+    // FileWriteError.
+    static std::string offerOnce(std::string_view bytes);
 
     // The cookie every request must carry.
     static QByteArray sessionCookieName();

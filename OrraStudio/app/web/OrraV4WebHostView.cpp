@@ -210,6 +210,21 @@ void OrraV4WebHostView::receive(const QString& message) {
 }
 
 void OrraV4WebHostView::answer(const std::string& id, bool ok, const nlohmann::json& value, const std::string& message) {
+    // A large value goes to the page through its own server (BridgeProtocol).
+    if (ok && shell_.phpRuntime() && (value.is_string() || value.is_array() || value.is_object())) {
+        std::string dumped;
+        if (!value.is_string()) dumped = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const std::string& bytes = value.is_string() ? value.get_ref<const std::string&>() : dumped;
+        if (bytes.size() >= BridgeProtocol::fetchedAnswerBytes) {
+            try {
+                const std::string path = OrraV4PHPRuntime::offerOnce(bytes);
+                emit transport_->answer(QString::fromStdString(BridgeProtocol::fetchedAnswerMessage(id, path, !value.is_string())));
+                return;
+            } catch (const std::exception&) {
+                // No room for the file: the channel carries it after all.
+            }
+        }
+    }
     emit transport_->answer(QString::fromStdString(BridgeProtocol::answerMessage(id, ok, value, message)));
 }
 

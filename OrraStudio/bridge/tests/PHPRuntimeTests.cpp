@@ -79,6 +79,22 @@ TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCookie) {
         EXPECT_EQ(refused.body.find("step="), std::string::npos);
     }
 
+    // An answer left for the page: sent once, only with the cookie, only
+    // under a name of 32 hex digits.
+    const std::string answer = OrraV4PHPRuntime::offerOnce("caf\xc3\xa9,\"x\"\r\n");
+    EXPECT_EQ(answer.size(), std::string("/__orra_desktop_answer/").size() + 32);
+    EXPECT_EQ(httpGet(page.port(), answer).status, 403);
+    const auto sent = httpGet(page.port(), answer, cookie);
+    EXPECT_EQ(sent.status, 200);
+    EXPECT_EQ(sent.body, "caf\xc3\xa9,\"x\"\r\n");
+    EXPECT_EQ(httpGet(page.port(), answer, cookie).status, 404);
+    const std::string other = OrraV4PHPRuntime::offerOnce("kept");
+    for (const std::string& near : {other.substr(0, other.size() - 1), other + "0", other + "/"}) {
+        const auto wrong = httpGet(page.port(), near, cookie);
+        EXPECT_NE(wrong.body, "kept") << near;
+    }
+    EXPECT_EQ(httpGet(page.port(), other + "?x=1", cookie).status, 200); // the query is not part of the name
+
     // A requested stop is never reported.
     bool reported = false;
     runtime->onUnexpectedExit = [&](const std::string&) { reported = true; };

@@ -4,6 +4,7 @@
 #include "WebShellTestSupport.hpp"
 
 #include "OrraStudio/bridge/BridgeProtocol.hpp"
+#include "OrraStudio/bridge/BridgeTempFolder.hpp"
 
 #include "VantrelCore/support/Files.hpp"
 #include "testing/Waiting.hpp"
@@ -188,11 +189,31 @@ TEST_F(WebBridge, LargeAnswersArriveWhole) {
     std::string text;
     for (int row = 0; text.size() < 8'000'000; ++row) text += std::to_string(row) + ",\"é\u2028\",x\r\n";
     vantrel::Files::writeAtomically(file, text);
+    // The page's own replacement of fetch does not stand in the way.
+    run(page, QStringLiteral("window.fetch = function () { return Promise.reject(new Error('the page said no')); };"));
     run(page, QStringLiteral("window.__large = null; window.__TAURI__.core.invoke('read_text_file', { path: %1 })"
                              ".then(function (v) { window.__large = [v.length, v.slice(-20)]; }, function (e) { window.__large = e.message; });")
                   .arg(QString::fromStdString(json(file.string()).dump())));
     const json expected = {QString::fromStdString(text).size(), QString::fromStdString(text).right(20).toStdString()};
-    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__large"), 30000), expected);
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__large")), expected);
+
+    // A large object or array arrives as the value, not its text; the
+    // server keeps no copy once the page has it.
+    json rows = json::array();
+    for (int row = 0; rows.size() < 40'000; ++row) rows.push_back({{"id", row}, {"name", "caf\u00e9 \u2028 \"" + std::to_string(row)}});
+    const auto project = std::filesystem::path(folder.path().toStdString()) / "project.json";
+    vantrel::Files::writeAtomically(project, rows.dump());
+    ASSERT_GT(rows.dump().size(), BridgeProtocol::fetchedAnswerBytes);
+    run(page, QStringLiteral("window.__rows = null; window.__TAURI__.core.invoke('project_open', { path: %1 })"
+                             ".then(function (v) { window.__rows = [Array.isArray(v), v.length, v[39999]]; },"
+                             " function (e) { window.__rows = e.message; });")
+                  .arg(QString::fromStdString(json(project.string()).dump())));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__rows")), json::array({true, 40'000, rows[39'999]}));
+    EXPECT_TRUE(waitUntil([] {
+        for (const auto& entry : std::filesystem::directory_iterator(BridgeTempFolder::path()))
+            if (entry.path().filename().string().starts_with("answer-")) return false;
+        return true;
+    }));
 }
 
 TEST_F(WebBridge, PrintingAndPDFExportGiveThePage) {
