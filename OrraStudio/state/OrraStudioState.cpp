@@ -119,8 +119,13 @@ void OrraStudioState::setQualAIProjectSettingsStorage(OrraQualAIProjectSettings 
     assignAndAnnounce(this, qualAIProjectSettingsStorage_, settings,
                       &OrraStudioState::qualAIProjectSettingsStorageChanged);
 }
-void OrraStudioState::setQualAIStatusMessage(std::optional<std::string> message) {
-    assignAndAnnounce(this, qualAIStatusMessage_, std::move(message), &OrraStudioState::qualAIStatusMessageChanged);
+void OrraStudioState::setQualAIStatusMessage(std::optional<std::string> message,
+                                             std::optional<OrraQualResponseRef> about) {
+    // One announcement for the pair: the text and the answer it is about.
+    const bool changed = qualAIStatusMessage_ != message || qualAIStatusResponse_ != about;
+    qualAIStatusMessage_ = std::move(message);
+    qualAIStatusResponse_ = std::move(about);
+    if (changed) emit qualAIStatusMessageChanged();
 }
 void OrraStudioState::setQualAIWorking(bool working) {
     assignAndAnnounce(this, isQualAIWorking_, working, &OrraStudioState::isQualAIWorkingChanged);

@@ -129,7 +129,11 @@ public:
     void setQualAIProjectSettingsStorage(OrraQualAIProjectSettings settings);
 
     const std::optional<std::string>& qualAIStatusMessage() const { return qualAIStatusMessage_; }
-    void setQualAIStatusMessage(std::optional<std::string> message);
+    // The answer the AI status text is about, when it is about one: the
+    // coding screen shows the text only while that answer is on screen.
+    const std::optional<OrraQualResponseRef>& qualAIStatusResponse() const { return qualAIStatusResponse_; }
+    void setQualAIStatusMessage(std::optional<std::string> message,
+                                std::optional<OrraQualResponseRef> about = std::nullopt);
 
     bool isQualAIWorking() const { return isQualAIWorking_; }
     void setQualAIWorking(bool working);
@@ -864,6 +868,7 @@ private:
     std::vector<OrraQualAISuggestion> qualAISuggestionsStorage_;
     OrraQualAIProjectSettings qualAIProjectSettingsStorage_;
     std::optional<std::string> qualAIStatusMessage_;
+    std::optional<OrraQualResponseRef> qualAIStatusResponse_;
     bool isQualAIWorking_ = false;
     OrraIntegrationWorkspace integrationWorkspaceStorage_;
     OrraReportWorkspace reportWorkspaceStorage_;

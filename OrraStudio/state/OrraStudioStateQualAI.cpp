@@ -44,13 +44,13 @@ std::vector<OrraQualAISuggestion> OrraStudioState::pendingSuggestions(const Orra
 
 void OrraStudioState::suggestForResponse(const OrraQualResponseRef& response) {
     if (!qualAIProjectSettingsStorage_.assistEnabled) {
-        setQualAIStatusMessage(std::string(OrraQualAIError::assistDisabled().what()));
+        setQualAIStatusMessage(std::string(OrraQualAIError::assistDisabled().what()), response);
         return;
     }
     std::string text = qualResponseText(response);
     if (text.empty()) return;
     setQualAIWorking(true);
-    setQualAIStatusMessage("Generating suggestions…");
+    setQualAIStatusMessage("Generating suggestions…", response);
 
     // The engine: the cloud with a key when the project prefers it, else local.
     const std::vector<OrraQualCode> codes = qualWorkspaceStorage_.codes;
@@ -93,13 +93,14 @@ void OrraStudioState::finishSuggestion(const OrraQualResponseRef& response, cons
     if (draft) {
         const bool cloud = draft->source == OrraAISuggestionSource::cloud;
         upsertSuggestion(newSuggestion(response, *draft, nowSeconds()));
-        setQualAIStatusMessage(cloud ? "Cloud suggestion ready for review." : "Local suggestion ready for review.");
+        setQualAIStatusMessage(cloud ? "Cloud suggestion ready for review." : "Local suggestion ready for review.",
+                               response);
     } else if (auto local = OrraQualLocalSuggestEngine::suggest(responseText, qualWorkspaceStorage_.codes,
                                                                  kMaximumLocalSuggestions)) {
         upsertSuggestion(newSuggestion(response, *local, nowSeconds()));
-        setQualAIStatusMessage("Cloud unavailable — local suggestion ready. (" + failure + ")");
+        setQualAIStatusMessage("Cloud unavailable — local suggestion ready. (" + failure + ")", response);
     } else {
-        setQualAIStatusMessage(failure);
+        setQualAIStatusMessage(failure, response);
     }
     setQualAIWorking(false);
 }
@@ -152,7 +153,7 @@ void OrraStudioState::acceptSuggestion(const vantrel::UUID& id, bool addProposed
         if (!isCodeApplied(codeID, suggestion.response)) toggleCode(codeID, suggestion.response);
     }
     updateSuggestionStatus(id, OrraAISuggestionStatus::accepted);
-    setQualAIStatusMessage("Accepted suggestion — codes applied by you.");
+    setQualAIStatusMessage("Accepted suggestion — codes applied by you.", suggestion.response);
 }
 
 void OrraStudioState::updateSuggestionStatus(const vantrel::UUID& id, OrraAISuggestionStatus status) {

@@ -542,9 +542,12 @@ void OrraQualCodingView::refreshAI() {
     const bool working = state_.isQualAIWorking();
     p.suggest->setText(working ? QStringLiteral("Suggesting\u2026") : QStringLiteral("Suggest codes"));
     p.suggest->setEnabled(!working);
+    // The status speaks of one answer: shown only while that answer is on screen.
     const auto& status = state_.qualAIStatusMessage();
-    p.aiStatus->setText(status ? qs(*status) : QString());
-    p.aiStatus->setVisible(status && !status->empty());
+    const auto& about = state_.qualAIStatusResponse();
+    const bool shown = status && !status->empty() && (!about || about == selected_);
+    p.aiStatus->setText(shown ? qs(*status) : QString());
+    p.aiStatus->setVisible(shown);
 
     // One card per pending suggestion of the answer, keyed by its id.
     const auto pending = assist ? state_.pendingSuggestions(*selected_) : std::vector<OrraQualAISuggestion>{};

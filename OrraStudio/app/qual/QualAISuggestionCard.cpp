@@ -106,9 +106,9 @@ QualAISuggestionCard::QualAISuggestionCard(OrraStudioState& state, OrraQualAISug
     connect(accept_, &QAbstractButton::clicked, &state_, [&state = state_, id, addProposed] {
         state.acceptSuggestion(id, addProposed);
     });
-    connect(dismiss_, &QAbstractButton::clicked, &state_, [&state = state_, id] {
+    connect(dismiss_, &QAbstractButton::clicked, &state_, [&state = state_, id, response = suggestion_.response] {
         state.updateSuggestionStatus(id, OrraAISuggestionStatus::dismissed);
-        state.setQualAIStatusMessage(std::string("Suggestion dismissed. Human coding unchanged."));
+        state.setQualAIStatusMessage(std::string("Suggestion dismissed. Human coding unchanged."), response);
     });
     refresh();
 }

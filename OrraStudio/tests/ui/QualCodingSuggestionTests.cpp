@@ -133,6 +133,36 @@ TEST_F(SuggestionScreenTest, ASuggestionThatFindsNothingSaysSoUnderTheButton) {
     EXPECT_EQ(line->text(), QStringLiteral("Generating suggestions\u2026"));
 }
 
+// "Accepted suggestion — codes applied by you." used to stay when the
+// researcher moved on, as if it spoke of the next answer.
+TEST_F(SuggestionScreenTest, TheStatusLineSpeaksOnlyOfTheAnswerOnScreen) {
+    pending({0, "comment"}, {codeID("Staff")});
+    OrraQualCodingView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+    ASSERT_EQ(screen.suggestionCards().size(), 1u);
+    click(screen.suggestionCards()[0]->acceptButton());
+    const QString accepted = QStringLiteral("Accepted suggestion \u2014 codes applied by you.");
+    EXPECT_TRUE(screen.aiStatusLabel()->isVisibleTo(&screen));
+    EXPECT_EQ(screen.aiStatusLabel()->text(), accepted);
+
+    // Another answer, clicked in the list: nothing was said about it.
+    auto* list = screen.responseList();
+    auto clickRow = [&](int row) {
+        const QModelIndex index = screen.responseModel()->index(row, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        settleEvents();
+    };
+    clickRow(1);
+    ASSERT_EQ(*screen.selectedResponse(), (OrraQualResponseRef{1, "comment"}));
+    EXPECT_FALSE(screen.aiStatusLabel()->isVisibleTo(&screen));
+
+    // Back on the first answer, its own message is there again.
+    clickRow(0);
+    EXPECT_TRUE(screen.aiStatusLabel()->isVisibleTo(&screen));
+    EXPECT_EQ(screen.aiStatusLabel()->text(), accepted);
+}
+
 TEST_F(SuggestionScreenTest, DismissChangesNoCodingAndSetsItsStatusText) {
     const auto suggestion = pending({1, "comment"}, {codeID("Parking")});
     OrraQualCodingView screen(state);
