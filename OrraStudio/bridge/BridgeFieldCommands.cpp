@@ -55,7 +55,7 @@ json OrraDesktopBridgeRouter::quickLook(const json& args) {
     const std::string path = pathArg(args);
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error))
-        throw OrraV6ShellError::sidecarFailed("That file is no longer on this Mac.");
+        throw OrraV6ShellError::sidecarFailed("That file is no longer on this computer.");
     if (services_.previewer) services_.previewer->preview(path);
     return nullptr;
 }

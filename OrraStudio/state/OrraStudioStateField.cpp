@@ -3,6 +3,7 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UUID.hpp"
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
@@ -302,7 +303,9 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
         setStatusMessage(saveFailureMessage(*failure));
         return;
     }
-    setStatusMessage("Field study linked — " + std::to_string(dataset_.rowCount()) + " cases ready in the " +
+    setStatusMessage("Field study linked — " +
+                     vantrel::numtext::count(static_cast<std::int64_t>(dataset_.rowCount()), "case", "cases") +
+                     " ready in the " +
                      std::string(shortLabel(selectedStudyDesign())) + " pipeline.");
 }
 

@@ -23,7 +23,6 @@ namespace orra {
 
 namespace {
 
-constexpr std::string_view kImportSourceLabel = "import";
 constexpr std::string_view kImportCancelled = "Import cancelled. Save a project first, then import your data.";
 
 // The label of a file's status text: its name (the folder's for a path that
@@ -39,9 +38,9 @@ ConfirmationRequest OrraStudioState::replaceDataConfirmation(const std::string& 
                                                              std::size_t quotes) {
     ConfirmationRequest request;
     request.message = "Replace the data of " + title + "?";
-    request.detail = "Its " + vantrel::numtext::integer(static_cast<std::int64_t>(codedAnswers)) +
-                     " coded answers and " + vantrel::numtext::integer(static_cast<std::int64_t>(quotes)) +
-                     " quotes stay tied to row numbers and may no longer match their answers.";
+    request.detail = "Its " + vantrel::numtext::count(static_cast<std::int64_t>(codedAnswers), "coded answer", "coded answers") +
+                     " and " + vantrel::numtext::count(static_cast<std::int64_t>(quotes), "quote", "quotes") +
+                     " stay tied to row numbers and may no longer match their answers.";
     request.confirmTitle = "Replace";
     request.cancelTitle = "Cancel";
     request.destructive = true;
@@ -73,7 +72,7 @@ void OrraStudioState::importData() {
     setImportError(std::nullopt);
     const auto chosen = OrraDataImporter::pickFile(dialogs());
     if (!chosen) return;
-    if (auto job = prepareImport(*chosen, std::string(kImportSourceLabel), true)) startBackgroundImport(std::move(*job));
+    if (auto job = prepareImport(*chosen, fileLabel(*chosen), true)) startBackgroundImport(std::move(*job));
 }
 
 void OrraStudioState::importData(const std::filesystem::path& url) {
@@ -247,8 +246,8 @@ void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> pr
     }
     if (!manifest_ || !manifest_->design) setStudyDesign(OrraStudyDesign::explanatory);
     goToPipelineStep(OrraPipelineStepID::codebookEvidence);
-    std::string message = "Imported from Narrix: " + vantrel::numtext::integer(rowCount) + " cases, " +
-                          vantrel::numtext::integer(codesImported) + " codes.";
+    std::string message = "Imported from Narrix: " + vantrel::numtext::count(rowCount, "case", "cases") + ", " +
+                          vantrel::numtext::count(codesImported, "code", "codes") + ".";
     // What the bundle held but the project could not take is said, not dropped silently.
     if (const std::string left = OrraQualHandoffImporter::applicationsWithoutCodeMessage(applicationsWithoutCode);
         !left.empty())

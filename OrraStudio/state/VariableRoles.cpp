@@ -111,10 +111,10 @@ std::string importedStatusMessage(std::string_view sourceLabel, std::size_t rows
     std::string message = "Imported ";
     message += sourceLabel;
     message += ": ";
-    message += vantrel::numtext::integer(static_cast<std::int64_t>(rows));
-    message += " rows, ";
-    message += vantrel::numtext::integer(static_cast<std::int64_t>(columns));
-    message += " variables.";
+    message += vantrel::numtext::count(static_cast<std::int64_t>(rows), "row", "rows");
+    message += ", ";
+    message += vantrel::numtext::count(static_cast<std::int64_t>(columns), "variable", "variables");
+    message += ".";
     return message;
 }
 

@@ -99,7 +99,7 @@ TEST_F(ImportStateTest, WithoutAProjectTheImportAsksForAProjectFirst) {
 
     const fs::path package = root / "Course Survey.vorra";
     EXPECT_EQ(state->projectURL(), package);
-    EXPECT_EQ(state->statusMessage(), "Imported import: 8 rows, 7 variables.");
+    EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
     EXPECT_EQ(state->importError(), std::nullopt);
     EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
     EXPECT_EQ(state->selection(), OrraStudioScreen::overview);
@@ -236,7 +236,7 @@ TEST_F(ImportStateTest, ImportIntoAnOpenProjectKeepsItsDesignAndAreas) {
     ASSERT_TRUE(waitForImport(*state));
 
     EXPECT_TRUE(dialogs->saveRequests.empty()) << "no project panel with a project open";
-    EXPECT_EQ(state->statusMessage(), "Imported import: 8 rows, 7 variables.");
+    EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
     EXPECT_EQ(OrraProjectArchive::loadManifest(package).design, OrraStudyDesign::convergent);
     EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
     EXPECT_EQ(state->quantSettingsStorage().constructName, "Course quality");
@@ -326,7 +326,7 @@ TEST_F(ImportStateTest, AFileDroppedOrAFieldPackageWithoutAProjectGoesIntoAProje
 class ReplaceCodedDataTest : public StateTest {
 protected:
     static constexpr const char* kQuestion =
-        "Replace the data of Wellbeing Study? Its 2 coded answers and 1 quotes stay tied to row numbers and may no "
+        "Replace the data of Wellbeing Study? Its 2 coded answers and 1 quote stay tied to row numbers and may no "
         "longer match their answers.";
     fs::path package;
     fs::path other;
@@ -418,7 +418,7 @@ TEST_F(ImportStateTest, TheFileIsReadOnAWorkerAndAnswersCodedMeanwhileAreAskedAb
     ASSERT_TRUE(waitForImport(*state));
     ASSERT_EQ(alerts->requests.size(), 1u);
     EXPECT_EQ(ScriptedAlerts::sentence(alerts->requests[0]),
-              "Replace the data of Study? Its 1 coded answers and 0 quotes stay tied to row numbers and may no longer "
+              "Replace the data of Study? Its 1 coded answer and 0 quotes stay tied to row numbers and may no longer "
               "match their answers.");
     EXPECT_EQ(state->dataset().columnCount(), 7u);
     EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");

@@ -181,7 +181,8 @@ TEST(VariableMissingSummary, CoversOnlyAnalysedNumericVariables) {
 
 TEST(ImportTexts, StatusMessageAndProjectLocation) {
     EXPECT_EQ(importedStatusMessage("survey.csv", 1234, 7), "Imported survey.csv: 1234 rows, 7 variables.");
-    EXPECT_EQ(importedStatusMessage("import", 0, 0), "Imported import: 0 rows, 0 variables.");
+    EXPECT_EQ(importedStatusMessage("one.csv", 1, 1), "Imported one.csv: 1 row, 1 variable.");
+    EXPECT_EQ(importedStatusMessage("empty.csv", 0, 0), "Imported empty.csv: 0 rows, 0 variables.");
 
     struct Case {
         const char* chosen;

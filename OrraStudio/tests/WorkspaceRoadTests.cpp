@@ -43,7 +43,7 @@ TEST_F(WorkspaceRoadTest, ImportRolesSelectionsSaveAndReopen) {
     ASSERT_EQ(state->projectURL(), package) << state->importError().value_or("");
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
     EXPECT_EQ(dialogs->saveRequests[0].title, "Save New Orra Studio Project");
-    EXPECT_EQ(state->statusMessage(), "Imported import: 8 rows, 7 variables.");
+    EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
     EXPECT_FALSE(state->importError());
     EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
     EXPECT_EQ(state->selection(), OrraStudioScreen::overview);

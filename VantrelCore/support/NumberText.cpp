@@ -46,6 +46,13 @@ std::string integer(std::int64_t value) {
     return std::string(buffer, result.ptr);
 }
 
+std::string count(std::int64_t value, std::string_view singular, std::string_view plural) {
+    std::string text = integer(value);
+    text += ' ';
+    text += value == 1 ? singular : plural;
+    return text;
+}
+
 std::string cleanText(double value) {
     // Whole values in the signed 64-bit range [-2^63, 2^63) print without decimals.
     if (std::isfinite(value) && value == std::round(value) && value >= -0x1p63 && value < 0x1p63)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vantrel::numtext {
 
@@ -24,6 +25,8 @@ bool isWholeCell(double value);
 // "%.Nf" writes it: exact decimal rounding of the binary value (2.675 -> "2.67").
 std::string fixed(double value, int decimals);
 std::string integer(std::int64_t value);
+// A count and its noun, singular for exactly one: "1 case", "0 cases", "12 cases".
+std::string count(std::int64_t value, std::string_view singular, std::string_view plural);
 
 // A whole value as a whole number ("5", "-2"), anything else with two
 // decimals ("2.50"). Non-finite and out-of-range values take the two-decimal form.

@@ -39,6 +39,9 @@ QFont kitDigitsFont(int pixelSize, QFont::Weight weight) {
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString integerText(std::int64_t value) { return qs(vantrel::numtext::integer(value)); }
+QString countText(std::int64_t value, std::string_view singular, std::string_view plural) {
+    return qs(vantrel::numtext::count(value, singular, plural));
+}
 
 void styleScrollIndicator(QScrollBar* bar) {
     static const QString sheet = QStringLiteral(

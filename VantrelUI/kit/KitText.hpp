@@ -29,6 +29,8 @@ QFont kitDigitsFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 QString qs(std::string_view text);
 // A whole number as the screens show it: plain decimal digits, no grouping.
 QString integerText(std::int64_t value);
+// A count and its noun, singular for exactly one: "1 case", "3 cases".
+QString countText(std::int64_t value, std::string_view singular, std::string_view plural);
 
 // Slim scroll bars without arrows, in the palette's mid colour, for the
 // scroll areas of the screens ("visible scroll indicators").

@@ -119,7 +119,8 @@ StudioCard::StudioCard(const QString& title, const std::optional<QString>& tag, 
     column->setSpacing(0);
 
     header_ = new QWidget(this);
-    auto* row = new QHBoxLayout(header_);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, header_);
+    headerRow_ = row;
     row->setContentsMargins(16, 13, 16, 13);
     row->setSpacing(8);
     titleLabel_ = new KitLabel(title, kitFont(15, QFont::DemiBold), TextStyle::primary, header_);
@@ -154,6 +155,12 @@ StudioCard::StudioCard(const QString& title, const std::optional<QString>& tag, 
     watchParent();
 }
 
+void StudioCard::setContentFillsHeight() {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->setStretch(1, 1); // the body
+    column->setStretch(2, 0); // the space below it
+}
+
 void StudioCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -181,13 +188,33 @@ void StudioCard::paintEvent(QPaintEvent*) {
 bool StudioCard::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::ParentChange: watchParent(); break;
-    case QEvent::Move:
     case QEvent::Resize:
+        arrangeHeader();
+        updateShadowArea(geometry());
+        break;
+    case QEvent::Move:
     case QEvent::Show:
     case QEvent::Hide: updateShadowArea(geometry()); break;
     default: break;
     }
     return QWidget::event(event);
+}
+
+void StudioCard::arrangeHeader() {
+    if (!tagChip_) return;
+    // A title whose longest word and the tag do not fit side by side gets the
+    // whole width, the tag going under it: the title is never cut.
+    const QMargins margins = headerRow_->contentsMargins();
+    const QFontMetrics metrics(titleLabel_->font());
+    int longestWord = 0;
+    for (const QString& word : titleLabel_->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+    const bool stacked = longestWord + headerRow_->spacing() + tagChip_->sizeHint().width() >
+                         width() - margins.left() - margins.right();
+    const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (headerRow_->direction() == direction) return;
+    headerRow_->setDirection(direction);
+    headerRow_->setAlignment(tagChip_, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
 }
 
 void StudioCard::watchParent() {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+class QBoxLayout;
+
 namespace orra {
 
 // A white card with a header (title, optional tag chip, hairline) over its
@@ -27,6 +29,9 @@ public:
     QWidget* content() const { return content_; }
     KitLabel* titleLabel() const { return titleLabel_; }
     KitLabel* tagChip() const { return tagChip_; }
+    // The content takes all the height the card is given (a table that
+    // scrolls inside the card) instead of the card staying white below it.
+    void setContentFillsHeight();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,9 +40,11 @@ protected:
 private:
     void watchParent();
     void updateShadowArea(const QRect& geometry);
+    void arrangeHeader();
     QString title_;
     std::optional<QString> tag_;
     QWidget* header_ = nullptr;
+    QBoxLayout* headerRow_ = nullptr;
     KitLabel* titleLabel_ = nullptr;
     KitLabel* tagChip_ = nullptr;
     QWidget* content_ = nullptr;

@@ -92,6 +92,10 @@ std::string_view tag(OrraPipelineStrand strand) {
 
 std::string_view lede(OrraPipelineStepID step) { return info(step).lede; }
 OrraPipelineStrand strand(OrraPipelineStepID step) { return info(step).strand; }
+OrraPipelineStrand chipStrand(OrraPipelineStepID step) {
+    if (step == integratedInterpretation || step == report) return kMixed;
+    return strand(step);
+}
 bool isPivot(OrraPipelineStepID step) { return info(step).isPivot; }
 
 OrraPipelineStep::OrraPipelineStep(OrraPipelineStepID id, int number)

@@ -101,6 +101,10 @@ namespace orra {
 inline std::string_view label(OrraPipelineStepID step) { return displayName(step); }
 std::string_view lede(OrraPipelineStepID step);
 OrraPipelineStrand strand(OrraPipelineStepID step);
+// The strand a step's chip names on screen. The neutral steps after the setup
+// (Integrated Interpretation, Report Builder) join both strands: mixed, not
+// the setup chip; every other step shows its own strand.
+OrraPipelineStrand chipStrand(OrraPipelineStepID step);
 bool isPivot(OrraPipelineStepID step);
 
 // One step of a design's list.

@@ -63,8 +63,8 @@ void appendEvidence(Lines& lines, std::string_view label, std::string_view text)
 void methods(Lines& lines, const OrraReportComposerInput& input) {
     lines.add("METHOD");
     if (input.designLabel) lines.add("Study design: ", *input.designLabel, ".");
-    lines.add("The analytic dataset included ", vantrel::numtext::integer(input.rowCount), " cases and ",
-              vantrel::numtext::integer(input.variableCount), " variables.");
+    lines.add("The analytic dataset included ", vantrel::numtext::count(input.rowCount, "case", "cases"), " and ",
+              vantrel::numtext::count(input.variableCount, "variable", "variables"), ".");
     lines.add("Quantitative analyses used VantrelCore; qualitative coding was completed manually with human "
               "decisions primary.");
     lines.blank();

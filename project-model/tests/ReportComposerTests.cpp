@@ -246,6 +246,11 @@ TEST(ReportComposer, MethodWithoutDesign) {
     EXPECT_EQ(sectionOf(OrraReportComposer::compose(input), "METHOD"),
               "METHOD\nThe analytic dataset included 1234567 cases and 0 variables.\n"
               "Quantitative analyses used VantrelCore; qualitative coding was completed manually with human decisions primary.");
+    input.rowCount = 1;
+    input.variableCount = 1;
+    EXPECT_NE(sectionOf(OrraReportComposer::compose(input), "METHOD")
+                  .find("The analytic dataset included 1 case and 1 variable.\n"),
+              std::string::npos);
 }
 
 TEST(ReportComposer, QuantitativeResultsPlaceEachPartOrThePlaceholder) {

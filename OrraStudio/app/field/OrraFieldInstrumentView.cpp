@@ -164,7 +164,7 @@ QWidget* OrraFieldInstrumentView::setupAndBlueprint() {
         state_.updateFieldWorkspace([&](OrraFieldWorkspace& w) { w.study.onDeviceTranscriptionOnly = on; });
     });
     setupColumn->addWidget(transcription);
-    auto* policy = new KitLabel(QStringLiteral("Blocks server-assisted speech recognition on this Mac when local "
+    auto* policy = new KitLabel(QStringLiteral("Blocks server-assisted speech recognition on this computer when local "
                                                "transcription is unavailable."),
                                 kitFont(11), TextStyle::secondary);
     policy->setWordWrap(true);

@@ -341,7 +341,7 @@ void OrraFieldStudioShellView::showScreen() {
 void OrraFieldStudioShellView::syncStudy() {
     const OrraFieldWorkspace& w = state_.fieldWorkspaceStorage();
     studyTitle_->setText(qs(w.study.title));
-    studyCount_->setText(qs(std::to_string(w.cases.size()) + " cases"));
+    studyCount_->setText(countText(static_cast<std::int64_t>(w.cases.size()), "case", "cases"));
 }
 
 void OrraFieldStudioShellView::syncCaseBar() {

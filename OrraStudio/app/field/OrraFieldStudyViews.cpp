@@ -1,6 +1,7 @@
 #include "OrraStudio/app/field/OrraFieldStudyViews.hpp"
 
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "VantrelCore/support/NumberText.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
@@ -66,7 +67,7 @@ void OrraFieldIntegrateView::build(QVBoxLayout* layout) {
     figures->addWidget(figure(decimal(w.prompts.size()), QStringLiteral("Qual · questions")));
     figures->addStretch();
     mergeColumn->addLayout(figures);
-    column->addWidget(new StudioCard(QStringLiteral("Pre-Built Merge"), decimal(rows) + QStringLiteral(" rows"), merge));
+    column->addWidget(new StudioCard(QStringLiteral("Pre-Built Merge"), countText(static_cast<std::int64_t>(rows), "row", "rows"), merge));
 
     auto* handoff = new QWidget;
     auto* handoffColumn = new QVBoxLayout(handoff);
@@ -74,8 +75,10 @@ void OrraFieldIntegrateView::build(QVBoxLayout* layout) {
     handoffColumn->setSpacing(6);
     handoffColumn->addWidget(new KitLabel(qs(w.study.title + " - Field Integration Starters"), kitFont(14, QFont::DemiBold),
                                           TextStyle::primary));
-    handoffColumn->addWidget(new KitLabel(qs(std::to_string(w.cases.size()) + " field cases, " + std::to_string(rows) +
-                                             " linked quant/qual rows"),
+    handoffColumn->addWidget(new KitLabel(qs(vantrel::numtext::count(static_cast<std::int64_t>(w.cases.size()), "field case", "field cases") +
+                                             ", " +
+                                             vantrel::numtext::count(static_cast<std::int64_t>(rows),
+                                                                     "linked quant/qual row", "linked quant/qual rows")),
                                           kitFont(12), TextStyle::secondary));
     column->addWidget(new StudioCard(QStringLiteral("Orra Studio Handoff"), QStringLiteral("READY"), handoff));
 }

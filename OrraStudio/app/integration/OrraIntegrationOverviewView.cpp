@@ -137,9 +137,9 @@ void OrraIntegrationOverviewView::refresh() {
     QWidget* content = grid_->parentWidget();
     tiles_ = {
         new MetricTile(QStringLiteral("Quant"), readiness.quantReady ? QStringLiteral("Ready") : QStringLiteral("Setup"),
-                       integerText(numeric) + QStringLiteral(" quant fields"), "chart.bar", accent(readiness.quantReady), content),
+                       countText(numeric, "quant field", "quant fields"), "chart.bar", accent(readiness.quantReady), content),
         new MetricTile(QStringLiteral("Qual"), readiness.qualReady ? QStringLiteral("Ready") : QStringLiteral("Setup"),
-                       integerText(themes) + QStringLiteral(" themes \u00b7 ") + integerText(coded) + QStringLiteral(" coded"),
+                       countText(themes, "theme", "themes") + QStringLiteral(" \u00b7 ") + integerText(coded) + QStringLiteral(" coded"),
                        "text.quote", accent(readiness.qualReady), content),
         new MetricTile(QStringLiteral("Rigor"),
                        integerText(readiness.rigorComplete) + QStringLiteral("/") + integerText(readiness.rigorTotal),

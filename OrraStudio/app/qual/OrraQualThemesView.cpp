@@ -92,8 +92,7 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
 
 void ThemeEditorCard::updateHeader() {
     card_->titleLabel()->setText(name_->text().isEmpty() ? QStringLiteral("Theme") : name_->text());
-    card_->tagChip()->setText(qs(vantrel::numtext::integer(static_cast<std::int64_t>(selected_.size()))) +
-                              QStringLiteral(" codes"));
+    card_->tagChip()->setText(countText(static_cast<std::int64_t>(selected_.size()), "code", "codes"));
 }
 
 void ThemeEditorCard::refreshCodes() {

@@ -356,7 +356,7 @@ void OrraQualTrustworthinessView::refreshHeader() {
 void OrraQualTrustworthinessView::refreshAudit() {
     auto& p = *parts_;
     const auto trail = state_.qualAuditTrail();
-    p.auditCard->tagChip()->setText(integerText(static_cast<std::int64_t>(trail.size())) + QStringLiteral(" events"));
+    p.auditCard->tagChip()->setText(countText(static_cast<std::int64_t>(trail.size()), "event", "events"));
     p.auditEmpty->setVisible(trail.empty());
     for (std::size_t i = 0; i < p.auditRows.size(); ++i) {
         if (i < trail.size()) p.auditRows[i]->setEvent(trail[i]);

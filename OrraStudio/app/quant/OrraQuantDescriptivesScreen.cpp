@@ -207,8 +207,7 @@ void OrraQuantDescriptivesScreen::refresh() {
         }
     }
 
-    p.tableCard->tagChip()->setText(integerText(static_cast<std::int64_t>(variables.size())) +
-                                    QStringLiteral(" fields"));
+    p.tableCard->tagChip()->setText(countText(static_cast<std::int64_t>(variables.size()), "field", "fields"));
     p.tableEmpty->setVisible(variables.empty());
     p.table->setVisible(!variables.empty());
     std::vector<QStringList> rows;

@@ -202,8 +202,7 @@ void OrraQuantGroupCompareScreen::refresh() {
     p.tiles->setTitle(2, effectTitle);
     p.tiles->setValue(2, effectValue);
     p.tiles->setValue(3, integerText(result->validN()));
-    p.tiles->setDetail(3, integerText(static_cast<std::int64_t>(result->groupSummaries.size())) +
-                              QStringLiteral(" groups"));
+    p.tiles->setDetail(3, countText(static_cast<std::int64_t>(result->groupSummaries.size()), "group", "groups"));
 
     p.groupsCard->tagChip()->setText(qs(result->groupName));
     std::vector<QStringList> rows;

@@ -242,8 +242,8 @@ void OrraQuantReliabilityScreen::refresh() {
     p.itemsBox->setVisible(candidates > 0);
     p.noCandidates->setVisible(candidates == 0);
     p.items->setFixedHeight(std::min(kItemListMaximumHeight, candidates * kItemRowHeight + 2));
-    p.setupCard->tagChip()->setText(integerText(static_cast<std::int64_t>(state_.selectedReliabilityItems().size())) +
-                                    QStringLiteral(" items"));
+    p.setupCard->tagChip()->setText(
+        countText(static_cast<std::int64_t>(state_.selectedReliabilityItems().size()), "item", "items"));
 
     const auto result = state_.reliabilityResult();
     p.selectItems->setVisible(!result);

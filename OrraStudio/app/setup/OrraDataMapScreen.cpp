@@ -21,6 +21,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orra {
 
 
@@ -92,6 +94,15 @@ private:
 // the table scrolls sideways inside its card, never the page.
 constexpr int kColumnWidths[] = {190, 230, 140, 170, 70};
 constexpr int kSmallestColumnWidth = 70;
+
+// The Inferred column is wide enough for every role's badge whole, whatever
+// the font makes of the longest ("Demographic / grouping").
+int inferredColumnWidth() {
+    int widest = 0;
+    for (OrraVariableStrand role : vantrel::allCases<OrraVariableStrand>())
+        widest = std::max(widest, OrraVariableRolesDelegate::badgeWidth(qs(label(role))));
+    return std::max(kColumnWidths[OrraVariableRolesModel::inferredColumn], widest + 10);
+}
 
 } // namespace
 
@@ -236,6 +247,7 @@ OrraDataMapScreen::OrraDataMapScreen(OrraStudioState& state, QWidget* parent)
         head->setStretchLastSection(false);
         head->setMinimumSectionSize(kSmallestColumnWidth);
         for (int i = 0; i < 5; ++i) p.table->setColumnWidth(i, kColumnWidths[i]);
+        p.table->setColumnWidth(OrraVariableRolesModel::inferredColumn, inferredColumnWidth());
         head->setSectionResizeMode(OrraVariableRolesModel::sampleColumn, QHeaderView::Stretch);
         head->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none;"
                                            " padding-left: 0px; }")

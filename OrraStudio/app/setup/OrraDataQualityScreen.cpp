@@ -200,10 +200,10 @@ void OrraDataQualityScreen::refresh() {
         p.tile[0]->set(integerText(summary.completeCases), QStringLiteral("Complete cases"),
                        percentText(summary.completeCasePercent));
         p.tile[1]->set(percentText(summary.missingCellPercent), QStringLiteral("Missing cells"),
-                       integerText(summary.missingCells) + QStringLiteral(" cells"));
+                       countText(summary.missingCells, "cell", "cells"));
         p.tile[2]->set(integerText(summary.distinctPatternCount), QStringLiteral("Patterns"), QStringLiteral("distinct"));
         p.tile[3]->set(integerText(summary.nRows), QStringLiteral("Rows"),
-                       integerText(summary.nVariables) + QStringLiteral(" variables"));
+                       countText(summary.nVariables, "variable", "variables"));
         for (const auto& variable : summary.perVariable) {
             if (variable.missingCount <= 0) continue;
             rows.push_back({qs(variable.name), integerText(variable.missingCount), percentText(variable.missingPercent)});

@@ -286,9 +286,10 @@ void OrraOverviewScreen::refresh() {
     p.dataRows->setVisible(hasData);
     p.noDataset->setVisible(!hasData);
     if (hasData) {
-        p.datasetText->setText(integerText(static_cast<std::int64_t>(dataset.rowCount())) + QStringLiteral(" rows \u00B7 ") +
-                               integerText(static_cast<std::int64_t>(dataset.columnCount())) + QStringLiteral(" columns"));
-        p.textResponses->setText(integerText(state_.qualVariableCount()) + QStringLiteral(" open-ended variables"));
+        p.datasetText->setText(countText(static_cast<std::int64_t>(dataset.rowCount()), "row", "rows") +
+                               QStringLiteral(" \u00B7 ") +
+                               countText(static_cast<std::int64_t>(dataset.columnCount()), "column", "columns"));
+        p.textResponses->setText(countText(state_.qualVariableCount(), "open-ended variable", "open-ended variables"));
         const auto descriptives = state_.descriptiveNumericVariables().size();
         const auto outcomes = state_.outcomeVariables().size();
         const auto groups = state_.groupingVariables().size();

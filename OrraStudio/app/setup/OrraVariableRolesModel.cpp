@@ -8,15 +8,20 @@
 #include "VantrelCore/support/Text.hpp"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace orra {
 
 namespace {
 
 constexpr int kRowHeight = 46;
+
+QFont badgeFont() { return kitFont(10, QFont::DemiBold); }
 
 std::string searchKey(std::string_view text) { return vantrel::text::lowercased(vantrel::text::nfc(text)); }
 
@@ -148,6 +153,16 @@ bool OrraVariableRolesModel::setData(const QModelIndex& index, const QVariant& v
     return true;
 }
 
+int OrraVariableRolesDelegate::badgeWidth(const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(badgeFont()).horizontalAdvance(text))) + 16;
+}
+
+QString OrraVariableRolesDelegate::badgeText(const QString& text, int width) {
+    // Elided only when the badge is narrower than the whole text needs.
+    if (width >= badgeWidth(text)) return text;
+    return QFontMetrics(badgeFont()).elidedText(text, Qt::ElideRight, width - 16);
+}
+
 void OrraVariableRolesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     painter->save();
@@ -201,9 +216,9 @@ void OrraVariableRolesDelegate::paint(QPainter* painter, const QStyleOptionViewI
             index.data(OrraVariableRolesModel::StrandRole).toString().toStdString());
         if (!role) break;
         const QString text = index.data(Qt::DisplayRole).toString();
-        const QFont font = kitFont(10, QFont::DemiBold);
+        const QFont font = badgeFont();
         const QFontMetrics metrics(font);
-        const int width = std::min(body.width(), metrics.horizontalAdvance(text) + 16);
+        const int width = std::min(body.width(), badgeWidth(text));
         const int height = metrics.height() + 8;
         const QRectF badge(body.left(), cell.top() + (cell.height() - height) / 2.0, width, height);
         const QColor tint = strandColour(*role).resolved(palette);
@@ -214,8 +229,7 @@ void OrraVariableRolesDelegate::paint(QPainter* painter, const QStyleOptionViewI
         painter->fillPath(capsule, fill);
         painter->setFont(font);
         painter->setPen(tint);
-        painter->drawText(badge.adjusted(8, 0, -8, 0), Qt::AlignCenter,
-                          metrics.elidedText(text, Qt::ElideRight, static_cast<int>(badge.width()) - 16));
+        painter->drawText(badge.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextDontClip, badgeText(text, width));
         break;
     }
     case OrraVariableRolesModel::sampleColumn: {

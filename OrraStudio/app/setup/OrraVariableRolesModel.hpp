@@ -69,6 +69,11 @@ class OrraVariableRolesDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The natural width of a role badge with this text: the text and 8 on each side.
+    static int badgeWidth(const QString& text);
+    // The text a badge of that width shows: whole where it fits, else elided.
+    static QString badgeText(const QString& text, int width);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

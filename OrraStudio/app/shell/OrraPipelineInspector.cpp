@@ -115,11 +115,9 @@ OrraPipelineInspector::OrraPipelineInspector(OrraStudioState& state, QWidget* pa
     title_ = new KitLabel(QString(), kitFont(15, QFont::Bold), TextStyle::primary);
     title_->setWordWrap(true);
     titles->addWidget(title_);
+    // No "Coach" button: it would have no action, and a button that never acts
+    // has no place here; the title takes the whole width instead.
     headerRow->addLayout(titles, 1);
-    // Coach has no action yet: pressing it changes nothing.
-    auto* coach = new StudioButton(QStringLiteral("Coach"), ButtonStyle::bordered);
-    coach->setObjectName(QStringLiteral("inspectorCoach"));
-    headerRow->addWidget(coach, 0, Qt::AlignVCenter);
     column_->addWidget(header);
 
     // The snapshot card's rows never change their labels: built once.
@@ -227,7 +225,7 @@ void OrraPipelineInspector::refresh() {
             if (name == QStringLiteral("Step")) {
                 value->setText(integerText(step->number) + QStringLiteral(" — ") + qs(step->label));
             } else if (name == QStringLiteral("Strand")) {
-                value->setText(qs(tag(step->strand)));
+                value->setText(qs(tag(chipStrand(step->id))));
             } else if (name == QStringLiteral("Mode")) {
                 value->setText(step->isPivot ? QStringLiteral("Pivot") : QStringLiteral("Work"));
             }

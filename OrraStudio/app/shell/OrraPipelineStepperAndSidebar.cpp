@@ -217,10 +217,10 @@ void OrraPipelineSidebarRow::setActive(bool active) {
     update();
 }
 
-QString OrraPipelineSidebarRow::tagText() const { return qs(tag(step_.strand)); }
+QString OrraPipelineSidebarRow::tagText() const { return qs(tag(chipStrand(step_.id))); }
 
 QColor OrraPipelineSidebarRow::tagColour() const {
-    switch (step_.strand) {
+    switch (chipStrand(step_.id)) {
     case OrraPipelineStrand::quan: return SystemColor::blue().resolved(palette());
     case OrraPipelineStrand::qual: return SystemColor::purple().resolved(palette());
     case OrraPipelineStrand::mixed: return SystemColor::green().resolved(palette());

@@ -6,7 +6,6 @@
 #include "OrraStudio/app/shell/OrraScreenFactory.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
-#include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
@@ -147,8 +146,7 @@ void OrraStudioPipelineShellView::refreshHeader() {
     title_->setText(manifest ? qs(manifest->title) : QStringLiteral("Untitled Study"));
     const auto& dataset = state_.dataset();
     responses_->setVisible(!dataset.headers.empty());
-    responses_->setText(qs(OrraStatFormat::number(static_cast<double>(dataset.rowCount()), 0)) +
-                        QStringLiteral(" responses"));
+    responses_->setText(countText(static_cast<std::int64_t>(dataset.rowCount()), "response", "responses"));
 }
 
 // A new screen for every selection: the one before is deleted with its

@@ -534,7 +534,7 @@ QWidget* OrraStartPage::buildHome() {
     bulletStack->setSpacing(10);
     for (const char* text : {"New Project: start a quant + qual + integration workspace",
                              "Import Data: upload a file, download from Vantrel, or open a .vorrafield package from iPad",
-                             "New Field Study: build an instrument and hand off to iPad or continue on Mac"}) {
+                             "New Field Study: build an instrument and hand off to iPad or continue on this computer"}) {
         auto* bullet = new QHBoxLayout;
         bullet->setSpacing(10);
         auto* dot = new KitLabel(QString(QChar(0x00B7)), startpage::startFont(14), TextStyle::tertiary);

@@ -42,7 +42,7 @@ const std::vector<OrraNewProjectAction>& OrraNewProjectAction::all() {
     static const std::vector<OrraNewProjectAction> actions{
         {"empty", "Empty Orra project", "Open a workspace, then add data when you are ready.", "square.grid.3x3",
          rgb(238, 242, 247), rgb(91, 100, 114)},
-        {"field", "New Field Study", "Build an instrument and collect cases on Mac or iPad.", "mappin.and.ellipse",
+        {"field", "New Field Study", "Build an instrument and collect cases on this computer or iPad.", "mappin.and.ellipse",
          rgb(233, 239, 255), rgb(49, 84, 212)},
         {"ipad", "Import from iPad", "Open a .vorrafield package from Zarav Adazer.", "ipad", rgb(234, 246, 238),
          rgb(52, 199, 89)},
@@ -119,6 +119,9 @@ std::string relativeText(std::chrono::system_clock::time_point date, std::chrono
     using namespace std::chrono;
     // The largest unit that holds at least one whole step, counted towards zero.
     const double seconds = duration_cast<duration<double>>(date - now).count();
+    // An age is never in the future (a clock a little ahead, a file written
+    // after the page read the time); under a minute it is "just now".
+    if (seconds > -60.0) return "just now";
     const double magnitude = std::fabs(seconds);
     struct Step {
         double seconds;

@@ -90,7 +90,8 @@ std::string projectName(const std::filesystem::path& url);
 std::string projectFolder(const std::filesystem::path& url);
 // The content modification date; absent when it cannot be read.
 std::optional<std::chrono::system_clock::time_point> modificationDate(const std::filesystem::path& url);
-// The abbreviated relative text of a date ("2 hr. ago") in the user's locale.
+// The abbreviated relative text of a date ("2 hr. ago") in the user's locale;
+// "just now" for an age under a minute and for a date after now.
 std::string relativeText(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now);
 // relativeText of the file's modification date, or "Saved project".
 std::string relativeModified(const std::filesystem::path& url, std::chrono::system_clock::time_point now);

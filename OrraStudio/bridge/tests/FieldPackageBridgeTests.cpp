@@ -273,8 +273,8 @@ TEST_F(FieldPackageBridge, QuickLookShowsExistingFilesInTheAppsOwnPreview) {
     EXPECT_EQ(value("quick_look", R"({"path": $1})", file), nullptr);
     EXPECT_EQ(previewer->shown, std::vector<fs::path>{file});
     fs::remove(file);
-    EXPECT_EQ(rejection("quick_look", R"({"path": $1})", file), sidecar("That file is no longer on this Mac."));
-    EXPECT_EQ(rejection("quick_look"), sidecar("That file is no longer on this Mac."));
+    EXPECT_EQ(rejection("quick_look", R"({"path": $1})", file), sidecar("That file is no longer on this computer."));
+    EXPECT_EQ(rejection("quick_look"), sidecar("That file is no longer on this computer."));
 }
 
 TEST_F(FieldPackageBridge, TemporaryCSVNamesAndLimit) {

@@ -120,8 +120,8 @@ TEST_F(FieldStudioTest, SidebarAndBarsFollowTheScreen) {
         EXPECT_EQ(shown("casePicker"), row.caseBar);
         EXPECT_EQ(button("+ Add case")->isVisibleTo(router.get()), row.addCase);
     }
-    // The study button leads back to the instrument; one case reads "1 cases".
-    EXPECT_NE(findByText<KitLabel>(router.get(), "1 cases"), nullptr);
+    // The study button leads back to the instrument; one case reads "1 case".
+    EXPECT_NE(findByText<KitLabel>(router.get(), "1 case"), nullptr);
     EXPECT_NE(findByText<KitLabel>(router.get(), "1 total"), nullptr);
     QTest::mouseClick(named<QWidget>("studyButton"), Qt::LeftButton);
     EXPECT_EQ(state.fieldScreen(), OrraFieldScreen::instrument);
@@ -248,9 +248,9 @@ TEST_F(FieldStudioTest, ArtifactsAndIntegrateFigures) {
     EXPECT_FALSE(button("Add artifact")->isEnabled());
 
     go(OrraFieldScreen::integrate);
-    EXPECT_NE(findByText<KitLabel>(router.get(), "1 rows"), nullptr);
+    EXPECT_NE(findByText<KitLabel>(router.get(), "1 row"), nullptr);
     EXPECT_NE(findByText<KitLabel>(router.get(), " - Field Integration Starters"), nullptr);
-    EXPECT_NE(findByText<KitLabel>(router.get(), "2 field cases, 1 linked quant/qual rows"), nullptr);
+    EXPECT_NE(findByText<KitLabel>(router.get(), "2 field cases, 1 linked quant/qual row"), nullptr);
 }
 
 // The road a researcher takes: a new field study, its instrument, three

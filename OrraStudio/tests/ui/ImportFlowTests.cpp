@@ -97,7 +97,7 @@ TEST_F(ImportFlowTest, TheFileIsReadWhileTheWindowKeepsWorking) {
     ASSERT_TRUE(orra::testing::waitUntil([&] { return !state().isImporting(); }));
     EXPECT_FALSE(busyCursorShown());
     EXPECT_EQ(state().dataset().columnCount(), 2u);
-    EXPECT_EQ(state().statusMessage(), "Imported import: 3 rows, 2 variables.");
+    EXPECT_EQ(state().statusMessage(), "Imported answers.csv: 3 rows, 2 variables.");
     EXPECT_NE(button(QStringLiteral("Replace data\u2026")), nullptr);
 }
 
@@ -115,7 +115,7 @@ TEST_F(ImportFlowTest, ReplacingCodedDataAsksFirstAndCancelKeepsEverything) {
     click(QStringLiteral("Replace data\u2026"));
     ASSERT_EQ(alerts->requests.size(), 1u);
     EXPECT_EQ(orra::testing::ScriptedAlerts::sentence(alerts->requests[0]),
-              "Replace the data of Wellbeing Study? Its 1 coded answers and 1 quotes stay tied to row numbers and may "
+              "Replace the data of Wellbeing Study? Its 1 coded answer and 1 quote stay tied to row numbers and may "
               "no longer match their answers.");
     EXPECT_FALSE(state().isImporting());
     EXPECT_EQ(state().dataset().rowCount(), 3u);
@@ -127,7 +127,7 @@ TEST_F(ImportFlowTest, ReplacingCodedDataAsksFirstAndCancelKeepsEverything) {
     ASSERT_TRUE(orra::testing::waitUntil([&] { return !state().isImporting(); }));
     EXPECT_EQ(alerts->requests.size(), 2u);
     EXPECT_EQ(state().dataset().rowCount(), 2u);
-    EXPECT_EQ(state().statusMessage(), "Imported import: 2 rows, 2 variables.");
+    EXPECT_EQ(state().statusMessage(), "Imported newer.csv: 2 rows, 2 variables.");
 }
 
 TEST_F(ImportFlowTest, ANarrixBundleFromTheFileMenuOpensOnTheCodebook) {

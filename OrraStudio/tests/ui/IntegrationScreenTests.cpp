@@ -56,8 +56,8 @@ TEST_F(IntegrationScreenTest, TilesReportEachStrandsReadiness) {
     };
     const Case cases[] = {
         {"no dataset", nullptr, 4, false, 2, std::nullopt, "Setup", "0 quant fields", "Setup", "4 themes \u00b7 0 coded", "2/6"},
-        {"one numeric, coded", "id,score,comment\n1,4,Good\n2,5,Fine\n", 1, true, 0, 0, "Ready", "1 quant fields", "Ready",
-         "1 themes \u00b7 1 coded", "0/0"},
+        {"one numeric, coded", "id,score,comment\n1,4,Good\n2,5,Fine\n", 1, true, 0, 0, "Ready", "1 quant field", "Ready",
+         "1 theme \u00b7 1 coded", "0/0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -105,6 +105,9 @@ TEST_F(PipelineNavigationTest, StrandTagsAndTheirColours) {
         {OrraPipelineStepID::jointDisplays, "MIXED", SystemColor::green().resolved(palette)},
         {OrraPipelineStepID::quantDescriptives, "QUAN", SystemColor::blue().resolved(palette)},
         {OrraPipelineStepID::qualThemes, "QUAL", SystemColor::purple().resolved(palette)},
+        // Neutral steps after the setup join both strands.
+        {OrraPipelineStepID::integratedInterpretation, "MIXED", SystemColor::green().resolved(palette)},
+        {OrraPipelineStepID::report, "MIXED", SystemColor::green().resolved(palette)},
     };
     for (const Case& c : cases) {
         auto* r = row(c.step);
@@ -222,6 +225,9 @@ TEST_F(PipelineNavigationTest, InspectorDescribesTheActiveStep) {
         {OrraStudyDesign::explanatory, OrraPipelineStepID::dataQuality, "Step 4 of 19", "4 — Data Quality", "SETUP", "Work"},
         {OrraStudyDesign::exploratory, OrraPipelineStepID::dataQuality, "Step 4 of 18", "4 — Data Quality", "SETUP", "Work"},
         {OrraStudyDesign::convergent, OrraPipelineStepID::overview, "Step 2 of 19", "2 — Overview", "SETUP", "Work"},
+        {OrraStudyDesign::explanatory, OrraPipelineStepID::integratedInterpretation, "Step 16 of 19",
+         "16 — Integrated Interpretation", "MIXED", "Work"},
+        {OrraStudyDesign::exploratory, OrraPipelineStepID::report, "Step 18 of 18", "18 — Report Builder", "MIXED", "Work"},
         {OrraStudyDesign::convergent, OrraPipelineStepID::mergeCompare, nullptr, nullptr, nullptr, "Pivot"},
         {OrraStudyDesign::explanatory, OrraPipelineStepID::identifyResultsToExplain, nullptr, nullptr, nullptr, "Pivot"},
         {OrraStudyDesign::exploratory, OrraPipelineStepID::qualToQuant, nullptr, nullptr, nullptr, "Pivot"},

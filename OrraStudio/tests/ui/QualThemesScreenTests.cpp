@@ -72,7 +72,7 @@ TEST_F(ThemesScreenTest, AddingTrimsTheNameRefusesABlankOneAndKeepsOtherCardsDra
     ASSERT_EQ(screen.cards().size(), 2u);
     EXPECT_EQ(screen.cards()[0], first);
     EXPECT_EQ(first->nameField()->text(), QStringLiteral("Support (draft)"));
-    EXPECT_EQ(first->card()->tagChip()->text(), QStringLiteral("1 codes"));
+    EXPECT_EQ(first->card()->tagChip()->text(), QStringLiteral("1 code"));
     EXPECT_EQ(workspaceFile().at("themes").size(), 2u);
 }
 

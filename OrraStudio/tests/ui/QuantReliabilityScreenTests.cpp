@@ -91,7 +91,7 @@ TEST_F(QuantReliabilityScreenTest, ItemsListInDatasetOrderAndTwoAreNeeded) {
     EXPECT_TRUE(screen.selectItemsCard()->isVisibleTo(&screen));
 
     tick(screen, "C", true);
-    EXPECT_EQ(screen.setupCard()->tagChip()->text(), QStringLiteral("1 items"));
+    EXPECT_EQ(screen.setupCard()->tagChip()->text(), QStringLiteral("1 item"));
     EXPECT_TRUE(screen.selectItemsCard()->isVisibleTo(&screen));
     EXPECT_FALSE(screen.results()->isVisibleTo(&screen));
     EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Pick at least two scale items")));

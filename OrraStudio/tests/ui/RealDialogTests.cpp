@@ -209,7 +209,7 @@ TEST_F(RealDialogTest, TheImportPanelPicksACsvFromItsListAndTheDataLandsInTheNew
     EXPECT_EQ(state.dataset().rowCount(), 40u); // Python's csv module reads 40 rows of 13 columns
     EXPECT_EQ(state.dataset().columnCount(), 13u);
     EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::overview);
-    EXPECT_EQ(window.statusLine()->messageLabel()->text(), QStringLiteral("Imported import: 40 rows, 13 variables."));
+    EXPECT_EQ(window.statusLine()->messageLabel()->text(), QStringLiteral("Imported wellbeing-survey.csv: 40 rows, 13 variables."));
     state.flushAreaWrites();
     EXPECT_TRUE(std::filesystem::is_regular_file(*state.projectURL() / "data" / "dataset.json"));
 }

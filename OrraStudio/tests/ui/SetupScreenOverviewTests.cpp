@@ -65,8 +65,8 @@ TEST_F(OverviewScreenTest, DatasetRowsReadinessAndNextStep) {
 
     EXPECT_EQ(text(screen, "overviewTitle"), QStringLiteral("Study"));
     EXPECT_EQ(text(screen, "overviewDataset"), QStringLiteral("6 rows \u00B7 5 columns"));
-    EXPECT_EQ(text(screen, "overviewTextResponses"),
-              QString::number(state.qualVariableCount()) + QStringLiteral(" open-ended variables"));
+    ASSERT_EQ(state.qualVariableCount(), 1);
+    EXPECT_EQ(text(screen, "overviewTextResponses"), QStringLiteral("1 open-ended variable"));
     EXPECT_EQ(text(screen, "overviewLede"), QString::fromStdString(std::string(lede(OrraPipelineStepID::overview))));
     const std::pair<const char*, std::size_t> counts[] = {
         {"overviewCountDescriptives", state.descriptiveNumericVariables().size()},
@@ -108,6 +108,33 @@ TEST_F(OverviewScreenTest, DatasetRowsReadinessAndNextStep) {
     EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::dataQuality);
     visibleButton(&screen, QStringLiteral("Run descriptives"))->click();
     EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::quantDescriptives);
+}
+
+TEST_F(OverviewScreenTest, CountsOfOneReadSingular) {
+    state.openProject(makePackage("Study"));
+    struct Case {
+        const char* csv;
+        QString dataset;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"x\n1\n", QStringLiteral("1 row \u00B7 1 column"), "Imported one.csv: 1 row, 1 variable."},
+        {"x,y\n1,2\n3,4\n", QStringLiteral("2 rows \u00B7 2 columns"), "Imported one.csv: 2 rows, 2 variables."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv);
+        std::ofstream(root() / "one.csv", std::ios::binary) << c.csv;
+        state.importData(root() / "one.csv");
+        ASSERT_FALSE(state.importError()) << *state.importError();
+        EXPECT_EQ(state.statusMessage(), c.status);
+        OrraOverviewScreen screen(state);
+        EXPECT_EQ(text(screen, "overviewDataset"), c.dataset);
+    }
+    std::ofstream(root() / "one.csv", std::ios::binary) << "id,comment\n1,It rained all week and the group still met\n";
+    state.importData(root() / "one.csv");
+    ASSERT_EQ(state.qualVariableCount(), 1);
+    OrraOverviewScreen screen(state);
+    EXPECT_EQ(text(screen, "overviewTextResponses"), QStringLiteral("1 open-ended variable"));
 }
 
 TEST_F(OverviewScreenTest, NoQuantVariablesDisablesBothAnalysisButtons) {

@@ -188,6 +188,16 @@ TEST_F(StartPageTest, ProjectTextsComeFromTheURLAndTheFileDate) {
     EXPECT_EQ(startpage::relativeModified(study, fixedNow()), "2 hr. ago");
     EXPECT_EQ(startpage::relativeModified(savedProject("Old", 3 * 24h + 1h), fixedNow()), "3 days ago");
     EXPECT_EQ(startpage::relativeModified(root / "Gone.vorra", fixedNow()), "Saved project");
+    // An age is never in the future, and a moment ago is "just now".
+    const std::pair<std::chrono::milliseconds, std::string> ages[] = {
+        {-400ms, "just now"},  // written just after the page read the clock
+        {-72h, "just now"},    // a clock ahead of this one
+        {0ms, "just now"},     {59s, "just now"}, {60s, "1 min. ago"}, {61min, "1 hr. ago"},
+    };
+    int n = 0;
+    for (const auto& [age, text] : ages)
+        EXPECT_EQ(startpage::relativeModified(savedProject("Aged " + std::to_string(++n), age), fixedNow()), text)
+            << age.count() << " ms";
     EXPECT_EQ(startpage::datasetTitle("survey", std::nullopt), "survey");
     EXPECT_EQ(startpage::datasetTitle("", OrraProjectManifest("Pilot", std::nullopt, std::nullopt, {}, {})), "Pilot");
     EXPECT_EQ(startpage::datasetTitle("", std::nullopt), "Untitled Study");
@@ -325,6 +335,13 @@ TEST_F(StartPageTest, RecentRowsTellTheAgeAsOfNow) {
     now += 24h;
     click(recentRows()[0]);
     EXPECT_EQ(recentRows()[0]->property("modified").toString(), QStringLiteral("1 day ago"));
+}
+
+TEST_F(StartPageTest, AProjectSavedAMomentAgoIsJustNow) {
+    rememberRecents({savedProject("Fresh", -400ms)});
+    show();
+    ASSERT_EQ(recentRows().size(), 1u);
+    EXPECT_EQ(recentRows()[0]->property("modified").toString(), QStringLiteral("just now"));
 }
 
 TEST_F(StartPageTest, RecentRowSelectsRecentModeAndHomeKeepsTheSelection) {
@@ -592,11 +609,12 @@ TEST_F(StartPageTest, WordsFitThisPlatform) {
     for (const Case& c : cases) {
         chooseMode(c.mode);
         EXPECT_NE(label(c.text), nullptr) << c.text.toStdString();
-        for (const QString& text : visibleTexts(page.get())) {
-            EXPECT_FALSE(text.contains(QStringLiteral("this Mac")) || text.contains(QStringLiteral("on Mac.")) ||
-                         text.contains(QStringLiteral("Finder")))
-                << text.toStdString();
-        }
+    }
+    const QRegularExpression otherPlatform(QStringLiteral("\\b(Mac|macOS|Finder)\\b"));
+    for (auto mode : {OrraStartMode::home, OrraStartMode::newProject, OrraStartMode::open, OrraStartMode::importData}) {
+        chooseMode(mode);
+        for (const QString& text : visibleTexts(page.get()))
+            EXPECT_FALSE(text.contains(otherPlatform)) << text.toStdString();
     }
 }
 

@@ -136,6 +136,58 @@ TEST_F(WindowFitTest, AtTheDefaultSizeTheDataMapNeedsNoSidewaysScrolling) {
     uitest::grabAndSave(window, QStringLiteral("window-fit-data-map-1320x860"));
 }
 
+// The Inferred column holds every role's badge whole ("Demographic / grouping"
+// was cut to "Demographic / groupi…"), at the smallest and the default size.
+TEST_F(WindowFitTest, InferredRoleBadgesAreNeverCut) {
+    state.goToPipelineStep(OrraPipelineStepID::dataMap);
+    for (const QSize size : {QSize(1180, 760), QSize(1320, 860)}) {
+        settleAt(size);
+        auto* map = qobject_cast<OrraDataMapScreen*>(pipeline()->contentView());
+        ASSERT_NE(map, nullptr);
+        const int cell = map->table()->columnWidth(OrraVariableRolesModel::inferredColumn) - 10; // the gap to Sample
+        for (OrraVariableStrand role : vantrel::allCases<OrraVariableStrand>()) {
+            const QString text = qs(label(role));
+            EXPECT_EQ(OrraVariableRolesDelegate::badgeText(text, std::min(cell, OrraVariableRolesDelegate::badgeWidth(text))),
+                      text)
+                << " at " << size.width();
+        }
+        auto* scroll = map->findChild<QScrollArea*>();
+        scroll->ensureWidgetVisible(map->table(), 0, 0);
+        QCoreApplication::processEvents();
+        uitest::grabAndSave(window, QStringLiteral("window-fit-data-map-badges-%1").arg(size.width()));
+    }
+}
+
+// Every step's name shows whole in the inspector at its default width, in its
+// header and on its step card: a long single word ("Trustworthiness") is never
+// cut at the column's edge.
+TEST_F(WindowFitTest, TheInspectorNeverCutsAStepName) {
+    settleAt(QSize(1180, 760));
+    for (OrraStudyDesign design : vantrel::allCases<OrraStudyDesign>()) {
+        state.applyStudyDesign(design);
+        for (const OrraPipelineStep& step : OrraPipelineBuilder::steps(design)) {
+            if (step.id == OrraPipelineStepID::start) continue;
+            state.goToPipelineStep(step.id);
+            settleAt(QSize(1180, 760));
+            ASSERT_NE(pipeline(), nullptr);
+            OrraPipelineInspector* inspector = pipeline()->inspector();
+            ASSERT_NE(inspector->stepCard(), nullptr) << step.label;
+            for (KitLabel* title : {inspector->titleLabel(), inspector->stepCard()->titleLabel()}) {
+                ASSERT_EQ(title->text(), QString::fromStdString(step.label));
+                const QFontMetrics metrics(title->font());
+                for (const QString& word : title->text().split(QLatin1Char(' ')))
+                    EXPECT_LE(metrics.horizontalAdvance(word), title->contentsRect().width())
+                        << step.label << ": " << word.toStdString();
+                const QRect inInspector(title->mapTo(inspector, QPoint(0, 0)), title->size());
+                EXPECT_LE(inInspector.right(), inspector->width() - 16) << step.label;
+            }
+        }
+    }
+    state.goToPipelineStep(OrraPipelineStepID::trustworthiness);
+    settleAt(QSize(1180, 760));
+    uitest::grabAndSave(window, QStringLiteral("window-fit-inspector-trustworthiness"));
+}
+
 } // namespace
 }  // namespace window_fit_tests
 } // namespace orra::apptest
