@@ -19,6 +19,7 @@
 #include "OrraStudio/app/report/OrraReportView.hpp"
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
+#include "OrraStudio/app/setup/OrraDataPreviewScreen.hpp"
 #include "OrraStudio/app/setup/OrraOverviewScreen.hpp"
 
 namespace orra {
@@ -40,9 +41,9 @@ QWidget* makePipelineScreen(const std::optional<OrraStudioScreen>& selection, Or
     switch (*selection) {
     case OrraStudioScreen::overview:
     case OrraStudioScreen::start:
-    case OrraStudioScreen::dataPreview:
     case OrraStudioScreen::qualAIAssist:
     case OrraStudioScreen::fieldBuilder: return new OrraOverviewScreen(state);
+    case OrraStudioScreen::dataPreview: return new OrraDataPreviewScreen(state);
     case OrraStudioScreen::variableRoles: return new OrraDataMapScreen(state);
     case OrraStudioScreen::dataQuality: return new OrraDataQualityScreen(state);
     case OrraStudioScreen::qualCodebook: return new OrraQualCodebookView(state);

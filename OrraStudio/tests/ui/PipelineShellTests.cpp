@@ -20,6 +20,7 @@
 #include "OrraStudio/app/qual/OrraQualTrustworthinessView.hpp"
 #include "OrraStudio/app/report/OrraReportView.hpp"
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
+#include "OrraStudio/app/setup/OrraDataPreviewScreen.hpp"
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
 #include "OrraStudio/app/setup/OrraOverviewScreen.hpp"
 #include "OrraStudio/app/shell/OrraPipelineInspector.hpp"
@@ -53,6 +54,7 @@ std::string screenType(QWidget* screen) {
         {dynamic_cast<OrraOverviewScreen*>(screen) != nullptr, "overview"},
         {dynamic_cast<OrraDataMapScreen*>(screen) != nullptr, "dataMap"},
         {dynamic_cast<OrraDataQualityScreen*>(screen) != nullptr, "dataQuality"},
+        {dynamic_cast<OrraDataPreviewScreen*>(screen) != nullptr, "dataPreview"},
         {dynamic_cast<OrraPipelinePlaceholderView*>(screen) != nullptr, "placeholder"},
         {dynamic_cast<OrraReportView*>(screen) != nullptr, "report"},
         {dynamic_cast<OrraQualCodebookView*>(screen) != nullptr, "codebook"},
@@ -265,7 +267,7 @@ TEST_F(PipelineShellTest, ContentFollowsTheSelectionWithANewScreenEachTime) {
     ASSERT_NE(dynamic_cast<OrraOverviewScreen*>(shell.contentView()), nullptr);
     // Each is a change of the selection, so each brings a new screen.
     const Case cases[] = {
-        {OrraStudioScreen::dataPreview, "overview"},
+        {OrraStudioScreen::dataPreview, "dataPreview"},
         {OrraStudioScreen::qualAIAssist, "overview"},
         {OrraStudioScreen::fieldBuilder, "overview"},
         {std::nullopt, "overview"},

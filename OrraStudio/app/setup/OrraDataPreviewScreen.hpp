@@ -1,0 +1,60 @@
+#pragma once
+
+// "Preview data": the imported dataset's rows, read-only, with the variable
+// names as column headers and the row numbers down the side. The table asks
+// its model only for the cells in view, so a survey of hundreds of thousands
+// of rows opens at once and scrolls. A button returns to the screen of the
+// active step, the page the preview was opened from.
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+class QAbstractButton;
+class QTableView;
+
+namespace orra {
+
+class OrraStudioState;
+class KitLabel;
+class StudioCard;
+
+// The state's dataset as a table: one row per dataset row, one column per
+// header; a cell past the end of a short row is empty. Follows the dataset
+// through the state's change signal.
+class OrraDataPreviewModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit OrraDataPreviewModel(OrraStudioState& state, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    OrraStudioState& state_;
+};
+
+class OrraDataPreviewScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OrraDataPreviewScreen(OrraStudioState& state, QWidget* parent = nullptr);
+
+    void refresh();
+
+    QTableView* table() const { return table_; }
+    QAbstractButton* backButton() const { return back_; }
+    StudioCard* tableCard() const { return card_; }
+
+private:
+    OrraStudioState& state_;
+    OrraDataPreviewModel* model_ = nullptr;
+    QAbstractButton* back_ = nullptr;
+    KitLabel* noData_ = nullptr;
+    StudioCard* card_ = nullptr;
+    QTableView* table_ = nullptr;
+};
+
+} // namespace orra
