@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace orra::field {
 
@@ -140,7 +142,13 @@ void FieldScreen::refresh() {
         refreshValues();
         return;
     }
-    // Laid out again: the field being typed in keeps its focus and cursor.
+    // Laid out again: the field being typed in keeps its focus and cursor,
+    // and the page (every scroll area, in order) its scroll position.
+    std::vector<QPoint> scrolled;
+    if (body_) {
+        for (const auto* area : body_->findChildren<QScrollArea*>())
+            scrolled.emplace_back(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+    }
     QString focusedName;
     int cursor = -1;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
@@ -166,6 +174,7 @@ void FieldScreen::refresh() {
     builtShape_ = current;
     built_ = true;
     refreshValues();
+    restoreScrolling(scrolled);
     if (focusedName.isEmpty()) return;
     if (auto* again = named<QWidget>(focusedName)) {
         again->setFocus();
@@ -175,6 +184,21 @@ void FieldScreen::refresh() {
             place.setPosition(std::min(cursor, static_cast<int>(text->toPlainText().size())));
             text->setTextCursor(place);
         }
+    }
+}
+
+void FieldScreen::restoreScrolling(const std::vector<QPoint>& scrolled) {
+    if (std::none_of(scrolled.begin(), scrolled.end(), [](QPoint at) { return !at.isNull(); })) return;
+    // The new page is laid out now, not at the next turn of the event loop, so
+    // that its scroll ranges hold the old positions before anything is drawn.
+    if (isVisible()) {
+        layout()->activate();
+        body_->show();
+    }
+    const auto areas = body_->findChildren<QScrollArea*>();
+    for (std::size_t i = 0; i < scrolled.size() && i < static_cast<std::size_t>(areas.size()); ++i) {
+        areas[static_cast<qsizetype>(i)]->horizontalScrollBar()->setValue(scrolled[i].x());
+        areas[static_cast<qsizetype>(i)]->verticalScrollBar()->setValue(scrolled[i].y());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "VantrelUI/kit/StudioColor.hpp"
 
 #include <QHash>
+#include <QPoint>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QLineEdit;
 class QScrollArea;
@@ -70,7 +72,8 @@ QVBoxLayout* makePage(QWidget* owner, int maxWidth, int margin, int spacing);
 QWidget* selectCaseEmptyState(QWidget* extra = nullptr);
 
 // A screen over the state's field workspace: build() lays it out whenever
-// shape() changes, keeping the focused field (by object name) and its cursor;
+// shape() changes, keeping the focused field (by object name) and its cursor,
+// and the scroll position;
 // otherwise refreshValues() brings the values up to date, finding its fields
 // through named() (an index made once per layout, not a search of the tree on
 // every keystroke).
@@ -90,6 +93,8 @@ protected:
 
 private:
     void refresh();
+    // Puts the scroll areas of a new layout where those of the old one were.
+    void restoreScrolling(const std::vector<QPoint>& scrolled);
     QWidget* body_ = nullptr;
     QHash<QString, QPointer<QWidget>> named_;
     std::string builtShape_;
