@@ -73,14 +73,40 @@ Recognition SpeechRecognizer::recognize(const std::string& path, std::chrono::st
   mean->nframe = initialFrames_;
 
   // A new stream: the noise level and the frame count start afresh, and
-  // word times count from the start of this file.
+  // word times count from the start of this file. Speech is decoded one
+  // utterance at a time, each ended where the voice activity detector hears
+  // speech stop, as the command-line decoder does: the detector drops the
+  // silence of a pause, and in one utterance spanning it every word's time
+  // would be counted from the pause's end.
   ps_start_stream(decoder_);
   ps_start_utt(decoder_);
+  bool inUtterance = false;
+  const double frameRate = cmd_ln_int32_r(config_, "-frate");
+  const auto collectWords = [&] {
+    for (ps_seg_t* segment = ps_seg_iter(decoder_); segment != nullptr; segment = ps_seg_next(segment)) {
+      const char* word = ps_seg_word(segment);
+      if (word == nullptr || isMarker(word)) continue;
+      int first = 0, last = 0;
+      ps_seg_frames(segment, &first, &last);
+      recognition.words.push_back(
+          {withoutAlternative(word), first / frameRate, static_cast<double>(last - first + 1) / frameRate});
+    }
+  };
   std::vector<std::int16_t> block;
   block.reserve(kBlockSamples);
   const auto flush = [&] {
-    if (!block.empty()) ps_process_raw(decoder_, block.data(), block.size(), FALSE, FALSE);
+    if (block.empty()) return;
+    ps_process_raw(decoder_, block.data(), block.size(), FALSE, FALSE);
     block.clear();
+    const bool inSpeech = ps_get_in_speech(decoder_) != 0;
+    if (inSpeech) {
+      inUtterance = true;
+    } else if (inUtterance) {
+      ps_end_utt(decoder_);
+      collectWords();
+      ps_start_utt(decoder_);
+      inUtterance = false;
+    }
   };
   recognition.error = decodeAudio(path, [&](const std::int16_t* samples, std::size_t count) {
     while (count > 0) {
@@ -98,17 +124,11 @@ Recognition SpeechRecognizer::recognize(const std::string& path, std::chrono::st
   });
   flush();
   ps_end_utt(decoder_);
-  if (recognition.error || recognition.timedOut) return recognition;
-
-  const double frameRate = cmd_ln_int32_r(config_, "-frate");
-  for (ps_seg_t* segment = ps_seg_iter(decoder_); segment != nullptr; segment = ps_seg_next(segment)) {
-    const char* word = ps_seg_word(segment);
-    if (word == nullptr || isMarker(word)) continue;
-    int first = 0, last = 0;
-    ps_seg_frames(segment, &first, &last);
-    recognition.words.push_back(
-        {withoutAlternative(word), first / frameRate, static_cast<double>(last - first + 1) / frameRate});
+  if (recognition.error || recognition.timedOut) {
+    recognition.words.clear();
+    return recognition;
   }
+  if (inUtterance) collectWords();
   return recognition;
 }
 

@@ -2,9 +2,10 @@
 
 // Speech recognition with pocketsphinx and its US English model (the
 // decoder's own default model and settings). The decoder loads on first use
-// and is kept; every recognition is a fresh utterance, with the cepstral
-// mean set back to the model's initial value, so no result depends on an
-// earlier one.
+// and is kept; every recognition is a fresh stream, with the cepstral mean
+// set back to the model's initial value, so no result depends on an earlier
+// one, cut into utterances where the voice activity detector hears speech
+// stop, so word times are those of the command-line decoder.
 
 #include <chrono>
 #include <optional>

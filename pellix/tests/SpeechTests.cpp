@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <sstream>
+
 #include "pellix/speech/Transcription.hpp"
 #include "pellix/support/Rounding.hpp"
 #include "pellix/support/UnicodeText.hpp"
@@ -53,6 +56,53 @@ void expectSegmentsInside(const json& result, const std::string& path) {
     words += (words.empty() ? "" : " ") + segment["text"].get<std::string>();
   }
   EXPECT_EQ(words, result["text"]);
+}
+
+struct TimedWord {
+  std::string text;
+  double start = 0;
+  double end = 0;
+};
+
+// The words that `pocketsphinx_continuous -time yes` printed for a recording
+// (its ".times" file beside it, make-speech.sh), without the silence, sentence
+// and filler markers and without the numbers of alternative pronunciations.
+std::vector<TimedWord> referenceTimes(const std::string& name) {
+  std::ifstream in(testing::testData() / "speech" / (name + ".times"));
+  std::vector<TimedWord> words;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    TimedWord word;
+    double confidence = 0;
+    std::string rest;
+    if (!(fields >> word.text >> word.start >> word.end >> confidence) || (fields >> rest)) continue; // a hypothesis
+    if (word.text.front() == '<' || word.text.front() == '[' || word.text.starts_with("++")) continue;
+    if (const auto open = word.text.find('('); open != std::string::npos) word.text.resize(open);
+    words.push_back(word);
+  }
+  return words;
+}
+
+// Recordings of 5, 20 and 60 seconds whose phrases are parted by pauses,
+// one after another in one decoder: every word carries the times the
+// command gives, however long the pauses and whatever came before.
+TEST_F(TranscriptionTest, SegmentTimesAreThoseOfThePocketsphinxCommand) {
+  for (const char* name : {"speech-60s", "speech-5s", "speech-20s"}) {
+    SCOPED_TRACE(name);
+    const std::string path = recording(std::string(name) + ".flac");
+    const json result = transcript({{"path", path}});
+    expectSegmentsInside(result, path);
+    const std::vector<TimedWord> expected = referenceTimes(name);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(result["segments"].size(), expected.size()) << result["text"];
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const json& segment = result["segments"][i];
+      EXPECT_EQ(segment["text"], expected[i].text) << i;
+      EXPECT_NEAR(segment["start"].get<double>(), expected[i].start, 0.1) << segment.dump();
+      EXPECT_NEAR(segment["start"].get<double>() + segment["duration"].get<double>(), expected[i].end, 0.1)
+          << segment.dump();
+    }
+  }
 }
 
 TEST_F(TranscriptionTest, ASentenceGivesTheWordsOfThePocketsphinxCommand) {
