@@ -26,15 +26,27 @@ OrraStatusLine::OrraStatusLine(OrraStudioState& state, QWidget* parent) : QWidge
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     row->addWidget(symbol_);
     row->addWidget(message_, 1);
-    connect(&state_, &OrraStudioState::statusMessageChanged, this, &OrraStatusLine::refresh);
+    connect(&state_, &OrraStudioState::statusMessageChanged, this, [this] {
+        importErrorIsNewer_ = false;
+        refresh();
+    });
+    connect(&state_, &OrraStudioState::importErrorChanged, this, [this] {
+        importErrorIsNewer_ = state_.importError().has_value();
+        refresh();
+    });
     refresh();
 }
 
 void OrraStatusLine::refresh() {
-    const auto& message = state_.statusMessage();
-    setVisible(message.has_value() && !message->empty());
-    message_->setText(message ? QString::fromStdString(*message) : QString());
-    message_->setToolTip(message_->text());
+    auto text = [](const std::optional<std::string>& message) {
+        return message ? QString::fromStdString(*message) : QString();
+    };
+    const QString status = text(state_.statusMessage());
+    const QString importError = text(state_.importError());
+    const QString shown = (importErrorIsNewer_ && !importError.isEmpty()) || status.isEmpty() ? importError : status;
+    setVisible(!shown.isEmpty());
+    message_->setText(shown);
+    message_->setToolTip(shown);
 }
 
 void OrraStatusLine::paintEvent(QPaintEvent*) {

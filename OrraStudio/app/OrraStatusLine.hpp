@@ -2,7 +2,9 @@
 
 // The line along the bottom of the window that shows the state's status text
 // (project created, opened, saved, or why that failed), so that a failed
-// save or open never passes for a success. Hidden while there is no text.
+// save or open never passes for a success, and an import's failure when that
+// came last (an import clears the status text as it fails). Hidden while
+// there is no text.
 
 #include <QWidget>
 
@@ -26,6 +28,8 @@ protected:
 
 private:
     OrraStudioState& state_;
+    // The import's failure came after the last status text.
+    bool importErrorIsNewer_ = false;
     SymbolView* symbol_ = nullptr;
     KitLabel* message_ = nullptr;
 };

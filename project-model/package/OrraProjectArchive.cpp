@@ -64,6 +64,20 @@ private:
     bool committed_ = false;
 };
 
+// The sentence of a folder that could not be made for a new package: the
+// folder it goes in cannot be written, is no folder, or the system's reason.
+OrraProjectError folderFailure(const fs::filesystem_error& failure) {
+    const fs::path made = failure.path1();
+    const fs::path parent = made.parent_path();
+    const std::error_code code = failure.code();
+    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
+        code == std::errc::read_only_file_system)
+        return OrraProjectError::createFailed("the folder " + parent.string() + " cannot be written.");
+    if (code == std::errc::not_a_directory && fs::exists(parent) && !fs::is_directory(parent))
+        return OrraProjectError::createFailed(parent.string() + " is a file, not a folder.");
+    return OrraProjectError::createFailed("the folder " + made.string() + " could not be made (" + code.message() + ").");
+}
+
 } // namespace
 
 void saveManifest(const OrraProjectManifest& manifest, const fs::path& projectURL,
@@ -84,7 +98,11 @@ void createEmpty(const fs::path& at, const std::string& title, std::chrono::syst
     if (somethingExists(folder)) throw OrraProjectError::writeFailed("A file already exists at this location.");
 
     CreatedFolders created;
-    created.create(folder);
+    try {
+        created.create(folder);
+    } catch (const fs::filesystem_error& failure) {
+        throw folderFailure(failure);
+    }
     const OrraProjectManifest manifest(title, std::nullopt, std::nullopt, wholeSeconds(now), wholeSeconds(now));
     saveManifest(manifest, folder, now);
     created.commit();

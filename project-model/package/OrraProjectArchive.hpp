@@ -18,8 +18,8 @@ inline constexpr std::string_view kManifestFileName = "manifest.json";
 
 // Creates the package folder (and any missing parent) and writes a new
 // manifest into it. Anything already at the location gives writeFailed("A file
-// already exists at this location."); a folder that cannot be created gives the
-// file system's error. If the manifest cannot be written, the folders this call
+// already exists at this location."); a folder that cannot be created gives
+// createFailed with the cause ("the folder <parent> cannot be written."). If the manifest cannot be written, the folders this call
 // created are removed again (only those, and only while empty), so a retry can
 // succeed. `now` is the creation time; tests pass their own.
 void createEmpty(const std::filesystem::path& at, const std::string& title,

@@ -19,6 +19,12 @@ OrraProjectError OrraProjectError::writeFailed(std::string reason) {
     return error;
 }
 
+OrraProjectError OrraProjectError::createFailed(std::string reason) {
+    OrraProjectError error(Case::createFailed, "Could not create the project: " + reason);
+    error.reason_ = std::move(reason);
+    return error;
+}
+
 OrraProjectError OrraProjectError::invalidPackage() {
     return OrraProjectError(Case::invalidPackage, "This file is not a valid Vantrel Orra Studio project.");
 }

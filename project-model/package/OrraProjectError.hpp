@@ -12,16 +12,18 @@ namespace orra {
 // The project archive's own failures; what() is the sentence shown to the user.
 class OrraProjectError : public vantrel::UserFacingError {
 public:
-    enum class Case { unsupportedVersion, writeFailed, invalidPackage };
+    enum class Case { unsupportedVersion, writeFailed, invalidPackage, createFailed };
 
     static OrraProjectError unsupportedVersion(std::int64_t formatVersion);
     static OrraProjectError writeFailed(std::string reason);
+    // "Could not create the project: <reason>", the reason a whole sentence.
+    static OrraProjectError createFailed(std::string reason);
     static OrraProjectError invalidPackage();
 
     Case errorCase() const { return case_; }
     // The manifest's format version of unsupportedVersion.
     std::optional<std::int64_t> formatVersion() const { return formatVersion_; }
-    // The reason of writeFailed.
+    // The reason of writeFailed and createFailed.
     const std::optional<std::string>& reason() const { return reason_; }
 
     bool operator==(const OrraProjectError& other) const {

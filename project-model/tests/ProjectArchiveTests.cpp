@@ -314,15 +314,25 @@ TEST_F(ProjectArchiveTest, CreateEmptyRefusesAnythingAlreadyAtTheLocation) {
     EXPECT_EQ(error.what(), kExistsMessage);
 }
 
-TEST_F(ProjectArchiveTest, CreateEmptyMakesMissingParentsAndPassesFolderErrorsThrough) {
+TEST_F(ProjectArchiveTest, CreateEmptyMakesMissingParentsAndSaysWhyAFolderCannotBeMade) {
     OrraProjectArchive::createEmpty(root / "a" / "b" / "Study.vorra", "T");
     EXPECT_EQ(entries(root / "a"), (std::vector<std::string>{"b", "b/Study.vorra", "b/Study.vorra/manifest.json"}));
 
+    // Once the file system's own text ("filesystem error: cannot create directory: ...").
     write(root / "file", "x");
     fs::create_symlink("loop", root / "loop");
-    for (const char* parent : {"file", "loop"})
-        EXPECT_THROW(OrraProjectArchive::createEmpty(root / parent / "Study.vorra", "T"), fs::filesystem_error)
-            << parent;
+    const std::pair<fs::path, std::string> cases[] = {
+        {root / "file" / "Study.vorra", (root / "file").string() + " is a file, not a folder."},
+        {root / "loop" / "Study.vorra",
+         "the folder " + (root / "loop" / "Study.vorra").string() + " could not be made (Too many levels of symbolic links)."},
+        // sysfs takes no folders, whoever asks (even root, whom no mode bit stops).
+        {"/sys/Study.vorra", "the folder /sys cannot be written."},
+    };
+    for (const auto& [at, reason] : cases) {
+        const OrraProjectError error = projectError([&] { OrraProjectArchive::createEmpty(at, "T"); });
+        EXPECT_EQ(error.errorCase(), OrraProjectError::Case::createFailed) << at;
+        EXPECT_EQ(error.what(), "Could not create the project: " + reason) << at;
+    }
     EXPECT_EQ(vantrel::Files::readAll(root / "file"), "x");
 
     // A failure of any kind after the folder was made takes the folder away again.

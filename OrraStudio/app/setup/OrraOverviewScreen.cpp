@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -260,6 +261,14 @@ OrraOverviewScreen::OrraOverviewScreen(OrraStudioState& state, QWidget* parent)
                         &OrraStudioState::importErrorChanged, &OrraStudioState::activePipelineStepIDChanged}) {
         connect(&state_, signal, this, &OrraOverviewScreen::refresh);
     }
+    // A failed import's card is the last of the page: bring it into view once laid out.
+    connect(&state_, &OrraStudioState::importErrorChanged, this, [this] {
+        if (!state_.importError()) return;
+        QTimer::singleShot(0, this, [this] {
+            parts_->page.page->layout()->activate();
+            parts_->page.scroll->ensureWidgetVisible(parts_->importIssue, 0, 24);
+        });
+    });
     refresh();
 }
 

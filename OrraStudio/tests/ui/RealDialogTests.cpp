@@ -8,6 +8,7 @@
 #include "AppWindowTestSupport.hpp"
 
 #include "OrraStudio/app/OrraStatusLine.hpp"
+#include "OrraStudio/app/OrraStudioMenus.hpp"
 #include "OrraStudio/app/QtAlerts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
@@ -308,6 +309,29 @@ TEST_F(RealDialogTest, ADatasetDroppedWithoutAProjectLandsInTheProjectThePanelMa
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->rowCount(), 40u);
     EXPECT_EQ(stored->columnCount(), 13u);
+}
+
+// A new project in a folder that cannot be written: once the file system's
+// "filesystem error: cannot create directory: Operation not permitted [...]".
+TEST_F(RealDialogTest, ANewProjectWhereNoFolderCanBeMadeSaysWhichFolderCannotBeWritten) {
+    auto app = launchShown(QSize(1366, 768));
+    auto& window = app->window();
+    bool projectPanel = false;
+    const auto watch = answerNextModal<QFileDialog>(
+        [](QFileDialog& dialog) { return dialog.acceptMode() == QFileDialog::AcceptSave; },
+        [&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("New Orra Studio Project"));
+            // In a folder where sysfs takes no new folders, whoever asks (even
+            // root, whom no mode bit stops).
+            dialog.setDirectory(QStringLiteral("/sys"));
+            saveUnderName(dialog, QStringLiteral("Study"));
+        },
+        projectPanel);
+    window.menus().action(QStringLiteral("File"), QStringLiteral("New Project…"))->trigger();
+    EXPECT_TRUE(projectPanel);
+    EXPECT_FALSE(app->legacyState().hasOpenProject());
+    EXPECT_EQ(window.statusLine()->messageLabel()->text(),
+              QStringLiteral("Could not create the project: the folder /sys cannot be written."));
 }
 
 TEST_F(RealDialogTest, TheQuestionBoxReplacesOnlyOnItsReplaceButton) {

@@ -8,9 +8,14 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/KitText.hpp"
+#include "testing/TestData.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 #include "testing/Waiting.hpp"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -66,6 +71,53 @@ TEST_F(StatusLineTest, AFailedOpenIsShownAsPlainTextWithoutWideningTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_LE(window.minimumSizeHint().width(), minimumWidth);
     EXPECT_EQ(window.width(), 1320);
+}
+
+// A failed "Replace data…" once cleared the status line and left its card
+// below the fold: now the line says why and the card scrolls into view, at
+// the smallest window and on a laptop screen; the next success is shown again.
+TEST_F(StatusLineTest, AFailedReplaceDataSaysWhyAndBringsItsCardIntoView) {
+    const auto survey = orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv";
+    const auto unreadable = orra::testing::stateTestData() / "import" / "notes.foo";
+    dialogs->saveAnswers.push_back(root() / "Wellbeing");
+    state.importDataInBackground(survey);
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return state.hasOpenProject() && !state.isImporting(); }));
+    ASSERT_EQ(state.activePipelineStepID(), OrraPipelineStepID::overview);
+    auto& window = app->window();
+    window.show();
+    for (const QSize size : {QSize(1180, 760), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        uitest::settle(window, size);
+        QAbstractButton* replace = uitest::findByText<QAbstractButton>(&window, QStringLiteral("Replace data\u2026"));
+        ASSERT_NE(replace, nullptr);
+        QScrollArea* scroll = nullptr;
+        for (QWidget* up = replace->parentWidget(); up && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(up);
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(0);
+        uitest::settle(window, size);
+        ASSERT_TRUE(replace->isVisible());
+
+        dialogs->openAnswers.push_back(unreadable);
+        QTest::mouseClick(replace, Qt::LeftButton, {}, replace->rect().center());
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting() && state.importError(); }));
+        uitest::settle(window, size);
+
+        const QString reason = QString::fromStdString(*state.importError());
+        EXPECT_FALSE(line()->isHidden());
+        EXPECT_EQ(line()->messageLabel()->text(), reason);
+        QLabel* card = uitest::findByText<QLabel>(&window, reason);
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(orra::testing::waitUntil([&] {
+            const QRect inViewport(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size());
+            return scroll->viewport()->rect().contains(inViewport);
+        })) << "the card's reason is out of sight";
+        uitest::grabAndSave(window, QStringLiteral("replace-data-failed-%1").arg(size.width()));
+
+        // What comes next is shown in its place.
+        state.saveProject();
+        EXPECT_EQ(line()->messageLabel()->text(), QStringLiteral("Saved."));
+    }
 }
 
 class RecentProjectStatusTest : public AppTest {};
