@@ -12,6 +12,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 namespace orra::testing {
 
 inline constexpr int kWaitLimitMilliseconds = 60'000;
@@ -23,6 +26,12 @@ bool waitUntil(Condition condition, int milliseconds = kWaitLimitMilliseconds) {
     const QDeadlineTimer deadline(milliseconds);
     while (!condition()) {
         if (deadline.hasExpired()) return condition();
+        if (QCoreApplication::instance() == nullptr) {
+            // A test binary without an application has no events to process;
+            // an event loop would return at once and spin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
