@@ -1,5 +1,6 @@
 #include "OrraStudio/app/integration/OrraEvidenceStrengthView.hpp"
 
+#include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
@@ -50,7 +51,9 @@ OrraEvidenceStrengthView::OrraEvidenceStrengthView(OrraStudioState& state, QWidg
     limitations_ = pipeline::addTextArea(column, QStringLiteral("Limitations to acknowledge"), 3, 8, content);
     save_ = new StudioButton(QStringLiteral("Save strength review"), ButtonStyle::borderedProminent, {},
                              Color::orraStudioIndigo(), content);
-    column->addWidget(save_, 0, Qt::AlignLeft);
+    auto* saved = new SaveConfirmation(content);
+    column->addLayout(saved->rowWith(save_));
+    saved->clearOnEdits(content);
     page.column->addWidget(
         new StudioCard(QStringLiteral("Strength gauge"), QStringLiteral("Before reporting"), content, pageColumn));
     page.column->addStretch(1);
@@ -69,7 +72,10 @@ OrraEvidenceStrengthView::OrraEvidenceStrengthView(OrraStudioState& state, QWidg
         connect(field, &QPlainTextEdit::textChanged, this,
                 [this, field = field, member = member] { review_.*member = stdText(field->toPlainText()); });
     }
-    connect(save_, &QAbstractButton::clicked, this, [this] { state_.updateEvidenceStrength(review_); });
+    connect(save_, &QAbstractButton::clicked, this, [this, saved] {
+        state_.updateEvidenceStrength(review_);
+        saved->confirm();
+    });
     showDraft();
 }
 

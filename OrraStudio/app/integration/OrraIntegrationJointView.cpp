@@ -3,6 +3,7 @@
 #include "OrraStudio/app/PickerSync.hpp"
 #include "OrraStudio/app/integration/OrraJointDisplayTableModel.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
+#include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
@@ -197,13 +198,18 @@ void OrraIntegrationJointView::build() {
 
         auto* actions = new QHBoxLayout;
         auto* save = new StudioButton(QStringLiteral("Save narratives"), ButtonStyle::bordered);
-        connect(save, &QAbstractButton::clicked, this, [this] {
-            if (const auto shown = state_.selectedJointDisplay())
+        auto* saved = new SaveConfirmation(content);
+        connect(save, &QAbstractButton::clicked, this, [this, saved] {
+            if (const auto shown = state_.selectedJointDisplay()) {
                 state_.updateJointDisplayNarratives(shown->id, summaryNarrative_, {});
+                saved->confirm();
+            }
         });
         actions->addWidget(save);
+        actions->addWidget(saved, 0, Qt::AlignVCenter);
         actions->addStretch(1);
         stack->addLayout(actions);
+        saved->clearOnEdits(content);
 
         p.displayCard = new StudioCard(QStringLiteral(" "), QStringLiteral(" "), content, pageColumn);
         column->addWidget(p.displayCard);

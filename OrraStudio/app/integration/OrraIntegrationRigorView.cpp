@@ -1,5 +1,6 @@
 #include "OrraStudio/app/integration/OrraIntegrationRigorView.hpp"
 
+#include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/integration/OrraPipelineStepViews.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
@@ -30,9 +31,12 @@ RigorRow::RigorRow(OrraStudioState& state, const OrraRigorChecklistItem& item, Q
     notes_->setText(qs(item.notes));
     save_ = new StudioButton(QStringLiteral("Save item"), ButtonStyle::bordered, {}, std::nullopt, this);
     save_->setFont(kitFont(12));
-    column->addWidget(save_, 0, Qt::AlignLeft);
-    connect(save_, &QAbstractButton::clicked, this, [this, &state, id = item.id] {
+    auto* saved = new SaveConfirmation(this);
+    column->addLayout(saved->rowWith(save_));
+    saved->clearOnEdits(this);
+    connect(save_, &QAbstractButton::clicked, this, [this, &state, id = item.id, saved] {
         state.setRigorItemComplete(id, complete_->isChecked(), stdText(notes_->text()));
+        saved->confirm();
     });
 }
 
@@ -63,17 +67,20 @@ OrraIntegrationRigorView::OrraIntegrationRigorView(OrraStudioState& state, QWidg
     narrative_ = pipeline::addTextArea(column, QStringLiteral("Integration narrative"), 6, 16, content);
     saveNarrative_ = new StudioButton(QStringLiteral("Save narrative"), ButtonStyle::borderedProminent, {},
                                       Color::orraStudioIndigo(), content);
-    column->addWidget(saveNarrative_, 0, Qt::AlignLeft);
+    auto* narrativeSaved = new SaveConfirmation(content);
+    column->addLayout(narrativeSaved->rowWith(saveNarrative_));
+    narrativeSaved->clearOnEdits(content);
     page.column->addWidget(new StudioCard(QStringLiteral("Integration narrative"), QStringLiteral("Feeds report export"),
                                           content, pageColumn));
     page.column->addStretch(1);
 
-    connect(saveNarrative_, &QAbstractButton::clicked, this, [this] {
+    connect(saveNarrative_, &QAbstractButton::clicked, this, [this, narrativeSaved] {
         OrraIntegrationWorkspace workspace = state_.integrationWorkspaceStorage();
         workspace.integrationNarrative = stdText(narrative_->toPlainText());
         state_.setIntegrationWorkspaceStorage(std::move(workspace));
         state_.setDirty(true);
         state_.persistIntegrationWorkspaceIfNeeded();
+        narrativeSaved->confirm();
     });
     connect(&state_, &OrraStudioState::integrationWorkspaceStorageChanged, this, [this] { refresh(); });
     refresh();

@@ -1,5 +1,6 @@
 #include "OrraStudio/app/integration/OrraPipelineStepViews.hpp"
 
+#include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
@@ -148,11 +149,17 @@ void StepRowCard::addActions(std::function<void()> save, std::function<void()> r
     save_ = new StudioButton(QStringLiteral("Save"), ButtonStyle::borderedProminent, {}, Color::orraStudioIndigo(),
                              content());
     delete_ = new StudioButton(QStringLiteral("Delete"), ButtonStyle::destructive, {}, std::nullopt, content());
+    auto* saved = new SaveConfirmation(content());
     actions->addWidget(save_, 0, Qt::AlignVCenter);
     actions->addWidget(delete_, 0, Qt::AlignVCenter);
+    actions->addWidget(saved, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     static_cast<QVBoxLayout*>(content()->layout())->addLayout(actions);
-    connect(save_, &QAbstractButton::clicked, this, [save = std::move(save)] { save(); });
+    saved->clearOnEdits(content());
+    connect(save_, &QAbstractButton::clicked, this, [save = std::move(save), saved] {
+        save();
+        saved->confirm();
+    });
     connect(delete_, &QAbstractButton::clicked, this, [remove = std::move(remove)] { remove(); });
 }
 

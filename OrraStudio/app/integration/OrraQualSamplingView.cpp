@@ -1,5 +1,6 @@
 #include "OrraStudio/app/integration/OrraQualSamplingView.hpp"
 
+#include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
@@ -51,7 +52,8 @@ OrraQualSamplingView::OrraQualSamplingView(OrraStudioState& state, QWidget* pare
 
     save_ = new StudioButton(QStringLiteral("Save sampling plan"), ButtonStyle::borderedProminent, {},
                              Color::orraStudioIndigo(), content);
-    column->addWidget(save_, 0, Qt::AlignLeft);
+    saved_ = new SaveConfirmation(content);
+    column->addLayout(saved_->rowWith(save_));
     page.column->addWidget(
         new StudioCard(QStringLiteral("Sampling strategy"), QStringLiteral("Explanatory follow-up"), content, pageColumn));
     page.column->addStretch(1);
@@ -62,7 +64,11 @@ OrraQualSamplingView::OrraQualSamplingView(OrraStudioState& state, QWidget* pare
     connect(targetCases_, &QPlainTextEdit::textChanged, this,
             [this] { plan_.targetCases = stdText(targetCases_->toPlainText()); });
     connect(rationale_, &QPlainTextEdit::textChanged, this, [this] { plan_.rationale = stdText(rationale_->toPlainText()); });
-    connect(save_, &QAbstractButton::clicked, this, [this] { state_.updateQualSamplingPlan(plan_); });
+    saved_->clearOnEdits(content); // the finding switches made later clear it in setLinked
+    connect(save_, &QAbstractButton::clicked, this, [this] {
+        state_.updateQualSamplingPlan(plan_);
+        saved_->confirm();
+    });
     connect(&state_, &OrraStudioState::integrationWorkspaceStorageChanged, this, [this] { refreshFindings(); });
     syncPicker(strategy_, strategyItems(), qs(plan_.strategy));
     refreshFindings();
@@ -77,6 +83,7 @@ void OrraQualSamplingView::appear() {
 }
 
 void OrraQualSamplingView::setLinked(const vantrel::UUID& id, bool on) {
+    saved_->hide();
     auto& ids = plan_.linkedResultIDs;
     if (!on) {
         std::erase(ids, id);

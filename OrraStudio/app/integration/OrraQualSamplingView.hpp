@@ -9,6 +9,8 @@
 
 namespace orra {
 
+class SaveConfirmation;
+
 class OrraQualSamplingView : public QWidget {
 public:
     explicit OrraQualSamplingView(OrraStudioState& state, QWidget* parent = nullptr);
@@ -39,6 +41,7 @@ private:
     QWidget* linkedSection_ = nullptr;
     KeyedRows<OrraSwitch, vantrel::UUID> toggles_;
     StudioButton* save_ = nullptr;
+    SaveConfirmation* saved_ = nullptr;
 };
 
 } // namespace orra

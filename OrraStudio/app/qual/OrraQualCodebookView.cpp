@@ -1,6 +1,7 @@
 #include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 
 #include "OrraStudio/app/common/KeyedRows.hpp"
+#include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
@@ -53,18 +54,22 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
     uses_ = new KitLabel(QString(), kitFont(11), TextStyle::secondary, this);
     uses_->setWordWrap(false);
     uses_->setObjectName(QStringLiteral("codeUses"));
+    auto* saved = new SaveConfirmation(this);
     actions->addWidget(save_);
     actions->addWidget(delete_);
+    actions->addWidget(saved, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     actions->addWidget(uses_, 0, Qt::AlignVCenter);
     column->addLayout(actions);
+    saved->clearOnEdits(this);
 
-    connect(save_, &QAbstractButton::clicked, this, [this] {
+    connect(save_, &QAbstractButton::clicked, this, [this, saved] {
         state_.updateCode(codeID_, name_->text().toStdString(), definition_->toPlainText().toStdString());
         // A blank name was not taken: the field shows the name the code kept.
         if (const auto kept = state_.code(codeID_);
             kept && vantrel::text::trimmedView(name_->text().toStdString()).empty())
             name_->setText(qs(kept->name));
+        saved->confirm();
     });
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteCode(codeID_); });
     refresh();

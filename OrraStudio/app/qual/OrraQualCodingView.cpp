@@ -1,5 +1,6 @@
 #include "OrraStudio/app/qual/OrraQualCodingView.hpp"
 
+#include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/qual/FlowLayout.hpp"
 #include "OrraStudio/app/qual/OrraQualResponseListModel.hpp"
 #include "OrraStudio/app/qual/QualAISuggestionCard.hpp"
@@ -116,6 +117,8 @@ struct OrraQualCodingView::Parts {
     std::vector<vantrel::UUID> chipIDs;
     EmptyStateView* emptyCodebook = nullptr;
     GrowingTextField* quote = nullptr;
+    SaveConfirmation* quoteSaved = nullptr;
+    std::optional<OrraQualResponseRef> quoteSavedFor; // the answer the confirmation speaks of
 };
 
 OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
@@ -315,7 +318,9 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         stack->addWidget(p.quote);
         auto* add = new StudioButton(QStringLiteral("Add to quote bank"), ButtonStyle::bordered, "quote.bubble");
         connect(add, &QAbstractButton::clicked, this, &OrraQualCodingView::saveQuote);
-        stack->addWidget(add, 0, Qt::AlignLeft);
+        p.quoteSaved = new SaveConfirmation(content);
+        stack->addLayout(p.quoteSaved->rowWith(add));
+        p.quoteSaved->clearOnEdits(content);
         responseColumn->addWidget(new StudioCard(QStringLiteral("Save quote"), QStringLiteral("Quote bank"), content));
     }
 
@@ -474,6 +479,7 @@ void OrraQualCodingView::refreshPane() {
     p.response->setVisible(selected_.has_value());
     if (!selected_) return;
     const auto& response = *selected_;
+    if (p.quoteSavedFor != selected_) p.quoteSaved->hide();
     p.header->titleLabel()->setText(QStringLiteral("Case ") + integerText(response.rowIndex + 1));
     p.header->subtitleLabel()->setText(qs(response.variableName));
     const QString text = qs(state_.qualResponseText(response));
@@ -583,8 +589,15 @@ void OrraQualCodingView::refreshAI() {
 
 void OrraQualCodingView::saveQuote() {
     auto& p = *parts_;
-    if (selected_) state_.saveQuote(*selected_, p.quote->toPlainText().toStdString());
+    if (!selected_) return;
+    const bool saved = state_.saveQuote(*selected_, p.quote->toPlainText().toStdString());
     p.quote->setTextQuietly(QString());
+    // Said at once, with the bank's new size: the bank itself is on another screen.
+    const auto count = static_cast<std::int64_t>(state_.qualWorkspaceStorage().quotes.size());
+    p.quoteSavedFor = selected_;
+    p.quoteSaved->confirm(saved ? QStringLiteral("Added to the quote bank (") + integerText(count) +
+                                      (count == 1 ? QStringLiteral(" quote).") : QStringLiteral(" quotes)."))
+                                : QStringLiteral("Nothing saved: the excerpt is blank."));
 }
 
 } // namespace orra

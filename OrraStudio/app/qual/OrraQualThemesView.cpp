@@ -1,6 +1,7 @@
 #include "OrraStudio/app/qual/OrraQualThemesView.hpp"
 
 #include "OrraStudio/app/common/KeyedRows.hpp"
+#include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
@@ -60,8 +61,10 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
     actions->setSpacing(8);
     save_ = new StudioButton(QStringLiteral("Save theme"), ButtonStyle::borderedProminent, {}, Color::orraStudioIndigo());
     delete_ = new StudioButton(QStringLiteral("Delete"), ButtonStyle::destructive);
+    saved_ = new SaveConfirmation(content);
     actions->addWidget(save_);
     actions->addWidget(delete_);
+    actions->addWidget(saved_, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     stack->addLayout(actions);
 
@@ -84,10 +87,12 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
         // A blank name was not taken: the field shows the name the theme kept.
         if (const auto kept = state_.theme(themeID_); kept && isBlank(name_->text()))
             name_->setText(qs(kept->name));
+        saved_->confirm();
     });
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteTheme(themeID_); });
     refreshCodes();
     updateHeader();
+    saved_->clearOnEdits(this); // the toggles made later clear it in their own handler
 }
 
 void ThemeEditorCard::updateHeader() {
@@ -116,6 +121,7 @@ void ThemeEditorCard::refreshCodes() {
             connect(toggle, &QAbstractButton::clicked, this, [this, id](bool on) {
                 if (on) selected_.insert(id);
                 else selected_.erase(id);
+                saved_->hide();
                 updateHeader();
             });
             column->addWidget(toggle);

@@ -19,6 +19,8 @@ class QLineEdit;
 
 namespace orra {
 
+class SaveConfirmation;
+
 class OrraStudioState;
 class StudioButton;
 class StudioCard;
@@ -58,6 +60,7 @@ private:
     std::vector<std::string> toggleNames_;
     StudioButton* save_ = nullptr;
     StudioButton* delete_ = nullptr;
+    SaveConfirmation* saved_ = nullptr;
 };
 
 class OrraQualThemesView : public QWidget {

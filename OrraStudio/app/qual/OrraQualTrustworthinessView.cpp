@@ -2,6 +2,7 @@
 
 #include "OrraStudio/app/PickerSync.hpp"
 #include "OrraStudio/app/common/KeyedRows.hpp"
+#include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
@@ -132,16 +133,22 @@ MemberCheckEditor::MemberCheckEditor(OrraStudioState& state, const OrraQualMembe
     actions->setSpacing(8);
     save_ = new StudioButton(QStringLiteral("Save"), ButtonStyle::borderedProminent, {}, Color::orraStudioIndigo(), this);
     delete_ = new StudioButton(QStringLiteral("Delete"), ButtonStyle::destructive, {}, std::nullopt, this);
+    auto* saved = new SaveConfirmation(this);
     actions->addWidget(save_);
     actions->addWidget(delete_);
+    actions->addWidget(saved, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     column->addLayout(actions);
+    saved->clearOnEdits(this);
 
     connect(finding_, &QLineEdit::textEdited, this, [this](const QString& text) { draft_.finding = text.toStdString(); });
     connect(outcome_, &QComboBox::activated, this,
             [this](int index) { draft_.outcome = (outcome_->itemData(index).toString()).toStdString(); });
     connect(feedback_, &QPlainTextEdit::textChanged, this, [this] { draft_.feedback = feedback_->toPlainText().toStdString(); });
-    connect(save_, &QAbstractButton::clicked, this, [this] { state_.updateMemberCheck(draft_); });
+    connect(save_, &QAbstractButton::clicked, this, [this, saved] {
+        state_.updateMemberCheck(draft_);
+        saved->confirm();
+    });
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteMemberCheck(draft_.id); });
 }
 
@@ -176,6 +183,7 @@ struct OrraQualTrustworthinessView::Parts {
     GrowingTextField* limitations = nullptr;
     GrowingTextField* negativeCases = nullptr;
     StudioButton* saveNotes = nullptr;
+    SaveConfirmation* notesSaved = nullptr;
 };
 
 OrraQualTrustworthinessView::OrraQualTrustworthinessView(OrraStudioState& state, QWidget* parent)
@@ -281,7 +289,9 @@ OrraQualTrustworthinessView::OrraQualTrustworthinessView(OrraStudioState& state,
         for (auto* field : {p.reflexivity, p.limitations, p.negativeCases}) stack->addWidget(field);
         p.saveNotes = new StudioButton(QStringLiteral("Save credibility notes"), ButtonStyle::borderedProminent, {},
                                        Color::orraStudioIndigo(), content);
-        stack->addWidget(p.saveNotes, 0, Qt::AlignLeft);
+        p.notesSaved = new SaveConfirmation(content);
+        stack->addLayout(p.notesSaved->rowWith(p.saveNotes));
+        p.notesSaved->clearOnEdits(content);
         p.sections.push_back(new StudioCard(QStringLiteral("Credibility documentation"), QStringLiteral("For your report"),
                                             content, pageColumn));
     }
@@ -307,7 +317,10 @@ OrraQualTrustworthinessView::OrraQualTrustworthinessView(OrraStudioState& state,
             [this] { notes_.limitationsNotes = parts_->limitations->toPlainText().toStdString(); });
     connect(p.negativeCases, &QPlainTextEdit::textChanged, this,
             [this] { notes_.negativeCaseNotes = parts_->negativeCases->toPlainText().toStdString(); });
-    connect(p.saveNotes, &QAbstractButton::clicked, this, [this] { state_.saveCredibilityNotes(notes_); });
+    connect(p.saveNotes, &QAbstractButton::clicked, this, [this] {
+        state_.saveCredibilityNotes(notes_);
+        parts_->notesSaved->confirm();
+    });
 
     connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] { refresh(); });
     connect(&state_, &OrraStudioState::datasetChanged, this, [this] { refresh(); });
