@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include <leptonica/allheaders.h>
 #include <nlohmann/json.hpp>
@@ -102,7 +104,7 @@ TEST_F(VisionOCRTest, PdfPagesAreRenderedAndRecognised) {
   const json fromImage = ocr(document("notes.png"));
   EXPECT_EQ(ocr(document("scan.pdf")), fromImage);
   // "X.PDF" is read as a PDF: the name decides, not the content.
-  const std::filesystem::path copy = std::filesystem::temp_directory_path() / "pellix-ocr-SCAN.PDF";
+  const std::filesystem::path copy = std::filesystem::temp_directory_path() / ("pellix-ocr-" + std::to_string(::getpid()) + "-SCAN.PDF");
   std::filesystem::copy_file(document("scan.pdf"), copy, std::filesystem::copy_options::overwrite_existing);
   EXPECT_EQ(ocr(copy.string()), fromImage);
   std::filesystem::remove(copy);
@@ -126,7 +128,7 @@ TEST_F(VisionOCRTest, AnswersEachFailureWithItsMessage) {
   };
   for (const auto& [args, message] : cases) EXPECT_EQ(visionOCR(args, recognizer()).error, message) << args.dump();
   // A PDF whose name does not end in ".pdf" is taken for an image.
-  std::filesystem::path renamed = std::filesystem::temp_directory_path() / "pellix-ocr-scan.bin";
+  std::filesystem::path renamed = std::filesystem::temp_directory_path() / ("pellix-ocr-" + std::to_string(::getpid()) + "-scan.bin");
   std::filesystem::copy_file(document("scan.pdf"), renamed, std::filesystem::copy_options::overwrite_existing);
   EXPECT_EQ(visionOCR(pathArgs(renamed.string()), recognizer()).error, "could not read the image for OCR");
   std::filesystem::remove(renamed);

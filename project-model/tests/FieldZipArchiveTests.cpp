@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace field_zip_archive_tests {
 using namespace orra;
@@ -81,7 +82,7 @@ TEST(FieldZipArchive, StandardToolsVerifyAnArchiveOfManyAndUnusualEntries) {
     for (int i = 0; i < 300; ++i) named.push_back({"media/file-" + std::to_string(i) + ".bin", std::string(i, char(i))});
     const std::optional<std::string> packed = Zip::packStored(entriesOf(named));
     ASSERT_TRUE(packed);
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "orra-zip-kit-check.zip";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("orra-zip-kit-check-" + std::to_string(::getpid()) + ".zip");
     vantrel::Files::writeAtomically(path, *packed);
     const std::string command = "unzip -tqq '" + path.string() + "' > /dev/null 2>&1";
     const int status = std::system(command.c_str());
@@ -124,7 +125,8 @@ class StoredZipStreaming : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
-                 ("orra-zip-stream-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("orra-zip-stream-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
