@@ -849,10 +849,6 @@ QWidget* OrraStartPage::buildRecentDetailPanel() {
         auto* folder = new FolderText(pathText(std::filesystem::path(projectFolder(*subject))));
         folder->setObjectName(QStringLiteral("recentFolder"));
         stack->addWidget(folder);
-        auto* open = new StudioButton(QStringLiteral("Open"), ButtonStyle::borderedProminent, "folder",
-                                      Color::orraStudioIndigo());
-        connect(open, &QAbstractButton::clicked, this, [this, url = *subject] { openRecent(url); });
-        stack->addWidget(open, 0, Qt::AlignLeft);
         const auto& dataset = state_.dataset();
         if (state_.hasOpenProject() && state_.projectURL() == subject && dataset.columnCount() > 0) {
             auto* stats = new QHBoxLayout;
@@ -863,6 +859,10 @@ QWidget* OrraStartPage::buildRecentDetailPanel() {
             stats->addStretch(1);
             stack->addLayout(stats);
         }
+        auto* open = new StudioButton(QStringLiteral("Open"), ButtonStyle::borderedProminent, "folder",
+                                      Color::orraStudioIndigo());
+        connect(open, &QAbstractButton::clicked, this, [this, url = *subject] { openRecent(url); });
+        stack->addWidget(open, 0, Qt::AlignLeft);
     }
     stack->addStretch(1);
     return panel;
