@@ -252,7 +252,8 @@ public:
     // (the project panel of importData(), whose cancel drops the dataset with
     // its sentence in importError) and the dataset is adopted, when the project
     // is still the one the import began in. A request while one runs is
-    // ignored. isImporting() is true meanwhile.
+    // refused with a status sentence naming the file. isImporting() is true
+    // meanwhile.
     void importDataInBackground(const std::filesystem::path& url);
     bool isImporting() const { return importWorker_ != nullptr; }
     // The field-package panel, then importDataInBackground with the chosen file.

@@ -90,7 +90,12 @@ void OrraStudioState::importData(const std::filesystem::path& url) {
 }
 
 void OrraStudioState::importDataInBackground(const std::filesystem::path& url) {
-    if (isImporting()) return;
+    // One import at a time; a file dropped or handed over meanwhile is
+    // refused aloud rather than passed over.
+    if (isImporting()) {
+        setStatusMessage("Could not import " + url.filename().string() + ": another import is still running.");
+        return;
+    }
     setImportError(std::nullopt);
     // Without a project the dataset needs one to live in: the same road as
     // the import panel, so that nothing read is left in memory only.

@@ -391,6 +391,23 @@ TEST_F(ReplaceCodedDataTest, EveryImportRouteAsksFirstAndCancelChangesNothing) {
     EXPECT_NE(datasetFile(), storedBefore);
 }
 
+// A file handed to the application while another is read is refused aloud,
+// not passed over.
+TEST_F(ImportStateTest, AHandedFileWhileAnImportRunsSaysSo) {
+    ReaderGate gate;
+    auto state = makeState(gate.reader());
+    state->openProject(makePackage("Study", "Study"));
+    gate.close();
+    state->importDataInBackground(kSurvey);
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return gate.hasWaiter(); }));
+    const fs::path other = write(root / "other.csv", "id\n1\n");
+    state->openHandedFile(other);
+    EXPECT_EQ(state->statusMessage(), "Could not import other.csv: another import is still running.");
+    gate.open();
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_EQ(state->dataset().rowCount(), 8u) << "the running import goes on";
+}
+
 TEST_F(ImportStateTest, TheFileIsReadOnAWorkerAndAnswersCodedMeanwhileAreAskedAbout) {
     ReaderGate gate;
     std::atomic<std::thread::id> readOn;
