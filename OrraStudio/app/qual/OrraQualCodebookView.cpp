@@ -108,6 +108,7 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
         QStringLiteral("Qualitative"), QStringLiteral("Codebook"),
         QStringLiteral("Human-defined codes and definitions. No AI in this phase \u2014 your labels stay authoritative."),
         pageColumn));
+    column->addWidget(qual::makeCodeTheAnswersButton(state_, pageColumn), 0, Qt::AlignLeft);
 
     // Add code.
     {

@@ -139,7 +139,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         auto* head = new QVBoxLayout;
         head->setContentsMargins(14, 14, 14, 14);
         head->setSpacing(10);
-        head->addWidget(new KitLabel(QStringLiteral("Coding"), kitFont(15, QFont::Bold), TextStyle::primary));
+        head->addWidget(new KitLabel(title(), kitFont(15, QFont::Bold), TextStyle::primary));
         // Saved quotes outlive their answers, so the bank is reachable from here
         // whatever is selected; the active step stays.
         auto* openQuotes = new StudioButton(QStringLiteral("Open Quote Bank"), ButtonStyle::bordered, "quote.bubble");
@@ -380,6 +380,12 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
     connect(&state_, &OrraStudioState::isQualAIWorkingChanged, this, &OrraQualCodingView::refreshAI);
     connect(&state_, &OrraStudioState::qualAIStatusMessageChanged, this, &OrraQualCodingView::refreshAI);
     refresh();
+}
+
+QString OrraQualCodingView::title() { return QStringLiteral("Coding"); }
+
+QString OrraQualCodingView::purpose() {
+    return QStringLiteral("Read the open-ended answers one at a time and apply the codes of your codebook by hand.");
 }
 
 OrraQualCodingView::~OrraQualCodingView() { delete parts_; }

@@ -45,6 +45,11 @@ public:
     explicit OrraQualCodingView(OrraStudioState& state, QWidget* parent = nullptr);
     ~OrraQualCodingView() override;
 
+    // The screen's name, which heads its response column, and what it is for;
+    // the inspector describes the screen with them.
+    static QString title();
+    static QString purpose();
+
     // Each time the screen is shown: re-validates the qualitative defaults and
     // selects the first listed answer when none is selected.
     void appear();

@@ -143,13 +143,18 @@ void OrraQualQuoteDelegate::updateEditorGeometry(QWidget* editor, const QStyleOp
 
 // ---- screen ----
 
+QString OrraQualQuotesView::title() { return QStringLiteral("Quote bank"); }
+
+QString OrraQualQuotesView::subtitle() {
+    return QStringLiteral("Excerpts saved during coding \u2014 linked to cases, codes, and themes for integration.");
+}
+
 OrraQualQuotesView::OrraQualQuotesView(OrraStudioState& state, QWidget* parent) : QWidget(parent), state_(state) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(32, 32, 32, 32);
     page->setSpacing(20);
     page->addWidget(new WorkspaceHeader(
-        QStringLiteral("Qualitative"), QStringLiteral("Quote bank"),
-        QStringLiteral("Excerpts saved during coding \u2014 linked to cases, codes, and themes for integration."), this));
+        QStringLiteral("Qualitative"), title(), subtitle(), this));
 
     auto* content = new QWidget;
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

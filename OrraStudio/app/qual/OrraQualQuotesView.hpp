@@ -81,6 +81,10 @@ class OrraQualQuotesView : public QWidget {
 public:
     explicit OrraQualQuotesView(OrraStudioState& state, QWidget* parent = nullptr);
 
+    // The header's title and subtitle; the inspector describes the screen with them.
+    static QString title();
+    static QString subtitle();
+
     void refresh();
 
     StudioCard* quotesCard() const { return card_; }

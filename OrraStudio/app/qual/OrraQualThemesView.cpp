@@ -156,6 +156,7 @@ OrraQualThemesView::OrraQualThemesView(OrraStudioState& state, QWidget* parent)
         QStringLiteral("Qualitative"), QStringLiteral("Themes"),
         QStringLiteral("Group codes into interpretive themes with memos. Build themes from your manual coding trail."),
         pageColumn));
+    column->addWidget(qual::makeCodeTheAnswersButton(state_, pageColumn), 0, Qt::AlignLeft);
 
     {
         const qual::AddCard add = qual::makeAddCard({.title = QStringLiteral("New theme"),

@@ -310,7 +310,7 @@ OrraQualTrustworthinessView::OrraQualTrustworthinessView(OrraStudioState& state,
         parts_->newFinding->clear();
         state_.addMemberCheck(finding);
     });
-    connect(p.goToCoding, &QAbstractButton::clicked, this, [this] { goToCoding(); });
+    connect(p.goToCoding, &QAbstractButton::clicked, this, [this] { qual::openCoding(state_); });
     connect(p.reflexivity, &QPlainTextEdit::textChanged, this,
             [this] { notes_.reflexivityNotes = parts_->reflexivity->toPlainText().toStdString(); });
     connect(p.limitations, &QPlainTextEdit::textChanged, this,
@@ -396,19 +396,6 @@ void OrraQualTrustworthinessView::refreshCoverage() {
     p.metrics[1]->setText(integerText(coverage.percent) + QStringLiteral("%"));
     p.metrics[2]->setText(integerText(static_cast<std::int64_t>(workspace.codes.size())));
     p.metrics[3]->setText(integerText(static_cast<std::int64_t>(workspace.themes.size())));
-}
-
-void OrraQualTrustworthinessView::goToCoding() {
-    // The convergent design codes in its own step; the others have none, so
-    // the coding screen is shown with the active step kept, as the quote
-    // bank's button does.
-    for (const auto& step : OrraPipelineBuilder::steps(state_.selectedStudyDesign())) {
-        if (step.id == OrraPipelineStepID::themeByGroup) {
-            state_.goToPipelineStep(OrraPipelineStepID::themeByGroup);
-            return;
-        }
-    }
-    state_.setSelection(OrraStudioScreen::qualCoding);
 }
 
 QWidget* OrraQualTrustworthinessView::page() const { return parts_->page.page; }

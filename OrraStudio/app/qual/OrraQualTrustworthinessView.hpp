@@ -118,7 +118,6 @@ private:
     void refreshAudit();
     void refreshMembers();
     void refreshCoverage();
-    void goToCoding();
     struct Parts;
     OrraStudioState& state_;
     Parts* parts_ = nullptr;

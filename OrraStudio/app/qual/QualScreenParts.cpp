@@ -1,5 +1,7 @@
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
+#include "OrraStudio/state/OrraStudioState.hpp"
+
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/LineField.hpp"
@@ -187,6 +189,32 @@ AddCard makeAddCard(const AddCardText& text, QWidget* parent) {
     stack->addWidget(parts.add, 0, Qt::AlignLeft);
     parts.card = new StudioCard(text.title, text.subtitle, content, parent);
     return parts;
+}
+
+bool hasAnswersToCode(const OrraStudioState& state) {
+    const auto variables = state.qualTextVariables();
+    return std::any_of(variables.begin(), variables.end(),
+                       [&](const vantrel::DataVariable& variable) { return !state.qualResponses(variable.name).empty(); });
+}
+
+void openCoding(OrraStudioState& state) {
+    for (const auto& step : OrraPipelineBuilder::steps(state.selectedStudyDesign())) {
+        if (step.id == OrraPipelineStepID::themeByGroup) {
+            state.goToPipelineStep(OrraPipelineStepID::themeByGroup);
+            return;
+        }
+    }
+    state.setSelection(OrraStudioScreen::qualCoding);
+}
+
+StudioButton* makeCodeTheAnswersButton(OrraStudioState& state, QWidget* parent) {
+    auto* button = new StudioButton(QStringLiteral("Code the answers"), ButtonStyle::bordered, "highlighter",
+                                    std::nullopt, parent);
+    QObject::connect(button, &QAbstractButton::clicked, button, [&state] { openCoding(state); });
+    const auto follow = [button, &state] { button->setHidden(!hasAnswersToCode(state)); };
+    QObject::connect(&state, &OrraStudioState::datasetChanged, button, follow);
+    follow();
+    return button;
 }
 
 } // namespace orra::qual

@@ -16,6 +16,7 @@
 
 namespace orra {
 class GrowingTextField;
+class OrraStudioState;
 class StudioButton;
 }
 
@@ -92,5 +93,15 @@ struct AddCard {
     StudioButton* add = nullptr;
 };
 AddCard makeAddCard(const AddCardText& text, QWidget* parent);
+
+// Whether some text variable has an answer to read and code.
+bool hasAnswersToCode(const OrraStudioState& state);
+// Shows the coding screen. The convergent design codes in a step of its own
+// ("Theme by Group"); the others have none, so there the coding screen is
+// shown with the active step kept.
+void openCoding(OrraStudioState& state);
+// "Code the answers": the way into coding from a qualitative screen, shown
+// only while there are answers to code; it follows the dataset and its roles.
+StudioButton* makeCodeTheAnswersButton(OrraStudioState& state, QWidget* parent);
 
 } // namespace orra::qual

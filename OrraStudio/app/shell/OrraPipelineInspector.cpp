@@ -1,5 +1,7 @@
 #include "OrraStudio/app/shell/OrraPipelineInspector.hpp"
 
+#include "OrraStudio/app/qual/OrraQualCodingView.hpp"
+#include "OrraStudio/app/qual/OrraQualQuotesView.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/Appearance.hpp"
@@ -16,6 +18,26 @@ namespace orra {
 
 namespace {
 
+// What the step's card says: the step's label and lede while the step's own
+// screen shows. Coding sits under "Theme by Group", whose lede speaks of
+// something else, and screens open others without moving the step (coding,
+// the quote bank, the codebook, the Data Map): the card then describes the
+// screen in view.
+struct ScreenText {
+    QString title, text;
+};
+
+ScreenText shownScreenText(const OrraStudioState& state, const OrraPipelineStep& step) {
+    const auto shown = state.selection();
+    if (shown == OrraStudioScreen::qualCoding) return {OrraQualCodingView::title(), OrraQualCodingView::purpose()};
+    if (shown == OrraStudioScreen::qualQuotes) return {OrraQualQuotesView::title(), OrraQualQuotesView::subtitle()};
+    if (shown && *shown != screenForStep(step.id)) {
+        for (const OrraPipelineStepID other : vantrel::allCases<OrraPipelineStepID>()) {
+            if (screenForStep(other) == *shown) return {qs(label(other)), qs(lede(other))};
+        }
+    }
+    return {qs(step.label), qs(step.lede)};
+}
 
 } // namespace
 
@@ -133,6 +155,7 @@ OrraPipelineInspector::OrraPipelineInspector(OrraStudioState& state, QWidget* pa
     column_->addStretch();
 
     connect(&state_, &OrraStudioState::activePipelineStepIDChanged, this, [this] { refresh(); });
+    connect(&state_, &OrraStudioState::selectionChanged, this, [this] { refresh(); });
     connect(&state_, &OrraStudioState::manifestChanged, this, [this] { refresh(); });
     connect(&state_, &OrraStudioState::datasetChanged, this, [this] { refresh(); });
     connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] { refresh(); });
@@ -161,13 +184,14 @@ QString OrraPipelineInspector::rowValue(const QString& label) const {
     return {};
 }
 
-// The two step cards carry the step in their titles and tags, so they are
-// made anew when the step or the design changes.
+// The two step cards carry the step (and the screen in view) in their titles
+// and tags, so they are made anew when the step, the design or the screen changes.
 void OrraPipelineInspector::rebuildStepCards() {
     const auto step = state_.activePipelineStep();
     const QString key = step ? qs(rawValue(step->id)) + QLatin1Char('/') + integerText(step->number) +
                                    QLatin1Char('/') +
-                                   integerText(OrraPipelineBuilder::stepCount(state_.selectedStudyDesign()))
+                                   integerText(OrraPipelineBuilder::stepCount(state_.selectedStudyDesign())) +
+                                   QLatin1Char('/') + shownScreenText(state_, *step).title
                              : QString();
     if (key == cardsFor_ && (activeCard_ != nullptr) == step.has_value()) return;
     cardsFor_ = key;
@@ -209,7 +233,7 @@ void OrraPipelineInspector::rebuildStepCards() {
 
     lede_ = new KitLabel(QString(), kitFont(12), TextStyle::secondary);
     lede_->setWordWrap(true);
-    stepCard_ = new StudioCard(qs(step->label), stepText, lede_);
+    stepCard_ = new StudioCard(shownScreenText(state_, *step).title, stepText, lede_);
 
     column_->insertWidget(1, activeCard_);
     column_->insertWidget(2, stepCard_);
@@ -230,7 +254,7 @@ void OrraPipelineInspector::refresh() {
                 value->setText(step->isPivot ? QStringLiteral("Pivot") : QStringLiteral("Work"));
             }
         }
-        lede_->setText(qs(step->lede));
+        lede_->setText(shownScreenText(state_, *step).text);
         previous_->setEnabled(OrraPipelineStepNavigation::canGoBack(state_));
         next_->setEnabled(OrraPipelineStepNavigation::canGoForward(state_));
     }

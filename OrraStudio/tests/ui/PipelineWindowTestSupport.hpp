@@ -27,10 +27,13 @@ protected:
     OrraStudioWindow& window = app->window();
     OrraStudioState& state = app->legacyState();
 
+    // The window's size at every settle.
+    QSize windowSize{1320, 860};
+
     void settle() {
         // Screens left behind are deleted later; let that happen as the event loop would.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        uitest::settle(window, QSize(1320, 860));
+        uitest::settle(window, windowSize);
     }
     // The visible button with exactly this text anywhere in the window.
     QAbstractButton* button(const QString& text) {

@@ -1,8 +1,8 @@
 // Every qualitative screen is reachable by clicks from the Overview in each
 // study design: the codebook, themes and trustworthiness from the sidebar, the
 // coding screen from its step (convergent) or from the trustworthiness
-// screen's "Go to Coding" (which keeps Trustworthiness the active step), and
-// the quote bank from the coding screen.
+// screen's "Go to Coding" and the codebook's and themes' "Code the answers"
+// (which keep the active step there), and the quote bank from the coding screen.
 
 #include "PipelineWindowTestSupport.hpp"
 
@@ -12,6 +12,8 @@
 #include "OrraStudio/app/qual/OrraQualThemesView.hpp"
 #include "OrraStudio/app/qual/OrraQualTrustworthinessView.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
+#include "OrraStudio/app/shell/OrraPipelineInspector.hpp"
+#include "VantrelUI/kit/StudioDesign.hpp"
 
 #include <fstream>
 
@@ -23,6 +25,8 @@ using namespace orra::apptest;
 
 class QualScreensReach : public PipelineWindowTest {
 protected:
+    QualScreensReach() { windowSize = QSize(1366, 768); }
+
     // The step the sidebar marks.
     QString highlightedStep() {
         QString marked;
@@ -32,6 +36,21 @@ protected:
             if (row && row->isVisibleTo(&window) && row->isActiveStep()) marked = QString::fromStdString(row->step().label);
         }
         return marked;
+    }
+
+    // The inspector's second card: its title and its text.
+    std::pair<QString, QString> inspectorDescription() {
+        OrraPipelineInspector* inspector = nullptr;
+        for (auto* widget : window.findChildren<QWidget*>()) {
+            if (auto* found = dynamic_cast<OrraPipelineInspector*>(widget); found && found->isVisibleTo(&window))
+                inspector = found;
+        }
+        if (!inspector || !inspector->stepCard()) return {};
+        QString text;
+        for (auto* label : inspector->stepCard()->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(inspector) && label->wordWrap()) text += label->text();
+        }
+        return {inspector->stepCard()->title(), text};
     }
 
     void openStudy(OrraStudyDesign design) {
@@ -84,6 +103,83 @@ TEST_F(QualScreensReach, EveryQualitativeScreenFromTheOverviewInEachDesign) {
         click(QStringLiteral("Go to Coding"));
         EXPECT_NE(screen<OrraQualCodingView>(), nullptr);
         EXPECT_EQ(state.activePipelineStepID(), stepBefore);
+    }
+}
+
+// "Code the answers" on the codebook and themes screens leads into coding in
+// every design, and the inspector then describes the coding screen, not the
+// step it sits under.
+TEST_F(QualScreensReach, CodeTheAnswersFromTheCodebookAndThemesInEachDesign) {
+    struct Case {
+        OrraStudyDesign design;
+        QString codingStep; // the step the sidebar marks while coding; empty: the step coding was opened from
+    };
+    const Case cases[] = {
+        {OrraStudyDesign::convergent, QStringLiteral("Theme by Group")},
+        {OrraStudyDesign::explanatory, QString()},
+        {OrraStudyDesign::exploratory, QString()},
+    };
+    for (const Case& c : cases) {
+        openStudy(c.design);
+        for (const QString& from : {QStringLiteral("Codebook & Evidence"), QStringLiteral("Qualitative Themes")}) {
+            SCOPED_TRACE(std::string(rawValue(c.design)) + " from " + from.toStdString());
+            openStep(from);
+            EXPECT_EQ(inspectorDescription().first, from);
+            click(QStringLiteral("Code the answers"));
+            auto* coding = screen<OrraQualCodingView>();
+            ASSERT_NE(coding, nullptr);
+            ASSERT_TRUE(coding->selectedResponse());
+            EXPECT_EQ(coding->selectedResponse()->variableName, "comment");
+            EXPECT_EQ(highlightedStep(), c.codingStep.isEmpty() ? from : c.codingStep);
+            const auto [title, text] = inspectorDescription();
+            EXPECT_EQ(title, QStringLiteral("Coding"));
+            EXPECT_TRUE(text.contains(QStringLiteral("codebook"))) << text.toStdString();
+            // Back on the step's own screen the card describes the step again.
+            openStep(from);
+            EXPECT_EQ(inspectorDescription().first, from);
+            if (c.design == OrraStudyDesign::exploratory && from == QStringLiteral("Qualitative Themes"))
+                uitest::grabAndSave(window, QStringLiteral("qual-code-the-answers-themes"));
+        }
+    }
+    click(QStringLiteral("Code the answers"));
+    const QImage shot = uitest::grabAndSave(window, QStringLiteral("qual-code-the-answers-coding"));
+    EXPECT_EQ(shot.size(), QSize(1366, 768));
+}
+
+// Opened by its own step, the convergent design's coding screen is described
+// as coding: the step's lede speaks of themes across groups.
+TEST_F(QualScreensReach, TheInspectorDescribesCodingUnderThemeByGroup) {
+    openStudy(OrraStudyDesign::convergent);
+    openStep(QStringLiteral("Theme by Group"));
+    ASSERT_NE(screen<OrraQualCodingView>(), nullptr);
+    const auto [title, text] = inspectorDescription();
+    EXPECT_EQ(title, QStringLiteral("Coding"));
+    EXPECT_FALSE(text.contains(QStringLiteral("distributes across the groups"))) << text.toStdString();
+    // The quote bank, opened from coding, is described as the quote bank.
+    click(QStringLiteral("Open Quote Bank"));
+    ASSERT_NE(screen<OrraQualQuotesView>(), nullptr);
+    EXPECT_EQ(inspectorDescription().first, QStringLiteral("Quote bank"));
+}
+
+// Without answers to code there is no way into coding to show; assigning the
+// text role brings it.
+TEST_F(QualScreensReach, CodeTheAnswersWaitsForAnswers) {
+    openStudy(OrraStudyDesign::explanatory);
+    for (const auto& variable : state.dataset().variables) {
+        if (variable.name == "comment") state.setStrand(OrraVariableStrand::exclude, variable.id);
+    }
+    for (const QString& step : {QStringLiteral("Codebook & Evidence"), QStringLiteral("Qualitative Themes")}) {
+        SCOPED_TRACE(step.toStdString());
+        openStep(step);
+        EXPECT_EQ(button(QStringLiteral("Code the answers")), nullptr);
+        for (const auto& variable : state.dataset().variables) {
+            if (variable.name == "comment") state.setStrand(OrraVariableStrand::qualText, variable.id);
+        }
+        settle();
+        EXPECT_NE(button(QStringLiteral("Code the answers")), nullptr);
+        for (const auto& variable : state.dataset().variables) {
+            if (variable.name == "comment") state.setStrand(OrraVariableStrand::exclude, variable.id);
+        }
     }
 }
 

@@ -172,8 +172,12 @@ TEST_F(WindowFitTest, TheInspectorNeverCutsAStepName) {
             ASSERT_NE(pipeline(), nullptr);
             OrraPipelineInspector* inspector = pipeline()->inspector();
             ASSERT_NE(inspector->stepCard(), nullptr) << step.label;
+            // The step card names the screen in view: "Theme by Group" shows coding.
+            ASSERT_EQ(inspector->titleLabel()->text(), QString::fromStdString(step.label));
+            ASSERT_EQ(inspector->stepCard()->titleLabel()->text(), step.id == OrraPipelineStepID::themeByGroup
+                                                                       ? QStringLiteral("Coding")
+                                                                       : QString::fromStdString(step.label));
             for (KitLabel* title : {inspector->titleLabel(), inspector->stepCard()->titleLabel()}) {
-                ASSERT_EQ(title->text(), QString::fromStdString(step.label));
                 const QFontMetrics metrics(title->font());
                 for (const QString& word : title->text().split(QLatin1Char(' ')))
                     EXPECT_LE(metrics.horizontalAdvance(word), title->contentsRect().width())
