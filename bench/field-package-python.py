@@ -4,9 +4,12 @@ field_package_bench uses: 300 cases x 40 items and 200 MB of media in 400
 files. Times writing (json.dumps of the manifest, pretty and sorted, then
 every entry), writing with the file synced to disk before it is closed (as
 our atomic write does: os.fsync), and reading (the manifest parsed, every
-referenced file read); wall and CPU time of this process. Arguments name
-the work to time (write, fsync, read; all three when none) and, as a number,
-the runs of each (7 when none).
+referenced file read); wall and CPU time of this process. "many" and
+"many60k" time the read of a package of many small media instead, the shape
+of BM_OpenManyMedia: 300 cases of one item and 6,000 (or 60,000) photos of
+1,100 bytes. Arguments name the work to time (write, fsync, read, many,
+many60k; the first three when none) and, as a number, the runs of each (7
+when none).
 Run: taskset -c 2-7 /usr/bin/python3 bench/field-package-python.py [fsync] [7]"""
 import json
 import os
@@ -50,18 +53,41 @@ def write(sync=False):
             os.fsync(file.fileno())
 
 
-def read():
-    with zipfile.ZipFile(path) as archive:
+def read(package):
+    with zipfile.ZipFile(package) as archive:
         root = json.loads(archive.read("manifest.json"))
         names = [a["fileName"] for c in root["cases"] for a in c["artifacts"]]
         return root, [archive.read("artifacts/" + n) for n in names]
 
 
+def many_media(files):
+    """Writes the package of many small photos once; gives its timed read."""
+    cases = [{"metadata": {"participantID": f"P{c + 1}", "groupRole": "", "siteLocation": "", "sessionDate": "3/4/26"},
+              "quantResponses": [{"id": "ITEM-0", "likertValue": 1 + c % 5, "numericValue": None, "choiceValue": None}],
+              "artifacts": [{"id": f"A{m}", "title": "Photo", "kind": "Image", "note": "", "fileName": f"photo-{m}.jpg"}
+                            for m in range(c, files, 300)]} for c in range(300)]
+    many = {"format": "vantrel.vorrafield", "version": 2, "study": {"title": "Harbour photos"},
+            "quantInstrument": [{"id": "ITEM-0", "itemText": "How much do you trust the crew?", "inputType": "likert"}],
+            "cases": cases}
+    many_path = tempfile.mktemp(suffix=".vorrafield")
+    with zipfile.ZipFile(many_path, "w", zipfile.ZIP_STORED) as archive:
+        archive.writestr("manifest.json", json.dumps(many, indent=2, sort_keys=True))
+        for m in range(files):
+            archive.writestr(f"artifacts/photo-{m}.jpg", bytes([97 + m % 26]) * 1100)
+    made.append(many_path)
+    return lambda: read(many_path)
+
+
+made = []
 chosen = [a for a in sys.argv[1:] if not a.isdigit()] or ["write", "fsync", "read"]
 runs = next((int(a) for a in sys.argv[1:] if a.isdigit()), 7)
-works = {"write": ("write", write), "fsync": ("write + fsync", lambda: write(sync=True)), "read": ("read", read)}
+works = {"write": ("write", write), "fsync": ("write + fsync", lambda: write(sync=True)), "read": ("read", lambda: read(path)),
+         "many": ("read of 6,000 media", lambda: None), "many60k": ("read of 60,000 media", lambda: None)}
 if "read" in chosen and "write" not in chosen and "fsync" not in chosen:
     write()
+for name, files in (("many", 6000), ("many60k", 60000)):
+    if name in chosen:
+        works[name] = (works[name][0], many_media(files))
 for label, work in (works[name] for name in chosen):
     times, cpu = [], []
     for _ in range(runs):
@@ -71,4 +97,6 @@ for label, work in (works[name] for name in chosen):
         cpu.append(time.process_time() - startCPU)
     print(f"{label}: median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms, first {times[0] * 1000:.0f} ms; "
           f"CPU median {statistics.median(cpu) * 1000:.0f} ms")
-os.remove(path)
+for made_path in made + [path]:
+    if os.path.exists(made_path):
+        os.remove(made_path)

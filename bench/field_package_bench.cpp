@@ -2,8 +2,10 @@
 // with follow-ups and notes) and 200 MB of media in 400 files. Writing and
 // reading the package, and one keystroke's edit of the study in the state
 // (copy, compare, store back, queue the draft) with and without the media.
+// Opening a package of many small media: 6,000 or 60,000 photos of 1,100
+// bytes over 300 cases (7 MB or 70 MB).
 // bench/field-package-python.py times Python's zipfile (ZIP_STORED) and json
-// on a study of the same shape.
+// on studies of the same shapes ("many" and "many60k" for the last).
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
@@ -41,6 +43,19 @@ void BM_ReadPackage(benchmark::State& state) {
     std::filesystem::remove(packagePath());
 }
 BENCHMARK(BM_ReadPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenManyMedia(benchmark::State& state) {
+    const auto files = static_cast<std::size_t>(state.range(0));
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "orra-field-many-bench.vorrafield";
+    VorraFieldArchive::writePackage(orra::testing::manyMediaFieldStudy(files, 1100), path);
+    for (auto _ : state) {
+        const OrraFieldWorkspace w = VorraFieldArchive::readPackage(path);
+        if (w.mediaFiles.size() != files) state.SkipWithError("media missing");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_OpenManyMedia)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One keystroke in a bound field of the active case: the state's part of it.
 void BM_FieldKeystroke(benchmark::State& state) {

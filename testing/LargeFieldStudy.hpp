@@ -1,8 +1,8 @@
 #pragma once
 
-// A large field study for benchmarks and measured UI tests: 300 cases x 40
+// Large field studies for benchmarks and measured UI tests: 300 cases x 40
 // items, every case answered with follow-ups and notes, and optionally 200 MB
-// of media in 400 files.
+// of media in 400 files; and one of many small media files.
 
 #include "project-model/field/OrraFieldWorkspace.hpp"
 
@@ -42,6 +42,26 @@ inline OrraFieldWorkspace largeFieldStudy(bool withMedia) {
             w.cases[static_cast<std::size_t>(m % kCases)].artifacts.push_back({"A" + std::to_string(m), "Photo", "Image", "", name});
             w.mediaFiles.push_back({name, std::string(each, static_cast<char>('a' + m % 26))});
         }
+    }
+    return w;
+}
+
+// 300 cases of one answered item, with `files` photo artifacts of `bytes`
+// bytes each spread over them ("photo-<n>.jpg", each case its share in turn).
+inline OrraFieldWorkspace manyMediaFieldStudy(std::size_t files, std::size_t bytes) {
+    constexpr std::size_t kCases = 300;
+    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(std::chrono::system_clock::now());
+    w.study.title = "Harbour photos";
+    w.instrument = {{"ITEM-0", "How much do you trust the crew?", "likert", "", "Explains", {}}};
+    w.cases.clear();
+    for (std::size_t c = 0; c < kCases; ++c) {
+        w.cases.push_back(OrraFieldCase::makeDefault("P" + std::to_string(c + 1)));
+        w.cases.back().ratings["ITEM-0"] = {std::to_string(1 + c % 5), "", "", std::nullopt};
+    }
+    for (std::size_t m = 0; m < files; ++m) {
+        const std::string name = "photo-" + std::to_string(m) + ".jpg";
+        w.cases[m % kCases].artifacts.push_back({"A" + std::to_string(m), "Photo", "Image", "", name});
+        w.mediaFiles.push_back({name, std::string(bytes, static_cast<char>('a' + m % 26))});
     }
     return w;
 }

@@ -577,13 +577,21 @@ public:
 
     // The save panel, then the package; the outcome in fieldStatusMessage.
     void saveFieldPackage();
-    // The open panel, then the package replaces the field study.
+    // The open panel, then openFieldPackage with the chosen file.
     void openFieldPackage();
-    // The package replaces the field study, which shows; a failure goes to
-    // fieldStatusMessage. True when it opened.
-    bool openFieldPackage(const std::filesystem::path& package);
+    // The package is read on a worker thread (isImporting() meanwhile) and
+    // replaces the field study here, on the state's thread, which then shows.
+    // When the study held differs from the package last saved or opened (and
+    // from a new study), the user first chooses, as for a new study: Start
+    // New replaces it; Continue or Cancel keep it. A failure goes to
+    // fieldStatusMessage and to statusMessage as "Could not open <name>:
+    // <reason>" (from the panel, to fieldStatusMessage only). Ignored while an
+    // import runs.
+    void openFieldPackage(const std::filesystem::path& package);
     // The study's cases become the dataset of the open project, or of a new
-    // one made through the save panel; the field studio closes.
+    // one made through the save panel; the field studio closes. An open
+    // project that holds a dataset is replaced only when the user confirms
+    // "Replace the data of <title>?".
     void handoffFieldStudyToAnalysis();
     // The file-name form of a study title: lower-case a-z and 0-9 with "-"
     // between runs, at most 64 characters; "orra-field-study" when none is left.
@@ -811,6 +819,19 @@ private:
     void saveFieldDraft();
     // Installs the hand-off's dataset into the open project and leaves the field studio.
     void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
+    // "Continue the field study in progress or start a new one?": whether to
+    // go on with a new or opened study (Start New) or keep the one held.
+    ChoiceAnswer askAboutFieldStudyInProgress();
+    // Whether the study held may be replaced without asking: it is a new
+    // study, untouched, or the one last saved or opened as a package.
+    bool fieldStudyIsSaved() const;
+    // Starts the worker of openFieldPackage.
+    void readFieldPackage(const std::filesystem::path& package, bool failureInStatusLine);
+    // The read package replaces the study, unless the user keeps the one held.
+    void finishOpeningFieldPackage(const std::filesystem::path& url, std::shared_ptr<OrraFieldWorkspace> workspace,
+                                   std::optional<std::string> error);
+    // The study as last saved or opened as a package; absent before either.
+    std::shared_ptr<const OrraFieldWorkspace> fieldPackageStudy_;
     // The key of the draft's writes on the background writer (never a package path).
     static constexpr std::string_view kFieldDraftWriteKey = "field-study draft";
     // What the next draft write stores; kept in step with fieldWorkspaceStorage_.

@@ -34,6 +34,12 @@ bool isUntouchedNewStudy(const OrraFieldWorkspace& held, std::chrono::system_clo
     return held == fresh;
 }
 
+// The same study: everything but the case chosen and the time it was stored.
+bool sameStudy(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b) {
+    return a.formatVersion == b.formatVersion && a.study == b.study && a.instrument == b.instrument &&
+           a.prompts == b.prompts && a.cases == b.cases && a.mediaFiles == b.mediaFiles;
+}
+
 std::filesystem::path withExtensionIfNone(std::filesystem::path location, std::string_view extension) {
     if (!location.has_extension()) location += "." + std::string(extension);
     return location;
@@ -76,13 +82,22 @@ void OrraStudioState::commitFieldWorkspace(OrraFieldWorkspace workspace) {
     setFieldStatusMessage(std::string(kFieldDraftNotice));
 }
 
+ChoiceAnswer OrraStudioState::askAboutFieldStudyInProgress() {
+    return alerts().choose({.message = "Continue the field study in progress or start a new one?",
+                            .detail = "",
+                            .firstTitle = "Continue",
+                            .secondTitle = "Start New",
+                            .cancelTitle = "Cancel"});
+}
+
+bool OrraStudioState::fieldStudyIsSaved() const {
+    return isUntouchedNewStudy(fieldWorkspaceStorage_, now()) ||
+           (fieldPackageStudy_ && sameStudy(fieldWorkspaceStorage_, *fieldPackageStudy_));
+}
+
 void OrraStudioState::startNewFieldStudy() {
     if (!isUntouchedNewStudy(fieldWorkspaceStorage_, now())) {
-        const ChoiceAnswer answer = alerts().choose({.message = "Continue the field study in progress or start a new one?",
-                                                     .detail = "",
-                                                     .firstTitle = "Continue",
-                                                     .secondTitle = "Start New",
-                                                     .cancelTitle = "Cancel"});
+        const ChoiceAnswer answer = askAboutFieldStudyInProgress();
         if (answer == ChoiceAnswer::cancel) return;
         if (answer == ChoiceAnswer::first) {
             setFieldStudioActive(true);
@@ -207,11 +222,13 @@ void OrraStudioState::saveFieldPackage() {
         setFieldStatusMessage(error.what());
         return;
     }
+    fieldPackageStudy_ = std::make_shared<const OrraFieldWorkspace>(fieldWorkspaceStorage_);
     saveFieldDraft();
     setFieldStatusMessage("Saved package: " + location.filename().string());
 }
 
 void OrraStudioState::openFieldPackage() {
+    if (isImporting()) return;
     OpenPanelRequest request;
     request.title = "Open Field Study Package";
     request.allowedExtensions = {std::string(VorraFieldArchive::packageExtension)};
@@ -220,23 +237,53 @@ void OrraStudioState::openFieldPackage() {
     request.canChooseDirectories = false;
     const auto chosen = dialogs().chooseFileToOpen(request);
     if (!chosen || chosen->empty()) return;
-    openFieldPackage(*chosen);
+    readFieldPackage(*chosen, false);
 }
 
-bool OrraStudioState::openFieldPackage(const std::filesystem::path& package) {
-    OrraFieldWorkspace workspace;
-    try {
-        workspace = VorraFieldArchive::readPackage(package);
-    } catch (const std::exception& error) {
-        setFieldStatusMessage(error.what());
-        return false;
+void OrraStudioState::openFieldPackage(const std::filesystem::path& package) { readFieldPackage(package, true); }
+
+void OrraStudioState::readFieldPackage(const std::filesystem::path& package, bool failureInStatusLine) {
+    if (isImporting()) return;
+    // The worker reads the package and touches nothing of the state; the
+    // outcome comes back here (see startBackgroundImport).
+    importWorker_ = std::make_unique<std::jthread>([this, url = package, failureInStatusLine] {
+        std::shared_ptr<OrraFieldWorkspace> workspace;
+        std::optional<std::string> error;
+        try {
+            workspace = std::make_shared<OrraFieldWorkspace>(VorraFieldArchive::readPackage(url));
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, url, workspace, error, failureInStatusLine] {
+                importWorker_.reset();
+                emit isImportingChanged();
+                if (error && failureInStatusLine)
+                    setStatusMessage("Could not open " + url.filename().string() + ": " + *error);
+                finishOpeningFieldPackage(url, workspace, error);
+            },
+            Qt::QueuedConnection);
+    });
+    emit isImportingChanged();
+}
+
+void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url,
+                                                std::shared_ptr<OrraFieldWorkspace> workspace,
+                                                std::optional<std::string> error) {
+    if (error) {
+        // Nothing of a package that cannot be read replaces the study.
+        setFieldStatusMessage(std::move(*error));
+        return;
     }
-    setFieldWorkspaceStorage(std::move(workspace));
+    // Asked now, with the study as it stands after the read.
+    if (!fieldStudyIsSaved() && askAboutFieldStudyInProgress() != ChoiceAnswer::second) return;
+    setFieldWorkspaceStorage(*workspace);
+    fieldPackageStudy_ = std::move(workspace);
     setFieldScreen(OrraFieldScreen::instrument);
     setFieldStudioActive(true);
     saveFieldDraft();
-    setFieldStatusMessage("Opened package: " + package.filename().string());
-    return true;
+    setFieldStatusMessage("Opened package: " + url.filename().string());
 }
 
 // ---- hand-off to analysis ----
@@ -248,6 +295,14 @@ void OrraStudioState::handoffFieldStudyToAnalysis() {
         return;
     }
     if (hasOpenProject()) {
+        // The project's own data on disk is replaced only when the user says so.
+        if (!dataset_.headers.empty()) {
+            const auto [codedAnswers, quotes] = codesTiedToRows();
+            ConfirmationRequest question = replaceDataConfirmation(
+                manifest_ ? manifest_->title : projectURL_->stem().string(), codedAnswers, quotes);
+            if (codedAnswers == 0 && quotes == 0) question.detail.clear();
+            if (!alerts().confirm(question)) return;
+        }
         adoptFieldHandoffDataset(std::move(*dataset));
         return;
     }

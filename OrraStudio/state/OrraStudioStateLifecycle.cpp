@@ -180,8 +180,7 @@ void OrraStudioState::openHandedFile(const std::filesystem::path& path) {
     } else if (!isThere(path)) {
         setStatusMessage(notFoundMessage("the file", path));
     } else if (extension == "." + std::string(VorraFieldArchive::packageExtension)) {
-        if (!openFieldPackage(path) && fieldStatusMessage_)
-            setStatusMessage("Could not open " + path.filename().string() + ": " + *fieldStatusMessage_);
+        openFieldPackage(path);
     } else {
         importDataInBackground(path);
     }

@@ -3,6 +3,7 @@
 
 #include "StateTestSupport.hpp"
 
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
@@ -79,25 +80,50 @@ TEST_F(FieldPackageOperationsTest, SaveUsesThePanelsNameAndAddsTheExtensionOnlyW
     EXPECT_FALSE(state->isDirty());
 }
 
-TEST_F(FieldPackageOperationsTest, OpenReplacesTheStudyOrKeepsItWithTheReason) {
+// A save killed midway leaves a hidden temporary with part of the study
+// beside the package; the next save of that package removes it.
+TEST_F(FieldPackageOperationsTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    auto state = stateWith(answeredStudy());
+    const auto leftOver = root / ".crews.vorrafield.tmp-k3v9q0zz";
+    vantrel::Files::writeAtomically(leftOver, std::string(4096, 'p'));
+    dialogs->saveAnswers = {root / "crews.vorrafield"};
+    state->saveFieldPackage();
+    EXPECT_EQ(state->fieldStatusMessage(), "Saved package: crews.vorrafield");
+    EXPECT_FALSE(std::filesystem::exists(leftOver));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), std::filesystem::directory_iterator()), 1);
+}
+
+// The package is read on a worker; a package that cannot be read, or that is
+// damaged, leaves the study and its draft as they were.
+TEST_F(FieldPackageOperationsTest, OpenReadsOnAWorkerAndKeepsTheStudyWhenTheReadFails) {
     const OrraFieldWorkspace saved = answeredStudy();
     VorraFieldArchive::writePackage(saved, root / "crews.vorrafield");
     vantrel::Files::writeAtomically(root / "plain.vorrafield", "not a package");
+    const auto damaged = modelTestData() / "field" / "packages" / "python-damaged-media.vorrafield";
 
-    OrraFieldWorkspace current = OrraFieldWorkspace::makeDefault(fixedNow());
-    current.study.title = "Current";
     auto state = makeState();
-    state->setFieldWorkspaceStorage(current);
     state->setFieldScreen(OrraFieldScreen::collect);
-    dialogs->openAnswers = {root / "plain.vorrafield", root / "crews.vorrafield"};
-
-    state->openFieldPackage();
-    EXPECT_EQ(state->fieldStatusMessage(), "This file is not a valid Vantrel Orra Zarav Adazer package.");
-    EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Current");
-    EXPECT_FALSE(state->isFieldStudioActive());
+    const OrraFieldWorkspace before = state->fieldWorkspaceStorage();
+    dialogs->openAnswers = {root / "plain.vorrafield", damaged, root / "crews.vorrafield"};
+    const std::vector<std::string> refusals = {
+        "This file is not a valid Vantrel Orra Zarav Adazer package.",
+        "This field package could not be opened. The archive is damaged. Checksum mismatch for artifacts/P001.png."};
+    for (const std::string& refusal : refusals) {
+        state->openFieldPackage();
+        EXPECT_TRUE(state->isImporting());
+        ASSERT_TRUE(waitForImport(*state));
+        EXPECT_EQ(state->fieldStatusMessage(), refusal);
+        EXPECT_EQ(state->fieldWorkspaceStorage(), before);
+        EXPECT_FALSE(state->isFieldStudioActive());
+        state->flushAreaWrites();
+        EXPECT_FALSE(settings->readData(OrraFieldWorkspaceStore::draftKey)) << "no draft is saved from it";
+    }
     EXPECT_EQ(dialogs->openRequests.at(0).title, "Open Field Study Package");
+    EXPECT_TRUE(alerts->choiceRequests.empty());
 
-    state->openFieldPackage();
+    state->openFieldPackage(); // a new study, untouched: replaced without a question
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_TRUE(alerts->choiceRequests.empty());
     EXPECT_EQ(state->fieldStatusMessage(), "Opened package: crews.vorrafield");
     EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Harbour Crews");
     EXPECT_EQ(state->fieldWorkspaceStorage().cases.size(), 3u);
@@ -106,6 +132,51 @@ TEST_F(FieldPackageOperationsTest, OpenReplacesTheStudyOrKeepsItWithTheReason) {
     EXPECT_TRUE(state->isFieldStudioActive());
     state->flushAreaWrites();
     EXPECT_EQ(OrraFieldWorkspaceStore::loadDraft(*settings).study.title, "Harbour Crews");
+}
+
+// Work that no package holds is replaced only when the user starts anew;
+// the study as last saved or opened is replaced without a question.
+TEST_F(FieldPackageOperationsTest, OpenAsksBeforeReplacingWorkNoPackageHolds) {
+    VorraFieldArchive::writePackage(answeredStudy(), root / "crews.vorrafield");
+    OrraFieldWorkspace current = OrraFieldWorkspace::makeDefault(fixedNow());
+    current.study.title = "Current";
+    auto state = stateWith(current);
+    const auto open = [&](std::optional<ChoiceAnswer> answer) {
+        if (answer) alerts->choiceAnswers.push_back(*answer);
+        const std::size_t asked = alerts->choiceRequests.size();
+        dialogs->openAnswers.push_back(root / "crews.vorrafield");
+        state->openFieldPackage();
+        EXPECT_TRUE(waitForImport(*state));
+        return alerts->choiceRequests.size() > asked;
+    };
+
+    EXPECT_TRUE(open(ChoiceAnswer::first)); // Continue
+    EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Current");
+    const ChoiceRequest& question = alerts->choiceRequests.at(0);
+    EXPECT_EQ(question.message, "Continue the field study in progress or start a new one?");
+    EXPECT_EQ(question.firstTitle, "Continue");
+    EXPECT_EQ(question.secondTitle, "Start New");
+    EXPECT_EQ(question.cancelTitle, "Cancel");
+    EXPECT_TRUE(open(ChoiceAnswer::cancel));
+    EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Current");
+    state->flushAreaWrites();
+    EXPECT_FALSE(settings->readData(OrraFieldWorkspaceStore::draftKey)) << "the draft is left as it was";
+
+    EXPECT_TRUE(open(ChoiceAnswer::second)); // Start New
+    EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Harbour Crews");
+    state->selectFieldCase(1); // choosing a case changes no work
+    EXPECT_FALSE(open(std::nullopt));
+    EXPECT_EQ(state->fieldStatusMessage(), "Opened package: crews.vorrafield");
+
+    state->selectFieldCase(0);
+    state->updateFieldRating("I1", [](OrraFieldRating& rating) { rating.value = "5"; });
+    EXPECT_TRUE(open(ChoiceAnswer::cancel));
+    EXPECT_EQ(state->fieldWorkspaceStorage().cases[0].ratings.at("I1").value, "5");
+
+    dialogs->saveAnswers = {root / "mine.vorrafield"};
+    state->saveFieldPackage(); // saved: nothing unsaved remains
+    EXPECT_FALSE(open(std::nullopt));
+    EXPECT_EQ(state->fieldWorkspaceStorage().cases[0].ratings.at("I1").value, "2");
 }
 
 TEST_F(FieldPackageOperationsTest, HandoffIntoANewProject) {
@@ -159,6 +230,7 @@ TEST_F(FieldPackageOperationsTest, HandoffIntoTheOpenProjectAndItsFailures) {
     EXPECT_TRUE(state->isDirty());
     EXPECT_EQ(state->dataset().rowCount(), 3u);
 
+    alerts->answers = {true}; // the project holds the data now: replace it
     state->handoffFieldStudyToAnalysis();
     EXPECT_EQ(state->statusMessage(), "Field study linked — 3 cases ready in the Explanatory pipeline.");
     state->flushAreaWrites();
@@ -173,6 +245,31 @@ TEST_F(FieldPackageOperationsTest, HandoffIntoTheOpenProjectAndItsFailures) {
     EXPECT_EQ(state->fieldStatusMessage(), "Add at least one case with data before continuing to analysis.");
     EXPECT_TRUE(state->isFieldStudioActive());
     EXPECT_EQ(state->dataset().rowCount(), 3u);
+}
+
+// The open project's own data is replaced only when the user confirms.
+TEST_F(FieldPackageOperationsTest, HandoffAsksBeforeReplacingTheOpenProjectsData) {
+    const auto project = makePackage("Open", "Open Study");
+    OrraProjectDatasetStore::save(makeDataset("wave", {{"score", vantrel::VariableKind::outcome}}, {{"1"}, {"2"}}), project);
+    auto state = stateWith(answeredStudy());
+    state->openProject(project);
+    state->setFieldStudioActive(true);
+
+    state->handoffFieldStudyToAnalysis(); // Cancel
+    ASSERT_EQ(alerts->requests.size(), 1u);
+    EXPECT_EQ(alerts->requests[0].message, "Replace the data of Open Study?");
+    EXPECT_EQ(alerts->requests[0].confirmTitle, "Replace");
+    EXPECT_EQ(alerts->requests[0].detail, "");
+    EXPECT_TRUE(state->isFieldStudioActive());
+    EXPECT_EQ(state->dataset().rowCount(), 2u);
+    state->flushAreaWrites();
+    EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 2u);
+
+    alerts->answers = {true};
+    state->handoffFieldStudyToAnalysis();
+    EXPECT_FALSE(state->isFieldStudioActive());
+    state->flushAreaWrites();
+    EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 3u);
 }
 
 TEST_F(FieldPackageOperationsTest, HandoffOverAnExistingPathCreatesNothing) {

@@ -140,6 +140,17 @@ public:
     // where a file ended sooner than it did when opened. Valid until the next call.
     std::string_view at(std::int64_t offset, std::int64_t length) {
         if (!file_) return held_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+        // Small pieces come from a window read ahead, so that the headers and
+        // data of small entries read one after the other cost one read together.
+        if (offset >= windowStart_ && offset + length <= windowStart_ + static_cast<std::int64_t>(window_.size()))
+            return std::string_view(window_).substr(static_cast<std::size_t>(offset - windowStart_),
+                                                    static_cast<std::size_t>(length));
+        if (length <= readAhead / 4) {
+            window_.resize(static_cast<std::size_t>(std::min(readAhead, size() - offset)));
+            window_.resize(file_->readAt(static_cast<std::uint64_t>(offset), window_.data(), window_.size()));
+            windowStart_ = offset;
+            return std::string_view(window_).substr(0, std::min(window_.size(), static_cast<std::size_t>(length)));
+        }
         const auto wanted = static_cast<std::size_t>(length);
         if (wanted > capacity_) {
             buffer_ = std::make_unique_for_overwrite<char[]>(wanted);
@@ -149,9 +160,12 @@ public:
     }
 
 private:
+    static constexpr std::int64_t readAhead = std::int64_t(1) << 20;
     std::string_view held_;
     const Files::RegularFileReader* file_ = nullptr;
     std::uint64_t size_ = 0;
+    std::string window_;
+    std::int64_t windowStart_ = 0;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
 };
@@ -329,6 +343,11 @@ void ZipArchiveReader::Directory::read(const Entry& entry, const std::function<b
 
 std::string ZipArchiveReader::Directory::data(const Entry& entry) {
     std::string out;
+    // What the entry declares, when its data can hold that much: read whole,
+    // its bytes are then copied once.
+    const std::int64_t declared = entry.method == 0 ? entry.compressedSize : entry.uncompressedSize;
+    if (declared > 0 && declared <= bytes_->size() && (entry.method == 0 || declared <= maxDeflateRatio * entry.compressedSize))
+        out.reserve(static_cast<std::size_t>(declared));
     read(entry, [&](std::string_view piece) {
         out.append(piece);
         return true;

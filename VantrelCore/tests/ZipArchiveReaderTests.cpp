@@ -1,5 +1,6 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
 #include "VantrelCore/tests/ZipBuilder.hpp"
@@ -86,6 +87,39 @@ TEST_F(ZipArchiveReaderTest, EntryDataByExactName) {
     EXPECT_EQ(ZipArchiveReader::entryData(fixture("mixed.zip"), "data/double.txt"), std::nullopt);
     EXPECT_EQ(ZipArchiveReader::entryData(fixture("mixed.zip"), "README.TXT"), std::nullopt);
     EXPECT_THROW(ZipArchiveReader::entryData(fixture("missing.zip"), "x"), FileReadError);
+}
+
+// A directory read once over the archive's file, by position, finds and reads
+// what the same directory over its bytes does, small entries and one larger
+// than a read's window alike; a file that shrinks after it was opened fails
+// as a cut entry.
+TEST_F(ZipArchiveReaderTest, TheDirectoryOfAFileReadsAsThatOfItsBytes) {
+    std::string big(3 << 19, '\0');
+    std::mt19937 random(7);
+    for (char& c : big) c = static_cast<char>(random());
+    const std::string bytes = testing::zipArchive({{"a.txt", "first"}, {"big.bin", big}, {"b.txt", "last"}});
+    const fs::path file = write(root / "p.zip", bytes);
+    {
+        const Files::RegularFileReader reader(file);
+        ZipArchiveReader::Directory fromFile(reader);
+        ZipArchiveReader::Directory fromBytes(bytes);
+        ASSERT_EQ(fromFile.entries(), fromBytes.entries());
+        for (const char* name : {"b.txt", "big.bin", "a.txt"}) {
+            ASSERT_NE(fromFile.find(name), nullptr) << name;
+            EXPECT_EQ(fromFile.data(*fromFile.find(name)), fromBytes.data(*fromBytes.find(name))) << name;
+        }
+        EXPECT_EQ(fromFile.data(*fromFile.find("big.bin")), big);
+        EXPECT_EQ(fromFile.find("c.txt"), nullptr);
+    }
+    const Files::RegularFileReader reader(file);
+    ZipArchiveReader::Directory shrinking(reader);
+    ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(40 + big.size() / 2)), 0);
+    try {
+        shrinking.data(*shrinking.find("big.bin"));
+        ADD_FAILURE() << "read";
+    } catch (const ZipError& error) {
+        EXPECT_TRUE(error == ZipError::corruptArchive("Entry data is truncated for big.bin.")) << error.what();
+    }
 }
 
 TEST(ZipArchiveReaderDirectory, EndRecordNearestTheEndIsTaken) {

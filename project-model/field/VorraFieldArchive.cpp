@@ -16,6 +16,7 @@
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -531,13 +532,22 @@ void loadMedia(Zip::Directory& package, const Json& root, OrraFieldWorkspace& wo
         entries.push_back(entry);
         ++namesakes[bareName(entry->name)];
     }
-    // All media together are read within an import's ZIP budget.
+    // All media together are read within an import's ZIP budget, in the
+    // order they lie in the package, and kept in the order of the walk.
     Zip::ReadBudget budget(package.archiveSize());
-    for (const Zip::Entry* entry : entries) {
-        budget.charge(*entry);
-        const std::string_view bare = bareName(entry->name);
-        workspace.mediaFiles.push_back({std::string(namesakes[bare] > 1 ? std::string_view(entry->name) : bare),
-                                        package.data(*entry)});
+    for (const Zip::Entry* entry : entries) budget.charge(*entry);
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return entries[a]->localHeaderOffset < entries[b]->localHeaderOffset;
+    });
+    std::vector<std::string> data(entries.size());
+    for (const std::size_t i : order) data[i] = package.data(*entries[i]);
+    workspace.mediaFiles.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view bare = bareName(entries[i]->name);
+        workspace.mediaFiles.push_back(
+            {std::string(namesakes[bare] > 1 ? std::string_view(entries[i]->name) : bare), std::move(data[i])});
     }
 }
 

@@ -125,6 +125,16 @@ TEST_F(FieldPackageBridge, ArtifactNamesStayInsideTheArtifactsFolder) {
               "");
 }
 
+// A write killed midway leaves a hidden temporary beside the package; the
+// next write of that package removes it.
+TEST_F(FieldPackageBridge, TheNextWriteRemovesWhatAKilledWriteLeft) {
+    const fs::path target = root / "study.vorrafield";
+    const fs::path leftOver = write(root / ".study.vorrafield.tmp-a1b2c3d4", std::string(4096, 'p'));
+    EXPECT_EQ(value("write_field_lab_package", R"({"path": $1, "manifestJson": $2})", target, std::string(kManifest)), nullptr);
+    EXPECT_FALSE(fs::exists(leftOver));
+    EXPECT_EQ(member(target, "manifest.json"), kManifest);
+}
+
 TEST_F(FieldPackageBridge, WriteLimitsHoldAtTheLimitAndFailOneByteOver) {
     const fs::path target = root / "big.vorrafield";
     // The manifest text: padded with spaces to exactly 25 MB.

@@ -12,7 +12,10 @@
 
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
 
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 #include "testing/LargeFieldStudy.hpp"
@@ -27,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace orra::apptest {
 namespace field_studio_screen_tests {
@@ -96,6 +100,8 @@ protected:
         auto* widget = named<QWidget>(name);
         return widget && widget->isVisibleTo(router.get());
     }
+    // Runs the events until a package being opened has been read and taken in.
+    bool finishedOpening() { return orra::testing::waitUntil([&] { return !state.isImporting(); }); }
 };
 
 TEST_F(FieldStudioTest, SidebarAndBarsFollowTheScreen) {
@@ -304,6 +310,8 @@ TEST_F(FieldStudioTest, FromANewFieldStudyToAnAnalysisProject) {
     state.startNewFieldStudy(); // Cancel: the study stays
     dialogs->openAnswers = {root() / "harbour.vorrafield"};
     click(button("Open package"));
+    ASSERT_TRUE(finishedOpening());
+    EXPECT_TRUE(alerts->choiceRequests.size() == 1u) << "the saved study is replaced without a question";
     EXPECT_EQ(state.fieldStatusMessage(), "Opened package: harbour.vorrafield");
     EXPECT_EQ(state.fieldWorkspaceStorage().cases.size(), 3u);
     EXPECT_EQ(state.fieldWorkspaceStorage().study.title, "Harbour Crews");
@@ -316,6 +324,81 @@ TEST_F(FieldStudioTest, FromANewFieldStudyToAnAnalysisProject) {
     EXPECT_EQ(state.dataset().rowCount(), 3u);
     EXPECT_EQ(state.statusMessage(), "Field study linked — 3 cases ready in the Explanatory pipeline.");
     EXPECT_EQ(router->position(), OrraStudioShellView::Position::pipelineShell);
+}
+
+// Work no package holds is never replaced without asking: "Open package"
+// asks as "New Field Study" does, and "Continue to analysis →" asks before
+// the open project's data is replaced.
+TEST_F(FieldStudioTest, WorkInProgressIsReplacedOnlyWhenTheUserSaysSo) {
+    OrraFieldWorkspace crews = OrraFieldWorkspace::makeDefault(fixedNow());
+    crews.study.title = "Harbour Crews";
+    crews.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}};
+    crews.cases[0].ratings["I1"] = {"4", "", "", std::nullopt};
+    VorraFieldArchive::writePackage(crews, root() / "crews.vorrafield");
+
+    openStudio();
+    line("Study title")->selectAll();
+    typeInto(line("Study title"), "Unsaved study");
+    go(OrraFieldScreen::cases);
+    dialogs->openAnswers = {root() / "crews.vorrafield", root() / "crews.vorrafield"};
+    alerts->choiceAnswers = {ChoiceAnswer::first}; // Continue
+    click(button("Open package"));
+    ASSERT_TRUE(finishedOpening());
+    ASSERT_EQ(alerts->choiceRequests.size(), 1u);
+    EXPECT_EQ(alerts->choiceRequests[0].message, "Continue the field study in progress or start a new one?");
+    EXPECT_EQ(state.fieldWorkspaceStorage().study.title, "Unsaved study");
+    EXPECT_EQ(state.fieldScreen(), OrraFieldScreen::cases);
+
+    alerts->choiceAnswers = {ChoiceAnswer::second}; // Start New
+    click(button("Open package"));
+    ASSERT_TRUE(finishedOpening());
+    EXPECT_EQ(alerts->choiceRequests.size(), 2u);
+    EXPECT_EQ(state.fieldStatusMessage(), "Opened package: crews.vorrafield");
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return line("Study title") != nullptr; })); // the instrument screen
+    EXPECT_EQ(line("Study title")->text(), "Harbour Crews");
+
+    const std::filesystem::path project = makePackage("Wave");
+    vantrel::Files::writeAtomically(root() / "wave.csv", "score\n1\n2\n");
+    OrraProjectDatasetStore::save(vantrel::SpreadsheetImporter::importData(root() / "wave.csv"), project);
+    state.openProject(project);
+    state.setFieldStudioActive(true);
+    go(OrraFieldScreen::analyze);
+    click(button("Continue to analysis →")); // Cancel
+    ASSERT_EQ(alerts->requests.size(), 1u);
+    EXPECT_EQ(alerts->requests[0].message, "Replace the data of Wave?");
+    EXPECT_TRUE(state.isFieldStudioActive());
+    EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 2u);
+    alerts->answers = {true};
+    click(button("Continue to analysis →"));
+    EXPECT_FALSE(state.isFieldStudioActive());
+    state.flushAreaWrites();
+    EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 1u);
+}
+
+// A package of many media files is read off the window's thread: the window
+// takes its events while the package opens.
+TEST_F(FieldStudioTest, TheWindowTakesEventsWhileALargePackageOpens) {
+    constexpr std::size_t kMedia = 12000;
+    VorraFieldArchive::writePackage(orra::testing::manyMediaFieldStudy(kMedia, 400), root() / "photos.vorrafield");
+    openStudio();
+    go(OrraFieldScreen::cases);
+    dialogs->openAnswers = {root() / "photos.vorrafield"};
+
+    QElapsedTimer clock;
+    qint64 answeredAfter = -1;
+    bool stillOpening = false;
+    QTimer::singleShot(0, router.get(), [&] {
+        answeredAfter = clock.elapsed();
+        stillOpening = state.isImporting();
+    });
+    clock.start();
+    click(button("Open package"));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return answeredAfter >= 0; }));
+    EXPECT_LT(answeredAfter, 100) << "ms until an event was taken after the click";
+    EXPECT_TRUE(stillOpening) << "the package was read before the event came: too small to tell";
+    ASSERT_TRUE(finishedOpening());
+    EXPECT_EQ(state.fieldWorkspaceStorage().mediaFiles.size(), kMedia);
+    EXPECT_EQ(state.fieldStatusMessage(), "Opened package: photos.vorrafield");
 }
 
 TEST_F(FieldStudioTest, EveryScreenLightAndDark) {

@@ -256,6 +256,7 @@ TEST_F(AppMenusTest, InTheNativeWorkspaceFileAndWorkflowItemsRunTheirOperationsW
     VorraFieldArchive::writePackage(field, root() / "harbour.vorrafield");
     dialogs->openAnswers.push_back(root() / "harbour.vorrafield");
     menus.action("File", "Open Field Study Package…")->trigger();
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); })); // read on a worker
     EXPECT_TRUE(state.isFieldStudioActive());
     EXPECT_EQ(state.fieldWorkspaceStorage().study.title, "Harbour Crews");
 }

@@ -163,6 +163,7 @@ TEST_F(OpenProjectTest, AFileOnTheCommandLineOpensByItsType) {
         {"a field package",
          root() / "crews.vorrafield",
          [&] {
+             ASSERT_TRUE(orra::testing::waitUntil([&] { return !state().isImporting(); })); // read on a worker
              EXPECT_TRUE(state().isFieldStudioActive());
              EXPECT_EQ(state().fieldWorkspaceStorage().study.title, "Harbour Crews");
          }},
@@ -190,6 +191,7 @@ TEST_F(OpenProjectTest, AFileOnTheCommandLineOpensByItsType) {
         {"a damaged field package",
          root() / "broken.vorrafield",
          [&] {
+             ASSERT_TRUE(orra::testing::waitUntil([&] { return !state().isImporting(); }));
              EXPECT_FALSE(state().isFieldStudioActive());
              EXPECT_TRUE(statusText().startsWith(QStringLiteral("Could not open broken.vorrafield: ")))
                  << statusText().toStdString();
