@@ -7,12 +7,13 @@
 #include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Files.hpp"
-#include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/PrivateFolder.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
@@ -672,11 +673,16 @@ OrraFieldWorkspace readPackageBytes(std::string_view bytes) {
 }
 
 std::optional<vantrel::ImportedDataset> importedDataset(const OrraFieldWorkspace& workspace) {
-    // A fresh name, created exclusively and readable by the user alone; the
-    // atomic write that replaces it keeps that mode.
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("handoff-" + vantrel::UUID::random().text() + "." + std::string(packageExtension));
+    // A fresh name in the run's private folder, never the shared temporary
+    // folder, created exclusively and readable by the user alone; the atomic
+    // write that replaces it keeps that mode.
+    std::filesystem::path path;
+    try {
+        path = vantrel::PrivateFolder::path() /
+               ("handoff-" + vantrel::UUID::random().text() + "." + std::string(packageExtension));
+    } catch (const vantrel::FileWriteError&) {
+        return std::nullopt;
+    }
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0) return std::nullopt;
     ::close(descriptor);

@@ -88,8 +88,9 @@ OrraFieldWorkspace readPackage(const std::filesystem::path& from);
 OrraFieldWorkspace readPackageBytes(std::string_view bytes);
 
 // The cases as a dataset, through the engine's field-package import of a
-// temporary package (created exclusively, mode 0600, always removed). Absent
-// when the package cannot be written or imported, or yields no column or row.
+// temporary package in the run's private folder (created exclusively, mode
+// 0600, always removed). Absent when the package cannot be written or
+// imported, or yields no column or row.
 std::optional<vantrel::ImportedDataset> importedDataset(const OrraFieldWorkspace& workspace);
 
 } // namespace VorraFieldArchive

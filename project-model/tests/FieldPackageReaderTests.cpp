@@ -5,6 +5,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/PrivateFolder.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
@@ -315,18 +316,22 @@ TEST(FieldPackageReader, WriteThenReadDiffersOnlyAsThePackageFormatSays) {
     EXPECT_EQ(back, expected);
 }
 
+// The temporary package lies in the run's private folder, not the shared
+// temporary folder (here one that does not exist), and goes with the hand-off.
 TEST(FieldPackageHandoff, OneRowPerCaseAndNoTemporaryPackageLeft) {
+    const std::filesystem::path& privateFolder = vantrel::PrivateFolder::path();
     ScratchFolder tmp;
     const char* previous = std::getenv("TMPDIR");
     const std::string saved = previous ? previous : "";
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    ::setenv("TMPDIR", (tmp / "gone").c_str(), 1);
 
     OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(std::chrono::system_clock::now());
     w.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}, {"I2", "Hours", "numeric", "", "Explains", {}}};
     w.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002"), OrraFieldCase::makeDefault("P003")};
     w.cases[1].ratings["I1"] = {"4", "", "", std::nullopt};
     w.cases[2].ratings["I2"] = {"3.5", "", "", std::nullopt};
-    const std::optional<vantrel::ImportedDataset> dataset = VorraFieldArchive::importedDataset(w);
+    std::optional<vantrel::ImportedDataset> dataset;
+    EXPECT_NO_THROW(dataset = VorraFieldArchive::importedDataset(w));
     ASSERT_TRUE(dataset);
     EXPECT_EQ(dataset->headers, (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate", "I1", "I2"}));
     ASSERT_EQ(dataset->rowCount(), 3u);
@@ -342,8 +347,11 @@ TEST(FieldPackageHandoff, OneRowPerCaseAndNoTemporaryPackageLeft) {
     EXPECT_FALSE(VorraFieldArchive::importedDataset(w)) << "a failed write";
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
 
-    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "a temporary package was left behind";
     if (previous) ::setenv("TMPDIR", saved.c_str(), 1);
     else ::unsetenv("TMPDIR");
+    for (const auto& entry : std::filesystem::directory_iterator(privateFolder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("handoff-")) << "a temporary package was left behind";
+    EXPECT_EQ(std::filesystem::status(privateFolder).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 }  // namespace field_package_reader_tests
