@@ -32,6 +32,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <optional>
+
 namespace orra::apptest {
 namespace field_studio_screen_tests {
 
@@ -375,8 +377,11 @@ TEST_F(FieldStudioTest, WorkInProgressIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 1u);
 }
 
-// A package of many media files is read off the window's thread: the window
-// takes its events while the package opens.
+// A package of many media files is read off the window's thread: the click
+// returns while the package is still being read, and the window takes the
+// events that came before the read's end. A timer tick queued before the
+// click is taken while the open is still running (its end is queued behind
+// it), so the check holds however loaded the machine is.
 TEST_F(FieldStudioTest, TheWindowTakesEventsWhileALargePackageOpens) {
     constexpr std::size_t kMedia = 12000;
     VorraFieldArchive::writePackage(orra::testing::manyMediaFieldStudy(kMedia, 400), root() / "photos.vorrafield");
@@ -384,18 +389,12 @@ TEST_F(FieldStudioTest, TheWindowTakesEventsWhileALargePackageOpens) {
     go(OrraFieldScreen::cases);
     dialogs->openAnswers = {root() / "photos.vorrafield"};
 
-    QElapsedTimer clock;
-    qint64 answeredAfter = -1;
-    bool stillOpening = false;
-    QTimer::singleShot(0, router.get(), [&] {
-        answeredAfter = clock.elapsed();
-        stillOpening = state.isImporting();
-    });
-    clock.start();
+    std::optional<bool> tickedWhileOpening;
+    QTimer::singleShot(0, router.get(), [&] { tickedWhileOpening = state.isImporting(); });
     click(button("Open package"));
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return answeredAfter >= 0; }));
-    EXPECT_LT(answeredAfter, 100) << "ms until an event was taken after the click";
-    EXPECT_TRUE(stillOpening) << "the package was read before the event came: too small to tell";
+    EXPECT_TRUE(state.isImporting()) << "the click returned only once the package was read";
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return tickedWhileOpening.has_value(); }));
+    EXPECT_TRUE(*tickedWhileOpening) << "the window took no event until the package was read";
     ASSERT_TRUE(finishedOpening());
     EXPECT_EQ(state.fieldWorkspaceStorage().mediaFiles.size(), kMedia);
     EXPECT_EQ(state.fieldStatusMessage(), "Opened package: photos.vorrafield");
