@@ -1,13 +1,12 @@
 #include "OrraStudio/app/integration/OrraPipelineStepViews.hpp"
 
+#include "OrraStudio/app/common/AddButton.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/TextFieldLook.hpp"
-
-#include "VantrelCore/support/Text.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,18 +91,49 @@ QComboBox* addLabelledPicker(QVBoxLayout* into, const QString& label, QWidget* p
     return picker;
 }
 
+namespace {
+
+// The field under its name. The name shows only while the field holds text
+// (an empty field shows it as its placeholder); its room is kept while it is
+// hidden, so the first letter typed moves nothing.
+KitLabel* addNamedField(QVBoxLayout* into, const QString& name, QWidget* field, QWidget* parent) {
+    auto* label = new KitLabel(name, kitFont(12, QFont::DemiBold), TextStyle::secondary, parent);
+    label->setObjectName(QStringLiteral("fieldName"));
+    label->setWordWrap(false);
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
+    field->setAccessibleName(name);
+    auto* pair = new QVBoxLayout;
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(4);
+    pair->addWidget(label);
+    pair->addWidget(field);
+    into->addLayout(pair);
+    return label;
+}
+
+} // namespace
+
 GrowingTextField* addTextArea(QVBoxLayout* into, const QString& placeholder, int minimumLines, int maximumLines,
                               QWidget* parent) {
     auto* field = new GrowingTextField(placeholder, minimumLines, maximumLines, parent);
     field->setFont(kitFont(13));
     styleTextField(field);
-    into->addWidget(field);
+    KitLabel* name = addNamedField(into, placeholder, field, parent);
+    const auto follow = [name, field] { name->setVisible(!field->document()->isEmpty()); };
+    // The document's signal, not the field's: texts put in quietly count too.
+    QObject::connect(field->document(), &QTextDocument::contentsChanged, name, follow);
+    follow();
     return field;
 }
 
 QLineEdit* addLineField(QVBoxLayout* into, const QString& placeholder, QWidget* parent) {
     QLineEdit* field = qual::makeTextField(placeholder, kitFont(13), parent);
-    into->addWidget(field);
+    KitLabel* name = addNamedField(into, placeholder, field, parent);
+    const auto follow = [name, field] { name->setVisible(!field->text().isEmpty()); };
+    QObject::connect(field, &QLineEdit::textChanged, name, follow);
+    follow();
     return field;
 }
 
@@ -223,15 +254,18 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
 
     QWidget* content = qual::makeCardContent(addColumn_, 10);
     if (texts.addPlaceholder) {
-        addField_ = addLineField(addColumn_, *texts.addPlaceholder, content);
-        connect(addField_, &QLineEdit::textChanged, this, [this] { updateAddEnabled(); });
+        // The card's title says what its one field takes.
+        addField_ = qual::makeTextField(*texts.addPlaceholder, kitFont(13), content);
+        addColumn_->addWidget(addField_);
     }
     addButton_ = new StudioButton(texts.addLabel, ButtonStyle::borderedProminent, "plus", Color::orraStudioIndigo(),
                                   content);
     addColumn_->addWidget(addButton_, 0, Qt::AlignLeft);
     addCard_ = new StudioCard(texts.addTitle, texts.addTag, content, pageColumn);
     column->addWidget(addCard_);
-    connect(addButton_, &QAbstractButton::clicked, this, [this] { add(); });
+    // The text form adds the typed title; the button form a blank record.
+    if (addField_) bindAddButton(addField_, addButton_, [this](const QString& title) { addRecord(stdText(title)); });
+    else connect(addButton_, &QAbstractButton::clicked, this, [this] { addRecord(std::string()); });
 
     {
         QVBoxLayout* emptyColumn = nullptr;
@@ -266,7 +300,6 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
     connect(&state_, &OrraStudioState::datasetChanged, this, [this] { refresh(); });
     connect(&state_, &OrraStudioState::activePipelineStepIDChanged, this, [this] { refresh(); });
     connect(&state_, &OrraStudioState::manifestChanged, this, [this] { refresh(); });
-    updateAddEnabled();
 }
 
 void StepListScreen::insertCard(QWidget* card) {
@@ -392,16 +425,6 @@ bool StepListScreen::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(this, [this] { buildInSight(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void StepListScreen::updateAddEnabled() {
-    if (addField_) addButton_->setEnabled(!vantrel::text::trimmedView(stdText(addField_->text())).empty());
-}
-
-void StepListScreen::add() {
-    const std::string text = addField_ ? stdText(addField_->text()) : std::string();
-    if (addField_) addField_->clear();
-    addRecord(text);
 }
 
 } // namespace orra::pipeline

@@ -77,10 +77,11 @@ StudioCard* emptyCard(const QString& title, const QString& message, QWidget* par
 
 // "Label  [picker]" on one line, added to into; the picker's accessible name is the label.
 QComboBox* addLabelledPicker(QVBoxLayout* into, const QString& label, QWidget* parent);
-// A growing text field in the screens' look.
+// A growing text field in the screens' look. The placeholder names the
+// field, and once the field holds text the name shows above it.
 GrowingTextField* addTextArea(QVBoxLayout* into, const QString& placeholder, int minimumLines, int maximumLines,
                               QWidget* parent);
-// A single-line field in the screens' look.
+// A single-line field in the screens' look, named the same way.
 QLineEdit* addLineField(QVBoxLayout* into, const QString& placeholder, QWidget* parent);
 
 // Picker items of the qualitative themes in stored order, after the entry
@@ -227,8 +228,6 @@ protected:
     OrraStudioState& state_;
 
 private:
-    void add();
-    void updateAddEnabled();
     // Rows for the first count records (never fewer than are built).
     void buildRows(std::size_t count);
     // Rows for the first wanted_ records, matched to the state's list.

@@ -24,11 +24,6 @@
 
 namespace orra {
 
-namespace {
-
-
-} // namespace
-
 // ---- row ----
 
 CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, const QString& name,
@@ -121,6 +116,9 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
                                                      .textMinimumLines = 2,
                                                      .textMaximumLines = 4,
                                                      .buttonTitle = QStringLiteral("Add to codebook")},
+                                                    [this](const std::string& name, const std::string& definition) {
+                                                        state_.addCode(name, definition);
+                                                    },
                                                     pageColumn);
         p.newName = add.name;
         p.newDefinition = add.text;
@@ -146,10 +144,7 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
     }
     column->addStretch(1);
 
-    connect(p.newName, &QLineEdit::textChanged, this, [this] { updateAddEnabled(); });
-    connect(p.add, &QAbstractButton::clicked, this, [this] { add(); });
     connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] { refresh(); });
-    updateAddEnabled();
     refresh();
 }
 
@@ -162,19 +157,6 @@ StudioButton* OrraQualCodebookView::addButton() const { return parts_->add; }
 StudioCard* OrraQualCodebookView::codesCard() const { return parts_->codesCard; }
 KitLabel* OrraQualCodebookView::emptyHint() const { return parts_->empty; }
 const std::vector<CodebookRow*>& OrraQualCodebookView::rows() const { return parts_->rows.rows(); }
-
-void OrraQualCodebookView::updateAddEnabled() {
-    parts_->add->setEnabled(!vantrel::text::trimmedView(parts_->newName->text().toStdString()).empty());
-}
-
-void OrraQualCodebookView::add() {
-    auto& p = *parts_;
-    const std::string name = p.newName->text().toStdString();
-    const std::string definition = p.newDefinition->toPlainText().toStdString();
-    p.newName->clear();
-    p.newDefinition->setTextQuietly(QString());
-    state_.addCode(name, definition);
-}
 
 void OrraQualCodebookView::refresh() {
     auto& p = *parts_;

@@ -67,8 +67,6 @@ public:
     const std::vector<CodebookRow*>& rows() const;
 
 private:
-    void add();
-    void updateAddEnabled();
     struct Parts;
     OrraStudioState& state_;
     Parts* parts_ = nullptr;

@@ -196,6 +196,9 @@ OrraQualQuotesView::OrraQualQuotesView(OrraStudioState& state, QWidget* parent) 
 
     card_ = new StudioCard(QStringLiteral("Saved quotes"), QStringLiteral("0"), content, this);
     card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The list scrolls inside the card: it takes all the card's height, so
+    // the rows show as far down as the card reaches.
+    card_->setContentFillsHeight();
     page->addWidget(card_, 1);
 
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &OrraQualQuotesView::syncRows);

@@ -168,6 +168,9 @@ OrraQualThemesView::OrraQualThemesView(OrraStudioState& state, QWidget* parent)
                                                      .textMinimumLines = 3,
                                                      .textMaximumLines = 6,
                                                      .buttonTitle = QStringLiteral("Add theme")},
+                                                    [this](const std::string& name, const std::string& memo) {
+                                                        state_.addTheme(name, memo);
+                                                    },
                                                     pageColumn);
         p.newName = add.name;
         p.newMemo = add.text;
@@ -190,11 +193,7 @@ OrraQualThemesView::OrraQualThemesView(OrraStudioState& state, QWidget* parent)
     p.cards = KeyedRows<ThemeEditorCard, vantrel::UUID>(p.cardsColumn);
     column->addStretch(1);
 
-    connect(p.newName, &QLineEdit::textChanged, this,
-            [this] { parts_->add->setEnabled(!isBlank(parts_->newName->text())); });
-    connect(p.add, &QAbstractButton::clicked, this, [this] { add(); });
     connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] { refresh(); });
-    p.add->setEnabled(false);
     refresh();
 }
 
@@ -206,15 +205,6 @@ GrowingTextField* OrraQualThemesView::newThemeMemoField() const { return parts_-
 StudioButton* OrraQualThemesView::addButton() const { return parts_->add; }
 StudioCard* OrraQualThemesView::noThemesCard() const { return parts_->noThemes; }
 const std::vector<ThemeEditorCard*>& OrraQualThemesView::cards() const { return parts_->cards.rows(); }
-
-void OrraQualThemesView::add() {
-    auto& p = *parts_;
-    const std::string name = p.newName->text().toStdString();
-    const std::string memo = p.newMemo->toPlainText().toStdString();
-    p.newName->clear();
-    p.newMemo->setTextQuietly(QString());
-    state_.addTheme(name, memo);
-}
 
 void OrraQualThemesView::refresh() {
     auto& p = *parts_;

@@ -79,7 +79,6 @@ public:
     const std::vector<ThemeEditorCard*>& cards() const;
 
 private:
-    void add();
     struct Parts;
     OrraStudioState& state_;
     Parts* parts_ = nullptr;

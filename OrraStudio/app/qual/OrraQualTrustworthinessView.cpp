@@ -1,6 +1,7 @@
 #include "OrraStudio/app/qual/OrraQualTrustworthinessView.hpp"
 
 #include "OrraStudio/app/PickerSync.hpp"
+#include "OrraStudio/app/common/AddButton.hpp"
 #include "OrraStudio/app/common/KeyedRows.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
@@ -16,7 +17,6 @@
 
 #include "VantrelCore/support/LocaleDate.hpp"
 #include "VantrelCore/support/NumberText.hpp"
-#include "VantrelCore/support/Text.hpp"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -238,7 +238,6 @@ OrraQualTrustworthinessView::OrraQualTrustworthinessView(OrraStudioState& state,
         stack->addWidget(p.newFinding);
         p.addToLog = new StudioButton(QStringLiteral("Add to log"), ButtonStyle::borderedProminent, "plus",
                                       Color::orraStudioIndigo(), content);
-        p.addToLog->setEnabled(false);
         stack->addWidget(p.addToLog, 0, Qt::AlignLeft);
         cards->addWidget(new StudioCard(QStringLiteral("Record a member check"), QStringLiteral("Participant confirmation"),
                                         content, holder));
@@ -302,14 +301,8 @@ OrraQualTrustworthinessView::OrraQualTrustworthinessView(OrraStudioState& state,
         const auto cases = vantrel::allCases<Section>();
         if (index >= 0 && index < static_cast<int>(cases.size())) showSection(cases[static_cast<std::size_t>(index)]);
     });
-    connect(p.newFinding, &QLineEdit::textChanged, this, [this] {
-        parts_->addToLog->setEnabled(!vantrel::text::trimmedView(parts_->newFinding->text().toStdString()).empty());
-    });
-    connect(p.addToLog, &QAbstractButton::clicked, this, [this] {
-        const std::string finding = parts_->newFinding->text().toStdString();
-        parts_->newFinding->clear();
-        state_.addMemberCheck(finding);
-    });
+    bindAddButton(p.newFinding, p.addToLog,
+                  [this](const QString& finding) { state_.addMemberCheck(finding.toStdString()); });
     connect(p.goToCoding, &QAbstractButton::clicked, this, [this] { qual::openCoding(state_); });
     connect(p.reflexivity, &QPlainTextEdit::textChanged, this,
             [this] { notes_.reflexivityNotes = parts_->reflexivity->toPlainText().toStdString(); });

@@ -1,5 +1,6 @@
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
+#include "OrraStudio/app/common/AddButton.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
@@ -174,7 +175,8 @@ QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget*
     return field;
 }
 
-AddCard makeAddCard(const AddCardText& text, QWidget* parent) {
+AddCard makeAddCard(const AddCardText& text, std::function<void(const std::string& name, const std::string& text)> add,
+                    QWidget* parent) {
     AddCard parts;
     QVBoxLayout* stack = nullptr;
     auto* content = makeCardContent(stack, 10);
@@ -188,6 +190,11 @@ AddCard makeAddCard(const AddCardText& text, QWidget* parent) {
     parts.add = new StudioButton(text.buttonTitle, ButtonStyle::borderedProminent, "plus", Color::orraStudioIndigo(), content);
     stack->addWidget(parts.add, 0, Qt::AlignLeft);
     parts.card = new StudioCard(text.title, text.subtitle, content, parent);
+    bindAddButton(parts.name, parts.add, [field = parts.text, add = std::move(add)](const QString& name) {
+        const std::string typed = field->toPlainText().toStdString();
+        field->setTextQuietly(QString());
+        add(name.toStdString(), typed);
+    });
     return parts;
 }
 

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace orra {
@@ -78,7 +80,9 @@ QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget*
 
 // A card that adds an entry (a code, a theme): a name field, a growing text
 // field and a prominent add button, with their placeholders, object names,
-// the text field's line range and the card's title and subtitle.
+// the text field's line range and the card's title and subtitle. The button
+// works as every add button does (bindAddButton); it hands `add` the name and
+// the text as typed and empties both fields.
 struct AddCardText {
     QString title, subtitle;
     QString namePlaceholder, nameObjectName;
@@ -92,7 +96,8 @@ struct AddCard {
     GrowingTextField* text = nullptr;
     StudioButton* add = nullptr;
 };
-AddCard makeAddCard(const AddCardText& text, QWidget* parent);
+AddCard makeAddCard(const AddCardText& text, std::function<void(const std::string& name, const std::string& text)> add,
+                    QWidget* parent);
 
 // Whether some text variable has an answer to read and code.
 bool hasAnswersToCode(const OrraStudioState& state);

@@ -1,0 +1,21 @@
+#pragma once
+
+// The add button under a name field (a code, a theme, a member check, a step
+// record): enabled while the name holds more than white space. A click hands
+// `add` the name as typed, empties the field and puts the keyboard back in it
+// for the next entry. Left on the button, which the emptied name disables, the
+// focus would pass on down the Tab chain to an existing entry's field, its
+// text selected for the next letters to replace.
+
+#include <QString>
+
+#include <functional>
+
+class QAbstractButton;
+class QLineEdit;
+
+namespace orra {
+
+void bindAddButton(QLineEdit* name, QAbstractButton* button, std::function<void(const QString& name)> add);
+
+} // namespace orra
