@@ -21,7 +21,7 @@ inline constexpr int kRows = 50'000;
 
 // 40 columns: an id, 20 Likert items, 8 decimal measures, 6 short texts, two
 // open answers, a date, a group and a score; about 5 % missing markers.
-inline void writeSurvey(const std::filesystem::path& path) {
+inline void writeSurvey(const std::filesystem::path& path, int rows = kRows) {
     std::mt19937_64 random(42);
     auto chance = [&random] { return std::uniform_real_distribution<double>(0, 1)(random); };
     auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
@@ -36,7 +36,7 @@ inline void writeSurvey(const std::filesystem::path& path) {
     for (int i = 1; i <= 6; ++i) out += ",city_" + vantrel::numtext::integer(i);
     out += ",comment,feedback,start_date,group,total_score\n";
     std::normal_distribution<double> normal(50, 12);
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < rows; ++r) {
         out += "R" + vantrel::numtext::integer(r);
         const int trait = pick(1, 5);
         for (int i = 0; i < 20; ++i) out += "," + cell(vantrel::numtext::integer(std::clamp(trait + pick(-1, 1), 1, 5)));

@@ -1,9 +1,14 @@
-// Opening a large project in the workspace state: a package of 50,000 rows x
-// 40 columns (a "dataset.json" of about 37 MB) with 60,000 coded answers in
-// its qualitative file. One open reads the manifest and the dataset, loads
-// the five areas and repairs them against the dataset and codebook.
+// Opening and saving a large project in the workspace state.
+// Open: a package of 50,000 rows x 40 columns (a "dataset.json" of about
+// 37 MB) with 60,000 coded answers in its qualitative file. One open reads
+// the manifest and the dataset, loads the five areas and repairs them against
+// the dataset and codebook. Target: under 1 s per open.
+// Save after a code edit: a package of 30,000 rows x 40 columns; each
+// iteration adds a code (its own write finished, not timed) and saves. Timed:
+// the Save call on the state's thread, and the Save until its files are
+// written. The dataset is unchanged, so it is not written again.
 // Set-up (not timed) writes a survey CSV with a fixed seed, imports it and
-// stores the package. Target: under 1 s per open.
+// stores the package.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
@@ -38,11 +43,11 @@ struct Package {
     fs::path folder;
     fs::path url;
 
-    Package() {
-        folder = fs::temp_directory_path() / ("state-open-bench-" + integer(::getpid()));
+    explicit Package(int rows = kRows) {
+        folder = fs::temp_directory_path() / ("state-open-bench-" + integer(rows) + "-" + integer(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        writeSurvey(folder / "survey.csv");
+        writeSurvey(folder / "survey.csv", rows);
         const vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(folder / "survey.csv");
         url = folder / "Large study.vorra";
         OrraProjectArchive::createEmpty(url, "Large study");
@@ -52,6 +57,7 @@ struct Package {
         OrraStudioState state;
         state.openProject(url);
         state.saveProject();
+        state.flushAreaWrites();
     }
     ~Package() { fs::remove_all(folder); }
 };
@@ -70,8 +76,37 @@ void openLargeProject(benchmark::State& bench) {
     bench.counters["rows"] = static_cast<double>(state.dataset().rowCount());
 }
 
+Package& surveyPackage() {
+    static Package instance(30'000);
+    return instance;
+}
+
+// `untilWritten`: the timing runs until the writes are done, not only until Save returns.
+void saveAfterACodeEdit(benchmark::State& bench, bool untilWritten) {
+    Package& p = surveyPackage();
+    OrraStudioState state;
+    state.openProject(p.url);
+    int codes = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        state.addCode("Code " + integer(++codes), "");
+        state.flushAreaWrites();
+        bench.ResumeTiming();
+        state.saveProject();
+        if (untilWritten) state.flushAreaWrites();
+        bench.PauseTiming();
+        state.flushAreaWrites();
+        if (state.statusMessage() != "Saved.") bench.SkipWithError("the save failed");
+        bench.ResumeTiming();
+    }
+    bench.counters["datasetBytes"] = static_cast<double>(fs::file_size(p.url / "data" / "dataset.json"));
+    bench.counters["rows"] = static_cast<double>(state.dataset().rowCount());
+}
+
 } // namespace
 
 BENCHMARK(openLargeProject)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(saveAfterACodeEdit, saveCall, false)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(saveAfterACodeEdit, untilWritten, true)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 BENCHMARK_MAIN();

@@ -7,8 +7,8 @@
 
 namespace orra {
 
-OrraAreaWriter::OrraAreaWriter(std::function<void()> failureNotice)
-    : failureNotice_(std::move(failureNotice)), thread_([this](std::stop_token stop) { run(stop); }) {}
+OrraAreaWriter::OrraAreaWriter(std::function<void()> notice)
+    : notice_(std::move(notice)), thread_([this](std::stop_token stop) { run(stop); }) {}
 
 OrraAreaWriter::~OrraAreaWriter() {
     waitUntilIdle();
@@ -18,10 +18,17 @@ OrraAreaWriter::~OrraAreaWriter() {
 }
 
 void OrraAreaWriter::enqueue(std::string key, Write write) {
+    enqueueTask(std::move(key), [write = std::move(write)] {
+        write();
+        return std::function<void()>{};
+    });
+}
+
+void OrraAreaWriter::enqueueTask(std::string key, Task task) {
     {
         std::lock_guard lock(mutex_);
         std::erase_if(queue_, [&](const Job& job) { return job.key == key; });
-        queue_.push_back(Job{std::move(key), std::move(write)});
+        queue_.push_back(Job{std::move(key), std::move(task)});
     }
     wake_.notify_one();
 }
@@ -31,9 +38,9 @@ void OrraAreaWriter::waitUntilIdle() {
     idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
 }
 
-std::vector<OrraAreaWriter::Failure> OrraAreaWriter::takeFailures() {
+std::vector<OrraAreaWriter::Outcome> OrraAreaWriter::takeOutcomes() {
     std::lock_guard lock(mutex_);
-    return std::exchange(failures_, {});
+    return std::exchange(outcomes_, {});
 }
 
 void OrraAreaWriter::run(std::stop_token stop) {
@@ -46,24 +53,25 @@ void OrraAreaWriter::run(std::stop_token stop) {
         busy_ = true;
         lock.unlock();
 
-        std::optional<std::string> failure;
+        Outcome outcome{std::move(job.key), std::nullopt, {}};
         try {
-            job.write();
+            outcome.reply = job.task();
         } catch (const std::exception& error) {
-            failure = error.what();
+            outcome.failure = error.what();
         } catch (...) {
-            failure = "unknown error";
+            outcome.failure = "unknown error";
         }
-        job.write = nullptr; // release the job's snapshot outside the lock
+        job.task = nullptr; // release the job's snapshot outside the lock
 
         lock.lock();
         busy_ = false;
-        if (failure) failures_.push_back(Failure{job.key, *failure});
-        const bool notify = failure.has_value() && failureNotice_;
+        const bool left = outcome.failure || outcome.reply;
+        if (left) outcomes_.push_back(std::move(outcome));
+        const bool notify = left && notice_;
         if (queue_.empty()) idle_.notify_all();
         if (notify) {
             lock.unlock();
-            failureNotice_();
+            notice_();
             lock.lock();
         }
     }

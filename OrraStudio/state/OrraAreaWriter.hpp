@@ -4,13 +4,15 @@
 // worker thread, in the order they were asked for. A write asked for again
 // before it started replaces the queued one (the newer content wins, and the
 // write moves to the end of the queue), so a burst of edits to one file costs
-// one write. A failed write is kept until the owner collects it on its own
+// one write. A failed write, and the reply of a task (a write whose end the
+// owner acts on), are kept in order until the owner takes them on its own
 // thread; the notice callback only tells the owner to do so.
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,15 +22,19 @@ namespace orra {
 class OrraAreaWriter {
 public:
     using Write = std::function<void()>; // throws on failure
+    // A write that returns what the owner's thread runs once it is done.
+    using Task = std::function<std::function<void()>()>;
 
-    struct Failure {
+    // What a finished job leaves for the owner: a failure's message or a task's reply.
+    struct Outcome {
         std::string key;
-        std::string message;
+        std::optional<std::string> failure;
+        std::function<void()> reply;
     };
 
-    // `failureNotice` runs on the writer's thread after a write failed; it
-    // should only post work to the owner's thread (which then calls takeFailures()).
-    explicit OrraAreaWriter(std::function<void()> failureNotice = {});
+    // `notice` runs on the writer's thread after a job left an outcome; it
+    // should only post work to the owner's thread (which then calls takeOutcomes()).
+    explicit OrraAreaWriter(std::function<void()> notice = {});
     // Runs every queued write, then stops the thread.
     ~OrraAreaWriter();
 
@@ -37,26 +43,28 @@ public:
 
     // Queues a write of the file named by `key` (its path).
     void enqueue(std::string key, Write write);
+    // Queues a task under the same rules; a non-empty reply becomes an outcome.
+    void enqueueTask(std::string key, Task task);
     // Returns once every write queued so far has finished.
     void waitUntilIdle();
-    // The failures since the last call, oldest first.
-    std::vector<Failure> takeFailures();
+    // The outcomes since the last call, oldest first.
+    std::vector<Outcome> takeOutcomes();
 
 private:
     struct Job {
         std::string key;
-        Write write;
+        Task task;
     };
 
     void run(std::stop_token stop);
 
-    std::function<void()> failureNotice_;
+    std::function<void()> notice_;
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::condition_variable idle_;
     std::deque<Job> queue_;
     bool busy_ = false;
-    std::vector<Failure> failures_;
+    std::vector<Outcome> outcomes_;
     std::jthread thread_; // last: started after every member it uses exists
 };
 

@@ -54,9 +54,9 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
     fieldWorkspaceStorage_ = OrraFieldWorkspaceStore::loadDraft(*services_.settings);
     fieldDraft_.reset(fieldWorkspaceStorage_);
 
-    // A failed background write is reported on this object's thread.
+    // A failed background write, and a save's end, are taken in on this object's thread.
     areaWriter_ = std::make_unique<OrraAreaWriter>([this] {
-        QMetaObject::invokeMethod(this, [this] { collectBackgroundWriteFailures(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { collectBackgroundWrites(); }, Qt::QueuedConnection);
     });
 
     loadRecents();
@@ -103,6 +103,7 @@ void OrraStudioState::setImportError(std::optional<std::string> message) {
     assignAndAnnounce(this, importError_, std::move(message), &OrraStudioState::importErrorChanged);
 }
 void OrraStudioState::setDirty(bool dirty) {
+    if (dirty) ++edits_;
     assignAndAnnounce(this, isDirty_, dirty, &OrraStudioState::isDirtyChanged);
 }
 void OrraStudioState::setQuantSettingsStorage(OrraQuantSettings settings) {

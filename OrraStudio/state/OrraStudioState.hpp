@@ -51,6 +51,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -196,8 +197,12 @@ public:
     // it when none is open). A path that cannot be opened says why in
     // statusMessage (an import's failure goes to importError, as every import's).
     void openHandedFile(const std::filesystem::path& path);
-    // Manifest, dataset (only with headers), then the five areas. Any failure
-    // keeps the project dirty and reports "Could not save project: <reason>".
+    // Writes, on the background writer after the writes already asked for,
+    // what the project holds now: the manifest, the dataset (only with headers,
+    // and only when its file does not already hold this version), then the
+    // five areas; returns at once. When the writes are done: "Saved." and a
+    // clean project (unless it was edited meanwhile), or, when any failed,
+    // "Could not save project: <reason>" and the project stays dirty.
     void saveProject();
     // Asks for a new location and writes the open project there as it is now
     // (manifest titled after the new name, dataset, every area); the open
@@ -839,11 +844,10 @@ private:
 
     // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
     enum class Area { quantSettings, qualWorkspace, qualAISuggestions, qualAISettings, integration, report };
-    // Writes one area file of the open project now; the failure's message,
-    // or absent on success (also without an open project). Save uses it.
-    std::optional<std::string> writeArea(Area area);
-    // Queues the same write on the background writer; a failure keeps the
-    // project dirty (collectBackgroundWriteFailures) and is otherwise dropped.
+    static constexpr Area kAreasInSaveOrder[] = {Area::quantSettings,     Area::qualWorkspace, Area::qualAISuggestions,
+                                                 Area::qualAISettings,    Area::integration,   Area::report};
+    // Queues the area's write on the background writer; a failure keeps the
+    // project dirty (collectBackgroundWrites) and is otherwise dropped.
     void writeAreaInBackground(Area area);
     // The main-thread half of a write: an area held back because its
     // unreadable file could not be moved aside is tried once more; the
@@ -854,9 +858,22 @@ private:
     // The dataset's variables copied now; its table read when the write runs,
     // which setDataset() allows by waiting for pending writes first.
     std::function<void()> datasetWrite(const std::filesystem::path& package) const;
-    // On the state's thread: failed background writes of the open project set
-    // isDirty and report the latest in statusMessage.
-    void collectBackgroundWriteFailures();
+    // The same write into the open project, noting the version it leaves in the file.
+    std::function<void()> projectDatasetWrite(const std::filesystem::path& package) const;
+    // Which version of the dataset the package's file holds, as far as this
+    // state knows (set by an open and by each dataset write that succeeds, on
+    // either thread); a save writes the dataset only when this is not the version it holds.
+    void noteDatasetInFile(const std::filesystem::path& package, std::uint64_t version) const;
+    bool datasetFileHolds(const std::filesystem::path& package, std::uint64_t version) const;
+    mutable std::mutex datasetInFileMutex_;
+    mutable std::optional<std::pair<std::filesystem::path, std::uint64_t>> datasetInFile_;
+    // Save's end on the state's thread: `failure` absent when every write succeeded.
+    void finishSave(const std::filesystem::path& package, std::optional<std::string> failure,
+                    std::uint64_t editsAtSave);
+    // On the state's thread, in the order they happened: failed background
+    // writes of the open project set isDirty and report the latest in
+    // statusMessage; a save's end is taken in.
+    void collectBackgroundWrites();
     // "Could not save project: <reason>", the reason's own prefix not repeated.
     static std::string saveFailureMessage(const std::string& reason);
     std::unique_ptr<OrraAreaWriter> areaWriter_;
@@ -900,6 +917,8 @@ private:
     std::optional<std::string> fieldStatusMessage_;
     OrraPipelineStepID activePipelineStepID_ = OrraPipelineStepID::start;
     std::uint64_t datasetVersion_ = 0;
+    // Counts setDirty(true): a save clears the flag only when no edit came after it began.
+    std::uint64_t edits_ = 0;
 };
 
 } // namespace orra

@@ -119,16 +119,25 @@ std::function<void()> OrraStudioState::datasetWrite(const std::filesystem::path&
     };
 }
 
-std::optional<std::string> OrraStudioState::writeArea(Area area) {
-    if (!projectURL_) return std::nullopt;
-    const std::filesystem::path package = *projectURL_;
-    if (auto refused = prepareAreaWrite(area, package)) return refused;
-    try {
-        areaWrite(area, package)();
-    } catch (const std::exception& error) {
-        return std::string(error.what());
+std::function<void()> OrraStudioState::projectDatasetWrite(const std::filesystem::path& package) const {
+    return [this, write = datasetWrite(package), package, version = datasetVersion_] {
+        write();
+        noteDatasetInFile(package, version);
+    };
+}
+
+void OrraStudioState::noteDatasetInFile(const std::filesystem::path& package, std::uint64_t version) const {
+    std::lock_guard lock(datasetInFileMutex_);
+    datasetInFile_ = std::pair{package, version};
+}
+
+bool OrraStudioState::datasetFileHolds(const std::filesystem::path& package, std::uint64_t version) const {
+    {
+        std::lock_guard lock(datasetInFileMutex_);
+        if (datasetInFile_ != std::pair{package, version}) return false;
     }
-    return std::nullopt;
+    // A file removed behind the state's back is written again.
+    return OrraProjectDatasetStore::hasDataset(package);
 }
 
 void OrraStudioState::writeAreaInBackground(Area area) {
@@ -143,26 +152,29 @@ std::string OrraStudioState::saveFailureMessage(const std::string& reason) {
     return reason.starts_with(prefix) ? reason : std::string(prefix) + reason;
 }
 
-void OrraStudioState::collectBackgroundWriteFailures() {
-    std::optional<std::string> failedHere;
-    for (const auto& failure : areaWriter_->takeFailures()) {
-        if (failure.key == kFieldDraftWriteKey) {
-            setFieldStatusMessage("Could not save the local draft: " + failure.message +
+void OrraStudioState::collectBackgroundWrites() {
+    for (auto& outcome : areaWriter_->takeOutcomes()) {
+        if (outcome.reply) {
+            outcome.reply();
+            continue;
+        }
+        if (!outcome.failure) continue;
+        if (outcome.key == kFieldDraftWriteKey) {
+            setFieldStatusMessage("Could not save the local draft: " + *outcome.failure +
                                   ". Save a .vorrafield package to keep your changes.");
             continue;
         }
         // Keys start with the package's path; a failure of a project closed since is its own business.
-        if (projectURL_ && failure.key.starts_with(projectURL_->string())) failedHere = failure.message;
+        if (!projectURL_ || !outcome.key.starts_with(projectURL_->string())) continue;
+        setDirty(true);
+        // The edit looked saved: say that it is not.
+        setStatusMessage(saveFailureMessage(*outcome.failure));
     }
-    if (!failedHere) return;
-    setDirty(true);
-    // The edit looked saved: say that it is not.
-    setStatusMessage(saveFailureMessage(*failedHere));
 }
 
 void OrraStudioState::flushAreaWrites() {
     areaWriter_->waitUntilIdle();
-    collectBackgroundWriteFailures();
+    collectBackgroundWrites();
 }
 
 // ---- quantitative settings ----

@@ -299,7 +299,7 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
 void OrraStudioState::persistDatasetIfNeeded() {
     if (!projectURL_ || dataset_.headers.empty()) return; // the empty dataset is never written
     // A failure keeps the project dirty; the dataset stays adopted in memory and Save reports it.
-    areaWriter_->enqueue((*projectURL_ / "dataset").string(), datasetWrite(*projectURL_));
+    areaWriter_->enqueue((*projectURL_ / "dataset").string(), projectDatasetWrite(*projectURL_));
 }
 
 void OrraStudioState::replaceVariables(std::vector<vantrel::DataVariable> variables) {

@@ -137,15 +137,20 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
     const std::filesystem::path location = normalizedPackagePath(url);
     if (!isThere(location)) throw vantrel::UserFacingError(notFoundMessage("the project", location));
 
+    // Pending writes land first: a save of this project is read back whole,
+    // and none of them writes beside the open that follows.
+    flushAreaWrites();
     // Both reads come first: a package whose manifest or dataset cannot be
     // read leaves the open project exactly as it was.
     OrraProjectManifest manifest = OrraProjectArchive::loadManifest(location);
     std::optional<vantrel::ImportedDataset> dataset = OrraProjectDatasetStore::load(location);
+    const bool datasetRead = dataset.has_value();
     OrraProjectArchive::removeStaleTemporaries(location);
 
     setManifest(manifest);
     setProjectURL(location);
     setDataset(dataset ? std::move(*dataset) : emptyDataset());
+    if (datasetRead) noteDatasetInFile(location, datasetVersion_);
     setSelection(OrraStudioScreen::start);
     setActivePipelineStepID(OrraPipelineStepID::start);
     setDirty(false);
@@ -191,33 +196,64 @@ void OrraStudioState::saveProject() {
         setStatusMessage("No project open.");
         return;
     }
-    const std::filesystem::path location = *projectURL_;
-    // Queued writes land first, so none of them can overwrite what Save writes.
-    flushAreaWrites();
+    const std::filesystem::path package = *projectURL_;
 
-    try {
-        OrraProjectArchive::saveManifest(*manifest_, location, now());
-        if (!dataset_.headers.empty()) OrraProjectDatasetStore::save(dataset_, location);
-    } catch (const std::exception& error) {
-        setStatusMessage(messageOf(error));
+    // Everything is taken now, so the files get the project as it is at this
+    // moment; the writes run after those already queued, so none of those can
+    // overwrite them.
+    std::function<void()> dataset;
+    if (!dataset_.headers.empty()) dataset = projectDatasetWrite(package);
+    struct AreaStep {
+        std::function<void()> write;
+        std::optional<std::string> refused;
+    };
+    std::vector<AreaStep> areas;
+    for (Area area : kAreasInSaveOrder) {
+        if (auto refused = prepareAreaWrite(area, package)) areas.push_back({{}, std::move(refused)});
+        else areas.push_back({areaWrite(area, package), std::nullopt});
+    }
+
+    areaWriter_->enqueueTask(
+        (package / "save").string(),
+        [this, package, manifest = *manifest_, at = now(), dataset = std::move(dataset), version = datasetVersion_,
+         areas = std::move(areas), edits = edits_]() -> std::function<void()> {
+            std::optional<std::string> failure;
+            try {
+                OrraProjectArchive::saveManifest(manifest, package, at);
+                // A code edit leaves the dataset as it is: its file already holds it.
+                if (dataset && !datasetFileHolds(package, version)) dataset();
+            } catch (const std::exception& error) {
+                failure = messageOf(error);
+            }
+            // Every area is written even after one failed, so that as much as
+            // possible reaches the disk; the first failure is reported.
+            if (!failure) {
+                for (const AreaStep& step : areas) {
+                    std::optional<std::string> stepFailure = step.refused;
+                    if (!stepFailure) {
+                        try {
+                            step.write();
+                        } catch (const std::exception& error) {
+                            stepFailure = messageOf(error);
+                        }
+                    }
+                    if (stepFailure && !failure) failure = std::move(stepFailure);
+                }
+            }
+            return [this, package, failure = std::move(failure), edits] { finishSave(package, failure, edits); };
+        });
+}
+
+void OrraStudioState::finishSave(const std::filesystem::path& package, std::optional<std::string> failure,
+                                 std::uint64_t editsAtSave) {
+    if (projectURL_ != package) return; // another project is open by now
+    if (failure) {
+        setDirty(true);
+        setStatusMessage(saveFailureMessage(*failure));
         return;
     }
-
-    // Every area is written even after one failed, so that as much as
-    // possible reaches the disk; the first failure is reported and the
-    // project stays dirty.
-    std::optional<std::string> firstFailure;
-    for (Area area : {Area::quantSettings, Area::qualWorkspace, Area::qualAISuggestions, Area::qualAISettings,
-                      Area::integration, Area::report}) {
-        auto failure = writeArea(area);
-        if (failure && !firstFailure) firstFailure = std::move(failure);
-    }
-    if (firstFailure) {
-        setStatusMessage(saveFailureMessage(*firstFailure));
-        return;
-    }
-
-    setDirty(false);
+    // An edit made while the files were written is not in them.
+    if (edits_ == editsAtSave) setDirty(false);
     setStatusMessage("Saved.");
 }
 
@@ -255,9 +291,7 @@ void OrraStudioState::saveProjectCopy() {
     try {
         OrraProjectArchive::saveManifest(manifest, location, now());
         if (!dataset_.headers.empty()) datasetWrite(location)();
-        for (Area area : {Area::quantSettings, Area::qualWorkspace, Area::qualAISuggestions, Area::qualAISettings,
-                          Area::integration, Area::report})
-            areaWrite(area, location)();
+        for (Area area : kAreasInSaveOrder) areaWrite(area, location)();
     } catch (const std::exception& error) {
         // The folder was made just now: a half-written copy goes with it.
         std::error_code ignored;

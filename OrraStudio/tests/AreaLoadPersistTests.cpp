@@ -79,6 +79,7 @@ TEST_F(AreaLoadPersistTest, ADamagedAreaFileIsKeptAsideAndReported) {
 
         // Save writes fresh defaults and the kept copy stays.
         state->saveProject();
+        state->flushAreaWrites();
         EXPECT_EQ(state->statusMessage(), "Saved.");
         EXPECT_TRUE(fs::is_regular_file(file));
         EXPECT_EQ(vantrel::Files::readAll(kept[0]), c.bytes);

@@ -64,24 +64,33 @@ TEST(AreaWriter, KeepsOrderAndCoalescesQueuedWritesOfOneFile) {
     EXPECT_THAT(recorder.ran, ElementsAre("a0", "b1", "a2", "c2"));
 }
 
-TEST(AreaWriter, FailuresAreKeptForTheOwnerAndTheNoticeFires) {
+TEST(AreaWriter, FailuresAndRepliesAreKeptInOrderForTheOwnerAndTheNoticeFires) {
     std::atomic<int> notices = 0;
     OrraAreaWriter writer([&] { ++notices; });
+    int replied = 0;
     writer.enqueue("a", [] { throw std::runtime_error("disk full"); });
     writer.enqueue("b", [] {});
+    writer.enqueueTask("t", [&] { return std::function<void()>([&] { ++replied; }); });
+    writer.enqueueTask("u", [] { return std::function<void()>{}; }); // nothing to say
     writer.enqueue("c", [] { throw 42; });
     writer.waitUntilIdle();
 
-    const auto failures = writer.takeFailures();
-    ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0].key, "a");
-    EXPECT_EQ(failures[0].message, "disk full");
-    EXPECT_EQ(failures[1].key, "c");
-    EXPECT_EQ(failures[1].message, "unknown error");
-    EXPECT_TRUE(writer.takeFailures().empty()) << "taken once";
-    // The notice runs after the failure is recorded; wait for the second.
-    EXPECT_TRUE(orra::testing::waitUntil([&] { return notices.load() == 2; }));
-    EXPECT_EQ(notices.load(), 2);
+    auto outcomes = writer.takeOutcomes();
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].key, "a");
+    EXPECT_EQ(outcomes[0].failure, "disk full");
+    EXPECT_EQ(outcomes[1].key, "t");
+    EXPECT_FALSE(outcomes[1].failure);
+    ASSERT_TRUE(outcomes[1].reply);
+    EXPECT_EQ(replied, 0) << "a reply runs only when the owner runs it";
+    outcomes[1].reply();
+    EXPECT_EQ(replied, 1);
+    EXPECT_EQ(outcomes[2].key, "c");
+    EXPECT_EQ(outcomes[2].failure, "unknown error");
+    EXPECT_TRUE(writer.takeOutcomes().empty()) << "taken once";
+    // The notice runs after the outcome is recorded; wait for the third.
+    EXPECT_TRUE(orra::testing::waitUntil([&] { return notices.load() == 3; }));
+    EXPECT_EQ(notices.load(), 3);
 }
 
 TEST(AreaWriter, DestructionFinishesEveryQueuedWrite) {

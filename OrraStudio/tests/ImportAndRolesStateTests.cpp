@@ -616,6 +616,7 @@ TEST_F(ImportStateTest, EverythingSurvivesSaveAndReopen) {
     report.authorLine = "A. Researcher";
     state->setReportWorkspaceStorage(report);
     state->saveProject();
+    state->flushAreaWrites();
     ASSERT_EQ(state->statusMessage(), "Saved.");
     EXPECT_FALSE(state->isDirty());
 

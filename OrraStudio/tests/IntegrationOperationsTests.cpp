@@ -107,6 +107,7 @@ protected:
         state->setQualWorkspaceStorage(qual);
 
         state->saveProject();
+        state->flushAreaWrites();
         ASSERT_FALSE(state->isDirty());
         QObject::connect(state.get(), &OrraStudioState::integrationWorkspaceStorageChanged,
                          [this] { ++workspaceChanges; });
@@ -134,6 +135,7 @@ protected:
     // and the file rewritten.
     void expectUnchangedButFlaggedAndWritten(const std::function<void()>& operation) {
         state->saveProject();
+        state->flushAreaWrites();
         forgetFile();
         const OrraIntegrationWorkspace before = state->integrationWorkspaceStorage();
         operation();
@@ -267,6 +269,7 @@ TEST_F(IntegrationOperationsTest, RefreshRecountsAndKeepsNarrativesByGroupLabel)
     for (const auto& row : stored.rows) oldRowIDs.insert(row.id);
     state->setIntegrationWorkspaceStorage(workspace);
     state->saveProject();
+    state->flushAreaWrites();
 
     // New coding: "workload" on rows 0 and 12 (North, 10); theme A loses
     // "peers" in the codebook.
@@ -325,6 +328,7 @@ TEST_F(IntegrationOperationsTest, RefreshRecountsAndKeepsNarrativesByGroupLabel)
 TEST_F(IntegrationOperationsTest, RefreshOfAnUnknownDisplayDoesNothingAtAll) {
     state->buildJointDisplay("Sites", "site", "score", {});
     state->saveProject();
+    state->flushAreaWrites();
     forgetFile();
     workspaceChanges = 0;
     const OrraIntegrationWorkspace before = state->integrationWorkspaceStorage();
@@ -354,6 +358,7 @@ TEST_F(IntegrationOperationsTest, NarrativesChangeOnlyTheNamedRowsAndUnknownIdsS
     // An id that names no display: nothing changes, yet the flag is set and
     // the file written.
     state->saveProject();
+    state->flushAreaWrites();
     forgetFile();
     const OrraIntegrationWorkspace before = state->integrationWorkspaceStorage();
     state->updateJointDisplayNarratives(UUID::random(), "Lost", {{built.rows[0].id, "Lost"}});
@@ -381,6 +386,7 @@ TEST_F(IntegrationOperationsTest, ConvergenceNotesAreAddedTrimmedFirstReplacedWh
 
     // A blank title: no change, no flag, no write.
     state->saveProject();
+    state->flushAreaWrites();
     forgetFile();
     workspaceChanges = 0;
     state->addConvergenceNote(" \n\t\u2003 ");
@@ -642,6 +648,7 @@ TEST_F(IntegrationOperationsTest, StepRecordListsAddFirstReplaceInPlaceAndDelete
         // A blank required text changes nothing: no flag, no write.
         if (family.takesText) {
             state->saveProject();
+            state->flushAreaWrites();
             forgetFile();
             family.add(*state, " \n\t ");
             state->flushAreaWrites();
@@ -652,6 +659,7 @@ TEST_F(IntegrationOperationsTest, StepRecordListsAddFirstReplaceInPlaceAndDelete
 
         // Adds trim, take the defaults and go first (textless ones add on every call).
         state->saveProject();
+        state->flushAreaWrites();
         forgetFile();
         family.add(*state, "  First \n");
         ASSERT_EQ(list().size(), 1u);
@@ -684,6 +692,7 @@ TEST_F(IntegrationOperationsTest, StepRecordListsAddFirstReplaceInPlaceAndDelete
         ASSERT_EQ(list().size(), 1u);
         EXPECT_EQ(family.idAt(state->integrationWorkspaceStorage(), 0), older);
         state->saveProject();
+        state->flushAreaWrites();
         forgetFile();
         saveNewerLater();
         ASSERT_EQ(list().size(), 1u);
@@ -727,6 +736,7 @@ TEST_F(IntegrationOperationsTest, SingleRecordsAreStoredWholeAndTheFileReadsBack
     workspace.metaInferences = {OrraMetaInference{fixedID(6), "Mixed", "", ""}};
     state->setIntegrationWorkspaceStorage(workspace);
     state->saveProject();
+    state->flushAreaWrites();
 
     // The plan keeps an unknown strategy, a stale id and a repeat; the rating is not clamped.
     const OrraQualSamplingPlan plan{"Snowball", "  why\n", "", {fixedID(99), fixedID(1), fixedID(99)}};
@@ -739,6 +749,7 @@ TEST_F(IntegrationOperationsTest, SingleRecordsAreStoredWholeAndTheFileReadsBack
     for (const std::int64_t rating : {std::int64_t{9}, std::int64_t{-3}, std::int64_t{1} << 40}) {
         const OrraEvidenceStrengthReview review{rating, "Quant \u00e9", "", " integration ", "Limits\n"};
         state->saveProject();
+        state->flushAreaWrites();
         forgetFile();
         state->updateEvidenceStrength(review);
         EXPECT_EQ(state->integrationWorkspaceStorage().evidenceStrength, review);

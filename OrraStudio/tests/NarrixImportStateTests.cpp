@@ -119,6 +119,7 @@ TEST_F(NarrixImportStateTest, BlankNamedCodesSurviveTheRoadAndLeftOutPassagesAre
     // The researcher names the placeholder code, saves, and opens the project again.
     state->updateCode(untitled, "Pacing", "named in Narrix later");
     state->saveProject();
+    state->flushAreaWrites();
     ASSERT_EQ(state->statusMessage(), "Saved.");
     auto reopened = makeState();
     reopened->openProject(root / "Gaps.vorra");
@@ -171,6 +172,7 @@ TEST_F(NarrixImportStateTest, CancellingEitherPanelOnlyClearsTheImportError) {
         importWith(*state, root / "absent.vqual-handoff", root / "New");
         ASSERT_TRUE(state->importError());
         state->saveProject();
+        state->flushAreaWrites();
         ASSERT_EQ(state->statusMessage(), "Saved.");
         ASSERT_TRUE(state->importError());
 

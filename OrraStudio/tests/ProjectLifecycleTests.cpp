@@ -267,6 +267,7 @@ TEST_F(ProjectLifecycleTest, SaveWithoutAProjectSaysSoAndKeepsTheFlag) {
     auto state = makeState();
     state->setDirty(true);
     state->saveProject();
+    state->flushAreaWrites();
     EXPECT_EQ(state->statusMessage(), "No project open.");
     EXPECT_TRUE(state->isDirty());
 }
@@ -278,6 +279,7 @@ TEST_F(ProjectLifecycleTest, SaveWithTheEmptyDatasetWritesManifestAndAreasButNoD
     state->setDirty(true);
 
     state->saveProject();
+    state->flushAreaWrites();
 
     EXPECT_EQ(state->statusMessage(), "Saved.");
     EXPECT_FALSE(state->isDirty());
@@ -296,6 +298,7 @@ TEST_F(ProjectLifecycleTest, SaveKeepsADatasetFileWhenTheDatasetIsEmpty) {
     state->openProject(package);
     write(package / "data" / "dataset.json", "left alone");
     state->saveProject();
+    state->flushAreaWrites();
     EXPECT_EQ(readFile(package / "data" / "dataset.json"), "left alone");
 }
 
@@ -305,6 +308,7 @@ TEST_F(ProjectLifecycleTest, SaveStampsTheWrittenManifestOnly) {
     state->openProject(package);
     const auto before = state->manifest()->updatedAt;
     state->saveProject();
+    state->flushAreaWrites();
     EXPECT_EQ(state->manifest()->updatedAt, before);
     const auto written = OrraProjectArchive::loadManifest(package);
     EXPECT_EQ(written.updatedAt, std::chrono::floor<std::chrono::seconds>(fixedNow()));
@@ -318,6 +322,7 @@ TEST_F(ProjectLifecycleTest, AFailedManifestWriteStopsTheSaveAndKeepsTheFlag) {
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
 
     state->saveProject();
+    state->flushAreaWrites();
 
     ASSERT_TRUE(state->statusMessage());
     EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
@@ -335,6 +340,7 @@ TEST_F(ProjectLifecycleTest, AFailedAreaWriteKeepsTheProjectDirtyAndSaysWhy) {
     state->setDirty(true);
 
     state->saveProject();
+    state->flushAreaWrites();
 
     ASSERT_TRUE(state->statusMessage());
     EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
@@ -346,6 +352,7 @@ TEST_F(ProjectLifecycleTest, AFailedAreaWriteKeepsTheProjectDirtyAndSaysWhy) {
 
     fs::remove(package / "report");
     state->saveProject();
+    state->flushAreaWrites();
     EXPECT_EQ(state->statusMessage(), "Saved.");
     EXPECT_FALSE(state->isDirty());
 }
@@ -372,6 +379,7 @@ TEST_F(ProjectLifecycleTest, SaveWritesTheFilesInOrder) {
             return step == "open" && ++writes == static_cast<int>(failing) + 1;
         });
         state->saveProject();
+        state->flushAreaWrites();
         vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
 
         for (std::size_t i = 0; i < order.size(); ++i) {
@@ -403,6 +411,7 @@ TEST_F(ProjectLifecycleTest, SavedAreasAndDatasetSurviveReopening) {
     state->setQualAIProjectSettingsStorage(ai);
     state->setDirty(true);
     state->saveProject();
+    state->flushAreaWrites();
     ASSERT_EQ(state->statusMessage(), "Saved.");
 
     auto reopened = makeState();

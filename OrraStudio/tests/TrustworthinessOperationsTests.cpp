@@ -108,6 +108,7 @@ TEST_F(Trustworthiness, UpdateReplacesTheWholeFirstMatchAndDeleteRemovesEveryMat
 
     // An unknown id changes nothing in the log but still marks and rewrites.
     state->saveProject();
+    state->flushAreaWrites();
     ASSERT_FALSE(state->isDirty());
     state->updateMemberCheck(OrraQualMemberCheck(UUID::random(), "d", "ghost", "Mixed", ""));
     EXPECT_TRUE(state->isDirty());
@@ -141,6 +142,7 @@ TEST_F(Trustworthiness, CredibilityNotesAreStoredUntrimmedBesideTheStoredChecks)
 TEST_F(Trustworthiness, AFailedWriteKeepsTheProjectDirtyAndSaysSo) {
     openFixture();
     state->saveProject();
+    state->flushAreaWrites();
     ASSERT_EQ(state->statusMessage(), "Saved.");
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
     state->addMemberCheck("Lost?");
@@ -153,6 +155,7 @@ TEST_F(Trustworthiness, AFailedWriteKeepsTheProjectDirtyAndSaysSo) {
     EXPECT_FALSE(state->statusMessage()->starts_with("Could not save project: Could not save project: "));
 
     state->saveProject();
+    state->flushAreaWrites();
     EXPECT_EQ(state->statusMessage(), "Saved.");
     EXPECT_THAT(written().trustworthiness.memberChecks, ::testing::SizeIs(1));
 }

@@ -80,6 +80,7 @@ TEST_F(WorkspaceRoadTest, ImportRolesSelectionsSaveAndReopen) {
     state->persistReportWorkspaceIfNeeded();
 
     state->saveProject();
+    state->flushAreaWrites();
     ASSERT_EQ(state->statusMessage(), "Saved.");
     EXPECT_FALSE(state->isDirty());
     const vantrel::ImportedDataset savedDataset = state->dataset();

@@ -161,6 +161,7 @@ TEST_F(IntegrationScreenTest, AChecklistNoteLongerThanALineEditsDefaultIsSavedWh
     const std::string longNote(40'000, 'n');
     edit([&](OrraIntegrationWorkspace& w) { w.rigorItems.at(2).notes = longNote; });
     state.saveProject();
+    state.flushAreaWrites();
     std::unique_ptr<QWidget> made(makePipelineScreen(OrraStudioScreen::integrationRigor, state));
     auto& view = dynamic_cast<OrraIntegrationRigorView&>(*made);
     uitest::settle(view, {1100, 900});
@@ -172,6 +173,7 @@ TEST_F(IntegrationScreenTest, TheChecklistTagCountsStoredCompletionsAndTheNarrat
     state.openProject(makePackage("Study"));
     edit([](OrraIntegrationWorkspace& w) { w.integrationNarrative = "Stored story"; });
     state.saveProject();
+    state.flushAreaWrites();
     std::unique_ptr<QWidget> made(makePipelineScreen(OrraStudioScreen::integrationRigor, state));
     auto& view = dynamic_cast<OrraIntegrationRigorView&>(*made);
     uitest::settle(view, {1100, 900});

@@ -71,6 +71,7 @@ protected:
         }
         state.setQualWorkspaceStorage(qual);
         state.saveProject();
+        state.flushAreaWrites();
         ASSERT_FALSE(state.isDirty());
     }
     void setRole(const std::string& name, OrraVariableStrand role) {
@@ -235,6 +236,7 @@ TEST_F(JointDisplayScreenTest, RefreshAndPickingDropTheSummaryDraftAndSaveKeepsI
     // Save narratives stores the draft as typed and writes the file.
     QTest::keyClicks(screen.summaryField(), QStringLiteral("Red carries the pressure. "));
     state.saveProject();
+    state.flushAreaWrites();
     click(&screen, QStringLiteral("Save narratives"));
     EXPECT_EQ(state.selectedJointDisplay()->summaryNarrative, "Red carries the pressure. ");
     EXPECT_TRUE(state.isDirty());
@@ -276,6 +278,7 @@ TEST_F(JointDisplayScreenTest, AnUnsetSelectionShowsTheFirstDisplayWithAnEmptyPi
     workspace.selectedJointDisplayID.reset();
     state.setIntegrationWorkspaceStorage(workspace);
     state.saveProject();
+    state.flushAreaWrites();
 
     OrraIntegrationJointView screen(state);
     uitest::settle(screen, {1100, 800});

@@ -236,6 +236,7 @@ TEST_F(AppMenusTest, InTheNativeWorkspaceFileAndWorkflowItemsRunTheirOperationsW
     // Ctrl+S saves from any screen; Shift+Ctrl+S writes a copy and keeps the project.
     state.setDirty(true);
     press("Ctrl+S");
+    state.flushAreaWrites(); // Save writes on the background writer
     EXPECT_FALSE(state.isDirty());
     EXPECT_EQ(status(), QStringLiteral("Saved."));
     dialogs->saveAnswers.push_back(root() / "Study copy");

@@ -328,17 +328,21 @@ TEST_F(PipelineShellTest, CtrlSSavesFromTheWindowAndTheStatusLineSaysHowItWent) 
     if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
     QCoreApplication::processEvents();
 
+    // The files are written on the background writer; the window hears how
+    // it went through its event loop.
+    auto message = [&] { return window.statusLine()->messageLabel()->text(); };
     appState.setDirty(true);
     QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_TRUE(orra::testing::waitUntil([&] { return message() == QStringLiteral("Saved."); }))
+        << message().toStdString();
     EXPECT_FALSE(appState.isDirty());
-    EXPECT_EQ(window.statusLine()->messageLabel()->text(), QStringLiteral("Saved."));
 
     appState.setDirty(true);
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
     QTest::mouseClick(shell->saveButton(), Qt::LeftButton);
+    const QString failed = QStringLiteral("Could not save project: ");
+    EXPECT_TRUE(orra::testing::waitUntil([&] { return message().startsWith(failed); })) << message().toStdString();
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-    EXPECT_TRUE(window.statusLine()->messageLabel()->text().startsWith(QStringLiteral("Could not save project: ")))
-        << window.statusLine()->messageLabel()->text().toStdString();
     EXPECT_TRUE(appState.isDirty());
 }
 

@@ -50,6 +50,7 @@ protected:
         state.setQualWorkspaceStorage(qual);
         state.applyStudyDesign(OrraStudyDesign::explanatory);
         state.saveProject();
+        state.flushAreaWrites();
     }
 
     std::unique_ptr<QWidget> screen(OrraStudioScreen which) {
@@ -208,6 +209,7 @@ TEST_F(StepScreenTest, AddCardsAddTrimmedRecordsFirstAndEmptyListsShowOneStartCa
         while (!list->rows().empty()) QTest::mouseClick(list->rows()[0]->deleteButton(), Qt::LeftButton);
         EXPECT_TRUE(list->emptyStateCard()->isVisibleTo(list));
         state.saveProject();
+        state.flushAreaWrites();
     }
 }
 
@@ -246,6 +248,7 @@ TEST_F(StepScreenTest, RowTitlesAndTagsFollowTheDraftBeforeSave) {
         w.convergenceNotes = {OrraConvergenceNote{UUID::random(), "Note"}};
     });
     state.saveProject();
+    state.flushAreaWrites();
     const OrraIntegrationWorkspace stored = state.integrationWorkspaceStorage();
 
     {
@@ -340,6 +343,7 @@ TEST_F(StepScreenTest, SaveWritesBackWhatThePickersDoNotOfferAndSelectThemeRemov
         w.convergenceNotes = {OrraConvergenceNote{UUID::random(), "N", stale}};
     });
     state.saveProject();
+    state.flushAreaWrites();
     const OrraIntegrationWorkspace stored = state.integrationWorkspaceStorage();
     for (const ListCase& c : kLists) {
         if (c.screen == OrraStudioScreen::metaInferences) continue; // no picker
@@ -353,6 +357,7 @@ TEST_F(StepScreenTest, SaveWritesBackWhatThePickersDoNotOfferAndSelectThemeRemov
         EXPECT_EQ(state.integrationWorkspaceStorage(), stored);
         EXPECT_TRUE(state.isDirty()) << "a save without a change still marks the project";
         state.saveProject();
+        state.flushAreaWrites();
     }
 
     // "Select theme" (or "None") and Save removes the theme: the key leaves the file.
@@ -397,6 +402,7 @@ TEST_F(StepScreenTest, SamplingTogglesListFollowUpFindingsAndKeepStaleIds) {
         w.qualSamplingPlan = {"Snowball", "Because", "Teachers", {stale, first}};
     });
     state.saveProject();
+    state.flushAreaWrites();
     state.goToPipelineStep(OrraPipelineStepID::qualSampling);
     auto made = screen(OrraStudioScreen::qualSampling);
     auto& view = dynamic_cast<OrraQualSamplingView&>(*made);
@@ -453,6 +459,7 @@ TEST_F(StepScreenTest, TheGaugeShowsTheStoredRatingAndChangesNothingUntilTheKnob
         SCOPED_TRACE(c.text);
         edit([&](OrraIntegrationWorkspace& w) { w.evidenceStrength = {c.stored, "Q", "", "", "Limits"}; });
         state.saveProject();
+        state.flushAreaWrites();
         auto made = screen(OrraStudioScreen::evidenceStrength);
         auto& view = dynamic_cast<OrraEvidenceStrengthView&>(*made);
         EXPECT_EQ(view.ratingLabel()->text(), QString::fromUtf8(c.text));

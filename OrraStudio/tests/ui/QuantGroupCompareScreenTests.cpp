@@ -182,6 +182,7 @@ TEST_F(QuantGroupCompareScreenTest, PickerChangesSetDirtyRewriteSettingsAndTheRe
               {"x", OrraVariableStrand::quantOutcome},
               {"y", OrraVariableStrand::quantOutcome}});
     state.saveProject();
+    state.flushAreaWrites();
     ASSERT_FALSE(state.isDirty());
     OrraQuantGroupCompareScreen screen(state);
     EXPECT_EQ(screen.outcomePicker()->currentText(), QStringLiteral("x"));

@@ -45,10 +45,12 @@ TEST_F(StatusLineTest, HiddenUntilThereIsSomethingToSay) {
 TEST_F(StatusLineTest, AFailedSaveShowsItsReasonNotSuccess) {
     state.openProject(makePackage("Wellbeing"));
     state.saveProject();
+    state.flushAreaWrites();
     EXPECT_EQ(line()->messageLabel()->text(), QStringLiteral("Saved."));
 
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
     state.saveProject();
+    state.flushAreaWrites();
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
     EXPECT_TRUE(line()->messageLabel()->text().startsWith(QStringLiteral("Could not save project: ")))
         << line()->messageLabel()->text().toStdString();
@@ -116,6 +118,7 @@ TEST_F(StatusLineTest, AFailedReplaceDataSaysWhyAndBringsItsCardIntoView) {
 
         // What comes next is shown in its place.
         state.saveProject();
+        state.flushAreaWrites();
         EXPECT_EQ(line()->messageLabel()->text(), QStringLiteral("Saved."));
     }
 }

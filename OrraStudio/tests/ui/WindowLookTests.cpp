@@ -65,6 +65,7 @@ TEST_P(WindowLook, PipelinePlaceholderWithAFailedSave) {
     state.goToPipelineStep(OrraPipelineStepID::mergeCompare);
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
     state.saveProject();
+    state.flushAreaWrites();
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
 
     auto& window = app->window();

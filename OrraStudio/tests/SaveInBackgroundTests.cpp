@@ -1,0 +1,204 @@
+// Save writes on the background writer and only what changed: a save after a
+// code edit leaves "data/dataset.json" as it was (same file, same time), a
+// dataset whose own write failed is written by the next save, and Save returns
+// while the writer is busy, its files written on the writer's thread; an edit
+// made meanwhile keeps the project dirty.
+
+#include "ReaderGate.hpp"
+#include "StateTestSupport.hpp"
+
+#include "project-model/settings/InMemorySettingsStore.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "testing/Waiting.hpp"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <thread>
+
+namespace save_in_background_tests {
+namespace fs = std::filesystem;
+using namespace orra;
+using namespace orra::testing;
+
+namespace {
+
+// The file's identity and modification time, to the nanosecond.
+struct Stamp {
+    ino_t inode = 0;
+    long long nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Stamp& stamp) {
+        return out << "inode " << stamp.inode << ", modified at " << stamp.nanoseconds << " ns";
+    }
+};
+Stamp stampOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+    return {info.st_ino, static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+// Settings whose writes wait at a gate: the field-study draft, written on the
+// same background writer, holds Save back behind it.
+class GatedSettingsStore : public InMemorySettingsStore {
+public:
+    bool writeData(std::string_view key, std::string_view bytes) override {
+        gate.pass();
+        return InMemorySettingsStore::writeData(key, bytes);
+    }
+    ReaderGate gate;
+};
+
+class SaveInBackgroundTest : public StateTest {
+protected:
+    fs::path package;
+    fs::path datasetFile;
+
+    void SetUp() override {
+        StateTest::SetUp();
+        package = makePackage("Survey", "Survey");
+        datasetFile = package / "data" / "dataset.json";
+    }
+    fs::path survey(int rows) {
+        const fs::path csv = root / "survey.csv";
+        std::ofstream out(csv, std::ios::binary);
+        out << "id,age,score,team,comment\n";
+        for (int r = 0; r < rows; ++r)
+            out << r << ',' << 20 + r % 40 << ',' << 1 + r % 5 << ',' << (r % 2 ? "red" : "blue") << ",Answer number "
+                << r << " about the week\n";
+        return csv;
+    }
+    // A state with the survey adopted into the package and written.
+    std::unique_ptr<OrraStudioState> openedWithSurvey(int rows = 12) {
+        auto state = makeState();
+        state->openProject(package);
+        state->importData(survey(rows));
+        EXPECT_FALSE(state->importError()) << *state->importError();
+        state->flushAreaWrites();
+        EXPECT_TRUE(fs::is_regular_file(datasetFile));
+        return state;
+    }
+    static std::string text(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST_F(SaveInBackgroundTest, ASaveAfterACodeEditLeavesTheDatasetFileAlone) {
+    auto state = openedWithSurvey();
+    const Stamp before = stampOf(datasetFile);
+    ASSERT_NE(before.inode, 0u);
+
+    state->addCode("Rest", "");
+    state->saveProject();
+    state->flushAreaWrites();
+    EXPECT_EQ(state->statusMessage(), "Saved.");
+    EXPECT_FALSE(state->isDirty());
+    EXPECT_EQ(stampOf(datasetFile), before) << "the dataset was written again";
+    EXPECT_NE(text(package / "qual" / "workspace.json").find("\"Rest\""), std::string::npos);
+
+    // The same after reopening: the dataset read from the file is the file's.
+    auto reopened = makeState();
+    reopened->openProject(package);
+    reopened->addCode("Sleep", "");
+    reopened->saveProject();
+    reopened->flushAreaWrites();
+    EXPECT_EQ(reopened->statusMessage(), "Saved.");
+    EXPECT_EQ(stampOf(datasetFile), before);
+}
+
+TEST_F(SaveInBackgroundTest, ASaveAfterADatasetChangeWritesIt) {
+    auto state = openedWithSurvey();
+    const vantrel::UUID team = state->dataset().variables[3].id;
+    ASSERT_EQ(state->dataset().variables[3].name, "team");
+
+    // The role change's own write fails: the file keeps the old role.
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
+    state->setStrand(OrraVariableStrand::exclude, team);
+    state->flushAreaWrites();
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    ASSERT_TRUE(state->isDirty());
+    ASSERT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
+    const Stamp before = stampOf(datasetFile);
+
+    state->saveProject();
+    state->flushAreaWrites();
+    EXPECT_EQ(state->statusMessage(), "Saved.");
+    EXPECT_FALSE(state->isDirty());
+    EXPECT_NE(stampOf(datasetFile), before);
+    auto reopened = makeState();
+    reopened->openProject(package);
+    EXPECT_EQ(reopened->dataset().variables[3].assignedType, vantrel::VariableKind::exclude);
+
+    // A dataset file removed behind the state's back is written again too.
+    fs::remove(datasetFile);
+    state->saveProject();
+    state->flushAreaWrites();
+    EXPECT_EQ(state->statusMessage(), "Saved.");
+    EXPECT_TRUE(fs::is_regular_file(datasetFile));
+}
+
+// The draft of a field edit holds the writer; Save queued behind it returns at
+// once, every file is written on another thread, and an edit made meanwhile
+// keeps the project dirty. A valve opens the gate after 30 s, so a Save that
+// waits for the writer fails the test instead of hanging it.
+TEST_F(SaveInBackgroundTest, SaveReturnsAtOnceWritesOnTheWriterAndALaterEditStaysUnsaved) {
+    auto gated = std::make_shared<GatedSettingsStore>();
+    auto state = std::make_unique<OrraStudioState>(OrraStudioState::Services{
+        .settings = gated, .dialogs = dialogs, .now = fixedNow, .alerts = alerts});
+    state->openProject(package);
+    state->importData(survey(3000));
+    ASSERT_FALSE(state->importError()) << *state->importError();
+    state->flushAreaWrites();
+    fs::remove(datasetFile); // so that this save writes the dataset itself
+
+    std::mutex threadsMutex;
+    std::set<std::thread::id> writingThreads;
+    vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view) {
+        std::lock_guard lock(threadsMutex);
+        writingThreads.insert(std::this_thread::get_id());
+        return false;
+    });
+    gated->gate.close();
+    std::atomic<bool> stop = false;
+    std::jthread valve([&] {
+        for (int i = 0; i < 300 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gated->gate.open();
+    });
+    state->addFieldPrompt(); // its draft write waits at the gate
+    ASSERT_TRUE(waitUntil([&] { return gated->gate.hasWaiter(); }));
+
+    state->addCode("Rest", "");
+    state->saveProject();
+    EXPECT_TRUE(gated->gate.hasWaiter()) << "Save waited for the writer";
+    EXPECT_TRUE(state->isDirty()) << "not saved yet";
+    EXPECT_FALSE(fs::exists(datasetFile));
+
+    state->addCode("Sleep", ""); // after Save began: stays unsaved
+    stop = true;
+    gated->gate.open();
+    state->flushAreaWrites();
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    EXPECT_EQ(state->statusMessage(), "Saved.");
+    EXPECT_TRUE(state->isDirty()) << "the edit made during the save";
+    EXPECT_TRUE(fs::is_regular_file(datasetFile));
+    EXPECT_FALSE(writingThreads.empty());
+    EXPECT_FALSE(writingThreads.contains(std::this_thread::get_id())) << "a file was written on the state's thread";
+
+    auto reopened = makeState();
+    reopened->openProject(package);
+    EXPECT_EQ(reopened->dataset().rowCount(), 3000u);
+    EXPECT_EQ(reopened->qualWorkspaceStorage().codes.size(), 2u) << "the later edit's own write landed";
+
+    state->saveProject();
+    state->flushAreaWrites();
+    EXPECT_FALSE(state->isDirty());
+}
+
+} // namespace
+} // namespace save_in_background_tests
