@@ -62,7 +62,8 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
     loadRecents();
 }
 
-// A background import still running is waited for; its result is dropped.
+// A background import still running is asked to stop and waited for; its
+// result is dropped.
 // Queued file writes are finished before the records they read go away.
 OrraStudioState::~OrraStudioState() {
     importWorker_.reset();

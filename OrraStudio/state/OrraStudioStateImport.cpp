@@ -10,6 +10,7 @@
 #include "OrraStudio/state/VariableRoles.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectError.hpp"
@@ -104,14 +105,19 @@ void OrraStudioState::importDataInBackground(const std::filesystem::path& url) {
 
 void OrraStudioState::startBackgroundImport(ImportJob job) {
     // The worker touches nothing of the state: it reads the file with its own
-    // copy of the reader and posts the outcome back. The destructor joins it,
-    // so `this` outlives the post; a post that arrives after the state is gone
-    // is dropped with it.
-    importWorker_ = std::make_unique<std::jthread>([this, job = std::move(job), read = services_.readDataset] {
+    // copy of the reader and posts the outcome back. The destructor asks it to
+    // stop (the readers stop at their next checkpoint) and joins it, so `this`
+    // outlives the post; a post that arrives after the state is gone is
+    // dropped with it.
+    importWorker_ = std::make_unique<std::jthread>([this, job = std::move(job),
+                                                    read = services_.readDataset](std::stop_token stop) {
+        const vantrel::Cancellation::Scope stoppable(stop);
         std::shared_ptr<vantrel::ImportedDataset> dataset;
         std::optional<std::string> error;
         try {
             dataset = std::make_shared<vantrel::ImportedDataset>(read(job.url));
+        } catch (const vantrel::OperationCancelled&) {
+            return; // the state is going away
         } catch (const std::exception& failure) {
             error = failure.what();
         }
@@ -205,7 +211,10 @@ void OrraStudioState::importNarrixHandoff() {
 
     // The worker reads the bundle and writes the new package, touching nothing
     // of the state; the package opens back here (see startBackgroundImport).
-    importWorker_ = std::make_unique<std::jthread>([this, bundle = *bundle, destination] {
+    importWorker_ = std::make_unique<std::jthread>([this, bundle = *bundle, destination](std::stop_token stop) {
+        // A stop ends the read of the bundle; met while the new package is
+        // written, it removes the package again, as any failure there does.
+        const vantrel::Cancellation::Scope stoppable(stop);
         std::optional<std::filesystem::path> projectURL;
         std::int64_t rows = 0;
         std::int64_t codes = 0;
@@ -217,6 +226,8 @@ void OrraStudioState::importNarrixHandoff() {
             rows = result.rowCount;
             codes = result.codesImported;
             withoutCode = result.applicationsWithoutCode;
+        } catch (const vantrel::OperationCancelled&) {
+            return; // the state is going away
         } catch (const std::exception& failure) {
             error = failure.what();
         }

@@ -8,6 +8,7 @@
 #include "project-model/field/VorraFieldArchive.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -218,6 +220,28 @@ TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
     auto leaving = makeState();
     leaving->importDataInBackground(kSurvey);
     leaving.reset();
+    QCoreApplication::processEvents();
+}
+
+// Quitting while a file is read: the state asks the import to stop, and the
+// readers stop at their next checkpoint instead of holding the quit until the
+// file is read to its end.
+TEST_F(ImportStateTest, AStateThatGoesAwayStopsItsImport) {
+    std::atomic<bool> reading = false;
+    auto state = makeState([&](const fs::path&) -> vantrel::ImportedDataset {
+        reading = true;
+        for (;;) { // a read that ends only when it is stopped
+            vantrel::Cancellation::checkpoint();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    state->importDataInBackground(kSurvey);
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return reading.load(); }));
+
+    // Before, this waited for ever.
+    const auto before = std::chrono::steady_clock::now();
+    state.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
     QCoreApplication::processEvents();
 }
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace project_lifecycle_tests {
 namespace fs = std::filesystem;
@@ -145,6 +146,29 @@ TEST_F(ProjectLifecycleTest, AnOpenResetsThePositionTheFlagAndLoadsTheDataset) {
     EXPECT_FALSE(state->importError());
     EXPECT_EQ(state->statusMessage(), "Opened Wave 1.");
     EXPECT_EQ(state->dataset(), dataset);
+}
+
+// A package file replaced by a device or a pipe is refused with a sentence at
+// once: no endless read, no wait for a writer that never comes.
+TEST_F(ProjectLifecycleTest, PackageFilesThatAreNoRegularFilesAreRefusedWithASentence) {
+    const auto zeroData = makePackage("Zero", "Zero");
+    fs::create_directories(zeroData / "data");
+    fs::create_symlink("/dev/zero", zeroData / "data" / "dataset.json");
+    auto state = makeState();
+    dialogs->openAnswers.push_back(zeroData);
+    state->openProject();
+    EXPECT_EQ(state->statusMessage(), "The file \"dataset.json\" could not be read: Not a regular file.");
+    EXPECT_FALSE(state->hasOpenProject());
+
+    const auto pipeWorkspace = makePackage("Pipe", "Pipe study");
+    fs::create_directories(pipeWorkspace / "qual");
+    ASSERT_EQ(::mkfifo((pipeWorkspace / "qual" / "workspace.json").c_str(), 0600), 0);
+    state->openProject(pipeWorkspace);
+    EXPECT_TRUE(state->hasOpenProject());
+    ASSERT_TRUE(state->statusMessage());
+    EXPECT_TRUE(state->statusMessage()->starts_with(
+        "Opened Pipe study. The file \"workspace.json\" could not be read: Not a regular file."))
+        << *state->statusMessage();
 }
 
 // Writers killed mid-save leave hidden temporaries with partial data; they

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/dataset/TableBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/ConsumedPages.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -664,6 +665,7 @@ std::optional<Table> readData(ByteReader& r, const Dictionary& dict, std::vector
     std::vector<Slot> slots(s);
     CaseBuilder builder(dict, vars);
     auto emit = [&] {
+        if ((rows.rowCount() & 1023) == 0) Cancellation::checkpoint();
         checkCells(rows.rowCount() + 1, vars.size());
         builder.build(slots, rows);
         consumed.advance(r.position());

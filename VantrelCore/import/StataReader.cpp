@@ -2,6 +2,7 @@
 
 #include "VantrelCore/dataset/TableBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/ConsumedPages.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -499,6 +500,7 @@ std::optional<StataImport> decode(std::string_view bytes, bool ownsBytes) {
         const std::size_t dataStart = static_cast<std::size_t>(dataCursor->position);
         ConsumedPages consumed = ownsBytes ? ConsumedPages(bytes, dataStart, keepFrom) : ConsumedPages();
         for (std::uint64_t i = 0; i < n; ++i) {
+            if ((i & 1023) == 0) Cancellation::checkpoint();
             for (const VarType& type : *types) {
                 const Cell& cell = rows.addCell(readCell(dataBytes.substr(at, type.width), type, h, strls));
                 at += type.width;

@@ -80,7 +80,8 @@ void checkTableSize(std::int64_t rows, std::int64_t columns) {
 }
 
 void checkPadding(std::int64_t rows, std::int64_t columns, std::int64_t paddedCells, std::int64_t fileBytes) {
-    if (paddedCells > multiplyAdd(fileBytes, kPaddingPerFileByte, kPaddingAllowance))
+    const std::int64_t allowance = multiplyAdd(fileBytes, kPaddingPerFileByte, kPaddingAllowance);
+    if (paddedCells > allowance || multiplyAdd(columns, kColumnBytes / kCellBytes, paddedCells) > allowance)
         throw TableTooLargeError::beyondFile(rows, columns);
 }
 

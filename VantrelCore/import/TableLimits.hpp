@@ -73,7 +73,9 @@ void checkTableSize(const TableShape& shape);
 void checkTableSize(std::int64_t rows, std::int64_t columns);
 
 // Throws TableTooLargeError::beyondFile when more cells than a file of
-// `fileBytes` may ask for would be padding.
+// `fileBytes` may ask for would be padding. Columns count against the same
+// allowance, each as the cells its bookkeeping costs (kColumnBytes), so a small
+// file of a great many empty columns cannot ask for a huge table either.
 void checkPadding(std::int64_t rows, std::int64_t columns, std::int64_t paddedCells, std::int64_t fileBytes);
 
 } // namespace vantrel

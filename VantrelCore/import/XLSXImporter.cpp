@@ -7,6 +7,7 @@
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -172,13 +173,16 @@ std::optional<std::string> parseXML(WorkbookArchive& archive, const ZipArchiveRe
 
     constexpr std::size_t chunk = 1 << 20;
     XML_Status status = XML_STATUS_OK;
+    // A stop asked for ends the read between pieces (nothing may throw
+    // through expat or the inflater) and is raised here.
     archive.read(entry, [&](std::string_view piece) {
         for (std::size_t at = 0; at < piece.size() && status == XML_STATUS_OK; at += chunk) {
             std::size_t n = std::min(chunk, piece.size() - at);
             status = XML_Parse(parser, piece.data() + at, static_cast<int>(n), 0);
         }
-        return status == XML_STATUS_OK;
+        return status == XML_STATUS_OK && !Cancellation::requested();
     });
+    Cancellation::checkpoint();
     if (status == XML_STATUS_OK) status = XML_Parse(parser, nullptr, 0, 1);
 
     if (status != XML_STATUS_ERROR || delegate.refusal) return std::nullopt;

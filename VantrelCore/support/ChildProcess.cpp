@@ -1,5 +1,6 @@
 #include "VantrelCore/support/ChildProcess.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/ChildLaunch.hpp"
 
 #include <algorithm>
@@ -152,12 +153,14 @@ Result run(const std::filesystem::path& program, const std::vector<std::string>&
         }
         if (!stop && residentBytes(pid) > limits.memoryBytes) stop = Ending::memoryLimit;
         if (!stop && std::chrono::steady_clock::now() >= deadline) stop = Ending::timeLimit;
-        if (stop) {
+        const bool cancelled = !stop && Cancellation::requested();
+        if (stop || cancelled) {
             // The child has not been reaped, so its id is still its own.
             ::kill(pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             reaped = true;
+            if (cancelled) throw OperationCancelled();
         }
     }
 

@@ -39,7 +39,9 @@ struct Result {
     std::string errorTail;
 };
 
-// Throws std::system_error when the program cannot be started.
+// Throws std::system_error when the program cannot be started. Inside a
+// Cancellation::Scope whose stop is asked for, the child is killed and reaped
+// and OperationCancelled thrown.
 Result run(const std::filesystem::path& program, const std::vector<std::string>& arguments, std::string_view input,
            const Limits& limits);
 

@@ -1,6 +1,7 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <algorithm>
@@ -231,34 +232,6 @@ void writeAll(int fd, const std::filesystem::path& path, std::span<const std::st
     }
 }
 
-std::string readAll(const std::filesystem::path& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throwReadError(path, errno);
-    FileDescriptor file(fd);
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throwReadError(path, errno);
-    if (S_ISDIR(info.st_mode)) throwReadError(path, EISDIR);
-
-    std::string bytes;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    // Read until the end rather than trusting the size: the file may change meanwhile.
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwReadError(path, errno);
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
-}
-
 namespace {
 
 // Opens a regular file for reading; O_NONBLOCK keeps a FIFO from blocking the open.
@@ -298,7 +271,9 @@ RegularFileReader::RegularFileReader(RegularFileReader&& other) noexcept
 std::size_t RegularFileReader::read(char* into, std::size_t room) {
     std::size_t filled = 0;
     while (filled < room) {
-        const ssize_t n = ::read(fd_, into + filled, std::min<std::size_t>(room - filled, std::size_t(1) << 30));
+        // Work that may be stopped (an import) stops between pieces of a large file.
+        Cancellation::checkpoint();
+        const ssize_t n = ::read(fd_, into + filled, std::min<std::size_t>(room - filled, std::size_t(64) << 20));
         if (n < 0) {
             if (errno == EINTR) continue;
             throwReadError(path_, errno);
@@ -368,17 +343,32 @@ void readRest(RegularFileReader& file, std::uint64_t held, std::uint64_t limit, 
     }
 }
 
-} // namespace
-
-std::string readRegularFile(const std::filesystem::path& path, std::uint64_t limit,
-                            const std::function<void()>& tooLarge) {
-    RegularFileReader file(path);
+// The whole of an open file, at most `limit` bytes.
+std::string readWhole(RegularFileReader& file, std::uint64_t limit, const std::function<void()>& tooLarge) {
     if (file.size() > limit) tooLarge();
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(file.size()));
     bytes.resize(file.read(bytes.data(), bytes.size()));
     if (bytes.size() == file.size()) readRest(file, 0, limit, tooLarge, bytes);
     return bytes;
+}
+
+} // namespace
+
+std::string readAll(const std::filesystem::path& path) {
+    RegularFileReader file(path);
+    // A file that grows while it is read (another program still writing it)
+    // is read up to a margin beyond the size it had when opened, no further.
+    const std::uint64_t limit = file.size() + file.size() / 16 + (std::uint64_t{1} << 20);
+    return readWhole(file, limit, [&] {
+        throw FileReadError("The file \"" + displayName(path) + "\" could not be read: it kept growing while it was read.");
+    });
+}
+
+std::string readRegularFile(const std::filesystem::path& path, std::uint64_t limit,
+                            const std::function<void()>& tooLarge) {
+    RegularFileReader file(path);
+    return readWhole(file, limit, tooLarge);
 }
 
 FileBytes readRegularFileBytes(const std::filesystem::path& path, std::uint64_t limit,

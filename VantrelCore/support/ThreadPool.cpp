@@ -1,5 +1,6 @@
 #include "VantrelCore/support/ThreadPool.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 
 #include <algorithm>
@@ -148,6 +149,17 @@ void runInline(std::size_t count, const std::function<void(std::size_t)>& body) 
 
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
     if (count == 0) return;
+    // Work that may be stopped carries its caller's token to the workers, and
+    // each piece begins with a checkpoint.
+    if (const std::stop_token token = Cancellation::current(); token.stop_possible()) {
+        const std::function<void(std::size_t)> stoppable = [&](std::size_t i) {
+            Cancellation::Scope scope(token);
+            Cancellation::checkpoint();
+            body(i);
+        };
+        Cancellation::Scope none{std::stop_token()};
+        return parallelFor(count, stoppable);
+    }
     if (count == 1 || insideParallelWork || sequentialScope) return runInline(count, body);
     Pool& pool = sharedPool();
     if (pool.threadCount() == 1) return runInline(count, body);

@@ -9,7 +9,8 @@ namespace vantrel::ThreadPool {
 // and returns when all are done. Each call should write only its own slot of a
 // pre-sized result, so results are identical to a sequential run. An exception
 // thrown by a body is rethrown here (the first one) after all work has stopped.
-// Runs inline when count is 1 or the pool has one thread.
+// Runs inline when count is 1 or the pool has one thread. Called inside a
+// Cancellation::Scope, every body runs in that scope after a checkpoint.
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
 
 // Number of threads the shared pool uses (hardware concurrency, or the

@@ -262,7 +262,8 @@ TEST(CSVParser, TableOverTheCellLimitIsRefusedBeforePadding) {
 
 // Rows and columns count at their real cost, not only as cells: a long
 // one-column text and a very wide header are refused though they stay under
-// the cell limit, and so is a table that would be mostly padding of short rows.
+// the cell limit, and so is a table that would be mostly padding of short rows
+// or of columns the file hardly holds.
 TEST(CSVParser, NarrowWideAndPaddedTablesAreRefusedBeforeAllocating) {
     auto repeated = [](const std::string& piece, int times) {
         std::string out;
@@ -282,6 +283,9 @@ TEST(CSVParser, NarrowWideAndPaddedTablesAreRefusedBeforeAllocating) {
          "The file is too large to import: 1 rows \u00D7 800000 columns would need more than 1600 MB of memory."},
         {"1,000 one-field rows under 20,000 headers", repeated("h,", 19'999) + "h\n" + repeated("1\n", 1'000),
          "The file cannot be imported: it describes a table of 1000 rows \u00D7 20000 columns, far more cells than "
+         "the file holds."},
+        {"a 770 KB header of 770,000 blank names", repeated(",", 769'999) + "\n1\n",
+         "The file cannot be imported: it describes a table of 1 rows \u00D7 770000 columns, far more cells than "
          "the file holds."},
     };
     for (const Case& c : cases) {

@@ -2,12 +2,14 @@
 // back, and every way it can end. The programs are the system's own (sh, cat,
 // tail, yes, sleep), so the cases say what any helper would meet.
 #include "VantrelCore/support/ChildProcess.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace vantrel {
@@ -60,6 +62,22 @@ TEST(ChildProcess, EachWayAChildEnds) {
 TEST(ChildProcess, AProgramThatCannotStartThrows) {
     EXPECT_THROW(ChildProcess::run("/nonexistent/helper", {}, "", {1 << 20, std::chrono::seconds(1), 1024}),
                  std::system_error);
+}
+
+// The Numbers helper runs in a child: an import asked to stop kills it rather
+// than wait for its time limit.
+TEST(ChildProcess, AStopAskedForKillsTheChild) {
+    std::stop_source stop;
+    std::thread asker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.request_stop();
+    });
+    const Cancellation::Scope stoppable(stop.get_token());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_THROW(ChildProcess::run("/bin/sleep", {"20"}, "", {256u << 20, std::chrono::seconds(20), 1024}),
+                 OperationCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    asker.join();
 }
 
 } // namespace

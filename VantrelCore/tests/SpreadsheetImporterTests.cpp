@@ -2,6 +2,7 @@
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/import/XLSXImporter.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 
 #include "VantrelCore/tests/ScopedEnvironment.hpp"
@@ -9,6 +10,8 @@
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 
 namespace vantrel {
@@ -112,6 +115,37 @@ TEST_F(ImportEntryTest, UnsupportedExtensionsFailBeforeTheFileIsOpened) {
               "Vantrel Studio imports .xlsx, .numbers, and .csv files, not .pdf files.");
     // A file that cannot be read passes the platform's error through.
     EXPECT_THROW(SpreadsheetImporter::importData(root / "absent.sav"), FileReadError);
+}
+
+// A pipe would block the read and a device never end it: every reader takes
+// only regular files, and says so.
+TEST_F(ImportEntryTest, OnlyRegularFilesAreRead) {
+    for (const std::string extension : {"csv", "xlsx", "numbers", "sav", "dta", "vorra", "vorrafield"}) {
+        SCOPED_TRACE(extension);
+        const fs::path pipe = root / ("pipe." + extension);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        EXPECT_EQ(messageOf<FileReadError>(pipe), "The file \"pipe." + extension + "\" could not be read: Not a regular file.");
+        const fs::path zero = root / ("zero." + extension);
+        fs::create_symlink("/dev/zero", zero);
+        EXPECT_EQ(messageOf<FileReadError>(zero), "The file \"zero." + extension + "\" could not be read: Not a regular file.");
+    }
+}
+
+// An import asked to stop (the application quits while a file is read) ends
+// at a checkpoint of its reader, whatever the format.
+TEST_F(ImportEntryTest, AnImportAskedToStopEnds) {
+    std::stop_source stop;
+    stop.request_stop();
+    const Cancellation::Scope stopped(stop.get_token());
+    for (const fs::path& fixture :
+         {kData / "csv" / "google_forms.csv", kData / "xlsx" / "survey.xlsx", kData / "spss" / "pspp-compressed.sav",
+          kData / "stata" / "haven-15.dta", kData / "packages" / "workspace.vorrafield"}) {
+        SCOPED_TRACE(fixture.filename().string());
+        ASSERT_TRUE(fs::exists(fixture));
+        EXPECT_THROW(SpreadsheetImporter::importData(fixture), OperationCancelled);
+    }
+    EXPECT_THROW(SpreadsheetImporter::importData(file("s.vorra", R"({"data": {"columns": ["a"], "rows": [[1]]}})")),
+                 OperationCancelled);
 }
 
 TEST_F(ImportEntryTest, UnreadableFilesGiveTheirFormatsSentence) {

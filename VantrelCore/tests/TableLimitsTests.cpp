@@ -37,4 +37,28 @@ TEST(TableLimits, TablesFitUpToTheBudgetCountedFromWhatTheyHold) {
     EXPECT_EQ(maximumRows(40), 2'500'000); // the cell limit comes first
 }
 
+// Cells a reader adds and the columns' own cost (170 cells each) share one
+// allowance: 16 Mi cells and 16 per byte of the file.
+TEST(TableLimits, PaddingAndColumnsStayWithinWhatTheFileMayAskFor) {
+    struct Case {
+        std::int64_t columns, paddedCells, fileBytes;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {98'689, 0, 0, true},            // 16,777,130 of 16,777,216
+        {98'690, 0, 0, false},
+        {1, 16'777'046, 0, true},
+        {1, 16'777'047, 0, false},
+        {770'000, 0, 770'002, false},     // a header of blank names
+        {770'000, 0, 8'000'000, true},    // the same width with named columns and data
+        {10, 16'777'217 + 16 * 1000, 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(c.paddedCells) + " padded, " +
+                     std::to_string(c.fileBytes) + " bytes");
+        if (c.allowed) EXPECT_NO_THROW(checkPadding(1, c.columns, c.paddedCells, c.fileBytes));
+        else EXPECT_THROW(checkPadding(1, c.columns, c.paddedCells, c.fileBytes), TableTooLargeError);
+    }
+}
+
 } // namespace table_limits_tests

@@ -1,0 +1,22 @@
+#include "VantrelCore/support/Cancellation.hpp"
+
+namespace vantrel::Cancellation {
+namespace {
+
+thread_local const std::stop_token* active = nullptr;
+
+} // namespace
+
+Scope::Scope(std::stop_token token) : token_(std::move(token)), previous_(active) { active = &token_; }
+
+Scope::~Scope() { active = previous_; }
+
+bool requested() { return active && active->stop_requested(); }
+
+void checkpoint() {
+    if (requested()) throw OperationCancelled();
+}
+
+std::stop_token current() { return active ? *active : std::stop_token(); }
+
+} // namespace vantrel::Cancellation
