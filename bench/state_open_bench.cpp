@@ -6,7 +6,8 @@
 // Save after a code edit: a package of 30,000 rows x 40 columns; each
 // iteration adds a code (its own write finished, not timed) and saves. Timed:
 // the Save call on the state's thread, and the Save until its files are
-// written. The dataset is unchanged, so it is not written again.
+// written; 20 iterations each, since the untimed part dwarfs the timed call.
+// The dataset is unchanged, so it is not written again.
 // Set-up (not timed) writes a survey CSV with a fixed seed, imports it and
 // stores the package.
 
@@ -106,7 +107,7 @@ void saveAfterACodeEdit(benchmark::State& bench, bool untilWritten) {
 } // namespace
 
 BENCHMARK(openLargeProject)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK_CAPTURE(saveAfterACodeEdit, saveCall, false)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK_CAPTURE(saveAfterACodeEdit, untilWritten, true)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(saveAfterACodeEdit, saveCall, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(saveAfterACodeEdit, untilWritten, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();
