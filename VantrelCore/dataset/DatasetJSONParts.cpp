@@ -124,6 +124,7 @@ ImportReadinessMetadata readMetadata(const json::Value& o, std::optional<ImportR
     m.rowSummaries = std::move(*rowSummaries);
     m.columnSummaries = requireArrayOf<ImportColumnSummary>(o, "columnSummaries", readColumnSummary);
     m.issues = requireArrayOf<ImportReadinessIssue>(o, "issues", readIssue);
+    if (const std::optional<json::Value> notes = o.optionalArray("notes")) m.notes = notes->asStrings();
     return m;
 }
 

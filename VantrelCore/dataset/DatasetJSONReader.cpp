@@ -47,10 +47,11 @@ std::string member(const std::string& path, std::string_view key) { return path 
 
 // The keys of the metadata record other than the streamed "rowSummaries";
 // these small values are collected as a DOM.
-constexpr std::array<std::string_view, 12> kMetadataDOMKeys = {
-    "sourceKind",          "worksheetName",       "expectedColumnCount",    "rowCount",
-    "columnCount",         "totalCellCount",      "missingCellCount",       "nonMissingCellCount",
-    "missingValueMarkers", "observedMissingMarkers", "columnSummaries",     "issues"};
+constexpr std::array<std::string_view, 13> kMetadataDOMKeys = {
+    "sourceKind",          "worksheetName",          "expectedColumnCount", "rowCount",
+    "columnCount",         "totalCellCount",         "missingCellCount",    "nonMissingCellCount",
+    "missingValueMarkers", "observedMissingMarkers", "columnSummaries",     "issues",
+    "notes"};
 
 bool isMetadataDOMKey(std::string_view key) {
     for (auto k : kMetadataDOMKeys)

@@ -181,6 +181,10 @@ void writeMetadata(JSONWriter& w, const ImportReadinessMetadata& m) {
     writeStrings(w, m.missingValueMarkers);
     w.key("nonMissingCellCount");
     w.value(m.nonMissingCellCount);
+    if (!m.notes.empty()) {
+        w.key("notes");
+        writeStrings(w, m.notes);
+    }
     w.key("observedMissingMarkers");
     writeMarkerCounts(w, m.observedMissingMarkers);
     w.key("rowCount");

@@ -101,6 +101,9 @@ struct ImportReadinessMetadata {
     ImportRowSummaries rowSummaries;
     std::vector<ImportColumnSummary> columnSummaries;
     std::vector<ImportReadinessIssue> issues;
+    // What the file's reader noted for the user: the text encoding it fell
+    // back to, values it changed or left out. Stored only when there are any.
+    std::vector<std::string> notes;
 
     bool hasStructuralWarnings() const { return !issues.empty(); }
     bool operator==(const ImportReadinessMetadata&) const = default;

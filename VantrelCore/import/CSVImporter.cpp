@@ -29,6 +29,24 @@ CSVImportError CSVImportError::unreadableTextEncoding() {
 
 namespace CSVImporter {
 
+namespace {
+
+// Tells the user which encoding a text that is not UTF-8 was read in, and for
+// a single-byte fallback where the UTF-8 reading failed, so a wrong guess can
+// be found in the file.
+std::optional<std::string> encodingNote(const TextEncoding::DecodedText& decoded) {
+    if (decoded.encoding == TextEncoding::Encoding::utf8) return std::nullopt;
+    const std::string encoding(TextEncoding::name(decoded.encoding));
+    if (!decoded.firstInvalidUTF8Byte) return "The file was read as " + encoding + ".";
+    const TextEncoding::InvalidByte& at = *decoded.firstInvalidUTF8Byte;
+    return "The file is not valid UTF-8 (the first invalid byte is at byte offset " +
+           numtext::integer(static_cast<std::int64_t>(at.offset)) + ", line " + numtext::integer(at.line) +
+           "), so it was read as " + encoding +
+           ". If letters with accents look wrong, save the file as UTF-8 and import it again.";
+}
+
+} // namespace
+
 ImportedDataset importCSV(const std::filesystem::path& from) {
     std::string extension = from.extension().string();
     if (!extension.empty()) extension.erase(0, 1); // the leading dot
@@ -36,9 +54,12 @@ ImportedDataset importCSV(const std::filesystem::path& from) {
     if (!extension.empty() && extension != "csv" && extension != "txt" && extension != "tsv")
         throw CSVImportError::unsupportedFileType(extension);
 
-    std::optional<std::string> content = TextEncoding::decodeToUTF8(Files::readAll(from));
-    if (!content) throw CSVImportError::unreadableTextEncoding();
-    return importCSV(from.filename().string(), std::move(*content));
+    std::optional<TextEncoding::DecodedText> decoded = TextEncoding::decode(Files::readAll(from));
+    if (!decoded) throw CSVImportError::unreadableTextEncoding();
+    std::optional<std::string> note = encodingNote(*decoded);
+    ImportedDataset dataset = importCSV(from.filename().string(), std::move(decoded->text));
+    if (note) dataset.importMetadata.notes.push_back(std::move(*note));
+    return dataset;
 }
 
 ImportedDataset importCSV(const std::string& named, std::string content) {

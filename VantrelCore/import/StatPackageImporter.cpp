@@ -102,13 +102,17 @@ ImportedDataset build(const std::string& name, const std::vector<std::string>& v
 ImportedDataset importSPSS(const std::filesystem::path& from) {
     std::optional<TabularImport> table = SPSSReader::readOwning(Files::readAll(from));
     if (!table) throw StatPackageImportError::unreadableSPSS();
-    return build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
+    ImportedDataset dataset = build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
+    dataset.importMetadata.notes = std::move(table->notes);
+    return dataset;
 }
 
 ImportedDataset importStata(const std::filesystem::path& from) {
     std::optional<StataImport> table = StataReader::readOwning(Files::readAll(from));
     if (!table) throw StatPackageImportError::unreadableStata();
-    return build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
+    ImportedDataset dataset = build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
+    dataset.importMetadata.notes = std::move(table->notes);
+    return dataset;
 }
 
 ImportedDataset importVorra(const std::filesystem::path& from) {
@@ -119,7 +123,9 @@ ImportedDataset importVorra(const std::filesystem::path& from) {
             package->notes.empty() ? "This survey package has no embedded data. Import the matching data file to continue."
                                    : package->notes.front());
     const std::string name = package->title.empty() ? fileName(from) : package->title;
-    return build(name, package->headers, {}, std::move(package->rows));
+    ImportedDataset dataset = build(name, package->headers, {}, std::move(package->rows));
+    dataset.importMetadata.notes = std::move(package->notes);
+    return dataset;
 }
 
 ImportedDataset importVorraField(const std::filesystem::path& from) {
@@ -141,6 +147,7 @@ ImportedDataset importVorraField(const std::filesystem::path& from) {
         if (auto found = package->labels.find(variable.name); found != package->labels.end())
             variable.label = found->second;
     }
+    dataset.importMetadata.notes = std::move(package->notes);
     return dataset;
 }
 

@@ -39,6 +39,7 @@ void refreshMetadata(ImportedDataset& dataset) {
     ImportReadinessMetadata metadata = ImportReadinessBuilder::metadata(
         dataset.importMetadata.sourceKind, dataset.importMetadata.worksheetName, dataset.headers, dataset.rows, reports,
         std::move(kept), scans);
+    metadata.notes = std::move(dataset.importMetadata.notes);
     dataset.variables = std::move(variables);
     dataset.importMetadata = std::move(metadata);
 }

@@ -244,7 +244,8 @@ bool isSingleCharacterAt(std::string_view s, std::size_t at) {
 
 namespace {
 
-bool isValidUTF8Run(std::string_view s) {
+// The offset of the first invalid sequence, or the text's size when it is valid.
+std::size_t validUTF8Prefix(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     std::size_t n = s.size(), i = 0;
     while (i < n) {
@@ -273,20 +274,22 @@ bool isValidUTF8Run(std::string_view s) {
             len = 4;
             cp = c & 0x07;
         } else {
-            return false;
+            return i;
         }
-        if (i + len > n) return false;
+        if (i + len > n) return i;
         for (std::size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
+            if ((p[i + k] & 0xC0) != 0x80) return i;
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
             (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+            return i;
         i += len;
     }
-    return true;
+    return n;
 }
+
+bool isValidUTF8Run(std::string_view s) { return validUTF8Prefix(s) == s.size(); }
 
 } // namespace
 
@@ -308,6 +311,12 @@ bool isValidUTF8(std::string_view s) {
         valid[k] = isValidUTF8Run(s.substr(cuts[k], cuts[k + 1] - cuts[k])) ? 1 : 0;
     });
     return std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
+}
+
+std::optional<std::size_t> firstInvalidUTF8Byte(std::string_view s) {
+    const std::size_t valid = validUTF8Prefix(s);
+    if (valid == s.size()) return std::nullopt;
+    return valid;
 }
 
 char32_t decodeUTF8(std::string_view s, std::size_t& i) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,10 @@ bool joinsNextCharacter(char32_t c);
 bool isSingleCharacterAt(std::string_view s, std::size_t at);
 
 bool isValidUTF8(std::string_view s);
+// The offset of the byte where the first invalid UTF-8 sequence begins
+// (a lone invalid byte, a lead byte whose sequence is broken, cut short or
+// overlong); absent when the whole text is valid.
+std::optional<std::size_t> firstInvalidUTF8Byte(std::string_view s);
 
 // Decodes the code point at s[i] and advances i past it. Invalid bytes decode
 // as U+FFFD one byte at a time, so the loop always makes progress.

@@ -100,35 +100,66 @@ template <typename Map> std::optional<std::string> decodeSingleByte(std::string_
 
 char32_t latin1(unsigned char c) { return c; }
 
+InvalidByte invalidByteAt(std::string_view bytes, std::size_t offset) {
+    std::int64_t line = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) ++line;
+    }
+    return {offset, line};
+}
+
 } // namespace
 
 std::optional<std::string> decodeWindows1252(std::string_view bytes) { return decodeSingleByte(bytes, windows1252); }
 
 std::string decodeLatin1(std::string_view bytes) { return *decodeSingleByte(bytes, latin1); }
 
-std::optional<std::string> decodeToUTF8(std::string bytes) {
+std::string_view name(Encoding encoding) {
+    switch (encoding) {
+    case Encoding::utf8: return "UTF-8";
+    case Encoding::utf16LittleEndian: return "UTF-16 (little-endian)";
+    case Encoding::utf16BigEndian: return "UTF-16 (big-endian)";
+    case Encoding::windows1252: return "Windows-1252";
+    case Encoding::latin1: return "Latin-1 (ISO 8859-1)";
+    }
+    return "UTF-8";
+}
+
+std::optional<DecodedText> decode(std::string bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t n = bytes.size();
 
+    std::optional<Endian> utf16;
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) utf16 = Endian::little;
+    else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) utf16 = Endian::big;
     std::optional<std::string> decoded;
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE)
-        decoded = decodeUTF16(bytes, 2, Endian::little);
-    else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF)
-        decoded = decodeUTF16(bytes, 2, Endian::big);
-    if (!decoded) {
-        if (auto endian = nulPatternEndianness(bytes)) decoded = decodeUTF16(bytes, 0, *endian);
-    }
+    if (utf16) decoded = decodeUTF16(bytes, 2, *utf16);
+    if (!decoded && (utf16 = nulPatternEndianness(bytes))) decoded = decodeUTF16(bytes, 0, *utf16);
     if (decoded) {
         release(bytes);
-        return decoded;
+        return DecodedText{std::move(*decoded),
+                           *utf16 == Endian::little ? Encoding::utf16LittleEndian : Encoding::utf16BigEndian, {}};
     }
 
-    if (text::isValidUTF8(bytes)) return std::optional<std::string>(std::move(bytes));
+    if (text::isValidUTF8(bytes)) return DecodedText{std::move(bytes), Encoding::utf8, {}};
 
+    DecodedText result;
+    if (auto at = text::firstInvalidUTF8Byte(bytes)) result.firstInvalidUTF8Byte = invalidByteAt(bytes, *at);
+    result.encoding = Encoding::windows1252;
     decoded = decodeWindows1252(bytes);
-    if (!decoded) decoded = decodeLatin1(bytes);
+    if (!decoded) {
+        result.encoding = Encoding::latin1;
+        decoded = decodeLatin1(bytes);
+    }
     release(bytes);
-    return decoded;
+    result.text = std::move(*decoded);
+    return result;
+}
+
+std::optional<std::string> decodeToUTF8(std::string bytes) {
+    std::optional<DecodedText> decoded = decode(std::move(bytes));
+    if (!decoded) return std::nullopt;
+    return std::move(decoded->text);
 }
 
 } // namespace vantrel::TextEncoding

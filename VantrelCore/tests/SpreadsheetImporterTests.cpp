@@ -1,6 +1,8 @@
 #include "VantrelCore/import/CSVImporter.hpp"
+#include "VantrelCore/import/SPSSReader.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/import/StatPackageImporter.hpp"
+#include "VantrelCore/import/StataReader.hpp"
 #include "VantrelCore/import/XLSXImporter.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -9,6 +11,7 @@
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
 #include "testing/TestData.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -73,6 +76,31 @@ TEST_F(ImportEntryTest, DispatchesByExtension) {
     const ImportedDataset stata = SpreadsheetImporter::importData(copy(kData / "stata" / "pandas-118.dta", "s.DTA"));
     EXPECT_EQ(stata.name, "s.DTA");
     EXPECT_EQ(stata.importMetadata.sourceKind, ImportSourceKind::unknown);
+}
+
+TEST_F(ImportEntryTest, TheReadersNotesReachTheImportDiagnostics) {
+    // haven wrote these files (spss/make-fixtures.R, stata/make_haven_fixtures.R).
+    const ImportedDataset spss = SpreadsheetImporter::importData(kData / "spss" / "haven-byte.sav");
+    EXPECT_EQ(spss.importMetadata.notes, SPSSReader::read(Files::readAll(kData / "spss" / "haven-byte.sav"))->notes);
+    EXPECT_THAT(spss.importMetadata.notes,
+                ::testing::Contains("Variable answer: 1 declared user-missing value was set to the empty cell."));
+    const ImportedDataset stata = SpreadsheetImporter::importData(kData / "stata" / "haven-15.dta");
+    EXPECT_EQ(stata.importMetadata.notes, StataReader::read(Files::readAll(kData / "stata" / "haven-15.dta"))->notes);
+    EXPECT_FALSE(stata.importMetadata.notes.empty());
+
+    // Text files: a note only when the file was not read as UTF-8.
+    EXPECT_TRUE(SpreadsheetImporter::importData(file("plain.csv", "id,town\n1,Qu\xC3\xA9" "bec\n")).importMetadata.notes.empty());
+    const ImportedDataset broken =
+        SpreadsheetImporter::importData(file("broken.csv", "id,town\r\n1,Qu\xC3\xA9" "bec\r\n2,Caf\xFF\r\n"));
+    EXPECT_EQ(broken.importMetadata.notes,
+              std::vector<std::string>{"The file is not valid UTF-8 (the first invalid byte is at byte offset 25, "
+                                       "line 3), so it was read as Windows-1252. If letters with accents look wrong, "
+                                       "save the file as UTF-8 and import it again."});
+    EXPECT_EQ(broken.values("town"), (std::vector<std::string>{"Qu\u00C3\u00A9" "bec", "Caf\u00FF"}));
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("id\tx\n1\t2\n")) utf16 += std::string{c, '\0'};
+    EXPECT_EQ(SpreadsheetImporter::importData(file("unicode.txt", utf16)).importMetadata.notes,
+              std::vector<std::string>{"The file was read as UTF-16 (little-endian)."});
 }
 
 // No import writes to the temporary folder, whether it succeeds or not:

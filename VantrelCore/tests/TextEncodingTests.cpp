@@ -91,6 +91,37 @@ TEST(TextEncoding, InvalidUTF8HalfwayMakesTheWholeFileWindows1252) {
     EXPECT_EQ(decode(bytes), "name\nRen\u00C3\u00A9\n\u00E9t\u00E9\n");
 }
 
+TEST(TextEncoding, SaysWhichEncodingItReadAndWhereUTF8FirstBroke) {
+    // Offsets are where Python's bytes.decode('utf-8') stops (UnicodeDecodeError.start);
+    // lines count LF, CR LF and lone CR before that byte.
+    using TextEncoding::Encoding;
+    using TextEncoding::InvalidByte;
+    struct Case {
+        std::string bytes;
+        Encoding encoding;
+        std::optional<InvalidByte> invalid;
+    };
+    const Case cases[] = {
+        {kFrenchUTF8, Encoding::utf8, std::nullopt},
+        {utf16(kFrenchUTF16, Order::little, true), Encoding::utf16LittleEndian, std::nullopt},
+        {utf16(kFrenchUTF16, Order::big, false), Encoding::utf16BigEndian, std::nullopt},
+        {"name\nRen\xC3\xA9\n\xE9t\xE9\n", Encoding::windows1252, InvalidByte{11, 3}}, // invalid continuation
+        {"a,b\r\n1,\xFF\r\n", Encoding::windows1252, InvalidByte{7, 2}},                // invalid start byte
+        {"a\rb\r\xC3(", Encoding::windows1252, InvalidByte{4, 3}},                        // lines end in lone CR
+        {"ok\n\xE2\x82", Encoding::windows1252, InvalidByte{3, 2}},                        // cut short at the end
+        {"\xC0\x80", Encoding::windows1252, InvalidByte{0, 1}},                             // overlong
+        {"x\xED\xA0\x80", Encoding::windows1252, InvalidByte{1, 1}},                        // surrogate
+        {"caf\xE9\x81;\x80\n", Encoding::latin1, InvalidByte{3, 1}},
+    };
+    for (const Case& c : cases) {
+        std::optional<TextEncoding::DecodedText> decoded = TextEncoding::decode(c.bytes);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->encoding, c.encoding) << c.bytes;
+        EXPECT_EQ(decoded->firstInvalidUTF8Byte, c.invalid) << c.bytes;
+        EXPECT_EQ(decoded->text, decode(c.bytes));
+    }
+}
+
 TEST(TextEncoding, BrokenUTF16FallsThroughToTheNextEncoding) {
     // A byte-order mark followed by a lone high surrogate, and one with an odd byte count.
     std::string loneSurrogate = utf16(u"a", Order::little, true) + std::string("\x00\xD8" "b\x00", 4);

@@ -110,7 +110,35 @@ struct OrraDataQualityScreen::Parts {
     QualityTile* tile[4] = {};
     QWidget* perVariable = nullptr;
     OrraMissingnessList* list = nullptr;
+    StudioCard* importNotes = nullptr;
+    QVBoxLayout* noteColumn = nullptr;
+    std::vector<KitLabel*> noteLines;
 };
+
+namespace {
+
+// A long import (a ragged file gives one note per row) shows its first lines
+// and counts the rest, so the page stays cheap to build.
+constexpr std::size_t kShownImportNotes = 20;
+
+// The reader's notes first, then the headers and rows the import adjusted.
+QStringList importNoteTexts(const vantrel::ImportReadinessMetadata& metadata) {
+    QStringList lines;
+    const std::size_t total = metadata.notes.size() + metadata.issues.size();
+    for (const auto& note : metadata.notes) {
+        if (static_cast<std::size_t>(lines.size()) == kShownImportNotes) break;
+        lines.push_back(qs(note));
+    }
+    for (const auto& issue : metadata.issues) {
+        if (static_cast<std::size_t>(lines.size()) == kShownImportNotes) break;
+        lines.push_back(qs(issue.message));
+    }
+    if (total > static_cast<std::size_t>(lines.size()))
+        lines.push_back(QStringLiteral("\u2026and %1 more.").arg(integerText(static_cast<std::int64_t>(total) - lines.size())));
+    return lines;
+}
+
+} // namespace
 
 OrraDataQualityScreen::OrraDataQualityScreen(OrraStudioState& state, QWidget* parent)
     : QWidget(parent), state_(state), parts_(new Parts) {
@@ -163,6 +191,13 @@ OrraDataQualityScreen::OrraDataQualityScreen(OrraStudioState& state, QWidget* pa
     p.diagnostics = new StudioCard(QStringLiteral("Missing-data diagnostics"), QStringLiteral("Numeric quant fields"),
                                    content, pageColumn);
     column->addWidget(p.diagnostics);
+
+    auto* notes = new QWidget;
+    p.noteColumn = new QVBoxLayout(notes);
+    p.noteColumn->setContentsMargins(0, 0, 0, 0);
+    p.noteColumn->setSpacing(6);
+    p.importNotes = new StudioCard(QStringLiteral("Import notes"), std::nullopt, notes, pageColumn);
+    column->addWidget(p.importNotes);
     column->addStretch(1);
 
     connect(&state_, &OrraStudioState::datasetChanged, this, &OrraDataQualityScreen::refresh);
@@ -184,11 +219,35 @@ std::vector<std::array<QString, 3>> OrraDataQualityScreen::tileTexts() const {
     return texts;
 }
 
+QStringList OrraDataQualityScreen::importNoteLines() const {
+    QStringList lines;
+    if (parts_->importNotes->isHidden()) return lines;
+    for (auto* label : parts_->noteLines) lines.push_back(label->text());
+    return lines;
+}
+
+void OrraDataQualityScreen::refreshImportNotes() {
+    auto& p = *parts_;
+    for (auto* label : p.noteLines) delete label;
+    p.noteLines.clear();
+    const QStringList lines =
+        state_.dataset().headers.empty() ? QStringList() : importNoteTexts(state_.dataset().importMetadata);
+    p.importNotes->setVisible(!lines.empty());
+    for (const QString& line : lines) {
+        auto* label = new KitLabel(line, kitFont(12), TextStyle::primary, p.noteColumn->parentWidget());
+        label->setWordWrap(true);
+        p.noteColumn->addWidget(label);
+        label->show(); // at once, not when the layout gets round to it
+        p.noteLines.push_back(label);
+    }
+}
+
 void OrraDataQualityScreen::refresh() {
     auto& p = *parts_;
     const bool hasData = !state_.dataset().headers.empty();
     p.noData->setVisible(!hasData);
     p.diagnostics->setVisible(hasData);
+    refreshImportNotes();
     if (!hasData) return;
 
     const auto summary = state_.missingSummary();

@@ -3,8 +3,11 @@
 // The Data Quality step: a read-only missing-data diagnosis of the dataset's
 // numeric quantitative variables (four summary tiles and a per-variable list of
 // the variables with missing values), or an import card without a dataset.
-// The page scrolls, so a long per-variable list stays reachable.
+// Below it, the notes of the dataset's import: what the file's reader noted
+// (an encoding it fell back to, values it changed) and the headers and rows it
+// adjusted. The page scrolls, so a long per-variable list stays reachable.
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -29,8 +32,12 @@ public:
     std::vector<std::array<QString, 3>> perVariableRows() const;
     // The four tiles' texts (value, title, detail), in order; empty when hidden.
     std::vector<std::array<QString, 3>> tileTexts() const;
+    // The lines of the import notes card; empty when it is hidden.
+    QStringList importNoteLines() const;
 
 private:
+    void refreshImportNotes();
+
     struct Parts;
     OrraStudioState& state_;
     Parts* parts_ = nullptr;

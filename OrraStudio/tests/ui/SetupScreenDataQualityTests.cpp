@@ -6,7 +6,10 @@
 
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
 
+#include "testing/Waiting.hpp"
+
 #include <QElapsedTimer>
+#include <QTest>
 #include <QScrollBar>
 
 #include <cstdio>
@@ -105,6 +108,60 @@ TEST_F(DataQualityScreenTest, ALongListScrollsToItsLastRow) {
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
     EXPECT_LT(bottom.y(), scroll->viewport()->height());
     EXPECT_GE(bottom.y(), 0);
+}
+
+TEST_F(DataQualityScreenTest, ImportNotesSayWhatTheReaderChangedAndWhichEncodingItRead) {
+    const auto package = makePackage("Study");
+    state.openProject(package);
+    OrraDataQualityScreen screen(state);
+    uitest::settle(screen, {1100, 900});
+    EXPECT_TRUE(screen.importNoteLines().empty());
+
+    // The no-data card's button: an SPSS file written by haven with declared
+    // user-missing values (VantrelCore/tests/data/spss/make-fixtures.R).
+    dialogs->openAnswers.push_back(orra::testing::engineTestData() / "spss" / "haven-byte.sav");
+    QAbstractButton* importButton = visibleButton(&screen, QStringLiteral("Import data\u2026"));
+    ASSERT_NE(importButton, nullptr);
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); }));
+    ASSERT_FALSE(state.importError().has_value()) << *state.importError();
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Import notes")));
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Variable answer: 1 declared user-missing value was set to the empty cell.")));
+    EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Variable rating: 2 declared user-missing values were set to the empty cell.")));
+    screenshots(screen, screen.page(), QStringLiteral("dataquality-import-notes"));
+
+    // A UTF-8 survey with one 0xFF byte (make-one-invalid-byte.py; Python's
+    // decoder and pandas stop at byte 417, line 20) is still read, as Windows-1252.
+    const QString encodingNote = QStringLiteral(
+        "The file is not valid UTF-8 (the first invalid byte is at byte offset 417, line 20), so it was read as "
+        "Windows-1252. If letters with accents look wrong, save the file as UTF-8 and import it again.");
+    dialogs->openAnswers.push_back(setupFixture("one-invalid-byte.csv"));
+    state.importData();
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); }));
+    ASSERT_FALSE(state.importError().has_value()) << *state.importError();
+    EXPECT_EQ(screen.importNoteLines(), QStringList{encodingNote});
+    EXPECT_TRUE(showsLabel(&screen, encodingNote));
+    EXPECT_EQ(state.dataset().rowCount(), 30u);
+
+    // The notes are stored with the dataset: a reopened project shows them.
+    state.flushAreaWrites();
+    OrraStudioState reopened{
+        OrraStudioState::Services{.settings = settings(), .dialogs = dialogs, .now = fixedNow, .alerts = alerts}};
+    reopened.openProject(package);
+    OrraDataQualityScreen again(reopened);
+    EXPECT_EQ(again.importNoteLines(), QStringList{encodingNote});
+}
+
+TEST_F(DataQualityScreenTest, ALongListOfImportNotesShowsItsStartAndCountsTheRest) {
+    // 30 rows one field short: one note each.
+    std::string csv = "a,b,c\n";
+    for (int r = 0; r < 30; ++r) csv += std::to_string(r) + ",1\n";
+    openWithCSV(csv);
+    OrraDataQualityScreen screen(state);
+    const QStringList lines = screen.importNoteLines();
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines.front(), QStringLiteral("Row 2 has 1 fewer field(s) than the header; missing cells were padded as blank."));
+    EXPECT_EQ(lines.back(), QStringLiteral("\u2026and 10 more."));
 }
 
 // A measurement, run on request (--gtest_also_run_disabled_tests): how long the
