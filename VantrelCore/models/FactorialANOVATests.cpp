@@ -196,9 +196,11 @@ std::optional<FactorialANOVAResult> run(std::span<const Value> outcome,
     // means (an exact fit when every cell is constant).
     std::vector<double> cellMeans(static_cast<std::size_t>(observed));
     std::vector<double> roots(static_cast<std::size_t>(observed));
+    std::vector<double> weightedMeans(static_cast<std::size_t>(observed));
     for (std::int64_t c = 0; c < observed; ++c) {
         cellMeans[c] = cellSums[c] / static_cast<double>(cellCounts[c]);
         roots[c] = std::sqrt(static_cast<double>(cellCounts[c]));
+        weightedMeans[c] = roots[c] * cellMeans[c];
     }
     double sseFull = 0;
     for (std::int64_t i = 0; i < n; ++i) {
@@ -211,8 +213,6 @@ std::optional<FactorialANOVAResult> run(std::span<const Value> outcome,
     double sst = 0;
     for (const double v : y) sst += (v - mean) * (v - mean);
 
-    std::vector<double> weightedMeans(static_cast<std::size_t>(observed));
-    for (std::int64_t c = 0; c < observed; ++c) weightedMeans[c] = roots[c] * cellMeans[c];
     FactorialANOVAResult result;
     result.factorNames.assign(factorNames.begin(), factorNames.end());
     for (const Term& term : terms) {
