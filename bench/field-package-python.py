@@ -81,13 +81,12 @@ def many_media(files):
 made = []
 chosen = [a for a in sys.argv[1:] if not a.isdigit()] or ["write", "fsync", "read"]
 runs = next((int(a) for a in sys.argv[1:] if a.isdigit()), 7)
-works = {"write": ("write", write), "fsync": ("write + fsync", lambda: write(sync=True)), "read": ("read", lambda: read(path)),
-         "many": ("read of 6,000 media", lambda: None), "many60k": ("read of 60,000 media", lambda: None)}
+works = {"write": ("write", write), "fsync": ("write + fsync", lambda: write(sync=True)), "read": ("read", lambda: read(path))}
 if "read" in chosen and "write" not in chosen and "fsync" not in chosen:
     write()
 for name, files in (("many", 6000), ("many60k", 60000)):
     if name in chosen:
-        works[name] = (works[name][0], many_media(files))
+        works[name] = (f"read of {files:,} media", many_media(files))
 for label, work in (works[name] for name in chosen):
     times, cpu = [], []
     for _ in range(runs):
