@@ -186,12 +186,11 @@ QString OrraPipelineInspector::rowValue(const QString& label) const {
 
 // The two step cards carry the step (and the screen in view) in their titles
 // and tags, so they are made anew when the step, the design or the screen changes.
-void OrraPipelineInspector::rebuildStepCards() {
-    const auto step = state_.activePipelineStep();
+void OrraPipelineInspector::rebuildStepCards(const std::optional<OrraPipelineStep>& step, const QString& shownTitle) {
     const QString key = step ? qs(rawValue(step->id)) + QLatin1Char('/') + integerText(step->number) +
                                    QLatin1Char('/') +
                                    integerText(OrraPipelineBuilder::stepCount(state_.selectedStudyDesign())) +
-                                   QLatin1Char('/') + shownScreenText(state_, *step).title
+                                   QLatin1Char('/') + shownTitle
                              : QString();
     if (key == cardsFor_ && (activeCard_ != nullptr) == step.has_value()) return;
     cardsFor_ = key;
@@ -233,7 +232,7 @@ void OrraPipelineInspector::rebuildStepCards() {
 
     lede_ = new KitLabel(QString(), kitFont(12), TextStyle::secondary);
     lede_->setWordWrap(true);
-    stepCard_ = new StudioCard(shownScreenText(state_, *step).title, stepText, lede_);
+    stepCard_ = new StudioCard(shownTitle, stepText, lede_);
 
     column_->insertWidget(1, activeCard_);
     column_->insertWidget(2, stepCard_);
@@ -242,7 +241,8 @@ void OrraPipelineInspector::rebuildStepCards() {
 void OrraPipelineInspector::refresh() {
     const auto step = state_.activePipelineStep();
     title_->setText(step ? qs(step->label) : QStringLiteral("Overview"));
-    rebuildStepCards();
+    const ScreenText shown = step ? shownScreenText(state_, *step) : ScreenText{};
+    rebuildStepCards(step, shown.title);
     snapshotCard_->setVisible(step.has_value());
     if (step) {
         for (const auto& [name, value] : rows_) {
@@ -254,7 +254,7 @@ void OrraPipelineInspector::refresh() {
                 value->setText(step->isPivot ? QStringLiteral("Pivot") : QStringLiteral("Work"));
             }
         }
-        lede_->setText(shownScreenText(state_, *step).text);
+        lede_->setText(shown.text);
         previous_->setEnabled(OrraPipelineStepNavigation::canGoBack(state_));
         next_->setEnabled(OrraPipelineStepNavigation::canGoForward(state_));
     }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QVBoxLayout;
 
 namespace orra {
@@ -17,6 +19,7 @@ class KitLabel;
 class OrraStudioState;
 class StudioButton;
 class StudioCard;
+struct OrraPipelineStep;
 
 // The shared step navigation of the footer and the inspector.
 namespace OrraPipelineStepNavigation {
@@ -65,7 +68,8 @@ protected:
 
 private:
     KitLabel* addRow(QVBoxLayout* column, const QString& label);
-    void rebuildStepCards();
+    // The step cards of this step, titled after the screen in view.
+    void rebuildStepCards(const std::optional<OrraPipelineStep>& step, const QString& shownTitle);
     OrraStudioState& state_;
     QVBoxLayout* column_ = nullptr;
     KitLabel* title_ = nullptr;
