@@ -130,12 +130,17 @@ OrraDataPreviewScreen::OrraDataPreviewScreen(OrraStudioState& state, QWidget* pa
     column->addWidget(card_, 1);
 
     connect(&state_, &OrraStudioState::datasetChanged, this, [this] { refresh(); });
-    connect(&state_, &OrraStudioState::activePipelineStepIDChanged, this, [this] { refresh(); });
+    // A step change renames the way back and leaves the table as it is.
+    connect(&state_, &OrraStudioState::activePipelineStepIDChanged, this, [this] { refreshBackButton(); });
     refresh();
 }
 
-void OrraDataPreviewScreen::refresh() {
+void OrraDataPreviewScreen::refreshBackButton() {
     back_->setText(QStringLiteral("Back to ") + qs(label(state_.activePipelineStepID())));
+}
+
+void OrraDataPreviewScreen::refresh() {
+    refreshBackButton();
     const auto& dataset = state_.dataset();
     const bool hasData = !dataset.headers.empty();
     noData_->setVisible(!hasData);

@@ -49,6 +49,8 @@ public:
     StudioCard* tableCard() const { return card_; }
 
 private:
+    void refreshBackButton();
+
     OrraStudioState& state_;
     OrraDataPreviewModel* model_ = nullptr;
     QAbstractButton* back_ = nullptr;
