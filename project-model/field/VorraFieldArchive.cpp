@@ -339,11 +339,7 @@ std::string answerText(const Json& value) {
     if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
     if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
     if (value.is_number_integer()) return vantrel::numtext::integer(value.get<std::int64_t>());
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (d == std::trunc(d) && std::fabs(d) < 1e15) return vantrel::numtext::integer(static_cast<std::int64_t>(d));
-        return vantrel::numtext::shortest(d);
-    }
+    if (value.is_number_float()) return vantrel::numtext::cellText(value.get<double>());
     return value.dump(-1, ' ', false, Json::error_handler_t::replace); // another writer's array or object
 }
 
