@@ -1,5 +1,7 @@
 #include "VantrelCore/support/ChildLaunch.hpp"
 
+#include "VantrelCore/support/Descriptor.hpp"
+
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -60,22 +62,6 @@ private:
     std::deque<std::packaged_task<pid_t()>> tasks_;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 [[noreturn]] void fail(const char* what, int error) { throw std::system_error(error, std::system_category(), what); }
 
 // In the child, async-signal-safe calls only: report errno on the pipe and end.
@@ -112,7 +98,7 @@ pid_t start(const Spec& spec) {
 
     Descriptor nullDevice;
     if (spec.input < 0 || spec.output < 0 || spec.error < 0) {
-        nullDevice.reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
+        nullDevice = Descriptor(::open("/dev/null", O_RDWR | O_CLOEXEC));
         if (nullDevice.get() < 0) fail("open /dev/null", errno);
     }
     const int streams[3] = {spec.input < 0 ? nullDevice.get() : spec.input,
@@ -156,7 +142,7 @@ pid_t start(const Spec& spec) {
     });
     if (pid < 0) fail("fork", forkError);
 
-    reportWrite.reset();
+    reportWrite.close();
     int childError = 0;
     ssize_t n;
     do {

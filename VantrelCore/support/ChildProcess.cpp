@@ -2,6 +2,7 @@
 
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/ChildLaunch.hpp"
+#include "VantrelCore/support/Descriptor.hpp"
 
 #include <algorithm>
 #include <array>
@@ -25,29 +26,6 @@ constexpr std::size_t kErrorTail = 4096;
 constexpr int kPollMilliseconds = 20;
 
 [[noreturn]] void fail(const char* what, int error) { throw std::system_error(error, std::system_category(), what); }
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Descriptor() { close(); }
-    int get() const { return fd_; }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 struct Pipe {
     Descriptor read, write;
