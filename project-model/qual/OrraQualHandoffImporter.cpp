@@ -164,8 +164,7 @@ std::string OrraQualHandoffImporter::applicationsWithoutCodeMessage(std::int64_t
 }
 
 OrraQualWorkspace OrraQualHandoffImporter::remapWorkspace(const NarrixHandoffWorkspace& workspace,
-                                                          const Manifest& manifest, const DatasetRows& rows,
-                                                          std::int64_t* applicationsWithoutCode) {
+                                                          const Manifest& manifest, const DatasetRows& rows) {
     std::unordered_map<std::string_view, const SourceMapping*> sources;
     sources.reserve(manifest.sources.size());
     for (const SourceMapping& source : manifest.sources) sources.emplace(source.sourceId, &source); // the first stays
@@ -198,18 +197,13 @@ OrraQualWorkspace OrraQualHandoffImporter::remapWorkspace(const NarrixHandoffWor
         result.themes.push_back({theme.id, theme.name, theme.memo, theme.codeIDs, theme.createdAt});
     // Every application is checked before any quote.
     // A passage of a code the bundle lacks could never be shown or edited:
-    // it is counted for the import's message instead of kept.
+    // it is left out (the import counts what is missing for its message).
     result.applications.reserve(workspace.applications.size());
-    std::int64_t withoutCode = 0;
     for (const NarrixHandoffApplication& application : workspace.applications) {
-        if (!codeIDs.contains(application.codeID)) {
-            ++withoutCode;
-            continue;
-        }
+        if (!codeIDs.contains(application.codeID)) continue;
         result.applications.push_back({application.id, response(application.response), application.codeID,
                                        application.excerpt, application.memo, application.createdAt});
     }
-    if (applicationsWithoutCode) *applicationsWithoutCode = withoutCode;
     result.quotes.reserve(workspace.quotes.size());
     for (const NarrixHandoffQuote& quote : workspace.quotes)
         result.quotes.push_back({quote.id, response(quote.response), quote.text, quote.codeIDs, quote.themeIDs,
@@ -308,9 +302,10 @@ OrraQualHandoffImporter::Result OrraQualHandoffImporter::importHandoff(const fs:
     const Bundle::VariableMap variableMap = Bundle::decodeVariableMap(Bundle::readFile(from, Bundle::kVariableMapPath));
     vantrel::ImportedDataset dataset = importDataset(from);
     applyVariableMap(variableMap, dataset);
-    std::int64_t applicationsWithoutCode = 0;
-    const OrraQualWorkspace workspace =
-        remapWorkspace(bundleWorkspace, manifest, DatasetRows(dataset), &applicationsWithoutCode);
+    const OrraQualWorkspace workspace = remapWorkspace(bundleWorkspace, manifest, DatasetRows(dataset));
+    // Only passages without their code are dropped by the remapping.
+    const auto applicationsWithoutCode =
+        static_cast<std::int64_t>(bundleWorkspace.applications.size() - workspace.applications.size());
 
     // 11: a new package only.
     const fs::path folder = packageFolder(to);

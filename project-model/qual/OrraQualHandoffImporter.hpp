@@ -120,12 +120,12 @@ struct OrraQualHandoffImporter {
     // code whose name is blank is named "Untitled code <n>" (n from 1, a name
     // the bundle already uses skipped), so it shows and is kept with its
     // passages; a coded passage whose code the bundle does not hold is left
-    // out and counted in `applicationsWithoutCode` when given.
+    // out.
     // Throws unknownSource for a reference to no manifest source (applications
     // before quotes, first failure wins), sourceRowOutOfRange for a used source
     // whose row is in no dataset row. A "sourceId" listed twice: the first counts.
     static OrraQualWorkspace remapWorkspace(const NarrixHandoffWorkspace& workspace, const Manifest& manifest,
-                                            const DatasetRows& rows, std::int64_t* applicationsWithoutCode = nullptr);
+                                            const DatasetRows& rows);
 
     // The sentence that tells how many coded passages were left out; empty for none.
     static std::string applicationsWithoutCodeMessage(std::int64_t count);
