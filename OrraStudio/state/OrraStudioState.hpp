@@ -280,6 +280,7 @@ public:
     // The question before such a replacement, with Replace and Cancel:
     // "Replace the data of <title>?" over "Its <n> coded answers and <q>
     // quotes stay tied to row numbers and may no longer match their answers."
+    // (no detail when there are neither).
     static ConfirmationRequest replaceDataConfirmation(const std::string& title, std::size_t codedAnswers,
                                                        std::size_t quotes);
     void setStrand(OrraVariableStrand strand, const vantrel::UUID& variableID);
@@ -711,6 +712,8 @@ private:
     // Asks before replacing the data of a project with those codes; true
     // when there are none or the user chose Replace.
     bool confirmReplacingData(std::pair<std::size_t, std::size_t> codes);
+    // Asks replaceDataConfirmation about the open project; true for Replace.
+    bool askToReplaceData(std::pair<std::size_t, std::size_t> codes);
     // Reads the job's file on a worker thread and finishes it on this one.
     void startBackgroundImport(ImportJob job);
     // The end of every import on the state's thread: dropped when another

@@ -296,13 +296,7 @@ void OrraStudioState::handoffFieldStudyToAnalysis() {
     }
     if (hasOpenProject()) {
         // The project's own data on disk is replaced only when the user says so.
-        if (!dataset_.headers.empty()) {
-            const auto [codedAnswers, quotes] = codesTiedToRows();
-            ConfirmationRequest question = replaceDataConfirmation(
-                manifest_ ? manifest_->title : projectURL_->stem().string(), codedAnswers, quotes);
-            if (codedAnswers == 0 && quotes == 0) question.detail.clear();
-            if (!alerts().confirm(question)) return;
-        }
+        if (!dataset_.headers.empty() && !askToReplaceData(codesTiedToRows())) return;
         adoptFieldHandoffDataset(std::move(*dataset));
         return;
     }

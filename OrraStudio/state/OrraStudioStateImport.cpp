@@ -39,9 +39,12 @@ ConfirmationRequest OrraStudioState::replaceDataConfirmation(const std::string& 
                                                              std::size_t quotes) {
     ConfirmationRequest request;
     request.message = "Replace the data of " + title + "?";
-    request.detail = "Its " + vantrel::numtext::count(static_cast<std::int64_t>(codedAnswers), "coded answer", "coded answers") +
-                     " and " + vantrel::numtext::count(static_cast<std::int64_t>(quotes), "quote", "quotes") +
-                     " stay tied to row numbers and may no longer match their answers.";
+    if (codedAnswers != 0 || quotes != 0) {
+        request.detail =
+            "Its " + vantrel::numtext::count(static_cast<std::int64_t>(codedAnswers), "coded answer", "coded answers") +
+            " and " + vantrel::numtext::count(static_cast<std::int64_t>(quotes), "quote", "quotes") +
+            " stay tied to row numbers and may no longer match their answers.";
+    }
     request.confirmTitle = "Replace";
     request.cancelTitle = "Cancel";
     request.destructive = true;
@@ -57,6 +60,10 @@ std::pair<std::size_t, std::size_t> OrraStudioState::codesTiedToRows() const {
 
 bool OrraStudioState::confirmReplacingData(std::pair<std::size_t, std::size_t> codes) {
     if (codes.first == 0 && codes.second == 0) return true;
+    return askToReplaceData(codes);
+}
+
+bool OrraStudioState::askToReplaceData(std::pair<std::size_t, std::size_t> codes) {
     const std::string title = manifest_ ? manifest_->title : projectURL_->stem().string();
     return alerts().confirm(replaceDataConfirmation(title, codes.first, codes.second));
 }
