@@ -27,9 +27,10 @@ StatPackageImportError StatPackageImportError::unreadableSPSS() {
 }
 
 // Release 119 is read as well, so the sentence names all three releases.
-StatPackageImportError StatPackageImportError::unreadableStata() {
+StatPackageImportError StatPackageImportError::unreadableStata(const std::string& detail) {
     return {Case::unreadableStata, "This .dta file could not be read. Vantrel Tallix reads Stata 13 and newer (releases "
-                                   "117 to 119). Re-save it from a recent Stata, then import it again."};
+                                   "117 to 119). Re-save it from a recent Stata, then import it again." +
+                                       (detail.empty() ? std::string() : " " + detail)};
 }
 
 StatPackageImportError StatPackageImportError::unreadableVorra() {
@@ -108,7 +109,12 @@ ImportedDataset importSPSS(const std::filesystem::path& from) {
 }
 
 ImportedDataset importStata(const std::filesystem::path& from) {
-    std::optional<StataImport> table = StataReader::readOwning(Files::readAll(from));
+    std::optional<StataImport> table;
+    try {
+        table = StataReader::readOwning(Files::readAll(from));
+    } catch (const StataReader::DamagedFile& damage) {
+        throw StatPackageImportError::unreadableStata(damage.what());
+    }
     if (!table) throw StatPackageImportError::unreadableStata();
     ImportedDataset dataset = build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
     dataset.importMetadata.notes = std::move(table->notes);

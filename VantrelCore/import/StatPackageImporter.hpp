@@ -21,7 +21,8 @@ public:
     static StatPackageImportError vorraHasNoData(const std::string& message);
     static StatPackageImportError noDataRows(std::int64_t columnCount);
     static StatPackageImportError unreadableSPSS();
-    static StatPackageImportError unreadableStata();
+    // `detail`: what is wrong with the file, when its parts do not agree.
+    static StatPackageImportError unreadableStata(const std::string& detail = {});
     static StatPackageImportError unreadableVorra();
     // `detail`: what is wrong with the archive, when it is damaged.
     static StatPackageImportError unreadableVorraField(const std::string& detail = {});

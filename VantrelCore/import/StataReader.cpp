@@ -314,6 +314,70 @@ Strls parseStrls(std::string_view bytes, const Map& map, const Header& h) {
     return table;
 }
 
+// The file's long texts, and how its references split their eight bytes into
+// a variable number v (first) and an observation number o: 4 + 4 bytes in
+// release 117, 2 + 6 in 118 and 3 + 5 in 119, yet R haven writes 2 + 6 into
+// its release-119 files too. Read the wrong way, a reference may still name
+// another cell's text (haven's (v, 256·k) reads 3 + 5 as (v, k)), so the split
+// is decided once for the whole file, never cell by cell.
+struct LongStrings {
+    Strls texts;
+    std::size_t vWidth = 2;
+
+    StrlKey reference(std::string_view b, std::size_t width, ByteOrder order) const {
+        return {decodeUnsigned(b.substr(0, width), order), decodeUnsigned(b.substr(width), order)};
+    }
+    static bool isEmpty(const StrlKey& key) { return key.v == 0 && key.o == 0; }
+    // The text (v, o) names: a key of the table within the file's variables
+    // and observations; null when there is none.
+    const std::string* text(const StrlKey& key, const Header& h) const {
+        if (key.v < 1 || key.v > static_cast<std::uint64_t>(h.variableCount) || key.o < 1 ||
+            key.o > static_cast<std::uint64_t>(h.observationCount))
+            return nullptr;
+        auto found = texts.find(key);
+        return found == texts.end() ? nullptr : &found->second;
+    }
+    // A reference cell's text under the file's split: the empty text for the
+    // empty reference (0, 0), null when it names nothing.
+    const std::string* find(std::string_view b, const Header& h) const {
+        static const std::string empty;
+        const StrlKey key = reference(b, vWidth, h.byteOrder);
+        return isEmpty(key) ? &empty : text(key, h);
+    }
+};
+
+// The split under which every reference of the observations names a text of
+// the table (or is empty): the release's own split when both do, the other
+// when only it does. The cells are read until one split is left; the rest are
+// checked as the observations are read (a reference that then names nothing
+// under that split fits neither, and the file is refused there).
+std::size_t decideStrlSplit(const LongStrings& strls, std::string_view dataBytes, const std::vector<VarType>& types,
+                            const Header& h) {
+    if (h.release == 117) return 4;
+    const std::array<std::size_t, 2> splits = h.release == 118 ? std::array<std::size_t, 2>{2, 3}
+                                                                : std::array<std::size_t, 2>{3, 2};
+    std::vector<std::size_t> strlOffsets; // of the strL cells within an observation
+    std::size_t rowWidth = 0;
+    for (const VarType& type : types) {
+        if (type.kind == TypeCase::strL) strlOffsets.push_back(rowWidth);
+        rowWidth += type.width;
+    }
+    std::array<bool, 2> fits{true, true};
+    const auto n = static_cast<std::uint64_t>(h.observationCount);
+    for (std::uint64_t i = 0; i < n && !strlOffsets.empty(); ++i) {
+        if ((i & 1023) == 0) Cancellation::checkpoint();
+        for (std::size_t offset : strlOffsets) {
+            const std::string_view b = dataBytes.substr(static_cast<std::size_t>(i) * rowWidth + offset, 8);
+            for (std::size_t s = 0; s < splits.size(); ++s) {
+                const StrlKey key = strls.reference(b, splits[s], h.byteOrder);
+                if (fits[s] && !LongStrings::isEmpty(key) && !strls.text(key, h)) fits[s] = false;
+            }
+            if (fits[0] != fits[1]) return fits[0] ? splits[0] : splits[1];
+        }
+    }
+    return splits[0];
+}
+
 using LabelSets = std::map<std::string, std::shared_ptr<const ValueLabels::Map>>;
 
 // Each set's labels keyed by the value's decimal text. A label runs from its
@@ -391,7 +455,8 @@ template <typename Signed> Signed asSigned(std::uint64_t raw) {
     return static_cast<Signed>(static_cast<Unsigned>(raw));
 }
 
-Cell readCell(std::string_view b, const VarType& type, const Header& h, const Strls& strls) {
+// A cell of any type but strL, whose text the caller finds in the long strings.
+Cell readCell(std::string_view b, const VarType& type, const Header& h) {
     switch (type.kind) {
     case TypeCase::str: return Cell(nulTerminatedTrimmed(b, h.release));
     case TypeCase::byte: {
@@ -420,21 +485,7 @@ Cell readCell(std::string_view b, const VarType& type, const Header& h, const St
         if (v >= 0x1p1023) return Cell();
         return Cell(numtext::cellText(v));
     }
-    case TypeCase::strL: {
-        // (v, o) split 4+4 (117), 2+6 (118) or 3+5 (119) bytes. Some writers
-        // (R haven among them) use the 2+6 split in release-119 files too, so a
-        // reference of a 118 or 119 file that finds nothing is read once more
-        // with the other split.
-        const auto reference = [&](std::size_t vWidth) {
-            return StrlKey{decodeUnsigned(b.substr(0, vWidth), h.byteOrder), decodeUnsigned(b.substr(vWidth), h.byteOrder)};
-        };
-        const std::size_t vWidth = h.release == 117 ? 4 : h.release == 118 ? 2 : 3;
-        const StrlKey key = reference(vWidth);
-        if (key.v == 0 && key.o == 0) return Cell();
-        auto found = strls.find(key);
-        if (found == strls.end() && h.release != 117) found = strls.find(reference(vWidth == 2 ? 3 : 2));
-        return found == strls.end() ? Cell() : Cell(found->second);
-    }
+    case TypeCase::strL: break;
     }
     return Cell();
 }
@@ -467,7 +518,7 @@ std::optional<StataImport> decode(std::string_view bytes, bool ownsBytes) {
     StataImport result;
     result.variableLabels = parseVariableLabels(bytes, *map, h, *names);
     std::vector<std::string> labelSetNames = parseValueLabelNames(bytes, *map, h);
-    Strls strls = parseStrls(bytes, *map, h);
+    LongStrings strls{parseStrls(bytes, *map, h)};
 
     auto dataCursor = openSection(bytes, *map, data, "<data>");
     if (!dataCursor) return std::nullopt;
@@ -498,16 +549,26 @@ std::optional<StataImport> decode(std::string_view bytes, bool ownsBytes) {
             if (map->at(later) >= 0) keepFrom = std::min(keepFrom, static_cast<std::size_t>(std::min<std::uint64_t>(
                                                                       static_cast<std::uint64_t>(map->at(later)), bytes.size())));
         const std::size_t dataStart = static_cast<std::size_t>(dataCursor->position);
+        strls.vWidth = decideStrlSplit(strls, dataBytes, *types, h);
         ConsumedPages consumed = ownsBytes ? ConsumedPages(bytes, dataStart, keepFrom) : ConsumedPages();
         for (std::uint64_t i = 0; i < n; ++i) {
             if ((i & 1023) == 0) Cancellation::checkpoint();
-            for (const VarType& type : *types) {
-                const Cell& cell = rows.addCell(readCell(dataBytes.substr(at, type.width), type, h, strls));
+            for (std::size_t c = 0; c < k; ++c) {
+                const VarType& type = (*types)[c];
+                const std::string_view b = dataBytes.substr(at, type.width);
                 at += type.width;
-                if (type.kind == TypeCase::strL) {
-                    strlBytes += cell.size();
-                    if (strlBytes > strlBudget) return std::nullopt;
+                if (type.kind != TypeCase::strL) {
+                    rows.addCell(readCell(b, type, h));
+                    continue;
                 }
+                const std::string* text = strls.find(b, h);
+                if (!text)
+                    throw StataReader::DamagedFile("Observation " + numtext::integer(static_cast<std::int64_t>(i) + 1) +
+                                                   " of \"" + (*names)[c] +
+                                                   "\" refers to a long text (strL) that the file does not hold.");
+                strlBytes += text->size();
+                if (strlBytes > strlBudget) return std::nullopt;
+                rows.addCell(Cell(*text));
             }
             rows.endRow();
             consumed.advance(dataStart + at);

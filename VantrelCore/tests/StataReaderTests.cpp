@@ -2,8 +2,11 @@
 // pandas.read_stata and haven::read_dta read from them (the scripts beside the
 // files wrote both and say how the reference values were formatted); small
 // hand-built files cover missing codes, byte order, damage and hostile sizes.
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/import/StataReader.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
@@ -59,6 +62,26 @@ INSTANTIATE_TEST_SUITE_P(StataReaderFixtures, StataReaderFixtureTest,
                          ::testing::Values("pandas-117", "pandas-118", "pandas-119", "haven-13", "haven-14",
                                            "haven-15"));
 
+// Release-119 files of 1,200 distinct long strings (strL): haven splits each
+// reference 2 + 6 bytes, pandas 3 + 5. Read the other way, the reference of
+// observation 256·k of a haven file names observation k's text. Imported
+// through the entry point, every cell is what the writer's own reader reads.
+class StataLongStringsTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StataLongStringsTest, EveryObservationKeepsItsOwnText) {
+    const fs::path dir = orra::testing::engineTestData() / "stata";
+    const auto expected = nlohmann::json::parse(Files::readAll(dir / (GetParam() + ".expected.json")));
+    const ImportedDataset dataset = SpreadsheetImporter::importData(dir / (GetParam() + ".dta"));
+    EXPECT_EQ(dataset.headers, expected["variableNames"].get<std::vector<std::string>>());
+    ASSERT_EQ(dataset.rows.size(), expected["rows"].size());
+    for (std::size_t i = 0; i < dataset.rows.size(); ++i)
+        EXPECT_EQ(rowTexts(dataset.rows[i]), expected["rows"][i].get<std::vector<std::string>>())
+            << "observation " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(StataLongStrings, StataLongStringsTest,
+                         ::testing::Values("haven-long-strings", "pandas-long-strings"));
+
 TEST(StataReaderTest, NotesOfPandasFile) {
     auto result = StataReader::read(Files::readAll(orra::testing::engineTestData() / "stata" / "pandas-118.dta"));
     ASSERT_TRUE(result.has_value());
@@ -67,21 +90,30 @@ TEST(StataReaderTest, NotesOfPandasFile) {
 }
 
 // Every prefix of a real file, and every single-byte change in its first part,
-// is read or refused without a crash; a cut inside the data is refused.
+// is read or refused without a crash; a cut inside the data is refused, and so
+// is a cut that leaves long strings out.
 TEST(StataReaderTest, DamagedRealFileNeverCrashes) {
+    // Whether the bytes were read; a file refused as damaged was not.
+    const auto readable = [](std::string_view bytes) {
+        try {
+            return StataReader::read(bytes).has_value();
+        } catch (const StataReader::DamagedFile&) {
+            return false;
+        }
+    };
     for (std::string name : {"pandas-117", "pandas-119", "haven-15"}) {
         std::string bytes = Files::readAll(orra::testing::engineTestData() / "stata" / (name + ".dta"));
         std::size_t dataAt = bytes.find("<data>");
         for (std::size_t n = 0; n < bytes.size(); ++n) {
-            auto result = StataReader::read(std::string_view(bytes).substr(0, n));
-            if (n > dataAt + 6 && n < bytes.find("</data>")) {
-                EXPECT_FALSE(result.has_value()) << name << " cut at " << n;
+            const bool read = readable(std::string_view(bytes).substr(0, n));
+            if (n > dataAt + 6 && n < bytes.find("</strls>")) {
+                EXPECT_FALSE(read) << name << " cut at " << n;
             }
         }
         for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), 1500); ++i) {
             std::string flipped = bytes;
             flipped[i] = static_cast<char>(flipped[i] ^ 0xFF);
-            (void)StataReader::read(flipped);
+            (void)readable(flipped);
         }
     }
 }
@@ -463,6 +495,40 @@ TEST(StataReaderTest, SharedLongTextCannotMultiplyMemory) {
             EXPECT_EQ(result->rows[9][0].size(), 1u << 20);
         }
     }
+}
+
+// A long-string reference that names no text under either split of its bytes
+// refuses the whole file with a sentence naming the cell, never an import
+// with some texts left out.
+using StataImportTest = vantrel::testing::TemporaryFolderTest;
+
+TEST_F(StataImportTest, LongStringReferenceNamingNoTextIsRefused) {
+    Dta d;
+    d.release = 119;
+    d.types = {kByte, kStrL};
+    d.names = {"id", "essay"};
+    d.n = 3;
+    // Split 2 + 6, as haven writes: (2, 1), (0, 0), then (2, 3), which is not in the file.
+    d.data = "\x01" + d.integer(2, 2) + d.integer(1, 6) + "\x02" + std::string(8, '\0') + "\x03" + d.integer(2, 2) +
+             d.integer(3, 6);
+    d.strls = d.gso(2, 1, 130, std::string("first\0", 6));
+    const fs::path file = write(root / "cut.dta", d.build());
+    try {
+        SpreadsheetImporter::importData(file);
+        FAIL() << "imported";
+    } catch (const StatPackageImportError& error) {
+        EXPECT_EQ(error.errorCase(), StatPackageImportError::Case::unreadableStata);
+        EXPECT_EQ(std::string(error.what()),
+                  "This .dta file could not be read. Vantrel Tallix reads Stata 13 and newer (releases 117 to 119). "
+                  "Re-save it from a recent Stata, then import it again. Observation 3 of \"essay\" refers to a long "
+                  "text (strL) that the file does not hold.");
+    }
+    // With the text there, the same file reads whole.
+    d.strls += d.gso(2, 3, 130, std::string("third\0", 6));
+    auto result = StataReader::read(d.build());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(rowTexts(result->rows[2]), (std::vector<std::string>{"3", "third"}));
+    EXPECT_EQ(rowTexts(result->rows[1]), (std::vector<std::string>{"2", ""}));
 }
 
 TEST(StataReaderTest, RequiredPartsMissing) {
