@@ -4,13 +4,12 @@
 // a media file under an unsafe name, or a workspace that does not read back
 // alike once written is a finding.
 
-#include "project-model/field/OrraZipArchive.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 
+#include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,12 +21,46 @@ namespace {
 
 using namespace orra;
 
-// The workspace as the writer would store it, without touching the disk.
-std::optional<std::string> packed(const OrraFieldWorkspace& workspace) {
-    const std::string manifestBytes = VorraFieldArchive::manifest(workspace, "2026-01-01T00:00:00Z").dump(2);
-    std::vector<OrraZipArchive::Entry> entries = {{"manifest.json", manifestBytes}};
-    for (const OrraFieldMediaFile& file : workspace.mediaFiles) entries.push_back({"media/" + file.fileName, file.data});
-    return OrraZipArchive::packStored(entries);
+// Whether an answer read back from a written package is the one the study
+// held: the same text, or for a Likert or numeric item the same number in
+// the writer's form ("3.50" back as "3.5", "+4" as "4"); answers to items of
+// another type are not written.
+bool sameAnswer(const std::string& type, const std::string& held, const std::string& read) {
+    if (type == "choice") return read == held;
+    if (type != "likert" && type != "numeric") return read.empty();
+    if (read == held) return true;
+    const std::string_view typed = type == "numeric" ? vantrel::text::trimmedView(held) : std::string_view(held);
+    const std::optional<std::string> value = VorraFieldArchive::decimalValue(typed);
+    return value && value == VorraFieldArchive::decimalValue(read);
+}
+
+// Every answer, follow-up and open answer of every case came back.
+bool answersKept(const OrraFieldWorkspace& held, const OrraFieldWorkspace& back) {
+    static const OrraFieldRating kNoRating;
+    static const std::string kNoAnswer;
+    for (std::size_t i = 0; i < held.cases.size(); ++i) {
+        const OrraFieldCase& before = held.cases[i];
+        const OrraFieldCase& after = back.cases[i];
+        for (const OrraFieldInstrumentItem& item : held.instrument) {
+            // An id two items share keeps the answer of one of them only.
+            if (std::count_if(held.instrument.begin(), held.instrument.end(),
+                               [&](const OrraFieldInstrumentItem& other) { return other.id == item.id; }) > 1)
+                continue;
+            const OrraFieldRating* was = findEntry(before.ratings, item.id);
+            const OrraFieldRating* is = findEntry(after.ratings, item.id);
+            if (!is) return false;
+            if (!was) was = &kNoRating;
+            if (!sameAnswer(item.type, was->value, is->value) ||
+                is->follow != VorraFieldArchive::clean(was->follow))
+                return false;
+        }
+        for (const OrraFieldPrompt& prompt : held.prompts) {
+            const std::string* was = findEntry(before.openResponses, prompt.id);
+            const std::string* is = findEntry(after.openResponses, prompt.id);
+            if (!is || *is != VorraFieldArchive::clean(was ? *was : kNoAnswer)) return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -41,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (workspace.cases.empty() || workspace.activeCaseIndex != -1) __builtin_trap();
     for (const OrraFieldMediaFile& file : workspace.mediaFiles)
-        if (!VorraFieldArchive::isSafeMediaName(file.fileName) || file.data.empty()) __builtin_trap();
+        if (!VorraFieldArchive::isSafeMediaName(VorraFieldArchive::bareName(file.fileName)) || file.data.empty())
+            __builtin_trap();
 
     // Read from valid JSON, every text is valid UTF-8: the workspace writes,
     // and its package reads back with the same shape. (Skipped for media that
@@ -49,11 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::size_t mediaBytes = 0;
     for (const OrraFieldMediaFile& file : workspace.mediaFiles) mediaBytes += file.data.size();
     if (mediaBytes > (std::size_t{1} << 20)) return 0;
-    const std::optional<std::string> again = packed(workspace);
-    if (!again) __builtin_trap();
-    const OrraFieldWorkspace back = VorraFieldArchive::readPackageBytes(*again);
+    const OrraFieldWorkspace back =
+        VorraFieldArchive::readPackageBytes(VorraFieldArchive::packageBytes(workspace, "2026-01-01T00:00:00Z"));
     if (back.cases.size() != workspace.cases.size() || back.instrument != workspace.instrument ||
-        back.prompts != workspace.prompts)
+        back.prompts != workspace.prompts || !answersKept(workspace, back))
         __builtin_trap();
     return 0;
 }

@@ -7,8 +7,10 @@
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/tests/FieldPackageTestSupport.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/JSON.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,57 @@ TEST_F(FieldPackageOperationsTest, OpenAsksBeforeReplacingWorkNoPackageHolds) {
     state->saveFieldPackage(); // saved: nothing unsaved remains
     EXPECT_FALSE(open(std::nullopt));
     EXPECT_EQ(state->fieldWorkspaceStorage().cases[0].ratings.at("I1").value, "2");
+}
+
+// python-numbers.vorrafield (make-study-packages.py, Python's json): the
+// participant IDs 1001 and 1002 and the answers 9007199254740993 and
+// 123456789012345678901 written as JSON numbers.
+TEST_F(FieldPackageOperationsTest, NumbersAndParticipantIDsKeepTheirDigitsThroughOpenSaveAndAnalysis) {
+    auto state = makeState();
+    const auto openPackage = [&](const std::filesystem::path& package) {
+        dialogs->openAnswers.push_back(package);
+        state->openFieldPackage();
+        return waitForImport(*state);
+    };
+    const auto numericAnswers = [&] {
+        std::vector<std::pair<std::string, std::string>> answers;
+        for (const OrraFieldCase& fieldCase : state->fieldWorkspaceStorage().cases)
+            answers.emplace_back(fieldCase.id, fieldCase.ratings.at("N1").value);
+        return answers;
+    };
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"1001", "9007199254740993"}, {"1002", "123456789012345678901"}, {"P003", "3.5"}};
+
+    ASSERT_TRUE(openPackage(modelTestData() / "field" / "packages" / "python-numbers.vorrafield"));
+    EXPECT_EQ(numericAnswers(), expected);
+
+    dialogs->saveAnswers = {root / "numbers.vorrafield"};
+    state->saveFieldPackage();
+    const std::optional<std::string> manifestText =
+        fieldtest::entryOf(vantrel::Files::readAll(root / "numbers.vorrafield"), "manifest.json");
+    ASSERT_TRUE(manifestText);
+    const nlohmann::json manifest = vantrel::json::parseKeepingIntegerDigits(*manifestText, "manifest");
+    EXPECT_EQ(manifest["cases"][0]["metadata"]["participantID"], "1001");
+    EXPECT_EQ(manifest["cases"][0]["quantResponses"][1]["numericValue"], 9007199254740993);
+    EXPECT_EQ(manifest["cases"][1]["quantResponses"][1]["numericValue"], "123456789012345678901");
+    ASSERT_TRUE(openPackage(root / "numbers.vorrafield"));
+    EXPECT_EQ(numericAnswers(), expected);
+
+    // Typed into the numeric item, the number is saved as typed.
+    state->selectFieldCase(2);
+    state->updateFieldRating("N1", [](OrraFieldRating& rating) { rating.value = "9007199254740993"; });
+    state->saveFieldPackage();
+    EXPECT_NE(fieldtest::entryOf(vantrel::Files::readAll(root / "numbers.vorrafield"), "manifest.json")
+                  ->find("\"numericValue\": 9007199254740993"),
+              std::string::npos);
+
+    dialogs->saveAnswers = {root / "numbers"};
+    state->handoffFieldStudyToAnalysis();
+    const vantrel::ImportedDataset& dataset = state->dataset();
+    ASSERT_EQ(dataset.rowCount(), 3u);
+    const auto column = [&](const std::string& name) { return dataset.values(name); };
+    EXPECT_EQ(column("participantID"), (std::vector<std::string>{"1001", "1002", "P003"}));
+    EXPECT_EQ(column("N1"), (std::vector<std::string>{"9007199254740993", "123456789012345678901", "9007199254740993"}));
 }
 
 TEST_F(FieldPackageOperationsTest, HandoffIntoANewProject) {

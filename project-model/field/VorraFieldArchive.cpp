@@ -124,6 +124,22 @@ bool isDecimalLiteral(std::string_view v) {
     return i == v.size();
 }
 
+// A numeric answer as JSON: a number only when that number holds every digit
+// typed. An integer within 64 bits is written as that integer; another
+// decimal literal as its double when the double's shortest text names the
+// same value ("3.50" as 3.5). Anything else, infinities, not-a-number and
+// literals with more digits than a double keeps (9007199254740993.5,
+// 123456789012345678901) among them, stays the answer's text.
+Json numericJSON(const std::string& v) {
+    const std::string_view trimmed = vantrel::text::trimmedView(v);
+    if (std::optional<std::int64_t> whole = wholeNumber(trimmed)) return *whole;
+    const std::optional<std::string> value = decimalValue(trimmed);
+    if (!value) return v;
+    const std::optional<double> number = vantrel::parseNumber(trimmed);
+    if (!number || !std::isfinite(*number) || decimalValue(vantrel::numtext::shortest(*number)) != value) return v;
+    return numberJSON(*number);
+}
+
 TypedAnswer typedAnswer(const std::string& v, const std::string& type) {
     TypedAnswer answer;
     if (v.empty()) return answer;
@@ -131,13 +147,7 @@ TypedAnswer typedAnswer(const std::string& v, const std::string& type) {
         if (std::optional<std::int64_t> whole = wholeNumber(v)) answer.likert = *whole;
         else answer.likert = v;
     } else if (type == "numeric") {
-        // Infinity, not-a-number and literals beyond the double range have no
-        // JSON number: they stay the answer's text.
-        const std::string_view trimmed = vantrel::text::trimmedView(v);
-        const std::optional<double> number =
-            isDecimalLiteral(trimmed) ? vantrel::parseNumber(trimmed) : std::nullopt;
-        if (number && std::isfinite(*number)) answer.numeric = numberJSON(*number);
-        else answer.numeric = v;
+        answer.numeric = numericJSON(v);
     } else if (type == "choice") {
         answer.choice = v;
     }
@@ -289,6 +299,14 @@ std::string textOr(const Json& object, std::string_view key, std::string_view fa
     return text ? *text : std::string(fallback);
 }
 
+// A case's detail: a text, or a number another writer put there (a
+// participant 1001) as its digits, as the dataset import reads it.
+std::string metadataText(const Json& metadata, std::string_view key) {
+    const Json* value = member(metadata, key);
+    if (value && value->is_number()) return vantrel::json::numberCellText(*value);
+    return textOr(metadata, key, "");
+}
+
 std::optional<std::string> optionalText(const Json& object, std::string_view key) {
     if (const std::string* text = textMember(object, key)) return *text;
     return std::nullopt;
@@ -337,9 +355,7 @@ std::vector<std::string> textList(const Json* array) {
 std::string answerText(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
-    if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
-    if (value.is_number_integer()) return vantrel::numtext::integer(value.get<std::int64_t>());
-    if (value.is_number_float()) return vantrel::numtext::cellText(value.get<double>());
+    if (value.is_number()) return vantrel::json::numberCellText(value);
     return value.dump(-1, ' ', false, Json::error_handler_t::replace); // another writer's array or object
 }
 
@@ -381,11 +397,11 @@ OrraFieldCase parseCase(const Json& object, std::size_t position, const std::vec
     const Json& consent = consentValue && consentValue->is_object() ? *consentValue : kEmptyObject;
 
     OrraFieldCase fieldCase;
-    fieldCase.id = clean(textOr(metadata, "participantID", ""));
+    fieldCase.id = clean(metadataText(metadata, "participantID"));
     if (fieldCase.id.empty()) fieldCase.id = defaultCaseID(position);
-    fieldCase.group = textOr(metadata, "groupRole", "");
-    fieldCase.site = textOr(metadata, "siteLocation", "");
-    fieldCase.date = textOr(metadata, "sessionDate", "");
+    fieldCase.group = metadataText(metadata, "groupRole");
+    fieldCase.site = metadataText(metadata, "siteLocation");
+    fieldCase.date = metadataText(metadata, "sessionDate");
     fieldCase.consent.participate = flagOr(consent, "agreedToParticipate");
     fieldCase.consent.record = flagOr(consent, "agreedToRecord");
     fieldCase.consent.initials = textOr(consent, "participantInitials", "");
@@ -575,6 +591,31 @@ bool isSafeMediaName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
+std::optional<std::string> decimalValue(std::string_view literal) {
+    if (!isDecimalLiteral(literal)) return std::nullopt;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    bool negative = false;
+    if (literal[i] == '+' || literal[i] == '-') negative = literal[i++] == '-';
+    std::string digits;
+    std::int64_t exponent = 0;
+    for (; i < literal.size() && isDigit(literal[i]); ++i) digits.push_back(literal[i]);
+    if (i < literal.size() && literal[i] == '.')
+        for (++i; i < literal.size() && isDigit(literal[i]); ++i, --exponent) digits.push_back(literal[i]);
+    if (i < literal.size()) { // the exponent; held near 10^12, far beyond any double's
+        bool below = false;
+        if (literal[++i] == '+' || literal[i] == '-') below = literal[i++] == '-';
+        std::int64_t written = 0;
+        for (; i < literal.size(); ++i)
+            if (written < 1'000'000'000'000) written = written * 10 + (literal[i] - '0');
+        exponent += below ? -written : written;
+    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty()) return "0";
+    for (; digits.back() == '0'; ++exponent) digits.pop_back();
+    return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+}
+
 Json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {
     Json instrument = Json::array();
     for (const OrraFieldInstrumentItem& item : workspace.instrument)
@@ -602,10 +643,15 @@ Json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt
             {"cases", std::move(cases)}};
 }
 
-void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::path& to) {
-    const std::string exportedAt =
-        vantrel::ISODate::text(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-    std::string manifestBytes;
+namespace {
+
+constexpr std::string_view kTooLarge = "The package is too large for its format (at most 65,535 files, 4 GB in all).";
+
+// The package's entries: the manifest, whose bytes go to `manifestBytes`
+// (they must outlive the entries), then the media, their bytes shared with
+// the workspace.
+std::vector<OrraZipArchive::Entry> packageEntries(const OrraFieldWorkspace& workspace, const std::string& exportedAt,
+                                                  std::string& manifestBytes) {
     try {
         manifestBytes = manifest(workspace, exportedAt).dump(2);
     } catch (const Json::exception&) {
@@ -626,6 +672,18 @@ void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::pa
                                                                  : std::string_view(folder->second);
         entries.push_back({std::string(written) + std::string(name), file.data});
     }
+    return entries;
+}
+
+std::string exportTimeNow() {
+    return vantrel::ISODate::text(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+}
+
+} // namespace
+
+void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::path& to) {
+    std::string manifestBytes;
+    const std::vector<OrraZipArchive::Entry> entries = packageEntries(workspace, exportTimeNow(), manifestBytes);
     // The media bytes go from the workspace straight to the file, each
     // checksummed just before it is written.
     bool fits = false;
@@ -634,9 +692,14 @@ void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::pa
     } catch (const vantrel::FileWriteError& error) {
         throw VorraFieldArchiveError::writeFailed(error.what());
     }
-    if (!fits)
-        throw VorraFieldArchiveError::writeFailed(
-            "The package is too large for its format (at most 65,535 files, 4 GB in all).");
+    if (!fits) throw VorraFieldArchiveError::writeFailed(std::string(kTooLarge));
+}
+
+std::string packageBytes(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {
+    std::string manifestBytes;
+    std::optional<std::string> bytes = OrraZipArchive::packStored(packageEntries(workspace, exportedAt, manifestBytes));
+    if (!bytes) throw VorraFieldArchiveError::writeFailed(std::string(kTooLarge));
+    return std::move(*bytes);
 }
 
 namespace {
@@ -646,7 +709,8 @@ OrraFieldWorkspace readPackageFrom(const std::function<Zip::Directory()>& open) 
         Zip::Directory package = open();
         const std::optional<std::string> manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
         if (!manifestBytes) throw VorraFieldArchiveError::unreadablePackage();
-        const Json root = vantrel::json::parse(*manifestBytes, "field package manifest");
+        // Integers past the 64-bit range keep their digits, as in the dataset import.
+        const Json root = vantrel::json::parseKeepingIntegerDigits(*manifestBytes, "field package manifest");
         if (!root.is_object()) throw VorraFieldArchiveError::unreadablePackage();
         OrraFieldWorkspace workspace = workspaceFrom(root);
         loadMedia(package, root, workspace);

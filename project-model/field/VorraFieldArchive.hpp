@@ -57,7 +57,13 @@ inline constexpr std::string_view packageExtension = "vorrafield";
 // A media file is written under its folder's name: that of the folder it was
 // read from when its name keeps one ("artifacts/P001.png", see readPackage),
 // else that of the last case reference to it, "media/" when none refers to it.
+// A numeric answer is a JSON number only when that number keeps every digit
+// typed (see decimalValue); otherwise it is written as its text.
 void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::path& to);
+
+// The package writePackage would write at the export time `exportedAt`, in
+// memory; the same failures.
+std::string packageBytes(const OrraFieldWorkspace& workspace, const std::string& exportedAt);
 
 // The manifest object written for the workspace at the export time `exportedAt`
 // (its text becomes "exportedAt", every "signedAt" and field note "createdAt").
@@ -66,6 +72,13 @@ nlohmann::json manifest(const OrraFieldWorkspace& workspace, const std::string& 
 // Runs of white space become one space; the ends are trimmed.
 std::string clean(std::string_view text);
 
+// The value a decimal literal names, in one form for every way of writing
+// it: "3.50", "+35e-1" and "3.5" all give "35e-1", "0" and "-0.0" give "0".
+// Absent for anything but a decimal literal (sign, digits with an optional
+// fraction, optional exponent). A numeric answer is written as a JSON number
+// only when that number names the same value as the answer's text.
+std::optional<std::string> decimalValue(std::string_view literal);
+
 // The last path component: the text after the last "/".
 std::string_view bareName(std::string_view fileName);
 // A bare name that is safe as a file name of its own: not "", "." or "..",
@@ -73,7 +86,9 @@ std::string_view bareName(std::string_view fileName);
 // written or loaded.
 bool isSafeMediaName(std::string_view name);
 
-// Reads a package through its central directory, read once: the manifest,
+// Reads a package through its central directory, read once: the manifest
+// (integers past the 64-bit range as their digits; a case detail written as
+// a number, such as a participant 1001, as its digits),
 // then each media file a case refers to, looked up in its kind's folder
 // first. Two such files with one bare name are both kept, each under its name
 // in the package. Every entry read is checked against its CRC-32. Throws the

@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""Field packages as a tablet writes them, made with Python's json and zipfile
+(ZIP_STORED, fixed member times), for the field studio's tests.
+
+  python-study.vorrafield      three cases of a study with a linked Likert
+                               item (answers 4, 1, 5), a numeric item and two
+                               open prompts; answers, follow-ups and case
+                               details of several paragraphs with tabs; every
+                               case with two field notes (title, recorded
+                               time, a drawing in one, a recording in the
+                               other) and a consent signed at a recorded time;
+                               one artifact names "site-plan.pdf", which the
+                               archive lacks.
+  python-numbers.vorrafield    participant IDs written as JSON numbers (1001,
+                               1002) and numeric answers past 2^53 and past
+                               the 64-bit range (9007199254740993,
+                               123456789012345678901), as Python's json
+                               writes integers: their exact digits.
+  python-no-cases.vorrafield   an instrument and "cases": [].
+  python-duplicate-members.vorrafield  two members both named
+                               "artifacts/plan.pdf" with different bytes, one
+                               for each of the case's two artifacts named
+                               "plan.pdf" (zipfile warns and writes both).
+
+Run from this folder: /usr/bin/python3 make-study-packages.py
+"""
+import json
+import warnings
+import zipfile
+
+FIXED_TIME = (2026, 2, 3, 9, 30, 0)
+
+STUDY = {"title": "Harbour crews", "purpose": "Why crews stay.", "consentDraft": "Voluntary."}
+LIKERT = {"id": "L1", "itemText": "Trust in the crew", "inputType": "likert", "choices": [],
+          "linkedPrompt": "Why that score?", "defaultDisposition": "Explains"}
+NUMERIC = {"id": "N1", "itemText": "Years at sea", "inputType": "numeric", "choices": [],
+           "linkedPrompt": "", "defaultDisposition": "Explains"}
+PROMPTS = [{"id": "Q1", "prompt": "What keeps you on the boats?", "defaultDisposition": "Expands"},
+           {"id": "Q2", "prompt": "What would make you leave?", "defaultDisposition": "Expands"}]
+
+
+def case(number, likert, years, keeps, leave, follow, group):
+    pid = "P%03d" % number
+    return {
+        "metadata": {"participantID": pid, "groupRole": group, "siteLocation": "North quay",
+                     "sessionDate": "2026-02-0%d" % number},
+        "consent": {"agreedToParticipate": True, "agreedToRecord": True, "participantInitials": "C%d" % number,
+                    "researcherName": "Rivera", "signedAt": "2026-02-0%dT08:1%d:00Z" % (number, number)},
+        "quantResponses": [
+            dict(LIKERT, likertValue=likert, numericValue=None, choiceValue=None, linkedResponse=follow,
+                 disposition="Explains"),
+            dict(NUMERIC, likertValue=None, numericValue=years, choiceValue=None, linkedResponse="",
+                 disposition="Explains"),
+        ],
+        "standaloneQual": [dict(PROMPTS[0], response=keeps), dict(PROMPTS[1], response=leave)],
+        "fieldNotes": [
+            {"id": "%s-N1" % pid, "title": "Arrival", "body": "Rain on the quay.\nWind from the west.",
+             "createdAt": "2026-02-0%dT08:0%d:00Z" % (number, number), "drawingFileName": "%s-quay.png" % pid},
+            {"id": "%s-N2" % pid, "title": "Departure", "body": "Left at dusk.\n\n\tNets still out.",
+             "createdAt": "2026-02-0%dT17:4%d:00Z" % (number, number),
+             "audioAttachment": {"fileName": "%s-memo.m4a" % pid, "durationMs": 4000 + number, "markers": []}},
+        ],
+        "artifacts": ([{"id": "A1", "title": "Site plan", "kind": "Document", "note": "From the harbour office.",
+                        "fileName": "site-plan.pdf"}] if number == 1 else []),
+        "integrationSummary": "Trust follows the skipper.\nSee both notes.",
+        "exemplarQuote": "\"We stay for each other.\"",
+    }
+
+
+CASES = [
+    case(1, 4, 12, "The crew.\n\nMy father fished here\tbefore me.", "Nothing\nreally.", "They have\nmy back.",
+         "Deckhand"),
+    case(2, 1, 3, "The pay, for now.", "Another winter like the last.\n\nOr a better job.", "Too many new faces.",
+         "Deckhand"),
+    case(3, 5, 25.5, "Everything.\tAll of it.", "Only my knees.", "Thirty years\n\ntogether.", "Skipper"),
+]
+
+
+def manifest(cases, instrument=(LIKERT, NUMERIC), prompts=PROMPTS):
+    return json.dumps({"format": "vantrel.vorrafield", "version": 2, "exportedAt": "2026-02-03T09:30:00Z",
+                       "study": STUDY, "quantInstrument": list(instrument), "qualInstrument": list(prompts),
+                       "cases": cases}, indent=2, sort_keys=True).encode()
+
+
+def write(target, entries):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the duplicate member name is the point of one package
+        with zipfile.ZipFile(target, "w") as archive:
+            for name, data in entries:
+                info = zipfile.ZipInfo(name, date_time=FIXED_TIME)
+                info.compress_type = zipfile.ZIP_STORED
+                archive.writestr(info, data)
+    with zipfile.ZipFile(target) as archive:
+        assert archive.testzip() is None, target
+        assert [(i.filename, archive.read(i)) for i in archive.infolist()] == entries, target
+
+
+study_media = []
+for number in (1, 2, 3):
+    pid = "P%03d" % number
+    study_media.append(("pencil-notes/%s-quay.png" % pid, b"\x89PNG\r\n\x1a\n" + ("drawing %s " % pid).encode() * 30))
+    study_media.append(("audio/%s-memo.m4a" % pid, b"\x00\x00\x00\x18ftypM4A " + bytes([number]) * 600))
+write("python-study.vorrafield", [("manifest.json", manifest(CASES))] + study_media)
+
+numbers = []
+for pid, years, likert in ((1001, 9007199254740993, 4), (1002, 123456789012345678901, 1), ("P003", 3.5, 5)):
+    numbers.append({
+        "metadata": {"participantID": pid, "groupRole": "Deckhand", "siteLocation": "North quay",
+                     "sessionDate": "2026-02-03"},
+        "consent": {"agreedToParticipate": False, "agreedToRecord": False, "participantInitials": "",
+                    "researcherName": ""},
+        "quantResponses": [dict(LIKERT, likertValue=likert, numericValue=None, choiceValue=None,
+                                linkedResponse="", disposition="Explains"),
+                           dict(NUMERIC, likertValue=None, numericValue=years, choiceValue=None,
+                                linkedResponse="", disposition="Explains")],
+        "standaloneQual": [], "fieldNotes": [], "artifacts": [], "integrationSummary": "", "exemplarQuote": ""})
+numbers_manifest = manifest(numbers, prompts=())
+assert b"9007199254740993" in numbers_manifest and b"123456789012345678901" in numbers_manifest
+assert b'"participantID": 1001' in numbers_manifest
+write("python-numbers.vorrafield", [("manifest.json", numbers_manifest)])
+
+write("python-no-cases.vorrafield", [("manifest.json", manifest([]))])
+
+plans = dict(CASES[1], artifacts=[
+    {"id": "A1", "title": "Site plan", "kind": "Document", "note": "", "fileName": "plan.pdf"},
+    {"id": "A2", "title": "Revised plan", "kind": "Document", "note": "", "fileName": "plan.pdf"}],
+    fieldNotes=[])
+write("python-duplicate-members.vorrafield",
+      [("manifest.json", manifest([plans])), ("artifacts/plan.pdf", b"%PDF-1.4 first plan"),
+       ("artifacts/plan.pdf", b"%PDF-1.4 revised plan, longer")])
