@@ -275,9 +275,11 @@ std::vector<AssumptionFinding> regressionAudit(std::span<const std::vector<std::
 std::optional<std::vector<double>> regressionResiduals(std::span<const std::vector<double>> predictors,
                                                        std::span<const std::string> predictorNames,
                                                        std::span<const double> outcome) {
-    const auto fit = RegressionTests::ordinaryLeastSquares(predictors, predictorNames, outcome, 0.95);
-    if (!fit || fit->coefficients.size() != predictors.size() + 1) return std::nullopt;
-    return RegressionTests::residuals(*fit, predictors, outcome);
+    auto fit = RegressionTests::ordinaryLeastSquaresWithResiduals(predictors, predictorNames, outcome, 0.95);
+    // Residuals for every row: a value that is not finite gives none.
+    if (!fit || fit->result.coefficients.size() != predictors.size() + 1 || fit->residuals.size() != outcome.size())
+        return std::nullopt;
+    return std::move(fit->residuals);
 }
 
 } // namespace AssumptionAudit

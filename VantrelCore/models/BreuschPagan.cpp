@@ -5,6 +5,9 @@
 #include "VantrelCore/stats/MathDistributions.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantrel::BreuschPagan {
 
 std::optional<BreuschPaganResult> test(std::span<const std::vector<double>> predictors,
@@ -19,17 +22,21 @@ std::optional<BreuschPaganResult> test(std::span<const std::vector<double>> pred
     for (const std::vector<double>& column : predictors)
         if (!CompleteCases::allFinite(column)) return std::nullopt;
 
-    const auto fit = RegressionTests::ordinaryLeastSquares(predictors, names, outcome, 0.95);
-    if (!fit || fit->coefficients.size() != k + 1) return std::nullopt;
-    const auto e = RegressionTests::residuals(*fit, predictors, outcome);
-    if (!e) return std::nullopt;
+    const auto fit = RegressionTests::ordinaryLeastSquaresWithResiduals(predictors, names, outcome, 0.95);
+    if (!fit || fit->result.coefficients.size() != k + 1 || fit->residuals.size() != n) return std::nullopt;
+    const std::vector<double>& e = fit->residuals;
     std::vector<double> u(n);
     double ssr = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        u[i] = (*e)[i] * (*e)[i];
+        u[i] = e[i] * e[i];
         ssr += u[i];
     }
     if (!(ssr > 0)) return std::nullopt;
+    // Residuals of one size up to their rounding leave nothing to explain:
+    // the auxiliary outcome is constant, however its last digits fall.
+    const auto [least, most] = std::minmax_element(u.begin(), u.end());
+    const double rounding = fit->residualRounding;
+    if (*most - *least <= 4 * std::sqrt(*most) * rounding + 2 * rounding * rounding) return std::nullopt;
 
     const auto auxiliary = RegressionTests::ordinaryLeastSquares(predictors, names, u, 0.95);
     if (!auxiliary) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "VantrelCore/models/RegressionTests.hpp"
 
 #include "VantrelCore/models/CompleteCases.hpp"
+#include "VantrelCore/models/DesignScaling.hpp"
 #include "VantrelCore/models/NormalEquations.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
@@ -24,14 +25,16 @@ const std::vector<AnalysisReadinessIssue>& collinearIssues() {
     return issues;
 }
 
-// y - X b for the rows x cols design X. An exact fit leaves residuals of
-// rounding size only: Householder QR is backward stable, so their norm stays
-// within a small multiple of epsilon × (|y| + |X| |b|). Residuals that small
-// are returned as exact zeros, so an exact fit reports an infinite F and zero
-// standard errors rather than figures made of rounding.
-std::vector<double> fitResiduals(std::span<const double> X, std::int64_t rows, std::int64_t cols,
-                                 std::span<const double> b, std::span<const double> y) {
-    std::vector<double> e = LinearAlgebra::multiply(X, rows, cols, b);
+// y - Z gamma for the rows x cols scaled design Z, and the bound on their
+// rounding. Householder QR is backward stable, so the rounding in the
+// residuals stays within a small multiple of epsilon x (|y| + |Z| |gamma|), a
+// bound taken on the scaled problem, where a predictor's offset adds nothing
+// to it. Residuals within that bound of zero (an exact fit) are returned as
+// exact zeros, so an exact fit reports an infinite F and zero standard errors
+// rather than figures made of rounding.
+std::vector<double> fitResiduals(std::span<const double> Z, std::int64_t rows, std::int64_t cols,
+                                 std::span<const double> gamma, std::span<const double> y, double& rounding) {
+    std::vector<double> e = LinearAlgebra::multiply(Z, rows, cols, gamma);
     double sse = 0;
     double yy = 0;
     for (std::size_t i = 0; i < e.size(); ++i) {
@@ -39,11 +42,11 @@ std::vector<double> fitResiduals(std::span<const double> X, std::int64_t rows, s
         sse += e[i] * e[i];
         yy += y[i] * y[i];
     }
-    double xx = 0;
-    for (const double x : X) xx += x * x;
-    double bb = 0;
-    for (const double c : b) bb += c * c;
-    const double rounding = NormalEquations::roundingNorm(rows, cols, std::sqrt(yy), std::sqrt(xx), std::sqrt(bb));
+    double zz = 0;
+    for (const double z : Z) zz += z * z;
+    double gg = 0;
+    for (const double c : gamma) gg += c * c;
+    rounding = NormalEquations::roundingNorm(rows, cols, std::sqrt(yy), std::sqrt(zz), std::sqrt(gg));
     if (std::sqrt(sse) <= rounding) std::fill(e.begin(), e.end(), 0.0);
     return e;
 }
@@ -69,12 +72,12 @@ MultipleRegressionResult blocked(MultipleRegressionResult result) {
 }
 
 template <typename Column, typename Value>
-std::optional<MultipleRegressionResult> fit(std::span<const Column> predictors, std::span<const std::string> names,
-                                            std::span<const Value> outcome, double confidenceLevel) {
+std::optional<LeastSquaresFit> fit(std::span<const Column> predictors, std::span<const std::string> names,
+                                   std::span<const Value> outcome, double confidenceLevel) {
     if (!CompleteCases::shapesAgree(predictors, names.size(), outcome.size())) return std::nullopt;
     const auto k = static_cast<std::int64_t>(predictors.size());
     const std::int64_t p = k + 1;
-    const CompleteCases::Selection cases = CompleteCases::select(
+    CompleteCases::Selection cases = CompleteCases::select(
         predictors, outcome.size(), true, [&](std::size_t row) { return CompleteCases::usable(outcome[row]); });
     const std::int64_t n = cases.count();
     if (n <= p) return std::nullopt;
@@ -90,20 +93,46 @@ std::optional<MultipleRegressionResult> fit(std::span<const Column> predictors, 
     result.readiness.totalRows = static_cast<std::int64_t>(outcome.size());
     result.readiness.validCases = n;
 
-    // No pivoting, no dropped column: a column that depends on the ones
-    // before it fails the decomposition. Estimates that overflow count as a
-    // failed fit too.
-    std::optional<std::vector<double>> b;
-    std::optional<std::vector<double>> inverse;
-    if (const auto qr = LinearAlgebra::qrDecompose(cases.design, n, p)) {
-        if (const std::vector<double> qty = qr->qtb(y); static_cast<std::int64_t>(qty.size()) == p)
-            b = LinearAlgebra::solveUpperTriangular(qr->r, p, qty);
-        if (b) inverse = LinearAlgebra::covarianceFactorFromR(qr->r, p);
-    }
-    if (!b || !inverse || !CompleteCases::allFinite(*b) || !CompleteCases::allFinite(*inverse))
-        return blocked(std::move(result));
+    // The sample standard deviation of every predictor, for the standardized
+    // slopes, from the design as given.
+    // Two passes over the rows: the means, then the squared deviations.
+    const auto width = static_cast<std::size_t>(p);
+    std::vector<double> predictorSD(width, 0.0);
+    std::vector<double> means(width, 0.0);
+    for (std::size_t i = 0; i < cases.design.size(); i += width)
+        for (std::size_t j = 1; j < width; ++j) means[j] += cases.design[i + j];
+    for (double& m : means) m /= static_cast<double>(n);
+    for (std::size_t i = 0; i < cases.design.size(); i += width)
+        for (std::size_t j = 1; j < width; ++j) {
+            const double d = cases.design[i + j] - means[j];
+            predictorSD[j] += d * d;
+        }
+    for (double& s : predictorSD) s = std::sqrt(s / static_cast<double>(n - 1));
 
-    const std::vector<double> e = fitResiduals(cases.design, n, p, *b, y);
+    // The decomposition works on the design centred and scaled
+    // (DesignScaling), so a predictor far from zero (a year, Unix seconds)
+    // neither costs digits nor passes for a copy of the intercept; the
+    // coefficients and (X'X)^-1 go back to the predictors' own scale through
+    // the exact linear map. No pivoting, no dropped column: a column that
+    // depends on the ones before it fails the decomposition. Estimates that
+    // overflow count as a failed fit too.
+    const DesignScaling scaling = DesignScaling::of(cases.design, n, p);
+    const std::vector<double> Z = scaling.apply(std::move(cases.design));
+    std::optional<std::vector<double>> gamma;
+    std::optional<std::vector<double>> scaledInverse;
+    if (const auto qr = LinearAlgebra::qrDecompose(Z, n, p)) {
+        if (const std::vector<double> qty = qr->qtb(y); static_cast<std::int64_t>(qty.size()) == p)
+            gamma = LinearAlgebra::solveUpperTriangular(qr->r, p, qty);
+        if (gamma) scaledInverse = LinearAlgebra::covarianceFactorFromR(qr->r, p);
+    }
+    if (!gamma || !scaledInverse) return LeastSquaresFit{blocked(std::move(result)), {}};
+    const std::vector<double> b = scaling.toOriginal(*gamma);
+    const std::vector<double> inverse = scaling.covarianceToOriginal(*scaledInverse);
+    if (!CompleteCases::allFinite(b) || !CompleteCases::allFinite(inverse))
+        return LeastSquaresFit{blocked(std::move(result)), {}};
+
+    double rounding = 0;
+    std::vector<double> e = fitResiduals(Z, n, p, *gamma, y, rounding);
     double sse = 0;
     for (const double r : e) sse += r * r;
     const double yMean = *DescriptiveStatistics::mean(y);
@@ -130,8 +159,8 @@ std::optional<MultipleRegressionResult> fit(std::span<const Column> predictors, 
         const auto jj = static_cast<std::size_t>(j);
         RegressionCoefficient c;
         c.name = j == 0 ? std::string("Intercept") : names[jj - 1];
-        c.estimate = (*b)[jj];
-        const double v = mse * (*inverse)[jj * static_cast<std::size_t>(p) + jj];
+        c.estimate = b[jj];
+        const double v = mse * inverse[jj * static_cast<std::size_t>(p) + jj];
         if (v > 0) {
             c.standardError = std::sqrt(v);
             c.t = c.estimate / c.standardError;
@@ -144,18 +173,8 @@ std::optional<MultipleRegressionResult> fit(std::span<const Column> predictors, 
         const double half = std::isfinite(tCritical) ? tCritical * c.standardError : kNaN;
         c.lowerBound = c.estimate - half;
         c.upperBound = c.estimate + half;
-        if (j > 0 && sy && *sy > 0) {
-            double sum = 0;
-            for (std::int64_t i = 0; i < n; ++i) sum += cases.design[static_cast<std::size_t>(i * p + j)];
-            const double xMean = sum / static_cast<double>(n);
-            double squares = 0;
-            for (std::int64_t i = 0; i < n; ++i) {
-                const double d = cases.design[static_cast<std::size_t>(i * p + j)] - xMean;
-                squares += d * d;
-            }
-            const double sx = std::sqrt(squares / static_cast<double>(n - 1));
-            if (sx > 0) c.standardizedEstimate = c.estimate * (sx / *sy);
-        }
+        if (j > 0 && sy && *sy > 0 && predictorSD[jj] > 0)
+            c.standardizedEstimate = c.estimate * (predictorSD[jj] / *sy);
         result.coefficients.push_back(std::move(c));
     }
 
@@ -168,7 +187,12 @@ std::optional<MultipleRegressionResult> fit(std::span<const Column> predictors, 
         issues.push_back({AnalysisReadinessStatus::caution, CompleteCases::droppedRowsCaution(dropped)});
     result.readiness.status = AnalysisReadiness::overallStatus(issues);
     result.readiness.minimumRequired = "more cases than coefficients, ideally 10+ cases per predictor";
-    return result;
+    return LeastSquaresFit{std::move(result), std::move(e), rounding};
+}
+
+std::optional<MultipleRegressionResult> withoutResiduals(std::optional<LeastSquaresFit> fitted) {
+    if (!fitted) return std::nullopt;
+    return std::move(fitted->result);
 }
 
 } // namespace
@@ -176,31 +200,21 @@ std::optional<MultipleRegressionResult> fit(std::span<const Column> predictors, 
 std::optional<MultipleRegressionResult> ordinaryLeastSquares(
     std::span<const std::vector<std::optional<double>>> predictors, std::span<const std::string> predictorNames,
     std::span<const std::optional<double>> outcome, double confidenceLevel) {
-    return fit(predictors, predictorNames, outcome, confidenceLevel);
+    return withoutResiduals(fit(predictors, predictorNames, outcome, confidenceLevel));
 }
 
 std::optional<MultipleRegressionResult> ordinaryLeastSquares(std::span<const std::vector<double>> predictors,
                                                              std::span<const std::string> predictorNames,
                                                              std::span<const double> outcome,
                                                              double confidenceLevel) {
-    return fit(predictors, predictorNames, outcome, confidenceLevel);
+    return withoutResiduals(fit(predictors, predictorNames, outcome, confidenceLevel));
 }
 
-std::optional<std::vector<double>> residuals(const MultipleRegressionResult& fit,
-                                             std::span<const std::vector<double>> predictors,
-                                             std::span<const double> outcome) {
-    const auto k = predictors.size();
-    if (fit.coefficients.size() != k + 1) return std::nullopt;
-    for (const std::vector<double>& column : predictors)
-        if (column.size() != outcome.size()) return std::nullopt;
-    if (!CompleteCases::allFinite(outcome)) return std::nullopt;
-    const CompleteCases::Selection cases =
-        CompleteCases::select(predictors, outcome.size(), true, [](std::size_t) { return true; });
-    if (cases.rows.size() != outcome.size()) return std::nullopt; // a predictor value was not finite
-    std::vector<double> b;
-    b.reserve(k + 1);
-    for (const RegressionCoefficient& c : fit.coefficients) b.push_back(c.estimate);
-    return fitResiduals(cases.design, cases.count(), static_cast<std::int64_t>(k + 1), b, outcome);
+std::optional<LeastSquaresFit> ordinaryLeastSquaresWithResiduals(std::span<const std::vector<double>> predictors,
+                                                                 std::span<const std::string> predictorNames,
+                                                                 std::span<const double> outcome,
+                                                                 double confidenceLevel) {
+    return fit(predictors, predictorNames, outcome, confidenceLevel);
 }
 
 } // namespace vantrel::RegressionTests

@@ -1,7 +1,8 @@
 #pragma once
 
 // Multiple linear regression of one numeric outcome on numeric predictors with
-// an intercept, by ordinary least squares through a Householder QR: t tests and
+// an intercept, by ordinary least squares through a Householder QR of the
+// centred and scaled design (DesignScaling, mapped back exactly): t tests and
 // intervals for the coefficients, standardized slopes, R², adjusted R², the
 // overall F test and the residual standard error.
 //
@@ -65,14 +66,22 @@ std::optional<MultipleRegressionResult> ordinaryLeastSquares(std::span<const std
                                                              std::span<const double> outcome,
                                                              double confidenceLevel);
 
-// The residuals y - (b0 + sum of b_j x_j) of every row of complete, finite
-// columns under a fit with k + 1 coefficients. When they are all within
-// rounding of zero (an exact fit) they are returned as exact zeros, as the fit
-// itself counts them. Absent for a fit without k + 1 coefficients, a length
-// that differs from the outcome's, or a value that is not finite.
-std::optional<std::vector<double>> residuals(const MultipleRegressionResult& fit,
-                                             std::span<const std::vector<double>> predictors,
-                                             std::span<const double> outcome);
+// A fit with its residuals y - ŷ, one per complete row in row order (empty
+// when the fit is blocked), taken on the fit's own centred and scaled design,
+// so they keep their digits however far a predictor lies from zero. When they
+// are all within rounding of zero (an exact fit) they are exact zeros, as the
+// fit itself counts them. Residuals that differ by less than their rounding
+// are equal as far as the data can tell.
+struct LeastSquaresFit {
+    MultipleRegressionResult result;
+    std::vector<double> residuals;
+    double residualRounding = 0; // bound on the rounding in any one residual
+};
+
+std::optional<LeastSquaresFit> ordinaryLeastSquaresWithResiduals(std::span<const std::vector<double>> predictors,
+                                                                 std::span<const std::string> predictorNames,
+                                                                 std::span<const double> outcome,
+                                                                 double confidenceLevel);
 
 } // namespace RegressionTests
 

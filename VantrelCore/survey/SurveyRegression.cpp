@@ -1,5 +1,6 @@
 #include "VantrelCore/survey/SurveyRegression.hpp"
 
+#include "VantrelCore/models/DesignScaling.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/survey/SurveySample.hpp"
@@ -41,19 +42,27 @@ weightedLeastSquares(std::span<const std::vector<std::optional<double>>> predict
     result.readiness.totalRows = result.totalN;
     result.readiness.validCases = result.validN;
 
-    // X (m x k) and y of the kept rows, and their sqrt(w)-scaled copies.
+    // X (m x k) and y of the kept rows. The fit, its residuals and its
+    // scores work on X centred and scaled (DesignScaling), so a predictor far
+    // from zero costs no digits; the estimates and their covariance go back
+    // to the predictors' own scale through the exact linear map.
+    const auto K = static_cast<std::int64_t>(k);
+    const auto M = static_cast<std::int64_t>(m);
     std::vector<double> X(m * k), y(m), scaled(m * k), scaledY(m);
     for (std::size_t r = 0; r < m; ++r) {
         const std::size_t i = sample.rows[r];
         X[r * k] = 1;
         for (std::size_t j = 0; j < p; ++j) X[r * k + 1 + j] = *predictors[j][i];
         y[r] = *outcome[i];
+    }
+    const DesignScaling scaling = DesignScaling::of(X, M, K);
+    X = scaling.apply(std::move(X));
+    for (std::size_t r = 0; r < m; ++r) {
         const double root = std::sqrt(w[r]);
         for (std::size_t c = 0; c < k; ++c) scaled[r * k + c] = root * X[r * k + c];
         scaledY[r] = root * y[r];
     }
-    const auto K = static_cast<std::int64_t>(k);
-    const auto qr = LinearAlgebra::qrDecompose(scaled, static_cast<std::int64_t>(m), K);
+    const auto qr = LinearAlgebra::qrDecompose(scaled, M, K);
     std::optional<std::vector<double>> b, A;
     if (qr) {
         b = LinearAlgebra::solveUpperTriangular(qr->r, K, qr->qtb(scaledY));
@@ -72,7 +81,7 @@ weightedLeastSquares(std::span<const std::vector<std::optional<double>>> predict
     scaled = {};
     scaledY = {};
 
-    // Scores w e x and the weighted sums of squares.
+    // Scores w e z on the scaled rows, and the weighted sums of squares.
     std::vector<double> scores(m * k);
     double sumW = 0, sumWY = 0, sse = 0;
     for (std::size_t r = 0; r < m; ++r) {
@@ -88,14 +97,14 @@ weightedLeastSquares(std::span<const std::vector<std::optional<double>>> predict
     double sst = 0;
     for (std::size_t r = 0; r < m; ++r) sst += w[r] * (y[r] - yBar) * (y[r] - yBar);
 
-    const std::vector<double> meat =
-        SurveyVariance::scoreCovariance(scores, static_cast<std::int64_t>(m), sample.design, K);
-    const std::vector<double> V = SurveyVariance::sandwich(*A, meat, K);
+    const std::vector<double> meat = SurveyVariance::scoreCovariance(scores, M, sample.design, K);
+    const std::vector<double> V = scaling.covarianceToOriginal(SurveyVariance::sandwich(*A, meat, K));
+    const std::vector<double> beta = scaling.toOriginal(*b);
     const std::int64_t df = sample.design.designDegreesOfFreedom();
     const double critical = survey::designCritical(confidenceLevel, df);
 
     for (std::size_t c = 0; c < k; ++c) {
-        const double estimate = (*b)[c];
+        const double estimate = beta[c];
         const survey::DesignTRow row = survey::designTRow(estimate, V[c * k + c], critical, df);
         RegressionCoefficient coefficient;
         coefficient.name = c == 0 ? std::string("Intercept") : predictorNames[c - 1];

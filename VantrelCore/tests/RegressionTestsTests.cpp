@@ -304,24 +304,29 @@ TEST(RegressionTestsLeastSquares, InterceptKeepsItsNameBesideAPredictorOfThatNam
 
 TEST(RegressionTestsLeastSquares, ResidualsOfAFit) {
     const Small data(15);
-    const auto fit = RegressionTests::ordinaryLeastSquares(data.predictors(), kTwoNames, data.y, 0.95);
-    ASSERT_TRUE(fit);
-    const auto e = RegressionTests::residuals(*fit, data.predictors(), data.y);
-    ASSERT_TRUE(e);
-    ASSERT_EQ(e->size(), 15u);
+    const auto fitted = RegressionTests::ordinaryLeastSquaresWithResiduals(data.predictors(), kTwoNames, data.y, 0.95);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->result, *RegressionTests::ordinaryLeastSquares(data.predictors(), kTwoNames, data.y, 0.95));
+    const std::vector<double>& e = fitted->residuals;
+    ASSERT_EQ(e.size(), 15u);
     double sse = 0;
     for (std::size_t i = 0; i < 15; ++i) {
-        const auto& b = fit->coefficients;
-        EXPECT_NEAR((*e)[i], data.y[i] - (b[0].estimate + b[1].estimate * data.x1[i] + b[2].estimate * data.x2[i]),
-                    1e-12);
-        sse += (*e)[i] * (*e)[i];
+        const auto& b = fitted->result.coefficients;
+        EXPECT_NEAR(e[i], data.y[i] - (b[0].estimate + b[1].estimate * data.x1[i] + b[2].estimate * data.x2[i]), 1e-12);
+        sse += e[i] * e[i];
     }
-    EXPECT_NEAR(std::sqrt(sse / 12), fit->residualStandardError, 1e-12);
+    EXPECT_NEAR(std::sqrt(sse / 12), fitted->result.residualStandardError, 1e-12);
 
+    // Rows with a missing value have no residual; a blocked fit has none.
     std::vector<double> withNaN = data.y;
     withNaN[2] = kMissing;
-    EXPECT_FALSE(RegressionTests::residuals(*fit, data.predictors(), withNaN));
-    EXPECT_FALSE(RegressionTests::residuals(*fit, std::vector<std::vector<double>>{data.x1}, data.y));
+    const auto dropped = RegressionTests::ordinaryLeastSquaresWithResiduals(data.predictors(), kTwoNames, withNaN, 0.95);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->residuals.size(), 14u);
+    const auto blocked = RegressionTests::ordinaryLeastSquaresWithResiduals(std::vector{data.x1, data.x1}, kTwoNames,
+                                                                            data.y, 0.95);
+    ASSERT_TRUE(blocked);
+    EXPECT_TRUE(blocked->residuals.empty());
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 #include "VantrelCore/models/ANCOVATests.hpp"
+#include "VantrelCore/models/AssumptionAudit.hpp"
+#include "VantrelCore/models/BreuschPagan.hpp"
 #include "VantrelCore/models/FactorialANOVATests.hpp"
 #include "VantrelCore/models/LogisticRegressionTests.hpp"
 #include "VantrelCore/models/MultivariateANOVA.hpp"
 #include "VantrelCore/models/OrdinalRegressionTests.hpp"
 #include "VantrelCore/models/PoissonRegressionTests.hpp"
+#include "VantrelCore/models/RegressionTests.hpp"
 #include "VantrelCore/models/RepeatedMeasuresANOVA.hpp"
+#include "VantrelCore/multivariate/MICEAnalysis.hpp"
 #include "VantrelCore/survey/SurveyGLM.hpp"
 #include "VantrelCore/survey/SurveyOrdinal.hpp"
+#include "VantrelCore/survey/SurveyRegression.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +25,10 @@
 // the fit R gives. Reference numbers: R 4.2 glm and survey::svyglm on every
 // variant, ordinal::clm and survey::svyolr on the data as drawn (they fail on
 // most variants), script tests/data/models/invariance_reference.R; lm, car's
-// Anova and manova, script tests/data/models/linear_invariance_reference.R.
+// Anova and manova, script tests/data/models/linear_invariance_reference.R;
+// the least-squares family (lm, lmtest::bptest, shapiro.test, car::vif,
+// mice::pool, survey::svyglm) on a predictor moved up to 1.7e9, script
+// tests/data/models/least_squares_invariance_reference.R.
 
 namespace vantrel {
 namespace unit_invariance_tests {
@@ -64,6 +72,19 @@ struct ManovaVariant {
 
 namespace linear {
 #include "data/models/linear_invariance_reference.inc"
+}
+
+struct LeastSquaresVariant {
+    double shift, scale;
+    std::vector<std::vector<double>> coefficients; // estimate, SE, t, p
+    std::vector<double> fit;                       // R², adjusted R², F, residual standard error
+    std::vector<double> diagnostics;               // BP Koenker, p, classic, p; Shapiro-Wilk W, p; VIF x1, x2
+    std::vector<std::vector<double>> pooled;       // estimate, SE, t, p, df
+    std::vector<std::vector<double>> survey;       // estimate, SE, t, p
+};
+
+namespace least_squares {
+#include "data/models/least_squares_invariance_reference.inc"
 }
 
 using Optionals = std::vector<std::optional<double>>;
@@ -325,6 +346,113 @@ TEST(UnitInvariance, RepeatedMeasuresErrorOfAnExactlyAdditiveDesignIsNotNegative
         EXPECT_LE(result->ssError, 1e-12 * result->ssTotal);
         EXPECT_GE(result->msError, 0);
         EXPECT_GT(result->f, 0);
+    }
+}
+
+// x1 = shift + scale * z1, as the reference script forms it.
+std::vector<double> movedPredictor(const LeastSquaresVariant& v) {
+    std::vector<double> x;
+    for (const double z : least_squares::kLeastSquaresZ1) {
+        const double spread = v.scale * z;
+        x.push_back(v.shift + spread);
+    }
+    return x;
+}
+
+void expectTable(const std::vector<RegressionCoefficient>& actual, const std::vector<std::vector<double>>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(actual[k].name);
+        expectRelative(actual[k].estimate, expected[k][0], 1e-9, "estimate");
+        expectRelative(actual[k].standardError, expected[k][1], 1e-9, "standard error");
+        expectRelative(actual[k].t, expected[k][2], 1e-9, "t");
+        EXPECT_NEAR(actual[k].pValue, expected[k][3], 1e-9 * std::max(1e-3, expected[k][3])) << "p";
+    }
+}
+
+TEST(UnitInvariance, LeastSquaresAndItsDiagnosticsMatchRFarFromZero) {
+    const Names names = {"x1", "x2"};
+    for (const LeastSquaresVariant& v : least_squares::kLeastSquaresVariants) {
+        SCOPED_TRACE(testing::Message() << "shift " << v.shift << ", scale " << v.scale);
+        const std::vector<std::vector<double>> predictors = {movedPredictor(v), least_squares::kLeastSquaresX2};
+        const std::vector<double>& y = least_squares::kLeastSquaresY;
+        const auto fit = RegressionTests::ordinaryLeastSquares(predictors, names, y, 0.95);
+        ASSERT_TRUE(fit);
+        ASSERT_NE(fit->readiness.status, AnalysisReadinessStatus::blocked);
+        expectTable(fit->coefficients, v.coefficients);
+        expectRelative(fit->rSquared, v.fit[0], 1e-9, "R²");
+        expectRelative(fit->adjustedRSquared, v.fit[1], 1e-9, "adjusted R²");
+        expectRelative(fit->fStatistic, v.fit[2], 1e-9, "F");
+        expectRelative(fit->residualStandardError, v.fit[3], 1e-9, "residual standard error");
+
+        const auto bp = BreuschPagan::test(predictors, y);
+        ASSERT_TRUE(bp);
+        expectRelative(bp->koenkerStatistic, v.diagnostics[0], 1e-8, "Koenker");
+        EXPECT_NEAR(bp->koenkerPValue, v.diagnostics[1], 1e-9);
+        expectRelative(bp->classicStatistic, v.diagnostics[2], 1e-8, "classic");
+        EXPECT_NEAR(bp->classicPValue, v.diagnostics[3], 1e-9);
+
+        // The audit: residual normality, constant variance, then the VIFs.
+        const std::vector<Optionals> columns = {optionals(predictors[0]), optionals(predictors[1])};
+        const auto findings = AssumptionAudit::regressionAudit(columns, names, optionals(y));
+        const auto finding = [&](const std::string& id) -> const AssumptionFinding* {
+            for (const AssumptionFinding& f : findings)
+                if (f.id() == id) return &f;
+            ADD_FAILURE() << "no finding " << id;
+            return nullptr;
+        };
+        if (const AssumptionFinding* normality = finding("Normality-Model residuals")) {
+            expectRelative(normality->statistic, v.diagnostics[4], 1e-8, "Shapiro-Wilk W");
+            EXPECT_NEAR(*normality->pValue, v.diagnostics[5], 1e-7);
+        }
+        if (const AssumptionFinding* variance = finding("Constant error variance-Model residuals")) {
+            expectRelative(variance->statistic, v.diagnostics[0], 1e-8, "audit LM");
+            EXPECT_NEAR(*variance->pValue, v.diagnostics[1], 1e-9);
+        }
+        if (const AssumptionFinding* vif = finding("Multicollinearity-x1"))
+            expectRelative(vif->statistic, v.diagnostics[6], 1e-9, "VIF x1");
+        if (const AssumptionFinding* vif = finding("Multicollinearity-x2"))
+            expectRelative(vif->statistic, v.diagnostics[7], 1e-9, "VIF x2");
+    }
+}
+
+TEST(UnitInvariance, PooledRegressionMatchesMicePoolFarFromZero) {
+    for (const LeastSquaresVariant& v : least_squares::kLeastSquaresVariants) {
+        SCOPED_TRACE(testing::Message() << "shift " << v.shift << ", scale " << v.scale);
+        const std::vector<double> x1 = movedPredictor(v);
+        MICEAnalysis::Datasets datasets;
+        for (const std::vector<double>& imputed : least_squares::kImputedValues) {
+            std::vector<double> y = least_squares::kLeastSquaresY;
+            for (std::size_t m = 0; m < imputed.size(); ++m) y[least_squares::kImputedRows[m]] = imputed[m];
+            std::vector<std::vector<double>> rows;
+            for (std::size_t i = 0; i < y.size(); ++i) rows.push_back({y[i], x1[i], least_squares::kLeastSquaresX2[i]});
+            datasets.push_back(std::move(rows));
+        }
+        const auto pooled = MICEAnalysis::pooledRegression(datasets, {"y", "x1", "x2"}, "y", {"x1", "x2"});
+        ASSERT_EQ(pooled.size(), v.pooled.size());
+        for (std::size_t k = 0; k < pooled.size(); ++k) {
+            SCOPED_TRACE(pooled[k].name);
+            expectRelative(pooled[k].estimate, v.pooled[k][0], 1e-9, "estimate");
+            expectRelative(pooled[k].standardError, v.pooled[k][1], 1e-9, "standard error");
+            expectRelative(pooled[k].t, v.pooled[k][2], 1e-9, "t");
+            EXPECT_NEAR(pooled[k].pValue, v.pooled[k][3], 1e-9 * std::max(1e-3, v.pooled[k][3])) << "p";
+            expectRelative(pooled[k].degreesOfFreedom, v.pooled[k][4], 1e-8, "df");
+        }
+    }
+}
+
+TEST(UnitInvariance, SurveyRegressionMatchesSvyglmFarFromZero) {
+    for (const LeastSquaresVariant& v : least_squares::kLeastSquaresVariants) {
+        SCOPED_TRACE(testing::Message() << "shift " << v.shift << ", scale " << v.scale);
+        const std::vector<Optionals> predictors = {optionals(movedPredictor(v)),
+                                                   optionals(least_squares::kLeastSquaresX2)};
+        const auto fit = SurveyRegression::weightedLeastSquares(
+            predictors, Names{"x1", "x2"}, optionals(least_squares::kLeastSquaresY),
+            optionals(least_squares::kLeastSquaresWeights), least_squares::kLeastSquaresStrata,
+            least_squares::kLeastSquaresClusters, 0.95);
+        ASSERT_TRUE(fit);
+        ASSERT_NE(fit->readiness.status, AnalysisReadinessStatus::blocked);
+        expectTable(fit->coefficients, v.survey);
     }
 }
 
