@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -26,7 +27,9 @@
 // mse = TRUE; svyglm, svyby, svychisq(statistic = "Chisq"), svyolr;
 // cov.wt; quantile(type = 1) of rep(x, w)), script
 // tests/data/survey/survey_reference.R; statsmodels WLS with HC0 and scipy
-// stats.skew(bias = False), script tests/data/survey/survey_python_reference.py.
+// stats.skew(bias = False), script tests/data/survey/survey_python_reference.py;
+// svyquantile (qrule "math" and "school") on weights at the ends of the double
+// range, script tests/data/survey/weighted_quantile_reference.R.
 
 namespace survey_reference_tests {
 
@@ -37,6 +40,7 @@ constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 #include "data/survey/survey_reference.inc"
 #include "data/survey/survey_python_reference.inc"
+#include "data/survey/weighted_quantile_reference.inc"
 
 using Optionals = std::vector<std::optional<double>>;
 using Labels = std::vector<std::string>;
@@ -157,6 +161,66 @@ TEST(SurveyReference, DescriptivesWithWholeWeightsEqualTheExpandedSample) {
     const std::vector<double> values{1, 2, 3, 4};
     for (const double weight : {1.0, 0.5, 0.25, 1e-6, 3e5})
         EXPECT_EQ(*SurveyDescriptives::median(values, std::vector<double>(4, weight)), 2.5) << weight;
+}
+
+TEST(SurveyReference, DescriptivesHoldForWeightsUpToTheLargestDouble) {
+    // Forty weights whose sum passes the largest double: the figures of forty
+    // equal weights.
+    const auto &x = kHugeWeightValues;
+    for (const double weight : {1e308, 5e307, std::numeric_limits<double>::max()}) {
+        SCOPED_TRACE(weight);
+        const std::vector<double> w(x.size(), weight);
+        EXPECT_EQ(*SurveyDescriptives::median(x, w), kHugeWeightDescriptives[0]);
+        for (std::size_t i = 0; i < kHugeWeightProbabilities.size(); ++i)
+            EXPECT_EQ(*SurveyDescriptives::quantile(x, w, kHugeWeightProbabilities[i]), kHugeWeightQuantiles[i])
+                << "p = " << kHugeWeightProbabilities[i];
+        EXPECT_EQ(*SurveyDescriptives::quantile(x, w, 0.5), kHugeWeightDescriptives[0]);
+        EXPECT_EQ(*SurveyDescriptives::quantile(x, w, 0), *std::min_element(x.begin(), x.end()));
+        const auto mean = SurveyDescriptives::mean(x, w);
+        ASSERT_TRUE(mean);
+        expectClose(*mean, kHugeWeightDescriptives[1], 1e-14, "mean");
+        const auto variance = SurveyDescriptives::variance(x, w);
+        ASSERT_TRUE(variance);
+        expectClose(*variance, kHugeWeightDescriptives[2], 1e-13, "variance");
+        expectClose(*SurveyDescriptives::standardDeviation(x, w), kHugeWeightDescriptives[3], 1e-13, "sd");
+        const auto skewness = SurveyDescriptives::skewness(x, w);
+        ASSERT_TRUE(skewness);
+        expectClose(*skewness, kHugeWeightDescriptives[4], 1e-12, "skewness");
+        EXPECT_EQ(SurveyDescriptives::sumOfWeights(x, w), std::numeric_limits<double>::infinity());
+    }
+    // A mean or variance beyond the range of a double is no figure; a mean
+    // within it is given.
+    const std::vector<double> largest(2, std::numeric_limits<double>::max()), ones{1, 1};
+    EXPECT_EQ(*SurveyDescriptives::mean(largest, ones), std::numeric_limits<double>::max());
+    EXPECT_EQ(*SurveyDescriptives::median(largest, ones), std::numeric_limits<double>::max());
+    const std::vector<double> opposite{-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    EXPECT_FALSE(SurveyDescriptives::variance(opposite, ones));
+    EXPECT_FALSE(SurveyDescriptives::standardDeviation(opposite, ones));
+}
+
+TEST(SurveyReference, SmallWeightsBesideLargeOnesMoveTheQuantiles) {
+    // {1e11, 1, 1, 1, 1, 1e11 + 10} on 1 ... 6: half the weight is passed
+    // only at 6, and targets between the large weights fall on the small
+    // ones, in these units or any other.
+    const std::vector<double> x{1, 2, 3, 4, 5, 6};
+    for (const double unit : {1.0, 1e-6, 1e290}) {
+        SCOPED_TRACE(unit);
+        std::vector<double> w = kUnevenWeights;
+        for (double &weight : w) weight *= unit;
+        EXPECT_EQ(*SurveyDescriptives::median(x, w), kUnevenWeightQuantiles[3]);
+        for (std::size_t i = 0; i < kUnevenWeightProbabilities.size(); ++i)
+            EXPECT_EQ(*SurveyDescriptives::quantile(x, w, kUnevenWeightProbabilities[i]), kUnevenWeightQuantiles[i])
+                << "p = " << kUnevenWeightProbabilities[i];
+    }
+    // A running weight equal to half of W up to the rounding of tenths still
+    // averages the two middle values, however many weights there are.
+    std::vector<double> values, tenths;
+    for (int i = 0; i < 100000; ++i) {
+        values.push_back(i);
+        tenths.push_back(0.1);
+    }
+    EXPECT_EQ(*SurveyDescriptives::median(values, tenths), 49999.5);
+    EXPECT_EQ(*SurveyDescriptives::quantile(values, tenths, 0.3), 29999);
 }
 
 TEST(SurveyReference, RegressionEqualsSvyglm) {
