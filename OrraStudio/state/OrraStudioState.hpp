@@ -784,11 +784,27 @@ private:
         });
 
     // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----
+    // What a suggestion request is for: the project open when it was made, the
+    // generation of requests it belongs to, the answer and that answer's text.
+    struct QualAIRequest {
+        std::optional<std::filesystem::path> project;
+        std::uint64_t generation = 0;
+        OrraQualResponseRef response;
+        std::string responseText;
+    };
+    // Whether the request's outcome may still be kept: the same project is
+    // open, no project was opened and no AI switch turned off since it was
+    // made, assist is on and the answer still reads as it did.
+    bool isCurrent(const QualAIRequest& request) const;
+    // Ends the requests under way: their outcomes are dropped when they arrive.
+    void endQualAIRequests();
     // Steps after the engine answered: a draft is stored; a failure (its
-    // description) falls back to the local engine.
-    void finishSuggestion(const OrraQualResponseRef& response, const std::string& responseText,
-                          std::optional<OrraQualAISuggestionDraft> draft, const std::string& failure);
+    // description) falls back to the local engine. An outcome of a request
+    // that is no longer current is dropped.
+    void finishSuggestion(const QualAIRequest& request, std::optional<OrraQualAISuggestionDraft> draft,
+                          const std::string& failure);
     void upsertSuggestion(OrraQualAISuggestion suggestion);
+    std::uint64_t qualAIRequestGeneration_ = 0;
     // The QNetworkAccessManager of cloud suggestions: created on first use, child of the state.
     QObject* qualAINetworkAccess_ = nullptr;
 

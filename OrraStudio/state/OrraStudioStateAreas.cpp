@@ -252,6 +252,11 @@ void OrraStudioState::refreshQualDefaults() {
 // ---- AI suggestions and settings ----
 
 void OrraStudioState::loadQualAIData(const std::filesystem::path& from) {
+    // Another project: the requests of the last one end here, and its AI
+    // status line goes with it.
+    endQualAIRequests();
+    setQualAIStatusMessage(std::nullopt);
+
     std::vector<OrraQualAISuggestion> suggestions;
     try {
         if (auto loaded = OrraQualAISuggestionStore::loadSuggestions(from)) suggestions = std::move(*loaded);

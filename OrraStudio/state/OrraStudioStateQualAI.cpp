@@ -27,7 +27,14 @@ std::string caseKey(std::string_view name) { return vantrel::text::lowercased(va
 } // namespace
 
 void OrraStudioState::setQualAIProjectSettings(OrraQualAIProjectSettings settings) {
+    const OrraQualAIProjectSettings before = qualAIProjectSettingsStorage_;
     setQualAIProjectSettingsStorage(settings);
+    // An answer may be sent, and sent to the cloud, only while its switch is
+    // on: what was asked before it went off is not kept.
+    if ((before.assistEnabled && !settings.assistEnabled) ||
+        (before.preferCloudWhenAvailable && !settings.preferCloudWhenAvailable)) {
+        endQualAIRequests();
+    }
     setDirty(true);
     persistQualAIDataIfNeeded();
 }
@@ -42,6 +49,18 @@ std::vector<OrraQualAISuggestion> OrraStudioState::pendingSuggestions(const Orra
     return result;
 }
 
+bool OrraStudioState::isCurrent(const QualAIRequest& request) const {
+    return request.generation == qualAIRequestGeneration_ && request.project == projectURL_ &&
+           qualAIProjectSettingsStorage_.assistEnabled && qualResponseText(request.response) == request.responseText;
+}
+
+void OrraStudioState::endQualAIRequests() {
+    ++qualAIRequestGeneration_;
+    if (!isQualAIWorking_) return;
+    setQualAIWorking(false);
+    setQualAIStatusMessage(std::nullopt);
+}
+
 void OrraStudioState::suggestForResponse(const OrraQualResponseRef& response) {
     if (!qualAIProjectSettingsStorage_.assistEnabled) {
         setQualAIStatusMessage(std::string(OrraQualAIError::assistDisabled().what()), response);
@@ -49,34 +68,45 @@ void OrraStudioState::suggestForResponse(const OrraQualResponseRef& response) {
     }
     std::string text = qualResponseText(response);
     if (text.empty()) return;
+    const QualAIRequest request{projectURL_, qualAIRequestGeneration_, response, std::move(text)};
     setQualAIWorking(true);
     setQualAIStatusMessage("Generating suggestions…", response);
 
-    // The engine: the cloud with a key when the project prefers it, else local.
-    const std::vector<OrraQualCode> codes = qualWorkspaceStorage_.codes;
-    const auto& keyLoader = services_.loadAIAPIKey;
-    OrraQualAIConnectionSettings connection = OrraQualAIUserSettings::loadConnection(
-        settings(), keyLoader ? keyLoader : std::function<std::optional<std::string>()>(&OrraKeychainStore::loadAPIKey));
-    if (!vantrel::text::trimmedView(connection.apiKey).empty() &&
-        qualAIProjectSettingsStorage_.preferCloudWhenAvailable) {
-        if (!qualAINetworkAccess_) qualAINetworkAccess_ = new QNetworkAccessManager(this);
-        QPointer<OrraStudioState> self(this);
-        OrraQualCloudAIService::suggest(
-            *static_cast<QNetworkAccessManager*>(qualAINetworkAccess_), text, codes, std::move(connection),
-            [self, response, text](OrraQualCloudAIService::Outcome outcome) {
-                if (!self) return; // the state went away while the request ran
-                if (auto* draft = std::get_if<OrraQualAISuggestionDraft>(&outcome)) {
-                    self->finishSuggestion(response, text, std::move(*draft), {});
-                } else {
-                    self->finishSuggestion(response, text, std::nullopt, std::get<std::string>(outcome));
-                }
-            });
-        return;
+    // The engine: the cloud with a key when the project prefers it, else
+    // local. The key is read only when the cloud may be used, so that a
+    // switched-off service raises no keyring prompt.
+    if (qualAIProjectSettingsStorage_.preferCloudWhenAvailable) {
+        const auto& keyLoader = services_.loadAIAPIKey;
+        OrraQualAIConnectionSettings connection = OrraQualAIUserSettings::loadConnection(
+            settings(),
+            keyLoader ? keyLoader : std::function<std::optional<std::string>()>(&OrraKeychainStore::loadAPIKey));
+        // The keyring may have kept the event loop turning while it answered.
+        if (!isCurrent(request)) {
+            finishSuggestion(request, std::nullopt, {});
+            return;
+        }
+        if (!vantrel::text::trimmedView(connection.apiKey).empty()) {
+            if (!qualAINetworkAccess_) qualAINetworkAccess_ = new QNetworkAccessManager(this);
+            QPointer<OrraStudioState> self(this);
+            OrraQualCloudAIService::suggest(
+                *static_cast<QNetworkAccessManager*>(qualAINetworkAccess_), request.responseText,
+                qualWorkspaceStorage_.codes, std::move(connection),
+                [self, request](OrraQualCloudAIService::Outcome outcome) {
+                    if (!self) return; // the state went away while the request ran
+                    if (auto* draft = std::get_if<OrraQualAISuggestionDraft>(&outcome)) {
+                        self->finishSuggestion(request, std::move(*draft), {});
+                    } else {
+                        self->finishSuggestion(request, std::nullopt, std::get<std::string>(outcome));
+                    }
+                });
+            return;
+        }
     }
-    if (auto draft = OrraQualLocalSuggestEngine::suggest(text, codes, kMaximumLocalSuggestions)) {
-        finishSuggestion(response, text, std::move(draft), {});
+    if (auto draft = OrraQualLocalSuggestEngine::suggest(request.responseText, qualWorkspaceStorage_.codes,
+                                                         kMaximumLocalSuggestions)) {
+        finishSuggestion(request, std::move(draft), {});
     } else {
-        finishSuggestion(response, text, std::nullopt, OrraQualAIError::invalidResponse().what());
+        finishSuggestion(request, std::nullopt, OrraQualAIError::invalidResponse().what());
     }
 }
 
@@ -88,14 +118,26 @@ static OrraQualAISuggestion newSuggestion(const OrraQualResponseRef& response, c
     return suggestion;
 }
 
-void OrraStudioState::finishSuggestion(const OrraQualResponseRef& response, const std::string& responseText,
-                                       std::optional<OrraQualAISuggestionDraft> draft, const std::string& failure) {
+void OrraStudioState::finishSuggestion(const QualAIRequest& request, std::optional<OrraQualAISuggestionDraft> draft,
+                                       const std::string& failure) {
+    const OrraQualResponseRef& response = request.response;
+    if (!isCurrent(request)) {
+        // Made for another project, under switches since turned off, or for
+        // an answer that reads differently now: nothing of it is kept, and no
+        // engine runs on that text against this codebook. A request of this
+        // generation still ends its own wait.
+        if (request.generation == qualAIRequestGeneration_) {
+            if (qualAIStatusResponse_ == response) setQualAIStatusMessage(std::nullopt);
+            setQualAIWorking(false);
+        }
+        return;
+    }
     if (draft) {
         const bool cloud = draft->source == OrraAISuggestionSource::cloud;
         upsertSuggestion(newSuggestion(response, *draft, nowSeconds()));
         setQualAIStatusMessage(cloud ? "Cloud suggestion ready for review." : "Local suggestion ready for review.",
                                response);
-    } else if (auto local = OrraQualLocalSuggestEngine::suggest(responseText, qualWorkspaceStorage_.codes,
+    } else if (auto local = OrraQualLocalSuggestEngine::suggest(request.responseText, qualWorkspaceStorage_.codes,
                                                                  kMaximumLocalSuggestions)) {
         upsertSuggestion(newSuggestion(response, *local, nowSeconds()));
         setQualAIStatusMessage("Cloud unavailable — local suggestion ready. (" + failure + ")", response);

@@ -13,6 +13,7 @@
 #include "testing/Waiting.hpp"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -46,6 +47,7 @@ class QualAISuggestions : public testing::StateTest {
 protected:
     std::unique_ptr<QCoreApplication> application;
     std::optional<std::string> apiKey;
+    int keyReads = 0; // how often the state asked for the key
     fs::path package;
     std::unique_ptr<OrraStudioState> state;
     UUID mentoring, timing;
@@ -63,7 +65,10 @@ protected:
     // The key comes from the test, never from the desktop's Secret Service.
     std::unique_ptr<OrraStudioState> makeKeyedState() {
         return std::make_unique<OrraStudioState>(
-            OrraStudioState::Services{settings, dialogs, testing::fixedNow, [this] { return apiKey; }});
+            OrraStudioState::Services{settings, dialogs, testing::fixedNow, [this] {
+                ++keyReads;
+                return apiKey;
+            }});
     }
 
     // Answers in Q5; a codebook of two codes the local engine can match.
@@ -89,6 +94,30 @@ protected:
         state.reset();
         fs::remove_all(package);
     }
+
+    // A second study beside the fixture's: one answer in Q5 that the local
+    // engine matches with a code named "Mentoring", and the given AI switches.
+    fs::path makeOtherStudy(OrraQualAIProjectSettings ai) {
+        const fs::path other = makePackage("Other", "Other");
+        OrraProjectDatasetStore::save(
+            testing::makeDataset("Other survey", {{"Q5", VariableKind::textResponse}}, {{"I loved the mentoring sessions"}}),
+            other);
+        OrraQualAISuggestionStore::saveSettings(ai, other);
+        return other;
+    }
+
+    // Runs the event loop until the state has handled `count` cloud replies
+    // in all (their outcome is handled as the reply finishes).
+    void awaitCloudReplies(int count) {
+        auto* network = state->findChild<QNetworkAccessManager*>();
+        ASSERT_NE(network, nullptr);
+        if (!repliesSeen_) {
+            repliesSeen_ = std::make_shared<int>(0);
+            QObject::connect(network, &QNetworkAccessManager::finished, [seen = repliesSeen_] { ++*seen; });
+        }
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return *repliesSeen_ >= count; }));
+    }
+    std::shared_ptr<int> repliesSeen_;
 
     void pointCloudTo(const QString& baseURL) {
         ASSERT_TRUE(settings->writeText(OrraQualAIUserSettings::kBaseURLKey, baseURL.toStdString()));
@@ -307,6 +336,135 @@ TEST_F(QualAISuggestions, AStateThatGoesAwayWhileItsRequestRunsDropsTheOutcome) 
     server.releaseHeld();
     ASSERT_TRUE(orra::testing::waitUntil([&] { return server.openConnections() == 0; }));
     EXPECT_FALSE(fs::exists(package / "qual" / "ai-suggestions.json")); // no outcome reached a state or a file
+}
+
+const QByteArray kCloudDraft = R"({"choices":[{"message":{"content":)"
+                               R"("{\"codeNames\":[\"Mentoring\"],\"proposedCodes\":[\"Peer support\"],)"
+                               R"(\"confidence\":0.9,\"rationale\":\"r\",\"semanticHint\":\"h\"}"}}]})";
+
+// A cloud reply that arrives after the user opened another project belongs to
+// no open project: neither its draft nor the local engine's stand-in (run on
+// the first project's text against the second's codebook) reaches a project,
+// whatever the second project's switches say.
+TEST_F(QualAISuggestions, ACloudReplyIsKeptOnlyByTheProjectThatAskedForIt) {
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        OrraQualAIProjectSettings otherProject;
+    };
+    for (const Case& c : {Case{"a draft, the other project's assist off", 200, kCloudDraft, {false, true}},
+                          Case{"a failure, the other project's assist on", 500, "overloaded", {true, true}}}) {
+        SCOPED_TRACE(c.name);
+        apiKey = "sk-test";
+        openFixture();
+        testing::StubHTTPServer server;
+        server.enqueue({c.status, {{"Content-Type", "application/json"}}, c.body});
+        server.holdReplies();
+        pointCloudTo(server.url());
+        state->suggestForResponse({0, "Q5"});
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return server.requests().size() == 1; }));
+
+        const fs::path other = makeOtherStudy(c.otherProject);
+        state->openProject(other);
+        state->addCode("Mentoring", "");
+        EXPECT_FALSE(state->isQualAIWorking());
+        EXPECT_EQ(state->qualAIStatusMessage(), std::nullopt);
+
+        server.releaseHeld();
+        awaitCloudReplies(1);
+        EXPECT_THAT(state->qualAISuggestionsStorage(), IsEmpty());
+        EXPECT_FALSE(state->isQualAIWorking());
+        EXPECT_EQ(state->qualAIStatusMessage(), std::nullopt);
+        state->flushAreaWrites();
+        EXPECT_THAT(OrraQualAISuggestionStore::loadSuggestions(other).value_or(std::vector<OrraQualAISuggestion>{}),
+                    IsEmpty());
+        EXPECT_THAT(OrraQualAISuggestionStore::loadSuggestions(package).value_or(std::vector<OrraQualAISuggestion>{}),
+                    IsEmpty());
+        state.reset();
+        repliesSeen_.reset();
+        fs::remove_all(other);
+        fs::remove_all(package);
+    }
+}
+
+// Switching assist or the cloud off ends what was asked under the old
+// switches: the reply that comes later is dropped, the wait ends at once.
+TEST_F(QualAISuggestions, AReplyThatArrivesAfterASwitchWentOffIsDropped) {
+    struct Case {
+        const char* name;
+        OrraQualAIProjectSettings after;
+    };
+    for (const Case& c : {Case{"assist off", {false, true}}, Case{"cloud off", {true, false}}}) {
+        SCOPED_TRACE(c.name);
+        apiKey = "sk-test";
+        openFixture();
+        testing::StubHTTPServer server;
+        server.enqueueJSON(200, kCloudDraft);
+        server.enqueue({500, {}, "overloaded"});
+        server.holdReplies();
+        pointCloudTo(server.url());
+        state->suggestForResponse({0, "Q5"});
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return server.requests().size() == 1; }));
+
+        state->setQualAIProjectSettings(c.after);
+        EXPECT_FALSE(state->isQualAIWorking());
+        EXPECT_EQ(state->qualAIStatusMessage(), std::nullopt);
+        server.releaseHeld();
+        awaitCloudReplies(1);
+        EXPECT_THAT(state->qualAISuggestionsStorage(), IsEmpty());
+        EXPECT_EQ(state->qualAIStatusMessage(), std::nullopt);
+        EXPECT_THAT(writtenSuggestions(), IsEmpty());
+
+        // Switched on again, the next request is answered as usual.
+        state->setQualAIProjectSettings({true, true});
+        pointCloudTo(server.url());
+        state->suggestForResponse({0, "Q5"});
+        awaitCloudReplies(2);
+        EXPECT_EQ(state->qualAIStatusMessage(),
+                  "Cloud unavailable — local suggestion ready. (AI request failed (500): overloaded)");
+        EXPECT_EQ(state->pendingSuggestions({0, "Q5"}).size(), 1u);
+        repliesSeen_.reset();
+        closeFixture();
+    }
+}
+
+// The status line speaks of the project on screen: opening or creating
+// another one clears it.
+TEST_F(QualAISuggestions, OpeningOrCreatingAProjectClearsTheAIStatusLine) {
+    openFixture();
+    state->suggestForResponse({0, "Q5"});
+    ASSERT_EQ(state->qualAIStatusMessage(), kLocalReady);
+    state->openProject(makeOtherStudy({true, true}));
+    EXPECT_EQ(state->qualAIStatusMessage(), std::nullopt);
+    EXPECT_EQ(state->qualAIStatusResponse(), std::nullopt);
+
+    state->suggestForResponse({0, "Q5"});
+    ASSERT_EQ(state->qualAIStatusMessage(), "AI response could not be parsed. Try again or use local assist.");
+    dialogs->saveAnswers.push_back(root / "Created.vorra");
+    state->newProject();
+    ASSERT_EQ(state->projectURL(), root / "Created.vorra");
+    EXPECT_EQ(state->qualAIStatusMessage(), std::nullopt);
+}
+
+// With the cloud switched off (or assist off) the key is never read: a
+// keyring prompt for a service the user turned off cannot appear.
+TEST_F(QualAISuggestions, TheKeyIsReadOnlyWhenTheCloudMayBeUsed) {
+    struct Case {
+        const char* name;
+        OrraQualAIProjectSettings ai;
+        int keyReads;
+    };
+    apiKey = std::nullopt;
+    for (const Case& c : {Case{"cloud off", {true, false}, 0}, Case{"assist off", {false, true}, 0},
+                          Case{"cloud on", {true, true}, 1}}) {
+        SCOPED_TRACE(c.name);
+        openFixture(c.ai);
+        keyReads = 0;
+        state->suggestForResponse({0, "Q5"});
+        EXPECT_EQ(keyReads, c.keyReads);
+        closeFixture();
+    }
 }
 
 TEST_F(QualAISuggestions, ANewSuggestionReplacesOnlyThePendingOneOfItsAnswer) {
