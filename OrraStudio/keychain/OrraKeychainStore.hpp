@@ -6,6 +6,13 @@
 // `secret-tool store … service S account A` is found and replaced, never
 // duplicated. There is no plain-text fallback: without a reachable Secret
 // Service nothing is read or written.
+//
+// Called on the application's main thread, each operation waits for the
+// Secret Service with that thread's event loop still turning (the call itself
+// runs on a thread of its own), because the service may hold the answer for as
+// long as one of its prompts stays open: the window keeps drawing, other
+// events are handled before the operation returns, and a quit ends the wait —
+// the operation then gives nothing or fails as when the service is unreachable.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 // The real program's end: its page server and pellix end with it however it
-// ends, SIGTERM is a normal quit that removes the run's private folder, and
-// the folder a killed run left is removed when the next run starts.
+// ends, SIGTERM is a normal quit that removes the run's private folder (also
+// while a keyring prompt is open), and the folder a killed run left is removed
+// when the next run starts.
 
 #include "DesktopTestSupport.hpp"
 
@@ -8,6 +9,11 @@
 #include "testing/ProcessState.hpp"
 #include "testing/Waiting.hpp"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -43,6 +49,66 @@ std::map<std::string, pid_t> childrenOf(pid_t parent) {
 
 using orra::testing::processEnded;
 
+// A Secret Service on the session bus that answers what a store needs up to
+// the prompt, then keeps the prompt open for good: as the keyring does while
+// it asks for the password of a first keyring and nobody answers.
+class PromptingKeyring : public QDBusVirtualObject {
+public:
+    static constexpr const char* kRoot = "/org/freedesktop/secrets";
+
+    PromptingKeyring() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        registered_ = bus.registerVirtualObject(QString::fromLatin1(kRoot), this, QDBusConnection::SubPath) &&
+                      bus.registerService(QStringLiteral("org.freedesktop.secrets"));
+    }
+    ~PromptingKeyring() override {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+        bus.unregisterObject(QString::fromLatin1(kRoot), QDBusConnection::UnregisterTree);
+    }
+    bool registered() const { return registered_; }
+    // A prompt was shown and is waiting for the user.
+    bool prompting() const { return prompting_; }
+    const QStringList& calls() const { return calls_; }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QString member = message.member();
+        calls_.append(member);
+        auto answer = [&](const QVariantList& values) { connection.send(message.createReply(values)); };
+        auto path = [](const char* text) { return QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(text))); };
+        if (member == QLatin1String("GetAll")) {
+            answer({QVariantMap{}});
+        } else if (member == QLatin1String("OpenSession")) {
+            if (message.arguments().value(0).toString() != QLatin1String("plain")) {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                                                         QStringLiteral("plain only")));
+            } else {
+                answer({QVariant::fromValue(QDBusVariant(QString())), path("/org/freedesktop/secrets/session/1")});
+            }
+        } else if (member == QLatin1String("SearchItems")) {
+            answer({QVariant::fromValue(QList<QDBusObjectPath>{}), QVariant::fromValue(QList<QDBusObjectPath>{})});
+        } else if (member == QLatin1String("ReadAlias")) {
+            answer({path("/org/freedesktop/secrets/collection/login")});
+        } else if (member == QLatin1String("CreateItem")) {
+            answer({path("/"), path("/org/freedesktop/secrets/prompt/1")});
+        } else if (member == QLatin1String("Prompt")) {
+            prompting_ = true;
+            answer({}); // and never a "Completed"
+        } else if (member == QLatin1String("Dismiss")) {
+            answer({});
+        } else {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member));
+        }
+        return true;
+    }
+
+private:
+    bool registered_ = false;
+    bool prompting_ = false;
+    QStringList calls_;
+};
+
 class ApplicationEnd : public ::testing::Test {
 protected:
     QTemporaryDir folder;
@@ -60,20 +126,18 @@ protected:
         return QDir(temporary()).entryList({QStringLiteral("orra-studio-*")}, QDir::Dirs | QDir::Hidden);
     }
 
-    // The real program on the browser-hosted workspace, without a session
-    // bus (so it runs alone), its page asking pellix for a "ping"; returns
-    // once its page server and pellix run, with their ids.
+    // The real program on the browser-hosted workspace, by default without a
+    // session bus (so it runs alone), its page asking pellix for a "ping";
+    // returns once its page server and pellix run, with their ids.
     struct Run {
         std::unique_ptr<QProcess> process;
         pid_t pid = 0, server = 0, pellix = 0;
     };
-    Run start(const QString& name) {
+    Run start(const QString& name) { return start(name, noBus()); }
+    Run start(const QString& name, QProcessEnvironment environment) {
         Run run;
         run.process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), temporary());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus")));
         const QString log = folder.filePath(name + QStringLiteral(".log"));
         environment.insert(QStringLiteral("ORRA_TEST_PAGE_LOG"), log);
         environment.insert(QStringLiteral("ORRA_TEST_PAGE_PINGS_PELLIX"), QStringLiteral("1"));
@@ -90,6 +154,12 @@ protected:
             return true;
         })) << QString::fromUtf8(run.process->readAllStandardError()).toStdString();
         return run;
+    }
+    QProcessEnvironment noBus() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus")));
+        return environment;
     }
     static bool allEnded(const Run& run) {
         return waitUntil([&] { return processEnded(run.server) && processEnded(run.pellix); });
@@ -119,6 +189,31 @@ TEST_F(ApplicationEnd, ChildrenEndWithAKilledProgramAndItsFolderGoesAtTheNextSta
     EXPECT_EQ(next.process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(next.process->exitCode(), 0);
     EXPECT_TRUE(allEnded(next));
+    EXPECT_TRUE(privateFolders().isEmpty()) << privateFolders().join(' ').toStdString();
+}
+
+// The keyring's prompt for a first keyring's password may stay open as long
+// as the user leaves it: SIGTERM ends the program all the same, as a normal
+// quit, while the prompt still waits.
+TEST_F(ApplicationEnd, SIGTERMQuitsWhileAKeyringPromptIsOpen) {
+    PromptingKeyring keyring;
+    ASSERT_TRUE(keyring.registered());
+    // On this session's bus, whose keyring is the stand-in; the page stores an AI key.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORRA_TEST_PAGE_SAVES_AI_KEY"), QStringLiteral("1"));
+    Run run = start(QStringLiteral("prompted"), environment);
+    ASSERT_TRUE(waitUntil([&] { return keyring.prompting(); })) << keyring.calls().join(' ').toStdString();
+
+    ::kill(run.pid, SIGTERM);
+    const bool ended = waitUntil([&] { return run.process->state() == QProcess::NotRunning; });
+    if (!ended) {
+        run.process->kill();
+        run.process->waitForFinished(orra::testing::kWaitLimitMilliseconds);
+    }
+    ASSERT_TRUE(ended) << "the program did not end while the prompt was open";
+    EXPECT_EQ(run.process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process->exitCode(), 0);
+    EXPECT_TRUE(allEnded(run));
     EXPECT_TRUE(privateFolders().isEmpty()) << privateFolders().join(' ').toStdString();
 }
 

@@ -23,6 +23,10 @@ window.__TAURI__.core.invoke('take_pending_open').then(
 // A test that follows an application it did not start has it start pellix.
 window.__TAURI__.core.invoke('apple_call', { op: 'ping', args: {} });
 <?php endif; ?>
+<?php if (getenv('ORRA_TEST_PAGE_SAVES_AI_KEY')): ?>
+// A test that follows an application it did not start has it store a key in the keyring.
+window.__TAURI__.core.invoke('ai_save_connection', { provider: 'openai', apiKey: 'sk-test' });
+<?php endif; ?>
 </script></head>
 <body>
 <?php if ($step === 'frames'): ?>
