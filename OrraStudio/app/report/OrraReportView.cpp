@@ -91,27 +91,23 @@ OrraReportView::OrraReportView(OrraStudioState& state, QWidget* parent)
     buildExportCard(pageColumn);
     column->addStretch(1);
 
-    lastNarrative_ = state_.integrationWorkspaceStorage().integrationNarrative;
-    lastQualUpdate_ = state_.qualWorkspaceStorage().updatedAt;
-
+    // The report is composed from the manifest (title, design), the dataset,
+    // the quantitative settings and the qualitative, integration and report
+    // workspaces: a change of any of them reaches the preview.
     connect(&state_, &OrraStudioState::reportWorkspaceStorageChanged, this, [this] {
         syncSettings();
         // A write of this screen refreshes once at its end.
-        if (!writing_) refreshPreview();
+        if (!writing_) refreshPreviewSoon();
     });
-    connect(&state_, &OrraStudioState::integrationWorkspaceStorageChanged, this, [this] {
-        const std::string& narrative = state_.integrationWorkspaceStorage().integrationNarrative;
-        if (narrative == lastNarrative_) return;
-        lastNarrative_ = narrative;
-        refreshPreview();
+    for (auto changed : {&OrraStudioState::manifestChanged, &OrraStudioState::datasetChanged,
+                         &OrraStudioState::quantSettingsStorageChanged, &OrraStudioState::qualWorkspaceStorageChanged,
+                         &OrraStudioState::integrationWorkspaceStorageChanged}) {
+        connect(&state_, changed, this, &OrraReportView::refreshPreviewSoon);
+    }
+    connect(&state_, &OrraStudioState::projectURLChanged, this, [this] {
+        syncEnabled();
+        refreshPreviewSoon();
     });
-    connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] {
-        const auto updated = state_.qualWorkspaceStorage().updatedAt;
-        if (updated == lastQualUpdate_) return;
-        lastQualUpdate_ = updated;
-        refreshPreview();
-    });
-    connect(&state_, &OrraStudioState::projectURLChanged, this, [this] { syncEnabled(); });
 
     syncSettings();
     refreshPreview();
@@ -277,7 +273,15 @@ void OrraReportView::syncEnabled() {
     parts_->copyButton->setEnabled(!previewText_.empty());
 }
 
+void OrraReportView::refreshPreviewSoon() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { if (refreshQueued_) refreshPreview(); }, Qt::QueuedConnection);
+}
+
 void OrraReportView::refreshPreview() {
+    refreshQueued_ = false;
     previewText_ = state_.hasOpenProject() ? OrraReportComposer::compose(state_.reportComposerInput()) : std::string();
     showPreview();
     syncEnabled();
@@ -330,6 +334,7 @@ void OrraReportView::exportReport() {
 }
 
 void OrraReportView::copyPreview() {
+    if (refreshQueued_) refreshPreview();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(qs(previewText_));

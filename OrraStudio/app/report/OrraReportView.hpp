@@ -13,7 +13,6 @@
 
 #include <QWidget>
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -37,7 +36,8 @@ public:
     explicit OrraReportView(OrraStudioState& state, QWidget* parent = nullptr);
     ~OrraReportView() override;
 
-    // The preview refresh: the composed report, or empty without an open project.
+    // The preview refresh: the composed report, or empty without an open
+    // project. Preview, copy and export always hold the same report.
     void refreshPreview();
 
     const std::string& previewText() const { return previewText_; }
@@ -69,14 +69,17 @@ private:
     void exportReport();
     void copyPreview();
 
+    // A change of anything the report is composed from composes the preview
+    // again once the event loop turns (one composition for a burst of changes,
+    // such as a project opening); a copy asked for before that composes first.
+    void refreshPreviewSoon();
+
     OrraStudioState& state_;
     Parts* parts_ = nullptr;
     std::string previewText_;
     std::optional<std::string> exportMessage_;
     bool writing_ = false;
-    // The values the change triggers compare against.
-    std::string lastNarrative_;
-    std::chrono::sys_seconds lastQualUpdate_{};
+    bool refreshQueued_ = false;
 };
 
 } // namespace orra

@@ -1,8 +1,10 @@
 // The report builder: settings edits reach the state and the report file at
-// once, the preview follows its triggers, the export writes exactly the
-// composed report through the save panel (and a failed write changes
-// nothing), and the copy puts the preview on the clipboard.
+// once, the preview follows every input of the report (also the design
+// switched in the window's sidebar), the export writes exactly the composed
+// report through the save panel (and a failed write changes nothing), and the
+// copy puts the same report on the clipboard.
 
+#include "PipelineWindowTestSupport.hpp"
 #include "SetupScreenTestSupport.hpp"
 
 #include "OrraStudio/app/report/OrraReportControls.hpp"
@@ -35,15 +37,15 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+constexpr const char* kSurvey = "id,Group,Score,Comment\n"
+                              "1,North,3.5,Clear and kind\n"
+                              "2,South,4.0,Too long for me\n"
+                              "3,North,2.5,Would come back\n"
+                              "4,South,4.5,Nothing to add\n"
+                              "5,North,3.0,Friendly staff\n";
+
 class ReportBuilderTest : public SetupScreenTest {
 protected:
-    static constexpr const char* kSurvey = "id,Group,Score,Comment\n"
-                                           "1,North,3.5,Clear and kind\n"
-                                           "2,South,4.0,Too long for me\n"
-                                           "3,North,2.5,Would come back\n"
-                                           "4,South,4.5,Nothing to add\n"
-                                           "5,North,3.0,Friendly staff\n";
-
     // "Study" with the survey, roles inferred, and the file state at rest.
     void openSurvey() {
         openWithCSV(kSurvey);
@@ -185,7 +187,9 @@ TEST_F(ReportBuilderTest, StepperKeepsItsChangesWithinOneToTwentyAndShowsTheStor
     }
 }
 
-TEST_F(ReportBuilderTest, PreviewFollowsItsTriggersOnly) {
+// Whatever the report is composed from changes, the preview follows once the
+// event loop turns, so it never shows a report that Export would not write.
+TEST_F(ReportBuilderTest, PreviewFollowsEveryInputOfTheReport) {
     openSurvey();
     OrraReportView screen(state);
     uitest::settle(screen, {1100, 900});
@@ -194,31 +198,35 @@ TEST_F(ReportBuilderTest, PreviewFollowsItsTriggersOnly) {
     OrraReportWorkspace elsewhere = state.reportWorkspaceStorage();
     elsewhere.authorLine = "Changed elsewhere";
     elsewhere.maxQuotes = 7;
-    elsewhere.enabledSections = {OrraReportSection::quantitative, OrraReportSection::integration};
+    elsewhere.enabledSections = {OrraReportSection::methods, OrraReportSection::quantitative,
+                                 OrraReportSection::qualitative, OrraReportSection::integration};
     state.setReportWorkspaceStorage(elsewhere);
     EXPECT_EQ(screen.authorField()->text(), QStringLiteral("Changed elsewhere"));
     EXPECT_EQ(screen.maxQuotesStepper()->label()->text(), QStringLiteral("Max quotes: 7"));
-    EXPECT_FALSE(screen.sectionSwitch(OrraReportSection::methods)->isChecked());
     EXPECT_TRUE(screen.sectionSwitch(OrraReportSection::integration)->isChecked());
+    QApplication::processEvents();
     EXPECT_THAT(screen.previewText(), HasSubstr("Changed elsewhere"));
     EXPECT_EQ(screen.previewText(), composed());
 
-    // Each step: a change the preview does not follow, then one it does.
-    const auto quantChange = [&](std::optional<std::string> variable, std::optional<std::string> group) {
-        OrraQuantSettings quant = state.quantSettingsStorage();
-        quant.selectedDescriptiveVariableName = std::move(variable);
-        quant.selectedDescriptiveGroupName = std::move(group);
-        state.setQuantSettingsStorage(quant);
+    struct Change {
+        const char* input;
+        std::function<void()> make;
     };
-    struct Step {
-        const char* trigger;
-        std::function<void()> change;
-    };
-    const Step steps[] = {
-        {"the qualitative workspace's update time",
+    const Change changes[] = {
+        {"the quantitative settings",
+         [&] {
+             OrraQuantSettings quant = state.quantSettingsStorage();
+             quant.selectedDescriptiveVariableName = "Score";
+             quant.selectedDescriptiveGroupName = "Group";
+             state.setQuantSettingsStorage(quant);
+         }},
+        {"the study design", [&] { state.setStudyDesign(OrraStudyDesign::exploratory); }},
+        {"a theme, the qualitative update time unchanged",
          [&] {
              OrraQualWorkspace qual = state.qualWorkspaceStorage();
-             qual.updatedAt += std::chrono::seconds(1);
+             qual.themes.push_back(OrraQualTheme{});
+             qual.themes.back().id = vantrel::UUID::random();
+             qual.themes.back().name = "Pacing";
              state.setQualWorkspaceStorage(qual);
          }},
         {"the integration narrative",
@@ -227,33 +235,21 @@ TEST_F(ReportBuilderTest, PreviewFollowsItsTriggersOnly) {
              integration.integrationNarrative = "Both strands agree on pacing.";
              state.setIntegrationWorkspaceStorage(integration);
          }},
-        {"Refresh preview",
-         [&] { click(uitest::findByText<QAbstractButton>(&screen, QStringLiteral("Refresh preview"))); }},
+        {"the dataset",
+         [&] {
+             const auto csv = root() / "more.csv";
+             std::ofstream(csv, std::ios::binary) << "id,Group,Score\n1,North,2.5\n2,South,3.5\n";
+             state.importData(csv);
+         }},
     };
-    bool grouped = false;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.trigger);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.input);
         const std::string before = screen.previewText();
-        grouped = !grouped;
-        quantChange("Score", grouped ? std::optional<std::string>("Group") : std::nullopt);
+        change.make();
         ASSERT_NE(composed(), before);
-        EXPECT_EQ(screen.previewText(), before); // not a trigger
-
-        // Other fields of the two workspaces are no triggers either.
-        OrraQualWorkspace qual = state.qualWorkspaceStorage();
-        qual.codes.push_back(OrraQualCode{});
-        qual.codes.back().name = std::string("Code for ") + step.trigger;
-        state.setQualWorkspaceStorage(qual);
-        OrraIntegrationWorkspace integration = state.integrationWorkspaceStorage();
-        integration.selectedJointDisplayID = vantrel::UUID::random();
-        state.setIntegrationWorkspaceStorage(integration);
-        EXPECT_EQ(screen.previewText(), before);
-
-        step.change();
+        QApplication::processEvents();
         EXPECT_EQ(screen.previewText(), composed());
-        EXPECT_EQ(screen.previewText().find("Group = North: M = 3.00, SD = 0.50, n = 3.") != std::string::npos, grouped);
     }
-    EXPECT_THAT(screen.previewText(), HasSubstr("Both strands agree on pacing."));
 }
 
 TEST_F(ReportBuilderTest, ExportWritesTheComposedReportAndSaysWhere) {
@@ -317,7 +313,7 @@ TEST_F(ReportBuilderTest, FailedExportShowsTheErrorAndChangesNothing) {
     EXPECT_FALSE(state.isDirty());
 }
 
-TEST_F(ReportBuilderTest, CopyTakesThePreviewAsLastComposed) {
+TEST_F(ReportBuilderTest, CopyTakesTheCurrentReport) {
     openSurvey();
     OrraReportView screen(state);
     uitest::settle(screen, {1100, 900});
@@ -330,13 +326,14 @@ TEST_F(ReportBuilderTest, CopyTakesThePreviewAsLastComposed) {
     EXPECT_THAT(text(QGuiApplication::clipboard()->text()), HasSubstr("Copied Author"));
     EXPECT_EQ(screen.exportMessage(), "Copied report to clipboard.");
 
-    // Not composed again for the copy: a change that is no trigger stays out.
+    // A change made just before the copy is in it, as it would be in an export.
     OrraQuantSettings quant = state.quantSettingsStorage();
     quant.selectedDescriptiveVariableName = "Score";
     quant.selectedDescriptiveGroupName = "Group";
     state.setQuantSettingsStorage(quant);
-    click(screen.copyButton());
-    EXPECT_THAT(text(QGuiApplication::clipboard()->text()), Not(HasSubstr("Group = North")));
+    QTest::mouseClick(screen.copyButton(), Qt::LeftButton);
+    EXPECT_THAT(text(QGuiApplication::clipboard()->text()), HasSubstr("Group = North"));
+    EXPECT_EQ(text(QGuiApplication::clipboard()->text()), composed());
 }
 
 TEST_F(ReportBuilderTest, IntroductionFieldGrowsFromTwoToFiveLines) {
@@ -439,6 +436,45 @@ TEST_F(ReportBuilderTest, DISABLED_MeasureKeystrokeOnLargeProject) {
                 static_cast<long long>(typed.size()));
     EXPECT_EQ(state.reportWorkspaceStorage().authorLine, "Evaluation");
     EXPECT_THAT(screen.previewText(), HasSubstr("Evaluation"));
+}
+
+class ReportInTheWindow : public PipelineWindowTest {};
+
+// The issue a reader met: the builder open, the design switched in the
+// sidebar; the preview, the clipboard and the exported file are one report.
+TEST_F(ReportInTheWindow, ADesignSwitchedInTheSidebarReachesPreviewCopyAndExport) {
+    const auto csv = root() / "survey.csv";
+    std::ofstream(csv, std::ios::binary) << kSurvey;
+    state.openProject(makePackage("Study"));
+    state.importData(csv);
+    state.applyInferredStrands();
+    state.applyStudyDesign(OrraStudyDesign::exploratory);
+    state.goToPipelineStep(OrraPipelineStepID::report);
+    window.show();
+    settle();
+    ASSERT_NE(screen<OrraReportView>(), nullptr);
+    const std::string exploratory = screen<OrraReportView>()->previewText();
+
+    OrraDesignSegment* explanatory = nullptr;
+    // The segments have no meta-object of their own: tell them by their C++ type.
+    for (auto* button : window.findChildren<QAbstractButton*>()) {
+        auto* segment = dynamic_cast<OrraDesignSegment*>(button);
+        if (segment && segment->design() == OrraStudyDesign::explanatory && segment->isVisibleTo(&window))
+            explanatory = segment;
+    }
+    click(explanatory, QStringLiteral("Explanatory"));
+    ASSERT_EQ(state.selectedStudyDesign(), OrraStudyDesign::explanatory);
+    auto* report = screen<OrraReportView>();
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(report->previewText(), exploratory);
+
+    click(report->copyButton(), QStringLiteral("Copy to clipboard"));
+    const auto target = root() / "report.txt";
+    dialogs->saveAnswers = {target};
+    click(report->exportButton(), QStringLiteral("Export report…"));
+    const std::string exported = vantrel::Files::readAll(target);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), exported);
+    EXPECT_EQ(report->previewLabel()->text().toStdString() + "\n", exported);
 }
 
 } // namespace
