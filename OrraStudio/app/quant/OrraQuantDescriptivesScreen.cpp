@@ -93,7 +93,7 @@ OrraQuantDescriptivesScreen::OrraQuantDescriptivesScreen(OrraStudioState& state,
         p.intervalCard = new StudioCard(QStringLiteral("95% CI for mean"), QStringLiteral("Student t"), p.interval, p.results);
         stack->addWidget(p.intervalCard);
         p.grouped = new quant::TextRowsView({{QString(), 140, Qt::AlignLeft},
-                                             {QString(), 50, Qt::AlignHCenter},
+                                             {QString(), 50, Qt::AlignHCenter, false, true},
                                              {QString(), -1, Qt::AlignLeft},
                                              {QString(), 0, Qt::AlignLeft}},
                                             28, false, false);
@@ -112,7 +112,7 @@ OrraQuantDescriptivesScreen::OrraQuantDescriptivesScreen(OrraStudioState& state,
         p.tableEmpty = new KitLabel(QStringLiteral("No variables included yet."), kitFont(13), TextStyle::secondary, content);
         stack->addWidget(p.tableEmpty);
         p.table = new quant::TextRowsView({{QString(), 150, Qt::AlignLeft, true},
-                                           {QString(), 44, Qt::AlignHCenter},
+                                           {QString(), 44, Qt::AlignHCenter, false, true},
                                            {QString(), -1, Qt::AlignLeft},
                                            {QString(), 0, Qt::AlignLeft}},
                                           28, true, false, content);

@@ -115,7 +115,7 @@ OrraQuantGroupCompareScreen::OrraQuantGroupCompareScreen(OrraStudioState& state,
                                       p.results);
         stack->addWidget(p.tiles);
         p.groups = new quant::TextRowsView({{QString(), 140, Qt::AlignLeft},
-                                            {QString(), 50, Qt::AlignHCenter},
+                                            {QString(), 50, Qt::AlignHCenter, false, true},
                                             {QString(), -1, Qt::AlignLeft},
                                             {QString(), 0, Qt::AlignLeft}},
                                            28, false, false);

@@ -197,9 +197,9 @@ void TextRowsView::fitColumns() {
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         const auto& column = columns[static_cast<std::size_t>(i)];
         int width = column.width > 0 ? column.width : 120;
-        if (column.width < 0) {
+        if (column.width < 0 || column.widensToFit) {
             const QFontMetrics metrics(kitDigitsFont(12, column.semibold ? QFont::DemiBold : QFont::Normal));
-            width = 40;
+            width = column.width < 0 ? 40 : column.width;
             for (const QStringList& row : model_->rows())
                 if (i < row.size()) width = std::max(width, metrics.horizontalAdvance(row[i]) + 16);
         }

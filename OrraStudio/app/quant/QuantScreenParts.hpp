@@ -75,6 +75,8 @@ public:
         int width = 0;  // 0: takes the rest; -1: as wide as its widest text
         Qt::Alignment alignment = Qt::AlignLeft;
         bool semibold = false;
+        // A width above 0 that grows to the widest text: a count is never cut.
+        bool widensToFit = false;
     };
     TextRowsModel(std::vector<Column> columns, QObject* parent = nullptr);
 
