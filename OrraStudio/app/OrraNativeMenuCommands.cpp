@@ -1,40 +1,15 @@
 #include "OrraStudio/app/OrraNativeMenuCommands.hpp"
 
+#include "OrraStudio/app/OrraStudioMenus.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
-#include <algorithm>
 #include <utility>
 
 namespace orra::OrraNativeMenuCommands {
 
-namespace {
-
-using S = OrraPipelineStepID;
-
-constexpr std::pair<std::string_view, OrraPipelineStepID> kStages[] = {
-    {"start", S::start},
-    {"overview", S::overview},
-    {"data_map", S::dataMap},
-    {"data_quality", S::dataQuality},
-    {"q_desc", S::quantDescriptives},
-    {"q_inf", S::quantInferential},
-    {"l_themes", S::qualThemes},
-    {"l_book", S::codebookEvidence},
-    {"l_trust", S::trustworthiness},
-    {"joint", S::jointDisplays},
-    {"report", S::report},
-};
-
-bool designLists(const OrraStudioState& state, OrraPipelineStepID id) {
-    const auto steps = OrraPipelineBuilder::steps(state.selectedStudyDesign());
-    return std::ranges::any_of(steps, [id](const OrraPipelineStep& listed) { return listed.id == id; });
-}
-
-} // namespace
-
 std::optional<OrraPipelineStepID> step(std::string_view stage) {
-    for (const auto& [name, id] : kStages) {
-        if (name == stage) return id;
+    for (const auto& entry : OrraStudioMenus::stages()) {
+        if (entry.identifier == stage) return entry.step;
     }
     return std::nullopt;
 }
@@ -47,7 +22,7 @@ bool canRun(const OrraStudioState& state, std::string_view identifier) {
     const auto target = step(identifier);
     if (!target) return false;
     if (*target == OrraPipelineStepID::start) return true;
-    return state.hasOpenProject() && designLists(state, *target);
+    return state.hasOpenProject() && state.designLists(*target);
 }
 
 void run(OrraStudioState& state, std::string_view identifier) {

@@ -38,19 +38,20 @@ const std::vector<OrraStudioMenus::Entry>& OrraStudioMenus::commands() {
     return entries;
 }
 
-const std::vector<OrraStudioMenus::Entry>& OrraStudioMenus::stages() {
-    static const std::vector<Entry> entries = {
-        {"start", "Start"},
-        {"overview", "Overview"},
-        {"data_map", "Data Map"},
-        {"data_quality", "Data Quality"},
-        {"q_desc", "Quant Descriptives"},
-        {"q_inf", "Quant Inferential"},
-        {"l_themes", "Qual Themes"},
-        {"l_book", "Codebook & Evidence"},
-        {"l_trust", "Trustworthiness"},
-        {"joint", "Joint Displays"},
-        {"report", "Report Builder"},
+const std::vector<OrraStudioMenus::Stage>& OrraStudioMenus::stages() {
+    using S = OrraPipelineStepID;
+    static const std::vector<Stage> entries = {
+        {"start", "Start", S::start},
+        {"overview", "Overview", S::overview},
+        {"data_map", "Data Map", S::dataMap},
+        {"data_quality", "Data Quality", S::dataQuality},
+        {"q_desc", "Quant Descriptives", S::quantDescriptives},
+        {"q_inf", "Quant Inferential", S::quantInferential},
+        {"l_themes", "Qual Themes", S::qualThemes},
+        {"l_book", "Codebook & Evidence", S::codebookEvidence},
+        {"l_trust", "Trustworthiness", S::trustworthiness},
+        {"joint", "Joint Displays", S::jointDisplays},
+        {"report", "Report Builder", S::report},
     };
     return entries;
 }

@@ -6,6 +6,8 @@
 // panel and the update check, Quit, and the usual Edit and Window items that
 // act on the focused control and the window.
 
+#include "project-model/pipeline/OrraPipeline.hpp"
+
 #include <QObject>
 #include <QString>
 
@@ -32,7 +34,13 @@ public:
         const char* title;
     };
     static const std::vector<Entry>& commands();
-    static const std::vector<Entry>& stages();
+    // A Workflow stage: its identifier, its item title and the pipeline step it names.
+    struct Stage {
+        std::string_view identifier;
+        const char* title;
+        OrraPipelineStepID step;
+    };
+    static const std::vector<Stage>& stages();
     // Theme choices: title and stored value.
     static const std::vector<Entry>& themeChoices();
 

@@ -305,13 +305,23 @@ void OrraOverviewScreen::refresh() {
         const auto reliability = state_.reliabilityCandidates().size();
         const std::size_t values[4] = {descriptives, outcomes, groups, reliability};
         for (int i = 0; i < 4; ++i) p.counts[i]->setText(integerText(static_cast<std::int64_t>(values[i])));
-        p.readiness->setText(
-            descriptives > 0
+        // Group comparison goes to the design's inferential step; a design
+        // without one (exploratory) offers no button and says so.
+        const bool comparisonListed = state_.designLists(OrraPipelineStepID::quantInferential);
+        QString readiness =
+            descriptives == 0
+                ? QStringLiteral("No quant variables are ready yet. Open Variable Roles and apply inferred roles, or "
+                                 "re-import your data.")
+            : comparisonListed
                 ? QStringLiteral("Quant roles were inferred on import. Continue through Data Map, then run descriptives "
                                  "and inferential steps.")
-                : QStringLiteral("No quant variables are ready yet. Open Variable Roles and apply inferred roles, or "
-                                 "re-import your data."));
+                : QStringLiteral("Quant roles were inferred on import. Continue through Data Map, then run descriptives.");
+        if (!comparisonListed)
+            readiness += QStringLiteral(" Group comparison is not a step of the ") + qs(shortLabel(design)) +
+                         QStringLiteral(" design.");
+        p.readiness->setText(readiness);
         p.runDescriptives->setEnabled(descriptives > 0);
+        p.groupComparison->setVisible(comparisonListed);
         p.groupComparison->setEnabled(outcomes > 0 && groups > 0);
 
         const auto steps = OrraPipelineBuilder::steps(design);

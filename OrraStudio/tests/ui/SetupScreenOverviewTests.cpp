@@ -174,6 +174,60 @@ TEST_F(OverviewScreenTest, DesignMenuAppliesTheDesignAndKeepsTheOverviewStep) {
     }
 }
 
+// "Group comparison" goes to the design's inferential step; the exploratory
+// design has none, so the card offers no button there and says why instead of
+// pointing at inferential steps.
+TEST_F(OverviewScreenTest, GroupComparisonActsOrSaysWhyInEveryDesign) {
+    openWithCSV(kSurvey);
+    for (const auto& variable : state.dataset().variables) {
+        if (variable.name == "score") state.setStrand(OrraVariableStrand::quantOutcome, variable.id);
+        if (variable.name == "team") state.setStrand(OrraVariableStrand::demographic, variable.id);
+    }
+    ASSERT_FALSE(state.outcomeVariables().empty());
+    ASSERT_FALSE(state.groupingVariables().empty());
+    OrraOverviewScreen screen(state);
+    auto* menu = screen.findChild<QToolButton*>(QStringLiteral("overviewDesignMenu"))->menu();
+    struct Case {
+        int item;
+        OrraStudyDesign design;
+        QString readiness; // absent button: the readiness says why
+        bool offersComparison;
+    };
+    const QString inferential = QStringLiteral(
+        "Quant roles were inferred on import. Continue through Data Map, then run descriptives and inferential steps.");
+    const Case cases[] = {
+        {0, OrraStudyDesign::convergent, inferential, true},
+        {1, OrraStudyDesign::explanatory, inferential, true},
+        {2, OrraStudyDesign::exploratory,
+         QStringLiteral("Quant roles were inferred on import. Continue through Data Map, then run descriptives. Group "
+                        "comparison is not a step of the Exploratory design."),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        state.goToPipelineStep(OrraPipelineStepID::overview);
+        menu->actions()[c.item]->trigger();
+        ASSERT_EQ(state.selectedStudyDesign(), c.design);
+        EXPECT_EQ(text(screen, "overviewReadiness"), c.readiness);
+        QAbstractButton* comparison = visibleButton(&screen, QStringLiteral("Group comparison"));
+        if (!c.offersComparison) {
+            EXPECT_EQ(comparison, nullptr);
+            continue;
+        }
+        ASSERT_NE(comparison, nullptr);
+        ASSERT_TRUE(comparison->isEnabled());
+        comparison->click();
+        EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::quantInferential);
+        EXPECT_EQ(state.selection(), OrraStudioScreen::quantGroups);
+    }
+
+    // Without quant variables the exploratory card still says why.
+    state.applyStrandToNumericVariables(OrraVariableStrand::exclude);
+    EXPECT_EQ(text(screen, "overviewReadiness"),
+              QStringLiteral("No quant variables are ready yet. Open Variable Roles and apply inferred roles, or "
+                             "re-import your data. Group comparison is not a step of the Exploratory design."));
+}
+
 } // namespace
 }  // namespace setup_screen_overview_tests
 } // namespace orra::apptest
