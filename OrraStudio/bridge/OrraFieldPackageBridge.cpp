@@ -11,6 +11,7 @@
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
+#include "project-model/field/VorraFieldArchive.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -129,19 +130,30 @@ json extractArtifacts(const fs::path& path) {
     const auto nanoseconds = duration_cast<std::chrono::nanoseconds>(system_clock::now().time_since_epoch()).count();
     const fs::path folder = BridgeTempFolder::path() / ("vantrel_field_artifacts_" + std::to_string(nanoseconds));
     // Members that are no plain file name are passed over; a damaged member
-    // fails the whole extraction, and nothing of it is left behind.
+    // fails the whole extraction, and nothing of it is left behind. Two
+    // members of one name go to two files: the later one's name is numbered.
+    const auto extractable = [](const Zip::Entry& member) {
+        return member.nameIsUTF8 && isExtractableArtifact(member.name);
+    };
+    const auto restOf = [](const Zip::Entry& member) {
+        return member.name.substr(std::string_view("artifacts/").size());
+    };
+    std::set<std::string, std::less<>> wantedNames;
+    for (const Zip::Entry& member : directory->entries())
+        if (extractable(member)) wantedNames.insert(restOf(member));
+    std::set<std::string, std::less<>> fileNames;
     try {
         Zip::ReadBudget budget(package.size());
         for (const Zip::Entry& member : directory->entries()) {
-            if (!member.nameIsUTF8 || !isExtractableArtifact(member.name)) continue;
+            if (!extractable(member)) continue;
             reading([&] { budget.charge(member); });
-            const std::string rest = member.name.substr(std::string_view("artifacts/").size());
+            const std::string rest = restOf(member);
             const auto size = static_cast<std::uint64_t>(member.method == 0 ? member.compressedSize : member.uncompressedSize);
             // Small enough for a thumbnail: its bytes are kept as they are written.
             const bool thumbnailed = size <= kThumbnailLimit && !artifactMIME(rest).empty();
             std::string kept;
             fs::create_directories(folder);
-            const fs::path file = folder / rest;
+            const fs::path file = folder / VorraFieldArchive::uniqueName(rest, fileNames, wantedNames);
             BridgeTempFolder::writeFile(file, [&](int fd) {
                 reading([&] {
                     directory->read(member, [&](std::string_view piece) {

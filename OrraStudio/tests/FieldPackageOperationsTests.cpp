@@ -232,6 +232,67 @@ TEST_F(FieldPackageOperationsTest, NumbersAndParticipantIDsKeepTheirDigitsThroug
     EXPECT_EQ(column("N1"), (std::vector<std::string>{"9007199254740993", "123456789012345678901", "9007199254740993"}));
 }
 
+// Each artifact's file as the study holds it, by the artifact's file name.
+std::vector<std::string> artifactFiles(const OrraFieldWorkspace& workspace, std::size_t caseIndex) {
+    std::vector<std::string> files;
+    for (const OrraFieldArtifact& artifact : workspace.cases.at(caseIndex).artifacts) {
+        const auto file = std::find_if(workspace.mediaFiles.begin(), workspace.mediaFiles.end(),
+                                       [&](const OrraFieldMediaFile& media) { return media.fileName == artifact.fileName; });
+        files.push_back(file == workspace.mediaFiles.end() ? "<none>" : std::string(file->data.view()));
+    }
+    return files;
+}
+
+// Three files of one bare name are three members, and each artifact names its own.
+TEST_F(FieldPackageOperationsTest, EveryMediaFileIsSavedUnderANameOfItsOwn) {
+    OrraFieldWorkspace study = answeredStudy();
+    study.cases[0].artifacts = {{"A1", "Plan", "Document", "", "a/plan.pdf"},
+                                {"A2", "Plan", "Document", "", "b/plan.pdf"},
+                                {"A3", "Plan", "Document", "", "plan.pdf"}};
+    study.mediaFiles = {{"a/plan.pdf", "first plan"}, {"b/plan.pdf", "second plan"}, {"plan.pdf", "third plan"}};
+    auto state = stateWith(study);
+    dialogs->saveAnswers = {root / "plans.vorrafield"};
+    state->saveFieldPackage();
+    EXPECT_EQ(state->fieldStatusMessage(), "Saved package: plans.vorrafield");
+
+    const std::string package = vantrel::Files::readAll(root / "plans.vorrafield");
+    EXPECT_EQ(fieldtest::entryOf(package, "artifacts/plan.pdf"), "first plan");
+    EXPECT_EQ(fieldtest::entryOf(package, "artifacts/plan-2.pdf"), "second plan");
+    EXPECT_EQ(fieldtest::entryOf(package, "artifacts/plan-3.pdf"), "third plan");
+    const nlohmann::json artifacts = fieldtest::manifestOf(package)["cases"][0]["artifacts"];
+    EXPECT_EQ(artifacts[0]["fileName"], "plan.pdf");
+    EXPECT_EQ(artifacts[1]["fileName"], "plan-2.pdf");
+    EXPECT_EQ(artifacts[2]["fileName"], "plan-3.pdf");
+
+    dialogs->openAnswers = {root / "plans.vorrafield"};
+    state->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_EQ(artifactFiles(state->fieldWorkspaceStorage(), 0),
+              (std::vector<std::string>{"first plan", "second plan", "third plan"}));
+}
+
+// python-duplicate-members.vorrafield (make-study-packages.py, Python's
+// zipfile): two members both named artifacts/plan.pdf, one for each of two
+// artifacts naming "plan.pdf"; both are kept, and both are saved again.
+TEST_F(FieldPackageOperationsTest, MembersOfOneNameInAPackageAreKeptApart) {
+    auto state = makeState();
+    dialogs->openAnswers = {modelTestData() / "field" / "packages" / "python-duplicate-members.vorrafield"};
+    state->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*state));
+    const std::vector<std::string> plans = {"%PDF-1.4 first plan", "%PDF-1.4 revised plan, longer"};
+    EXPECT_EQ(artifactFiles(state->fieldWorkspaceStorage(), 0), plans);
+
+    dialogs->saveAnswers = {root / "again.vorrafield"};
+    state->saveFieldPackage();
+    const std::string package = vantrel::Files::readAll(root / "again.vorrafield");
+    EXPECT_EQ(fieldtest::entryOf(package, "artifacts/plan.pdf"), plans[0]);
+    EXPECT_EQ(fieldtest::entryOf(package, "artifacts/plan-2.pdf"), plans[1]);
+    dialogs->openAnswers = {root / "again.vorrafield"};
+    state->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_EQ(artifactFiles(state->fieldWorkspaceStorage(), 0), plans);
+}
+
 TEST_F(FieldPackageOperationsTest, HandoffIntoANewProject) {
     auto state = stateWith(answeredStudy());
     dialogs->saveAnswers = {std::nullopt, root / "crews"};

@@ -25,6 +25,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include <fcntl.h>
@@ -57,6 +58,104 @@ constexpr std::string_view kUntitledStudy = "Untitled mixed methods field study"
 constexpr std::string_view kUntitledArtifact = "Field artifact";
 
 // ---------------------------------------------------------------- writing
+
+// The folders of a package's media, in the order a reference looks in them
+// when its own kind's folder does not hold the file; then the package's root.
+constexpr std::string_view kAudioFolder = "audio/";
+constexpr std::string_view kDrawingFolder = "pencil-notes/";
+constexpr std::string_view kArtifactFolder = "artifacts/";
+constexpr std::string_view kOtherMediaFolder = "media/"; // files no case refers to
+constexpr std::array<std::string_view, 4> kMediaFolders = {kAudioFolder, kDrawingFolder, kArtifactFolder,
+                                                           kOtherMediaFolder};
+
+// The folder a media file keeps when it came from a package under a folder's
+// name ("artifacts/P001.png"); absent for a bare name or any other path.
+std::optional<std::string_view> keptFolder(std::string_view fileName) {
+    for (std::string_view folder : kMediaFolders)
+        if (fileName.starts_with(folder) && fileName.size() > folder.size() &&
+            fileName.find('/', folder.size()) == std::string_view::npos)
+            return folder;
+    return std::nullopt;
+}
+
+// Every media reference of a case, in the package's walk order: the
+// recordings of answers, of open answers and of the field note, the note's
+// drawing, the artifacts' files; each with the folder its kind keeps.
+template <typename Visit> void forEachMediaReference(const OrraFieldCase& fieldCase, Visit&& visit) {
+    for (const auto& [id, rating] : fieldCase.ratings)
+        if (rating.audioAttachment) visit(rating.audioAttachment->fileName, kAudioFolder);
+    for (const auto& [id, audio] : fieldCase.standaloneQualAudioAttachments) visit(audio.fileName, kAudioFolder);
+    if (fieldCase.fieldNoteAudioAttachment) visit(fieldCase.fieldNoteAudioAttachment->fileName, kAudioFolder);
+    if (fieldCase.fieldNoteDrawingFileName) visit(*fieldCase.fieldNoteDrawingFileName, kDrawingFolder);
+    for (const OrraFieldArtifact& artifact : fieldCase.artifacts)
+        if (artifact.fileName) visit(*artifact.fileName, kArtifactFolder);
+}
+
+// Where a workspace's media go in a package: each file in its folder under a
+// name no other file of the package has, and the name each case reference
+// is written with, so that every reference points at its own file.
+class MediaPlan {
+public:
+    explicit MediaPlan(const OrraFieldWorkspace& workspace) : media_(workspace.mediaFiles) {
+        for (std::size_t i = 0; i < media_.size(); ++i) {
+            const std::string_view name = media_[i].fileName;
+            if (!isSafeMediaName(bareName(name))) continue;
+            byName_.try_emplace(name, i);
+            byBareName_.try_emplace(bareName(name), i);
+        }
+        // A file goes to the folder of the last reference that reaches it;
+        // one that came from a package keeps the folder it was read from.
+        std::vector<std::optional<std::string_view>> folders(media_.size());
+        for (const OrraFieldCase& fieldCase : workspace.cases)
+            forEachMediaReference(fieldCase, [&](const std::string& fileName, std::string_view folder) {
+                if (const std::optional<std::size_t> file = find(fileName, folder)) folders[*file] = folder;
+            });
+        std::vector<std::string> wanted(media_.size());
+        for (std::size_t i = 0; i < media_.size(); ++i) {
+            const std::string_view name = media_[i].fileName;
+            if (!isSafeMediaName(bareName(name))) continue;
+            const std::string_view folder =
+                !folders[i] ? kOtherMediaFolder : keptFolder(name).value_or(*folders[i]);
+            wanted[i] = std::string(folder) + std::string(bareName(name));
+        }
+        // A name another file took first is numbered, never to a name a
+        // later file wants as it is.
+        const std::set<std::string, std::less<>> wantedNames(wanted.begin(), wanted.end());
+        std::set<std::string, std::less<>> taken;
+        entries_.resize(media_.size());
+        for (std::size_t i = 0; i < media_.size(); ++i)
+            if (!wanted[i].empty()) entries_[i] = uniqueName(wanted[i], taken, wantedNames);
+    }
+
+    // Each media file's entry name in the package; empty for a file under a
+    // name that is never written.
+    const std::vector<std::string>& entryNames() const { return entries_; }
+
+    // The bare name a reference of the kind kept in `folder` is written with:
+    // that of its file's entry, or its own when no file of the workspace has it.
+    std::string written(std::string_view fileName, std::string_view folder) const {
+        const std::optional<std::size_t> file = find(fileName, folder);
+        return std::string(bareName(file ? std::string_view(entries_[*file]) : fileName));
+    }
+
+private:
+    // The file a reference names: the one of exactly its name, else the one
+    // read from the reference's folder under its bare name, else the first of
+    // its bare name.
+    std::optional<std::size_t> find(std::string_view fileName, std::string_view folder) const {
+        if (fileName.empty()) return std::nullopt;
+        if (auto it = byName_.find(fileName); it != byName_.end()) return it->second;
+        const std::string_view bare = bareName(fileName);
+        if (auto it = byName_.find(std::string(folder) + std::string(bare)); it != byName_.end()) return it->second;
+        if (auto it = byBareName_.find(bare); it != byBareName_.end()) return it->second;
+        return std::nullopt;
+    }
+
+    const std::vector<OrraFieldMediaFile>& media_;
+    std::map<std::string_view, std::size_t, std::less<>> byName_;
+    std::map<std::string_view, std::size_t, std::less<>> byBareName_;
+    std::vector<std::string> entries_;
+};
 
 bool isASCIISpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -160,7 +259,7 @@ Json textArray(const std::vector<std::string>& texts) {
     return array;
 }
 
-Json audioObject(const OrraFieldAudioAttachment& audio) {
+Json audioObject(const OrraFieldAudioAttachment& audio, const MediaPlan& media) {
     Json markers = Json::array();
     for (const OrraFieldMarker& marker : audio.markers) {
         Json object = {{"id", marker.id}, {"atMs", marker.atMs}, {"createdAt", marker.createdAt}};
@@ -169,7 +268,7 @@ Json audioObject(const OrraFieldAudioAttachment& audio) {
         if (marker.linkedNoteId) object["linkedNoteId"] = *marker.linkedNoteId;
         markers.push_back(std::move(object));
     }
-    return {{"fileName", std::string(bareName(audio.fileName))},
+    return {{"fileName", media.written(audio.fileName, kAudioFolder)},
             {"durationMs", audio.durationMs},
             {"markers", std::move(markers)}};
 }
@@ -183,7 +282,7 @@ Json consentObject(const OrraFieldConsent& consent, const std::string& signedAt)
     return object;
 }
 
-Json quantResponseObject(const OrraFieldInstrumentItem& item, const OrraFieldRating& rating) {
+Json quantResponseObject(const OrraFieldInstrumentItem& item, const OrraFieldRating& rating, const MediaPlan& media) {
     const TypedAnswer answer = typedAnswer(rating.value, item.type);
     Json object = {{"id", item.id},
                    {"itemText", item.label},
@@ -195,11 +294,11 @@ Json quantResponseObject(const OrraFieldInstrumentItem& item, const OrraFieldRat
                    {"likertValue", answer.likert},
                    {"numericValue", answer.numeric},
                    {"choiceValue", answer.choice}};
-    if (rating.audioAttachment) object["audioAttachment"] = audioObject(*rating.audioAttachment);
+    if (rating.audioAttachment) object["audioAttachment"] = audioObject(*rating.audioAttachment, media);
     return object;
 }
 
-Json fieldNotesArray(const OrraFieldCase& fieldCase, const std::string& createdAt) {
+Json fieldNotesArray(const OrraFieldCase& fieldCase, const std::string& createdAt, const MediaPlan& media) {
     Json notes = Json::array();
     if (clean(fieldCase.fieldNote).empty() && !fieldCase.fieldNoteDrawingFileName &&
         !fieldCase.fieldNoteAudioAttachment)
@@ -209,27 +308,29 @@ Json fieldNotesArray(const OrraFieldCase& fieldCase, const std::string& createdA
                  {"body", fieldCase.fieldNote},
                  {"createdAt", createdAt}};
     if (fieldCase.fieldNoteDrawingFileName)
-        note["drawingFileName"] = std::string(bareName(*fieldCase.fieldNoteDrawingFileName));
-    if (fieldCase.fieldNoteAudioAttachment) note["audioAttachment"] = audioObject(*fieldCase.fieldNoteAudioAttachment);
+        note["drawingFileName"] = media.written(*fieldCase.fieldNoteDrawingFileName, kDrawingFolder);
+    if (fieldCase.fieldNoteAudioAttachment)
+        note["audioAttachment"] = audioObject(*fieldCase.fieldNoteAudioAttachment, media);
     notes.push_back(std::move(note));
     return notes;
 }
 
-Json artifactObject(const OrraFieldArtifact& artifact) {
+Json artifactObject(const OrraFieldArtifact& artifact, const MediaPlan& media) {
     Json object = {{"id", artifact.id},
                    {"title", clean(artifact.title).empty() ? std::string(kUntitledArtifact) : artifact.title},
                    {"kind", artifact.kind},
                    {"note", clean(artifact.note)}};
-    if (artifact.fileName) object["fileName"] = std::string(bareName(*artifact.fileName));
+    if (artifact.fileName) object["fileName"] = media.written(*artifact.fileName, kArtifactFolder);
     return object;
 }
 
-Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldCase, const std::string& exportedAt) {
+Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldCase, const std::string& exportedAt,
+               const MediaPlan& media) {
     static const OrraFieldRating kNoRating;
     Json responses = Json::array();
     for (const OrraFieldInstrumentItem& item : workspace.instrument) {
         const OrraFieldRating* rating = findEntry(fieldCase.ratings, item.id);
-        responses.push_back(quantResponseObject(item, rating ? *rating : kNoRating));
+        responses.push_back(quantResponseObject(item, rating ? *rating : kNoRating, media));
     }
     Json openAnswers = Json::array();
     for (const OrraFieldPrompt& prompt : workspace.prompts) {
@@ -239,11 +340,11 @@ Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldC
                        {"response", response ? clean(*response) : std::string()},
                        {"disposition", prompt.disposition}};
         if (const OrraFieldAudioAttachment* audio = findEntry(fieldCase.standaloneQualAudioAttachments, prompt.id))
-            object["audioAttachment"] = audioObject(*audio);
+            object["audioAttachment"] = audioObject(*audio, media);
         openAnswers.push_back(std::move(object));
     }
     Json artifacts = Json::array();
-    for (const OrraFieldArtifact& artifact : fieldCase.artifacts) artifacts.push_back(artifactObject(artifact));
+    for (const OrraFieldArtifact& artifact : fieldCase.artifacts) artifacts.push_back(artifactObject(artifact, media));
     return {{"metadata",
              {{"participantID", clean(fieldCase.id)},
               {"groupRole", clean(fieldCase.group)},
@@ -252,28 +353,10 @@ Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldC
             {"consent", consentObject(fieldCase.consent, exportedAt)},
             {"quantResponses", std::move(responses)},
             {"standaloneQual", std::move(openAnswers)},
-            {"fieldNotes", fieldNotesArray(fieldCase, exportedAt)},
+            {"fieldNotes", fieldNotesArray(fieldCase, exportedAt, media)},
             {"artifacts", std::move(artifacts)},
             {"integrationSummary", clean(fieldCase.integration)},
             {"exemplarQuote", clean(fieldCase.exemplarQuote)}};
-}
-
-// Bare file name -> folder; the last reference in the walk decides.
-std::map<std::string, std::string, std::less<>> mediaFolderMap(const OrraFieldWorkspace& workspace) {
-    std::map<std::string, std::string, std::less<>> folders;
-    const auto refer = [&folders](const std::string& fileName, const char* folder) {
-        if (!fileName.empty()) folders[std::string(bareName(fileName))] = folder;
-    };
-    for (const OrraFieldCase& fieldCase : workspace.cases) {
-        for (const auto& [id, rating] : fieldCase.ratings)
-            if (rating.audioAttachment) refer(rating.audioAttachment->fileName, "audio/");
-        for (const auto& [id, audio] : fieldCase.standaloneQualAudioAttachments) refer(audio.fileName, "audio/");
-        if (fieldCase.fieldNoteAudioAttachment) refer(fieldCase.fieldNoteAudioAttachment->fileName, "audio/");
-        if (fieldCase.fieldNoteDrawingFileName) refer(*fieldCase.fieldNoteDrawingFileName, "pencil-notes/");
-        for (const OrraFieldArtifact& artifact : fieldCase.artifacts)
-            if (artifact.fileName) refer(*artifact.fileName, "artifacts/");
-    }
-    return folders;
 }
 
 // ---------------------------------------------------------------- reading
@@ -283,7 +366,8 @@ constexpr std::string_view kDefaultPurpose = "Describe the study purpose before 
 constexpr std::string_view kDefaultConsent =
     "Participation is voluntary. You may skip any question or stop at any time.";
 
-const Json* member(const Json& object, std::string_view key) {
+// A member of an object; null when absent or when `object` is no object.
+template <typename JsonT> JsonT* member(JsonT& object, std::string_view key) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
@@ -335,10 +419,10 @@ std::optional<std::int64_t> truncatedInteger(const Json* value) {
 
 // The elements of an array that are objects, each with its position; none
 // when the value is not an array.
-template <typename F> void forEachObject(const Json* array, F&& visit) {
+template <typename JsonT, typename F> void forEachObject(JsonT* array, F&& visit) {
     if (!array || !array->is_array()) return;
     std::size_t position = 0;
-    for (const Json& element : *array) {
+    for (JsonT& element : *array) {
         if (element.is_object()) visit(element, position);
         ++position;
     }
@@ -478,10 +562,6 @@ OrraFieldWorkspace workspaceFrom(const Json& root) {
     return workspace;
 }
 
-// The folders of a package's media, in the order a reference looks in them
-// when its own kind's folder does not hold the file; then the package's root.
-constexpr std::array<std::string_view, 4> kMediaFolders = {"audio/", "pencil-notes/", "artifacts/", "media/"};
-
 // A media file a case refers to: its bare name and the folder that keeps its
 // kind (recordings in audio/, drawings in pencil-notes/, artifacts in artifacts/).
 struct MediaReference {
@@ -492,27 +572,34 @@ struct MediaReference {
     }
 };
 
+// Every media reference of the manifest's cases, in walk order: the text
+// that names the file, with the folder its kind keeps.
+template <typename JsonT, typename Visit> void forEachReferenceIn(JsonT& root, Visit&& visit) {
+    const auto named = [&](JsonT& owner, std::string_view key, std::string_view folder) {
+        if (JsonT* name = member(owner, key); name && name->is_string()) visit(*name, folder);
+    };
+    const auto recording = [&](JsonT& owner) {
+        if (JsonT* audio = member(owner, "audioAttachment")) named(*audio, "fileName", kAudioFolder);
+    };
+    forEachObject(member(root, "cases"), [&](JsonT& fieldCase, std::size_t) {
+        forEachObject(member(fieldCase, "quantResponses"), [&](JsonT& response, std::size_t) { recording(response); });
+        forEachObject(member(fieldCase, "standaloneQual"), [&](JsonT& answer, std::size_t) { recording(answer); });
+        forEachObject(member(fieldCase, "fieldNotes"), [&](JsonT& note, std::size_t) {
+            named(note, "drawingFileName", kDrawingFolder);
+            recording(note);
+        });
+        forEachObject(member(fieldCase, "artifacts"),
+                      [&](JsonT& artifact, std::size_t) { named(artifact, "fileName", kArtifactFolder); });
+    });
+}
+
 // Every media file the cases refer to, first occurrence kept, in walk order.
 std::vector<MediaReference> referencedMedia(const Json& root) {
     std::vector<MediaReference> references;
     std::set<MediaReference> seen;
-    const auto add = [&](const std::string* fileName, std::string_view folder) {
-        if (!fileName) return;
-        MediaReference reference{std::string(bareName(*fileName)), folder};
+    forEachReferenceIn(root, [&](const Json& fileName, std::string_view folder) {
+        MediaReference reference{std::string(bareName(fileName.get_ref<const std::string&>())), folder};
         if (seen.insert(reference).second) references.push_back(std::move(reference));
-    };
-    const auto addAudio = [&](const Json& owner) {
-        if (const Json* audio = member(owner, "audioAttachment")) add(textMember(*audio, "fileName"), kMediaFolders[0]);
-    };
-    forEachObject(member(root, "cases"), [&](const Json& fieldCase, std::size_t) {
-        forEachObject(member(fieldCase, "quantResponses"), [&](const Json& response, std::size_t) { addAudio(response); });
-        forEachObject(member(fieldCase, "standaloneQual"), [&](const Json& answer, std::size_t) { addAudio(answer); });
-        forEachObject(member(fieldCase, "fieldNotes"), [&](const Json& note, std::size_t) {
-            add(textMember(note, "drawingFileName"), kMediaFolders[1]);
-            addAudio(note);
-        });
-        forEachObject(member(fieldCase, "artifacts"),
-                      [&](const Json& artifact, std::size_t) { add(textMember(artifact, "fileName"), kMediaFolders[2]); });
     });
     return references;
 }
@@ -531,19 +618,59 @@ const Zip::Entry* mediaEntry(const Zip::Directory& package, const MediaReference
     return found("");
 }
 
+// Members that share one name (another writer's, or this writer's before it
+// kept names apart) are kept apart: the k-th reference that finds such a
+// name reads the k-th member of it, under a new name of its own that the
+// reference takes in the manifest; references past the last member read the
+// first. Returns which member each new name reads.
+std::map<std::string, const Zip::Entry*, std::less<>> keepSameNamedMembersApart(const Zip::Directory& package,
+                                                                                 Json& root) {
+    std::unordered_map<std::string_view, std::size_t> uses;
+    for (const Zip::Entry& entry : package.entries()) ++uses[entry.name];
+    std::unordered_map<std::string_view, std::vector<const Zip::Entry*>> sameName;
+    for (const Zip::Entry& entry : package.entries())
+        if (uses[entry.name] > 1) sameName[entry.name].push_back(&entry);
+    std::map<std::string, const Zip::Entry*, std::less<>> renamed;
+    if (sameName.empty()) return renamed;
+
+    std::set<std::string, std::less<>> namesInUse;
+    for (const Zip::Entry& entry : package.entries()) namesInUse.emplace(bareName(entry.name));
+    forEachReferenceIn(root, [&](const Json& fileName, std::string_view) {
+        namesInUse.emplace(bareName(fileName.get_ref<const std::string&>()));
+    });
+    std::map<const Zip::Entry*, std::size_t> claims;
+    forEachReferenceIn(root, [&](Json& fileName, std::string_view folder) {
+        const MediaReference reference{std::string(bareName(fileName.get_ref<const std::string&>())), folder};
+        if (!isSafeMediaName(reference.name)) return;
+        const Zip::Entry* found = mediaEntry(package, reference);
+        const auto members = found ? sameName.find(found->name) : sameName.end();
+        if (members == sameName.end()) return;
+        const std::size_t k = claims[found]++;
+        if (k == 0 || k >= members->second.size()) return;
+        std::string name = uniqueName(reference.name, namesInUse);
+        renamed.emplace(name, members->second[k]);
+        fileName = std::move(name);
+    });
+    return renamed;
+}
+
 // The media the references find, each entry once, in walk order. A file is
 // known by its bare name, unless another file found has that name too: then
 // by its name in the package, so that both are kept and written back apart.
-void loadMedia(Zip::Directory& package, const Json& root, OrraFieldWorkspace& workspace) {
+void loadMedia(Zip::Directory& package, const Json& root,
+               const std::map<std::string, const Zip::Entry*, std::less<>>& renamed, OrraFieldWorkspace& workspace) {
     std::vector<const Zip::Entry*> entries;
+    std::vector<std::string> names; // a new name given by keepSameNamedMembersApart, else empty
     std::set<const Zip::Entry*> taken;
     std::map<std::string_view, int> namesakes;
     for (const MediaReference& reference : referencedMedia(root)) {
         if (!isSafeMediaName(reference.name)) continue;
-        const Zip::Entry* entry = mediaEntry(package, reference);
+        const auto own = renamed.find(reference.name);
+        const Zip::Entry* entry = own != renamed.end() ? own->second : mediaEntry(package, reference);
         if (!entry || !taken.insert(entry).second) continue;
         entries.push_back(entry);
-        ++namesakes[bareName(entry->name)];
+        names.push_back(own != renamed.end() ? reference.name : std::string());
+        if (own == renamed.end()) ++namesakes[bareName(entry->name)];
     }
     // All media together are read within an import's ZIP budget, in the
     // order they lie in the package, and kept in the order of the walk.
@@ -559,19 +686,11 @@ void loadMedia(Zip::Directory& package, const Json& root, OrraFieldWorkspace& wo
     workspace.mediaFiles.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string_view bare = bareName(entries[i]->name);
-        workspace.mediaFiles.push_back(
-            {std::string(namesakes[bare] > 1 ? std::string_view(entries[i]->name) : bare), std::move(data[i])});
+        std::string name = !names[i].empty()        ? std::move(names[i])
+                           : namesakes[bare] > 1    ? entries[i]->name
+                                                    : std::string(bare);
+        workspace.mediaFiles.push_back({std::move(name), std::move(data[i])});
     }
-}
-
-// The folder a media file keeps when it came from a package under a folder's
-// name ("artifacts/P001.png"); absent for a bare name or any other path.
-std::optional<std::string_view> keptFolder(std::string_view fileName) {
-    for (std::string_view folder : kMediaFolders)
-        if (fileName.starts_with(folder) && fileName.size() > folder.size() &&
-            fileName.find('/', folder.size()) == std::string_view::npos)
-            return folder;
-    return std::nullopt;
 }
 
 } // namespace
@@ -589,6 +708,22 @@ std::string_view bareName(std::string_view fileName) {
 
 bool isSafeMediaName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::string uniqueName(std::string_view name, std::set<std::string, std::less<>>& taken,
+                       const std::set<std::string, std::less<>>& reserved) {
+    std::string unique(name);
+    if (taken.count(unique)) {
+        // The number goes before the extension of the last path component.
+        const std::size_t slash = name.rfind('/');
+        const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos || dot <= start) dot = name.size();
+        for (int n = 2; taken.count(unique) || reserved.count(unique); ++n)
+            unique = std::string(name.substr(0, dot)) + "-" + std::to_string(n) + std::string(name.substr(dot));
+    }
+    taken.insert(unique);
+    return unique;
 }
 
 std::optional<std::string> decimalValue(std::string_view literal) {
@@ -616,7 +751,9 @@ std::optional<std::string> decimalValue(std::string_view literal) {
     return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
 }
 
-Json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {
+namespace {
+
+Json manifestObject(const OrraFieldWorkspace& workspace, const std::string& exportedAt, const MediaPlan& media) {
     Json instrument = Json::array();
     for (const OrraFieldInstrumentItem& item : workspace.instrument)
         instrument.push_back({{"id", item.id},
@@ -629,7 +766,7 @@ Json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt
     for (const OrraFieldPrompt& prompt : workspace.prompts)
         prompts.push_back({{"id", prompt.id}, {"prompt", prompt.prompt}, {"defaultDisposition", prompt.disposition}});
     Json cases = Json::array();
-    for (const OrraFieldCase& fieldCase : workspace.cases) cases.push_back(caseObject(workspace, fieldCase, exportedAt));
+    for (const OrraFieldCase& fieldCase : workspace.cases) cases.push_back(caseObject(workspace, fieldCase, exportedAt, media));
     const OrraFieldStudyInfo& study = workspace.study;
     return {{"format", "vantrel.vorrafield"},
             {"version", 2},
@@ -643,6 +780,12 @@ Json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt
             {"cases", std::move(cases)}};
 }
 
+} // namespace
+
+Json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {
+    return manifestObject(workspace, exportedAt, MediaPlan(workspace));
+}
+
 namespace {
 
 constexpr std::string_view kTooLarge = "The package is too large for its format (at most 65,535 files, 4 GB in all).";
@@ -652,26 +795,19 @@ constexpr std::string_view kTooLarge = "The package is too large for its format 
 // the workspace.
 std::vector<OrraZipArchive::Entry> packageEntries(const OrraFieldWorkspace& workspace, const std::string& exportedAt,
                                                   std::string& manifestBytes) {
+    const MediaPlan media(workspace);
     try {
-        manifestBytes = manifest(workspace, exportedAt).dump(2);
+        manifestBytes = manifestObject(workspace, exportedAt, media).dump(2);
     } catch (const Json::exception&) {
         throw VorraFieldArchiveError::writeFailed("Could not encode manifest."); // a text that is not UTF-8
     }
 
-    const auto folders = mediaFolderMap(workspace);
     std::vector<OrraZipArchive::Entry> entries;
     entries.reserve(workspace.mediaFiles.size() + 1);
     entries.push_back({std::string(kManifestName), manifestBytes});
-    for (const OrraFieldMediaFile& file : workspace.mediaFiles) {
-        const std::string_view name = bareName(file.fileName);
-        if (!isSafeMediaName(name)) continue;
-        const auto folder = folders.find(name);
-        const std::optional<std::string_view> kept = keptFolder(file.fileName);
-        const std::string_view written = folder == folders.end() ? std::string_view("media/")
-                                         : kept                  ? *kept
-                                                                 : std::string_view(folder->second);
-        entries.push_back({std::string(written) + std::string(name), file.data});
-    }
+    for (std::size_t i = 0; i < workspace.mediaFiles.size(); ++i)
+        if (const std::string& name = media.entryNames()[i]; !name.empty())
+            entries.push_back({name, workspace.mediaFiles[i].data});
     return entries;
 }
 
@@ -710,10 +846,11 @@ OrraFieldWorkspace readPackageFrom(const std::function<Zip::Directory()>& open) 
         const std::optional<std::string> manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
         if (!manifestBytes) throw VorraFieldArchiveError::unreadablePackage();
         // Integers past the 64-bit range keep their digits, as in the dataset import.
-        const Json root = vantrel::json::parseKeepingIntegerDigits(*manifestBytes, "field package manifest");
+        Json root = vantrel::json::parseKeepingIntegerDigits(*manifestBytes, "field package manifest");
         if (!root.is_object()) throw VorraFieldArchiveError::unreadablePackage();
+        const auto renamed = keepSameNamedMembersApart(package, root);
         OrraFieldWorkspace workspace = workspaceFrom(root);
-        loadMedia(package, root, workspace);
+        loadMedia(package, root, renamed, workspace);
         return workspace;
     } catch (const Zip::ZipError& error) {
         if (error.errorCase() == Zip::ZipError::Case::notAZipFile) throw VorraFieldArchiveError::unreadablePackage();

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,11 @@ inline constexpr std::string_view packageExtension = "vorrafield";
 // A media file is written under its folder's name: that of the folder it was
 // read from when its name keeps one ("artifacts/P001.png", see readPackage),
 // else that of the last case reference to it, "media/" when none refers to it.
+// Every file gets a name of its own in the package (a later file of a name
+// already written is numbered: "artifacts/plan-2.pdf"), and each case
+// reference is written with the name of the file it names: the file of
+// exactly its text, else the one read from its kind's folder, else the first
+// of its bare name.
 // A numeric answer is a JSON number only when that number keeps every digit
 // typed (see decimalValue); otherwise it is written as its text.
 void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::path& to);
@@ -71,6 +77,13 @@ nlohmann::json manifest(const OrraFieldWorkspace& workspace, const std::string& 
 
 // Runs of white space become one space; the ends are trimmed.
 std::string clean(std::string_view text);
+
+// `name` when `taken` does not hold it yet, else the first of "name-2",
+// "name-3", … (the number before the extension: "artifacts/plan-2.pdf") that
+// neither `taken` nor `reserved` holds; the name returned joins `taken`.
+// Media written or read under one name each are kept apart so.
+std::string uniqueName(std::string_view name, std::set<std::string, std::less<>>& taken,
+                       const std::set<std::string, std::less<>>& reserved = {});
 
 // The value a decimal literal names, in one form for every way of writing
 // it: "3.50", "+35e-1" and "3.5" all give "35e-1", "0" and "-0.0" give "0".
@@ -91,7 +104,9 @@ bool isSafeMediaName(std::string_view name);
 // a number, such as a participant 1001, as its digits),
 // then each media file a case refers to, looked up in its kind's folder
 // first. Two such files with one bare name are both kept, each under its name
-// in the package. Every entry read is checked against its CRC-32. Throws the
+// in the package. Members of exactly one name are kept apart too: the k-th
+// reference that finds such a name reads the k-th of them, under a numbered
+// name ("plan-2.pdf") that the reference takes. Every entry read is checked against its CRC-32. Throws the
 // file's read error (a regular file only), the JSON parser's error
 // (vantrel::json::JSONDecodingError), VorraFieldArchiveError::unreadablePackage
 // when there is no archive or no manifest object, and damagedPackage when the

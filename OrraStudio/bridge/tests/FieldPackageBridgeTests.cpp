@@ -215,6 +215,24 @@ TEST_F(FieldPackageBridge, ExtractionWritesArtifactsIntoThePrivateFolder) {
     EXPECT_FALSE(fs::exists(root / "escape.png"));
 }
 
+// python-duplicate-members.vorrafield (make-study-packages.py, Python's
+// zipfile): two members both named artifacts/plan.pdf go to two files.
+TEST_F(FieldPackageBridge, ExtractionKeepsMembersOfOneNameApart) {
+    const json extracted = value("extract_field_artifacts", R"({"path": $1})",
+                                 orra::testing::modelTestData() / "field" / "packages" /
+                                     "python-duplicate-members.vorrafield");
+    ASSERT_EQ(extracted.size(), 2u);
+    EXPECT_EQ(extracted[0]["stored_path"], "artifacts/plan.pdf");
+    EXPECT_EQ(extracted[1]["stored_path"], "artifacts/plan.pdf");
+    const fs::path first = extracted[0]["temp_path"].get<std::string>();
+    const fs::path second = extracted[1]["temp_path"].get<std::string>();
+    EXPECT_EQ(first.filename(), "plan.pdf");
+    EXPECT_EQ(second.filename(), "plan-2.pdf");
+    EXPECT_EQ(vantrel::Files::readAll(first), "%PDF-1.4 first plan");
+    EXPECT_EQ(vantrel::Files::readAll(second), "%PDF-1.4 revised plan, longer");
+    EXPECT_EQ(extracted[1]["size"], 29);
+}
+
 // A package cut short has lost its list of members (the central directory at
 // its end): it fails as a cut archive before any artifact is written.
 TEST_F(FieldPackageBridge, CutPackagesFailAsCutArchives) {
