@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace field_package_operations_tests {
 using namespace orra;
 using namespace orra::testing;
@@ -93,6 +96,33 @@ TEST_F(FieldPackageOperationsTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
     EXPECT_EQ(state->fieldStatusMessage(), "Saved package: crews.vorrafield");
     EXPECT_FALSE(std::filesystem::exists(leftOver));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), std::filesystem::directory_iterator()), 1);
+}
+
+// Opening the package removes what a killed save of it left, at once: never
+// a temporary a live writer still holds, nor another file's.
+TEST_F(FieldPackageOperationsTest, OpeningAPackageRemovesWhatAKilledSaveOfItLeft) {
+    VorraFieldArchive::writePackage(answeredStudy(), root / "crews.vorrafield");
+    const auto dead = root / ".crews.vorrafield.tmp-k3v9q0zz";
+    const auto live = root / ".crews.vorrafield.tmp-w0rk1ng0";
+    const auto another = root / ".other.vorrafield.tmp-k3v9q0zz";
+    for (const auto& file : {dead, live, another}) vantrel::Files::writeAtomically(file, std::string(4096, 'p'));
+    // A writer holds a lock on its temporary until its rename.
+    const int writer = ::open(live.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &lock), 0);
+
+    auto state = makeState();
+    dialogs->openAnswers = {root / "crews.vorrafield"};
+    state->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_EQ(state->fieldStatusMessage(), "Opened package: crews.vorrafield");
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(another));
+    ::close(writer);
 }
 
 // The package is read on a worker; a package that cannot be read, or that is

@@ -469,6 +469,12 @@ void writeAtomically(const std::filesystem::path& path, const std::function<void
 
 void removeStaleTemporaries(const std::filesystem::path& folder) { removeLeftOverTemporaries(folder, {}); }
 
+void removeStaleTemporariesOf(const std::filesystem::path& target) {
+    if (!target.has_filename()) return;
+    removeLeftOverTemporaries(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."),
+                              temporaryStem(target.filename().string()));
+}
+
 void createExclusively(const std::filesystem::path& path, std::string_view bytes) {
     if (injectedFailure("open")) throwWriteError(path, EIO);
     int fd;

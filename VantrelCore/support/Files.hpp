@@ -53,6 +53,9 @@ void writeAtomically(const std::filesystem::path& path, const std::function<void
 // holds (those of writers killed before their rename). Best effort, never throws;
 // for a folder opened for work, such as a project package's.
 void removeStaleTemporaries(const std::filesystem::path& folder);
+// The same for the temporaries of one target only (those beside it that its
+// atomic writes made); for a single file opened for work, such as a package.
+void removeStaleTemporariesOf(const std::filesystem::path& target);
 
 // Writes all the pieces to `fd`, one after the other, from its current
 // position; FileWriteError names `path`.

@@ -861,6 +861,9 @@ OrraFieldWorkspace readPackageFrom(const std::function<Zip::Directory()>& open) 
 } // namespace
 
 OrraFieldWorkspace readPackage(const std::filesystem::path& from) {
+    // What a save killed midway left beside the package goes now, not at the
+    // next save only; a save still running keeps its temporary.
+    vantrel::Files::removeStaleTemporariesOf(from);
     const vantrel::Files::RegularFileReader file(from);
     return readPackageFrom([&] { return Zip::Directory(file); });
 }

@@ -113,6 +113,8 @@ bool isSafeMediaName(std::string_view name);
 // archive is damaged: nothing of such a package is read. Memory stays within
 // the entries' bounds (the manifest 8 MiB + 8 x size, the media together
 // 256 MiB or 128 x size when more); only the entries read are held.
+// Before the read, the temporaries that writers of this package killed before
+// their rename left beside it are removed (never one a live writer holds).
 OrraFieldWorkspace readPackage(const std::filesystem::path& from);
 // The same on bytes already in memory.
 OrraFieldWorkspace readPackageBytes(std::string_view bytes);
