@@ -77,6 +77,7 @@ ImportedDataset importCSV(const std::string& named, std::string content) {
     dataset.importMetadata =
         ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, headers.headers, parsed.rows,
                                          parsed.rowReports, std::move(headers.issues), scans);
+    dataset.importMetadata.notes = std::move(parsed.notes);
     dataset.name = named;
     dataset.headers = std::move(headers.headers);
     dataset.rows = std::move(parsed.rows);

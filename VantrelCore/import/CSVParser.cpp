@@ -3,6 +3,7 @@
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 
@@ -147,6 +148,13 @@ enum class Keep {
     intoSlots, // writes into lists sized beforehand (a chunk of a parallel parse)
 };
 
+// Where the header record begins, and whether it lacks the rows' first field.
+struct HeaderLayout {
+    std::size_t headerBegin = 0;    // the byte the header begins at, after any title records
+    std::int64_t recordsBefore = 0; // the title records above it, which the numbering counts
+    bool rowNames = false;          // the header gains a blank first field: the rows' names
+};
+
 // Destination slots of one chunk of a parallel parse.
 struct Slots {
     Cell* cells = nullptr;
@@ -165,11 +173,12 @@ struct Slots {
 // fields arrive (extra fields are only counted), and padded at its end.
 class Splitter {
 public:
-    // The whole text, header first. `expectedRecords` (an upper bound: the
-    // text's line count) sizes the table up front.
-    Splitter(std::string& text, char delimiter, Keep keep, std::int64_t expectedRecords = 0)
-        : t_(text), delimiter_(delimiter), keep_(keep), storing_(keep != Keep::nothing),
-          expectedRecords_(expectedRecords) {}
+    // The text from the header on (see HeaderLayout). `expectedRecords` (an
+    // upper bound: the text's line count) sizes the table up front.
+    Splitter(std::string& text, char delimiter, Keep keep, std::int64_t expectedRecords = 0,
+             const HeaderLayout& layout = {})
+        : t_(text), delimiter_(delimiter), begin_(layout.headerBegin), recordNumber_(1 + layout.recordsBefore),
+          rowNames_(layout.rowNames), keep_(keep), storing_(keep != Keep::nothing), expectedRecords_(expectedRecords) {}
     // The data records in [begin, end), under a header of `headerCount` fields,
     // numbered after `recordsBefore` earlier data records.
     Splitter(std::string& text, char delimiter, Keep keep, std::int64_t headerCount, std::size_t begin,
@@ -190,9 +199,15 @@ public:
     TableShape shape() const { return {keptRows_, headerCount_, storedCells_, mismatchedRows_}; }
     std::int64_t paddedCells() const { return paddedCells_; }
 
+    // Whether every data record had exactly one field more than the header,
+    // and some such field held more than white space (counting only).
+    bool everyRowOneFieldLonger() const { return recordCount() > 0 && everyRowOneLonger_; }
+    bool extraFieldsHoldText() const { return extraFieldHoldsText_; }
+
     std::vector<std::string> headers() const {
         std::vector<std::string> out;
-        out.reserve(headerFields_.size());
+        out.reserve(headerFields_.size() + (rowNames_ ? 1 : 0));
+        if (rowNames_) out.emplace_back(); // the row names' column has no header
         for (auto [begin, end] : headerFields_) out.push_back(cleanHeader(std::string_view(t_).substr(begin, end - begin)));
         return out;
     }
@@ -255,7 +270,10 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> headerFields_;
     std::int64_t headerCount_ = 0;
 
-    std::int64_t recordNumber_ = 1; // of the last kept record; the header is 1
+    std::int64_t recordNumber_ = 1; // of the last kept record; the header is 1 after any title records
+    bool rowNames_ = false;         // the header gains a first, blank field
+    bool everyRowOneLonger_ = true;
+    bool extraFieldHoldsText_ = false;
     std::int64_t keptRows_ = 0;
     std::int64_t storedCells_ = 0; // kept rows padded to the header count
     std::int64_t paddedCells_ = 0;
@@ -359,6 +377,8 @@ void Splitter::addHeaderField(std::string_view field, std::size_t begin) {
 void Splitter::addDataField(std::string_view field) {
     if (found_ == 0) firstFieldBlank_ = text::trimmedView(field).empty();
     if (!meaningful_ && !MissingValue::isMissing(field)) meaningful_ = true;
+    if (found_ == headerCount_ && !extraFieldHoldsText_ && !text::trimmedView(field).empty())
+        extraFieldHoldsText_ = true;
     if (storing_ && found_ < headerCount_) {
         if (keep_ == Keep::intoSlots) {
             // Once the chunk's kept rows are all written, every later record
@@ -390,12 +410,13 @@ bool Splitter::finishRecord(std::size_t end) {
         } else {
             haveHeader_ = wasHeader = true;
             headerEnd_ = end;
-            headerCount_ = found_;
+            headerCount_ = found_ + (rowNames_ ? 1 : 0);
             storing_ = keep_ != Keep::nothing && headerFits(headerCount_);
             if (storing_) reserveTable();
         }
     } else if (!blank) {
         ++recordNumber_;
+        if (found_ != headerCount_ + 1) everyRowOneLonger_ = false;
         if (meaningful_) {
             ++keptRows_;
             storedCells_ = storedCells_ > std::numeric_limits<std::int64_t>::max() - headerCount_
@@ -432,6 +453,71 @@ bool Splitter::finishRecord(std::size_t end) {
     return wasHeader;
 }
 
+// ---- where the header is ------------------------------------------------------------
+
+std::int64_t lineFeeds(std::string_view text) {
+    std::int64_t lines = 0;
+    for (const char* at = text.data(), *end = at + text.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))); ++at)
+        ++lines;
+    return lines;
+}
+
+// A record that is not blank: its field count and the byte after it.
+struct RecordShape {
+    std::int64_t fields = 0; // 0: the text ended first
+    std::size_t end = 0;
+};
+
+RecordShape nextRecord(std::string& t, char delimiter, std::size_t from) {
+    HeaderLayout at;
+    at.headerBegin = from;
+    Splitter record(t, delimiter, Keep::nothing, 0, at);
+    record.run(true);
+    if (!record.hasHeader()) return {0, t.size()};
+    return {record.headerCount(), record.headerEnd()};
+}
+
+// The records the header is judged by: as many as delimiter detection looks at.
+constexpr std::size_t kSampleRecords = 8;
+
+std::vector<RecordShape> sampleRecords(std::string& t, char delimiter, std::size_t from) {
+    std::vector<RecordShape> records;
+    for (RecordShape record; records.size() < kSampleRecords; from = record.end) {
+        record = nextRecord(t, delimiter, from);
+        if (record.fields == 0) break;
+        records.push_back(record);
+    }
+    return records;
+}
+
+bool allHave(const std::vector<RecordShape>& records, std::int64_t fields) {
+    return std::all_of(records.begin(), records.end(), [&](const RecordShape& r) { return r.fields == fields; });
+}
+
+// Decided on the text as it stands, before any splitter unquotes it in place.
+HeaderLayout findHeader(std::string& t, char delimiter) {
+    const RecordShape header = nextRecord(t, delimiter, 0);
+    if (header.fields == 0) return {};
+    // Row names without a header: every data row one field longer, and not
+    // only by a trailing delimiter. The sample decides whether all rows are
+    // counted.
+    if (const std::vector<RecordShape> rows = sampleRecords(t, delimiter, header.end);
+        !rows.empty() && allHave(rows, header.fields + 1)) {
+        Splitter counter(t, delimiter, Keep::nothing, header.fields, header.end, std::string::npos, 0);
+        counter.run();
+        if (counter.everyRowOneFieldLonger() && counter.extraFieldsHoldText()) return {0, 0, true};
+    }
+    return {};
+}
+
+std::vector<std::string> layoutNotes(const HeaderLayout& layout) {
+    if (layout.rowNames)
+        return {"Every data row has one field more than the header, as in files R writes with row names: those first "
+                "fields were kept as a first column of their own."};
+    return {};
+}
+
 // Whether a splitter's counts make a table that may be imported; throws the
 // error the text gets when not.
 void checkCounts(bool hasHeader, std::int64_t columns, bool storedHeader, const TableShape& shape,
@@ -448,14 +534,6 @@ void checkCounts(bool hasHeader, std::int64_t columns, bool storedHeader, const 
 void checkCounts(const Splitter& splitter, bool headersWithoutRows, std::int64_t textBytes) {
     checkCounts(splitter.hasHeader(), splitter.headerCount(), splitter.storedHeader(), splitter.shape(),
                 splitter.paddedCells(), headersWithoutRows, textBytes);
-}
-
-std::int64_t lineFeeds(std::string_view text) {
-    std::int64_t lines = 0;
-    for (const char* at = text.data(), *end = at + text.size();
-         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))); ++at)
-        ++lines;
-    return lines;
 }
 
 // Whether the text might make a table past the limits: a row for every line,
@@ -564,8 +642,9 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     auto buffer = std::make_shared<std::string>(std::move(text));
     std::string& t = *buffer;
     const char delimiter = detectDelimiter(t);
+    const HeaderLayout layout = findHeader(t, delimiter);
 
-    Splitter head(t, delimiter, Keep::growing, 1);
+    Splitter head(t, delimiter, Keep::growing, 1, layout);
     head.run(true);
     if (!head.hasHeader()) throw CSVParserError(CSVParserError::Case::emptyFile);
     const std::int64_t columns = head.headerCount();
@@ -615,12 +694,14 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
         const std::size_t firstCell = rowsBefore[k] * static_cast<std::size_t>(columns);
         Slots slots{cells.data() + firstCell, rowStarts.data() + rowsBefore[k] + 1, reports.data() + rowsBefore[k],
                     firstCell, static_cast<std::size_t>(counts[k].rows * columns)};
-        Splitter filler(t, delimiter, Keep::intoSlots, columns, starts[k], starts[k + 1], recordsBefore[k], slots);
+        Splitter filler(t, delimiter, Keep::intoSlots, columns, starts[k], starts[k + 1],
+                        layout.recordsBefore + recordsBefore[k], slots);
         filler.run();
     });
 
     CSVParseResult result;
     result.headers = head.headers();
+    result.notes = layoutNotes(layout);
     result.rowReports = std::move(reports);
     result.rows = Table::adopt(std::move(buffer), std::move(cells), std::move(rowStarts));
     return result;
@@ -630,23 +711,25 @@ CSVParseResult splitInOne(std::string text, bool headersWithoutRows) {
     const auto textBytes = static_cast<std::int64_t>(text.size());
     normaliseLineEnds(text);
     const char delimiter = detectDelimiter(text);
+    const HeaderLayout layout = findHeader(text, delimiter);
     const std::int64_t lines = lineFeeds(text) + 1;
     // A text that might not fit is first only counted: a table that does not
     // fit is refused before anything is kept for it, padding included.
-    Splitter head(text, delimiter, Keep::nothing);
+    Splitter head(text, delimiter, Keep::nothing, 0, layout);
     head.run(true);
     if (mightNotFit(text, lines, head.headerCount())) {
-        Splitter counter(text, delimiter, Keep::nothing);
+        Splitter counter(text, delimiter, Keep::nothing, 0, layout);
         counter.run();
         checkCounts(counter, headersWithoutRows, textBytes);
     }
+    CSVParseResult result;
+    result.notes = layoutNotes(layout);
     // The cells borrow their texts from the buffer, which the table keeps.
     auto buffer = std::make_shared<std::string>(std::move(text));
-    Splitter splitter(*buffer, delimiter, Keep::growing, lines);
+    Splitter splitter(*buffer, delimiter, Keep::growing, lines, layout);
     splitter.run();
     checkCounts(splitter, headersWithoutRows, textBytes);
 
-    CSVParseResult result;
     result.headers = splitter.headers();
     result.rowReports = std::move(splitter.reports());
     result.rows = Table::adopt(std::move(buffer), std::move(splitter.cells()), std::move(splitter.rowStarts()));

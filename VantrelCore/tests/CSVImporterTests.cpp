@@ -1,11 +1,14 @@
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/import/CSVParser.hpp"
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -99,6 +102,59 @@ TEST_F(CSVImporterFiles, BuildsTheDatasetWithDiagnostics) {
     EXPECT_EQ(meta.issues[1].kind, ImportReadinessIssueKind::emptyHeader);
     EXPECT_EQ(meta.issues[2].message,
               "Row 3 has 3 fewer field(s) than the header; missing cells were padded as blank.");
+}
+
+std::vector<std::vector<std::string>> rowTexts(const Table& rows) {
+    std::vector<std::vector<std::string>> out;
+    for (RowView row : rows) out.emplace_back(row.begin(), row.end());
+    return out;
+}
+
+// R's write.table(x, sep = ",") writes the row names without a header, so the
+// header is one field shorter than every row: the row names become a first
+// column, named as a blank header is, and the columns stay in place, as
+// pandas.read_csv reads them (data/r-csv/make_expected.py).
+class RWriteTableTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RWriteTableTest, RowNamesBecomeTheFirstColumn) {
+    const fs::path file = orra::testing::engineTestData() / "r-csv" / GetParam();
+    const auto expected = nlohmann::json::parse(Files::readAll(file.string() + ".expected.json"));
+    const ImportedDataset dataset = SpreadsheetImporter::importData(file);
+    std::vector<std::string> headers{"Column 1"};
+    for (const auto& column : expected["columns"]) headers.push_back(column.get<std::string>());
+    EXPECT_EQ(dataset.headers, headers);
+    EXPECT_EQ(rowTexts(dataset.rows), expected["rows"].get<std::vector<std::vector<std::string>>>());
+    const ImportReadinessMetadata& meta = dataset.importMetadata;
+    ASSERT_EQ(meta.issues.size(), 1u); // the blank header's, and no row is cut
+    EXPECT_EQ(meta.issues[0].message, "Column 1 had a blank header and was named Column 1.");
+    EXPECT_EQ(meta.notes, std::vector<std::string>{
+                              "Every data row has one field more than the header, as in files R writes with row names: "
+                              "those first fields were kept as a first column of their own."});
+}
+
+INSTANTIATE_TEST_SUITE_P(RFiles, RWriteTableTest, ::testing::Values("mtcars-write-table.csv", "quoted-row-names.csv"));
+
+// Only a header one field short of every row, with something in those extra
+// fields, gains the column; a trailing delimiter on every row (all extra
+// fields empty) or rows of other lengths keep the rule that cuts the rows.
+TEST(CSVImporter, HeaderOneFieldShortOfSomeRowsOrOfEmptyFieldsIsKept) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> headers;
+        std::vector<std::vector<std::string>> rows;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"id,group\n1,A,\n2,B,\n", {"id", "group"}, {{"1", "A"}, {"2", "B"}}},
+             {"id,group\n1,A,x\n2,B\n", {"id", "group"}, {{"1", "A"}, {"2", "B"}}},
+             {"id,group\n1,A,x\n2,B,y,z\n", {"id", "group"}, {{"1", "A"}, {"2", "B"}}},
+             {"id,group\nr1,1,A\n\nr2,2,B\n", {"Column 1", "id", "group"}, {{"r1", "1", "A"}, {"r2", "2", "B"}}},
+         }) {
+        SCOPED_TRACE(c.text);
+        const ImportedDataset dataset = CSVImporter::importCSV("x.csv", c.text);
+        EXPECT_EQ(dataset.headers, c.headers);
+        EXPECT_EQ(rowTexts(dataset.rows), c.rows);
+        EXPECT_EQ(dataset.importMetadata.notes.empty(), c.headers.front() != "Column 1");
+    }
 }
 
 TEST(CSVImporter, NoDataRowsCountsTheHeaders) {

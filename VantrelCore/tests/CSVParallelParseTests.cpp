@@ -47,6 +47,7 @@ void expectSameParse(const std::string& text) {
         const CSVParseResult& a = *chunked.result;
         const CSVParseResult& b = *single.result;
         EXPECT_EQ(a.headers, b.headers);
+        EXPECT_EQ(a.notes, b.notes);
         EXPECT_EQ(a.rowReports, b.rowReports);
         ASSERT_EQ(a.rows.size(), b.rows.size());
         for (std::size_t r = 0; r < a.rows.size(); ++r) {
@@ -72,6 +73,11 @@ std::vector<fs::path> filesIn(const fs::path& folder, bool dataFilesOnly) {
 
 TEST(CSVParallelParse, CorpusAndFuzzSeedsParseAsOnOneThread) {
     std::vector<fs::path> files = filesIn(orra::testing::engineTestData() / "csv", true);
+    // Headers with a row names' column added.
+    for (const char* folder : {"r-csv"}) {
+        const std::vector<fs::path> more = filesIn(orra::testing::engineTestData() / folder, true);
+        files.insert(files.end(), more.begin(), more.end());
+    }
     const std::vector<fs::path> seeds = filesIn(orra::testing::sourceRoot() / "fuzz" / "corpus" / "csv_parser", false);
     ASSERT_FALSE(files.empty());
     ASSERT_FALSE(seeds.empty());

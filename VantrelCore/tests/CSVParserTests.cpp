@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"shortRowPadded", "a,b,c\n1,2\n", {"a", "b", "c"}, {{"1", "2", ""}}},
         SplitCase{"longRowCut", "a,b,c\n1,2,3,4,5\n", {"a", "b", "c"}, {{"1", "2", "3"}}},
         SplitCase{"whollyMissingRowDropped", "a,b,c\nNA,,\n1,2,3\n", {"a", "b", "c"}, {{"1", "2", "3"}}},
-        SplitCase{"extraFieldMakesRowMeaningful", "a,b\nNA,,x\n", {"a", "b"}, {{"NA", ""}}},
+        SplitCase{"extraFieldMakesRowMeaningful", "a,b\nNA,,x\n1,2\n", {"a", "b"}, {{"NA", ""}, {"1", "2"}}},
         // Characters that join a comma, quote or semicolon make it part of the field.
         SplitCase{"combiningMarkAfterComma", "a,b\nx,\u0301y,z\n", {"a", "b"}, {{"x,\u0301y", "z"}}},
         SplitCase{"prependBeforeComma", "a,b\nx\u0600,y,z\n", {"a", "b"}, {{"x\u0600,y", "z"}}},
