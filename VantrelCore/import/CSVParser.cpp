@@ -480,6 +480,10 @@ RecordShape nextRecord(std::string& t, char delimiter, std::size_t from) {
 
 // The records the header is judged by: as many as delimiter detection looks at.
 constexpr std::size_t kSampleRecords = 8;
+// Title or comment records above a header are a handful (statistics programs
+// write a few dozen lines of settings); a longer run of one-field records is a
+// one-column table.
+constexpr std::int64_t kMostTitleRecords = 100;
 
 std::vector<RecordShape> sampleRecords(std::string& t, char delimiter, std::size_t from) {
     std::vector<RecordShape> records;
@@ -508,14 +512,32 @@ HeaderLayout findHeader(std::string& t, char delimiter) {
         counter.run();
         if (counter.everyRowOneFieldLonger() && counter.extraFieldsHoldText()) return {0, 0, true};
     }
-    return {};
+    // Title or comment records of one field, then records that agree on more.
+    if (header.fields != 1) return {};
+    std::int64_t titles = 0;
+    std::size_t titlesEnd = 0;
+    for (RecordShape record = header; record.fields == 1; record = nextRecord(t, delimiter, titlesEnd)) {
+        if (++titles > kMostTitleRecords) return {};
+        titlesEnd = record.end;
+    }
+    const std::vector<RecordShape> table = sampleRecords(t, delimiter, titlesEnd);
+    if (table.size() < 2 || table.front().fields < 2 || !allHave(table, table.front().fields)) return {};
+    return {titlesEnd, titles, false};
 }
 
-std::vector<std::string> layoutNotes(const HeaderLayout& layout) {
+std::vector<std::string> layoutNotes(std::string_view t, const HeaderLayout& layout, std::int64_t headerFields) {
     if (layout.rowNames)
         return {"Every data row has one field more than the header, as in files R writes with row names: those first "
                 "fields were kept as a first column of their own."};
-    return {};
+    if (layout.recordsBefore == 0) return {};
+    const std::int64_t lines = lineFeeds(t.substr(0, layout.headerBegin));
+    const std::string fields = numtext::integer(headerFields) + " fields.";
+    if (lines == 1)
+        return {"Line 1 above the header was skipped: it holds a title or comment of one field, where the header and "
+                "the rows below it have " + fields};
+    return {"Lines 1\u2013" + numtext::integer(lines) +
+            " above the header were skipped: they hold a title or comments of one field, where the header and the "
+            "rows below it have " + fields};
 }
 
 // Whether a splitter's counts make a table that may be imported; throws the
@@ -701,7 +723,7 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
 
     CSVParseResult result;
     result.headers = head.headers();
-    result.notes = layoutNotes(layout);
+    result.notes = layoutNotes(t, layout, head.headerCount());
     result.rowReports = std::move(reports);
     result.rows = Table::adopt(std::move(buffer), std::move(cells), std::move(rowStarts));
     return result;
@@ -723,7 +745,7 @@ CSVParseResult splitInOne(std::string text, bool headersWithoutRows) {
         checkCounts(counter, headersWithoutRows, textBytes);
     }
     CSVParseResult result;
-    result.notes = layoutNotes(layout);
+    result.notes = layoutNotes(text, layout, head.headerCount());
     // The cells borrow their texts from the buffer, which the table keeps.
     auto buffer = std::make_shared<std::string>(std::move(text));
     Splitter splitter(*buffer, delimiter, Keep::growing, lines, layout);

@@ -24,7 +24,8 @@ struct CSVParseResult {
     std::vector<std::string> headers;
     Table rows; // each exactly headers.size() long
     std::vector<ImportRowNormalizationReport> rowReports;
-    // For the import notes: a header that gained the row names' column.
+    // For the import notes: title lines skipped above the header, a header
+    // that gained the row names' column.
     std::vector<std::string> notes;
     bool operator==(const CSVParseResult&) const = default;
 };
@@ -32,9 +33,12 @@ struct CSVParseResult {
 namespace CSVParser {
 
 // Splits UTF-8 text into header and normalised data rows. The header is the
-// first record that is not blank; when every data row has exactly one field
-// more than the header and those fields are not all empty (R's write.table
-// with row names), the header gains a blank first field, and a note says so. The text is taken by
+// first record that is not blank, with two exceptions, each named in the
+// notes: when every data row has exactly one field more than the header and
+// those fields are not all empty (R's write.table with row names), the header
+// gains a blank first field; and when the first records hold one field each
+// (a title, comments) and the records after them agree on more fields, the
+// header is the first of those, and the records above it are skipped. The text is taken by
 // value so a large file's buffer is released as soon as it has been split.
 // Throws CSVParserError; TableTooLargeError when the kept rows and the header
 // pass the table's limits (cells, or their cost in memory) or would be mostly

@@ -157,6 +157,56 @@ TEST(CSVImporter, HeaderOneFieldShortOfSomeRowsOrOfEmptyFieldsIsKept) {
     }
 }
 
+// One-field lines above the header (a title, a block of comments), written by
+// Python's csv module: the header is the first record of the table below
+// them, the rows are what pandas.read_csv reads when told to skip those lines
+// (data/csv-titles/make_fixtures.py), rows are numbered by their place in the
+// file, and a note names the lines skipped.
+struct TitleCase {
+    std::string file;
+    std::string note;
+    friend void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.file; }
+};
+
+class TitleLinesTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleLinesTest, HeaderIsTheFirstRecordOfTheTableBelow) {
+    const fs::path file = orra::testing::engineTestData() / "csv-titles" / GetParam().file;
+    const auto expected = nlohmann::json::parse(Files::readAll(file.string() + ".expected.json"));
+    const ImportedDataset dataset = SpreadsheetImporter::importData(file);
+    EXPECT_EQ(dataset.headers, expected["headers"].get<std::vector<std::string>>());
+    EXPECT_EQ(rowTexts(dataset.rows), expected["rows"].get<std::vector<std::vector<std::string>>>());
+    EXPECT_TRUE(dataset.importMetadata.issues.empty());
+    EXPECT_EQ(dataset.importMetadata.notes, std::vector<std::string>{GetParam().note});
+    ASSERT_FALSE(dataset.importMetadata.rowSummaries.empty());
+    EXPECT_EQ(dataset.importMetadata.rowSummaries[0].sourceRowNumber, expected["skipped"].get<std::int64_t>() + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TitledFiles, TitleLinesTest,
+    ::testing::Values(TitleCase{"title-above-header.csv",
+                                "Line 1 above the header was skipped: it holds a title or comment of one field, where "
+                                "the header and the rows below it have 5 fields."},
+                      TitleCase{"comment-block.csv",
+                                "Lines 1\u201324 above the header were skipped: they hold a title or comments of one "
+                                "field, where the header and the rows below it have 3 fields."}));
+
+// A file of one column stays one, also when a later line holds a delimiter;
+// so does a file whose one-field lines run longer than a title block does.
+TEST(CSVImporter, OneFieldLinesWithoutATableBelowStayTheHeader) {
+    std::string longRun;
+    for (int i = 0; i < 101; ++i) longRun += "line " + std::to_string(i) + "\n";
+    longRun += "a,b\n1,2\n3,4\n";
+    for (const std::string& text : {std::string("participant\nalpha\nbeta\n\ngamma\n"),
+                                    std::string("note\nhello, world\nfoo\nbar\n"), std::string("title\na,b,c\n"),
+                                    longRun}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const ImportedDataset dataset = CSVImporter::importCSV("x.csv", text);
+        EXPECT_EQ(dataset.headers.size(), 1u);
+        EXPECT_TRUE(dataset.importMetadata.notes.empty());
+    }
+}
+
 TEST(CSVImporter, NoDataRowsCountsTheHeaders) {
     const std::string message = "The file has 3 column headers but no data rows. Export the worksheet as a normal "
                                 "CSV with one header row followed by respondent rows.";

@@ -73,8 +73,8 @@ std::vector<fs::path> filesIn(const fs::path& folder, bool dataFilesOnly) {
 
 TEST(CSVParallelParse, CorpusAndFuzzSeedsParseAsOnOneThread) {
     std::vector<fs::path> files = filesIn(orra::testing::engineTestData() / "csv", true);
-    // Headers with a row names' column added.
-    for (const char* folder : {"r-csv"}) {
+    // Headers with a row names' column added, or title lines above them.
+    for (const char* folder : {"r-csv", "csv-titles"}) {
         const std::vector<fs::path> more = filesIn(orra::testing::engineTestData() / folder, true);
         files.insert(files.end(), more.begin(), more.end());
     }
