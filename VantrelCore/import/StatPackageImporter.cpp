@@ -9,7 +9,12 @@
 #include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/import/VorraReader.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
 
 namespace vantrel {
 
@@ -61,6 +66,82 @@ std::optional<std::string> label(const std::map<std::string, std::string>& label
     return std::nullopt;
 }
 
+// A code as its text, and as a whole number when it is one.
+struct Code {
+    std::string text;
+    std::optional<double> whole;
+};
+
+std::vector<Code> sortedCodes(const ValueLabels::Map& labels) {
+    std::vector<Code> codes;
+    codes.reserve(labels.size());
+    bool allNumbers = true;
+    for (const auto& [value, label] : labels) {
+        std::optional<double> number = parseNumber(value);
+        allNumbers = allNumbers && number.has_value();
+        const bool isWhole = number && std::abs(*number) < 1e15 && *number == std::floor(*number);
+        codes.push_back({value, isWhole ? number : std::nullopt});
+    }
+    // Numbers in numeric order; other codes (dates, texts) as the map holds them.
+    if (allNumbers)
+        std::stable_sort(codes.begin(), codes.end(),
+                         [](const Code& a, const Code& b) { return *parseNumber(a.text) < *parseNumber(b.text); });
+    return codes;
+}
+
+// Each code, or a run of three or more consecutive whole numbers as "a–b".
+std::vector<std::string> codeParts(const std::vector<Code>& codes) {
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < codes.size();) {
+        std::size_t end = i + 1;
+        while (codes[i].whole && end < codes.size() && codes[end].whole && *codes[end].whole == *codes[end - 1].whole + 1)
+            ++end;
+        if (end - i >= 3) {
+            parts.push_back(codes[i].text + "\u2013" + codes[end - 1].text);
+        } else {
+            end = i + 1;
+            parts.push_back(codes[i].text);
+        }
+        i = end;
+    }
+    return parts;
+}
+
+} // namespace
+
+std::string valueLabelsNote(const std::string& variable, const ValueLabels& labels) {
+    const std::vector<Code> codes = sortedCodes(labels.merged());
+    const std::vector<std::string> parts = codeParts(codes);
+    std::string kept;
+    if (codes.size() == 1) {
+        kept = "the code " + codes.front().text + " is kept";
+    } else if (parts.size() > 6) {
+        kept = "the " + numtext::integer(static_cast<std::int64_t>(codes.size())) + " codes from " + codes.front().text +
+               " to " + codes.back().text + " are kept";
+    } else {
+        kept = "the codes ";
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            kept += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+        kept += " are kept";
+    }
+    return variable + ": value labels were not imported; " + kept + ".";
+}
+
+namespace {
+
+// The reader's notes, then one per variable, in file order, whose value labels
+// are left out.
+std::vector<std::string> importNotes(std::vector<std::string> notes, const std::vector<std::string>& variableNames,
+                                     const ValueLabelsByVariable& valueLabels) {
+    std::set<std::string> named;
+    for (const std::string& name : variableNames) {
+        auto labels = valueLabels.find(name);
+        if (labels == valueLabels.end() || labels->second.empty() || !named.insert(name).second) continue;
+        notes.push_back(valueLabelsNote(name, labels->second));
+    }
+    return notes;
+}
+
 } // namespace
 
 ImportedDataset build(const std::string& name, const std::vector<std::string>& variableNames,
@@ -104,7 +185,7 @@ ImportedDataset importSPSS(const std::filesystem::path& from) {
     std::optional<TabularImport> table = SPSSReader::readOwning(Files::readAll(from));
     if (!table) throw StatPackageImportError::unreadableSPSS();
     ImportedDataset dataset = build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
-    dataset.importMetadata.notes = std::move(table->notes);
+    dataset.importMetadata.notes = importNotes(std::move(table->notes), table->variableNames, table->valueLabels);
     return dataset;
 }
 
@@ -117,7 +198,7 @@ ImportedDataset importStata(const std::filesystem::path& from) {
     }
     if (!table) throw StatPackageImportError::unreadableStata();
     ImportedDataset dataset = build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
-    dataset.importMetadata.notes = std::move(table->notes);
+    dataset.importMetadata.notes = importNotes(std::move(table->notes), table->variableNames, table->valueLabels);
     return dataset;
 }
 

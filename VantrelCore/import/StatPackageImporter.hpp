@@ -4,6 +4,7 @@
 // packages and field packages all become a dataset through one builder.
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/import/ValueLabels.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
 #include <cstdint>
@@ -55,6 +56,13 @@ ImportedDataset importVorraField(const std::filesystem::path& from);
 // TableTooLargeError past the table's limits.
 ImportedDataset build(const std::string& name, const std::vector<std::string>& variableNames,
                       const std::map<std::string, std::string>& variableLabels, Table rows);
+
+// The import note for a variable whose value labels are left out of the
+// dataset (its cells keep the codes): "Species: value labels were not
+// imported; the codes 1–3 are kept." Runs of three or more whole numbers in a
+// row are written as a range; more than six parts, as a count and the
+// smallest and largest code.
+std::string valueLabelsNote(const std::string& variable, const ValueLabels& labels);
 
 } // namespace StatPackageImporter
 } // namespace vantrel

@@ -80,13 +80,18 @@ TEST_F(ImportEntryTest, DispatchesByExtension) {
 
 TEST_F(ImportEntryTest, TheReadersNotesReachTheImportDiagnostics) {
     // haven wrote these files (spss/make-fixtures.R, stata/make_haven_fixtures.R).
+    // The reader's notes come first, then one per variable whose value labels were left out.
     const ImportedDataset spss = SpreadsheetImporter::importData(kData / "spss" / "haven-byte.sav");
-    EXPECT_EQ(spss.importMetadata.notes, SPSSReader::read(Files::readAll(kData / "spss" / "haven-byte.sav"))->notes);
+    std::vector<std::string> notes = SPSSReader::read(Files::readAll(kData / "spss" / "haven-byte.sav"))->notes;
+    notes.push_back("answer: value labels were not imported; the codes -99, 1 and 2 are kept.");
+    EXPECT_EQ(spss.importMetadata.notes, notes);
     EXPECT_THAT(spss.importMetadata.notes,
                 ::testing::Contains("Variable answer: 1 declared user-missing value was set to the empty cell."));
     const ImportedDataset stata = SpreadsheetImporter::importData(kData / "stata" / "haven-15.dta");
-    EXPECT_EQ(stata.importMetadata.notes, StataReader::read(Files::readAll(kData / "stata" / "haven-15.dta"))->notes);
-    EXPECT_FALSE(stata.importMetadata.notes.empty());
+    notes = StataReader::read(Files::readAll(kData / "stata" / "haven-15.dta"))->notes;
+    ASSERT_FALSE(notes.empty());
+    notes.push_back("answer: value labels were not imported; the codes 1 and 2 are kept.");
+    EXPECT_EQ(stata.importMetadata.notes, notes);
 
     // Text files: a note only when the file was not read as UTF-8.
     EXPECT_TRUE(SpreadsheetImporter::importData(file("plain.csv", "id,town\n1,Qu\xC3\xA9" "bec\n")).importMetadata.notes.empty());
@@ -101,6 +106,40 @@ TEST_F(ImportEntryTest, TheReadersNotesReachTheImportDiagnostics) {
     for (char c : std::string("id\tx\n1\t2\n")) utf16 += std::string{c, '\0'};
     EXPECT_EQ(SpreadsheetImporter::importData(file("unicode.txt", utf16)).importMetadata.notes,
               std::vector<std::string>{"The file was read as UTF-16 (little-endian)."});
+}
+
+// Value labels are left out of the dataset: each variable that had them gets
+// a note naming the codes its cells keep. iris.sav is haven::write_sav(iris)
+// (spss/make-iris.R); pandas-118.dta holds a categorical that pandas wrote
+// with value labels (stata/make_pandas_fixtures.py).
+TEST_F(ImportEntryTest, LeftOutValueLabelsAreNamedAndTheCodesKept) {
+    const ImportedDataset iris = SpreadsheetImporter::importData(kData / "spss" / "iris.sav");
+    std::vector<std::string> notes = SPSSReader::read(Files::readAll(kData / "spss" / "iris.sav"))->notes;
+    notes.push_back("Species: value labels were not imported; the codes 1\u20133 are kept.");
+    EXPECT_EQ(iris.importMetadata.notes, notes);
+    const std::vector<std::string> species = iris.values("Species");
+    ASSERT_EQ(species.size(), 150u);
+    for (std::size_t i = 0; i < species.size(); ++i) EXPECT_EQ(species[i], std::to_string(i / 50 + 1)) << i;
+
+    const ImportedDataset pandas = SpreadsheetImporter::importData(kData / "stata" / "pandas-118.dta");
+    EXPECT_EQ(pandas.importMetadata.notes.back(), "smoker: value labels were not imported; the codes 0 and 1 are kept.");
+    EXPECT_EQ(pandas.values("smoker"), (std::vector<std::string>{"0", "1", "1", "0"}));
+}
+
+TEST(StatPackageImporter, ValueLabelsNoteDescribesTheCodes) {
+    const auto note = [](std::vector<std::string> codes) {
+        auto set = std::make_shared<ValueLabels::Map>();
+        for (const std::string& code : codes) (*set)[code] = "label of " + code;
+        return StatPackageImporter::valueLabelsNote("q", ValueLabels(set));
+    };
+    const std::string start = "q: value labels were not imported; ";
+    EXPECT_EQ(note({"1"}), start + "the code 1 is kept.");
+    EXPECT_EQ(note({"0", "1"}), start + "the codes 0 and 1 are kept.");
+    EXPECT_EQ(note({"10", "9", "8"}), start + "the codes 8\u201310 are kept.");
+    EXPECT_EQ(note({"1", "2", "-99", "3", "4", "5", "9"}), start + "the codes -99, 1\u20135 and 9 are kept.");
+    EXPECT_EQ(note({"1", "3", "5", "7", "9", "11", "13"}), start + "the 7 codes from 1 to 13 are kept.");
+    EXPECT_EQ(note({"1.5", "0.5"}), start + "the codes 0.5 and 1.5 are kept.");
+    EXPECT_EQ(note({"M", "F", "X"}), start + "the codes F, M and X are kept.");
 }
 
 // No import writes to the temporary folder, whether it succeeds or not:

@@ -152,6 +152,18 @@ TEST_F(DataQualityScreenTest, ImportNotesSayWhatTheReaderChangedAndWhichEncoding
     EXPECT_EQ(again.importNoteLines(), QStringList{encodingNote});
 }
 
+// Value labels left out of an SPSS file written by haven::write_sav(iris)
+// (VantrelCore/tests/data/spss/make-iris.R) are named on the Import notes card.
+TEST_F(DataQualityScreenTest, LeftOutValueLabelsAreNamedOnTheImportNotesCard) {
+    openWithFile(orra::testing::engineTestData() / "spss" / "iris.sav");
+    OrraDataQualityScreen screen(state);
+    uitest::settle(screen, {1100, 900});
+    const QString note = QStringLiteral("Species: value labels were not imported; the codes 1\u20133 are kept.");
+    EXPECT_TRUE(screen.importNoteLines().contains(note)) << screen.importNoteLines().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(showsLabel(&screen, note));
+    screenshots(screen, screen.page(), QStringLiteral("dataquality-value-labels"));
+}
+
 TEST_F(DataQualityScreenTest, ALongListOfImportNotesShowsItsStartAndCountsTheRest) {
     // 30 rows one field short: one note each.
     std::string csv = "a,b,c\n";
