@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VantrelCore/dataset/SharedText.hpp"
 #include "VantrelCore/dataset/VariableKind.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
@@ -41,7 +42,7 @@ struct DataVariable {
     std::int64_t nonMissingCount = 0;
     std::int64_t uniqueCount = 0;
     std::optional<NumericSummary> numericSummary;
-    std::vector<std::string> sampleValues;
+    std::vector<SharedText> sampleValues;
     std::vector<std::string> warnings;
 
     struct Fields {
@@ -58,7 +59,7 @@ struct DataVariable {
         std::int64_t nonMissingCount = 0;
         std::int64_t uniqueCount = 0;
         std::optional<NumericSummary> numericSummary;
-        std::vector<std::string> sampleValues;
+        std::vector<SharedText> sampleValues;
         std::vector<std::string> warnings;
     };
     // Absent assignedType takes inferredType; absent includeInDescriptives takes

@@ -12,6 +12,11 @@ MarkerCounts readMarkerCounts(const json::Value& object) {
     return counts;
 }
 
+std::vector<SharedText> requireSamples(const json::Value& object) {
+    std::vector<std::string> texts = object.requireStrings("sampleValues");
+    return {std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end())};
+}
+
 std::optional<NumericSummary> optionalNumericSummary(const json::Value& object) {
     const std::optional<json::Value> value = object.optionalObject("numericSummary");
     if (!value) return std::nullopt;
@@ -33,7 +38,7 @@ ImportColumnSummary readColumnSummary(const json::Value& o) {
     c.numericCount = o.requireInt("numericCount");
     c.textCount = o.requireInt("textCount");
     c.observedMissingMarkers = readMarkerCounts(o.require("observedMissingMarkers"));
-    c.sampleValues = o.requireStrings("sampleValues");
+    c.sampleValues = requireSamples(o);
     c.numericSummary = optionalNumericSummary(o);
     return c;
 }
@@ -103,7 +108,7 @@ DataVariable readVariable(const json::Value& o) {
     v.nonMissingCount = o.requireInt("nonMissingCount");
     v.uniqueCount = o.requireInt("uniqueCount");
     v.numericSummary = optionalNumericSummary(o);
-    v.sampleValues = o.requireStrings("sampleValues");
+    v.sampleValues = requireSamples(o);
     v.warnings = o.requireStrings("warnings");
     return v;
 }

@@ -13,7 +13,7 @@ namespace vantrel::DatasetJSON {
 
 namespace {
 
-void writeStrings(JSONWriter& w, const std::vector<std::string>& texts) {
+template <typename Texts> void writeStrings(JSONWriter& w, const Texts& texts) {
     w.beginArray();
     for (const auto& text : texts) w.value(std::string_view(text));
     w.endArray();

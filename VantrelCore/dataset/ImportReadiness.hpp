@@ -5,6 +5,7 @@
 #include "VantrelCore/dataset/Cell.hpp"
 #include "VantrelCore/dataset/DataVariable.hpp"
 #include "VantrelCore/dataset/ImportRowSummaries.hpp"
+#include "VantrelCore/dataset/SharedText.hpp"
 #include "VantrelCore/support/Enumeration.hpp"
 
 #include <cstdint>
@@ -82,7 +83,7 @@ struct ImportColumnSummary {
     std::int64_t numericCount = 0;
     std::int64_t textCount = 0;
     MarkerCounts observedMissingMarkers;
-    std::vector<std::string> sampleValues;
+    std::vector<SharedText> sampleValues;
     std::optional<NumericSummary> numericSummary;
     bool operator==(const ImportColumnSummary&) const = default;
 };

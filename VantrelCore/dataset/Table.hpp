@@ -43,6 +43,8 @@ public:
     std::size_t size() const noexcept { return rowStarts_.empty() ? 0 : rowStarts_.size() - 1; }
     bool empty() const noexcept { return size() == 0; }
     std::size_t cellCount() const noexcept { return cells_.size(); }
+    // What borrowed cells point into (null when no cell borrows).
+    const std::shared_ptr<const void>& texts() const noexcept { return texts_; }
 
     RowView operator[](std::size_t row) const noexcept {
         return {cells_.data() + rowStarts_[row], rowStarts_[row + 1] - rowStarts_[row]};

@@ -217,12 +217,17 @@ private:
 // distinct values longer than a cell holds borrow from them.
 class ColumnScanner {
 public:
-    // For a column of about `expectedDistinct` different texts.
-    explicit ColumnScanner(std::size_t expectedDistinct = 0) : recent_(expectedDistinct) {
+    // For a column of about `expectedDistinct` different texts, of a table
+    // whose borrowed cells point into `texts`.
+    explicit ColumnScanner(std::size_t expectedDistinct = 0, std::shared_ptr<const void> texts = {})
+        : recent_(expectedDistinct), texts_(std::move(texts)) {
         distinct_.reserve(expectedDistinct);
     }
 
-    void add(std::string_view cell) {
+    void add(const Cell& cell) { add(cell.view(), cell.isBorrowed()); }
+    // `borrowed`: the text lies in the table's buffer.
+    void add(std::string_view cell, bool borrowed = false) {
+        borrowed_ = borrowed;
         if (cell.size() > RecentTexts::kLongest) {
             addNew(cell);
             return;
@@ -286,7 +291,8 @@ private:
 
     void countPresent(std::string_view cell, const CellOutcome& outcome) {
         ++scan_.nonMissingCount;
-        if (scan_.sampleValues.size() < kSampleCount) scan_.sampleValues.emplace_back(cell);
+        if (scan_.sampleValues.size() < kSampleCount)
+            scan_.sampleValues.push_back(borrowed_ ? SharedText::borrowing(texts_, cell) : SharedText(cell));
         scan_.totalCharacters += outcome.characters;
         scan_.longestCharacters = std::max(scan_.longestCharacters, outcome.characters);
         if (outcome.isNumber) {
@@ -320,6 +326,8 @@ private:
     }
 
     ColumnScan scan_;
+    std::shared_ptr<const void> texts_;
+    bool borrowed_ = false; // the cell being counted lies in texts_
     bool allWhole_ = true;
     NumericSummaryAccumulator numbers_;
     FoldedKeySet distinct_;
@@ -357,14 +365,17 @@ std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& valu
 }
 
 ColumnScan scanColumn(const Table& rows, std::size_t columnIndex) {
-    ColumnScanner scanner;
-    for (RowView row : rows) scanner.add(columnIndex < row.size() ? row[columnIndex].view() : std::string_view());
+    ColumnScanner scanner(0, rows.texts());
+    for (RowView row : rows) {
+        if (columnIndex < row.size()) scanner.add(row[columnIndex]);
+        else scanner.add(std::string_view());
+    }
     return std::move(scanner).finish();
 }
 
 ColumnScan scanCells(const std::vector<std::string>& cells) {
     ColumnScanner scanner;
-    for (const auto& cell : cells) scanner.add(cell);
+    for (const auto& cell : cells) scanner.add(std::string_view(cell));
     return std::move(scanner).finish();
 }
 
@@ -456,10 +467,12 @@ std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) 
         const std::vector<std::size_t>& columns = units[u].columns;
         std::vector<ColumnScanner> scanners;
         scanners.reserve(columns.size());
-        for (std::size_t column : columns) scanners.emplace_back(costs[column].expectedDistinct);
+        for (std::size_t column : columns) scanners.emplace_back(costs[column].expectedDistinct, rows.texts());
         for (RowView row : rows)
-            for (std::size_t k = 0; k < columns.size(); ++k)
-                scanners[k].add(columns[k] < row.size() ? row[columns[k]].view() : std::string_view());
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                if (columns[k] < row.size()) scanners[k].add(row[columns[k]]);
+                else scanners[k].add(std::string_view());
+            }
         for (std::size_t k = 0; k < columns.size(); ++k) scans[columns[k]] = std::move(scanners[k]).finish();
     });
     return scans;

@@ -26,8 +26,9 @@ struct ColumnScan {
     // kept: a large import would hold one list per column at once.
     std::int64_t numericCount = 0;
     bool numbersAllWhole = false;
-    // The first four non-missing cells as stored.
-    std::vector<std::string> sampleValues;
+    // The first four non-missing cells as stored; a long cell of a table that
+    // borrows from its buffer is borrowed, not copied.
+    std::vector<SharedText> sampleValues;
     // Display marker ("(blank)" for an empty cell) -> how often it occurred.
     MarkerCounts observedMissingMarkers;
     std::optional<NumericSummary> numericSummary;

@@ -11,10 +11,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <locale.h>
 #include <mutex>
 #include <random>
 #include <climits>
+#include <cmath>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -40,6 +43,22 @@ std::string displayName(const std::filesystem::path& path) {
 }
 
 [[noreturn]] void throwWriteError(const std::filesystem::path& path, int error) { throw writeError(path, error); }
+
+// A byte count for a sentence: "812 bytes", "3.5 MiB", "8 TiB" (binary units,
+// one decimal below ten, whole numbers from there).
+std::string sizeText(std::uint64_t bytes) {
+    static constexpr std::array<const char*, 6> kUnits{"bytes", "KiB", "MiB", "GiB", "TiB", "PiB"};
+    if (bytes < 1024) return numtext::integer(static_cast<std::int64_t>(bytes)) + " bytes";
+    std::size_t unit = 0;
+    double value = static_cast<double>(bytes);
+    while (value >= 1024 && unit + 1 < kUnits.size()) {
+        value /= 1024;
+        ++unit;
+    }
+    const bool whole = value >= 10 || value == std::floor(value);
+    return (whole ? numtext::integer(static_cast<std::int64_t>(std::round(value))) : numtext::fixed(value, 1)) + " " +
+           kUnits[unit];
+}
 
 std::mutex injectionMutex;
 std::function<bool(std::string_view)> injection;
@@ -343,13 +362,49 @@ void readRest(RegularFileReader& file, std::uint64_t held, std::uint64_t limit, 
     }
 }
 
-// The whole of an open file, at most `limit` bytes.
+// The most memory this process can have: the machine's physical memory, or
+// less when the process's address space or data are limited.
+std::uint64_t memoryCapacity() {
+    std::uint64_t capacity = std::numeric_limits<std::uint64_t>::max();
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) capacity = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit {};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            capacity = std::min<std::uint64_t>(capacity, limit.rlim_cur);
+    }
+    return capacity;
+}
+
+// A file larger than memory can hold is refused before anything is allocated for it.
+void checkFitsInMemory(const RegularFileReader& file) {
+    const std::uint64_t capacity = memoryCapacity();
+    if (file.size() <= capacity) return;
+    throw FileReadError("The file \"" + displayName(file.path()) + "\" could not be read: it is " +
+                        sizeText(file.size()) + ", more than the memory of this computer (" + sizeText(capacity) +
+                        ") can hold.");
+}
+
+// The whole of an open file, at most `limit` bytes. The buffer's pages are
+// filled a piece at a time, each after a stop check, so work that is asked to
+// stop does not first zero-fill a file's worth of memory.
 std::string readWhole(RegularFileReader& file, std::uint64_t limit, const std::function<void()>& tooLarge) {
     if (file.size() > limit) tooLarge();
+    checkFitsInMemory(file);
+    constexpr std::size_t kPiece = std::size_t{64} << 20;
+    const auto size = static_cast<std::size_t>(file.size());
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(file.size()));
-    bytes.resize(file.read(bytes.data(), bytes.size()));
-    if (bytes.size() == file.size()) readRest(file, 0, limit, tooLarge, bytes);
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        const std::size_t filled = bytes.size();
+        const std::size_t piece = std::min(kPiece, size - filled);
+        Cancellation::checkpoint();
+        bytes.resize(filled + piece);
+        const std::size_t read = file.read(bytes.data() + filled, piece);
+        bytes.resize(filled + read);
+        if (read < piece) return bytes; // the file shrank while it was read
+    }
+    readRest(file, 0, limit, tooLarge, bytes);
     return bytes;
 }
 
@@ -375,6 +430,7 @@ FileBytes readRegularFileBytes(const std::filesystem::path& path, std::uint64_t 
                                const std::function<void()>& tooLarge) {
     RegularFileReader file(path);
     if (file.size() > limit) tooLarge();
+    checkFitsInMemory(file);
     // Uninitialised storage: the read overwrites it at once, so zero-filling
     // it first would only cost a pass over the whole file.
     const auto reported = static_cast<std::size_t>(file.size());

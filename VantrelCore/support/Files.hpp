@@ -25,8 +25,11 @@ namespace Files {
 // The whole file; throws FileReadError naming the file and the system's reason
 // ("The file "data.csv" could not be read: No such file or directory.").
 // Only a regular file is read: a folder, a pipe or a device is refused without
-// blocking ("...: Not a regular file."), and a file that keeps growing while it
-// is read is refused once it passes its size when opened by a margin.
+// blocking ("...: Not a regular file."), a file larger than the memory this
+// process can have is refused by its size before anything is allocated, and a
+// file that keeps growing while it is read is refused once it passes its size
+// when opened by a margin. Work that may be stopped (Cancellation) stops
+// between pieces of the read.
 std::string readAll(const std::filesystem::path& path);
 
 // Temporary file in the same folder (".<name>.tmp-" and eight random

@@ -57,6 +57,7 @@ public:
     RegularFileReader& operator=(RegularFileReader&&) = delete;
 
     std::uint64_t size() const { return size_; }
+    const std::filesystem::path& path() const { return path_; }
     // From the current position, until `room` bytes are in place or the file
     // ends; the count read (0 at the end).
     std::size_t read(char* into, std::size_t room);

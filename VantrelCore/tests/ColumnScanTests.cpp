@@ -24,7 +24,7 @@ TEST(ColumnScan, CountsMarkersNumbersAndSamples) {
     EXPECT_TRUE(scan.numbersAllWhole);
     EXPECT_EQ(scan.uniqueCount, 3);
     EXPECT_EQ(scan.observedMissingMarkers, (MarkerCounts{{"na", 1}, {"(blank)", 1}}));
-    EXPECT_EQ(scan.sampleValues, (std::vector<std::string>{"1", " 2", "x"}));
+    EXPECT_EQ(scan.sampleValues, (std::vector<SharedText>{"1", " 2", "x"}));
     ASSERT_TRUE(scan.numericSummary);
     EXPECT_EQ(*scan.numericSummary, (NumericSummary{1, 2, 1.5}));
 }
@@ -67,9 +67,9 @@ TEST(ColumnScan, DistinctValuesCompareTrimmedCaseFoldedAndComposed) {
 
 TEST(ColumnScan, SamplesAreTheFirstFourPresentCellsAsStored) {
     EXPECT_EQ(scanCells({" a", "NA", "b", "c", "d", "e"}).sampleValues,
-              (std::vector<std::string>{" a", "b", "c", "d"}));
+              (std::vector<SharedText>{" a", "b", "c", "d"}));
     EXPECT_EQ(scanCells({"x", "x", "x", "x", "x", "x"}).sampleValues,
-              (std::vector<std::string>{"x", "x", "x", "x"}));
+              (std::vector<SharedText>{"x", "x", "x", "x"}));
 }
 
 TEST(ColumnScan, CharacterLengthsCountUserPerceivedCharacters) {
@@ -124,7 +124,7 @@ TEST(ColumnScan, ColumnOfRowsTreatsShortRowsAsBlank) {
     ColumnScan second = scanColumn(rows, 1);
     EXPECT_EQ(second.missingCount, 2);
     EXPECT_EQ(second.observedMissingMarkers, (MarkerCounts{{"(blank)", 2}}));
-    EXPECT_EQ(second.sampleValues, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(second.sampleValues, (std::vector<SharedText>{"a", "b"}));
     EXPECT_EQ(scanColumn(rows, 0), scanCells({"1", "2", "", "3"}));
     EXPECT_EQ(scanColumn(rows, 7).missingCount, 4);
 }

@@ -236,7 +236,7 @@ TEST(ImportReadinessSummary, TotalsMarkersAndSummaries) {
 
     const auto& answer = meta.columnSummaries[1];
     EXPECT_EQ(answer.uniqueNonMissingCount, 3); // yes, no, maybe
-    EXPECT_EQ(answer.sampleValues, (Strings{"Yes", "yes", "no", "maybe"}));
+    EXPECT_EQ(answer.sampleValues, (std::vector<SharedText>{"Yes", "yes", "no", "maybe"}));
     EXPECT_FALSE(answer.numericSummary);
     const auto& empty = meta.columnSummaries[2];
     EXPECT_EQ(empty.missingCount, 6);

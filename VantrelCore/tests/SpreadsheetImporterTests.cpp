@@ -16,6 +16,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <thread>
+
 
 namespace vantrel {
 namespace spreadsheet_importer_tests {
@@ -213,6 +219,70 @@ TEST_F(ImportEntryTest, AnImportAskedToStopEnds) {
     }
     EXPECT_THROW(SpreadsheetImporter::importData(file("s.vorra", R"({"data": {"columns": ["a"], "rows": [[1]]}})")),
                  OperationCancelled);
+}
+
+// A file larger than memory can hold is refused by its size before anything
+// is allocated for it, whatever its format: 8 TiB sparse files (no disk space).
+TEST_F(ImportEntryTest, AFileLargerThanMemoryIsRefusedByItsSize) {
+    for (const char* name : {"huge.csv", "huge.sav", "huge.dta"}) {
+        SCOPED_TRACE(name);
+        const fs::path huge = file(name, "a,b\n1,2\n");
+        std::error_code error;
+        fs::resize_file(huge, std::uint64_t{8} << 40, error);
+        if (error) GTEST_SKIP() << "this file system holds no 8 TiB sparse file: " << error.message();
+        EXPECT_THAT(messageOf<FileReadError>(huge),
+                    ::testing::MatchesRegex("The file \"huge\\....\" could not be read: it is 8 TiB, more than the "
+                                            "memory of this computer \\([0-9.]+ [KMGT]iB\\) can hold\\."));
+    }
+}
+
+// Bytes this process has read from files so far (the kernel's count).
+std::uint64_t bytesReadByThisProcess() {
+    std::ifstream io("/proc/self/io");
+    for (std::string key; io >> key;) {
+        std::uint64_t value = 0;
+        io >> value;
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+// A stop asked for while a large file is being read (the process has read
+// part of it) ends the import with no result.
+TEST_F(ImportEntryTest, AStopDuringTheReadEndsTheImportWithNoResult) {
+    if (bytesReadByThisProcess() == 0) GTEST_SKIP() << "the kernel does not count this process's reads";
+    const fs::path big = file("big.csv", "a,b\n1,2\n3,");
+    fs::resize_file(big, std::uint64_t{512} << 20);
+    std::stop_source stop;
+    std::optional<ImportedDataset> result;
+    std::atomic<bool> cancelled = false, ended = false;
+    const std::uint64_t before = bytesReadByThisProcess();
+    std::thread worker([&] {
+        const Cancellation::Scope stoppable(stop.get_token());
+        try {
+            result = SpreadsheetImporter::importData(big);
+        } catch (const OperationCancelled&) {
+            cancelled = true;
+        }
+        ended = true;
+    });
+    while (!ended && bytesReadByThisProcess() < before + (std::uint64_t{64} << 20))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    stop.request_stop();
+    worker.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(result.has_value());
+}
+
+// A long cell is not copied for each record that shows it as a sample: the
+// variable's samples and the import diagnostics' are the table's own text.
+TEST_F(ImportEntryTest, ALongCellIsNotCopiedIntoItsSamples) {
+    const std::string essay(1 << 20, 'w');
+    const ImportedDataset dataset = SpreadsheetImporter::importData(file("essays.csv", "id,essay\n1," + essay + "\n"));
+    const Cell& cell = dataset.rows[0][1];
+    ASSERT_EQ(cell.view(), essay);
+    EXPECT_EQ(std::string_view(dataset.variables[1].sampleValues.at(0)).data(), cell.data());
+    EXPECT_EQ(std::string_view(dataset.importMetadata.columnSummaries[1].sampleValues.at(0)).data(), cell.data());
 }
 
 TEST_F(ImportEntryTest, UnreadableFilesGiveTheirFormatsSentence) {

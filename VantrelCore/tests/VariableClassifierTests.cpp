@@ -219,7 +219,7 @@ TEST(VariableClassifierFields, LikertItemRecord) {
     EXPECT_EQ(v.uniqueCount, 5);
     EXPECT_EQ(v.scaleRange, (ScaleRange{1, 5}));
     EXPECT_EQ(v.numericSummary, (NumericSummary{1, 5, 20.0 / 6}));
-    EXPECT_EQ(v.sampleValues, (Strings{"1", "2", "3", "4"}));
+    EXPECT_EQ(v.sampleValues, (std::vector<SharedText>{"1", "2", "3", "4"}));
     EXPECT_TRUE(v.includeInReliability);
 }
 
@@ -249,7 +249,7 @@ TEST(VariableClassifierFields, OneNumberAmongTextHasASummaryButNoScale) {
 
 TEST(VariableClassifierFields, SamplesAndDistinctValues) {
     DataVariable v = VariableClassifier::classify("answer", {" a", "NA", "b", "c", "d", "e"});
-    EXPECT_EQ(v.sampleValues, (Strings{" a", "b", "c", "d"}));
+    EXPECT_EQ(v.sampleValues, (std::vector<SharedText>{" a", "b", "c", "d"}));
     EXPECT_EQ(VariableClassifier::classify("answer", {"Yes", " yes", "YES", "No"}).uniqueCount, 2);
     EXPECT_EQ(VariableClassifier::classify("answer", {"caf\u00E9", "CAFE\u0301"}).uniqueCount, 1);
 }

@@ -1,8 +1,17 @@
 // Imports one data file and prints a short summary of its variables.
+// With --stop-after SECONDS the import runs on a worker thread that is asked
+// to stop after that long, as the application asks when it quits; the tool
+// then prints how long the import took to end after the request.
 #include "VantrelCore/VantrelCore.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -20,11 +29,34 @@ std::string summaryLine(const vantrel::DataVariable& v) {
     return line;
 }
 
+// Runs the import on a worker and asks it to stop after `seconds`.
+int importAndStop(const char* path, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> asked;
+    std::jthread worker([&](std::stop_token stop) {
+        const vantrel::Cancellation::Scope stoppable(stop);
+        try {
+            vantrel::SpreadsheetImporter::importData(path);
+            std::puts("the import ended before the stop was asked for");
+        } catch (const vantrel::OperationCancelled&) {
+            const double after = std::chrono::duration<double>(Clock::now() - *asked).count();
+            std::printf("stopped %.3f s after the request\n", after);
+        } catch (const std::exception& error) {
+            std::printf("ended with: %s\n", error.what());
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    asked = Clock::now();
+    worker.request_stop();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--stop-after") return importAndStop(argv[3], std::atof(argv[2]));
     if (argc != 2) {
-        std::fputs("usage: vantrel-import FILE\n", stderr);
+        std::fputs("usage: vantrel-import [--stop-after SECONDS] FILE\n", stderr);
         return 2;
     }
     try {
