@@ -220,7 +220,7 @@ public:
     // For a column of about `expectedDistinct` different texts, of a table
     // whose borrowed cells point into `texts`.
     explicit ColumnScanner(std::size_t expectedDistinct = 0, std::shared_ptr<const void> texts = {})
-        : recent_(expectedDistinct), texts_(std::move(texts)) {
+        : texts_(std::move(texts)), recent_(expectedDistinct) {
         distinct_.reserve(expectedDistinct);
     }
 
