@@ -1,8 +1,9 @@
 // The stored dataset on its own: "dataset.json" of the large survey the
 // workspace-state benchmarks share (50,000 rows x 40 columns with their import
-// diagnostics, about 37 MB). Encode is the streaming writer into memory, save
-// adds the atomic write; decode is the SAX reader over bytes in memory, load
-// adds reading the file. Set-up (not timed) writes and imports the survey.
+// diagnostics). Encode is the streaming writer into memory, save adds the
+// atomic write; decode is the SAX reader over bytes in memory, load adds
+// reading the file. Set-up (not timed) writes and imports the survey. The
+// counters give the file's size beside the CSV's.
 
 #include "bench/LargeProject.hpp"
 
@@ -49,6 +50,7 @@ void datasetEncode(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["bytes"] = static_cast<double>(s.bytes.size());
+    state.counters["csv_bytes"] = static_cast<double>(fs::file_size(s.folder / "survey.csv"));
 }
 
 void datasetSave(benchmark::State& state) {

@@ -30,7 +30,8 @@ namespace DatasetJSON {
 inline constexpr std::size_t kMaximumNestingDepth = 64;
 
 // Two-space indent, sorted keys, UUIDs upper-case, absent optionals left out;
-// no trailing line break.
+// each row of cells and each row summary on one line of its own; no trailing
+// line break. (Files written with every cell on a line of its own read the same.)
 std::string encode(const ImportedDataset& dataset);
 
 // The members of a dataset by reference, so that a caller can store a table

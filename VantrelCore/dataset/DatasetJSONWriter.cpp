@@ -19,8 +19,10 @@ template <typename Texts> void writeStrings(JSONWriter& w, const Texts& texts) {
     w.endArray();
 }
 
+// A row's cells, and each row's summary below, on one line: the file then
+// costs about what its data cost, not a line and an indent per cell.
 void writeRow(JSONWriter& w, RowView row) {
-    w.beginArray();
+    w.beginArray(JSONWriter::Layout::oneLine);
     for (const auto& cell : row) w.value(cell.view());
     w.endArray();
 }
@@ -141,7 +143,7 @@ void writeIssue(JSONWriter& w, const ImportReadinessIssue& issue) {
 }
 
 void writeRowSummary(JSONWriter& w, const ImportRowSummary& r) {
-    w.beginObject();
+    w.beginObject(JSONWriter::Layout::oneLine);
     w.key("dataRowIndex");
     w.value(r.dataRowIndex);
     w.key("extraFieldCount");
@@ -210,9 +212,9 @@ std::size_t estimatedSize(const DatasetParts& d) {
     std::size_t size = 4096 + 700 * d.variables.size() + 400 * d.importMetadata.columnSummaries.size();
     for (const auto& row : d.rows) {
         size += 16;
-        for (const auto& cell : row) size += cell.size() + 10;
+        for (const auto& cell : row) size += cell.size() + 3;
     }
-    size += 330 * d.importMetadata.rowSummaries.size();
+    size += 190 * d.importMetadata.rowSummaries.size();
     return size;
 }
 

@@ -143,51 +143,52 @@ void JSONWriter::beforeValue() {
         wroteTopLevel_ = true;
         return;
     }
+    if (levels_.back().isObject) throw std::logic_error("JSONWriter: a value inside an object needs a key");
+    beforeMember();
+}
+
+void JSONWriter::beforeMember() {
     Level& level = levels_.back();
-    if (level.isObject) throw std::logic_error("JSONWriter: a value inside an object needs a key");
     if (!level.empty) out_.push_back(',');
     level.empty = false;
-    newLineAndIndent(levels_.size());
+    if (!level.oneLine) newLineAndIndent(levels_.size());
 }
 
-void JSONWriter::beginObject() {
+void JSONWriter::beginObject(Layout layout) {
     beforeValue();
     out_.push_back('{');
-    levels_.push_back({true, true});
+    levels_.push_back({true, true, layout == Layout::oneLine || onOneLine()});
 }
 
-void JSONWriter::beginArray() {
+void JSONWriter::beginArray(Layout layout) {
     beforeValue();
     out_.push_back('[');
-    levels_.push_back({false, true});
+    levels_.push_back({false, true, layout == Layout::oneLine || onOneLine()});
 }
 
 void JSONWriter::endObject() {
     if (levels_.empty() || !levels_.back().isObject || afterKey_)
         throw std::logic_error("JSONWriter: endObject without an open object");
-    const bool wasEmpty = levels_.back().empty;
+    const Level closed = levels_.back();
     levels_.pop_back();
-    if (!wasEmpty) newLineAndIndent(levels_.size());
+    if (!closed.empty && !closed.oneLine) newLineAndIndent(levels_.size());
     out_.push_back('}');
 }
 
 void JSONWriter::endArray() {
     if (levels_.empty() || levels_.back().isObject) throw std::logic_error("JSONWriter: endArray without an open array");
-    const bool wasEmpty = levels_.back().empty;
+    const Level closed = levels_.back();
     levels_.pop_back();
-    if (!wasEmpty) newLineAndIndent(levels_.size());
+    if (!closed.empty && !closed.oneLine) newLineAndIndent(levels_.size());
     out_.push_back(']');
 }
 
 void JSONWriter::key(std::string_view name) {
     if (levels_.empty() || !levels_.back().isObject || afterKey_)
         throw std::logic_error("JSONWriter: key outside an object");
-    Level& level = levels_.back();
-    if (!level.empty) out_.push_back(',');
-    level.empty = false;
-    newLineAndIndent(levels_.size());
+    beforeMember();
     appendQuoted(out_, name);
-    out_ += ": ";
+    out_ += onOneLine() ? ":" : ": ";
     afterKey_ = true;
 }
 

@@ -5,7 +5,10 @@
 // error_handler_t::replace) writes for the same document: two-space indent,
 // ": " after keys, "[]" and "{}" for empty containers, the shortest round-trip
 // double with a ".0" for whole values, control characters escaped, other text
-// copied as UTF-8 with invalid bytes replaced by U+FFFD.
+// copied as UTF-8 with invalid bytes replaced by U+FFFD. A container begun on
+// one line (a table's row, a per-row record) is written whole on the line it
+// starts on, as nlohmann's dump() writes it without indent: no spaces, no
+// line breaks, also in the containers inside it.
 //
 // Non-finite doubles are written as the strings "Infinity", "-Infinity" and
 // "NaN" (the system's one rule, json::nonFiniteName in support/JSON.hpp;
@@ -27,9 +30,12 @@ public:
     // Appends to `output` (whose existing content is kept).
     explicit JSONWriter(std::string output) : out_(std::move(output)) {}
 
-    void beginObject();
+    // Each member on a line of its own, or all on the line the container starts on.
+    enum class Layout { indented, oneLine };
+
+    void beginObject(Layout layout = Layout::indented);
     void endObject();
-    void beginArray();
+    void beginArray(Layout layout = Layout::indented);
     void endArray();
 
     // The key of the next member; only inside an object.
@@ -64,9 +70,14 @@ private:
     struct Level {
         bool isObject = false;
         bool empty = true;
+        bool oneLine = false;
     };
 
     void beforeValue();
+    // Before a member of the innermost container: the comma after the one
+    // before it, then a new indented line unless the container is on one line.
+    void beforeMember();
+    bool onOneLine() const { return !levels_.empty() && levels_.back().oneLine; }
     void newLineAndIndent(std::size_t depth);
 
     std::string out_;

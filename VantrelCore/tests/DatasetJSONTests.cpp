@@ -93,13 +93,34 @@ void expectDecodingError(const std::string& text, const std::string& keyPath, co
     }
 }
 
-TEST(DatasetJSON, RoundTripsExactlyInNlohmannsSortedPrettyForm) {
+// The stored form is what a sorted-key DOM prints with a two-space indent,
+// except that each row of cells and each row summary takes one line, as the
+// DOM prints them without indent: a cell costs its text and three bytes, not a
+// line of its own. A file written the older way, every cell on a line of its
+// own, reads the same.
+TEST(DatasetJSON, RoundTripsWithEachRowOnOneLineAndTheRestInNlohmannsSortedPrettyForm) {
     const ImportedDataset dataset = sampleDataset();
+    ASSERT_GE(dataset.rows.size(), 2u);
     const std::string text = DatasetJSON::encode(dataset);
     EXPECT_EQ(DatasetJSON::decode(text), dataset);
-    // What a sorted-key DOM would print for the same document.
-    EXPECT_EQ(parsed(text).dump(2), text);
     EXPECT_EQ(DatasetJSON::encode(DatasetJSON::decode(text)), text);
+
+    json document = parsed(text);
+    std::vector<std::pair<std::string, std::string>> oneLiners; // a stand-in's quoted text, the record's line
+    const auto standIn = [&](json& records) {
+        for (json& record : records) {
+            const std::string mark = "record " + std::to_string(oneLiners.size());
+            oneLiners.emplace_back("\"" + mark + "\"", record.dump());
+            record = mark;
+        }
+    };
+    standIn(document["rows"]);
+    standIn(document["importMetadata"]["rowSummaries"]);
+    std::string expected = document.dump(2);
+    for (const auto& [mark, line] : oneLiners) expected.replace(expected.find(mark), mark.size(), line);
+    EXPECT_EQ(text, expected);
+
+    EXPECT_EQ(DatasetJSON::decode(parsed(text).dump(2)), dataset);
 }
 
 TEST(DatasetJSON, EmptyDatasetRoundTrips) {
@@ -418,8 +439,9 @@ TEST(DatasetJSON, RefusesAbsurdlyDeepNestingWithoutOverflowingTheStack) {
 }
 
 // python_written.json was written by Python's json module from a dict
-// (make_python_written.py beside it): we read Python's bytes, and we write the
-// very same bytes for the values read, so Python reads our output as that dict.
+// (make_python_written.py beside it), every cell on a line of its own: we read
+// Python's bytes, and what we write for the values read is the same JSON value
+// (so Python reads our output as that dict), laid out with each row on a line.
 TEST(DatasetJSON, AgreesWithPythonsJSONModule) {
     const std::filesystem::path file = orra::testing::engineTestData() / "dataset_json" / "python_written.json";
     const ImportedDataset dataset = DatasetJSON::read(file);
@@ -458,7 +480,9 @@ TEST(DatasetJSON, AgreesWithPythonsJSONModule) {
     EXPECT_EQ(m.issues[1].header, "x 2");
     EXPECT_FALSE(m.issues[1].sourceRowNumber);
 
-    EXPECT_EQ(DatasetJSON::encode(dataset), Files::readAll(file));
+    const std::string ours = DatasetJSON::encode(dataset);
+    EXPECT_EQ(parsed(ours), parsed(Files::readAll(file)));
+    EXPECT_NE(ours.find("\n    [\"2\",\"NA\",\"tab\\there \\\\ back\"],\n"), std::string::npos);
 }
 
 TEST(DatasetJSON, WritesAndReadsAFile) {

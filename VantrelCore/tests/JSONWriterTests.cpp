@@ -130,6 +130,41 @@ TEST(JSONWriter, RandomByteStringsMatchNlohmann) {
 }
 
 // Non-finite doubles are written as the three strings, wherever they stand.
+// A container begun on one line is written as nlohmann's dump() without
+// indent writes it, containers inside it included; the rest stays indented.
+TEST(JSONWriter, OneLineContainersAreWrittenWhole) {
+    using Layout = JSONWriter::Layout;
+    JSONWriter w;
+    w.beginObject();
+    w.key("rows");
+    w.beginArray();
+    w.beginArray(Layout::oneLine);
+    w.value("a \"b\"");
+    w.value(1.5);
+    w.beginObject();
+    w.key("k");
+    w.value(true);
+    w.endObject();
+    w.endArray();
+    w.beginArray(Layout::oneLine);
+    w.endArray();
+    w.endArray();
+    w.key("summary");
+    w.beginObject(Layout::oneLine);
+    w.key("list");
+    w.beginArray();
+    w.value(std::int64_t{2});
+    w.null();
+    w.endArray();
+    w.key("n");
+    w.value(std::int64_t{-3});
+    w.endObject();
+    w.endObject();
+    const std::string first = json::parse(R"(["a \"b\"", 1.5, {"k": true}])").dump();
+    const std::string summary = json::parse(R"({"list": [2, null], "n": -3})").dump();
+    EXPECT_EQ(w.output(), "{\n  \"rows\": [\n    " + first + ",\n    []\n  ],\n  \"summary\": " + summary + "\n}");
+}
+
 TEST(JSONWriter, NonFiniteDoublesAreWrittenAsStrings) {
     JSONWriter w;
     w.beginObject();
