@@ -5,6 +5,7 @@
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
 #include "VantrelCore/support/ChildLaunch.hpp"
+#include "VantrelCore/support/Descriptor.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
@@ -12,13 +13,17 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QUrlQuery>
 
-#include <arpa/inet.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <netinet/in.h>
+#include <set>
+#include <sstream>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace orra {
@@ -50,10 +55,14 @@ std::string phpString(std::string_view text) {
 // An answer's file in the run's private folder: this, its name, ".txt".
 constexpr std::string_view kAnswerFilePrefix = "answer-";
 
+// The path at which the router proves to the runtime that it is this run's.
+constexpr std::string_view kReadyPath = "/__orra_desktop_ready";
+
 // Passes a request on (returning false serves it as without a router) only
-// when it carries the run's cookie; sends an answer the bridge left in the
-// run's private folder once, then removes it.
-std::string routerScript(const QByteArray& token) {
+// when it carries the run's cookie; answers the readiness probe with the
+// run's probe secret; sends an answer the bridge left in the run's private
+// folder once, then removes it.
+std::string routerScript(const QByteArray& token, const QByteArray& probeSecret) {
     return "<?php\n"
            "// Only the desktop application's own web view holds this cookie.\n"
            "if (!hash_equals('" + token.toStdString() + "', (string)($_COOKIE['" +
@@ -65,6 +74,12 @@ std::string routerScript(const QByteArray& token) {
            "    return true;\n"
            "}\n"
            "$path = (string)parse_url((string)($_SERVER['REQUEST_URI'] ?? ''), PHP_URL_PATH);\n"
+           "if ($path === '" + std::string(kReadyPath) + "') {\n"
+           "    header('Content-Type: text/plain');\n"
+           "    header('Cache-Control: no-store');\n"
+           "    echo 'ready:" + probeSecret.toStdString() + "';\n"
+           "    return true;\n"
+           "}\n"
            "if (preg_match('#^" + std::string(kAnswerPath) + "([0-9a-f]{32})$#', $path, $name)) {\n"
            "    $file = " + phpString((BridgeTempFolder::path() / kAnswerFilePrefix).string()) +
            " . $name[1] . '.txt';\n"
@@ -82,19 +97,7 @@ std::string routerScript(const QByteArray& token) {
            "return false;\n";
 }
 
-class Socket {
-public:
-    Socket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+vantrel::Descriptor loopbackSocket() { return vantrel::Descriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); }
 
 sockaddr_in loopback(std::uint16_t port) {
     sockaddr_in address{};
@@ -102,6 +105,71 @@ sockaddr_in loopback(std::uint16_t port) {
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
+}
+
+// The inodes of the sockets listening on the port that a connection to
+// 127.0.0.1 could reach: bound to 127.0.0.1 or to every address, IPv4 or
+// IPv6 (where "::" and "::ffff:127.0.0.1" take IPv4 connections too).
+std::set<std::string> loopbackListeners(std::uint16_t port) {
+    constexpr std::string_view kListening = "0A";
+    char portText[8];
+    std::snprintf(portText, sizeof portText, "%04X", static_cast<unsigned>(port));
+    const std::set<std::string> reaching{"0100007F", "00000000", "00000000000000000000000000000000",
+                                         "0000000000000000FFFF00000100007F"};
+    std::set<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line)) {
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+                continue;
+            const std::size_t colon = local.find(':');
+            if (state != kListening || colon == std::string::npos || local.substr(colon + 1) != portText) continue;
+            if (reaching.contains(local.substr(0, colon))) inodes.insert(inode);
+        }
+    }
+    return inodes;
+}
+
+// The inodes of the sockets among the process's open descriptors.
+std::set<std::string> socketsOf(qint64 pid) {
+    std::set<std::string> inodes;
+    std::error_code error;
+    const std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string target = std::filesystem::read_symlink(entry->path(), error).string();
+        if (!error && target.starts_with("socket:[") && target.ends_with("]"))
+            inodes.insert(target.substr(8, target.size() - 9));
+        error.clear();
+    }
+    return inodes;
+}
+
+// What a GET of the path with the cookie answers: the whole reply, status
+// line and headers included; empty when the server does not answer in time.
+std::string askLoopback(std::uint16_t port, std::string_view path, const std::string& cookie,
+                        std::chrono::milliseconds limit) {
+    vantrel::Descriptor socket = loopbackSocket();
+    if (socket.get() < 0) return {};
+    const timeval wait{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    sockaddr_in address = loopback(port);
+    if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
+    const std::string request = "GET " + std::string(path) + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nCookie: " + cookie + "\r\n\r\n";
+    if (::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+        return {};
+    std::string reply;
+    char buffer[1024];
+    ssize_t n;
+    while (reply.size() < 16384 && (n = ::recv(socket.get(), buffer, sizeof buffer, 0)) > 0)
+        reply.append(buffer, static_cast<std::size_t>(n));
+    return reply;
 }
 
 } // namespace
@@ -114,7 +182,7 @@ OrraV4PHPRuntime::~OrraV4PHPRuntime() { stop(); }
 QByteArray OrraV4PHPRuntime::sessionCookieName() { return QByteArrayLiteral("orra_desktop_session"); }
 
 std::uint16_t OrraV4PHPRuntime::reservePort() {
-    Socket socket;
+    vantrel::Descriptor socket = loopbackSocket();
     if (socket.get() < 0) throw OrraV6ShellError::phpRuntimeFailed("Could not create socket");
     sockaddr_in address = loopback(0);
     if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
@@ -125,29 +193,44 @@ std::uint16_t OrraV4PHPRuntime::reservePort() {
     return ntohs(address.sin_port);
 }
 
-void OrraV4PHPRuntime::waitForServer(const std::string& host, std::uint16_t port) {
+void OrraV4PHPRuntime::waitForServer(std::uint16_t port, const QByteArray& probeSecret) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    sockaddr_in address = loopback(port);
-    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-    while (std::chrono::steady_clock::now() < deadline) {
-        Socket socket;
-        if (socket.get() >= 0 && ::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            return;
-        QThread::msleep(50);
+    const std::string failure = "Server did not open on 127.0.0.1:" + std::to_string(port);
+    const std::string cookie = sessionCookieName().toStdString() + "=" + sessionToken_.toStdString();
+    const std::string ready = "\r\n\r\nready:" + probeSecret.toStdString();
+    for (;;) {
+        const std::set<std::string> listeners = loopbackListeners(port);
+        if (!listeners.empty()) {
+            // Another process holding the port would be handed the cookie
+            // and would serve the page that holds the bridge: refused. The
+            // server's own socket is still checked to be its router's.
+            const std::set<std::string> own = socketsOf(process_->processId());
+            if (!std::includes(own.begin(), own.end(), listeners.begin(), listeners.end()))
+                throw OrraV6ShellError::phpRuntimeFailed(failure);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const std::string reply = askLoopback(port, kReadyPath, cookie, std::max(left, std::chrono::milliseconds(1)));
+            if (reply.size() > 12 && reply.starts_with("HTTP/1.") && reply.compare(9, 3, "200") == 0 && reply.ends_with(ready))
+                return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) throw OrraV6ShellError::phpRuntimeFailed(failure);
+        // Waits 50 ms, or less when the server ends: then it never will open.
+        if (process_->waitForFinished(50) || process_->state() == QProcess::NotRunning)
+            throw OrraV6ShellError::phpRuntimeFailed(failure);
     }
-    throw OrraV6ShellError::phpRuntimeFailed("Server did not open on " + host + ":" + std::to_string(port));
 }
 
-std::unique_ptr<OrraV4PHPRuntime> OrraV4PHPRuntime::start() {
+std::unique_ptr<OrraV4PHPRuntime> OrraV4PHPRuntime::start() { return start(reservePort()); }
+
+std::unique_ptr<OrraV4PHPRuntime> OrraV4PHPRuntime::start(std::uint16_t port) {
     const std::filesystem::path root = OrraV4ResourcePaths::vantrelV4Root();
     const std::filesystem::path php = OrraV4ResourcePaths::phpExecutable();
-    const std::uint16_t port = reservePort();
     const QString hostAndPort = QStringLiteral("127.0.0.1:") + QString::number(port);
     const std::filesystem::path dataFolder = OrraV4ResourcePaths::desktopDataDirectory();
 
     const QByteArray token = randomToken();
+    const QByteArray probeSecret = randomToken();
     const std::filesystem::path router = BridgeTempFolder::path() / ("php-router-" + std::to_string(port) + ".php");
-    vantrel::Files::writeAtomically(router, routerScript(token));
+    vantrel::Files::writeAtomically(router, routerScript(token, probeSecret));
 
     std::unique_ptr<OrraV4PHPRuntime> runtime(
         new OrraV4PHPRuntime(QUrl(QStringLiteral("http://") + hostAndPort), token));
@@ -173,7 +256,7 @@ std::unique_ptr<OrraV4PHPRuntime> OrraV4PHPRuntime::start() {
 
     raw->start();
     if (!raw->waitForStarted()) throw vantrel::UserFacingError(raw->errorString().toStdString());
-    waitForServer("127.0.0.1", port); // a failure releases the runtime, which stops the process
+    runtime->waitForServer(port, probeSecret); // a failure releases the runtime, which stops the process
     // Installed only now: an exit during the wait is not reported.
     QObject::connect(raw, &QProcess::finished, self, [self](int exitCode, QProcess::ExitStatus) {
         self->handleFinished(exitCode);

@@ -4,8 +4,11 @@
 // port. Only requests carrying this run's session cookie are served (a small
 // router script refuses others with 403), so another local account cannot
 // use the server; the web view's profile gets the cookie before its first
-// load. The server's last 4,096 bytes of error output are kept, and an exit
-// nobody asked for is reported once.
+// load. The start takes the port only once the socket listening on it is the
+// server's own and its router answers a secret of this run: another process
+// that took the port first is never sent the cookie. The server's last 4,096
+// bytes of error output are kept, and an exit nobody asked for is reported
+// once.
 
 #include <QByteArray>
 #include <QObject>
@@ -26,9 +29,11 @@ namespace orra {
 class OrraV4PHPRuntime : public QObject {
     Q_OBJECT
 public:
-    // A running server that already accepts connections; throws the lookup
+    // A running server that already answers as this run's; throws the lookup
     // errors, phpRuntimeFailed, or the launch error.
     static std::unique_ptr<OrraV4PHPRuntime> start();
+    // The same on the given port rather than a reserved one.
+    static std::unique_ptr<OrraV4PHPRuntime> start(std::uint16_t port);
     ~OrraV4PHPRuntime() override;
 
     // Ends the server: asks it to terminate, waits a bounded time, then
@@ -63,11 +68,14 @@ public:
 
     // A free loopback port, not held; throws phpRuntimeFailed.
     static std::uint16_t reservePort();
-    // Polls until the port accepts a connection, at most 5 seconds.
-    static void waitForServer(const std::string& host, std::uint16_t port);
 
 private:
     OrraV4PHPRuntime(QUrl baseURL, QByteArray sessionToken);
+    // Polls every 50 ms, at most 5 seconds, until the socket listening on
+    // 127.0.0.1:port belongs to the server and its router answers the probe
+    // secret. Throws phpRuntimeFailed at once when the server has ended or
+    // another process listens on the port.
+    void waitForServer(std::uint16_t port, const QByteArray& probeSecret);
     void handleFinished(int exitCode);
 
     QUrl baseURL_;

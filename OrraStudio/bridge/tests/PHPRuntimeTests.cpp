@@ -3,6 +3,8 @@
 
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+#include "VantrelCore/support/Descriptor.hpp"
+#include "testing/ProcessState.hpp"
 #include "testing/Waiting.hpp"
 
 #include <QCoreApplication>
@@ -12,7 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace php_runtime_tests {
 
@@ -33,19 +39,33 @@ protected:
         BridgeTest::TearDown();
     }
 
-    // A php stand-in that records its command line and environment, listens
-    // on the "-S" address (unless told not to), then runs `then`.
-    void fakePHP(const std::string& then, bool listen = true) {
+    // How a php stand-in meets the runtime's probe of its port.
+    enum class Serving {
+        router,        // listens and answers the probe as the run's router does
+        notListening,  // never listens
+        otherSecret,   // listens, answers another secret, and ends at the next probe
+    };
+
+    // A php stand-in that records its command line and environment, serves
+    // the "-S" address as told, then runs `then`.
+    void fakePHP(const std::string& then, Serving serving = Serving::router) {
+        const std::string mode = serving == Serving::router ? "router" : serving == Serving::notListening ? "none" : "other";
         const fs::path php = pythonScript(root / "fake-php",
-            "import socket\n"
+            "import re, socket\n"
             "with open(" + quoted(root / "php-args.json") + ", 'w') as f:\n"
             "    json.dump({'argv': sys.argv[1:], 'cwd': os.getcwd(), 'desktop': os.environ.get('VANTREL_DESKTOP'),\n"
             "               'data': os.environ.get('VANTREL_DESKTOP_DATA_DIR')}, f)\n"
             "host, port = sys.argv[sys.argv.index('-S') + 1].split(':')\n"
-            "if " + (listen ? "True" : "False") + ":\n"
+            "mode = '" + mode + "'\n"
+            "if mode != 'none':\n"
+            "    secret = re.search(r\"'ready:([0-9a-f]+)'\", open(sys.argv[-1]).read()).group(1)\n"
             "    server = socket.socket(); server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
             "    server.bind((host, int(port))); server.listen(8)\n"
-            "time.sleep(0.3)\n" + then);
+            "    connection, _ = server.accept(); connection.recv(4096)\n"
+            "    answer = secret if mode == 'router' else 'f' * len(secret)\n"
+            "    connection.sendall(('HTTP/1.0 200 OK\\r\\n\\r\\nready:' + answer).encode()); connection.close()\n"
+            "    if mode == 'other':\n"
+            "        server.accept(); os._exit(0)\n" + then);
         ::setenv("VANTREL_PHP_BIN", php.c_str(), 1);
     }
     static std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
@@ -95,7 +115,8 @@ TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCookie) {
     }
     EXPECT_EQ(httpGet(page.port(), other + "?x=1", cookie).status, 200); // the query is not part of the name
 
-    // A requested stop is never reported.
+    // A requested stop is never reported, and ends the server.
+    const pid_t server = static_cast<pid_t>(runtime->processId());
     bool reported = false;
     runtime->onUnexpectedExit = [&](const std::string&) { reported = true; };
     runtime->stop();
@@ -104,7 +125,7 @@ TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCookie) {
     timer.start();
     while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(reported);
-    EXPECT_EQ(httpGet(page.port(), target, cookie).status, 0);
+    EXPECT_TRUE(orra::testing::processEnded(server));
 }
 
 TEST_F(PHPRuntime, StartsPHPWithItsCommandLineAndEnvironment) {
@@ -158,14 +179,53 @@ TEST_F(PHPRuntime, ErrorTailKeepsTheLast4096Bytes) {
     EXPECT_TRUE(text->ends_with("tail end"));
 }
 
-TEST_F(PHPRuntime, AServerThatNeverListensFailsTheStartAfterFiveSeconds) {
-    fakePHP("os._exit(0)\n", false);
-    try {
-        OrraV4PHPRuntime::start();
-        FAIL() << "started";
-    } catch (const OrraV6ShellError& error) {
-        EXPECT_EQ(error.errorCase(), OrraV6ShellError::Case::phpRuntimeFailed);
-        EXPECT_TRUE(std::string(error.what()).starts_with("PHP runtime failed: Server did not open on 127.0.0.1:"));
+// The start fails at once, with the sentence of a server that did not open,
+// when the server ends before it serves, when another process listens on the
+// port (which is never sent a request, so never the run's cookie), and when
+// the server does not answer as the run's router.
+TEST_F(PHPRuntime, TheStartTakesOnlyItsOwnServer) {
+    // A listener of this test's own on the port the runtime is handed.
+    vantrel::Descriptor foreign(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(foreign.get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(foreign.get(), 8), 0);
+    ASSERT_EQ(::getsockname(foreign.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::uint16_t taken = ntohs(address.sin_port);
+
+    struct Case {
+        const char* label;
+        const char* php; // empty: the stand-in
+        Serving serving;
+        std::string then;
+        bool onTakenPort;
+    };
+    const std::vector<Case> cases{
+        {"ends without listening", "", Serving::notListening, "os._exit(0)\n", false},
+        {"another process listens, the server waits", "", Serving::notListening, "time.sleep(30)\n", true},
+        {"another process listens, php cannot bind", "/usr/bin/php", Serving::router, "", true},
+        {"answers another secret", "", Serving::otherSecret, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (*c.php) ::setenv("VANTREL_PHP_BIN", c.php, 1);
+        else fakePHP(c.then, c.serving);
+        try {
+            auto runtime = c.onTakenPort ? OrraV4PHPRuntime::start(taken) : OrraV4PHPRuntime::start();
+            ADD_FAILURE() << "started on " << runtime->baseURL().toString().toStdString();
+        } catch (const OrraV6ShellError& error) {
+            EXPECT_EQ(error.errorCase(), OrraV6ShellError::Case::phpRuntimeFailed);
+            EXPECT_TRUE(std::string(error.what()).starts_with("PHP runtime failed: Server did not open on 127.0.0.1:"))
+                << error.what();
+            if (c.onTakenPort) {
+                EXPECT_EQ(std::string(error.what()),
+                          "PHP runtime failed: Server did not open on 127.0.0.1:" + std::to_string(taken));
+            }
+        }
+        pollfd waiting{foreign.get(), POLLIN, 0};
+        EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "the foreign listener was sent a connection";
     }
 }
 

@@ -10,6 +10,7 @@
 #include "testing/Waiting.hpp"
 
 #include <QMenu>
+#include <QProcess>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTest>

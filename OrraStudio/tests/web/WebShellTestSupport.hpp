@@ -8,7 +8,9 @@
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
 #include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
+#include "OrraStudio/tests/StubHTTPServer.hpp"
 #include "OrraStudio/tests/ui/AppWindowTestSupport.hpp"
+#include "VantrelCore/support/Files.hpp"
 #include "testing/TestData.hpp"
 #include "testing/WebPageScript.hpp"
 #include "testing/Waiting.hpp"
@@ -18,7 +20,6 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -109,24 +110,20 @@ protected:
     }
 };
 
-// A second, plain php server on another port: a foreign origin.
+// A page of a foreign origin (another port on 127.0.0.1), served from this
+// test's own listener, so no other process can stand in for it: every
+// request is answered with the named file of the foreign test pages.
 class ForeignServer {
 public:
-    ForeignServer() {
-        const std::uint16_t port = OrraV4PHPRuntime::reservePort();
-        origin = QStringLiteral("http://127.0.0.1:") + QString::number(port);
-        process.start(QStringLiteral("/usr/bin/php"),
-                      {QStringLiteral("-S"), QStringLiteral("127.0.0.1:") + QString::number(port), QStringLiteral("-t"),
-                       QString::fromStdString((orra::testing::webTestData() / "foreign").string())});
-        process.waitForStarted(orra::testing::kWaitLimitMilliseconds);
-        OrraV4PHPRuntime::waitForServer("127.0.0.1", port);
-    }
-    ~ForeignServer() {
-        process.kill();
-        process.waitForFinished(orra::testing::kWaitLimitMilliseconds);
+    explicit ForeignServer(const std::string& page = "index.html") {
+        const std::string html = vantrel::Files::readAll(orra::testing::webTestData() / "foreign" / page);
+        // The frame's own request, and any the engine repeats.
+        for (int copy = 0; copy < 4; ++copy)
+            server.enqueue({200, {{"Content-Type", "text/html; charset=utf-8"}}, QByteArray::fromStdString(html)});
+        origin = QStringLiteral("http://127.0.0.1:") + QString::number(server.port());
     }
     QString origin;
-    QProcess process;
+    orra::testing::StubHTTPServer server;
 };
 
 } // namespace orra::webtest
