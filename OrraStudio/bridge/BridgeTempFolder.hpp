@@ -17,7 +17,7 @@ void removeLeftovers();
 
 // Writes a scratch file inside the folder, replacing one of that name: no
 // sync, since nothing outlives the run; a link in its place is not followed.
-// Throws FileWriteError.
+// Throws FileWriteError, and then leaves no file of that name.
 void writeFile(const std::filesystem::path& file, std::string_view bytes);
 // The same for content `write` puts into the open file itself.
 void writeFile(const std::filesystem::path& file, const std::function<void(int fd)>& write);

@@ -61,8 +61,9 @@ constexpr std::string_view kReadyPath = "/__orra_desktop_ready";
 // Passes a request on (returning false serves it as without a router) only
 // when it carries the run's cookie; answers the readiness probe with the
 // run's probe secret; sends an answer the bridge left in the run's private
-// folder once, then removes it.
-std::string routerScript(const QByteArray& token, const QByteArray& probeSecret) {
+// folder once, to the server's own origin only, then removes it.
+std::string routerScript(const QByteArray& token, const QByteArray& probeSecret, std::uint16_t port) {
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
     return "<?php\n"
            "// Only the desktop application's own web view holds this cookie.\n"
            "if (!hash_equals('" + token.toStdString() + "', (string)($_COOKIE['" +
@@ -81,17 +82,33 @@ std::string routerScript(const QByteArray& token, const QByteArray& probeSecret)
            "    return true;\n"
            "}\n"
            "if (preg_match('#^" + std::string(kAnswerPath) + "([0-9a-f]{32})$#', $path, $name)) {\n"
+           "    // The cookie also goes with requests of pages of other ports on\n"
+           "    // 127.0.0.1 (same site) that the workspace frames: answers are for\n"
+           "    // requests of its own origin only, which the browser itself states.\n"
+           "    $origin = '" + origin + "';\n"
+           "    $site = (string)($_SERVER['HTTP_SEC_FETCH_SITE'] ?? '');\n"
+           "    $from = (string)($_SERVER['HTTP_ORIGIN'] ?? $origin);\n"
+           "    $referrer = (string)($_SERVER['HTTP_REFERER'] ?? $origin . '/');\n"
+           "    if ($site !== 'same-origin' || $from !== $origin || strpos($referrer, $origin . '/') !== 0) {\n"
+           "        http_response_code(403);\n"
+           "        return true;\n"
+           "    }\n"
+           "    // Removed before the first byte goes out, so a broken transfer\n"
+           "    // leaves nothing behind; of two requests for one answer, only the\n"
+           "    // one whose removal succeeded sends it.\n"
            "    $file = " + phpString((BridgeTempFolder::path() / kAnswerFilePrefix).string()) +
            " . $name[1] . '.txt';\n"
-           "    if (!is_file($file)) {\n"
+           "    $handle = @fopen($file, 'rb');\n"
+           "    if ($handle === false || !@unlink($file)) {\n"
+           "        if ($handle !== false) fclose($handle);\n"
            "        http_response_code(404);\n"
            "        return true;\n"
            "    }\n"
            "    header('Content-Type: text/plain; charset=utf-8');\n"
            "    header('Cache-Control: no-store');\n"
-           "    header('Content-Length: ' . filesize($file));\n"
-           "    readfile($file);\n"
-           "    unlink($file);\n"
+           "    header('Content-Length: ' . fstat($handle)['size']);\n"
+           "    fpassthru($handle);\n"
+           "    fclose($handle);\n"
            "    return true;\n"
            "}\n"
            "return false;\n";
@@ -230,7 +247,7 @@ std::unique_ptr<OrraV4PHPRuntime> OrraV4PHPRuntime::start(std::uint16_t port) {
     const QByteArray token = randomToken();
     const QByteArray probeSecret = randomToken();
     const std::filesystem::path router = BridgeTempFolder::path() / ("php-router-" + std::to_string(port) + ".php");
-    vantrel::Files::writeAtomically(router, routerScript(token, probeSecret));
+    vantrel::Files::writeAtomically(router, routerScript(token, probeSecret, port));
 
     std::unique_ptr<OrraV4PHPRuntime> runtime(
         new OrraV4PHPRuntime(QUrl(QStringLiteral("http://") + hostAndPort), token));

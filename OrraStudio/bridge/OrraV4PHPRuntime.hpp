@@ -47,10 +47,11 @@ public:
     qint64 processId() const;
 
     // A path of the page's origin ("/__orra_desktop_answer/<32 hex digits>")
-    // at which any run's server sends these bytes once, to the web view only
-    // (the run's cookie), then removes them: for answers too large for the
-    // web channel. Kept in the run's private folder until then. Throws
-    // FileWriteError.
+    // at which any run's server sends these bytes once, to the web view's
+    // own page only (the run's cookie on a request of the server's origin),
+    // removing them as the sending starts: for answers too large for the web
+    // channel. Kept in the run's private folder until then. Throws
+    // FileWriteError, leaving no file behind.
     static std::string offerOnce(std::string_view bytes);
 
     // The cookie every request must carry.

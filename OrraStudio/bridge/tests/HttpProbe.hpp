@@ -2,6 +2,8 @@
 
 // A plain HTTP/1.0 GET on the loopback interface, for the server tests.
 
+#include "VantrelCore/support/Descriptor.hpp"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <string>
@@ -15,26 +17,35 @@ struct HttpReply {
     std::string body;
 };
 
-inline HttpReply httpGet(int port, const std::string& target, const std::string& cookie = {}) {
-    HttpReply reply;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// The connection after the request was sent (closed when the server does
+// not accept it). `headers` are further header lines, each ending in CRLF.
+inline vantrel::Descriptor httpRequest(int port, const std::string& target, const std::string& cookie = {},
+                                       const std::string& headers = {}) {
+    vantrel::Descriptor connection(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return reply;
+    if (::connect(connection.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        connection.close();
+        return connection;
     }
-    std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
+    std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
     if (!cookie.empty()) request += "Cookie: " + cookie + "\r\n";
-    request += "\r\n";
-    (void)::write(fd, request.data(), request.size());
+    request += headers + "\r\n";
+    (void)::send(connection.get(), request.data(), request.size(), MSG_NOSIGNAL);
+    return connection;
+}
+
+inline HttpReply httpGet(int port, const std::string& target, const std::string& cookie = {},
+                         const std::string& headers = {}) {
+    HttpReply reply;
+    vantrel::Descriptor connection = httpRequest(port, target, cookie, headers);
+    if (connection.get() < 0) return reply;
     std::string response;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) response.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
+    while ((n = ::read(connection.get(), buffer, sizeof buffer)) > 0) response.append(buffer, static_cast<size_t>(n));
     if (response.size() > 12) reply.status = std::stoi(response.substr(9, 3));
     if (auto end = response.find("\r\n\r\n"); end != std::string::npos) reply.body = response.substr(end + 4);
     return reply;

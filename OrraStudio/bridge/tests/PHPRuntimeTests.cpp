@@ -1,9 +1,11 @@
 #include "BridgeTestSupport.hpp"
 #include "HttpProbe.hpp"
 
+#include "OrraStudio/bridge/BridgeTempFolder.hpp"
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 #include "VantrelCore/support/Descriptor.hpp"
+#include "VantrelCore/support/Files.hpp"
 #include "testing/ProcessState.hpp"
 #include "testing/Waiting.hpp"
 
@@ -15,9 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 namespace php_runtime_tests {
@@ -101,19 +105,20 @@ TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCookie) {
 
     // An answer left for the page: sent once, only with the cookie, only
     // under a name of 32 hex digits.
+    const std::string own = "Sec-Fetch-Site: same-origin\r\n";
     const std::string answer = OrraV4PHPRuntime::offerOnce("caf\xc3\xa9,\"x\"\r\n");
     EXPECT_EQ(answer.size(), std::string("/__orra_desktop_answer/").size() + 32);
-    EXPECT_EQ(httpGet(page.port(), answer).status, 403);
-    const auto sent = httpGet(page.port(), answer, cookie);
+    EXPECT_EQ(httpGet(page.port(), answer, "", own).status, 403);
+    const auto sent = httpGet(page.port(), answer, cookie, own);
     EXPECT_EQ(sent.status, 200);
     EXPECT_EQ(sent.body, "caf\xc3\xa9,\"x\"\r\n");
-    EXPECT_EQ(httpGet(page.port(), answer, cookie).status, 404);
+    EXPECT_EQ(httpGet(page.port(), answer, cookie, own).status, 404);
     const std::string other = OrraV4PHPRuntime::offerOnce("kept");
     for (const std::string& near : {other.substr(0, other.size() - 1), other + "0", other + "/"}) {
-        const auto wrong = httpGet(page.port(), near, cookie);
+        const auto wrong = httpGet(page.port(), near, cookie, own);
         EXPECT_NE(wrong.body, "kept") << near;
     }
-    EXPECT_EQ(httpGet(page.port(), other + "?x=1", cookie).status, 200); // the query is not part of the name
+    EXPECT_EQ(httpGet(page.port(), other + "?x=1", cookie, own).status, 200); // the query is not part of the name
 
     // A requested stop is never reported, and ends the server.
     const pid_t server = static_cast<pid_t>(runtime->processId());
@@ -126,6 +131,79 @@ TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCookie) {
     while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(reported);
     EXPECT_TRUE(orra::testing::processEnded(server));
+}
+
+// Answers go to the workspace's own page only: the browser's cookie also goes
+// with requests of a page of another port on 127.0.0.1 (same site) that the
+// workspace frames, and such a request neither gets nor removes the answer.
+// An answer is removed as its sending starts, so a broken transfer leaves
+// nothing behind, and a write that fails (a full disk) leaves no file.
+TEST_F(PHPRuntime, AnswersGoOnlyToTheOwnPageAndNeverOutliveTheirUse) {
+    ::setenv("VANTREL_PHP_BIN", "/usr/bin/php", 1);
+    auto runtime = OrraV4PHPRuntime::start();
+    const int port = runtime->baseURL().port();
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    const std::string cookie = OrraV4PHPRuntime::sessionCookieName().toStdString() + "=" +
+                               runtime->sessionToken().toStdString();
+    const auto answerFiles = [] {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(BridgeTempFolder::path()))
+            if (entry.path().filename().string().starts_with("answer-")) files.push_back(entry.path());
+        return files;
+    };
+    ASSERT_TRUE(answerFiles().empty());
+
+    // What a browser sends with each request (the engine's fetch of a same-
+    // origin answer carries no Origin and the page as its Referer).
+    const std::string foreign = "http://127.0.0.1:" + std::to_string(port == 65535 ? port - 1 : port + 1);
+    struct Case {
+        const char* label;
+        std::string headers;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"a page of another port", "Sec-Fetch-Site: same-site\r\nReferer: " + foreign + "/\r\n", 403},
+        {"a page of another site", "Sec-Fetch-Site: cross-site\r\nOrigin: http://example.org\r\n", 403},
+        {"no fetch metadata", "", 403},
+        {"another origin in Origin", "Sec-Fetch-Site: same-origin\r\nOrigin: " + foreign + "\r\n", 403},
+        {"another origin in Referer", "Sec-Fetch-Site: same-origin\r\nReferer: " + foreign + "/x\r\n", 403},
+        {"the workspace's own page",
+         "Sec-Fetch-Site: same-origin\r\nReferer: " + origin + "/orrastudioV4.php?step=start\r\n", 200},
+    };
+    const std::string answer = OrraV4PHPRuntime::offerOnce("the answer");
+    for (const Case& c : cases) {
+        const auto reply = httpGet(port, answer, cookie, c.headers);
+        EXPECT_EQ(reply.status, c.status) << c.label;
+        EXPECT_EQ(reply.body == "the answer", c.status == 200) << c.label;
+        EXPECT_EQ(answerFiles().size(), c.status == 200 ? 0u : 1u) << c.label;
+    }
+
+    // A transfer broken after its first bytes leaves no file.
+    const std::string large = OrraV4PHPRuntime::offerOnce(std::string(8u << 20, 'x'));
+    {
+        vantrel::Descriptor connection = orra::testing::httpRequest(port, large, cookie, "Sec-Fetch-Site: same-origin\r\n");
+        std::string head;
+        char buffer[4096];
+        ssize_t n;
+        while (head.find("\r\n\r\nx") == std::string::npos && (n = ::read(connection.get(), buffer, sizeof buffer)) > 0)
+            head.append(buffer, static_cast<std::size_t>(n));
+        ASSERT_NE(head.find("200 OK"), std::string::npos) << head.substr(0, 200);
+        EXPECT_TRUE(answerFiles().empty());
+    }
+    EXPECT_EQ(httpGet(port, large, cookie, "Sec-Fetch-Site: same-origin\r\n").status, 404);
+
+    // A write that fails half-way (the file size limit stands in for a full
+    // disk) leaves no part of the answer.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1u << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(OrraV4PHPRuntime::offerOnce(std::string(4u << 20, 'y')), vantrel::FileWriteError);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signalBefore);
+    EXPECT_TRUE(answerFiles().empty());
 }
 
 TEST_F(PHPRuntime, StartsPHPWithItsCommandLineAndEnvironment) {

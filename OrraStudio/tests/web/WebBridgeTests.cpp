@@ -5,6 +5,7 @@
 
 #include "OrraStudio/bridge/BridgeProtocol.hpp"
 #include "OrraStudio/bridge/BridgeTempFolder.hpp"
+#include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 
 #include "VantrelCore/support/Files.hpp"
 #include "testing/Waiting.hpp"
@@ -151,6 +152,22 @@ TEST_F(WebBridge, OnlyTheServersOwnDocumentsReachTheBridge) {
     EXPECT_EQ(opened.back(), QUrl(foreign.origin + QStringLiteral("/index.html")));
     EXPECT_EQ(waitForValue(page, QStringLiteral("document.getElementById('step').textContent")), "frames");
     EXPECT_EQ(page.url(), before);
+}
+
+// A page of another port on 127.0.0.1 that the workspace frames is sent the
+// server's cookie with its requests (the same site), yet an answer left for
+// the workspace's page is neither given to it nor removed by its request.
+TEST_F(WebBridge, AFramedPageOfAnotherOriginCannotTakeAnAnswer) {
+    const std::string answer = OrraV4PHPRuntime::offerOnce("kept for the page");
+    ForeignServer foreign("fetcher.html");
+    const QString framed = foreign.origin + QStringLiteral("/fetcher.html?path=") + QString::fromStdString(answer);
+    OrraV4WebHostView& page =
+        open(QStringLiteral("frames"), QStringLiteral("foreign=") + QString::fromLatin1(QUrl::toPercentEncoding(framed)));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.foreignReport")), "asked");
+    run(page, QStringLiteral("window.__own = null; fetch(%1, { credentials: 'same-origin', cache: 'no-store' })"
+                             ".then(function (r) { return r.text().then(function (t) { window.__own = [r.status, t]; }); });")
+                  .arg(QString::fromStdString(json(answer).dump())));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__own")), json::array({200, "kept for the page"}));
 }
 
 TEST_F(WebBridge, NewWindowsGoToTheOpenerOnlyForWebAddresses) {
