@@ -45,8 +45,8 @@ constexpr std::string_view kScriptBody = R"JS(
   var isTop = false;
   try { isTop = window.top === window; } catch (e) {}
   var host = null, queue = [];
-  function send(message) {
-    if (host) host.postMessage(JSON.stringify(message)); else queue.push(message);
+  function send(text) {
+    if (host) host.postMessage(text); else queue.push(text);
   }
   function connect() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) { setTimeout(connect, 5); return; }
@@ -77,8 +77,11 @@ constexpr std::string_view kScriptBody = R"JS(
     post = function (name, args) {
       return new Promise(function (resolve, reject) {
         var id = newId();
+        var text = JSON.stringify({ id: id, command: name, args: args || {}, token: TOKEN });
+        // Each character takes at least one byte of the limit.
+        if (text.length > LIMIT) { reject(new Error(OVERSIZED)); return; }
         pending[id] = { resolve: resolve, reject: reject };
-        send({ id: id, command: name, args: args || {}, token: TOKEN });
+        send(text);
       });
     };
     Object.defineProperty(window, '__orraDesktopBridgePost', { value: post });
@@ -132,6 +135,8 @@ std::string bridgeScript(std::string_view origin, std::string_view token, std::s
     body = replaced(std::move(body), "ORIGIN", jsLiteral(std::string(origin)));
     body = replaced(std::move(body), "TOKEN", jsLiteral(std::string(token)));
     body = replaced(std::move(body), "HANDLER", jsLiteral(std::string(handlerName)));
+    body = replaced(std::move(body), "OVERSIZED", jsLiteral(std::string(oversizedRequestMessage)));
+    body = replaced(std::move(body), "LIMIT", std::to_string(maximumRequestBytes));
     return "(function () {\n" + std::string(channelLibrary) + "\n" + body + "})();\n";
 }
 
@@ -151,8 +156,117 @@ std::string emitScript(std::string_view event, const std::string& payload) {
            jsLiteral(payload) + ");";
 }
 
+namespace {
+
+// Reads a message's top-level "id", "command" and "token" strings, keeping
+// nothing else: enough to answer a request too large to be run. What lies
+// between them is skipped at the speed of a byte loop (a JSON parse of 64 MB
+// takes seconds), not checked: nothing of it is run.
+class RequestHeading {
+public:
+    explicit RequestHeading(std::string_view text) : text_(text) {}
+
+    std::optional<std::string> id, command, token;
+
+    // False unless the text is an object whose members could be walked.
+    bool read() {
+        skipSpace();
+        if (!take('{')) return false;
+        skipSpace();
+        if (take('}')) return true;
+        for (;;) {
+            skipSpace();
+            const std::optional<std::string_view> key = stringToken();
+            if (!key) return false;
+            skipSpace();
+            if (!take(':')) return false;
+            skipSpace();
+            const std::string name = key->size() <= 64 ? decoded(*key).value_or("") : std::string();
+            std::optional<std::string>* slot = name == "id"        ? &id
+                                               : name == "command" ? &command
+                                               : name == "token"   ? &token
+                                                                   : nullptr;
+            if (slot) *slot = std::nullopt;
+            if (at_ < text_.size() && text_[at_] == '"') {
+                const std::optional<std::string_view> value = stringToken();
+                if (!value) return false;
+                // Ours are short.
+                if (slot && (value->size() > 4096 || !(*slot = decoded(*value)))) return false;
+            } else if (!skipValue()) {
+                return false;
+            }
+            skipSpace();
+            if (take('}')) return true;
+            if (!take(',')) return false;
+        }
+    }
+
+private:
+    // A string token's text, decoded by the JSON reader itself.
+    static std::optional<std::string> decoded(std::string_view token) {
+        const json value = json::parse(token, nullptr, false);
+        if (!value.is_string()) return std::nullopt;
+        return value.get<std::string>();
+    }
+    bool take(char c) {
+        if (at_ >= text_.size() || text_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+    void skipSpace() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+            ++at_;
+    }
+    // A string with its quotes, left as written.
+    std::optional<std::string_view> stringToken() {
+        const std::size_t start = at_;
+        if (!take('"')) return std::nullopt;
+        for (; at_ < text_.size(); ++at_) {
+            if (text_[at_] == '\\') ++at_;
+            else if (text_[at_] == '"') return text_.substr(start, ++at_ - start);
+        }
+        return std::nullopt;
+    }
+    // Anything up to the ',' or '}' that ends a member, nested brackets and
+    // strings included.
+    bool skipValue() {
+        std::size_t depth = 0;
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '"') {
+                if (!stringToken()) return false;
+                continue;
+            }
+            if (c == '[' || c == '{') {
+                ++depth;
+            } else if (c == ']' || c == '}') {
+                if (depth == 0) return true;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                return true;
+            }
+            ++at_;
+        }
+        return false;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// A message too large to be run, from the run's page: its refusal.
+std::optional<Request> refusedRequest(std::string_view message, std::string_view token) {
+    RequestHeading heading(message);
+    if (!heading.read()) return std::nullopt;
+    if (!heading.token || *heading.token != token || !heading.id || !heading.command) return std::nullopt;
+    return Request{std::move(*heading.id), std::move(*heading.command), json::object(),
+                   std::string(oversizedRequestMessage)};
+}
+
+} // namespace
+
 std::optional<Request> parseRequest(std::string_view message, std::string_view token) {
-    if (message.size() > maximumRequestBytes) return std::nullopt;
+    if (message.size() > maximumRequestBytes) return refusedRequest(message, token);
     json body;
     try {
         body = BridgeJSON::parse(message);

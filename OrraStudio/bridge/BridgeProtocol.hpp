@@ -16,8 +16,11 @@ namespace orra::BridgeProtocol {
 
 // The name the page posts its requests under.
 inline constexpr std::string_view handlerName = "orraDesktopBridge";
-// Requests larger than this are dropped unread.
+// Requests larger than this are not run: they are answered with
+// oversizedRequestMessage, by the page's bridge when the text it would post
+// has more characters than this, else here.
 inline constexpr std::size_t maximumRequestBytes = 64u * 1024u * 1024u;
+inline constexpr std::string_view oversizedRequestMessage = "Request is larger than 64 MB.";
 
 // JavaScript source of a value: its JSON text, compact, non-ASCII escaped
 // (invalid UTF-8 replaced); a discarded or absent value is "null".
@@ -48,11 +51,14 @@ struct Request {
     std::string id;
     std::string command;
     nlohmann::json args; // always an object
+    // Set for a request that is not run but answered with this failure.
+    std::optional<std::string> refusal;
 };
 
 // A posted message: a JSON object carrying the run's token, a string id and a
 // string command. Anything else is dropped (no answer). Arguments that are
-// not an object count as none.
+// not an object count as none. A message over maximumRequestBytes is read
+// only for its id, command and token, and comes back with its refusal.
 std::optional<Request> parseRequest(std::string_view message, std::string_view token);
 
 } // namespace orra::BridgeProtocol

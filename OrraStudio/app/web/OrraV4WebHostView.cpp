@@ -203,6 +203,10 @@ void OrraV4WebHostView::receive(const QString& message) {
     auto request = BridgeProtocol::parseRequest(std::string_view(bytes.constData(), bytes.size()), token_.toStdString());
     if (!request) return;
     const std::string id = request->id;
+    if (request->refusal) {
+        answer(id, false, nullptr, *request->refusal);
+        return;
+    }
     QPointer<OrraV4WebHostView> self(this);
     shell_.bridge().handle(request->command, request->args, [self, id](BridgeOutcome outcome) {
         if (self) self->answer(id, outcome.ok, outcome.value, outcome.message);

@@ -46,6 +46,43 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"deep", std::string(100000, '[') + std::string(100000, ']'), false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A request too large to run is still answered: its id is read, without the
+// arguments, and it comes back refused with a sentence naming the limit.
+// Without the run's token, or without a string id, it is dropped as any other.
+TEST(BridgeRequestLimit, ARequestOverTheLimitIsRefusedNotDropped) {
+    // Each message: its start, 64 MB of x, its end.
+    struct Case {
+        const char* label;
+        const char* start;
+        const char* end;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"token after the arguments", R"({"id":"a'1","command":"export_text_file","args":{"path":"/x","contents":")",
+         R"(","nested":[{"id":"inner","token":"inner"}]},"token":"run-token"})", true},
+        {"token first", R"({"token":"run-token","args":[")", R"("],"id":"a'1","command":"export_text_file"})", true},
+        {"escapes in the strings", R"({ "id" : "a\u00271", "command":"export_text_file", "args": {"a": "\"}{[", "b": [1, {"c": "]"}]}, "p": ")",
+         R"(", "\u0074oken": "run-\u0074oken" })", true},
+        {"wrong token", R"({"id":"a'1","command":"export_text_file","args":")", R"(","token":"run-tokeN"})", false},
+        {"token only inside the arguments", R"({"id":"a'1","command":"export_text_file","args":{"token":"run-token","p":")",
+         R"("}})", false},
+        {"numeric id", R"({"id":7,"command":"export_text_file","args":")", R"(","token":"run-token"})", false},
+        {"not JSON", R"({"id":"a'1","command":"export_text_file","token":"run-token","args":")", "", false},
+        {"an array", R"([{"id":"a'1","command":"export_text_file","token":"run-token"},")", R"("])", false},
+    };
+    std::string message;
+    for (const Case& c : cases) {
+        message.assign(c.start).append(BridgeProtocol::maximumRequestBytes, 'x').append(c.end);
+        const auto request = BridgeProtocol::parseRequest(message, "run-token");
+        ASSERT_EQ(request.has_value(), c.answered) << c.label;
+        if (!request) continue;
+        EXPECT_EQ(request->id, "a'1") << c.label;
+        EXPECT_EQ(request->command, "export_text_file") << c.label;
+        EXPECT_EQ(request->args, json::object()) << c.label;
+        EXPECT_EQ(request->refusal, "Request is larger than 64 MB.") << c.label;
+    }
+}
+
 TEST(BridgeLiterals, TextsBreakingAQuotedLiteralSurviveAsJSON) {
     const std::string hostile = "it's \\ \"q\"\nline\r\n\xE2\x80\xA8sep </script>";
     const std::string literal = BridgeProtocol::jsLiteral(hostile);

@@ -201,6 +201,23 @@ TEST_F(WebBridge, FloodsAndLargeArgumentsAreAllAnswered) {
     EXPECT_TRUE(coordinator->bridge().isDirty);
 }
 
+// A request too large to be run is answered with a failure naming the limit,
+// so the page's promise settles. (A request whose text is within the limit but
+// whose UTF-8 is not reaches the application, which answers the same; the
+// request tests post such text.)
+TEST_F(WebBridge, ARequestOverTheLimitIsAnswered) {
+    OrraV4WebHostView& page = open();
+    const auto file = std::filesystem::path(folder.path().toStdString()) / "large.txt";
+    run(page, QStringLiteral("window.__refused = null; window.__TAURI__.core.invoke('export_text_file', "
+                             "{ path: %1, contents: 'x'.repeat(70 * 1024 * 1024) }).then(function () { "
+                             "window.__refused = 'written'; }, function (e) { window.__refused = e.message; });")
+                  .arg(QString::fromStdString(json(file.string()).dump())));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__refused")), "Request is larger than 64 MB.");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // The bridge goes on answering.
+    EXPECT_EQ(invoke(page, "set_dirty", {{"dirty", true}}), (json{{"ok", true}, {"value", nullptr}}));
+}
+
 TEST_F(WebBridge, LargeAnswersArriveWhole) {
     OrraV4WebHostView& page = open();
     const auto file = std::filesystem::path(folder.path().toStdString()) / "large.csv";
