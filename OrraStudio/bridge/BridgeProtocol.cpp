@@ -36,10 +36,13 @@ constexpr std::string_view kScriptBody = R"JS(
     try { window.__orraDesktopBridgeResolve(id, value); }
     catch (e) { window.__orraDesktopBridgeReject(id, String((e && e.message) || e || 'Desktop bridge failed')); }
   }
+  // Decoded as the channel would deliver the text: a leading byte-order
+  // mark is part of it (Response.text() would drop it).
+  var utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
   function fetched(m) {
     pageFetch(m.fetch, { credentials: 'same-origin', cache: 'no-store' })
-      .then(function (r) { if (!r.ok) throw new Error('Desktop bridge failed'); return r.text(); })
-      .then(function (t) { deliver(m.id, m.json ? JSON.parse(t) : t); })
+      .then(function (r) { if (!r.ok) throw new Error('Desktop bridge failed'); return r.arrayBuffer(); })
+      .then(function (b) { var t = utf8.decode(b); deliver(m.id, m.json ? JSON.parse(t) : t); })
       .catch(function (e) { window.__orraDesktopBridgeReject(m.id, String((e && e.message) || e || 'Desktop bridge failed')); });
   }
   var isTop = false;

@@ -221,15 +221,20 @@ TEST_F(WebBridge, ARequestOverTheLimitIsAnswered) {
 TEST_F(WebBridge, LargeAnswersArriveWhole) {
     OrraV4WebHostView& page = open();
     const auto file = std::filesystem::path(folder.path().toStdString()) / "large.csv";
-    std::string text;
+    // It starts with a byte-order mark, which is part of the text as the
+    // channel delivers any smaller one.
+    std::string text = "\xEF\xBB\xBF";
     for (int row = 0; text.size() < 8'000'000; ++row) text += std::to_string(row) + ",\"é\u2028\",x\r\n";
     vantrel::Files::writeAtomically(file, text);
     // The page's own replacement of fetch does not stand in the way.
     run(page, QStringLiteral("window.fetch = function () { return Promise.reject(new Error('the page said no')); };"));
     run(page, QStringLiteral("window.__large = null; window.__TAURI__.core.invoke('read_text_file', { path: %1 })"
-                             ".then(function (v) { window.__large = [v.length, v.slice(-20)]; }, function (e) { window.__large = e.message; });")
+                             ".then(function (v) { window.__large = [v.length, v.charCodeAt(0), v.slice(-20)]; },"
+                             " function (e) { window.__large = e.message; });")
                   .arg(QString::fromStdString(json(file.string()).dump())));
-    const json expected = {QString::fromStdString(text).size(), QString::fromStdString(text).right(20).toStdString()};
+    // (QString::fromStdString drops a leading byte-order mark itself.)
+    const json expected = {QString::fromStdString(text.substr(3)).size() + 1, 0xFEFF,
+                           QString::fromStdString(text).right(20).toStdString()};
     EXPECT_EQ(waitForValue(page, QStringLiteral("window.__large")), expected);
 
     // A large object or array arrives as the value, not its text; the
