@@ -125,6 +125,15 @@ constexpr std::string_view kScriptBody = R"JS(
   };
 )JS";
 
+// A failure's message as the page shows it: at most maximumMessageBytes, cut
+// where a character starts, the cut marked.
+std::string boundedMessage(const std::string& message) {
+    if (message.size() <= maximumMessageBytes) return message;
+    std::size_t end = maximumMessageBytes;
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+    return message.substr(0, end) + "\u2026";
+}
+
 std::string replaced(std::string text, std::string_view name, const std::string& value) {
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
         text.replace(at, name.size(), value);
@@ -145,7 +154,7 @@ std::string bridgeScript(std::string_view origin, std::string_view token, std::s
 
 std::string answerMessage(const std::string& id, bool ok, const json& value, const std::string& message) {
     json answer = ok ? json{{"id", id}, {"ok", true}, {"value", value.is_discarded() ? json() : value}}
-                     : json{{"id", id}, {"ok", false}, {"message", message}};
+                     : json{{"id", id}, {"ok", false}, {"message", boundedMessage(message)}};
     return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -21,6 +21,9 @@ inline constexpr std::string_view handlerName = "orraDesktopBridge";
 // has more characters than this, else here.
 inline constexpr std::size_t maximumRequestBytes = 64u * 1024u * 1024u;
 inline constexpr std::string_view oversizedRequestMessage = "Request is larger than 64 MB.";
+// A failure's message is a sentence, perhaps naming a file and a place in it:
+// never longer than this, whatever it quotes.
+inline constexpr std::size_t maximumMessageBytes = 1000;
 
 // JavaScript source of a value: its JSON text, compact, non-ASCII escaped
 // (invalid UTF-8 replaced); a discarded or absent value is "null".
@@ -33,8 +36,9 @@ std::string bridgeScript(std::string_view origin, std::string_view token, std::s
 
 // The answer to request id, as the page's bridge reads it from the channel:
 // {"id", "ok": true, "value"} or {"id", "ok": false, "message"} (invalid
-// UTF-8 replaced). Where the page's resolve throws, the request is rejected
-// with what it threw.
+// UTF-8 replaced; a message over maximumMessageBytes cut there and marked
+// "…"). Where the page's resolve throws, the request is rejected with what it
+// threw.
 std::string answerMessage(const std::string& id, bool ok, const nlohmann::json& value, const std::string& message);
 // Answers larger than this travel outside the channel: escaping 25 MB into
 // the channel's JSON and parsing it again in the page costs seconds, while

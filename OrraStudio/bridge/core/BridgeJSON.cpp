@@ -11,16 +11,26 @@ void checkNesting(std::string_view text) {
         throw nlohmann::json::parse_error::create(101, 0, "JSON text nests more than 512 levels deep", nullptr);
 }
 
+// The parser's message names what it last read, which inside a string is
+// everything from the string's start: a whole file, at times. The error goes
+// on with the sentence and the position alone.
+template <typename JSON>
+JSON parsed(std::string_view text) {
+    checkNesting(text);
+    try {
+        return JSON::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        std::string sentence = error.what();
+        if (const std::size_t read = sentence.find("; last read:"); read != std::string::npos) sentence.erase(read);
+        if (const std::size_t colon = sentence.find(": "); colon != std::string::npos) sentence.erase(0, colon + 2);
+        throw nlohmann::json::parse_error::create(error.id, error.byte, sentence, nullptr);
+    }
+}
+
 } // namespace
 
-nlohmann::json parse(std::string_view text) {
-    checkNesting(text);
-    return nlohmann::json::parse(text);
-}
+nlohmann::json parse(std::string_view text) { return parsed<nlohmann::json>(text); }
 
-nlohmann::ordered_json parseOrdered(std::string_view text) {
-    checkNesting(text);
-    return nlohmann::ordered_json::parse(text);
-}
+nlohmann::ordered_json parseOrdered(std::string_view text) { return parsed<nlohmann::ordered_json>(text); }
 
 } // namespace orra::BridgeJSON

@@ -11,7 +11,8 @@
 namespace orra::BridgeJSON {
 
 // The parsed value; throws nlohmann's parse error, or one of the same kind
-// for text nested more than 512 levels deep.
+// for text nested more than 512 levels deep. Its message gives the sentence
+// and the byte position, never the text it read.
 nlohmann::json parse(std::string_view text);
 // The same, keeping the objects' key order.
 nlohmann::ordered_json parseOrdered(std::string_view text);

@@ -106,6 +106,19 @@ TEST(BridgeLiterals, TextsBreakingAQuotedLiteralSurviveAsJSON) {
     EXPECT_EQ(BridgeProtocol::jsLiteral(json(json::value_t::discarded)), "null");
 }
 
+// Whatever a failure quotes, the page gets a bounded message, cut where a
+// character starts.
+TEST(BridgeLiterals, FailureMessagesAreBounded) {
+    std::string quoted = "The file says: ";
+    while (quoted.size() < 5000) quoted += "\xC3\xA9t\xC3\xA9 ";
+    const json answer = json::parse(BridgeProtocol::answerMessage("1", false, nullptr, quoted));
+    const std::string message = answer["message"];
+    EXPECT_EQ(message.substr(0, 999), quoted.substr(0, 999));
+    EXPECT_EQ(message, quoted.substr(0, 999) + "\u2026"); // byte 999 begins the two bytes of an é
+    const std::string sentence = "Missing path";
+    EXPECT_EQ(json::parse(BridgeProtocol::answerMessage("2", false, nullptr, sentence))["message"], sentence);
+}
+
 TEST(BridgeScript, InstallsOnlyForItsOriginAndCarriesTheTokenAsLiterals) {
     const std::string script = BridgeProtocol::bridgeScript("http://127.0.0.1:8123", "t'k", "var QWebChannel;");
     EXPECT_NE(script.find("window.location.origin !== \"http://127.0.0.1:8123\""), std::string::npos);

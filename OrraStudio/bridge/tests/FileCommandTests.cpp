@@ -80,6 +80,34 @@ TEST_F(FileCommands, ProjectOpenReadsObjectsAndArraysOfRegularFiles) {
     EXPECT_NE(rejection("project_open", atPath, write(root / "deep.json", std::string(100000, '['))), "");
 }
 
+// A file that is not JSON is refused with the parser's sentence and the byte
+// where it stopped, never with the file's text: a bad byte deep inside a
+// string once brought back the whole string read so far.
+TEST_F(FileCommands, ProjectOpenFailuresNameThePlaceNotTheContent) {
+    std::string inString = "{\"notes\": \"" + std::string(1'000'000, 'a') + "\"}";
+    inString[600'000] = '\xff';
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"a bad byte inside a long string", inString,
+         "[json.exception.parse_error.101] parse error at byte 600001: syntax error while parsing value - invalid "
+         "string: ill-formed UTF-8 byte"},
+        {"a broken literal after a long string", "{\"notes\": \"" + std::string(500'000, 'b') + "\", \"x\": tru}",
+         "[json.exception.parse_error.101] parse error at byte 500023: syntax error while parsing value - invalid "
+         "literal"},
+        {"cut short", "{\"notes\": [1, 2",
+         "[json.exception.parse_error.101] parse error at byte 16: syntax error while parsing array - unexpected end of "
+         "input; expected ']'"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = rejection("project_open", R"({"path": $1})", write(root / "bad.json", c.text));
+        EXPECT_EQ(message, c.message) << c.label;
+    }
+}
+
 TEST_F(FileCommands, TextFilesUpTo25MB) {
     const fs::path file = root / "notes.txt";
     constexpr std::string_view atPath = R"({"path": $1})";
