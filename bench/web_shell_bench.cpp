@@ -1,7 +1,8 @@
 // The browser-hosted workspace's speed on the test page: launch to a loaded
 // start page beside a bare web view loading the same page, the round trip of
 // small invokes, and a 25 MB "read_text_file" beside the page's own fetch()
-// of that file. Prints the figures; run offscreen
+// of that file, and that answer again while a slow page request runs. Prints
+// the figures; run offscreen
 // (QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 as root).
 
 #include "OrraStudio/app/web/OrraV4WebHostView.hpp"
@@ -123,8 +124,28 @@ int main(int argc, char** argv) {
                                               .arg(QString::fromStdString(nlohmann::json(big.toStdString()).dump()))));
         fetch.push_back(pageTiming(view, QStringLiteral("var t = await (await fetch('/bench-25mb.txt')).text(); if (t.length < 1) throw 0")));
     }
-    QFile::remove(big);
     std::printf("25 MB read_text_file: bridge %.1f ms, page fetch %.1f ms (medians of 5)\n", median(bridge),
                 median(fetch));
+
+    // The same answer while a page request of 8 s is under way: the answer's
+    // fetch must not wait for it.
+    const QString slow = QString::fromStdString((root / "bench-slow.php").string());
+    {
+        QFile file(slow);
+        file.open(QIODevice::WriteOnly);
+        file.write("<?php usleep(8000000); echo 'slow';\n");
+    }
+    std::vector<double> beside;
+    for (int i = 0; i < 3; ++i) {
+        beside.push_back(pageTiming(view, QStringLiteral("window.__slow = fetch('/bench-slow.php', { cache: 'no-store' }); "
+                                                         "await new Promise(function (r) { setTimeout(r, 200); }); "
+                                                         "var t = await window.__TAURI__.core.invoke('read_text_file', { path: %1 }); if (t.length < 1) throw 0")
+                                              .arg(QString::fromStdString(nlohmann::json(big.toStdString()).dump()))) -
+                         200);
+        pageTiming(view, QStringLiteral("await window.__slow"));
+    }
+    QFile::remove(slow);
+    QFile::remove(big);
+    std::printf("25 MB read_text_file while a page request of 8 s runs: %.1f ms (median of 3)\n", median(beside));
     return 0;
 }

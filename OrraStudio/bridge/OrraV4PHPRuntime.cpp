@@ -16,12 +16,17 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <set>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -31,6 +36,9 @@ namespace {
 
 constexpr qsizetype kTailLimit = 4096;
 constexpr int kStopWaitMilliseconds = 3000;
+// Processes serving requests side by side, so that an answer the page fetches
+// never waits behind the page's own slow requests.
+constexpr const char* kServerWorkers = "4";
 
 QString qpath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -113,6 +121,44 @@ std::string routerScript(const QByteArray& token, const QByteArray& probeSecret,
            "}\n"
            "return false;\n";
 }
+
+} // namespace
+
+// The server forks its workers itself, and php's server neither ends them when
+// it is killed (with the application) nor passes a stop on to them. So the
+// server leads a session of its own whose controlling terminal is this
+// pseudo-terminal: when the server ends, however it ends, the kernel hangs up
+// its job, and with it every worker. Without a pseudo-terminal the server
+// runs alone.
+class OrraV4PHPRuntime::ServerTerminal {
+public:
+    ServerTerminal() : fd_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        if (fd_.get() < 0 || ::grantpt(fd_.get()) != 0 || ::unlockpt(fd_.get()) != 0 ||
+            ::ptsname_r(fd_.get(), name_.data(), name_.size()) != 0) {
+            fd_.close();
+            name_.fill('\0');
+        }
+    }
+    bool available() const { return fd_.get() >= 0; }
+    // The terminal's path, empty when there is none.
+    const std::array<char, 64>& name() const { return name_; }
+
+    // In the server, between fork and exec (async-signal-safe calls only): a
+    // session of its own with the terminal as its controlling one. A server
+    // that cannot have it does not start, rather than leave workers behind.
+    static void lead(const char* name) {
+        if (::setsid() < 0) ::_exit(127);
+        const int terminal = ::open(name, O_RDWR | O_CLOEXEC);
+        if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(127);
+        ::close(terminal);
+    }
+
+private:
+    vantrel::Descriptor fd_;
+    std::array<char, 64> name_{};
+};
+
+namespace {
 
 vantrel::Descriptor loopbackSocket() { return vantrel::Descriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); }
 
@@ -259,17 +305,27 @@ std::unique_ptr<OrraV4PHPRuntime> OrraV4PHPRuntime::start(std::uint16_t port) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VANTREL_DESKTOP"), QStringLiteral("1"));
     environment.insert(QStringLiteral("VANTREL_DESKTOP_DATA_DIR"), qpath(dataFolder));
+    auto terminal = std::make_unique<ServerTerminal>();
+    if (terminal->available())
+        environment.insert(QStringLiteral("PHP_CLI_SERVER_WORKERS"), QString::fromLatin1(kServerWorkers));
+    else
+        environment.remove(QStringLiteral("PHP_CLI_SERVER_WORKERS"));
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
-    // The server ends with the application, however the application ends.
-    process->setChildProcessModifier([parent = ::getpid()] { vantrel::ChildLaunch::endWithParent(parent); });
+    // The server ends with the application, however the application ends,
+    // and its workers with it.
+    process->setChildProcessModifier([parent = ::getpid(), name = terminal->name()] {
+        vantrel::ChildLaunch::endWithParent(parent);
+        if (name[0] != '\0') ServerTerminal::lead(name.data());
+    });
 
     QProcess* raw = process.get();
     OrraV4PHPRuntime* self = runtime.get();
     QObject::connect(raw, &QProcess::readyReadStandardError, self,
                      [self, raw] { self->appendStderr(raw->readAllStandardError()); });
     runtime->process_ = std::move(process);
+    runtime->terminal_ = std::move(terminal);
 
     raw->start();
     if (!raw->waitForStarted()) throw vantrel::UserFacingError(raw->errorString().toStdString());
@@ -306,13 +362,22 @@ void OrraV4PHPRuntime::stop() {
     if (!process_) return;
     if (process_->state() != QProcess::NotRunning) {
         QObject::disconnect(process_.get(), &QProcess::finished, this, nullptr);
-        process_->terminate();
+        signalServer(SIGTERM);
         if (!process_->waitForFinished(kStopWaitMilliseconds)) {
-            process_->kill();
+            signalServer(SIGKILL);
             process_->waitForFinished(kStopWaitMilliseconds);
         }
     }
     process_.reset();
+    terminal_.reset();
+}
+
+void OrraV4PHPRuntime::signalServer(int signal) {
+    // A server with a terminal leads its own process group: its workers.
+    const pid_t pid = static_cast<pid_t>(process_->processId());
+    if (terminal_ && terminal_->available() && pid > 0 && ::kill(-pid, signal) == 0) return;
+    if (signal == SIGKILL) process_->kill();
+    else process_->terminate();
 }
 
 std::string OrraV4PHPRuntime::offerOnce(std::string_view bytes) {

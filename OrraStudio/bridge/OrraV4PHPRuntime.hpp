@@ -4,7 +4,9 @@
 // port. Only requests carrying this run's session cookie are served (a small
 // router script refuses others with 403), so another local account cannot
 // use the server; the web view's profile gets the cookie before its first
-// load. The start takes the port only once the socket listening on it is the
+// load. The server runs four worker processes, so that a slow page request
+// holds up no answer; they end with it however it ends (see ServerTerminal).
+// The start takes the port only once the socket listening on it is the
 // server's own and its router answers a secret of this run: another process
 // that took the port first is never sent the cookie. The server's last 4,096
 // bytes of error output are kept, and an exit nobody asked for is reported
@@ -78,10 +80,14 @@ private:
     // another process listens on the port.
     void waitForServer(std::uint16_t port, const QByteArray& probeSecret);
     void handleFinished(int exitCode);
+    class ServerTerminal;
+    // The signal to the server and its workers.
+    void signalServer(int signal);
 
     QUrl baseURL_;
     QByteArray sessionToken_;
     std::unique_ptr<QProcess> process_;
+    std::unique_ptr<ServerTerminal> terminal_;
     bool stopping_ = false;
     QByteArray stderrTail_;
 };

@@ -3,11 +3,13 @@
 // A plain HTTP/1.0 GET on the loopback interface, for the server tests.
 
 #include "VantrelCore/support/Descriptor.hpp"
+#include "testing/Waiting.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace orra::testing {
@@ -19,9 +21,12 @@ struct HttpReply {
 
 // The connection after the request was sent (closed when the server does
 // not accept it). `headers` are further header lines, each ending in CRLF.
+// A read waits for the reply up to the tests' wait limit.
 inline vantrel::Descriptor httpRequest(int port, const std::string& target, const std::string& cookie = {},
                                        const std::string& headers = {}) {
     vantrel::Descriptor connection(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const timeval limit{kWaitLimitMilliseconds / 1000, 0};
+    ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -30,6 +31,22 @@ using namespace orra;
 using orra::testing::BridgeTest;
 using orra::testing::httpGet;
 namespace fs = std::filesystem;
+
+// The children of a process that have not ended.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        pid_t parentOfEntry = 0;
+        if (fields >> state >> parentOfEntry && parentOfEntry == parent && state != 'Z')
+            children.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return children;
+}
 
 class PHPRuntime : public BridgeTest {
 protected:
@@ -57,8 +74,14 @@ protected:
         const fs::path php = pythonScript(root / "fake-php",
             "import re, socket\n"
             "with open(" + quoted(root / "php-args.json") + ", 'w') as f:\n"
+            "    try:\n"
+            "        os.close(os.open('/dev/tty', os.O_RDWR)); terminal = True\n"
+            "    except OSError:\n"
+            "        terminal = False\n"
             "    json.dump({'argv': sys.argv[1:], 'cwd': os.getcwd(), 'desktop': os.environ.get('VANTREL_DESKTOP'),\n"
-            "               'data': os.environ.get('VANTREL_DESKTOP_DATA_DIR')}, f)\n"
+            "               'data': os.environ.get('VANTREL_DESKTOP_DATA_DIR'),\n"
+            "               'workers': os.environ.get('PHP_CLI_SERVER_WORKERS'),\n"
+            "               'leader': os.getsid(0) == os.getpid(), 'terminal': terminal}, f)\n"
             "host, port = sys.argv[sys.argv.index('-S') + 1].split(':')\n"
             "mode = '" + mode + "'\n"
             "if mode != 'none':\n"
@@ -206,6 +229,49 @@ TEST_F(PHPRuntime, AnswersGoOnlyToTheOwnPageAndNeverOutliveTheirUse) {
     EXPECT_TRUE(answerFiles().empty());
 }
 
+// The server runs workers: a page request that takes its time (here: until
+// the test lets it go) holds up no answer the page fetches meanwhile. The
+// workers end with the server, when it is stopped and when it is killed.
+TEST_F(PHPRuntime, ASlowPageRequestHoldsUpNoAnswer) {
+    ::setenv("VANTREL_PHP_BIN", "/usr/bin/php", 1);
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "stopped");
+        auto runtime = OrraV4PHPRuntime::start();
+        const int port = runtime->baseURL().port();
+        const std::string cookie = OrraV4PHPRuntime::sessionCookieName().toStdString() + "=" +
+                                   runtime->sessionToken().toStdString();
+        const fs::path started = root / "started", release = root / "release";
+        fs::remove(started);
+        fs::remove(release);
+        vantrel::Descriptor held = orra::testing::httpRequest(
+            port, "/hold.php?started=" + started.string() + "&until=" + release.string(), cookie);
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return fs::exists(started); }));
+
+        const std::string answer = OrraV4PHPRuntime::offerOnce("not held up");
+        const auto sent = httpGet(port, answer, cookie, "Sec-Fetch-Site: same-origin\r\n");
+        EXPECT_EQ(sent.status, 200);
+        EXPECT_EQ(sent.body, "not held up");
+        write(release, "");
+        std::string reply;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(held.get(), buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_TRUE(reply.ends_with("\r\n\r\nreleased")) << reply;
+
+        const pid_t server = static_cast<pid_t>(runtime->processId());
+        const std::vector<pid_t> workers = childrenOf(server);
+        EXPECT_EQ(workers.size(), 4u);
+        if (killed) {
+            bool reported = false;
+            runtime->onUnexpectedExit = [&](const std::string&) { reported = true; };
+            ::kill(server, SIGKILL);
+            EXPECT_TRUE(orra::testing::waitUntil([&] { return reported; }));
+        } else {
+            runtime->stop();
+        }
+        for (const pid_t worker : workers) EXPECT_TRUE(orra::testing::waitUntil([&] { return orra::testing::processEnded(worker); }));
+    }
+}
+
 TEST_F(PHPRuntime, StartsPHPWithItsCommandLineAndEnvironment) {
     fakePHP("time.sleep(30)\n");
     auto runtime = OrraV4PHPRuntime::start();
@@ -222,6 +288,10 @@ TEST_F(PHPRuntime, StartsPHPWithItsCommandLineAndEnvironment) {
     EXPECT_TRUE(seen["argv"][6].get<std::string>().ends_with(".php"));
     EXPECT_EQ(seen["cwd"], webRoot().string());
     EXPECT_EQ(seen["desktop"], "1");
+    // Workers of its own, in a job of its own that ends with it.
+    EXPECT_EQ(seen["workers"], "4");
+    EXPECT_EQ(seen["leader"], true);
+    EXPECT_EQ(seen["terminal"], true);
     EXPECT_EQ(runtime->baseURL().toString().toStdString(), "http://127.0.0.1:" + port);
     // A stop waits a bounded time, then kills.
     runtime->stop();

@@ -1,7 +1,7 @@
-// The real program's end: its page server and pellix end with it however it
-// ends, SIGTERM is a normal quit that removes the run's private folder (also
-// while a keyring prompt is open), and the folder a killed run left is removed
-// when the next run starts.
+// The real program's end: its page server, the server's workers and pellix
+// end with it however it ends, SIGTERM is a normal quit that removes the run's
+// private folder (also while a keyring prompt is open), and the folder a killed
+// run left is removed when the next run starts.
 
 #include "DesktopTestSupport.hpp"
 
@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -29,8 +30,8 @@ using namespace orra;
 using namespace orra::desktoptest;
 
 // The children of a process, by command name.
-std::map<std::string, pid_t> childrenOf(pid_t parent) {
-    std::map<std::string, pid_t> children;
+std::multimap<std::string, pid_t> childrenOf(pid_t parent) {
+    std::multimap<std::string, pid_t> children;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string line;
@@ -42,7 +43,7 @@ std::map<std::string, pid_t> childrenOf(pid_t parent) {
         pid_t parentOfEntry = 0;
         rest >> state >> parentOfEntry;
         if (parentOfEntry == parent && state != 'Z')
-            children[line.substr(open + 1, close - open - 1)] = std::stoi(entry.path().filename().string());
+            children.emplace(line.substr(open + 1, close - open - 1), std::stoi(entry.path().filename().string()));
     }
     return children;
 }
@@ -128,10 +129,12 @@ protected:
 
     // The real program on the browser-hosted workspace, by default without a
     // session bus (so it runs alone), its page asking pellix for a "ping";
-    // returns once its page server and pellix run, with their ids.
+    // returns once its page server (with its workers) and pellix run, with
+    // their ids.
     struct Run {
         std::unique_ptr<QProcess> process;
         pid_t pid = 0, server = 0, pellix = 0;
+        std::vector<pid_t> workers;
     };
     Run start(const QString& name) { return start(name, noBus()); }
     Run start(const QString& name, QProcessEnvironment environment) {
@@ -153,6 +156,10 @@ protected:
             run.pellix = pellix->second;
             return true;
         })) << QString::fromUtf8(run.process->readAllStandardError()).toStdString();
+        const auto serverChildren = childrenOf(run.server);
+        const auto workers = serverChildren.equal_range("php");
+        for (auto worker = workers.first; worker != workers.second; ++worker) run.workers.push_back(worker->second);
+        EXPECT_FALSE(run.workers.empty());
         return run;
     }
     QProcessEnvironment noBus() const {
@@ -162,7 +169,10 @@ protected:
         return environment;
     }
     static bool allEnded(const Run& run) {
-        return waitUntil([&] { return processEnded(run.server) && processEnded(run.pellix); });
+        return waitUntil([&] {
+            return processEnded(run.server) && processEnded(run.pellix) &&
+                   std::all_of(run.workers.begin(), run.workers.end(), processEnded);
+        });
     }
 };
 
