@@ -63,6 +63,10 @@ void checkArchive(std::string_view documentBytes) {
     }
 }
 
+std::chrono::milliseconds backstopTime(const ConversionLimits& limits) {
+    return 10 * limits.processorTime + std::chrono::minutes(1);
+}
+
 std::string megabytes(std::uint64_t bytes) { return numtext::integer(static_cast<std::int64_t>(bytes >> 20)) + " MB"; }
 
 } // namespace
@@ -88,6 +92,7 @@ ConversionLimits conversionLimits(std::size_t documentBytes) {
             std::chrono::seconds(30 + 4 * megabytesOfDocument)};
 }
 
+
 std::string convertToCSV(std::string_view documentBytes) {
     return convertToCSV(documentBytes, conversionLimits(documentBytes.size()));
 }
@@ -97,31 +102,36 @@ std::string convertToCSV(std::string_view documentBytes, const ConversionLimits&
     if (!scriptIsUsable(script)) throw NumbersImportError::converterUnavailable();
     checkArchive(documentBytes);
 
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limits.time).count();
-    // The helper's own cap on processor time only matters should this process
-    // be gone; the script engine's threads may use more than one core meanwhile.
-    const std::string processorSeconds = numtext::integer(4 * seconds + 1);
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limits.processorTime).count();
+    const auto backstop = backstopTime(limits);
+    // The helper's own cap on processor time, a second above the limit
+    // watched here, only matters should this process be gone.
+    const std::string processorSeconds = numtext::integer(seconds + 1);
     ChildProcess::Result result;
     try {
         result = ChildProcess::run(converterLocation(), {script.string(), processorSeconds}, documentBytes,
-                                   {limits.memoryBytes, limits.time, static_cast<std::size_t>(limits.memoryBytes)});
+                                   {limits.memoryBytes, backstop, static_cast<std::size_t>(limits.memoryBytes),
+                                    limits.processorTime});
     } catch (const std::system_error&) {
         throw NumbersImportError::converterUnavailable();
     }
+    const std::string tooLong = "the conversion used more than " + numtext::integer(seconds) +
+                                " seconds of processor time";
     switch (result.ending) {
     case ChildProcess::Ending::memoryLimit:
     case ChildProcess::Ending::outputLimit:
         throw NumbersImportError::cannotParse("the conversion needed more than " + megabytes(limits.memoryBytes) +
                                               " of memory");
+    case ChildProcess::Ending::processorTimeLimit:
+        throw NumbersImportError::cannotParse(tooLong);
     case ChildProcess::Ending::timeLimit:
-        throw NumbersImportError::cannotParse("the conversion took longer than " +
-                                              numtext::integer(seconds) + " seconds");
+        throw NumbersImportError::cannotParse(
+            "the conversion was still running after " +
+            numtext::integer(std::chrono::ceil<std::chrono::seconds>(backstop).count()) + " seconds");
     case ChildProcess::Ending::signalled:
         // The processor-time cap ends it with SIGXCPU; the script engine's own
         // out-of-memory trap with SIGILL or SIGTRAP.
-        if (result.signal == SIGXCPU)
-            throw NumbersImportError::cannotParse("the conversion took longer than " +
-                                                  numtext::integer(seconds) + " seconds");
+        if (result.signal == SIGXCPU) throw NumbersImportError::cannotParse(tooLong);
         throw NumbersImportError::cannotParse("the conversion stopped unexpectedly");
     case ChildProcess::Ending::exited:
         break;

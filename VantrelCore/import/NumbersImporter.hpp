@@ -4,8 +4,8 @@
 // script ("xlsx.full.min.js", installed by scripts/install-sheetjs), then
 // imported as CSV. The script runs in a child process, the helper
 // vantrel-numbers-converter (a fresh JavaScriptCore context with no host
-// bindings), under limits of memory and time: a document that makes it run
-// away ends as cannotParse, never takes the application with it.
+// bindings), under limits of memory and processor time: a document that makes
+// it run away ends as cannotParse, never takes the application with it.
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
@@ -53,10 +53,14 @@ std::filesystem::path scriptLocation();
 inline constexpr const char* kConverterOverrideVariable = "VANTREL_NUMBERS_CONVERTER";
 std::filesystem::path converterLocation();
 
-// What one conversion may take: memory and time grow with the document.
+// What one conversion may take: memory and processor time grow with the
+// document. A busy machine stretches the running time, not the processor
+// time a conversion needs; the running time only has a backstop, ten times
+// the processor time and a minute, for a converter that waits instead of
+// working.
 struct ConversionLimits {
     std::uint64_t memoryBytes = 0;
-    std::chrono::milliseconds time{0};
+    std::chrono::milliseconds processorTime{0};
 };
 ConversionLimits conversionLimits(std::size_t documentBytes);
 

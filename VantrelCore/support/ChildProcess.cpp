@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,26 @@ std::uint64_t residentBytes(pid_t pid) {
     const int read = std::fscanf(file, "%llu %llu", &size, &resident);
     std::fclose(file);
     return read == 2 ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Processor time a running process has used, user and system, all threads,
+// from /proc; zero when it cannot be read.
+std::chrono::milliseconds processorTime(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::FILE* file = std::fopen(path, "re");
+    if (!file) return {};
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    // The command name in parentheses may hold anything: fields follow its last ')'.
+    const char* fields = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long long user = 0, system = 0;
+    // state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt utime stime
+    if (!fields || std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+        return {};
+    static const long ticks = ::sysconf(_SC_CLK_TCK);
+    return std::chrono::milliseconds((user + system) * 1000 / static_cast<unsigned long long>(ticks > 0 ? ticks : 100));
 }
 
 void ignoreBrokenPipes() {
@@ -130,6 +151,8 @@ Result run(const std::filesystem::path& program, const std::vector<std::string>&
             break;
         }
         if (!stop && residentBytes(pid) > limits.memoryBytes) stop = Ending::memoryLimit;
+        if (!stop && limits.processorTime.count() > 0 && processorTime(pid) > limits.processorTime)
+            stop = Ending::processorTimeLimit;
         if (!stop && std::chrono::steady_clock::now() >= deadline) stop = Ending::timeLimit;
         const bool cancelled = !stop && Cancellation::requested();
         if (stop || cancelled) {

@@ -42,6 +42,13 @@ TEST(ChildProcess, EachWayAChildEnds) {
          Ending::memoryLimit, 0, "", ""},
         {"time past the limit", {"/bin/sleep", "20"}, "", {256u << 20, std::chrono::milliseconds(200), 1024},
          Ending::timeLimit, 0, "", ""},
+        // Processor time is what the child itself used, however long it ran.
+        {"processor time past the limit", {"/bin/sh", "-c", "while :; do :; done"}, "",
+         {256u << 20, std::chrono::minutes(10), 1024, std::chrono::milliseconds(300)}, Ending::processorTimeLimit, 0,
+         "", ""},
+        {"waiting costs no processor time", {"/bin/sh", "-c", "sleep 0.5; echo rested"}, "",
+         {256u << 20, std::chrono::minutes(10), 1024, std::chrono::milliseconds(100)}, Ending::exited, 0, "rested\n",
+         ""},
         {"output past the limit", {"/usr/bin/yes"}, "", {256u << 20, std::chrono::seconds(20), 1 << 16},
          Ending::outputLimit, 0, "", ""},
     };
@@ -73,10 +80,9 @@ TEST(ChildProcess, AStopAskedForKillsTheChild) {
         stop.request_stop();
     });
     const Cancellation::Scope stoppable(stop.get_token());
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_THROW(ChildProcess::run("/bin/sleep", {"20"}, "", {256u << 20, std::chrono::seconds(20), 1024}),
+    // Its own end or its time limit would give a result instead.
+    EXPECT_THROW(ChildProcess::run("/bin/sleep", {"600"}, "", {256u << 20, std::chrono::minutes(10), 1024}),
                  OperationCancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
     asker.join();
 }
 

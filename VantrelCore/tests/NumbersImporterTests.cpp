@@ -10,6 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
 
 namespace vantrel {
 namespace numbers_importer_tests {
@@ -25,6 +32,23 @@ struct ScriptOverride : testing::ScopedEnvironment {
     explicit ScriptOverride(const fs::path& script)
         : ScopedEnvironment(NumbersImporter::kScriptOverrideVariable, script.c_str()) {}
 };
+
+// A child process of this one that is stopped, while there is one.
+std::optional<pid_t> stoppedChild() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+        std::ifstream stat(entry->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == ::getpid() && state == 'T') return std::stoi(entry->path().filename());
+    }
+    return std::nullopt;
+}
 
 class NumbersImporterTest : public testing::TemporaryFolderTest {
 protected:
@@ -151,7 +175,7 @@ TEST_F(NumbersImporterTest, RunawayConversionsEndAsCannotParse) {
         {"var XLSX = { read: function () { var a = []; for (var i = 0; ; ++i) a.push(new Array(100000).fill(i)); } };",
          {200u << 20, std::chrono::seconds(120)}, "the conversion needed more than 200 MB of memory"},
         {"var XLSX = { read: function () { for (;;) {} } };", {std::uint64_t{4} << 30, std::chrono::seconds(2)},
-         "the conversion took longer than 2 seconds"},
+         "the conversion used more than 2 seconds of processor time"},
     };
     for (const Case& c : cases) {
         ScriptOverride standIn(script(c.script));
@@ -164,6 +188,37 @@ TEST_F(NumbersImporterTest, RunawayConversionsEndAsCannotParse) {
     EXPECT_EQ(messageOf([&] { NumbersImporter::convertToCSV(kDocument); }),
               "The Numbers converter could not start. Export the file as CSV or Excel from Numbers and import that "
               "instead.");
+}
+
+// The limit counts the converter's processor time, not the time it waits for
+// a busy machine: a converter held back (here stopped outright, by a wrapper
+// that stops itself before it becomes the converter, and let go by this
+// test) for longer than its limit still finishes.
+TEST_F(NumbersImporterTest, AConverterHeldBackLongerThanItsLimitStillFinishes) {
+    ScriptOverride standIn(script("var XLSX = { read: function () { return { SheetNames: ['A'], Sheets: { A: 'x' } }; },"
+                                  " utils: { sheet_to_csv: function () { return 'a,b\\n1,2'; } } };"));
+    const fs::path wrapper = write(root / "held-converter",
+                                   "#!/bin/sh\nkill -STOP $$\nexec '" + NumbersImporter::converterLocation().string() +
+                                       "' \"$@\"\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    testing::ScopedEnvironment held(NumbersImporter::kConverterOverrideVariable, wrapper.c_str());
+    const std::jthread holder([](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            if (const std::optional<pid_t> converter = stoppedChild()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                ::kill(*converter, SIGCONT);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::string converted;
+    try {
+        converted = NumbersImporter::convertToCSV(kDocument, {std::uint64_t{4} << 30, std::chrono::seconds(1)});
+    } catch (const NumbersImportError& error) {
+        converted = error.what();
+    }
+    EXPECT_EQ(converted, "a,b\n1,2");
 }
 
 } // namespace
