@@ -7,6 +7,7 @@
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
 
 #include "project-model/settings/InMemorySettingsStore.hpp"
+#include "testing/RefusingPort.hpp"
 #include "testing/Waiting.hpp"
 
 #include <gtest/gtest.h>
@@ -339,14 +340,8 @@ TEST_F(CloudAIServiceTest, RefusalsAreReportedLaterAndSendNothing) {
 }
 
 TEST_F(CloudAIServiceTest, TransportFailuresGiveQtsText) {
-    // A port nobody listens on.
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
-        closedPort = probe.serverPort();
-    }
-    const QString refused = QStringLiteral("http://127.0.0.1:") + QString::number(closedPort) + "/v1";
+    const orra::testing::RefusingPort closed;
+    const QString refused = QStringLiteral("http://127.0.0.1:") + QString::number(closed.port()) + "/v1";
     EXPECT_EQ(failureText(suggestAndWait("text", codebook(), settingsFor(refused))), "Connection refused");
 }
 

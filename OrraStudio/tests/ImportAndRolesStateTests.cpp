@@ -227,21 +227,25 @@ TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
 // readers stop at their next checkpoint instead of holding the quit until the
 // file is read to its end.
 TEST_F(ImportStateTest, AStateThatGoesAwayStopsItsImport) {
-    std::atomic<bool> reading = false;
+    std::atomic<bool> reading = false, stopped = false;
     auto state = makeState([&](const fs::path&) -> vantrel::ImportedDataset {
         reading = true;
-        for (;;) { // a read that ends only when it is stopped
-            vantrel::Cancellation::checkpoint();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        try {
+            for (;;) { // a read that ends only when it is stopped
+                vantrel::Cancellation::checkpoint();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        } catch (const vantrel::OperationCancelled&) {
+            stopped = true;
+            throw;
         }
     });
     state->importDataInBackground(kSurvey);
     ASSERT_TRUE(orra::testing::waitUntil([&] { return reading.load(); }));
 
-    // Before, this waited for ever.
-    const auto before = std::chrono::steady_clock::now();
+    // Before, this waited for ever: the read ends only when asked to stop.
     state.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+    EXPECT_TRUE(stopped);
     QCoreApplication::processEvents();
 }
 

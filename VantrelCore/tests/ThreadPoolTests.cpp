@@ -17,14 +17,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Two bodies that each wait (up to 10 s) for the other to start: both see the
-// other only when they run at the same time.
+// Two bodies that each wait for the other to start, up to the generous limit
+// the tests give a loaded machine (a minute): both see the other only when
+// they run at the same time.
 bool twoBodiesRunAtOnce() {
     std::atomic<int> arrived{0};
     std::atomic<int> metPartner{0};
     ThreadPool::parallelFor(2, [&](std::size_t) {
         arrived.fetch_add(1);
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (arrived.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         if (arrived.load() == 2) metPartner.fetch_add(1);
     });

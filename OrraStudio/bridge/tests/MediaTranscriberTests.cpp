@@ -330,27 +330,30 @@ TEST_F(MediaTranscriber, LongSpeechGoesEndToEndThroughTheRealPellix) {
 }
 
 TEST_F(MediaTranscriber, ARouterClosedMidwayStopsTheWorkAndRemovesTheChunks) {
-    writeRecording(root / "talk.wav", 60);
-    // Slow answers, so the router goes while chunks remain.
+    writeRecording(root / "talk.wav", 60); // five chunks
+    // Answers held back until the router has gone, so it goes while chunks remain.
     fakePellix(json::array({{{"text", "one"}}}));
-    const fs::path slow = resources / "apple" / "pellix";
+    const fs::path held = resources / "apple" / "pellix";
+    const fs::path go = root / "go";
     std::string source;
     {
-        std::ifstream in(slow);
+        std::ifstream in(held);
         source.assign((std::istreambuf_iterator<char>(in)), {});
     }
-    source.replace(source.find("    n += 1\n"), 11, "    n += 1\n    time.sleep(0.3)\n");
-    std::ofstream(slow) << source;
+    source.replace(source.find("    n += 1\n"), 11,
+                   "    n += 1\n    while not os.path.exists(" + json(go.string()).dump() + "): time.sleep(0.01)\n");
+    std::ofstream(held) << source;
 
     bool answered = false;
     orra::testing::postToRouter(*router, "media_transcribe", R"({"path": $1})", {root / "talk.wav"},
                                 [&](BridgeOutcome) { answered = true; });
     ASSERT_TRUE(orra::testing::waitUntil([&] { return fs::exists(log); }));
     router.reset();
+    write(go, "");
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(answered);
-    EXPECT_LT(requests().size(), 5u);
+    EXPECT_EQ(requests().size(), 1u);
     expectNoChunkFolder();
 }
 

@@ -51,7 +51,7 @@ protected:
         router->resize(1280, 720);
         router->show();
         router->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(router.get(), 2000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(router.get(), orra::testing::kWaitLimitMilliseconds));
         settle();
     }
     void settle() {

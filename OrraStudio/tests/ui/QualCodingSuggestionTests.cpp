@@ -15,6 +15,7 @@
 #include "OrraStudio/state/ai/OrraQualAIConnection.hpp"
 
 #include "VantrelUI/kit/StudioComponents.hpp"
+#include "testing/RefusingPort.hpp"
 #include "testing/Waiting.hpp"
 
 #include <QTest>
@@ -300,7 +301,9 @@ TEST_F(SuggestionScreenTest, TheCardsSwitchesTurnAssistOffAndOnAndTheProjectKeep
 TEST_F(SuggestionScreenTest, TheCloudSwitchKeepsAnswersOnThisComputer) {
     auto store = settings();
     // A loopback address where nothing listens: a cloud request fails at once.
-    ASSERT_TRUE(store->writeText(std::string(OrraQualAIUserSettings::kBaseURLKey), "http://127.0.0.1:9/v1"));
+    const orra::testing::RefusingPort closed;
+    ASSERT_TRUE(store->writeText(std::string(OrraQualAIUserSettings::kBaseURLKey),
+                                 "http://127.0.0.1:" + std::to_string(closed.port()) + "/v1"));
     OrraStudioState keyed(OrraStudioState::Services{store, dialogs, fixedNow,
                                                     [] { return std::optional<std::string>("sk-test"); }});
     state.flushAreaWrites(); // the codebook, for the second state to read

@@ -56,7 +56,6 @@ TEST_F(WebShellScreens, StartsShowsThePageSurvivesAServerDeathAndStopsTheServerO
     OrraV4WebHostView* page = window.webShellView()->webHostView();
     EXPECT_EQ(waitForValue(*page, QStringLiteral("document.getElementById('step').textContent")), "start");
     EXPECT_NE(window.webShellView()->findChild<OrraFeedbackTab*>(), nullptr);
-    const QUrl firstURL = *shell.workspaceURL();
 
     // A stage from the menu loads its page.
     window.menus().action(QStringLiteral("Workflow"), QString::fromUtf8(OrraStudioMenus::stages()[0].title))->trigger();
@@ -77,12 +76,12 @@ TEST_F(WebShellScreens, StartsShowsThePageSurvivesAServerDeathAndStopsTheServerO
     EXPECT_FALSE(menusEnabled(*app));
     EXPECT_NE(window.webShellView()->findChild<OrraFeedbackTab*>(), nullptr);
 
-    // Try Again: a new server on another port and its page.
+    // Try Again: a new server (the system may hand it the same free port) and its page.
     QPushButton* retry = uitest::findByText<QPushButton>(window.webShellView(), QStringLiteral("Try Again"));
     ASSERT_NE(retry, nullptr);
     QTest::mouseClick(retry, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
-    EXPECT_NE(shell.workspaceURL()->port(), firstURL.port());
+    EXPECT_NE(shell.phpRuntime()->processId(), pid);
     page = window.webShellView()->webHostView();
     EXPECT_EQ(waitForValue(*page, QStringLiteral("document.getElementById('step').textContent")), "start");
 
