@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace orra {
 
@@ -23,6 +22,11 @@ using namespace BridgeArguments;
 namespace {
 
 constexpr std::uint64_t kTextFileLimit = 26'214'400; // 25 MB
+// Projects are read whole and parsed into memory: a file larger than this is
+// refused before anything is read. (What the page may save, 64 MB of JSON
+// text at most, stays below it pretty-printed unless nested very deeply.)
+constexpr std::uint64_t kProjectFileLimit = 268'435'456; // 256 MB
+constexpr const char* kProjectTooLarge = "Project file is larger than 256 MB.";
 
 std::string requiredPath(const json& args) {
     std::optional<std::string> path = stringArg(args, {"path"});
@@ -74,7 +78,7 @@ json OrraDesktopBridgeRouter::projectSave(const json& args) {
 json OrraDesktopBridgeRouter::projectOpen(const json& args) {
     const std::string path = requiredPath(args);
     const std::string bytes =
-        vantrel::Files::readRegularFile(path, std::numeric_limits<std::uint64_t>::max(), [] {});
+        vantrel::Files::readRegularFile(path, kProjectFileLimit, [] { throw BridgeError(kProjectTooLarge); });
     json value = BridgeJSON::parse(bytes);
     if (!value.is_object() && !value.is_array())
         throw BridgeError("The file \"" + fileName(path) + "\" does not hold a JSON object or array.");

@@ -108,6 +108,13 @@ TEST_F(FileCommands, ProjectOpenFailuresNameThePlaceNotTheContent) {
     }
 }
 
+// A project is read whole and parsed into memory: a file over 256 MB is
+// refused with a sentence before anything is read.
+TEST_F(FileCommands, ProjectOpenRefusesFilesOver256MB) {
+    EXPECT_EQ(rejection("project_open", R"({"path": $1})", sparse(root / "huge.json", (256u << 20) + 1)),
+              "Project file is larger than 256 MB.");
+}
+
 TEST_F(FileCommands, TextFilesUpTo25MB) {
     const fs::path file = root / "notes.txt";
     constexpr std::string_view atPath = R"({"path": $1})";
