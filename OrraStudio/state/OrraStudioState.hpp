@@ -722,9 +722,10 @@ private:
     void finishImport(const ImportJob& job, std::shared_ptr<vantrel::ImportedDataset> dataset,
                       std::optional<std::string> error);
     void ensureProjectForImport(const std::string& suggestedTitle);
-    // Opens the package a Narrix import wrote, or reports the import's failure.
+    // Opens the package a Narrix import wrote, or reports the import's failure;
+    // `leftOut` says what the bundle held that the project could not take.
     void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
-                            std::int64_t codesImported, std::int64_t applicationsWithoutCode,
+                            std::int64_t codesImported, const std::string& leftOut,
                             std::optional<std::string> error);
     void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel);
     void persistDatasetIfNeeded();

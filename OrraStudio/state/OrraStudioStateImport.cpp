@@ -225,14 +225,14 @@ void OrraStudioState::importNarrixHandoff() {
         std::optional<std::filesystem::path> projectURL;
         std::int64_t rows = 0;
         std::int64_t codes = 0;
-        std::int64_t withoutCode = 0;
+        std::string leftOut;
         std::optional<std::string> error;
         try {
             const auto result = OrraQualHandoffImporter::importHandoff(bundle, destination);
             projectURL = result.projectURL;
             rows = result.rowCount;
             codes = result.codesImported;
-            withoutCode = result.applicationsWithoutCode;
+            leftOut = OrraQualHandoffImporter::leftOutMessage(result.leftOut);
         } catch (const vantrel::OperationCancelled&) {
             return; // the state is going away
         } catch (const std::exception& failure) {
@@ -240,10 +240,10 @@ void OrraStudioState::importNarrixHandoff() {
         }
         QMetaObject::invokeMethod(
             this,
-            [this, projectURL, rows, codes, withoutCode, error] {
+            [this, projectURL, rows, codes, leftOut, error] {
                 importWorker_.reset();
                 emit isImportingChanged();
-                finishNarrixImport(projectURL, rows, codes, withoutCode, error);
+                finishNarrixImport(projectURL, rows, codes, leftOut, error);
             },
             Qt::QueuedConnection);
     });
@@ -251,7 +251,7 @@ void OrraStudioState::importNarrixHandoff() {
 }
 
 void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
-                                         std::int64_t codesImported, std::int64_t applicationsWithoutCode,
+                                         std::int64_t codesImported, const std::string& leftOut,
                                          std::optional<std::string> error) {
     if (!error) {
         try {
@@ -272,9 +272,7 @@ void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> pr
     std::string message = "Imported from Narrix: " + vantrel::numtext::count(rowCount, "case", "cases") + ", " +
                           vantrel::numtext::count(codesImported, "code", "codes") + ".";
     // What the bundle held but the project could not take is said, not dropped silently.
-    if (const std::string left = OrraQualHandoffImporter::applicationsWithoutCodeMessage(applicationsWithoutCode);
-        !left.empty())
-        message += " " + left;
+    if (!leftOut.empty()) message += " " + leftOut;
     setStatusMessage(std::move(message));
 }
 

@@ -21,7 +21,10 @@ namespace {
 
 fs::path bundle(const std::string& name) { return orra::testing::modelTestData() / "handoff" / name; }
 
-const std::string kStudyStatus = "Imported from Narrix: 12 cases, 5 codes.";
+// The bundle's theme and quote each name a code it does not hold (make_bundles.py).
+const std::string kStudyStatus = "Imported from Narrix: 12 cases, 5 codes. 1 link from a theme to a code the bundle "
+                                 "does not contain was not imported. 1 link from a quote to a code the bundle does "
+                                 "not contain was not imported.";
 
 class NarrixImportStateTest : public StateTest {
 protected:
@@ -95,15 +98,25 @@ TEST_F(NarrixImportStateTest, ASuccessfulImportOpensTheProjectOnTheCodebookStep)
     }
 }
 
-// Gaps holds codes with blank names and two coded passages of codes it lacks
-// (make_bundles.py). What the codebook shows is what the status line counts,
-// and an edit and a save keep it all.
-TEST_F(NarrixImportStateTest, BlankNamedCodesSurviveTheRoadAndLeftOutPassagesAreNamed) {
+// Gaps holds codes with blank names, two coded passages of codes it lacks, a
+// theme linked to three codes of which it lacks one, and a quote linked to a
+// code and a theme it lacks (make_bundles.py). What the codebook shows is what
+// the status line counts, and an edit and a save keep it all: nothing more is
+// dropped on the way.
+TEST_F(NarrixImportStateTest, BlankNamedCodesSurviveTheRoadAndEverythingLeftOutIsNamed) {
     auto state = makeState();
     importWith(*state, bundle("Gaps.vqual-handoff"), root / "Gaps");
     ASSERT_EQ(state->importError(), std::nullopt);
-    EXPECT_EQ(state->statusMessage(), "Imported from Narrix: 4 cases, 4 codes. 2 coded segments refer to codes the "
-                                      "bundle does not contain and were not imported.");
+    EXPECT_EQ(state->statusMessage(),
+              "Imported from Narrix: 4 cases, 4 codes. 2 coded segments refer to codes the bundle does not contain "
+              "and were not imported. 1 link from a theme to a code the bundle does not contain was not imported. 1 "
+              "link from a quote to a code the bundle does not contain was not imported. 1 link from a quote to a "
+              "theme the bundle does not contain was not imported.");
+    // What the package holds after the import is what the project shows.
+    const std::optional<OrraQualWorkspace> written = OrraQualWorkspaceStore::load(root / "Gaps.vorra");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->themes, state->qualWorkspaceStorage().themes);
+    EXPECT_EQ(written->quotes, state->qualWorkspaceStorage().quotes);
 
     auto names = [](const OrraQualWorkspace& workspace) {
         std::vector<std::string> result;

@@ -156,11 +156,57 @@ std::vector<std::string> codeNames(const std::vector<NarrixHandoffCode>& codes) 
 
 } // namespace
 
-std::string OrraQualHandoffImporter::applicationsWithoutCodeMessage(std::int64_t count) {
-    if (count <= 0) return {};
-    if (count == 1) return "1 coded segment refers to a code the bundle does not contain and was not imported.";
-    return vantrel::numtext::integer(count) +
-           " coded segments refer to codes the bundle does not contain and were not imported.";
+namespace {
+
+// The links of a list of records (a member list of each), summed.
+template <typename Record>
+std::int64_t linkCount(const std::vector<Record>& records, std::vector<vantrel::UUID> Record::*links) {
+    std::int64_t count = 0;
+    for (const Record& record : records) count += static_cast<std::int64_t>((record.*links).size());
+    return count;
+}
+
+} // namespace
+
+OrraQualHandoffImporter::LeftOut OrraQualHandoffImporter::leftOut(const NarrixHandoffWorkspace& bundle,
+                                                                   const OrraQualWorkspace& imported) {
+    // The remapping only ever drops, so what is missing is the difference.
+    return LeftOut{
+        .applicationsWithoutCode =
+            static_cast<std::int64_t>(bundle.applications.size()) - static_cast<std::int64_t>(imported.applications.size()),
+        .themeLinksWithoutCode =
+            linkCount(bundle.themes, &NarrixHandoffTheme::codeIDs) - linkCount(imported.themes, &OrraQualTheme::codeIDs),
+        .quoteLinksWithoutCode =
+            linkCount(bundle.quotes, &NarrixHandoffQuote::codeIDs) - linkCount(imported.quotes, &OrraQualQuote::codeIDs),
+        .quoteLinksWithoutTheme = linkCount(bundle.quotes, &NarrixHandoffQuote::themeIDs) -
+                                  linkCount(imported.quotes, &OrraQualQuote::themeIDs),
+    };
+}
+
+std::string OrraQualHandoffImporter::leftOutMessage(const LeftOut& leftOut) {
+    struct Kind {
+        std::int64_t count;
+        std::string_view one;  // after "1 "
+        std::string_view many; // after the count
+    };
+    const Kind kinds[] = {
+        {leftOut.applicationsWithoutCode,
+         "coded segment refers to a code the bundle does not contain and was not imported.",
+         "coded segments refer to codes the bundle does not contain and were not imported."},
+        {leftOut.themeLinksWithoutCode, "link from a theme to a code the bundle does not contain was not imported.",
+         "links from themes to codes the bundle does not contain were not imported."},
+        {leftOut.quoteLinksWithoutCode, "link from a quote to a code the bundle does not contain was not imported.",
+         "links from quotes to codes the bundle does not contain were not imported."},
+        {leftOut.quoteLinksWithoutTheme, "link from a quote to a theme the bundle does not contain was not imported.",
+         "links from quotes to themes the bundle does not contain were not imported."},
+    };
+    std::string message;
+    for (const Kind& kind : kinds) {
+        if (kind.count <= 0) continue;
+        if (!message.empty()) message += ' ';
+        message += vantrel::numtext::integer(kind.count) + " " + std::string(kind.count == 1 ? kind.one : kind.many);
+    }
+    return message;
 }
 
 OrraQualWorkspace OrraQualHandoffImporter::remapWorkspace(const NarrixHandoffWorkspace& workspace,
@@ -192,9 +238,16 @@ OrraQualWorkspace OrraQualHandoffImporter::remapWorkspace(const NarrixHandoffWor
         result.codes.push_back({code.id, names[i], code.definition, code.createdAt});
         codeIDs.insert(code.id);
     }
+    // A link to a code or theme the bundle lacks points nowhere: left out too.
+    std::unordered_set<vantrel::UUID, vantrel::UUIDHash> themeIDs;
+    for (const NarrixHandoffTheme& theme : workspace.themes) themeIDs.insert(theme.id);
+    auto known = [](std::vector<vantrel::UUID> ids, const std::unordered_set<vantrel::UUID, vantrel::UUIDHash>& held) {
+        std::erase_if(ids, [&](const vantrel::UUID& id) { return !held.contains(id); });
+        return ids;
+    };
     result.themes.reserve(workspace.themes.size());
     for (const NarrixHandoffTheme& theme : workspace.themes)
-        result.themes.push_back({theme.id, theme.name, theme.memo, theme.codeIDs, theme.createdAt});
+        result.themes.push_back({theme.id, theme.name, theme.memo, known(theme.codeIDs, codeIDs), theme.createdAt});
     // Every application is checked before any quote.
     // A passage of a code the bundle lacks could never be shown or edited:
     // it is left out (the import counts what is missing for its message).
@@ -206,8 +259,8 @@ OrraQualWorkspace OrraQualHandoffImporter::remapWorkspace(const NarrixHandoffWor
     }
     result.quotes.reserve(workspace.quotes.size());
     for (const NarrixHandoffQuote& quote : workspace.quotes)
-        result.quotes.push_back({quote.id, response(quote.response), quote.text, quote.codeIDs, quote.themeIDs,
-                                 quote.memo, quote.createdAt});
+        result.quotes.push_back({quote.id, response(quote.response), quote.text, known(quote.codeIDs, codeIDs),
+                                 known(quote.themeIDs, themeIDs), quote.memo, quote.createdAt});
 
     const NarrixHandoffTrustworthiness& notes = workspace.trustworthiness;
     result.trustworthiness.reflexivityNotes = notes.reflexivityNotes;
@@ -303,9 +356,6 @@ OrraQualHandoffImporter::Result OrraQualHandoffImporter::importHandoff(const fs:
     vantrel::ImportedDataset dataset = importDataset(from);
     applyVariableMap(variableMap, dataset);
     const OrraQualWorkspace workspace = remapWorkspace(bundleWorkspace, manifest, DatasetRows(dataset));
-    // Only passages without their code are dropped by the remapping.
-    const auto applicationsWithoutCode =
-        static_cast<std::int64_t>(bundleWorkspace.applications.size() - workspace.applications.size());
 
     // 11: a new package only.
     const fs::path folder = packageFolder(to);
@@ -323,7 +373,7 @@ OrraQualHandoffImporter::Result OrraQualHandoffImporter::importHandoff(const fs:
     created.commit();
 
     return Result{to, std::move(manifest), static_cast<std::int64_t>(dataset.rowCount()),
-                  static_cast<std::int64_t>(workspace.codes.size()), applicationsWithoutCode};
+                  static_cast<std::int64_t>(workspace.codes.size()), leftOut(bundleWorkspace, workspace)};
 }
 
 } // namespace orra

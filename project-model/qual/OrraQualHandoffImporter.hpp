@@ -35,13 +35,23 @@ struct OrraQualHandoffImporter {
     // The current bundle version; 1 and 2 are read the same way.
     static constexpr std::int64_t handoffVersion = 2;
 
+    // What the bundle held that points to a code or theme it does not hold:
+    // none of it could be shown or kept, so it is left out and counted.
+    struct LeftOut {
+        std::int64_t applicationsWithoutCode = 0; // coded passages
+        std::int64_t themeLinksWithoutCode = 0;   // a theme's code ids
+        std::int64_t quoteLinksWithoutCode = 0;   // a quote's code ids
+        std::int64_t quoteLinksWithoutTheme = 0;  // a quote's theme ids
+
+        bool operator==(const LeftOut&) const = default;
+    };
+
     struct Result {
         std::filesystem::path projectURL; // the destination as passed in
         Manifest manifest;                // the bundle's, as read
         std::int64_t rowCount = 0;        // rows of the imported dataset
         std::int64_t codesImported = 0;   // the codes of the bundle's workspace
-        // Coded passages whose code the bundle does not hold; they are left out.
-        std::int64_t applicationsWithoutCode = 0;
+        LeftOut leftOut;
 
         bool operator==(const Result&) const = default;
     };
@@ -120,15 +130,18 @@ struct OrraQualHandoffImporter {
     // code whose name is blank is named "Untitled code <n>" (n from 1, a name
     // the bundle already uses skipped), so it shows and is kept with its
     // passages; a coded passage whose code the bundle does not hold is left
-    // out.
+    // out, and so is a theme's or quote's link to a code or theme it does not
+    // hold.
     // Throws unknownSource for a reference to no manifest source (applications
     // before quotes, first failure wins), sourceRowOutOfRange for a used source
     // whose row is in no dataset row. A "sourceId" listed twice: the first counts.
     static OrraQualWorkspace remapWorkspace(const NarrixHandoffWorkspace& workspace, const Manifest& manifest,
                                             const DatasetRows& rows);
 
-    // The sentence that tells how many coded passages were left out; empty for none.
-    static std::string applicationsWithoutCodeMessage(std::int64_t count);
+    // What the remapping left out of the bundle's workspace, counted.
+    static LeftOut leftOut(const NarrixHandoffWorkspace& bundle, const OrraQualWorkspace& imported);
+    // The sentences that say what was left out, one per kind; empty for nothing.
+    static std::string leftOutMessage(const LeftOut& leftOut);
 
     // Gives each variable named in the map with a "role" that role's kind and
     // include flags; every other field, inferredType included, stays.

@@ -174,7 +174,9 @@ TEST_F(HandoffImporterTest, PackagesHoldWhatTheBundlesSay) {
                   OrraQualHandoffBundle::decodeManifest(vantrel::Files::readAll(bundle / "handoff/manifest.json")));
         EXPECT_EQ(result.rowCount, expected["rowCount"]);
         EXPECT_EQ(result.codesImported, expected["codesImported"]);
-        EXPECT_EQ(result.applicationsWithoutCode, expected["applicationsWithoutCode"]);
+        const json& leftOut = expected["leftOut"];
+        EXPECT_EQ(result.leftOut, (Importer::LeftOut{leftOut["applicationsWithoutCode"], leftOut["themeLinksWithoutCode"],
+                                                     leftOut["quoteLinksWithoutCode"], leftOut["quoteLinksWithoutTheme"]}));
 
         // The manifest, stamped when it was saved.
         const json manifest = readJSON(package / "manifest.json");

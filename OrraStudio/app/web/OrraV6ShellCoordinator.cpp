@@ -102,8 +102,8 @@ void OrraV6ShellCoordinator::importNarrixHandoff(
             OrraQualHandoffImporter::importHandoff(*bundle, VariableRoles::projectLocationForImport(*chosen));
         emitOpenProject(QString::fromStdString(result.projectURL.string()));
         navigateToStage(QStringLiteral("l_book"));
-        // The page shows no import status: coded passages left out are said here.
-        const std::string left = OrraQualHandoffImporter::applicationsWithoutCodeMessage(result.applicationsWithoutCode);
+        // The page shows no import status: what the bundle held but the project could not take is said here.
+        const std::string left = OrraQualHandoffImporter::leftOutMessage(result.leftOut);
         if (!left.empty() && alert) alert(QStringLiteral("Imported from Narrix"), QString::fromStdString(left));
     } catch (const std::exception& error) {
         if (alert) alert(QStringLiteral("Could not import from Narrix"), QString::fromStdString(error.what()));

@@ -147,7 +147,9 @@ TEST_F(ImportFlowTest, ANarrixBundleFromTheFileMenuOpensOnTheCodebook) {
     EXPECT_FALSE(busyCursorShown());
 
     EXPECT_EQ(state().projectURL(), root() / "Teachers.vorra");
-    EXPECT_EQ(state().statusMessage(), "Imported from Narrix: 12 cases, 5 codes.");
+    EXPECT_EQ(state().statusMessage(),
+              "Imported from Narrix: 12 cases, 5 codes. 1 link from a theme to a code the bundle does not contain was "
+              "not imported. 1 link from a quote to a code the bundle does not contain was not imported.");
     OrraQualCodebookView* screen = nullptr;
     ASSERT_TRUE(orra::testing::waitUntil(
         [&] {

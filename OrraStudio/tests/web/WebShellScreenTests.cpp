@@ -224,9 +224,10 @@ TEST_F(DeviceAndFeedback, WithoutAServerRootNothingIsSentAndTheMessageStays) {
     EXPECT_TRUE(tab.sendButton()->isEnabled());
 }
 
-// The page shows no import status, so the coded passages a bundle held for
-// codes it lacks are said in a message when the package is written.
-TEST_F(WebShellTest, ANarrixImportSaysWhichCodedPassagesItLeftOut) {
+// The page shows no import status, so the coded passages and links a bundle
+// held for codes and themes it lacks are said in a message when the package
+// is written.
+TEST_F(WebShellTest, ANarrixImportSaysEverythingItLeftOut) {
     orra::testing::ScriptedFileDialogs dialogs;
     const std::filesystem::path destination = folder.filePath(QStringLiteral("Gaps")).toStdString();
     dialogs.openAnswers.push_back(orra::testing::modelTestData() / "handoff" / "Gaps.vqual-handoff");
@@ -239,7 +240,10 @@ TEST_F(WebShellTest, ANarrixImportSaysWhichCodedPassagesItLeftOut) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts.front().first, QStringLiteral("Imported from Narrix"));
     EXPECT_EQ(alerts.front().second,
-              QStringLiteral("2 coded segments refer to codes the bundle does not contain and were not imported."));
+              QStringLiteral("2 coded segments refer to codes the bundle does not contain and were not imported. 1 "
+                             "link from a theme to a code the bundle does not contain was not imported. 1 link from "
+                             "a quote to a code the bundle does not contain was not imported. 1 link from a quote to "
+                             "a theme the bundle does not contain was not imported."));
 }
 
 } // namespace web_shell_screen_tests

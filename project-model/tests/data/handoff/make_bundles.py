@@ -18,9 +18,10 @@
 #                           in the variable map makes it count as empty
 #   Gaps.vqual-handoff      codes with blank names (named "Untitled code <n>",
 #                           skipping a name a code already has) with their
-#                           coded passages, a theme and a quote, and two coded
-#                           passages of codes the bundle lacks (left out and
-#                           counted)
+#                           coded passages, a theme and a quote, two coded
+#                           passages of codes the bundle lacks, and a theme
+#                           and a quote linked to a code and a theme it lacks
+#                           (all left out and counted)
 #   errors/…                one bundle per failure of the import
 #
 # expected/<name>.json holds what the package's files must say: the manifest's
@@ -137,7 +138,14 @@ def expected(manifest, dataset_text, workspace, participant_column):
         return out
 
     code_ids = {c["id"].upper() for c in workspace["codes"]}
+    theme_ids = {t["id"].upper() for t in workspace["themes"]}
     kept_applications = [a for a in workspace["applications"] if a["codeID"].upper() in code_ids]
+
+    def known_only(ids, known):
+        return [i.upper() for i in ids if i.upper() in known]
+
+    def left_out(items, key, known):
+        return sum(len(item[key]) - len(known_only(item[key], known)) for item in items)
     trust = workspace["trustworthiness"]
     project_workspace = {
         "formatVersion": 1,
@@ -145,11 +153,11 @@ def expected(manifest, dataset_text, workspace, participant_column):
         "codes": [{"id": c["id"].upper(), "name": name, "definition": c["definition"],
                    "createdAt": utc(c["createdAt"])} for c, name in zip(workspace["codes"], code_names(workspace["codes"]))],
         "themes": [{"id": t["id"].upper(), "name": t["name"], "memo": t["memo"],
-                    "codeIDs": [i.upper() for i in t["codeIDs"]], "createdAt": utc(t["createdAt"])}
+                    "codeIDs": known_only(t["codeIDs"], code_ids), "createdAt": utc(t["createdAt"])}
                    for t in workspace["themes"]],
         "applications": [application(a) for a in kept_applications],
         "quotes": [{"id": q["id"].upper(), "response": response(q["response"]), "text": q["text"],
-                    "codeIDs": [i.upper() for i in q["codeIDs"]], "themeIDs": [i.upper() for i in q["themeIDs"]],
+                    "codeIDs": known_only(q["codeIDs"], code_ids), "themeIDs": known_only(q["themeIDs"], theme_ids),
                     "memo": q["memo"], "createdAt": utc(q["createdAt"])} for q in workspace["quotes"]],
         "trustworthiness": {
             "reflexivityNotes": trust["reflexivityNotes"], "limitationsNotes": trust["limitationsNotes"],
@@ -163,7 +171,10 @@ def expected(manifest, dataset_text, workspace, participant_column):
                      "design": "explanatory", "formatVersion": 6, "app": "Vantrel Orra Studio", "appVersion": "6.0.0"},
         "rowCount": len(kept),
         "codesImported": len(workspace["codes"]),
-        "applicationsWithoutCode": len(workspace["applications"]) - len(kept_applications),
+        "leftOut": {"applicationsWithoutCode": len(workspace["applications"]) - len(kept_applications),
+                    "themeLinksWithoutCode": left_out(workspace["themes"], "codeIDs", code_ids),
+                    "quoteLinksWithoutCode": left_out(workspace["quotes"], "codeIDs", code_ids),
+                    "quoteLinksWithoutTheme": left_out(workspace["quotes"], "themeIDs", theme_ids)},
         "workspace": project_workspace,
         "applicationParticipants": [participant(a["response"]) for a in kept_applications],
         "quoteParticipants": [participant(q["response"]) for q in workspace["quotes"]],
@@ -391,7 +402,8 @@ GAPS_WORKSPACE = {
         {"id": GC["named"], "name": "Untitled code 2", "definition": "", "createdAt": "2025-04-01T00:00:02Z"},
         {"id": GC["spaces"], "name": " \n ", "definition": "", "createdAt": "2025-04-01T00:00:03Z"},
     ],
-    "themes": [{"id": uid("gaps theme"), "name": "Pace", "memo": "", "codeIDs": [GC["blank"], GC["Rest"]],
+    "themes": [{"id": uid("gaps theme"), "name": "Pace", "memo": "",
+                "codeIDs": [GC["blank"], uid("gaps code gone"), GC["Rest"]],
                 "createdAt": "2025-04-02T00:00:00Z"}],
     "applications": [
         {"id": uid("gaps app 1"), "response": ref(GS["G1"], "s1"), "codeID": GC["Rest"], "memo": "",
@@ -406,7 +418,8 @@ GAPS_WORKSPACE = {
          "createdAt": "2025-04-03T00:00:04Z"},
     ],
     "quotes": [{"id": uid("gaps quote"), "response": ref(GS["G2"], "s3"), "text": "Busy week.",
-                "codeIDs": [GC["blank"]], "themeIDs": [uid("gaps theme")], "memo": "",
+                "codeIDs": [GC["blank"], uid("gaps code also gone")],
+                "themeIDs": [uid("gaps theme"), uid("gaps theme gone")], "memo": "",
                 "createdAt": "2025-04-04T00:00:00Z"}],
     "trustworthiness": {"reflexivityNotes": "", "limitationsNotes": "", "negativeCaseNotes": "", "memberChecks": []},
     "updatedAt": "2025-05-01T00:00:00Z",
