@@ -89,8 +89,12 @@ std::optional<std::string> reliabilityLine(const std::optional<vantrel::Reliabil
     // The items are named, so the reader sees which variables the scale holds.
     std::string items;
     for (const std::string& name : result->itemNames) items += (items.empty() ? "" : ", ") + name;
-    return "Reliability for " + result->constructName + " (" + count(result->itemNames.size()) + " items: " + items +
-           "): \u03B1 = " + OrraStatFormat::number(result->alpha, 3) + ".";
+    std::string line = "Reliability for " + result->constructName + " (" + count(result->itemNames.size()) +
+                       " items: " + items + "): \u03B1 = " + OrraStatFormat::number(result->alpha, 3) + ".";
+    // An alpha lowered by items that work against the scale says so.
+    if (const auto reversed = vantrel::ReliabilityAnalyzer::negativeItemTotalWarning(result->itemStatistics))
+        line += " " + *reversed;
+    return line;
 }
 
 std::vector<std::string> groupComparisonLines(const std::optional<vantrel::GroupComparisonAnalysisResult>& result) {

@@ -361,6 +361,22 @@ std::string recommendedAction(std::optional<double> alpha, std::size_t itemCount
 
 } // namespace detail
 
+std::optional<std::string> negativeItemTotalWarning(const std::vector<ReliabilityItemStatistic>& itemStatistics) {
+    std::vector<std::string_view> names;
+    for (const ReliabilityItemStatistic& item : itemStatistics)
+        if (item.correctedItemTotalCorrelation && *item.correctedItemTotalCorrelation < 0)
+            names.push_back(item.itemName);
+    if (names.empty()) return std::nullopt;
+    // "A", "A and B", "A, B and C".
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+        list += names[i];
+    }
+    return list + (names.size() == 1 ? " correlates negatively with the rest of the scale; it may be reverse-worded."
+                                     : " correlate negatively with the rest of the scale; they may be reverse-worded.");
+}
+
 
 namespace {
 
@@ -443,6 +459,8 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
     }
     result.interItemCorrelationMatrix = std::move(figures.interItem);
     result.warnings = detail::warnings(figures.alpha, itemCount, casesUsed, missingDataRule);
+    if (auto reversed = negativeItemTotalWarning(result.itemStatistics))
+        result.warnings.insert(result.warnings.begin() + 1, std::move(*reversed));
     result.interpretation = detail::interpretation(figures.alpha, casesUsed, itemCount);
     result.recommendedAction = detail::recommendedAction(figures.alpha, itemCount);
     result.readiness = readinessOf(itemCount, matrix.size(), casesUsed, missingDataRule);

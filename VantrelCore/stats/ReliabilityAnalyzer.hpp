@@ -126,6 +126,12 @@ std::optional<double> cronbachAlpha(const ItemMatrix& matrix);
 std::vector<std::optional<double>> correctedItemTotalCorrelations(const ItemMatrix& matrix);
 std::vector<std::optional<double>> alphaIfDeleted(const ItemMatrix& matrix);
 
+// The warning naming, in item order, every item whose corrected item-total
+// correlation is negative ("Q3r and Q6r correlate negatively with the rest of
+// the scale; they may be reverse-worded."); absent when none is. analyze
+// gives it right after the validity warning, and the report states it too.
+std::optional<std::string> negativeItemTotalWarning(const std::vector<ReliabilityItemStatistic>& itemStatistics);
+
 // The texts analyze composes from its figures, reachable for tests.
 namespace detail {
 std::vector<std::string> warnings(std::optional<double> alpha, std::size_t itemCount, std::size_t casesUsed,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -191,6 +192,53 @@ TEST(ReliabilityAnalyzerTests, BandsActionsAndWarningsAtBoundaries) {
     EXPECT_EQ(interpretation(std::nullopt, 100, 5), "Reliability could not be estimated with the available data.");
     EXPECT_EQ(recommendedAction(std::nullopt, 1),
               "Check missing data, item coding, and item eligibility before reporting reliability.");
+}
+
+TEST(ReliabilityAnalyzerTests, ItemsThatCorrelateNegativelyWithTheRestAreNamed) {
+    // Eight items of one factor; the reversed ones (negated) work against the
+    // rest of the scale. The warning follows the validity sentence.
+    const std::vector<std::string> items = {"Q1", "Q2", "Q3r", "Q4", "Q5", "Q6r", "Q7", "Q8"};
+    const struct {
+        std::vector<std::size_t> reversed;
+        const char* warning;
+    } cases[] = {
+        {{}, nullptr},
+        {{2}, "Q3r correlates negatively with the rest of the scale; it may be reverse-worded."},
+        {{2, 5}, "Q3r and Q6r correlate negatively with the rest of the scale; they may be reverse-worded."},
+        {{0, 2, 5}, "Q1, Q3r and Q6r correlate negatively with the rest of the scale; they may be reverse-worded."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reversed.size());
+        ItemMatrix matrix;
+        for (int i = 0; i < 40; ++i) {
+            const double factor = (i * 37) % 11 - 5;
+            ItemRow row;
+            for (std::size_t j = 0; j < items.size(); ++j) {
+                const double value = factor + 0.5 * static_cast<double>((i * static_cast<int>(j + 3)) % 5 - 2);
+                const bool reversed = std::find(c.reversed.begin(), c.reversed.end(), j) != c.reversed.end();
+                row.push_back(reversed ? -value : value);
+            }
+            matrix.push_back(std::move(row));
+        }
+        const ReliabilityResult result =
+            ReliabilityAnalyzer::analyze("Scale", items, matrix, listwiseDeletion, ScaleScoreMethod::mean, 0);
+        ASSERT_GE(result.warnings.size(), 1u);
+        EXPECT_EQ(result.warnings[0], "Reliability evidence does not prove validity.");
+        const auto named = ReliabilityAnalyzer::negativeItemTotalWarning(result.itemStatistics);
+        if (!c.warning) {
+            EXPECT_FALSE(named);
+            for (const std::string& warning : result.warnings)
+                EXPECT_EQ(warning.find("reverse-worded"), std::string::npos) << warning;
+            continue;
+        }
+        ASSERT_TRUE(named);
+        EXPECT_EQ(*named, c.warning);
+        ASSERT_GE(result.warnings.size(), 2u);
+        EXPECT_EQ(result.warnings[1], c.warning);
+    }
+    // An item without a correlation (a constant one) is not named.
+    ReliabilityItemStatistic constant{"Q9", 3.0, 0.0, 0, std::nullopt, std::nullopt};
+    EXPECT_FALSE(ReliabilityAnalyzer::negativeItemTotalWarning({constant}));
 }
 
 TEST(ReliabilityAnalyzerTests, MissingDataRulesAtTheCompletionBoundary) {

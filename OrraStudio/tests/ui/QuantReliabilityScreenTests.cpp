@@ -1,11 +1,16 @@
 // The reliability screen: alpha, average r and item diagnostics against
 // psych::alpha on complete data, items in dataset order whatever the order of
-// ticking, the "Select items" card below two items, and the settings edits.
+// ticking, the "Select items" card below two items, the settings edits, and
+// the items that correlate negatively with the rest of the scale named on the
+// screen and in the report.
 
 #include "QuantScreenTestSupport.hpp"
 
 #include "OrraStudio/app/quant/OrraQuantReliabilityScreen.hpp"
 #include "OrraStudio/app/quant/OrraReliabilityItemsModel.hpp"
+#include "project-model/report/OrraReportComposer.hpp"
+
+#include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -75,6 +80,54 @@ TEST_F(QuantReliabilityScreenTest, AlphaAndItemDiagnosticsEqualPsych) {
     EXPECT_EQ(screen.setupCard()->tagChip()->text(), QStringLiteral("5 items"));
     EXPECT_FALSE(screen.selectItemsCard()->isVisibleTo(&screen));
     screenshots(screen, screen.page(), QStringLiteral("quant-reliability"), {1100, 1300});
+}
+
+TEST_F(QuantReliabilityScreenTest, ItemsThatWorkAgainstTheScaleAreNamedBesideAlphaAndInTheReport) {
+    // Eight Likert items, Q3r and Q6r reverse-worded (data/quant/reverse-worded.R):
+    // a <- psych::alpha(read.csv("reverse-worded.csv"), check.keys = FALSE).
+    openWithFile(quantFixture("reverse-worded.csv"));
+    state.applyStrandToNumericVariables(OrraVariableStrand::quantItem);
+    OrraQuantReliabilityScreen screen(state);
+    const double alpha = 0.462098891960832;
+    const double rDrop[] = {0.587424537860478, 0.575929344726528, -0.604641739390732, 0.521398090936798,
+                            0.578281356072157, -0.550858536415134, 0.547258150649097, 0.550072394689343};
+    const auto result = state.reliabilityResult();
+    ASSERT_TRUE(result && result->alpha);
+    EXPECT_NEAR(*result->alpha, alpha, 1e-12);
+    ASSERT_EQ(result->itemStatistics.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(*result->itemStatistics[i].correctedItemTotalCorrelation, rDrop[i], 1e-12) << i;
+    EXPECT_EQ(screen.tiles()->texts()[0][1], number(alpha, 3));
+
+    // Beside alpha: the first caution under the summary and the next step.
+    const QString warning =
+        QStringLiteral("Q3r and Q6r correlate negatively with the rest of the scale; they may be reverse-worded.");
+    const auto& lines = screen.interpretation()->lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2].detail, QStringLiteral("Reliability evidence does not prove validity."));
+    EXPECT_EQ(lines[3].title, QStringLiteral("Caution"));
+    EXPECT_EQ(lines[3].detail, warning);
+    EXPECT_TRUE(lines[3].caution);
+    EXPECT_TRUE(showsLabel(&screen, warning));
+
+    // The report's reliability line says it too, once the researcher has
+    // looked at the items (the design has no scale step).
+    tick(screen, "Q8", false);
+    tick(screen, "Q8", true);
+    const std::string report = OrraReportComposer::compose(state.reportComposerInput());
+    EXPECT_NE(report.find("(8 items: Q1, Q2, Q3r, Q4, Q5, Q6r, Q7, Q8): \u03B1 = 0.462. " + warning.toStdString()),
+              std::string::npos)
+        << report;
+
+    // Reversed (6 - x), the two items give psych's alpha with keys = c("Q3r", "Q6r").
+    vantrel::ItemMatrix reversed(state.dataset().rowCount());
+    for (const std::string name : {"Q1", "Q2", "Q3r", "Q4", "Q5", "Q6r", "Q7", "Q8"}) {
+        const auto values = state.dataset().numericValues(name);
+        for (std::size_t r = 0; r < reversed.size(); ++r)
+            reversed[r].push_back(name.back() == 'r' ? std::optional<double>(6 - *values[r]) : values[r]);
+    }
+    EXPECT_NEAR(*vantrel::ReliabilityAnalyzer::cronbachAlpha(reversed), 0.886544163077347, 1e-12);
+    screenshots(screen, screen.page(), QStringLiteral("quant-reliability-reverse-worded"), {1100, 1300});
 }
 
 TEST_F(QuantReliabilityScreenTest, ItemsListInDatasetOrderAndTwoAreNeeded) {
