@@ -180,7 +180,10 @@ std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeNam
         case Selection::FirstList::dunn: comparisons = dunnTest(groups); break;
         case Selection::FirstList::none: break;
         }
-        if (comparisons.empty()) {
+        // A list in which no pair could be tested hands over to the t-tests,
+        // which take fewer degrees of freedom.
+        if (std::none_of(comparisons.begin(), comparisons.end(),
+                         [](const PairwiseComparisonResult& row) { return !row.untestedReason; })) {
             postHocMethod = PostHocMethod::holmPairwiseT;
             comparisons = pairwiseTTests(groups, PostHocMethod::holmPairwiseT, !variancesUnequal);
         }

@@ -124,6 +124,10 @@ struct PairwiseComparisonResult {
     std::optional<double> hedgesG;
     PostHocMethod method = PostHocMethod::tukeyHSD;
     std::string interpretation;
+    // Why the procedure could not test this pair ("too few cases in B for
+    // this test"); its statistic and p values are then NaN. Absent for a
+    // tested pair.
+    std::optional<std::string> untestedReason;
 
     // "<groupA>-<groupB>-<method raw value>".
     std::string id() const;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -41,20 +42,76 @@ std::vector<std::pair<std::size_t, std::size_t>> pairsOf(std::size_t k) {
     return pairs;
 }
 
-// Runs makeRow for every pair on the thread pool, each writing its own slot,
-// and keeps the rows made, in pair order.
+// Runs makeRow for every pair on the thread pool, each writing its own slot;
+// the rows in pair order.
 template <typename MakeRow>
 std::vector<PairwiseComparisonResult> rowsForPairs(std::size_t k, const MakeRow& makeRow) {
     const auto pairs = pairsOf(k);
-    std::vector<std::optional<PairwiseComparisonResult>> slots(pairs.size());
-    ThreadPool::parallelFor(pairs.size(), [&](std::size_t index) {
-        slots[index] = makeRow(pairs[index].first, pairs[index].second);
-    });
-    std::vector<PairwiseComparisonResult> rows;
-    rows.reserve(slots.size());
-    for (auto& slot : slots)
-        if (slot) rows.push_back(std::move(*slot));
+    std::vector<PairwiseComparisonResult> rows(pairs.size());
+    ThreadPool::parallelFor(pairs.size(),
+                            [&](std::size_t index) { rows[index] = makeRow(pairs[index].first, pairs[index].second); });
     return rows;
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// "A", "A and B".
+std::string namesOf(std::span<const KeptGroup* const> groups) {
+    std::string text;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (i > 0) text += " and ";
+        text += groups[i]->group->name;
+    }
+    return text;
+}
+
+// Why a pair's degrees of freedom fall short: the groups of two values (the
+// Welch degrees of freedom are at least the smaller group's n - 1).
+std::string tooFewCases(const KeptGroup& a, const KeptGroup& b) {
+    std::vector<const KeptGroup*> small;
+    for (const KeptGroup* group : {&a, &b})
+        if (group->n < 3) small.push_back(group);
+    if (small.empty()) small = {&a, &b};
+    return "too few cases in " + namesOf(small) + " for this test";
+}
+
+std::string noSpread(const KeptGroup& a, const KeptGroup& b) {
+    const KeptGroup* both[] = {&a, &b};
+    return "no variation within " + namesOf(both) + " for this test";
+}
+
+// A pair its procedure cannot test: listed all the same, with the difference
+// of its means, NaN statistic and p values, and why.
+PairwiseComparisonResult untestedRow(const KeptGroup& a, const KeptGroup& b, PostHocMethod method,
+                                     std::string reason) {
+    PairwiseComparisonResult row;
+    row.groupA = a.group->name;
+    row.groupB = b.group->name;
+    row.meanDifference = a.mean - b.mean;
+    row.standardError = kNaN;
+    row.testStatistic = kNaN;
+    row.rawPValue = kNaN;
+    row.adjustedPValue = kNaN;
+    row.method = method;
+    row.interpretation = row.groupA + " and " + row.groupB + " were not compared: " + reason + ".";
+    row.untestedReason = std::move(reason);
+    return row;
+}
+
+// The adjustment over the tested rows only, as R's p.adjust leaves NA out;
+// each tested row then gets its interpretation.
+template <typename Sentence>
+void adjustTested(std::vector<PairwiseComparisonResult>& rows, PostHocMethod method, const Sentence& sentence) {
+    std::vector<double> raw;
+    for (const auto& row : rows)
+        if (!row.untestedReason) raw.push_back(row.rawPValue);
+    const auto adjusted = adjust(raw, method);
+    std::size_t next = 0;
+    for (auto& row : rows) {
+        if (row.untestedReason) continue;
+        row.adjustedPValue = adjusted[next++];
+        row.interpretation = sentence(row);
+    }
 }
 
 double clampUnit(double p) { return std::isnan(p) ? p : std::clamp(p, 0.0, 1.0); }
@@ -135,11 +192,11 @@ std::vector<PairwiseComparisonResult> tukeyHSD(std::span<const NamedNumericGroup
     const int k = static_cast<int>(kept.size());
     const double q95 = MathDistributions::studentizedRangeQuantile(0.95, k, dfWithin);
     const double sdWithin = std::sqrt(msWithin);
-    return rowsForPairs(kept.size(), [&](std::size_t i, std::size_t j) -> std::optional<PairwiseComparisonResult> {
+    return rowsForPairs(kept.size(), [&](std::size_t i, std::size_t j) {
         const auto& a = kept[i];
         const auto& b = kept[j];
         const double v = msWithin / 2.0 * (1.0 / a.n + 1.0 / b.n);
-        if (!(v > 0)) return std::nullopt;
+        if (!(v > 0)) return untestedRow(a, b, PostHocMethod::tukeyHSD, noSpread(a, b));
         return rangeRow(a, b, std::sqrt(v), dfWithin, k, q95, (a.mean - b.mean) / sdWithin,
                         PostHocMethod::tukeyHSD);
     });
@@ -151,17 +208,17 @@ std::vector<PairwiseComparisonResult> gamesHowell(std::span<const NamedNumericGr
     const int k = static_cast<int>(kept.size());
     // Every pair has a quantile at its own df: what depends on k alone is prepared once.
     const MathDistributions::StudentizedRangeQuantiles ranges(k);
-    return rowsForPairs(kept.size(), [&](std::size_t i, std::size_t j) -> std::optional<PairwiseComparisonResult> {
+    return rowsForPairs(kept.size(), [&](std::size_t i, std::size_t j) {
         const auto& a = kept[i];
         const auto& b = kept[j];
         const double ai = a.variance / a.n;
         const double aj = b.variance / b.n;
         const double o = ai + aj;
-        if (!(o > 0)) return std::nullopt;
         const double h = ai * ai / (a.n - 1) + aj * aj / (b.n - 1);
-        if (!(h > 0)) return std::nullopt;
+        if (!(o > 0) || !(h > 0)) return untestedRow(a, b, PostHocMethod::gamesHowell, noSpread(a, b));
+        // The studentized range takes no fewer than 2 degrees of freedom.
         const double df = o * o / h;
-        if (!(df >= 2)) return std::nullopt;
+        if (!(df >= 2)) return untestedRow(a, b, PostHocMethod::gamesHowell, tooFewCases(a, b));
         const double q95 = ranges.quantile(0.95, df);
         const double effectSize = (a.mean - b.mean) / std::sqrt((a.variance + b.variance) / 2.0);
         return rangeRow(a, b, std::sqrt(o / 2.0), df, k, q95, effectSize, PostHocMethod::gamesHowell);
@@ -187,7 +244,10 @@ std::vector<PairwiseComparisonResult> pairwiseTTests(std::span<const NamedNumeri
             se = std::sqrt(va + vb);
             df = (va + vb) * (va + vb) / (va * va / (a.n - 1) + vb * vb / (b.n - 1));
         }
-        if (!(se > 0) || !std::isfinite(df)) continue;
+        if (!(se > 0) || !std::isfinite(df)) {
+            rows.push_back(untestedRow(a, b, method, noSpread(a, b)));
+            continue;
+        }
 
         PairwiseComparisonResult row;
         row.groupA = a.group->name;
@@ -212,14 +272,7 @@ std::vector<PairwiseComparisonResult> pairwiseTTests(std::span<const NamedNumeri
         rows.push_back(std::move(row));
     }
 
-    std::vector<double> raw;
-    raw.reserve(rows.size());
-    for (const auto& row : rows) raw.push_back(row.rawPValue);
-    const auto adjusted = adjust(raw, method);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        rows[r].adjustedPValue = adjusted[r];
-        rows[r].interpretation = methodSentence(rows[r], method);
-    }
+    adjustTested(rows, method, [&](const PairwiseComparisonResult& row) { return methodSentence(row, method); });
     return rows;
 }
 
@@ -248,12 +301,15 @@ std::vector<PairwiseComparisonResult> dunnTest(std::span<const NamedNumericGroup
     double ties = 0;
     for (const double t : RankStatistics::tieGroupSizes(pooled)) ties += t * t * t - t;
     const double s2 = bigN * (bigN + 1) / 12.0 - ties / (12.0 * (bigN - 1));
-    if (!(s2 > 0)) return {};
 
     std::vector<PairwiseComparisonResult> rows;
     for (const auto& [i, j] : pairsOf(kept.size())) {
         const double v = s2 * (1.0 / kept[i].n + 1.0 / kept[j].n);
-        if (!(v > 0)) continue;
+        if (!(v > 0)) {
+            rows.push_back(untestedRow(kept[i], kept[j], PostHocMethod::dunn, noSpread(kept[i], kept[j])));
+            rows.back().meanDifference = meanRanks[i] - meanRanks[j];
+            continue;
+        }
         PairwiseComparisonResult row;
         row.groupA = kept[i].group->name;
         row.groupB = kept[j].group->name;
@@ -267,14 +323,9 @@ std::vector<PairwiseComparisonResult> dunnTest(std::span<const NamedNumericGroup
         rows.push_back(std::move(row));
     }
 
-    std::vector<double> raw;
-    raw.reserve(rows.size());
-    for (const auto& row : rows) raw.push_back(row.rawPValue);
-    const auto adjusted = adjust(raw, PostHocMethod::holmPairwiseT);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        rows[r].adjustedPValue = adjusted[r];
-        rows[r].interpretation = adjustmentSentence(rows[r], "Dunn's test (Holm-adjusted).");
-    }
+    adjustTested(rows, PostHocMethod::holmPairwiseT, [](const PairwiseComparisonResult& row) {
+        return adjustmentSentence(row, "Dunn's test (Holm-adjusted).");
+    });
     return rows;
 }
 

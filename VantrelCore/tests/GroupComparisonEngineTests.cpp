@@ -139,7 +139,12 @@ TEST_P(GroupComparisonEngineSelection, PicksTestPostHocAndReason) {
     for (const auto& row : result->pairwiseComparisons) EXPECT_EQ(row.method, c.used);
     EXPECT_NEAR(result->pairwiseComparisons.front().adjustedPValue, c.firstPairAdjustedP, c.pTolerance);
     if (std::isnan(c.firstBonferroniP)) {
-        EXPECT_TRUE(result->bonferroniComparisons.empty());
+        // No t-test pair can be tested: each is listed, with why.
+        EXPECT_FALSE(result->bonferroniComparisons.empty());
+        for (const auto& row : result->bonferroniComparisons) {
+            EXPECT_TRUE(row.untestedReason);
+            EXPECT_TRUE(std::isnan(row.adjustedPValue));
+        }
     } else {
         ASSERT_FALSE(result->bonferroniComparisons.empty());
         EXPECT_EQ(result->bonferroniComparisons.front().method, PostHocMethod::bonferroniPairwiseT);
@@ -208,19 +213,22 @@ TEST(GroupComparisonEngine, FarPairFallBackUsesWelchDegreesOfFreedom) {
     EXPECT_EQ(result->interpretation.postHocSummary, "No Holm pairwise t-tests comparison is below p = .05.");
 }
 
-TEST(GroupComparisonEngine, NoPairAtAllLeavesAnEmptyHolmList) {
+TEST(GroupComparisonEngine, NoTestablePairFallsBackToHolmAndListsThePairUntested) {
     // All values equal: Kruskal-Wallis H is 0, Dunn's variance factor is 0 and
-    // no t-test pair has a standard error.
+    // no t-test pair has a standard error; the pair is still listed, with why.
     const auto result = run(columnsOf({{"A", {3, 3}}, {"B", {3, 3}}}));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->selectedVariant, ANOVAVariant::kruskalWallis);
     EXPECT_EQ(result->postHocMethod, PostHocMethod::holmPairwiseT);
     EXPECT_EQ(result->recommendedPostHocMethod, PostHocMethod::dunn);
-    EXPECT_TRUE(result->pairwiseComparisons.empty());
-    EXPECT_TRUE(result->bonferroniComparisons.empty());
+    for (const auto* list : {&result->pairwiseComparisons, &result->bonferroniComparisons}) {
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_EQ(list->front().untestedReason, "no variation within A and B for this test");
+        EXPECT_TRUE(std::isnan(list->front().adjustedPValue));
+    }
     EXPECT_TRUE(result->homogeneityTests.empty());
     EXPECT_EQ(result->methodFile.varianceTestUsed, "not available");
-    EXPECT_EQ(result->interpretation.postHocSummary, "No Dunn test comparison is below p = .05.");
+    EXPECT_EQ(result->interpretation.postHocSummary, "No Holm pairwise t-tests comparison is below p = .05.");
 }
 
 TEST(GroupComparisonEngine, MainPathFillsEffectSizesTextsAndMethodRecord) {

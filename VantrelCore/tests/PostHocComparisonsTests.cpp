@@ -199,7 +199,20 @@ TEST(PostHocComparisons, AdjustHolmAndBonferroni) {
     }
 }
 
-TEST(PostHocComparisons, DegenerateInputGivesEmptyListsOrDropsPairs) {
+// A pair its procedure cannot test, listed with NaN figures and its reason.
+void expectUntested(const PairwiseComparisonResult& row, const std::string& reason) {
+    SCOPED_TRACE(row.id());
+    ASSERT_TRUE(row.untestedReason);
+    EXPECT_EQ(*row.untestedReason, reason);
+    EXPECT_TRUE(std::isnan(row.testStatistic));
+    EXPECT_TRUE(std::isnan(row.rawPValue));
+    EXPECT_TRUE(std::isnan(row.adjustedPValue));
+    EXPECT_FALSE(row.degreesOfFreedom);
+    EXPECT_FALSE(row.confidenceIntervalLower);
+    EXPECT_EQ(row.interpretation, row.groupA + " and " + row.groupB + " were not compared: " + reason + ".");
+}
+
+TEST(PostHocComparisons, DegenerateInputGivesEmptyListsOrListsUntestedPairs) {
     using Groups = std::vector<NamedNumericGroup>;
     const Groups oneKept = {{"A", {1, 2, 3}}, {"B", {5}}, {"C", {}}};
     EXPECT_TRUE(GCE::tukeyHSD(oneKept, 1, 10).empty());
@@ -212,28 +225,48 @@ TEST(PostHocComparisons, DegenerateInputGivesEmptyListsOrDropsPairs) {
     EXPECT_TRUE(GCE::tukeyHSD(normal, 0, 6).empty());
     EXPECT_TRUE(GCE::tukeyHSD(normal, kNaN, 6).empty());
 
-    // One and the same constant: no t-test pair, Dunn's variance factor is 0.
+    // One and the same constant: no pair can be tested, but each is listed.
     const Groups sameConstant = {{"A", {3, 3, 3}}, {"B", {3, 3}}};
-    EXPECT_TRUE(GCE::pairwiseTTests(sameConstant, PostHocMethod::bonferroniPairwiseT, true).empty());
-    EXPECT_TRUE(GCE::pairwiseTTests(sameConstant, PostHocMethod::bonferroniPairwiseT, false).empty());
-    EXPECT_TRUE(GCE::dunnTest(sameConstant).empty());
+    const std::string noVariation = "no variation within A and B for this test";
+    for (const bool pooled : {true, false}) {
+        const auto t = GCE::pairwiseTTests(sameConstant, PostHocMethod::bonferroniPairwiseT, pooled);
+        ASSERT_EQ(t.size(), 1u);
+        expectUntested(t[0], noVariation);
+    }
+    const auto sameDunn = GCE::dunnTest(sameConstant);
+    ASSERT_EQ(sameDunn.size(), 1u);
+    expectUntested(sameDunn[0], noVariation);
+    EXPECT_EQ(sameDunn[0].meanDifference, 0.0); // mean ranks 3 and 3
 
-    // Two different constants: t-tests and Games-Howell leave the pair out;
-    // Dunn and Tukey (with a positive msWithin) still report it.
+    // Two different constants: the t-tests and Games-Howell cannot test the
+    // pair; Dunn and Tukey (with a positive msWithin) can.
     const Groups twoConstants = {{"A", {1, 1, 1}}, {"B", {2, 2, 2}}};
-    EXPECT_TRUE(GCE::pairwiseTTests(twoConstants, PostHocMethod::holmPairwiseT, false).empty());
-    EXPECT_TRUE(GCE::gamesHowell(twoConstants).empty());
+    const auto welch = GCE::pairwiseTTests(twoConstants, PostHocMethod::holmPairwiseT, false);
+    ASSERT_EQ(welch.size(), 1u);
+    expectUntested(welch[0], noVariation);
+    EXPECT_EQ(welch[0].meanDifference, -1.0);
+    const auto gamesHowell = GCE::gamesHowell(twoConstants);
+    ASSERT_EQ(gamesHowell.size(), 1u);
+    expectUntested(gamesHowell[0], noVariation);
     const auto dunn = GCE::dunnTest(twoConstants);
     ASSERT_EQ(dunn.size(), 1u);
     EXPECT_EQ(dunn[0].meanDifference, -3.0);
+    EXPECT_FALSE(dunn[0].untestedReason);
     ASSERT_EQ(GCE::tukeyHSD(twoConstants, 0.5, 4).size(), 1u);
 
-    // A dropped pair leaves its neighbours in order: only A-C fails (both constant).
-    const Groups withDrop = {{"A", {1, 1}}, {"B", {2, 5, 9}}, {"C", {4, 4}}};
-    const auto t = GCE::pairwiseTTests(withDrop, PostHocMethod::holmPairwiseT, true);
-    ASSERT_EQ(t.size(), 2u);
+    // An untested pair keeps its place, and the Holm adjustment counts the
+    // tested pairs only (R's p.adjust leaves NA out): A-C fails (both constant).
+    const Groups withUntested = {{"A", {1, 1}}, {"B", {2, 5, 9}}, {"C", {4, 4}}};
+    const auto t = GCE::pairwiseTTests(withUntested, PostHocMethod::holmPairwiseT, true);
+    ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[0].id(), "A-B-holm_pairwise_t");
-    EXPECT_EQ(t[1].id(), "B-C-holm_pairwise_t");
+    EXPECT_EQ(t[1].id(), "A-C-holm_pairwise_t");
+    EXPECT_EQ(t[2].id(), "B-C-holm_pairwise_t");
+    expectUntested(t[1], "no variation within A and C for this test");
+    const double tested[] = {t[0].rawPValue, t[2].rawPValue};
+    const auto holm = GCE::adjust(tested, PostHocMethod::holmPairwiseT);
+    EXPECT_EQ(t[0].adjustedPValue, holm[0]);
+    EXPECT_EQ(t[2].adjustedPValue, holm[1]);
 }
 
 TEST(PostHocComparisons, PairOrderAndAdjustedSentences) {
@@ -265,8 +298,11 @@ TEST(PostHocComparisons, WelchDegreesOfFreedomAtMostOneDropsHedgesG) {
     ASSERT_TRUE(welch[0].effectSize);
     // Still the pooled standard deviation: sqrt((5000 + 0) / 2) = 50.
     EXPECT_DOUBLE_EQ(*welch[0].effectSize, -10.0 / 50.0);
-    // Games-Howell leaves such a pair out (df below 2).
-    EXPECT_TRUE(GCE::gamesHowell(groups).empty());
+    // Games-Howell cannot test such a pair (df below 2): both groups hold two values.
+    const auto gamesHowell = GCE::gamesHowell(groups);
+    ASSERT_EQ(gamesHowell.size(), 1u);
+    expectUntested(gamesHowell[0], "too few cases in Wide and Tight for this test");
+    EXPECT_EQ(gamesHowell[0].meanDifference, -10.0);
     const auto pooled = GCE::pairwiseTTests(groups, PostHocMethod::holmPairwiseT, true);
     ASSERT_EQ(pooled.size(), 1u);
     EXPECT_EQ(*pooled[0].degreesOfFreedom, 2.0);

@@ -125,8 +125,10 @@ OrraQuantGroupCompareScreen::OrraQuantGroupCompareScreen(OrraStudioState& state,
         p.interpretation = new quant::EvidenceList;
         stack->addWidget(new StudioCard(QStringLiteral("Interpretation"), QStringLiteral("Evidence"), p.interpretation,
                                         p.results));
-        p.postHoc = new quant::TextRowsView({{QString(), 200, Qt::AlignLeft}, {QString(), 0, Qt::AlignLeft}}, 26, false,
-                                            false);
+        // A pair that could not be tested shows "—" and why.
+        p.postHoc = new quant::TextRowsView(
+            {{QString(), 200, Qt::AlignLeft}, {QString(), -1, Qt::AlignLeft}, {QString(), 0, Qt::AlignLeft}}, 26, false,
+            false);
         p.postHoc->setObjectName(QStringLiteral("postHocRows"));
         p.postHocCard = new StudioCard(QStringLiteral("Post-hoc pairs"), QString(), p.postHoc, p.results);
         stack->addWidget(p.postHocCard);
@@ -228,7 +230,8 @@ void OrraQuantGroupCompareScreen::refresh() {
     rows.clear();
     for (const auto& pair : result->pairwiseComparisons) {
         if (static_cast<int>(rows.size()) == kPostHocRowLimit) break;
-        rows.push_back({qs(pair.groupA) + QStringLiteral(" vs ") + qs(pair.groupB), quant::pText(pair.adjustedPValue)});
+        rows.push_back({qs(pair.groupA) + QStringLiteral(" vs ") + qs(pair.groupB), quant::pText(pair.adjustedPValue),
+                        qs(pair.untestedReason.value_or(std::string()))});
     }
     p.postHoc->setRows(std::move(rows));
 }

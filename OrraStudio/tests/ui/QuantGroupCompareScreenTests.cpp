@@ -25,6 +25,8 @@ namespace quant_group_compare_screen_tests {
 
 namespace {
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 class QuantGroupCompareScreenTest : public QuantScreenTest {
 protected:
     void openGroups(const std::string& file, const std::string& group) {
@@ -172,8 +174,59 @@ TEST_F(QuantGroupCompareScreenTest, PostHocListStopsAtTwentyPairs) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& pair = result->pairwiseComparisons[i];
         EXPECT_EQ(rows[i], (QStringList{QString::fromStdString(pair.groupA + " vs " + pair.groupB),
-                                        quant::pText(pair.adjustedPValue)}));
+                                        quant::pText(pair.adjustedPValue), QString()}));
     }
+}
+
+TEST_F(QuantGroupCompareScreenTest, EveryPairIsListedAndAPairThatCannotBeTestedSaysWhy) {
+    // Four teams, Ñandú-Team of two (data/quant/groups-small.R): Welch ANOVA
+    // and Games-Howell by hand in R. The pairs with Ñandú-Team have about one
+    // degree of freedom, where the studentized range (R's ptukey) gives none.
+    openGroups("groups-small.csv", "team");
+    OrraQuantGroupCompareScreen screen(state);
+    const auto result = state.groupComparisonResult();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->selectedVariant, vantrel::ANOVAVariant::welch);
+    EXPECT_NEAR(result->selectedANOVA.f, 7.10349135815468, 1e-9);
+    EXPECT_EQ(screen.postHocCard()->tagChip()->text(), QStringLiteral("Games-Howell"));
+    EXPECT_EQ(screen.tiles()->texts()[3][2], QStringLiteral("4 groups"));
+
+    const QString tooFew = QStringLiteral("too few cases in \u00D1and\u00FA-Team for this test");
+    const struct {
+        const char* pair;
+        double df, q, p; // NaN p: not tested
+    } expected[] = {
+        // The groups in the screen's order (by name); df and q do not depend
+        // on which group of a pair comes first.
+        {"Café Nord vs Ñandú-Team", 1.00285014884338, 1.02729322320238, kNaN},
+        {"Café Nord vs Øresund", 17.397008276038, 7.20800517958772, 0.000442411494555595},
+        {"Café Nord vs Zürich-Süd", 9.24460247998569, 2.01827360073242, 0.513996325655452},
+        {"Ñandú-Team vs Øresund", 1.02273614755371, 0.213466733374394, kNaN},
+        {"Ñandú-Team vs Zürich-Süd", 1.21934628416209, 0.351873119327924, kNaN},
+        {"Øresund vs Zürich-Süd", 10.9629032362354, 0.455246141117018, 0.98783169729048},
+    };
+    const auto rows = rowsOf(screen.postHocRows());
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(result->pairwiseComparisons.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const auto& e = expected[i];
+        const auto& pair = result->pairwiseComparisons[i];
+        SCOPED_TRACE(e.pair);
+        EXPECT_EQ(rows[i][0], QString::fromUtf8(e.pair));
+        if (std::isnan(e.p)) {
+            EXPECT_EQ(rows[i][1], QStringLiteral("\u2014"));
+            EXPECT_EQ(rows[i][2], tooFew);
+            EXPECT_TRUE(pair.untestedReason);
+            continue;
+        }
+        EXPECT_EQ(rows[i][1], quant::pText(e.p));
+        EXPECT_EQ(rows[i][2], QString());
+        ASSERT_TRUE(pair.degreesOfFreedom);
+        EXPECT_NEAR(*pair.degreesOfFreedom, e.df, 1e-9 * e.df);
+        EXPECT_NEAR(pair.testStatistic, e.q, 1e-9 * e.q);
+        EXPECT_NEAR(pair.adjustedPValue, e.p, 1e-7 * std::max(e.p, 1e-3));
+    }
+    screenshots(screen, screen.page(), QStringLiteral("quant-groups-untested-pairs"), {1100, 1300});
 }
 
 TEST_F(QuantGroupCompareScreenTest, PickerChangesSetDirtyRewriteSettingsAndTheResult) {
