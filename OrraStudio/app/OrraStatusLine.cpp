@@ -28,12 +28,33 @@ OrraStatusLine::OrraStatusLine(OrraStudioState& state, QWidget* parent) : QWidge
     row->addWidget(message_, 1);
     connect(&state_, &OrraStudioState::statusMessageChanged, this, [this] {
         importErrorIsNewer_ = false;
-        refresh();
+        noteNewText();
     });
     connect(&state_, &OrraStudioState::importErrorChanged, this, [this] {
         importErrorIsNewer_ = state_.importError().has_value();
-        refresh();
+        importErrorPassed_ = false;
+        noteNewText();
     });
+    for (auto moved : {&OrraStudioState::selectionChanged, &OrraStudioState::activePipelineStepIDChanged,
+                       &OrraStudioState::isFieldStudioActiveChanged}) {
+        connect(&state_, moved, this, &OrraStatusLine::userMovedOn);
+    }
+    noteNewText();
+}
+
+void OrraStatusLine::noteNewText() {
+    settled_ = false;
+    refresh();
+    QMetaObject::invokeMethod(this, [this] { settled_ = true; }, Qt::QueuedConnection);
+}
+
+void OrraStatusLine::userMovedOn() {
+    if (!settled_ || isHidden()) return;
+    // The import's failure keeps its banner on the pages that show one; the
+    // status text is cleared in the state, so that the same sentence said
+    // again shows again.
+    importErrorPassed_ = true;
+    if (state_.statusMessage()) state_.clearStatusMessage();
     refresh();
 }
 
@@ -42,7 +63,7 @@ void OrraStatusLine::refresh() {
         return message ? QString::fromStdString(*message) : QString();
     };
     const QString status = text(state_.statusMessage());
-    const QString importError = text(state_.importError());
+    const QString importError = importErrorPassed_ ? QString() : text(state_.importError());
     const QString shown = (importErrorIsNewer_ && !importError.isEmpty()) || status.isEmpty() ? importError : status;
     setVisible(!shown.isEmpty());
     message_->setText(shown);

@@ -112,6 +112,8 @@ public:
     const std::vector<std::filesystem::path>& recentProjects() const { return recentProjects_; }
 
     const std::optional<std::string>& statusMessage() const { return statusMessage_; }
+    // The user has moved on from where the status text was said: it is gone.
+    void clearStatusMessage() { setStatusMessage(std::nullopt); }
     const std::optional<std::string>& importError() const { return importError_; }
 
     bool isDirty() const { return isDirty_; }
@@ -721,7 +723,9 @@ private:
     // error's sentence, or a project when the job makes one, then adoption.
     void finishImport(const ImportJob& job, std::shared_ptr<vantrel::ImportedDataset> dataset,
                       std::optional<std::string> error);
-    void ensureProjectForImport(const std::string& suggestedTitle);
+    // Without an open project, asks where to save a new one, creates and opens
+    // it; false when the user cancels the panel. Throws a creation failure.
+    bool ensureProjectForImport(const std::string& suggestedTitle);
     // Opens the package a Narrix import wrote, or reports the import's failure;
     // `leftOut` says what the bundle held that the project could not take.
     void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
@@ -844,9 +848,11 @@ private:
     void saveFieldDraft();
     // Installs the hand-off's dataset into the open project and leaves the field studio.
     void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
-    // "Continue the field study in progress or start a new one?": whether to
-    // go on with a new or opened study (Start New) or keep the one held.
-    ChoiceAnswer askAboutFieldStudyInProgress();
+    // Whether to keep the study held (Continue) or replace it: with a new
+    // study ("Continue the field study in progress or start a new one?", Start
+    // New) or with the package being opened, which the question and its
+    // button name ("… or open <package>?", Open <package>).
+    ChoiceAnswer askAboutFieldStudyInProgress(const std::optional<std::filesystem::path>& package = std::nullopt);
     // Whether the study held may be replaced without asking: it is a new
     // study, untouched, or the one last saved or opened as a package.
     bool fieldStudyIsSaved() const;

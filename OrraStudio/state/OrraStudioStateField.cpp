@@ -82,7 +82,15 @@ void OrraStudioState::commitFieldWorkspace(OrraFieldWorkspace workspace) {
     setFieldStatusMessage(std::string(kFieldDraftNotice));
 }
 
-ChoiceAnswer OrraStudioState::askAboutFieldStudyInProgress() {
+ChoiceAnswer OrraStudioState::askAboutFieldStudyInProgress(const std::optional<std::filesystem::path>& package) {
+    if (package) {
+        const std::string name = package->filename().string();
+        return alerts().choose({.message = "Continue the field study in progress or open " + name + "?",
+                                .detail = "",
+                                .firstTitle = "Continue",
+                                .secondTitle = "Open " + name,
+                                .cancelTitle = "Cancel"});
+    }
     return alerts().choose({.message = "Continue the field study in progress or start a new one?",
                             .detail = "",
                             .firstTitle = "Continue",
@@ -277,7 +285,7 @@ void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url
         return;
     }
     // Asked now, with the study as it stands after the read.
-    if (!fieldStudyIsSaved() && askAboutFieldStudyInProgress() != ChoiceAnswer::second) return;
+    if (!fieldStudyIsSaved() && askAboutFieldStudyInProgress(url) != ChoiceAnswer::second) return;
     setFieldWorkspaceStorage(*workspace);
     fieldPackageStudy_ = std::move(workspace);
     setFieldScreen(OrraFieldScreen::instrument);

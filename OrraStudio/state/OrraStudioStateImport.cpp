@@ -153,7 +153,12 @@ void OrraStudioState::finishImport(const ImportJob& job, std::shared_ptr<vantrel
     if (codes != job.confirmedCodes && !confirmReplacingData(codes)) return;
     if (job.makesProject) {
         try {
-            ensureProjectForImport(dataset->name);
+            if (!ensureProjectForImport(dataset->name)) {
+                // The user's own cancel is no failure: the dataset read is
+                // dropped, and the status line says so.
+                setStatusMessage(std::string(kImportCancelled));
+                return;
+            }
         } catch (const std::exception& failure) {
             // The dataset read is dropped.
             setImportError(std::string(failure.what()));
@@ -276,8 +281,8 @@ void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> pr
     setStatusMessage(std::move(message));
 }
 
-void OrraStudioState::ensureProjectForImport(const std::string& suggestedTitle) {
-    if (hasOpenProject()) return;
+bool OrraStudioState::ensureProjectForImport(const std::string& suggestedTitle) {
+    if (hasOpenProject()) return true;
 
     SavePanelRequest request;
     request.title = "Save New Orra Studio Project";
@@ -286,11 +291,12 @@ void OrraStudioState::ensureProjectForImport(const std::string& suggestedTitle) 
     request.allowedExtensions = {"vorra"};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
-    if (!chosen || chosen->empty()) throw OrraProjectError::writeFailed(std::string(kImportCancelled));
+    if (!chosen || chosen->empty()) return false;
 
     const std::filesystem::path location = VariableRoles::projectLocationForImport(*chosen);
     OrraProjectArchive::createEmpty(location, VariableRoles::projectTitleForLocation(location), now());
     openProject(location);
+    return true;
 }
 
 void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel) {

@@ -48,6 +48,18 @@ std::string notFoundMessage(std::string_view what, const std::filesystem::path& 
            " could not be found. It may have been moved or deleted.";
 }
 
+// Why a package could not be opened. A package is a folder here: one that
+// holds no project is named and called a folder.
+std::string openFailureMessage(const std::filesystem::path& location, const std::exception& error) {
+    const auto* project = dynamic_cast<const OrraProjectError*>(&error);
+    std::error_code ignored;
+    if (project && project->errorCase() == OrraProjectError::Case::invalidPackage &&
+        std::filesystem::is_directory(location, ignored)) {
+        return "Could not open " + location.string() + ": this folder is not a valid Vantrel Orra Studio project.";
+    }
+    return messageOf(error);
+}
+
 } // namespace
 
 OrraStudyDesign OrraStudioState::selectedStudyDesign() const {
@@ -107,7 +119,7 @@ bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& u
     try {
         openProject(url);
     } catch (const std::exception& error) {
-        setStatusMessage(messageOf(error));
+        setStatusMessage(openFailureMessage(normalizedPackagePath(url), error));
         // A package moved or deleted since it was listed leaves the list now;
         // the stored list keeps it until the next successful open rewrites it.
         const std::filesystem::path location = normalizedPackagePath(url);

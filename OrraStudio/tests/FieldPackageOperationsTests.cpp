@@ -185,16 +185,17 @@ TEST_F(FieldPackageOperationsTest, OpenAsksBeforeReplacingWorkNoPackageHolds) {
     EXPECT_TRUE(open(ChoiceAnswer::first)); // Continue
     EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Current");
     const ChoiceRequest& question = alerts->choiceRequests.at(0);
-    EXPECT_EQ(question.message, "Continue the field study in progress or start a new one?");
+    // The button that replaces the study names the package it opens.
+    EXPECT_EQ(question.message, "Continue the field study in progress or open crews.vorrafield?");
     EXPECT_EQ(question.firstTitle, "Continue");
-    EXPECT_EQ(question.secondTitle, "Start New");
+    EXPECT_EQ(question.secondTitle, "Open crews.vorrafield");
     EXPECT_EQ(question.cancelTitle, "Cancel");
     EXPECT_TRUE(open(ChoiceAnswer::cancel));
     EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Current");
     state->flushAreaWrites();
     EXPECT_FALSE(settings->readData(OrraFieldWorkspaceStore::draftKey)) << "the draft is left as it was";
 
-    EXPECT_TRUE(open(ChoiceAnswer::second)); // Start New
+    EXPECT_TRUE(open(ChoiceAnswer::second)); // Open crews.vorrafield
     EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Harbour Crews");
     state->selectFieldCase(1); // choosing a case changes no work
     EXPECT_FALSE(open(std::nullopt));

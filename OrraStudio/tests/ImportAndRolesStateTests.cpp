@@ -32,8 +32,8 @@ namespace {
 
 // 8 rows, 7 columns: id, age, three items (one "NA", one blank), team, comment.
 const fs::path kSurvey = orra::testing::stateTestData() / "import" / "survey.csv";
-const std::string kCancelled =
-    "Could not save project: Import cancelled. Save a project first, then import your data.";
+// The user's own cancel of the project panel: a plain status sentence, no import error.
+const std::string kCancelled = "Import cancelled. Save a project first, then import your data.";
 
 struct Roles {
     VariableKind kind;
@@ -138,10 +138,11 @@ TEST_F(ImportStateTest, FailuresOfTheImportRoadLandInImportError) {
         std::optional<fs::path> importAnswer;
         std::optional<fs::path> saveAnswer;
         std::optional<std::string> importError;
+        std::optional<std::string> statusMessage = std::nullopt;
     };
     const Case cases[] = {
         {"import panel cancelled", std::nullopt, std::nullopt, std::nullopt},
-        {"project panel cancelled", kSurvey, std::nullopt, kCancelled},
+        {"project panel cancelled", kSurvey, std::nullopt, std::nullopt, kCancelled},
         {"project location in use", kSurvey, root / "Taken.vorra",
          "Could not save project: A file already exists at this location."},
         {"unreadable file", orra::testing::stateTestData() / "import" / "notes.foo", std::nullopt,
@@ -153,7 +154,7 @@ TEST_F(ImportStateTest, FailuresOfTheImportRoadLandInImportError) {
         state->importData();
         ASSERT_TRUE(waitForImport(*state)) << c.name;
         EXPECT_EQ(state->importError(), c.importError) << c.name;
-        EXPECT_EQ(state->statusMessage(), std::nullopt) << c.name;
+        EXPECT_EQ(state->statusMessage(), c.statusMessage) << c.name;
         EXPECT_TRUE(state->dataset().headers.empty()) << c.name << ": the dataset read is dropped";
         EXPECT_FALSE(state->hasOpenProject()) << c.name;
         EXPECT_FALSE(state->isDirty()) << c.name;
@@ -329,8 +330,8 @@ TEST_F(ImportStateTest, AFileDroppedOrAFieldPackageWithoutAProjectGoesIntoAProje
         ASSERT_TRUE(waitForImport(*state));
         ASSERT_EQ(dialogs->saveRequests.size(), 1u);
         EXPECT_EQ(dialogs->saveRequests[0].title, "Save New Orra Studio Project");
-        EXPECT_EQ(state->importError(),
-                  "Could not save project: Import cancelled. Save a project first, then import your data.");
+        EXPECT_EQ(state->importError(), std::nullopt);
+        EXPECT_EQ(state->statusMessage(), kCancelled);
         EXPECT_TRUE(state->dataset().headers.empty());
         EXPECT_FALSE(state->hasOpenProject());
 

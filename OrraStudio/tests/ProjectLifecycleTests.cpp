@@ -100,30 +100,44 @@ TEST_F(ProjectLifecycleTest, NewProjectOverAnExistingPathReportsAndKeepsTheOpenP
     EXPECT_EQ(state->projectURL(), first);
 }
 
+// A package is a folder here: one that holds no project is named and called
+// a folder, whether it was picked in the open panel or handed to the program.
 TEST_F(ProjectLifecycleTest, OpenFailuresGoToTheStatusWithTheirOwnSentences) {
     struct Case {
         const char* name;
+        std::string folder;   // the folder opened, in the test folder
         std::string manifest; // empty: no manifest file
-        std::string message;
+        bool handed;          // handed to the program rather than picked in the panel
+        std::string message;  // "<path>" stands for the folder's path
     };
+    const std::string notAProject = "Could not open <path>: this folder is not a valid Vantrel Orra Studio project.";
     const std::vector<Case> cases = {
-        {"missing", "", "This file is not a valid Vantrel Orra Studio project."},
-        {"foreign", R"({"formatVersion":5,"app":"Other","appVersion":"1","title":"T",)"
-                    R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"})",
-         "This file is not a valid Vantrel Orra Studio project."},
-        {"future", R"({"formatVersion":7,"app":"Vantrel Orra Studio","appVersion":"7","title":"T",)"
-                   R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"})",
-         "Project format version 7 is not supported by Orra Studio 6.0."},
+        {"missing", "missing.vorra", "", false, notAProject},
+        {"foreign", "foreign.vorra",
+         R"({"formatVersion":5,"app":"Other","appVersion":"1","title":"T",)"
+         R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"})",
+         false, notAProject},
+        {"future", "future.vorra",
+         R"({"formatVersion":7,"app":"Vantrel Orra Studio","appVersion":"7","title":"T",)"
+         R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"})",
+         false, "Project format version 7 is not supported by Orra Studio 6.0."},
+        {"a handed folder of photos", "Photos", "", true, notAProject},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path package = root / (std::string(c.name) + ".vorra");
+        const fs::path package = root / c.folder;
         fs::create_directories(package);
         if (!c.manifest.empty()) write(package / "manifest.json", c.manifest);
         auto state = makeState();
-        dialogs->openAnswers.push_back(package);
-        state->openProject();
-        EXPECT_EQ(state->statusMessage(), c.message);
+        if (c.handed) {
+            state->openHandedFile(package);
+        } else {
+            dialogs->openAnswers.push_back(package);
+            state->openProject();
+        }
+        std::string message = c.message;
+        if (const auto at = message.find("<path>"); at != std::string::npos) message.replace(at, 6, package.string());
+        EXPECT_EQ(state->statusMessage(), message);
         EXPECT_FALSE(state->hasOpenProject());
         EXPECT_TRUE(state->recentProjects().empty());
     }

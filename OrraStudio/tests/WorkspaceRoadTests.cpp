@@ -121,8 +121,9 @@ TEST_F(WorkspaceRoadTest, CancellingTheProjectPanelDropsTheImport) {
     dialogs->openAnswers.push_back(kSurvey);
     state->importData();
     ASSERT_TRUE(waitForImport(*state));
-    EXPECT_EQ(state->importError(),
-              "Could not save project: Import cancelled. Save a project first, then import your data.");
+    // The user's own cancel is no import issue.
+    EXPECT_EQ(state->importError(), std::nullopt);
+    EXPECT_EQ(state->statusMessage(), "Import cancelled. Save a project first, then import your data.");
     EXPECT_FALSE(state->hasOpenProject());
     EXPECT_EQ(state->dataset().name, "No dataset");
     EXPECT_TRUE(fs::is_empty(root));

@@ -266,11 +266,13 @@ OrraStartPage::OrraStartPage(OrraStudioState& state, QWidget* parent)
     page->addWidget(versionLine);
 
     connect(&state_, &OrraStudioState::recentProjectsChanged, this, [this] {
-        // A project that left the list (it could not be found) is no longer the selection.
+        // A project that left the list (it could not be found) is no longer
+        // the selection, and no other project takes its place until the user
+        // picks one: an Open pressed again must not open another project.
         const auto& recents = state_.recentProjects();
         if (selectedRecent_ && std::find(recents.begin(), recents.end(), *selectedRecent_) == recents.end()) {
             selectedRecent_.reset();
-            if (!recents.empty()) selectedRecent_ = recents.front();
+            recentPickNeeded_ = true;
         }
         rebuildRecentRows();
         if (mode_ == OrraStartMode::open) {
@@ -301,7 +303,7 @@ void OrraStartPage::setClock(Clock clock) {
 
 void OrraStartPage::appear() {
     refreshRecentAges();
-    if (!selectedRecent_ && !state_.recentProjects().empty()) {
+    if (!selectedRecent_ && !recentPickNeeded_ && !state_.recentProjects().empty()) {
         selectedRecent_ = state_.recentProjects().front();
         syncSidebarHighlight();
         if (mode_ == OrraStartMode::open) rebuildOpenGroups();
@@ -322,6 +324,7 @@ void OrraStartPage::setMode(OrraStartMode mode) {
 
 void OrraStartPage::selectRecent(const std::filesystem::path& url) {
     selectedRecent_ = url;
+    recentPickNeeded_ = false;
     syncSidebarHighlight();
 }
 
@@ -841,7 +844,7 @@ QWidget* OrraStartPage::buildRecentDetailPanel() {
     stack->setContentsMargins(28, 28, 28, 28);
     stack->setSpacing(16);
     std::optional<std::filesystem::path> subject = selectedRecent_;
-    if (!subject && !state_.recentProjects().empty()) subject = state_.recentProjects().front();
+    if (!subject && !recentPickNeeded_ && !state_.recentProjects().empty()) subject = state_.recentProjects().front();
     if (!subject) {
         stack->addWidget(new KitLabel(QStringLiteral("No recent project selected"), startpage::startFont(13), TextStyle::secondary));
     } else {

@@ -90,6 +90,9 @@ private:
 
     OrraStartMode mode_ = OrraStartMode::home;
     std::optional<std::filesystem::path> selectedRecent_;
+    // The selected project left the list: no other one stands in for it
+    // until the user picks one.
+    bool recentPickNeeded_ = false;
     QString projectSearchQuery_;
 
     std::vector<startpage::SidebarButton*> modeButtons_;

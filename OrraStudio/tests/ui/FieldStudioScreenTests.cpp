@@ -347,11 +347,12 @@ TEST_F(FieldStudioTest, WorkInProgressIsReplacedOnlyWhenTheUserSaysSo) {
     click(button("Open package"));
     ASSERT_TRUE(finishedOpening());
     ASSERT_EQ(alerts->choiceRequests.size(), 1u);
-    EXPECT_EQ(alerts->choiceRequests[0].message, "Continue the field study in progress or start a new one?");
+    EXPECT_EQ(alerts->choiceRequests[0].message, "Continue the field study in progress or open crews.vorrafield?");
+    EXPECT_EQ(alerts->choiceRequests[0].secondTitle, "Open crews.vorrafield");
     EXPECT_EQ(state.fieldWorkspaceStorage().study.title, "Unsaved study");
     EXPECT_EQ(state.fieldScreen(), OrraFieldScreen::cases);
 
-    alerts->choiceAnswers = {ChoiceAnswer::second}; // Start New
+    alerts->choiceAnswers = {ChoiceAnswer::second}; // Open crews.vorrafield
     click(button("Open package"));
     ASSERT_TRUE(finishedOpening());
     EXPECT_EQ(alerts->choiceRequests.size(), 2u);

@@ -381,6 +381,37 @@ TEST_F(StartPageTest, RecentRowSelectsRecentModeAndHomeKeepsTheSelection) {
     EXPECT_TRUE(highlighted(page->findChild<QWidget*>(QStringLiteral("startMode_home"))));
 }
 
+// The recent detail's Open of a project that is gone: the detail then shows
+// no project at all, so a second press cannot open one the user did not
+// pick; picking another recent project shows that one.
+TEST_F(StartPageTest, AGoneRecentProjectLeavesNoOtherInItsDetail) {
+    const auto gone = savedProject("Gone", 1h);
+    const auto kept = savedProject("Kept", 2h);
+    rememberRecents({gone, kept});
+    show();
+    ASSERT_EQ(recentRows().size(), 2u);
+    click(recentRows()[0]);
+    ASSERT_EQ(page->mode(), OrraStartMode::recent);
+    EXPECT_NE(label(QStringLiteral("Gone")), nullptr);
+    std::filesystem::remove_all(gone);
+
+    click(button(QStringLiteral("Open")));
+    EXPECT_EQ(state->statusMessage(), "Could not open the project: " + gone.string() +
+                                          " could not be found. It may have been moved or deleted.");
+    EXPECT_EQ(state->recentProjects(), (std::vector<std::filesystem::path>{kept}));
+    EXPECT_EQ(page->selectedRecent(), std::nullopt);
+    EXPECT_NE(label(QStringLiteral("No recent project selected")), nullptr);
+    EXPECT_EQ(label(QStringLiteral("Kept")), nullptr);
+    EXPECT_EQ(button(QStringLiteral("Open")), nullptr);
+    EXPECT_FALSE(highlighted(recentRows()[0]));
+    EXPECT_FALSE(state->hasOpenProject());
+
+    click(recentRows()[0]);
+    EXPECT_EQ(page->selectedRecent(), kept);
+    EXPECT_NE(label(QStringLiteral("Kept")), nullptr);
+    EXPECT_NE(button(QStringLiteral("Open")), nullptr);
+}
+
 // ---- new project ----
 
 TEST_F(StartPageTest, NewProjectActionsDispatchOnTheirID) {
@@ -452,14 +483,17 @@ TEST_F(StartPageTest, ImportCardsCallTheImporterOrTheFieldPackagePanel) {
         ASSERT_EQ(dialogs->openRequests.size(), 1u) << c.card.toStdString();
         EXPECT_EQ(dialogs->openRequests[0].title, c.panel);
     }
-    // Cancelling the importer with no project open asks to save a project first.
+    // With no project open the import asks where to save one; the user's own
+    // cancel there is said plainly, not shown as an import issue.
     dialogs->openAnswers.push_back(csv("scores.csv", "id,score\n1,2.5\n"));
     click(button(QStringLiteral("Upload a file")));
     ASSERT_TRUE(waitForImport(*state));
     settle();
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
-    ASSERT_TRUE(state->importError().has_value());
-    EXPECT_NE(label(QString::fromStdString(*state->importError())), nullptr);
+    EXPECT_FALSE(state->importError().has_value());
+    EXPECT_EQ(label(QStringLiteral("Import issue")), nullptr);
+    EXPECT_EQ(state->statusMessage(), "Import cancelled. Save a project first, then import your data.");
+    EXPECT_FALSE(state->hasOpenProject());
 }
 
 TEST_F(StartPageTest, ErrorBannerHidesOnHomeAndTryAgainClearsIt) {
@@ -573,15 +607,18 @@ TEST_F(StartPageTest, OpenPanelSearchesGroupsAndOpensByThumbnail) {
     settle();
 
     // A deleted project: the status text says it could not be found, and it
-    // leaves the list (its thumbnail and the selection with it).
+    // leaves the list (its thumbnail and the selection with it). No other
+    // project stands in for it, so the recent detail offers no Open of a
+    // project the user did not pick.
     click(thumbs()[0]);
     EXPECT_EQ(page->mode(), OrraStartMode::open);
     EXPECT_FALSE(state->hasOpenProject());
     EXPECT_EQ(state->statusMessage(), "Could not open the project: " + doomed.string() +
                                           " could not be found. It may have been moved or deleted.");
     EXPECT_EQ(state->recentProjects(), (std::vector<std::filesystem::path>{today, older}));
-    EXPECT_EQ(page->selectedRecent(), today);
-    EXPECT_TRUE(thumbs()[0]->property("selected").toBool());
+    EXPECT_EQ(page->selectedRecent(), std::nullopt);
+    EXPECT_FALSE(thumbs()[0]->property("selected").toBool());
+    EXPECT_FALSE(thumbs()[1]->property("selected").toBool());
 
     // A readable one opens on its work, first in its group.
     ASSERT_EQ(titles(), (std::vector<QString>{"Field Notes", "Survey 2024"}));

@@ -123,6 +123,45 @@ TEST_F(StatusLineTest, AFailedReplaceDataSaysWhyAndBringsItsCardIntoView) {
     }
 }
 
+// A sentence stays while the user is where it was said, and goes when the
+// user moves on to another screen; the move an operation makes itself (an
+// open going to its step) keeps the operation's own sentence. The same
+// failure said again shows again; an import's failure leaves the line but
+// keeps its banner.
+TEST_F(StatusLineTest, ASentenceGoesWhenTheUserMovesOn) {
+    const auto package = makePackage("Wellbeing");
+    dialogs->openAnswers.push_back(package);
+    state.openProject();
+    ASSERT_EQ(state.activePipelineStepID(), OrraPipelineStepID::overview);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line()->messageLabel()->text(), QStringLiteral("Opened Wellbeing."));
+    EXPECT_FALSE(line()->isHidden());
+
+    const auto gone = root() / "Gone.vorra";
+    const QString notFound = QString::fromStdString("Could not open the project: " + gone.string() +
+                                                    " could not be found. It may have been moved or deleted.");
+    for (int time : {1, 2}) {
+        SCOPED_TRACE(time);
+        dialogs->openAnswers.push_back(gone);
+        state.openProject();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(line()->isHidden());
+        EXPECT_EQ(line()->messageLabel()->text(), notFound);
+        state.goToPipelineStep(OrraPipelineStepID::dataMap); // the user moves on
+        EXPECT_TRUE(line()->isHidden());
+        EXPECT_EQ(state.statusMessage(), std::nullopt);
+        state.goToPipelineStep(OrraPipelineStepID::overview);
+    }
+
+    state.importData(root() / "absent.csv");
+    ASSERT_TRUE(state.importError().has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line()->messageLabel()->text(), QString::fromStdString(*state.importError()));
+    state.setSelection(OrraStudioScreen::dataPreview);
+    EXPECT_TRUE(line()->isHidden());
+    EXPECT_TRUE(state.importError().has_value()) << "the overview's banner keeps it";
+}
+
 class RecentProjectStatusTest : public AppTest {};
 
 // A recent project clicked after its folder went: once reported as "not a
@@ -144,7 +183,9 @@ TEST_F(RecentProjectStatusTest, ARecentProjectThatFailsToOpenSaysWhyAndAGoneOneL
          false},
         {"its manifest damaged",
          [](const std::filesystem::path& package) { std::filesystem::remove(package / "manifest.json"); },
-         [](const std::filesystem::path&) { return std::string("This file is not a valid Vantrel Orra Studio project."); },
+         [](const std::filesystem::path& package) {
+             return "Could not open " + package.string() + ": this folder is not a valid Vantrel Orra Studio project.";
+         },
          true},
     };
     for (const Case& c : cases) {

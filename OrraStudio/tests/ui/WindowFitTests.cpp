@@ -85,9 +85,12 @@ TEST_F(WindowFitTest, AtItsMinimumEveryStepKeepsBackAndNextAboveTheStatusLine) {
         for (const OrraPipelineStep& step : OrraPipelineBuilder::steps(design)) {
             if (step.id == OrraPipelineStepID::start) continue;
             state.goToPipelineStep(step.id);
+            // Moving on took the last sentence away: one said on this step shows the line again.
+            state.openHandedFile(root() / "absent.csv");
             settleAt(QSize(1180, 760));
             SCOPED_TRACE(std::string(rawValue(design)) + " / " + std::string(rawValue(step.id)));
             ASSERT_NE(pipeline(), nullptr);
+            ASSERT_FALSE(status->isHidden());
             EXPECT_EQ(window.size(), QSize(1180, 760)) << "nothing inside asks for more";
             for (QWidget* button : {static_cast<QWidget*>(pipeline()->footer()->backButton()),
                                     static_cast<QWidget*>(pipeline()->footer()->nextButton())}) {
