@@ -151,8 +151,12 @@ void OrraStudioState::setFieldWorkspaceStorage(OrraFieldWorkspace workspace) {
 void OrraStudioState::setFieldScreen(OrraFieldScreen screen) {
     assignAndAnnounce(this, fieldScreen_, screen, &OrraStudioState::fieldScreenChanged);
 }
-void OrraStudioState::setFieldStatusMessage(std::optional<std::string> message) {
-    assignAndAnnounce(this, fieldStatusMessage_, std::move(message), &OrraStudioState::fieldStatusMessageChanged);
+void OrraStudioState::setFieldStatusMessage(std::optional<std::string> message, bool failure) {
+    const bool kindChanged = failure != fieldStatusIsFailure_;
+    fieldStatusIsFailure_ = failure;
+    if (!assignAndAnnounce(this, fieldStatusMessage_, std::move(message), &OrraStudioState::fieldStatusMessageChanged) &&
+        kindChanged)
+        emit fieldStatusMessageChanged();
 }
 void OrraStudioState::setActivePipelineStepID(OrraPipelineStepID step) {
     assignAndAnnounce(this, activePipelineStepID_, step, &OrraStudioState::activePipelineStepIDChanged);

@@ -157,7 +157,10 @@ public:
     void setFieldScreen(OrraFieldScreen screen);
 
     const std::optional<std::string>& fieldStatusMessage() const { return fieldStatusMessage_; }
-    void setFieldStatusMessage(std::optional<std::string> message);
+    // Whether the message says that something failed or was left out; the
+    // field studio's banner shows it as a failure. Announced with the message.
+    bool fieldStatusIsFailure() const { return fieldStatusIsFailure_; }
+    void setFieldStatusMessage(std::optional<std::string> message, bool failure = false);
 
     OrraPipelineStepID activePipelineStepID() const { return activePipelineStepID_; }
 
@@ -941,6 +944,7 @@ private:
     OrraFieldWorkspace fieldWorkspaceStorage_;
     OrraFieldScreen fieldScreen_ = OrraFieldScreen::instrument;
     std::optional<std::string> fieldStatusMessage_;
+    bool fieldStatusIsFailure_ = false;
     OrraPipelineStepID activePipelineStepID_ = OrraPipelineStepID::start;
     std::uint64_t datasetVersion_ = 0;
     // Counts setDirty(true): a save clears the flag only when no edit came after it began.

@@ -161,7 +161,8 @@ void OrraStudioState::collectBackgroundWrites() {
         if (!outcome.failure) continue;
         if (outcome.key == kFieldDraftWriteKey) {
             setFieldStatusMessage("Could not save the local draft: " + *outcome.failure +
-                                  ". Save a .vorrafield package to keep your changes.");
+                                      ". Save a .vorrafield package to keep your changes.",
+                                  true);
             continue;
         }
         // Keys start with the package's path; a failure of a project closed since is its own business.

@@ -3,6 +3,9 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "OrraStudio/state/VariableRoles.hpp"
+
+#include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UUID.hpp"
@@ -38,6 +41,20 @@ bool isUntouchedNewStudy(const OrraFieldWorkspace& held, std::chrono::system_clo
 bool sameStudy(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b) {
     return a.formatVersion == b.formatVersion && a.study == b.study && a.instrument == b.instrument &&
            a.prompts == b.prompts && a.cases == b.cases && a.mediaFiles == b.mediaFiles;
+}
+
+// What the status line adds when the study names media files it does not
+// hold: " 2 media files the study names are missing: a.m4a, b.png." (the
+// first five named); empty when none is missing.
+std::string missingMediaNote(const std::vector<std::string>& missing) {
+    if (missing.empty()) return {};
+    constexpr std::size_t kNamed = 5;
+    std::string names;
+    for (std::size_t i = 0; i < std::min(missing.size(), kNamed); ++i) names += (i == 0 ? "" : ", ") + missing[i];
+    if (missing.size() > kNamed)
+        names += " and " + vantrel::numtext::integer(static_cast<std::int64_t>(missing.size() - kNamed)) + " more";
+    return ". " + vantrel::numtext::count(static_cast<std::int64_t>(missing.size()), "media file", "media files") +
+           " the study names " + (missing.size() == 1 ? "is" : "are") + " missing: " + names + ".";
 }
 
 std::filesystem::path withExtensionIfNone(std::filesystem::path location, std::string_view extension) {
@@ -224,15 +241,22 @@ void OrraStudioState::saveFieldPackage() {
     if (!chosen || chosen->empty()) return;
 
     const std::filesystem::path location = withExtensionIfNone(*chosen, VorraFieldArchive::packageExtension);
+    // The consent and note times (and note ids) the package records are kept
+    // with the study, so that a later save writes the same ones.
+    OrraFieldWorkspace saved = VorraFieldArchive::stampedForExport(
+        fieldWorkspaceStorage_, vantrel::ISODate::text(std::chrono::floor<std::chrono::seconds>(now())));
     try {
-        VorraFieldArchive::writePackage(fieldWorkspaceStorage_, location);
+        VorraFieldArchive::writePackage(saved, location);
     } catch (const std::exception& error) {
-        setFieldStatusMessage(error.what());
+        setFieldStatusMessage(error.what(), true);
         return;
     }
-    fieldPackageStudy_ = std::make_shared<const OrraFieldWorkspace>(fieldWorkspaceStorage_);
+    if (!(saved == fieldWorkspaceStorage_)) setFieldWorkspaceStorage(saved);
+    fieldPackageStudy_ = std::make_shared<const OrraFieldWorkspace>(std::move(saved));
     saveFieldDraft();
-    setFieldStatusMessage("Saved package: " + location.filename().string());
+    const std::vector<std::string> missing = VorraFieldArchive::missingMedia(fieldWorkspaceStorage_);
+    setFieldStatusMessage("Saved package: " + location.filename().string() + missingMediaNote(missing),
+                          !missing.empty());
 }
 
 void OrraStudioState::openFieldPackage() {
@@ -281,17 +305,22 @@ void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url
                                                 std::optional<std::string> error) {
     if (error) {
         // Nothing of a package that cannot be read replaces the study.
-        setFieldStatusMessage(std::move(*error));
+        setFieldStatusMessage(std::move(*error), true);
         return;
     }
-    // Asked now, with the study as it stands after the read.
-    if (!fieldStudyIsSaved() && askAboutFieldStudyInProgress(url) != ChoiceAnswer::second) return;
+    // Asked now, with the study as it stands after the read; a study that
+    // holds what the package holds (its draft after a restart, say) is no
+    // work in progress.
+    if (!fieldStudyIsSaved() && !VorraFieldArchive::samePackageContent(fieldWorkspaceStorage_, *workspace) &&
+        askAboutFieldStudyInProgress(url) != ChoiceAnswer::second)
+        return;
     setFieldWorkspaceStorage(*workspace);
     fieldPackageStudy_ = std::move(workspace);
     setFieldScreen(OrraFieldScreen::instrument);
     setFieldStudioActive(true);
     saveFieldDraft();
-    setFieldStatusMessage("Opened package: " + url.filename().string());
+    const std::vector<std::string> missing = VorraFieldArchive::missingMedia(fieldWorkspaceStorage_);
+    setFieldStatusMessage("Opened package: " + url.filename().string() + missingMediaNote(missing), !missing.empty());
 }
 
 // ---- hand-off to analysis ----
@@ -299,7 +328,7 @@ void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url
 void OrraStudioState::handoffFieldStudyToAnalysis() {
     std::optional<vantrel::ImportedDataset> dataset = VorraFieldArchive::importedDataset(fieldWorkspaceStorage_);
     if (!dataset) {
-        setFieldStatusMessage("Add at least one case with data before continuing to analysis.");
+        setFieldStatusMessage("Add at least one case with data before continuing to analysis.", true);
         return;
     }
     if (hasOpenProject()) {
@@ -323,7 +352,7 @@ void OrraStudioState::handoffFieldStudyToAnalysis() {
         OrraProjectArchive::createEmpty(location, study.title, now());
         openProject(location);
     } catch (const std::exception& error) {
-        setFieldStatusMessage(error.what());
+        setFieldStatusMessage(error.what(), true);
         return;
     }
     if (manifest_) {
@@ -335,6 +364,9 @@ void OrraStudioState::handoffFieldStudyToAnalysis() {
 }
 
 void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset) {
+    // The roles an import of the same package gives: the hand-off and the
+    // tablet import classify every column alike.
+    VariableRoles::applyStrandRule(dataset.variables, VariableRoles::inferredRule);
     setDataset(std::move(dataset));
     setDirty(true);
     refreshQuantDefaults();

@@ -260,7 +260,8 @@ TEST_F(FieldPackageOperationsTest, NumbersAndParticipantIDsKeepTheirDigitsThroug
     ASSERT_EQ(dataset.rowCount(), 3u);
     const auto column = [&](const std::string& name) { return dataset.values(name); };
     EXPECT_EQ(column("participantID"), (std::vector<std::string>{"1001", "1002", "P003"}));
-    EXPECT_EQ(column("N1"), (std::vector<std::string>{"9007199254740993", "123456789012345678901", "9007199254740993"}));
+    EXPECT_EQ(column("Years at sea"),
+              (std::vector<std::string>{"9007199254740993", "123456789012345678901", "9007199254740993"}));
 }
 
 // Each artifact's file as the study holds it, by the artifact's file name.
@@ -322,6 +323,137 @@ TEST_F(FieldPackageOperationsTest, MembersOfOneNameInAPackageAreKeptApart) {
     state->openFieldPackage();
     ASSERT_TRUE(waitForImport(*state));
     EXPECT_EQ(artifactFiles(state->fieldWorkspaceStorage(), 0), plans);
+}
+
+// python-study.vorrafield (make-study-packages.py, Python's json and
+// zipfile): answers, follow-ups and case details of several paragraphs with
+// tabs, two notes per case with their titles, times, a drawing and a
+// recording, consents signed at recorded times, and an artifact whose file
+// the archive lacks. Open and Save keep all of it as recorded.
+TEST_F(FieldPackageOperationsTest, OpenAndSaveKeepWhatTheResearcherRecorded) {
+    const auto study = modelTestData() / "field" / "packages" / "python-study.vorrafield";
+    const nlohmann::json recorded = fieldtest::manifestOf(vantrel::Files::readAll(study));
+    auto state = makeState();
+    dialogs->openAnswers = {study};
+    state->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*state));
+    const std::string missing = "1 media file the study names is missing: site-plan.pdf.";
+    EXPECT_EQ(state->fieldStatusMessage(), "Opened package: python-study.vorrafield. " + missing);
+    EXPECT_TRUE(state->fieldStatusIsFailure());
+
+    const OrraFieldCase& first = state->fieldWorkspaceStorage().cases.at(0);
+    EXPECT_EQ(first.openResponses.at("Q1"), "The crew.\n\nMy father fished here\tbefore me.");
+    EXPECT_EQ(first.consent.signedAt, "2026-02-01T08:11:00Z");
+    EXPECT_EQ(first.fieldNoteTitle, "Arrival");
+    ASSERT_TRUE(first.laterFieldNotes && first.laterFieldNotes->size() == 1u);
+    EXPECT_EQ(first.laterFieldNotes->at(0).body, "Left at dusk.\n\n\tNets still out.");
+
+    dialogs->saveAnswers = {root / "again.vorrafield"};
+    state->saveFieldPackage();
+    EXPECT_EQ(state->fieldStatusMessage(), "Saved package: again.vorrafield. " + missing);
+    EXPECT_TRUE(state->fieldStatusIsFailure());
+    const std::string saved = vantrel::Files::readAll(root / "again.vorrafield");
+    const nlohmann::json manifest = fieldtest::manifestOf(saved);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const nlohmann::json& before = recorded["cases"][i];
+        const nlohmann::json& after = manifest["cases"][i];
+        EXPECT_EQ(after["fieldNotes"], before["fieldNotes"]); // both notes: text, title, time, drawing, recording
+        EXPECT_EQ(after["consent"], before["consent"]);       // signed when it was, not when saved
+        EXPECT_EQ(after["standaloneQual"], before["standaloneQual"]);
+        EXPECT_EQ(after["quantResponses"][0]["linkedResponse"], before["quantResponses"][0]["linkedResponse"]);
+        EXPECT_EQ(after["integrationSummary"], before["integrationSummary"]);
+        EXPECT_EQ(after["artifacts"], before["artifacts"]);
+    }
+    for (const char* media : {"pencil-notes/P002-quay.png", "audio/P002-memo.m4a"})
+        EXPECT_EQ(fieldtest::entryOf(saved, media), fieldtest::entryOf(vantrel::Files::readAll(study), media)) << media;
+}
+
+// Continue to analysis and the tablet import of one package build the same
+// dataset: the ratings named by their items, the follow-up and the open
+// answers as text columns to code, each column in the same role.
+TEST_F(FieldPackageOperationsTest, ContinueToAnalysisAndTheTabletImportGiveTheSameColumnsAndRoles) {
+    const auto study = modelTestData() / "field" / "packages" / "python-study.vorrafield";
+    auto tablet = makeState();
+    tablet->importData(study);
+    ASSERT_EQ(tablet->importError(), std::nullopt);
+
+    auto state = makeState();
+    dialogs->openAnswers = {study};
+    state->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*state));
+    dialogs->saveAnswers = {root / "crews"};
+    state->handoffFieldStudyToAnalysis();
+    ASSERT_TRUE(state->hasOpenProject());
+
+    const auto roles = [](const vantrel::ImportedDataset& dataset) {
+        std::vector<std::pair<std::string, vantrel::VariableKind>> kinds;
+        for (const vantrel::DataVariable& variable : dataset.variables) kinds.emplace_back(variable.name, variable.assignedType);
+        return kinds;
+    };
+    EXPECT_EQ(roles(state->dataset()), roles(tablet->dataset()));
+    EXPECT_EQ(state->dataset().rows, tablet->dataset().rows);
+    EXPECT_EQ(state->dataset().headers,
+              (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate", "Trust in the crew",
+                                        "Years at sea", "Why that score?", "What keeps you on the boats?",
+                                        "What would make you leave?"}));
+    const OrraStudioState::VariableRoleSummary summary = state->variableRoleSummary();
+    EXPECT_EQ(summary.text, 3);
+    EXPECT_EQ(summary.quant, 2); // the Likert and the numeric item
+    EXPECT_EQ(state->dataset().values("What would make you leave?")[1],
+              "Another winter like the last.\n\nOr a better job.");
+}
+
+// python-no-cases.vorrafield: "cases": [] opens with no case, and nothing is
+// handed to analysis.
+TEST_F(FieldPackageOperationsTest, APackageWithoutCasesOpensWithNone) {
+    auto state = makeState();
+    dialogs->openAnswers = {modelTestData() / "field" / "packages" / "python-no-cases.vorrafield"};
+    state->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_EQ(state->fieldStatusMessage(), "Opened package: python-no-cases.vorrafield");
+    EXPECT_FALSE(state->fieldStatusIsFailure());
+    EXPECT_TRUE(state->fieldWorkspaceStorage().cases.empty());
+    EXPECT_EQ(state->fieldWorkspaceStorage().instrument.size(), 2u);
+
+    state->handoffFieldStudyToAnalysis();
+    EXPECT_EQ(state->fieldStatusMessage(), "Add at least one case with data before continuing to analysis.");
+    EXPECT_TRUE(state->fieldStatusIsFailure());
+    EXPECT_TRUE(dialogs->saveRequests.empty());
+    EXPECT_FALSE(state->hasOpenProject());
+}
+
+// After a restart the study comes back from its draft; opening the package
+// it was saved as asks nothing, since the draft holds what the package holds.
+TEST_F(FieldPackageOperationsTest, OpeningThePackageTheDraftHoldsAsksNothing) {
+    {
+        auto state = makeState();
+        dialogs->openAnswers = {modelTestData() / "field" / "packages" / "python-study.vorrafield"};
+        state->openFieldPackage();
+        ASSERT_TRUE(waitForImport(*state));
+        state->selectFieldCase(1);
+        state->updateFieldOpenResponse("Q1", "The pay.\n\nAnd the sea.");
+        state->updateActiveFieldCase([](OrraFieldCase& fieldCase) { fieldCase.consent.participate = true; });
+        dialogs->saveAnswers = {root / "crews.vorrafield"};
+        state->saveFieldPackage();
+        state->flushAreaWrites();
+    }
+    auto restarted = makeState();
+    EXPECT_EQ(restarted->fieldWorkspaceStorage().cases.at(1).openResponses.at("Q1"), "The pay.\n\nAnd the sea.");
+    dialogs->openAnswers = {root / "crews.vorrafield"};
+    restarted->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*restarted));
+    EXPECT_TRUE(alerts->choiceRequests.empty());
+    EXPECT_EQ(restarted->fieldStatusMessage()->substr(0, 31), "Opened package: crews.vorrafiel");
+
+    // Work beyond the package is still asked about.
+    restarted->selectFieldCase(0);
+    restarted->updateFieldOpenResponse("Q2", "Changed.");
+    alerts->choiceAnswers = {ChoiceAnswer::cancel};
+    dialogs->openAnswers = {root / "crews.vorrafield"};
+    restarted->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*restarted));
+    EXPECT_EQ(alerts->choiceRequests.size(), 1u);
 }
 
 TEST_F(FieldPackageOperationsTest, HandoffIntoANewProject) {

@@ -234,6 +234,17 @@ ImportedDataset importVorraField(const std::filesystem::path& from) {
         if (auto found = package->labels.find(variable.name); found != package->labels.end())
             variable.label = found->second;
     }
+    // The roles the package states (answers to code, the group field) stand
+    // in for the guessed ones, on every road a field study takes to analysis.
+    for (DataVariable& variable : dataset.variables) {
+        const auto role = package->roles.find(variable.name);
+        if (role == package->roles.end()) continue;
+        if (const std::optional<VariableKind> kind = fromRawValue<VariableKind>(role->second)) {
+            variable.inferredType = *kind;
+            variable.assignType(*kind);
+            variable.warnings.clear();
+        }
+    }
     dataset.importMetadata.notes = std::move(package->notes);
     return dataset;
 }

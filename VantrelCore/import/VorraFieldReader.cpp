@@ -1,5 +1,6 @@
 #include "VantrelCore/import/VorraFieldReader.hpp"
 
+#include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <set>
 
 namespace vantrel {
@@ -39,6 +41,26 @@ bool metadataKeyPrecedes(const std::string& a, const std::string& b) {
     const std::size_t pa = fixedPlace(a);
     if (pa == kFixedMetadataOrder.size()) return false;
     return pa < fixedPlace(b);
+}
+
+// One column of the table: where its cells come from, the id of the case
+// detail, item or prompt, its name (empty until named) and an item's text.
+struct Column {
+    enum Source { detail, rating, followUp, openAnswer };
+    Source source;
+    std::string id;
+    std::string name;
+    std::optional<std::string> label = std::nullopt;
+};
+
+// The follow-up column of a linked item: the item's linked prompt is not blank.
+void addFollowUp(std::vector<Column>& followUps, const std::string& itemID, const std::string* linkedPrompt) {
+    if (linkedPrompt && !text::trimmedView(*linkedPrompt).empty())
+        followUps.push_back({Column::followUp, itemID, *linkedPrompt});
+}
+
+void addPrompt(std::vector<Column>& prompts, const std::string& id, const std::string* prompt) {
+    prompts.push_back({Column::openAnswer, id, prompt && !text::trimmedView(*prompt).empty() ? *prompt : std::string()});
 }
 
 // The answer a response carries, first non-null value in this order.
@@ -87,15 +109,24 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
     if (const Json* study = json::member(root, "study"))
         if (const std::string* title = json::stringMember(*study, "title")) package.title = *title;
 
-    std::vector<std::string> items;
+    // The columns after the case details: one per instrument item (its
+    // rating), one per linked follow-up and one per open prompt (their
+    // answers' text), each named by its text, or by its id when it has none.
+    std::vector<Column> items, followUps, prompts;
     if (const Json* instrument = json::member(root, "quantInstrument"); instrument && instrument->is_array())
         for (const Json& item : *instrument) {
             const std::string* id = json::stringMember(item, "id");
             if (!id) continue;
-            items.push_back(*id);
-            if (const std::string* text = json::stringMember(item, "itemText"); text && !text->empty())
-                package.labels[*id] = *text;
+            const std::string* text = json::stringMember(item, "itemText");
+            const bool hasText = text && !text->empty();
+            items.push_back({Column::rating, *id, hasText ? *text : std::string(),
+                             hasText ? std::optional<std::string>(*text) : std::nullopt});
+            addFollowUp(followUps, *id, json::stringMember(item, "linkedPrompt"));
         }
+    if (const Json* qualitative = json::member(root, "qualInstrument"); qualitative && qualitative->is_array())
+        for (const Json& prompt : *qualitative)
+            if (const std::string* id = json::stringMember(prompt, "id"))
+                addPrompt(prompts, *id, json::stringMember(prompt, "prompt"));
 
     static const Json emptyArray = Json::array();
     const Json* casesValue = json::member(root, "cases");
@@ -113,6 +144,8 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
                 if (seenKeys.insert(key).second) metadataKeys.push_back(key);
     std::stable_sort(metadataKeys.begin(), metadataKeys.end(), metadataKeyPrecedes);
 
+    // Without an instrument, the items, follow-ups and prompts come from the
+    // answers, in the order of their first appearance.
     if (items.empty()) {
         std::set<std::string> seenItems;
         for (const Json& fieldCase : cases)
@@ -120,46 +153,102 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
                 for (const Json& response : *responses) {
                     const std::string* id = json::stringMember(response, "id");
                     if (!id || !seenItems.insert(*id).second) continue;
-                    items.push_back(*id);
-                    if (const std::string* text = json::stringMember(response, "itemText"))
-                        package.labels.try_emplace(*id, *text);
+                    const std::string* text = json::stringMember(response, "itemText");
+                    items.push_back({Column::rating, *id, text && !text->empty() ? *text : std::string(),
+                                     text ? std::optional<std::string>(*text) : std::nullopt});
+                    addFollowUp(followUps, *id, json::stringMember(response, "linkedPrompt"));
                 }
     }
+    if (prompts.empty()) {
+        std::set<std::string> seenPrompts;
+        for (const Json& fieldCase : cases)
+            if (const Json* answers = json::member(fieldCase, "standaloneQual"); answers && answers->is_array())
+                for (const Json& answer : *answers)
+                    if (const std::string* id = json::stringMember(answer, "id"); id && seenPrompts.insert(*id).second)
+                        addPrompt(prompts, *id, json::stringMember(answer, "prompt"));
+    }
 
-    package.headers = metadataKeys;
-    package.headers.insert(package.headers.end(), items.begin(), items.end());
-    // Every case gets a cell for every key and item; those it does not state
-    // are padding, which must fit what the package's size allows.
+    std::vector<Column> columns;
+    for (const std::string& key : metadataKeys) columns.push_back({Column::detail, key, key});
+    for (std::vector<Column>* group : {&items, &followUps, &prompts})
+        for (Column& column : *group) {
+            if (column.name.empty()) column.name = column.id;
+            columns.push_back(std::move(column));
+        }
+    for (const Column& column : columns) {
+        package.headers.push_back(column.name);
+        if (column.label) package.labels.try_emplace(column.name, *column.label);
+    }
+    // Every case gets a cell for every column; those it does not state are
+    // padding, which must fit what the package's size allows.
     const auto rowCount = static_cast<std::int64_t>(cases.size());
     const auto columnCount = static_cast<std::int64_t>(package.headers.size());
     checkTableSize(rowCount, columnCount);
+    // A response states its rating, and its follow-up when that has a column.
+    std::set<std::string, std::less<>> followedItems;
+    for (const Column& column : followUps) followedItems.insert(column.id);
     std::int64_t stated = 0;
     for (const Json& fieldCase : cases) {
         if (const Json* metadata = json::member(fieldCase, "metadata"); metadata && metadata->is_object())
             stated += static_cast<std::int64_t>(metadata->size());
         if (const Json* responses = json::member(fieldCase, "quantResponses"); responses && responses->is_array())
-            stated += static_cast<std::int64_t>(responses->size());
+            for (const Json& response : *responses) {
+                const std::string* id = json::stringMember(response, "id");
+                stated += id && followedItems.count(*id) ? 2 : 1;
+            }
+        if (const Json* answers = json::member(fieldCase, "standaloneQual"); answers && answers->is_array())
+            stated += static_cast<std::int64_t>(answers->size());
     }
     checkPadding(rowCount, columnCount, rowCount * columnCount - std::min(stated, rowCount * columnCount),
                  static_cast<std::int64_t>(bytes.size()));
+
+    // The answers' columns hold text to code; the group field groups. Keyed by
+    // the names the import gives the columns, which makes them unique.
+    const std::vector<std::string> names = ImportReadinessBuilder::normalizedHeaders(package.headers).headers;
     package.roles["groupRole"] = "grouping";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].source == Column::followUp || columns[i].source == Column::openAnswer)
+            package.roles[names[i]] = "text_response";
 
     package.rows.reserve(cases.size());
     for (const Json& fieldCase : cases) {
-        Row row;
-        row.reserve(package.headers.size());
         const Json* metadata = json::member(fieldCase, "metadata");
-        for (const std::string& key : metadataKeys)
-            row.push_back(metadata && metadata->is_object() ? stringify(json::member(*metadata, key)) : std::string());
-
-        // Later answers to the same item replace earlier ones.
-        std::map<std::string, const Json*> answers;
+        // Later answers to the same item or prompt replace earlier ones.
+        std::map<std::string, const Json*, std::less<>> answers, openAnswers;
         if (const Json* responses = json::member(fieldCase, "quantResponses"); responses && responses->is_array())
             for (const Json& response : *responses)
                 if (const std::string* id = json::stringMember(response, "id")) answers[*id] = &response;
-        for (const std::string& id : items) {
-            auto it = answers.find(id);
-            row.push_back(it == answers.end() ? std::string() : stringify(answerValue(*it->second)));
+        if (const Json* qualitative = json::member(fieldCase, "standaloneQual"); qualitative && qualitative->is_array())
+            for (const Json& answer : *qualitative)
+                if (const std::string* id = json::stringMember(answer, "id")) openAnswers[*id] = &answer;
+        const auto answerTo = [](const std::map<std::string, const Json*, std::less<>>& byID, const std::string& id) {
+            const auto it = byID.find(id);
+            return it == byID.end() ? nullptr : it->second;
+        };
+
+        Row row;
+        row.reserve(columns.size());
+        for (const Column& column : columns) {
+            switch (column.source) {
+            case Column::detail:
+                row.push_back(metadata && metadata->is_object() ? stringify(json::member(*metadata, column.id)) : std::string());
+                break;
+            case Column::rating: {
+                const Json* answer = answerTo(answers, column.id);
+                row.push_back(answer ? stringify(answerValue(*answer)) : std::string());
+                break;
+            }
+            case Column::followUp: {
+                const Json* answer = answerTo(answers, column.id);
+                row.push_back(answer ? stringify(json::member(*answer, "linkedResponse")) : std::string());
+                break;
+            }
+            case Column::openAnswer: {
+                const Json* answer = answerTo(openAnswers, column.id);
+                row.push_back(answer ? stringify(json::member(*answer, "response")) : std::string());
+                break;
+            }
+            }
         }
         package.rows.push_back(std::move(row));
     }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Reader for field packages (".vorrafield"): a ZIP archive whose
-// "manifest.json" describes a field study. The cases become rows, their
-// metadata fields and the instrument's items the columns.
+// "manifest.json" describes a field study. The cases become rows; their
+// metadata fields, the instrument's ratings, the linked follow-ups and the
+// open answers the columns.
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
@@ -18,10 +19,16 @@ namespace vantrel {
 
 struct VorraFieldPackage {
     std::string title;
-    std::vector<std::string> headers;           // metadata field names, then item ids
+    // The case details' field names; then the instrument's items, each named
+    // by its text (its id when it has none); then a column for each linked
+    // item's follow-up, named by its prompt; then one for each open prompt,
+    // named by its text (or id). The import makes repeated names unique.
+    std::vector<std::string> headers;
     std::vector<Row> rows; // one per case, one text per header
-    std::map<std::string, std::string> labels;  // item id -> item text
-    std::map<std::string, std::string> roles;   // column name -> role name
+    std::map<std::string, std::string> labels;  // an item's column -> item text
+    // Column name (as the import makes it unique) -> role raw value: the group
+    // field "grouping", each follow-up and open-answer column "text_response".
+    std::map<std::string, std::string> roles;
     std::vector<std::string> notes;
 
     VorraFieldPackage() = default;

@@ -355,7 +355,7 @@ TEST_F(ImportEntryTest, PackagesKeepEveryDigitOfWholeNumbers) {
         SpreadsheetImporter::importData(copy(kData / "packages" / "large_numbers.vorrafield", "ids.vorrafield"));
     EXPECT_EQ(field.values("participantID"),
               (std::vector<std::string>{"9007199254740993", "-9223372036854775807"}));
-    EXPECT_EQ(field.values("q1"), (std::vector<std::string>{"123456789012345678901", "2.5e+20"}));
+    EXPECT_EQ(field.values("Count"), (std::vector<std::string>{"123456789012345678901", "2.5e+20"}));
 }
 
 TEST(StatPackageBuilder, LabelsFollowOriginalThenNormalisedNames) {
@@ -380,15 +380,39 @@ TEST(StatPackageBuilder, LabelsFollowOriginalThenNormalisedNames) {
 }
 
 TEST_F(ImportEntryTest, FieldPackageItemTextsBecomeLabels) {
-    // The fixture's items: "n1" with the text "Visits", "c1" with an empty text.
+    // The fixture's items: "n1" with the text "Visits" (the column's name), "c1" with an empty text.
     const ImportedDataset dataset =
         SpreadsheetImporter::importData(copy(kData / "packages" / "answers_only.vorrafield", "study.vorrafield"));
     EXPECT_EQ(dataset.importMetadata.sourceKind, ImportSourceKind::unknown);
     std::map<std::string, std::optional<std::string>> labels;
     for (const DataVariable& variable : dataset.variables) labels[variable.name] = variable.label;
-    EXPECT_EQ(labels.at("n1"), "Visits");
+    EXPECT_EQ(labels.at("Visits"), "Visits");
     EXPECT_EQ(labels.at("c1"), ""); // an empty item text still stands in for the label
     EXPECT_EQ(labels.at("score"), std::nullopt);
+}
+
+// python-study.vorrafield (project-model/tests/data/field/packages,
+// make-study-packages.py, Python's json and zipfile), as a tablet writes it:
+// the ratings are named by their items' texts, and the linked follow-up and
+// both open prompts are text columns with the answers as typed.
+TEST_F(ImportEntryTest, FieldPackageAnswersBecomeTextColumns) {
+    const ImportedDataset dataset = SpreadsheetImporter::importData(
+        copy(orra::testing::modelTestData() / "field" / "packages" / "python-study.vorrafield", "study.vorrafield"));
+    EXPECT_EQ(dataset.headers, (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate",
+                                                         "Trust in the crew", "Years at sea", "Why that score?",
+                                                         "What keeps you on the boats?", "What would make you leave?"}));
+    EXPECT_EQ(dataset.values("Trust in the crew"), (std::vector<std::string>{"4", "1", "5"}));
+    EXPECT_EQ(dataset.values("Years at sea"), (std::vector<std::string>{"12", "3", "25.5"}));
+    EXPECT_EQ(dataset.values("Why that score?"),
+              (std::vector<std::string>{"They have\nmy back.", "Too many new faces.", "Thirty years\n\ntogether."}));
+    EXPECT_EQ(dataset.values("What keeps you on the boats?"),
+              (std::vector<std::string>{"The crew.\n\nMy father fished here\tbefore me.", "The pay, for now.",
+                                        "Everything.\tAll of it."}));
+    std::map<std::string, VariableKind> kinds;
+    for (const DataVariable& variable : dataset.variables) kinds[variable.name] = variable.assignedType;
+    for (const char* text : {"Why that score?", "What keeps you on the boats?", "What would make you leave?"})
+        EXPECT_EQ(kinds.at(text), VariableKind::textResponse) << text;
+    EXPECT_EQ(kinds.at("groupRole"), VariableKind::grouping);
 }
 
 // Packages as other ZIP writers make them (project-model/tests/data/field/
@@ -401,8 +425,9 @@ TEST_F(ImportEntryTest, FieldPackagesOfOtherWritersImportAndDamageIsNamed) {
         SCOPED_TRACE(name);
         const ImportedDataset dataset = SpreadsheetImporter::importData(copy(packages / name, name));
         EXPECT_EQ(dataset.name, "Harbour crews");
-        EXPECT_EQ(dataset.headers, (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate", "I1"}));
-        EXPECT_EQ(dataset.values("I1"), std::vector<std::string>{"4"});
+        EXPECT_EQ(dataset.headers,
+                  (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate", "Trust in the crew"}));
+        EXPECT_EQ(dataset.values("Trust in the crew"), std::vector<std::string>{"4"});
     }
     EXPECT_EQ(messageOf<StatPackageImportError>(copy(packages / "python-damaged-manifest.vorrafield", "d.vorrafield")),
               "This .vorrafield file could not be read as a Vantrel Orra Studio field-study package. The archive is "

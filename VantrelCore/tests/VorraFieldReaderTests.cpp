@@ -37,10 +37,11 @@ TEST(VorraFieldReader, WorkspacePackage) {
     EXPECT_EQ(*package,
               VorraFieldPackage(
                   "Rural clinics 2024",
-                  {"participantID", "groupRole", "siteLocation", "sessionDate", "cohort", "q1", "q2", "q3"},
+                  {"participantID", "groupRole", "siteLocation", "sessionDate", "cohort", "I feel heard",
+                   "Wait was short", "Would return"},
                   {{"P001", "nurse", "North", "2024-05-01", "", "4", "2", "5"},
                    {"P002", "doctor", "South", "2024-05-02", "B", "3", "", "1"}},
-                  {{"q1", "I feel heard"}, {"q2", "Wait was short"}, {"q3", "Would return"}},
+                  {{"I feel heard", "I feel heard"}, {"Wait was short", "Wait was short"}, {"Would return", "Would return"}},
                   {{"groupRole", "grouping"}}, {}));
     EXPECT_TRUE(package->hasEmbeddedData());
 }
@@ -49,29 +50,29 @@ TEST(VorraFieldReader, ItemsFromAnswersAndAnswerPrecedence) {
     // Deflated manifest without "format" or "quantInstrument".
     auto package = VorraFieldReader::read(fixture("answers_only.vorrafield"));
     ASSERT_TRUE(package);
-    EXPECT_EQ(package->headers, (Texts{"participantID", "score", "n1", "c1", "z1", "new"}));
+    EXPECT_EQ(package->headers, (Texts{"participantID", "score", "Visits", "c1", "z1", "new"}));
     EXPECT_EQ(package->rows, (Rows{
                                  // likert null -> numeric 2.5; choice true -> "1"; all null -> ""
                                  {"A", "", "2.5", "1", "", ""},
                                  // the later answer to n1 replaces the earlier; nested value as JSON
                                  {"B", "1e+15", "4", "", "", "[1,2]"},
                              }));
-    // The first response to bring an id gives its label, an empty text included.
-    EXPECT_EQ(package->labels, (std::map<std::string, std::string>{{"n1", "Visits"}, {"c1", ""}}));
+    // The first response to bring an id names its column and gives its label,
+    // an empty text included (the column then takes the id).
+    EXPECT_EQ(package->labels, (std::map<std::string, std::string>{{"Visits", "Visits"}, {"c1", ""}}));
     EXPECT_EQ(package->roles, (std::map<std::string, std::string>{{"groupRole", "grouping"}}));
 }
 
 TEST(VorraFieldReader, RepeatedItemAndNoCases) {
     auto repeated = VorraFieldReader::read(fixture("repeated_item.vorrafield"));
     ASSERT_TRUE(repeated);
-    EXPECT_EQ(repeated->headers, (Texts{"q1", "q1"}));
+    EXPECT_EQ(repeated->headers, (Texts{"First", "Second"})); // each listing is a column, named by its text
     EXPECT_EQ(repeated->rows, (Rows{{"2", "2"}}));
-    EXPECT_EQ(repeated->labels, (std::map<std::string, std::string>{{"q1", "Second"}}));
+    EXPECT_EQ(repeated->labels, (std::map<std::string, std::string>{{"First", "First"}, {"Second", "Second"}}));
 
     auto empty = VorraFieldReader::read(fixture("no_cases.vorrafield"));
     ASSERT_TRUE(empty);
-    EXPECT_EQ(*empty, VorraFieldPackage("Empty", {}, {}, {{"q1", "Only item"}}, {},
-                                        {"This field package has no cases to import."}));
+    EXPECT_EQ(*empty, VorraFieldPackage("Empty", {}, {}, {}, {}, {"This field package has no cases to import."}));
     EXPECT_FALSE(empty->hasEmbeddedData());
 }
 

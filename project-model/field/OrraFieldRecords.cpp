@@ -97,7 +97,7 @@ OrraFieldConsent OrraFieldConsent::fromJSON(const Value& value) {
 
 bool operator==(const OrraFieldConsent& a, const OrraFieldConsent& b) {
     return a.participate == b.participate && a.record == b.record && same(a.initials, b.initials) &&
-           same(a.researcher, b.researcher);
+           same(a.researcher, b.researcher) && same(a.signedAt, b.signedAt);
 }
 
 nlohmann::json toJSON(const OrraFieldConsent& consent) { return vantrel::json::recordToDOM(consent); }
@@ -165,6 +165,17 @@ bool operator==(const OrraFieldMediaFile& a, const OrraFieldMediaFile& b) {
 
 nlohmann::json toJSON(const OrraFieldMediaFile& file) { return vantrel::json::recordToDOM(file); }
 
+// MARK: Field note
+
+OrraFieldNote OrraFieldNote::fromJSON(const Value& value) { return vantrel::json::readRecord<OrraFieldNote>(value); }
+
+bool operator==(const OrraFieldNote& a, const OrraFieldNote& b) {
+    return same(a.id, b.id) && same(a.title, b.title) && same(a.body, b.body) && same(a.createdAt, b.createdAt) &&
+           same(a.drawingFileName, b.drawingFileName) && a.audioAttachment == b.audioAttachment;
+}
+
+nlohmann::json toJSON(const OrraFieldNote& note) { return vantrel::json::recordToDOM(note); }
+
 // MARK: Artifact
 
 OrraFieldArtifact OrraFieldArtifact::fromJSON(const Value& value) {
@@ -200,7 +211,8 @@ bool operator==(const OrraFieldCase& a, const OrraFieldCase& b) {
            sameMap(a.openResponses, b.openResponses) &&
            sameMap(a.standaloneQualAudioAttachments, b.standaloneQualAudioAttachments) &&
            same(a.fieldNoteID, b.fieldNoteID) && same(a.fieldNoteDrawingFileName, b.fieldNoteDrawingFileName) &&
-           a.fieldNoteAudioAttachment == b.fieldNoteAudioAttachment;
+           a.fieldNoteAudioAttachment == b.fieldNoteAudioAttachment && same(a.fieldNoteTitle, b.fieldNoteTitle) &&
+           same(a.fieldNoteCreatedAt, b.fieldNoteCreatedAt) && a.laterFieldNotes == b.laterFieldNotes;
 }
 
 nlohmann::json toJSON(const OrraFieldCase& fieldCase) { return vantrel::json::recordToDOM(fieldCase); }

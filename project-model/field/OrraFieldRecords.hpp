@@ -93,12 +93,16 @@ struct OrraFieldConsent {
     bool record = false;
     std::string initials;
     std::string researcher;
+    // When the consent was given, as recorded (kept as given, not parsed);
+    // absent until a package records it (see VorraFieldArchive::stampedForExport).
+    std::optional<std::string> signedAt;
 
     static constexpr auto jsonFields() {
         using namespace vantrel::json::fields;
         using R = OrraFieldConsent;
         return std::tuple{required("participate", &R::participate), required("record", &R::record),
-                          required("initials", &R::initials), required("researcher", &R::researcher)};
+                          required("initials", &R::initials), required("researcher", &R::researcher),
+                          optional("signedAt", &R::signedAt)};
     }
     static OrraFieldConsent fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldConsent&, const OrraFieldConsent&);
@@ -197,6 +201,27 @@ struct OrraFieldMediaFile {
     friend bool operator==(const OrraFieldMediaFile&, const OrraFieldMediaFile&);
 };
 
+// A field note of a case after its first (a tablet records several). The
+// studio edits the first note only; these are carried unchanged.
+struct OrraFieldNote {
+    std::optional<std::string> id;
+    std::optional<std::string> title;
+    std::string body;
+    std::optional<std::string> createdAt; // kept as given, not parsed
+    std::optional<std::string> drawingFileName;
+    std::optional<OrraFieldAudioAttachment> audioAttachment;
+
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraFieldNote;
+        return std::tuple{optional("id", &R::id), optional("title", &R::title), required("body", &R::body),
+                          optional("createdAt", &R::createdAt), optional("drawingFileName", &R::drawingFileName),
+                          optional("audioAttachment", &R::audioAttachment)};
+    }
+    static OrraFieldNote fromJSON(const vantrel::json::Value& value);
+    friend bool operator==(const OrraFieldNote&, const OrraFieldNote&);
+};
+
 struct OrraFieldArtifact {
     std::string id;
     std::string title;
@@ -230,6 +255,12 @@ struct OrraFieldCase {
     std::optional<std::string> fieldNoteID;
     std::optional<std::string> fieldNoteDrawingFileName;
     std::optional<OrraFieldAudioAttachment> fieldNoteAudioAttachment;
+    // The first note's title and time as recorded; absent until a package records them.
+    std::optional<std::string> fieldNoteTitle;
+    std::optional<std::string> fieldNoteCreatedAt;
+    // The notes after the first, in order; absent (and left out of the
+    // draft) when the case has one note or none.
+    std::optional<std::vector<OrraFieldNote>> laterFieldNotes;
 
     // The blank case: the identifier exactly as given, dated today in the
     // short date style of the user's locale, everything else empty or absent.
@@ -248,7 +279,10 @@ struct OrraFieldCase {
                           defaulted("standaloneQualAudioAttachments", &R::standaloneQualAudioAttachments),
                           optional("fieldNoteID", &R::fieldNoteID),
                           optional("fieldNoteDrawingFileName", &R::fieldNoteDrawingFileName),
-                          optional("fieldNoteAudioAttachment", &R::fieldNoteAudioAttachment)};
+                          optional("fieldNoteAudioAttachment", &R::fieldNoteAudioAttachment),
+                          optional("fieldNoteTitle", &R::fieldNoteTitle),
+                          optional("fieldNoteCreatedAt", &R::fieldNoteCreatedAt),
+                          optional("laterFieldNotes", &R::laterFieldNotes)};
     }
     static OrraFieldCase fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldCase&, const OrraFieldCase&);
@@ -271,6 +305,7 @@ nlohmann::json toJSON(const OrraFieldMarker& marker);
 nlohmann::json toJSON(const OrraFieldAudioAttachment& attachment);
 nlohmann::json toJSON(const OrraFieldRating& rating);
 nlohmann::json toJSON(const OrraFieldMediaFile& file);
+nlohmann::json toJSON(const OrraFieldNote& note);
 nlohmann::json toJSON(const OrraFieldArtifact& artifact);
 nlohmann::json toJSON(const OrraFieldCase& fieldCase);
 

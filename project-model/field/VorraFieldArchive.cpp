@@ -56,6 +56,7 @@ namespace {
 constexpr std::string_view kManifestName = "manifest.json";
 constexpr std::string_view kUntitledStudy = "Untitled mixed methods field study";
 constexpr std::string_view kUntitledArtifact = "Field artifact";
+constexpr std::string_view kUntitledNote = "Field note";
 
 // ---------------------------------------------------------------- writing
 
@@ -78,15 +79,25 @@ std::optional<std::string_view> keptFolder(std::string_view fileName) {
     return std::nullopt;
 }
 
-// Every media reference of a case, in the package's walk order: the
-// recordings of answers, of open answers and of the field note, the note's
-// drawing, the artifacts' files; each with the folder its kind keeps.
+// The notes of a case after its first; none when it records none.
+const std::vector<OrraFieldNote>& laterNotes(const OrraFieldCase& fieldCase) {
+    static const std::vector<OrraFieldNote> kNone;
+    return fieldCase.laterFieldNotes ? *fieldCase.laterFieldNotes : kNone;
+}
+
+// Every media reference of a case: the recordings of answers, of open answers
+// and of the field note, the note's drawing, the later notes' recordings and
+// drawings, the artifacts' files; each with the folder its kind keeps.
 template <typename Visit> void forEachMediaReference(const OrraFieldCase& fieldCase, Visit&& visit) {
     for (const auto& [id, rating] : fieldCase.ratings)
         if (rating.audioAttachment) visit(rating.audioAttachment->fileName, kAudioFolder);
     for (const auto& [id, audio] : fieldCase.standaloneQualAudioAttachments) visit(audio.fileName, kAudioFolder);
     if (fieldCase.fieldNoteAudioAttachment) visit(fieldCase.fieldNoteAudioAttachment->fileName, kAudioFolder);
     if (fieldCase.fieldNoteDrawingFileName) visit(*fieldCase.fieldNoteDrawingFileName, kDrawingFolder);
+    for (const OrraFieldNote& note : laterNotes(fieldCase)) {
+        if (note.audioAttachment) visit(note.audioAttachment->fileName, kAudioFolder);
+        if (note.drawingFileName) visit(*note.drawingFileName, kDrawingFolder);
+    }
     for (const OrraFieldArtifact& artifact : fieldCase.artifacts)
         if (artifact.fileName) visit(*artifact.fileName, kArtifactFolder);
 }
@@ -127,6 +138,9 @@ public:
             if (!wanted[i].empty()) entries_[i] = uniqueName(wanted[i], taken, wantedNames);
     }
 
+    // Whether a file of the workspace is the one a reference names.
+    bool holds(std::string_view fileName, std::string_view folder) const { return find(fileName, folder).has_value(); }
+
     // Each media file's entry name in the package; empty for a file under a
     // name that is never written.
     const std::vector<std::string>& entryNames() const { return entries_; }
@@ -156,23 +170,6 @@ private:
     std::map<std::string_view, std::size_t, std::less<>> byBareName_;
     std::vector<std::string> entries_;
 };
-
-bool isASCIISpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// Text that clean() returns unchanged, decided without the regular expression:
-// ASCII, no white space but single inner spaces.
-bool isAlreadyClean(std::string_view text) {
-    if (text.empty()) return true;
-    if (text.front() == ' ' || text.back() == ' ') return false;
-    bool previousSpace = false;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80 || c < 0x20 || (isASCIISpace(c) && c != ' ')) return false;
-        if (c == ' ' && previousSpace) return false;
-        previousSpace = c == ' ';
-    }
-    return true;
-}
 
 std::optional<std::int64_t> wholeNumber(std::string_view v) {
     std::string_view digits = v;
@@ -273,12 +270,15 @@ Json audioObject(const OrraFieldAudioAttachment& audio, const MediaPlan& media) 
             {"markers", std::move(markers)}};
 }
 
-Json consentObject(const OrraFieldConsent& consent, const std::string& signedAt) {
+// The records below are those of a study stamped for its export (see
+// stampedForExport): every time and note id written is recorded by then.
+
+Json consentObject(const OrraFieldConsent& consent) {
     Json object = {{"agreedToParticipate", consent.participate},
                    {"agreedToRecord", consent.record},
                    {"participantInitials", clean(consent.initials)},
                    {"researcherName", clean(consent.researcher)}};
-    if (consent.participate) object["signedAt"] = signedAt;
+    if (consent.participate && consent.signedAt) object["signedAt"] = *consent.signedAt;
     return object;
 }
 
@@ -298,20 +298,30 @@ Json quantResponseObject(const OrraFieldInstrumentItem& item, const OrraFieldRat
     return object;
 }
 
-Json fieldNotesArray(const OrraFieldCase& fieldCase, const std::string& createdAt, const MediaPlan& media) {
+// Whether the case's first note is written: it has content, or notes follow it.
+bool writesFirstNote(const OrraFieldCase& fieldCase) {
+    return !clean(fieldCase.fieldNote).empty() || fieldCase.fieldNoteDrawingFileName ||
+           fieldCase.fieldNoteAudioAttachment || !laterNotes(fieldCase).empty();
+}
+
+Json noteObject(const OrraFieldNote& note, const MediaPlan& media) {
+    Json object = {{"id", note.id.value_or("")},
+                   {"title", note.title.value_or(std::string(kUntitledNote))},
+                   {"body", clean(note.body)},
+                   {"createdAt", note.createdAt.value_or("")}};
+    if (note.drawingFileName) object["drawingFileName"] = media.written(*note.drawingFileName, kDrawingFolder);
+    if (note.audioAttachment) object["audioAttachment"] = audioObject(*note.audioAttachment, media);
+    return object;
+}
+
+Json fieldNotesArray(const OrraFieldCase& fieldCase, const MediaPlan& media) {
     Json notes = Json::array();
-    if (clean(fieldCase.fieldNote).empty() && !fieldCase.fieldNoteDrawingFileName &&
-        !fieldCase.fieldNoteAudioAttachment)
-        return notes;
-    Json note = {{"id", fieldCase.fieldNoteID ? *fieldCase.fieldNoteID : vantrel::UUID::random().text()},
-                 {"title", "Field note"},
-                 {"body", fieldCase.fieldNote},
-                 {"createdAt", createdAt}};
-    if (fieldCase.fieldNoteDrawingFileName)
-        note["drawingFileName"] = media.written(*fieldCase.fieldNoteDrawingFileName, kDrawingFolder);
-    if (fieldCase.fieldNoteAudioAttachment)
-        note["audioAttachment"] = audioObject(*fieldCase.fieldNoteAudioAttachment, media);
-    notes.push_back(std::move(note));
+    if (writesFirstNote(fieldCase))
+        notes.push_back(noteObject({fieldCase.fieldNoteID, fieldCase.fieldNoteTitle, fieldCase.fieldNote,
+                                    fieldCase.fieldNoteCreatedAt, fieldCase.fieldNoteDrawingFileName,
+                                    fieldCase.fieldNoteAudioAttachment},
+                                   media));
+    for (const OrraFieldNote& note : laterNotes(fieldCase)) notes.push_back(noteObject(note, media));
     return notes;
 }
 
@@ -324,8 +334,7 @@ Json artifactObject(const OrraFieldArtifact& artifact, const MediaPlan& media) {
     return object;
 }
 
-Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldCase, const std::string& exportedAt,
-               const MediaPlan& media) {
+Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldCase, const MediaPlan& media) {
     static const OrraFieldRating kNoRating;
     Json responses = Json::array();
     for (const OrraFieldInstrumentItem& item : workspace.instrument) {
@@ -350,10 +359,10 @@ Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldC
               {"groupRole", clean(fieldCase.group)},
               {"siteLocation", clean(fieldCase.site)},
               {"sessionDate", clean(fieldCase.date)}}},
-            {"consent", consentObject(fieldCase.consent, exportedAt)},
+            {"consent", consentObject(fieldCase.consent)},
             {"quantResponses", std::move(responses)},
             {"standaloneQual", std::move(openAnswers)},
-            {"fieldNotes", fieldNotesArray(fieldCase, exportedAt, media)},
+            {"fieldNotes", fieldNotesArray(fieldCase, media)},
             {"artifacts", std::move(artifacts)},
             {"integrationSummary", clean(fieldCase.integration)},
             {"exemplarQuote", clean(fieldCase.exemplarQuote)}};
@@ -490,6 +499,7 @@ OrraFieldCase parseCase(const Json& object, std::size_t position, const std::vec
     fieldCase.consent.record = flagOr(consent, "agreedToRecord");
     fieldCase.consent.initials = textOr(consent, "participantInitials", "");
     fieldCase.consent.researcher = textOr(consent, "researcherName", "");
+    fieldCase.consent.signedAt = optionalText(consent, "signedAt");
 
     forEachObject(member(object, "quantResponses"), [&](const Json& response, std::size_t) {
         const std::string* id = textMember(response, "id");
@@ -513,13 +523,23 @@ OrraFieldCase parseCase(const Json& object, std::size_t position, const std::vec
         if (auto audio = audioAttachment(member(answer, "audioAttachment")))
             fieldCase.standaloneQualAudioAttachments[*id] = std::move(*audio);
     });
+    // The first note fills the case's note; every later one is kept as it is.
     bool noteRead = false;
     forEachObject(member(object, "fieldNotes"), [&](const Json& note, std::size_t) {
-        if (std::exchange(noteRead, true)) return;
-        fieldCase.fieldNote = textOr(note, "body", "");
-        fieldCase.fieldNoteID = optionalText(note, "id");
-        fieldCase.fieldNoteDrawingFileName = optionalText(note, "drawingFileName");
-        fieldCase.fieldNoteAudioAttachment = audioAttachment(member(note, "audioAttachment"));
+        if (!std::exchange(noteRead, true)) {
+            fieldCase.fieldNote = textOr(note, "body", "");
+            fieldCase.fieldNoteID = optionalText(note, "id");
+            fieldCase.fieldNoteDrawingFileName = optionalText(note, "drawingFileName");
+            fieldCase.fieldNoteAudioAttachment = audioAttachment(member(note, "audioAttachment"));
+            fieldCase.fieldNoteTitle = optionalText(note, "title");
+            fieldCase.fieldNoteCreatedAt = optionalText(note, "createdAt");
+            return;
+        }
+        if (!fieldCase.laterFieldNotes) fieldCase.laterFieldNotes.emplace();
+        fieldCase.laterFieldNotes->push_back({optionalText(note, "id"), optionalText(note, "title"),
+                                             textOr(note, "body", ""), optionalText(note, "createdAt"),
+                                             optionalText(note, "drawingFileName"),
+                                             audioAttachment(member(note, "audioAttachment"))});
     });
     fieldCase.exemplarQuote = textOr(object, "exemplarQuote", "");
     fieldCase.integration = textOr(object, "integrationSummary", "");
@@ -556,7 +576,6 @@ OrraFieldWorkspace workspaceFrom(const Json& root) {
     forEachObject(member(root, "cases"), [&](const Json& fieldCase, std::size_t position) {
         workspace.cases.push_back(parseCase(fieldCase, position, workspace.instrument));
     });
-    if (workspace.cases.empty()) workspace.cases.push_back(OrraFieldCase::makeDefault("P001"));
     workspace.activeCaseIndex = -1;
     workspace.updatedAt = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
     return workspace;
@@ -695,11 +714,7 @@ void loadMedia(Zip::Directory& package, const Json& root,
 
 } // namespace
 
-std::string clean(std::string_view text) {
-    if (isAlreadyClean(text)) return std::string(text);
-    static const vantrel::text::Regex whiteSpaceRun("\\s+");
-    return vantrel::text::trimmed(whiteSpaceRun.replaceAll(text, " "));
-}
+std::string clean(std::string_view text) { return vantrel::text::trimmed(text); }
 
 std::string_view bareName(std::string_view fileName) {
     const std::size_t slash = fileName.rfind('/');
@@ -766,7 +781,7 @@ Json manifestObject(const OrraFieldWorkspace& workspace, const std::string& expo
     for (const OrraFieldPrompt& prompt : workspace.prompts)
         prompts.push_back({{"id", prompt.id}, {"prompt", prompt.prompt}, {"defaultDisposition", prompt.disposition}});
     Json cases = Json::array();
-    for (const OrraFieldCase& fieldCase : workspace.cases) cases.push_back(caseObject(workspace, fieldCase, exportedAt, media));
+    for (const OrraFieldCase& fieldCase : workspace.cases) cases.push_back(caseObject(workspace, fieldCase, media));
     const OrraFieldStudyInfo& study = workspace.study;
     return {{"format", "vantrel.vorrafield"},
             {"version", 2},
@@ -782,8 +797,25 @@ Json manifestObject(const OrraFieldWorkspace& workspace, const std::string& expo
 
 } // namespace
 
+OrraFieldWorkspace stampedForExport(OrraFieldWorkspace workspace, const std::string& exportedAt) {
+    for (OrraFieldCase& fieldCase : workspace.cases) {
+        if (fieldCase.consent.participate && !fieldCase.consent.signedAt) fieldCase.consent.signedAt = exportedAt;
+        if (writesFirstNote(fieldCase)) {
+            if (!fieldCase.fieldNoteID) fieldCase.fieldNoteID = vantrel::UUID::random().text();
+            if (!fieldCase.fieldNoteCreatedAt) fieldCase.fieldNoteCreatedAt = exportedAt;
+        }
+        if (!fieldCase.laterFieldNotes) continue;
+        for (OrraFieldNote& note : *fieldCase.laterFieldNotes) {
+            if (!note.id) note.id = vantrel::UUID::random().text();
+            if (!note.createdAt) note.createdAt = exportedAt;
+        }
+    }
+    return workspace;
+}
+
 Json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {
-    return manifestObject(workspace, exportedAt, MediaPlan(workspace));
+    const OrraFieldWorkspace stamped = stampedForExport(workspace, exportedAt);
+    return manifestObject(stamped, exportedAt, MediaPlan(stamped));
 }
 
 namespace {
@@ -797,7 +829,7 @@ std::vector<OrraZipArchive::Entry> packageEntries(const OrraFieldWorkspace& work
                                                   std::string& manifestBytes) {
     const MediaPlan media(workspace);
     try {
-        manifestBytes = manifestObject(workspace, exportedAt, media).dump(2);
+        manifestBytes = manifestObject(stampedForExport(workspace, exportedAt), exportedAt, media).dump(2);
     } catch (const Json::exception&) {
         throw VorraFieldArchiveError::writeFailed("Could not encode manifest."); // a text that is not UTF-8
     }
@@ -829,6 +861,32 @@ void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::pa
         throw VorraFieldArchiveError::writeFailed(error.what());
     }
     if (!fits) throw VorraFieldArchiveError::writeFailed(std::string(kTooLarge));
+}
+
+bool samePackageContent(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b) {
+    try {
+        std::string manifestA, manifestB;
+        const std::vector<OrraZipArchive::Entry> entriesA = packageEntries(a, "", manifestA);
+        const std::vector<OrraZipArchive::Entry> entriesB = packageEntries(b, "", manifestB);
+        return std::equal(entriesA.begin(), entriesA.end(), entriesB.begin(), entriesB.end(),
+                          [](const OrraZipArchive::Entry& x, const OrraZipArchive::Entry& y) {
+                              return x.name == y.name && x.data == y.data;
+                          });
+    } catch (const VorraFieldArchiveError&) {
+        return false; // a study that cannot be written is in no package
+    }
+}
+
+std::vector<std::string> missingMedia(const OrraFieldWorkspace& workspace) {
+    const MediaPlan media(workspace);
+    std::vector<std::string> missing;
+    std::set<std::string, std::less<>> named;
+    for (const OrraFieldCase& fieldCase : workspace.cases)
+        forEachMediaReference(fieldCase, [&](const std::string& fileName, std::string_view folder) {
+            if (fileName.empty() || media.holds(fileName, folder)) return;
+            if (named.emplace(bareName(fileName)).second) missing.emplace_back(bareName(fileName));
+        });
+    return missing;
 }
 
 std::string packageBytes(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {

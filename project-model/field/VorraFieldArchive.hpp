@@ -71,11 +71,31 @@ void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::pa
 // memory; the same failures.
 std::string packageBytes(const OrraFieldWorkspace& workspace, const std::string& exportedAt);
 
+// The workspace as a package written at `exportedAt` records it: every consent
+// given and every field note written without a recorded time takes that time,
+// every field note written without an id a new one; recorded times and ids
+// stay as they are. The writer writes this; a study kept after its save keeps
+// the same times and ids at every later save.
+OrraFieldWorkspace stampedForExport(OrraFieldWorkspace workspace, const std::string& exportedAt);
+
+// Whether the two studies make the same package: the same manifest (at one
+// export time) and the same media under the same names. A study that records
+// no time or note id where its package would (see stampedForExport) makes
+// none the same as another's.
+bool samePackageContent(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b);
+
+// The bare names the cases refer to that no media file of the workspace is,
+// each once, in walk order: a package read without them, or a study whose
+// file is gone, keeps the reference and lacks the file.
+std::vector<std::string> missingMedia(const OrraFieldWorkspace& workspace);
+
 // The manifest object written for the workspace at the export time `exportedAt`
-// (its text becomes "exportedAt", every "signedAt" and field note "createdAt").
+// (its text becomes "exportedAt" and, through stampedForExport, the time of
+// every consent and field note that records none).
 nlohmann::json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt);
 
-// Runs of white space become one space; the ends are trimmed.
+// The text with white space and line breaks trimmed from its ends only: the
+// words stay as typed, line breaks, tabs and runs of spaces inside included.
 std::string clean(std::string_view text);
 
 // `name` when `taken` does not hold it yet, else the first of "name-2",

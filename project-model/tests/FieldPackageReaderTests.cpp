@@ -41,8 +41,7 @@ TEST(FieldPackageReader, DefaultsWithAndWithoutAStudy) {
     EXPECT_TRUE(bare.study.onDeviceTranscriptionOnly);
     EXPECT_TRUE(bare.instrument.empty());
     EXPECT_TRUE(bare.prompts.empty());
-    ASSERT_EQ(bare.cases.size(), 1u);
-    EXPECT_EQ(bare.cases[0].id, "P001");
+    EXPECT_TRUE(bare.cases.empty()); // no case is made up
     EXPECT_EQ(bare.activeCaseIndex, -1);
     EXPECT_LE(std::chrono::system_clock::now() - bare.updatedAt, std::chrono::minutes(1));
 
@@ -60,7 +59,7 @@ TEST(FieldPackageReader, DefaultsWithAndWithoutAStudy) {
     EXPECT_EQ(item.choices, (std::vector<std::string>{"a", "b"})); // the number is skipped
     ASSERT_EQ(withStudy.prompts.size(), 1u);
     EXPECT_EQ(withStudy.prompts[0].disposition, "Expands");
-    EXPECT_EQ(withStudy.cases.size(), 1u);
+    EXPECT_TRUE(withStudy.cases.empty()); // "cases": [] opens with none
 }
 
 TEST(FieldPackageReader, CaseIdsKeepTheirPositionsWhenElementsAreSkipped) {
@@ -70,7 +69,7 @@ TEST(FieldPackageReader, CaseIdsKeepTheirPositionsWhenElementsAreSkipped) {
     const OrraFieldWorkspace w = read(Json{{"cases", cases}});
     ASSERT_EQ(w.cases.size(), 11u); // the text element is skipped, no other case is lost
     EXPECT_EQ(w.cases[0].id, "P002");
-    EXPECT_EQ(w.cases[1].id, "K 2");
+    EXPECT_EQ(w.cases[1].id, "K  2"); // trimmed at its ends only
     EXPECT_EQ(w.cases[10].id, "P012");
     EXPECT_FALSE(w.cases[10].consent.participate);
 }
@@ -303,8 +302,7 @@ TEST(FieldPackageReader, WriteThenReadDiffersOnlyAsThePackageFormatSays) {
     expected.activeCaseIndex = -1;
     expected.updatedAt = back.updatedAt;
     OrraFieldCase& e = expected.cases[0];
-    e.id = "P 001";                          // cleaned
-    e.ratings["I1"].follow = "Good team";    // cleaned
+    e.id = "P  001";                          // trimmed at its ends only
     e.ratings["I1"].disposition = "Explains"; // the item's, written in its place
     e.ratings["I2"] = {"3.5", "", "Expands", std::nullopt};
     e.ratings["I4"] = {"", "", "Explains", std::nullopt}; // an answer to an unknown type is lost
@@ -312,6 +310,12 @@ TEST(FieldPackageReader, WriteThenReadDiffersOnlyAsThePackageFormatSays) {
     e.artifacts[0].fileName = "p.jpg";
     e.fieldNoteID = back.cases[0].fieldNoteID; // made at export
     ASSERT_TRUE(e.fieldNoteID);
+    // Consent and note recorded at the export, since the study records no time of its own.
+    ASSERT_TRUE(back.cases[0].consent.signedAt);
+    e.consent.signedAt = back.cases[0].consent.signedAt;
+    EXPECT_EQ(back.cases[0].fieldNoteCreatedAt, back.cases[0].consent.signedAt);
+    e.fieldNoteCreatedAt = back.cases[0].fieldNoteCreatedAt;
+    e.fieldNoteTitle = "Field note";
     expected.mediaFiles = {{"i1.m4a", "audio"}, {"p.jpg", "jpeg"}}; // unreferenced media dropped
     EXPECT_EQ(back, expected);
 }
@@ -333,7 +337,7 @@ TEST(FieldPackageHandoff, OneRowPerCaseAndNoTemporaryPackageLeft) {
     std::optional<vantrel::ImportedDataset> dataset;
     EXPECT_NO_THROW(dataset = VorraFieldArchive::importedDataset(w));
     ASSERT_TRUE(dataset);
-    EXPECT_EQ(dataset->headers, (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate", "I1", "I2"}));
+    EXPECT_EQ(dataset->headers, (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate", "Trust", "Hours"}));
     ASSERT_EQ(dataset->rowCount(), 3u);
     EXPECT_EQ(dataset->rows[1][0].view(), "P002");
     EXPECT_EQ(dataset->rows[1][4].view(), "4");

@@ -102,7 +102,7 @@ TEST(FieldPackageWriter, ACaseWithNothingEnteredAndConsentGiven) {
     EXPECT_EQ(consented["consent"], (Json{{"agreedToParticipate", true},
                                           {"agreedToRecord", false},
                                           {"participantInitials", "A.B."},
-                                          {"researcherName", "Dr Rivera"},
+                                          {"researcherName", "Dr  Rivera"},
                                           {"signedAt", manifest["exportedAt"]}}));
     EXPECT_EQ(consented["quantResponses"][1]["disposition"], "Challenges"); // the rating's own beats the item's
     EXPECT_EQ(consented["quantResponses"][1]["choices"], Json::parse(R"(["A","B"])"));
@@ -137,15 +137,16 @@ TEST(FieldPackageWriter, ZeroOrOneFieldNote) {
     EXPECT_FALSE(stored.contains("audioAttachment"));
 }
 
+// The cleaned texts lose white space at their ends only: the words stay as typed.
 TEST(FieldPackageWriter, CleansTheTextsThePackageCleans) {
     struct Case {
         const char* what;
         std::string stored;
         std::string expected;
     };
-    const std::vector<Case> cases = {{"runs of spaces", "  P 0\t\t01 ", "P 0 01"},
-                                     {"line breaks", "a\r\n\nb", "a b"},
-                                     {"no-break and ideographic spaces", "\u00a0x\u3000\u3000y\u2028", "x y"},
+    const std::vector<Case> cases = {{"runs of spaces and tabs", "  P 0\t\t01 ", "P 0\t\t01"},
+                                     {"paragraphs", "\na\r\n\nb\n", "a\r\n\nb"},
+                                     {"no-break and ideographic spaces", "\u00a0x\u3000\u3000y\u2028", "x\u3000\u3000y"},
                                      {"already clean", "North site", "North site"},
                                      {"only spaces", " \t ", ""}};
     for (const Case& c : cases) EXPECT_EQ(VorraFieldArchive::clean(c.stored), c.expected) << c.what;
@@ -156,9 +157,9 @@ TEST(FieldPackageWriter, CleansTheTextsThePackageCleans) {
     w.cases[0].artifacts = {{"A1", " ", "Photo", " a  note ", std::nullopt}};
     Json manifest = fieldtest::manifestOf(written(w));
     EXPECT_EQ(manifest["study"]["title"], "Untitled mixed methods field study");
-    EXPECT_EQ(manifest["cases"][0]["metadata"]["participantID"], "P 001");
+    EXPECT_EQ(manifest["cases"][0]["metadata"]["participantID"], "P  001");
     EXPECT_EQ(manifest["cases"][0]["artifacts"][0],
-              (Json{{"id", "A1"}, {"title", "Field artifact"}, {"kind", "Photo"}, {"note", "a note"}}));
+              (Json{{"id", "A1"}, {"title", "Field artifact"}, {"kind", "Photo"}, {"note", "a  note"}}));
 
     w.study.title = "Harbour  study ";
     EXPECT_EQ(fieldtest::manifestOf(written(w))["study"]["title"], "Harbour  study "); // kept as stored

@@ -71,6 +71,12 @@ RoundedBox::RoundedBox(StudioColor fill, int radius, QWidget* parent)
     if (fill_ == Color::surface()) setPalette(Appearance::surfacePalette());
 }
 
+void RoundedBox::setFill(StudioColor fill) {
+    if (fill == fill_) return;
+    fill_ = std::move(fill);
+    update();
+}
+
 void RoundedBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

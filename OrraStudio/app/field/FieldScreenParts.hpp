@@ -55,6 +55,7 @@ void showFlag(OrraSwitch* field, bool value);
 class RoundedBox : public QWidget {
 public:
     RoundedBox(StudioColor fill, int radius, QWidget* parent = nullptr);
+    void setFill(StudioColor fill);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

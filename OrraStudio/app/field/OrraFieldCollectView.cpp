@@ -3,6 +3,7 @@
 #include "OrraStudio/app/PickerSync.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
@@ -26,6 +27,12 @@ const OrraFieldRating* ratingOf(const OrraFieldCase& c, const std::string& id) {
 bool showsFollow(const OrraFieldInstrumentItem& item, const OrraFieldCase& c) {
     const OrraFieldRating* rating = ratingOf(c, item.id);
     return item.isLinked() && rating && !rating->value.empty();
+}
+
+// A numeric item's value the analysis cannot read as a number: not blank and
+// not a number by the import's one rule (the whole column then becomes text).
+bool isNotANumber(const OrraFieldInstrumentItem& item, const std::string& value) {
+    return item.type == "numeric" && !vantrel::text::trimmedView(value).empty() && !vantrel::parseNumber(value);
 }
 
 // A round Likert button: the indigo circle with white text when selected.
@@ -194,6 +201,14 @@ QWidget* OrraFieldCollectView::quantItemCard(const OrraFieldInstrumentItem& item
                                                             : QStringLiteral("Value");
         column->addWidget(lineField(placeholder,
                                     key + ":value", [this, id](const std::string& text) { setValue(id, text); }));
+        if (item.type == "numeric") {
+            // Shown by refreshValues while the value typed is not a number; the value stays as typed.
+            auto* warning = new KitLabel(QStringLiteral("Not a number \u2014 kept as typed; this item\u2019s column reaches the analysis as text."),
+                                         kitFont(12, QFont::DemiBold), SystemColor::red());
+            warning->setObjectName(key + ":notANumber");
+            warning->setVisible(isNotANumber(item, ratingOf(active, id) ? ratingOf(active, id)->value : ""));
+            column->addWidget(warning);
+        }
     }
     if (showsFollow(item, active)) {
         auto* follow = new QVBoxLayout;
@@ -236,6 +251,7 @@ void OrraFieldCollectView::refreshValues() {
             syncPicker(picker, choices, qs(value));
         }
         if (auto* f = named<QLineEdit>(key + ":value")) showText(f, value);
+        if (auto* warning = named<QLabel>(key + ":notANumber")) warning->setVisible(isNotANumber(item, value));
         if (auto* f = named<QPlainTextEdit>(key + ":follow")) showText(f, rating ? rating->follow : "");
     }
 }

@@ -27,6 +27,10 @@ using namespace field;
 
 namespace {
 
+// The banner's text colours: dark green for what was done, dark red for what failed or was left out.
+const StudioColor kSuccessText(QColor::fromRgbF(0.06f, 0.42f, 0.21f));
+const StudioColor kFailureText(QColor::fromRgbF(0.62f, 0.09f, 0.09f));
+
 // A borderless area that acts on a click (the study button).
 class ClickArea : public QWidget {
 public:
@@ -283,7 +287,7 @@ QWidget* OrraFieldStudioShellView::banner() {
     banner_ = new RoundedBox(SystemColor::green().withAlpha(0.12), 0);
     auto* row = new QHBoxLayout(banner_);
     row->setContentsMargins(16, 12, 16, 12);
-    bannerText_ = new KitLabel(QString(), kitFont(12, QFont::DemiBold), StudioColor(QColor::fromRgbF(0.06f, 0.42f, 0.21f)));
+    bannerText_ = new KitLabel(QString(), kitFont(12, QFont::DemiBold), kSuccessText);
     bannerText_->setObjectName(QStringLiteral("fieldStatusBanner"));
     bannerText_->setWordWrap(true);
     row->addWidget(bannerText_, 1);
@@ -366,6 +370,10 @@ void OrraFieldStudioShellView::syncBanner() {
     const auto& message = state_.fieldStatusMessage();
     banner_->setVisible(message.has_value());
     bannerText_->setText(message ? qs(*message) : QString());
+    // A failure, or something left out, is red; a success green.
+    const bool failure = state_.fieldStatusIsFailure();
+    banner_->setFill((failure ? SystemColor::red() : SystemColor::green()).withAlpha(0.12));
+    bannerText_->setTint(failure ? kFailureText : kSuccessText);
 }
 
 } // namespace orra

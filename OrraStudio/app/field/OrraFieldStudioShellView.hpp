@@ -17,6 +17,9 @@ namespace orra {
 
 class OrraStudioState;
 class KitLabel;
+namespace field {
+class RoundedBox;
+}
 
 class OrraFieldStudioShellView : public QWidget {
 public:
@@ -48,7 +51,7 @@ private:
     std::vector<std::string> shownCaseIDs_; // the ids the case picker lists
     QVBoxLayout* contentSlot_ = nullptr;
     QWidget* content_ = nullptr;
-    QWidget* banner_ = nullptr;
+    field::RoundedBox* banner_ = nullptr;
     KitLabel* bannerText_ = nullptr;
 };
 

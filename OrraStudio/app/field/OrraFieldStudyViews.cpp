@@ -90,8 +90,7 @@ OrraFieldAnalyzeView::OrraFieldAnalyzeView(OrraStudioState& state, QWidget* pare
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(14);
     inner->addWidget(wrapped(QStringLiteral("The field study already lives inside Orra Desktop. Continue when you are ready "
-                                            "to analyze the cases, linked responses, artifacts, and integration rows in the "
-                                            "full Orra Studio workspace."),
+                                            "to analyze its cases in the full Orra Studio workspace."),
                              14, TextStyle::secondary));
     auto* proceed = new StudioButton(QStringLiteral("Continue to analysis →"), ButtonStyle::borderedProminent, {},
                                      Color::orraStudioIndigo());
@@ -100,8 +99,12 @@ OrraFieldAnalyzeView::OrraFieldAnalyzeView(OrraStudioState& state, QWidget* pare
     auto* note = new RoundedBox(Color::orraStudioIndigo().withAlpha(0.08), 8);
     auto* noteLayout = new QVBoxLayout(note);
     noteLayout->setContentsMargins(12, 12, 12, 12);
-    noteLayout->addWidget(wrapped(QStringLiteral("Study setup, cases, quantitative responses, qualitative follow-ups, field "
-                                                 "notes, artifacts, and integration signals remain part of this desktop project."),
+    // Says exactly what the hand-off puts into the dataset and what it leaves in the field study.
+    noteLayout->addWidget(wrapped(QStringLiteral("The analysis dataset gets one row per case: its details, a column per "
+                                                 "rating item named by the item, and a text column to code per open prompt "
+                                                 "and per linked follow-up. Field notes, exemplar quotes, integration "
+                                                 "summaries, consent, artifacts and recordings stay in this field study; "
+                                                 "save a package to keep them."),
                                   12, TextStyle::secondary));
     inner->addWidget(note);
     column->addWidget(new StudioCard(QStringLiteral("Move this field study into Orra analysis"),

@@ -66,8 +66,8 @@ const std::vector<OrraImportPath>& OrraImportPath::all() {
           "arrow.triangle.merge", rgb(255, 240, 235), rgb(226, 78, 42)}},
         {"ipad",
          {"ipad-import", "Import from iPad",
-          "Bring field work back from Orra Zarav Adazer on iPad. Open a .vorrafield package with cases, qualitative "
-          "responses, and merge-ready handoff rows.",
+          "Bring field work back from Orra Zarav Adazer on iPad. Open a .vorrafield package: a row per case with its "
+          "ratings, and its open answers and follow-ups as text to code.",
           "ipad", rgb(234, 246, 238), rgb(52, 199, 89)}},
     };
     return paths;

@@ -19,6 +19,7 @@
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 #include "testing/LargeFieldStudy.hpp"
+#include "testing/TestData.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 #include "testing/Waiting.hpp"
 
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -376,6 +378,60 @@ TEST_F(FieldStudioTest, WorkInProgressIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_FALSE(state.isFieldStudioActive());
     state.flushAreaWrites();
     EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 1u);
+}
+
+// Packages written by Python's zipfile (project-model/tests/data/field/
+// packages, make-study-packages.py). What the studio leaves out or fails is
+// said in red, what it did in green; a numeric answer that is no number is
+// marked while typed and kept as typed.
+TEST_F(FieldStudioTest, WhatIsLeftOutOrFailsIsSaidInTheColourOfAFailure) {
+    const std::filesystem::path packages = orra::testing::modelTestData() / "field" / "packages";
+    const auto bannerIs = [&](const char* what) {
+        QWidget* box = named<QWidget>("fieldStatusBanner")->parentWidget();
+        uitest::settle(*router, QSize(1280, 900));
+        const QColor fill = uitest::pixel(uitest::grabAndSave(*box, QString("field-banner-%1").arg(what)), QPoint(3, 3));
+        const QColor text = named<KitLabel>("fieldStatusBanner")->palette().color(QPalette::WindowText);
+        return std::string(fill.red() > fill.green() && text.red() > text.green() ? "red" : "") +
+               (fill.green() > fill.red() && text.green() > text.red() ? "green" : "");
+    };
+    openStudio();
+    go(OrraFieldScreen::cases);
+    dialogs->openAnswers = {packages / "python-no-cases.vorrafield"};
+    click(button("Open package"));
+    ASSERT_TRUE(finishedOpening());
+    EXPECT_EQ(state.fieldStatusMessage(), "Opened package: python-no-cases.vorrafield");
+    EXPECT_EQ(bannerIs("opened"), "green");
+    go(OrraFieldScreen::analyze);
+    click(button("Continue to analysis \u2192"));
+    EXPECT_EQ(state.fieldStatusMessage(), "Add at least one case with data before continuing to analysis.");
+    EXPECT_EQ(bannerIs("no-cases"), "red");
+
+    // The artifact's file site-plan.pdf is not in the archive.
+    dialogs->openAnswers = {packages / "python-study.vorrafield"};
+    alerts->choiceAnswers = {ChoiceAnswer::second};
+    click(button("Open package"));
+    ASSERT_TRUE(finishedOpening());
+    EXPECT_EQ(state.fieldStatusMessage(),
+              "Opened package: python-study.vorrafield. 1 media file the study names is missing: site-plan.pdf.");
+    EXPECT_EQ(bannerIs("missing-media"), "red");
+
+    state.selectFieldCase(0);
+    go(OrraFieldScreen::collect);
+    QLineEdit* years = named<QLineEdit>("rating:N1:value");
+    ASSERT_NE(years, nullptr);
+    EXPECT_EQ(years->text(), "12");
+    EXPECT_FALSE(shown("rating:N1:notANumber"));
+    years->selectAll();
+    typeInto(years, "abc");
+    EXPECT_EQ(findEntry(state.fieldWorkspaceStorage().cases[0].ratings, "N1")->value, "abc"); // kept as typed
+    ASSERT_TRUE(shown("rating:N1:notANumber"));
+    uitest::settle(*router, QSize(1366, 768));
+    for (QWidget* up = years->parentWidget(); up; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(named<QWidget>("rating:N1:notANumber"));
+    uitest::grabAndSave(*router, "field-collect-not-a-number");
+    years->selectAll();
+    typeInto(years, "-2.5e1");
+    EXPECT_FALSE(shown("rating:N1:notANumber"));
 }
 
 // A package of many media files is read off the window's thread: the click

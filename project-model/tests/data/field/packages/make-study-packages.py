@@ -39,6 +39,16 @@ PROMPTS = [{"id": "Q1", "prompt": "What keeps you on the boats?", "defaultDispos
            {"id": "Q2", "prompt": "What would make you leave?", "defaultDisposition": "Expands"}]
 
 
+def response(item, **values):
+    """A response object as the format has it: the item's keys, its answer and follow-up."""
+    keys = {k: v for k, v in item.items() if k != "defaultDisposition"}
+    return dict(keys, disposition=item["defaultDisposition"], **values)
+
+
+def open_answer(prompt, text):
+    return {"id": prompt["id"], "prompt": prompt["prompt"], "response": text, "disposition": prompt["defaultDisposition"]}
+
+
 def case(number, likert, years, keeps, leave, follow, group):
     pid = "P%03d" % number
     return {
@@ -47,12 +57,10 @@ def case(number, likert, years, keeps, leave, follow, group):
         "consent": {"agreedToParticipate": True, "agreedToRecord": True, "participantInitials": "C%d" % number,
                     "researcherName": "Rivera", "signedAt": "2026-02-0%dT08:1%d:00Z" % (number, number)},
         "quantResponses": [
-            dict(LIKERT, likertValue=likert, numericValue=None, choiceValue=None, linkedResponse=follow,
-                 disposition="Explains"),
-            dict(NUMERIC, likertValue=None, numericValue=years, choiceValue=None, linkedResponse="",
-                 disposition="Explains"),
+            response(LIKERT, likertValue=likert, numericValue=None, choiceValue=None, linkedResponse=follow),
+            response(NUMERIC, likertValue=None, numericValue=years, choiceValue=None, linkedResponse=""),
         ],
-        "standaloneQual": [dict(PROMPTS[0], response=keeps), dict(PROMPTS[1], response=leave)],
+        "standaloneQual": [open_answer(PROMPTS[0], keeps), open_answer(PROMPTS[1], leave)],
         "fieldNotes": [
             {"id": "%s-N1" % pid, "title": "Arrival", "body": "Rain on the quay.\nWind from the west.",
              "createdAt": "2026-02-0%dT08:0%d:00Z" % (number, number), "drawingFileName": "%s-quay.png" % pid},
@@ -109,10 +117,10 @@ for pid, years, likert in ((1001, 9007199254740993, 4), (1002, 12345678901234567
                      "sessionDate": "2026-02-03"},
         "consent": {"agreedToParticipate": False, "agreedToRecord": False, "participantInitials": "",
                     "researcherName": ""},
-        "quantResponses": [dict(LIKERT, likertValue=likert, numericValue=None, choiceValue=None,
-                                linkedResponse="", disposition="Explains"),
-                           dict(NUMERIC, likertValue=None, numericValue=years, choiceValue=None,
-                                linkedResponse="", disposition="Explains")],
+        "quantResponses": [response(LIKERT, likertValue=likert, numericValue=None, choiceValue=None,
+                                    linkedResponse=""),
+                           response(NUMERIC, likertValue=None, numericValue=years, choiceValue=None,
+                                    linkedResponse="")],
         "standaloneQual": [], "fieldNotes": [], "artifacts": [], "integrationSummary": "", "exemplarQuote": ""})
 numbers_manifest = manifest(numbers, prompts=())
 assert b"9007199254740993" in numbers_manifest and b"123456789012345678901" in numbers_manifest
