@@ -70,6 +70,7 @@ OrraIntegrationWorkspace busyWorkspace() {
 void saveIntegrationWorkspace(benchmark::State& bench) {
     const fs::path folder = fs::temp_directory_path() / ("integration-bench-" + integer(::getpid()));
     fs::remove_all(folder);
+    fs::create_directories(folder);
     const OrraIntegrationWorkspace workspace = busyWorkspace();
     for (auto _ : bench) OrraIntegrationWorkspaceStore::save(workspace, folder);
     bench.counters["bytes"] = static_cast<double>(fs::file_size(folder / "integration" / "workspace.json"));

@@ -66,7 +66,11 @@ const OrraQualWorkspace& workspace() {
 }
 
 fs::path package() {
-    static const fs::path p = fs::temp_directory_path() / ("orra-qual-bench-" + std::to_string(::getpid()) + ".vorra");
+    static const fs::path p = [] {
+        fs::path folder = fs::temp_directory_path() / ("orra-qual-bench-" + std::to_string(::getpid()) + ".vorra");
+        fs::create_directories(folder);
+        return folder;
+    }();
     return p;
 }
 

@@ -237,4 +237,12 @@ QMessageBox* OrraStudioApp::showUpdateCheck() {
 
 void OrraStudioApp::quit() { services_.platform.quit(); }
 
+bool OrraStudioApp::mayCloseWorkspace() { return !legacyState_ || legacyState_->confirmLeavingProject(); }
+
+bool OrraStudioApp::requestQuit() {
+    if (!mayCloseWorkspace()) return false;
+    quit();
+    return true;
+}
+
 } // namespace orra

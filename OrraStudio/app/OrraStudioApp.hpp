@@ -133,7 +133,14 @@ public:
     QMessageBox* showUpdateCheck();
     static QString aboutCredits();
 
+    // Ends the application at once (a termination signal).
     void quit();
+    // The user's quit (the menu, closing the window): in the native workspace,
+    // changes of the open project not on disk are asked about first
+    // (OrraStudioState::confirmLeavingProject); true when it quits.
+    bool requestQuit();
+    // Whether the window may close now: the same question, without quitting.
+    bool mayCloseWorkspace();
 
 signals:
     void eulaAcceptedChanged();

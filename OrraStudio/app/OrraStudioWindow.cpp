@@ -65,7 +65,7 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
     };
     handlers.showAbout = [this] { app_.showAboutPanel(); };
     handlers.checkForUpdates = [this] { app_.showUpdateCheck(); };
-    handlers.quit = [this] { app_.quit(); };
+    handlers.quit = [this] { app_.requestQuit(); };
     menus_ = new OrraStudioMenus(menuBar(), std::move(handlers), this);
 
     host_ = new QWidget(this);
@@ -141,6 +141,11 @@ void OrraStudioWindow::showGatedContent() {
 }
 
 void OrraStudioWindow::closeEvent(QCloseEvent* event) {
+    // Changes that could not be written are not closed away unasked.
+    if (!app_.mayCloseWorkspace()) {
+        event->ignore();
+        return;
+    }
     if (webShell_) webShell_->disappear();
     QMainWindow::closeEvent(event);
 }

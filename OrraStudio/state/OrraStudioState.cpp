@@ -64,10 +64,12 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
 
 // A background import still running is asked to stop and waited for; its
 // result is dropped.
-// Queued file writes are finished before the records they read go away.
+// Queued file writes are finished before the records they read go away, and
+// before the project's lock is let go.
 OrraStudioState::~OrraStudioState() {
     importWorker_.reset();
     areaWriter_.reset();
+    projectLock_.reset();
 }
 
 std::chrono::system_clock::time_point OrraStudioState::now() const { return services_.now(); }
@@ -90,6 +92,8 @@ void OrraStudioState::setDataset(vantrel::ImportedDataset dataset) {
     areaWriter_->waitUntilIdle();
     const bool changed = !(dataset_ == dataset);
     dataset_ = std::move(dataset);
+    // Data brought in: the choices may be repaired against it (an open says otherwise after this).
+    datasetAvailable_ = true;
     if (!changed) return;
     ++datasetVersion_;
     emit datasetChanged();

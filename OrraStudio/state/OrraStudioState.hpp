@@ -21,6 +21,8 @@
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 #include "OrraStudio/state/OrraStudioScreen.hpp"
 
+#include "project-model/package/OrraProjectLock.hpp"
+
 #include "project-model/ai/OrraQualAISuggestion.hpp"
 #include "project-model/field/OrraFieldScreen.hpp"
 #include "project-model/field/OrraFieldWorkspace.hpp"
@@ -50,6 +52,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -178,7 +181,7 @@ public:
     std::vector<vantrel::DataVariable> numericVariables() const;
 
     // Asks for a location, creates an empty package there and opens it on
-    // the Overview step.
+    // the Overview step (after confirmLeavingProject()).
     void newProject();
     // Asks for a package and opens it where it was left; a failure goes to statusMessage.
     void openProject();
@@ -188,12 +191,25 @@ public:
     // (Overview when none is remembered, or that step was Start or is not in
     // its design). A failure goes to statusMessage and leaves everything as
     // it was; a package no longer there also leaves the recent list (until
-    // the next launch reads the stored list again). True when it opened.
+    // the next launch reads the stored list again). Changes of the open
+    // project not on disk are asked about first (confirmLeavingProject()).
+    // True when it opened.
     bool openProjectReportingFailure(const std::filesystem::path& url);
-    // Reads manifest and dataset first and switches only when both succeeded;
-    // throws the first failure and then leaves the state as it was. A package
-    // that is not there fails with "Could not open the project: <path> could
-    // not be found. It may have been moved or deleted."
+    // Thrown by openProject when the user cancelled one of its questions.
+    struct OpenCancelled : std::exception {
+        const char* what() const noexcept override { return "The open was cancelled."; }
+    };
+    // Reads the manifest first and switches only when it could be read; a
+    // failure names the project ("Could not open the project <path>: <reason>").
+    // A package another window holds is opened only as the user chooses
+    // (a copy, or read-only; Cancel throws OpenCancelled). A package that
+    // cannot be written here opens read-only, and the open says so. An area
+    // file, the dataset's included, that cannot be read is named and never
+    // written over while the project is open; one that cannot be decoded is
+    // moved aside and named; one of a newer format opens read-only. Throws
+    // the first failure and then leaves the state as it was. A package that
+    // is not there fails with "Could not open the project: <path> could not
+    // be found. It may have been moved or deleted."
     void openProject(const std::filesystem::path& url);
     // A file handed to the application (its command line, the desktop, a
     // second start): a project package (a folder, a ".vorra" path or its
@@ -209,13 +225,29 @@ public:
     // clean project (unless it was edited meanwhile), or, when any failed,
     // "Could not save project: <reason>" and the project stays dirty.
     void saveProject();
-    // Asks for a new location and writes the open project there as it is now
-    // (manifest titled after the new name, dataset, every area); the open
-    // project stays open, and unchanged on disk. "Saved a copy as <name>." or,
-    // on failure, the reason (the partial copy is removed).
-    void saveProjectCopy();
-    // Changes the manifest's design and writes the manifest; nothing without a manifest.
+    // Asks for a new location (never inside the project) and writes the open
+    // project there as it is now (manifest titled after the new name, dataset,
+    // every area; an area whose file is held back as that file stands, a file
+    // moved aside with its area); the open project stays open, and unchanged
+    // on disk. "Saved a copy as <name>." with what the copy lacks or holds
+    // besides, or "Could not save a copy: <reason>" (the partial copy is
+    // removed). True when the copy was written.
+    bool saveProjectCopy();
+    // Changes the manifest's design and writes the manifest; nothing without a
+    // manifest. A write that fails or may not happen is said in statusMessage.
     void setStudyDesign(OrraStudyDesign design);
+
+    // Whether the open project is read-only (another window holds it, or it
+    // cannot be written here); every write is then refused aloud.
+    bool isReadOnly() const { return readOnlyReason_.has_value(); }
+    // Whether some change of the open project failed to reach its file (a
+    // failed or refused write since the last save, not written since).
+    bool hasChangesNotOnDisk() const { return !writesNotOnDisk_.empty(); }
+    // Before the open project goes (quit, another project): when changes are
+    // not on disk, asks "Save a copy", "Discard" or "Cancel"; true when it may
+    // go (a copy was saved, or the user discarded the changes; neither is
+    // asked about again).
+    bool confirmLeavingProject();
 
     // The proposed package name for a project created for an import.
     static std::string sanitizedProjectFilename(std::string_view name);
@@ -872,17 +904,21 @@ private:
     FieldDraftSnapshot fieldDraft_;
 
     // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
-    enum class Area { quantSettings, qualWorkspace, qualAISuggestions, qualAISettings, integration, report };
+    // The files of a project the state loads and writes, manifest aside.
+    enum class Area { dataset, quantSettings, qualWorkspace, qualAISuggestions, qualAISettings, integration, report };
     static constexpr Area kAreasInSaveOrder[] = {Area::quantSettings,     Area::qualWorkspace, Area::qualAISuggestions,
                                                  Area::qualAISettings,    Area::integration,   Area::report};
-    // Queues the area's write on the background writer; a failure keeps the
-    // project dirty (collectBackgroundWrites) and is otherwise dropped.
+    // Queues the area's write on the background writer (the dataset only with
+    // headers); a write that may not happen, or fails, keeps the project dirty
+    // and is said in statusMessage.
     void writeAreaInBackground(Area area);
-    // The main-thread half of a write: an area held back because its
-    // unreadable file could not be moved aside is tried once more; the
-    // failure's message when the write may not happen.
+    // The main-thread half of a write: the sentence saying why it may not
+    // happen (the project is open read-only, or the area's file is held back),
+    // absent when it may. An area held back because its damaged file could not
+    // be moved aside is tried once more.
     std::optional<std::string> prepareAreaWrite(Area area, const std::filesystem::path& package);
-    // The write itself, over a copy of the area's record taken now; runs on any thread.
+    // The write itself, over a copy of the area's record taken now; runs on any
+    // thread; a failure is thrown as a sentence naming the area.
     std::function<void()> areaWrite(Area area, const std::filesystem::path& package) const;
     // The dataset's variables copied now; its table read when the write runs,
     // which setDataset() allows by waiting for pending writes first.
@@ -901,24 +937,94 @@ private:
                     std::uint64_t editsAtSave);
     // On the state's thread, in the order they happened: failed background
     // writes of the open project set isDirty and report the latest in
-    // statusMessage; a save's end is taken in.
+    // statusMessage; a write that succeeded takes its file off the changes
+    // not on disk; a save's end is taken in.
     void collectBackgroundWrites();
     // "Could not save project: <reason>", the reason's own prefix not repeated.
     static std::string saveFailureMessage(const std::string& reason);
+    // The key of an area's writes on the background writer: the file's
+    // place in the package, so a failure names its project.
+    static std::string writeKey(const std::filesystem::path& package, Area area);
     std::unique_ptr<OrraAreaWriter> areaWriter_;
-    // After a failed load: the file is moved aside, and a note for
-    // statusMessage is kept; when it cannot be moved the area is held back
-    // from writing for this project.
+
+    // What the open found of an area's file, when it cannot be used as the
+    // record to write back: the area then starts from defaults (or, for a
+    // newer format, from what this build reads of it) and is not written.
+    enum class Holdback {
+        unreadable,    // the file is there but could not be read (permissions, I/O)
+        newerFormat,   // written by a newer version: kept as it is
+        notMovedAside, // damaged and could not be moved aside: tried again at each write
+    };
+    struct HeldBack {
+        Holdback why;
+        std::string sentence; // the refusal of a write, after "Could not save <area>: "
+    };
+    // Loads an area with its store: a file that cannot be read is held back,
+    // one that cannot be decoded moved aside (both noted for the open's
+    // message); absent then, and when there is no file.
+    template <typename Record, typename Load>
+    std::optional<Record> loadArea(Area area, const std::filesystem::path& from, Load load);
+    // A file that could not be read: noted, and held back for this open.
+    void holdBackUnreadable(Area area, const std::exception& failure);
+    // Whether the loaded record is of a newer format than this build reads;
+    // when it is, the area opens read-only with a note.
+    bool holdsNewerFormat(Area area, std::int64_t formatVersion, std::int64_t currentVersion);
+    // After a failed decoding: the file is moved aside, and a note for
+    // statusMessage is kept; when it cannot be moved (or the project is open
+    // read-only) the area is held back from writing for this project.
     void setAsideUnreadable(Area area, const std::filesystem::path& package, const std::exception& failure);
     // "the qualitative workspace"
     static std::string_view areaDescription(Area area);
+    // The area file's place in the package ("qual/workspace.json").
+    static std::filesystem::path areaFile(Area area);
     // Moves the area's file aside; absent when there was no file; throws when
     // the file exists and cannot be moved.
     static std::optional<std::filesystem::path> moveAreaFileAside(Area area, const std::filesystem::path& package,
                                                                   std::chrono::sys_seconds now);
+    // Into a copy of the project (Save a Copy): the area's record, or, for an
+    // area held back, its file as it is in the package, and a set-aside file
+    // with it; what the copy lacks or holds besides goes to `notes`.
+    void copyArea(Area area, const std::filesystem::path& copy, std::vector<std::string>& notes) const;
+    // Whether the areas name variables of a dataset (a choice, a coded answer):
+    // a package without its dataset file then misses one.
+    bool areasReferToData() const;
     // Notes collected by the loaders of the open in progress, appended to "Opened <title>.".
     std::vector<std::string> areaLoadNotes_;
-    std::set<Area> areasHeldBack_;
+    std::map<Area, HeldBack> areasHeldBack_;
+    // Files the open moved aside, by area: where they went in the package.
+    std::map<Area, std::filesystem::path> areasSetAside_;
+    // Areas edited since the open (a set-aside area's defaults are not its record until then).
+    std::set<Area> areasEdited_;
+    // Keys of the writes that failed or were refused since the last save (or
+    // open), until a later write of the same file succeeds: changes not on disk.
+    std::set<std::string> writesNotOnDisk_;
+    // The dataset came from the package (or was brought in since): while it
+    // has not, the choices and selections that name its variables are not
+    // repaired against the empty dataset, so no save writes them pruned.
+    bool datasetAvailable_ = false;
+    // The qualitative workspace came whole from the package: only then are
+    // the AI suggestions' code references pruned against its codebook.
+    bool qualWorkspaceRead_ = false;
+
+    // ---- project lifecycle guards (OrraStudioStateLifecycle.cpp) ----
+    // The open project's lock record (absent when read-only, or where the
+    // file system keeps no locks); released when another project opens or the
+    // state goes.
+    std::unique_ptr<OrraProjectLock> projectLock_;
+    // Why the open project is read-only ("its folder cannot be written"): every
+    // write is refused with it; absent when it may be written.
+    std::optional<std::string> readOnlyReason_;
+    // The refusal of any write while the project is open read-only.
+    std::string readOnlySentence() const;
+    // Another window holds the package: Open a Copy, Open Read-Only or Cancel.
+    ChoiceAnswer askAboutProjectHeldElsewhere(const std::string& title, const std::string& holder);
+    // Open a Copy: the save panel, then a copy of the package as it is on
+    // disk, opened; OpenCancelled when the panel is cancelled.
+    void openCopyOf(const std::filesystem::path& package, const std::string& title);
+    // The manifest of a package for an open, its failures named with the project.
+    static OrraProjectManifest readManifestForOpen(const std::filesystem::path& package);
+    // "Could not save a copy: <reason>", the reason without a "Could not save project: " of its own.
+    static std::string copyFailureMessage(const std::exception& failure);
 
     Services services_;
 

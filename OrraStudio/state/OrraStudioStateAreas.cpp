@@ -1,23 +1,31 @@
 // Loading, writing and repairing the area files of the open project: the
-// quantitative settings, the qualitative workspace, the AI suggestions and
-// settings, the integration workspace and the report settings.
+// dataset, the quantitative settings, the qualitative workspace, the AI
+// suggestions and settings, the integration workspace and the report settings.
 //
-// A file that exists but cannot be loaded gives the area's defaults; before
+// A file that exists but cannot be decoded gives the area's defaults; before
 // anything is written over it, it is moved aside in its folder and the open
-// reports where it went, so a damaged file is never silently replaced.
+// reports where it went, so a damaged file is never silently replaced. A file
+// that cannot be read at all (permissions, an I/O error) is no damaged file:
+// it stays where it is, the open names it, and nothing is written over it
+// while the project is open; nor over one written by a newer version.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelCore/dataset/DatasetJSON.hpp"
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "project-model/ai/OrraQualAISuggestionStore.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/package/OrraProjectError.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 #include "project-model/report/OrraReportWorkspaceStore.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <set>
+#include <stdexcept>
 
 namespace orra {
 
@@ -25,10 +33,23 @@ namespace {
 
 bool isBlank(std::string_view text) { return vantrel::text::trimmedView(text).empty(); }
 
+// "The qualitative workspace"
+std::string capitalized(std::string_view text) {
+    std::string result(text);
+    if (!result.empty()) result[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[0])));
+    return result;
+}
+
+std::string sentence(std::string text) {
+    if (!text.empty() && text.back() != '.') text += '.';
+    return text;
+}
+
 } // namespace
 
 std::string_view OrraStudioState::areaDescription(Area area) {
     switch (area) {
+    case Area::dataset: return "the dataset";
     case Area::quantSettings: return "the quantitative settings";
     case Area::qualWorkspace: return "the qualitative workspace";
     case Area::qualAISuggestions: return "the AI suggestions";
@@ -39,75 +60,154 @@ std::string_view OrraStudioState::areaDescription(Area area) {
     return "the area";
 }
 
+std::filesystem::path OrraStudioState::areaFile(Area area) {
+    auto place = [](AreaFileLocation location) { return std::filesystem::path(location.area) / location.fileName; };
+    switch (area) {
+    case Area::dataset: return place(OrraProjectDatasetStore::kLocation);
+    case Area::quantSettings: return place(OrraQuantSettingsStore::location);
+    case Area::qualWorkspace: return place(OrraQualWorkspaceStore::kLocation);
+    case Area::qualAISuggestions: return place(OrraQualAISuggestionStore::kSuggestionsFile);
+    case Area::qualAISettings: return place(OrraQualAISuggestionStore::kSettingsFile);
+    case Area::integration: return place(OrraIntegrationWorkspaceStore::location);
+    case Area::report: return place(OrraReportWorkspaceStore::location);
+    }
+    return {};
+}
+
 std::optional<std::filesystem::path> OrraStudioState::moveAreaFileAside(Area area, const std::filesystem::path& package,
                                                                         std::chrono::sys_seconds now) {
     switch (area) {
+    case Area::dataset: return OrraProjectDatasetStore::moveAside(package, now);
     case Area::quantSettings: return OrraQuantSettingsStore::moveAside(package, now);
     case Area::qualWorkspace: return OrraQualWorkspaceStore::moveAside(package, now);
     case Area::qualAISuggestions: return OrraQualAISuggestionStore::moveSuggestionsAside(package, now);
     case Area::qualAISettings: return OrraQualAISuggestionStore::moveSettingsAside(package, now);
-    case Area::integration: return OrraIntegrationWorkspaceStore::moveAsideUnreadable(package);
+    case Area::integration: return OrraIntegrationWorkspaceStore::moveAsideUnreadable(package, now);
     case Area::report: return OrraReportWorkspaceStore::moveAside(package, now);
     }
     return std::nullopt;
 }
 
+template <typename Record, typename Load>
+std::optional<Record> OrraStudioState::loadArea(Area area, const std::filesystem::path& from, Load load) {
+    try {
+        return load(from);
+    } catch (const vantrel::FileReadError& failure) {
+        holdBackUnreadable(area, failure);
+    } catch (const std::exception& failure) {
+        setAsideUnreadable(area, from, failure);
+    }
+    return std::nullopt;
+}
+
+void OrraStudioState::holdBackUnreadable(Area area, const std::exception& failure) {
+    // Not read is not damaged: the file stays as it is for whoever can read it.
+    areasHeldBack_[area] = {Holdback::unreadable, "its file could not be read when the project was opened, so it is "
+                                                  "not written over."};
+    areaLoadNotes_.push_back(capitalized(areaDescription(area)) + " could not be opened: " + sentence(failure.what()) +
+                             " It is left as it is and not written while the project is open.");
+}
+
+bool OrraStudioState::holdsNewerFormat(Area area, std::int64_t formatVersion, std::int64_t currentVersion) {
+    if (formatVersion <= currentVersion) return false;
+    areasHeldBack_[area] = {Holdback::newerFormat,
+                            "its file was written by a newer version of Orra Studio, so it is not written over."};
+    areaLoadNotes_.push_back(capitalized(areaDescription(area)) + " was written by a newer version of Orra Studio " +
+                             "(format version " + vantrel::numtext::integer(formatVersion) +
+                             "): it opens read-only, and its file is not changed.");
+    return true;
+}
+
 void OrraStudioState::setAsideUnreadable(Area area, const std::filesystem::path& package,
                                          const std::exception& failure) {
     // The failure's own sentence names the file and the reason.
-    std::string note = failure.what();
-    if (!note.empty() && note.back() != '.') note += '.';
+    std::string note = sentence(failure.what());
+    const std::string instead = area == Area::dataset
+                                    ? std::string("the project opens without its dataset")
+                                    : "the defaults are used for " + std::string(areaDescription(area));
+    if (readOnlyReason_) {
+        // Nothing in a read-only project is renamed, and nothing is written over it.
+        areasHeldBack_[area] = {Holdback::notMovedAside, "its file could not be read."};
+        areaLoadNotes_.push_back(note + " " + capitalized(instead) + ".");
+        return;
+    }
     try {
         const auto movedTo = moveAreaFileAside(area, package, nowSeconds());
         if (movedTo) {
-            const std::string keptAs = movedTo->lexically_relative(package).generic_string();
-            note += " It was kept as \"" + keptAs + "\"; the defaults are used for " +
-                    std::string(areaDescription(area)) + ".";
+            const std::filesystem::path keptAs = movedTo->lexically_relative(package);
+            areasSetAside_[area] = keptAs;
+            note += " It was kept as \"" + keptAs.generic_string() + "\"; " + instead + ".";
         } else {
-            note += " The defaults are used for " + std::string(areaDescription(area)) + ".";
+            note += " " + capitalized(instead) + ".";
         }
         areasHeldBack_.erase(area);
     } catch (const std::exception&) {
         // The file stays where it is and nothing may be written over it.
-        areasHeldBack_.insert(area);
+        areasHeldBack_[area] = {Holdback::notMovedAside, {}};
         note += " It could not be moved aside and will not be overwritten.";
     }
     areaLoadNotes_.push_back(std::move(note));
 }
 
 std::optional<std::string> OrraStudioState::prepareAreaWrite(Area area, const std::filesystem::path& package) {
-    if (!areasHeldBack_.contains(area)) return std::nullopt;
-    // The unreadable file is still in place: try again to keep it.
+    if (readOnlyReason_) return readOnlySentence();
+    const auto held = areasHeldBack_.find(area);
+    if (held == areasHeldBack_.end()) return std::nullopt;
+    const std::string failed = "Could not save " + std::string(areaDescription(area)) + ": ";
+    if (held->second.why != Holdback::notMovedAside) return failed + held->second.sentence;
+    // The damaged file is still in place: try again to keep it.
     try {
-        moveAreaFileAside(area, package, nowSeconds());
-        areasHeldBack_.erase(area);
+        if (const auto movedTo = moveAreaFileAside(area, package, nowSeconds()))
+            areasSetAside_[area] = movedTo->lexically_relative(package);
+        areasHeldBack_.erase(held);
     } catch (const std::exception& error) {
-        return "The file of " + std::string(areaDescription(area)) +
-               " could not be read and could not be moved aside, so it was not overwritten: " + error.what();
+        return failed + "its file could not be read and could not be moved aside, so it was not overwritten: " +
+               error.what();
     }
     return std::nullopt;
 }
 
 std::function<void()> OrraStudioState::areaWrite(Area area, const std::filesystem::path& package) const {
+    std::function<void()> write;
+    const auto at = now();
     switch (area) {
+    case Area::dataset: write = datasetWrite(package); break;
     case Area::quantSettings:
-        return [record = quantSettingsStorage_, package] { OrraQuantSettingsStore::save(record, package); };
+        write = [record = quantSettingsStorage_, package] { OrraQuantSettingsStore::save(record, package); };
+        break;
     case Area::qualWorkspace:
-        return [record = qualWorkspaceStorage_, package] { OrraQualWorkspaceStore::save(record, package); };
+        write = [record = qualWorkspaceStorage_, package, at] { OrraQualWorkspaceStore::save(record, package, at); };
+        break;
     case Area::qualAISuggestions:
-        return [record = qualAISuggestionsStorage_, package] {
+        write = [record = qualAISuggestionsStorage_, package] {
             OrraQualAISuggestionStore::saveSuggestions(record, package);
         };
+        break;
     case Area::qualAISettings:
-        return [record = qualAIProjectSettingsStorage_, package] {
+        write = [record = qualAIProjectSettingsStorage_, package] {
             OrraQualAISuggestionStore::saveSettings(record, package);
         };
+        break;
     case Area::integration:
-        return [record = integrationWorkspaceStorage_, package] { OrraIntegrationWorkspaceStore::save(record, package); };
+        write = [record = integrationWorkspaceStorage_, package, at] {
+            OrraIntegrationWorkspaceStore::save(record, package, at);
+        };
+        break;
     case Area::report:
-        return [record = reportWorkspaceStorage_, package] { OrraReportWorkspaceStore::save(record, package); };
+        write = [record = reportWorkspaceStorage_, package, at] { OrraReportWorkspaceStore::save(record, package, at); };
+        break;
     }
-    return [] {};
+    // A failure names the area: several files share a name ("workspace.json").
+    return [write = std::move(write), area] {
+        try {
+            write();
+        } catch (const OrraProjectError& error) {
+            if (error.errorCase() == OrraProjectError::Case::packageMissing) throw; // says it all
+            throw std::runtime_error("Could not save " + std::string(areaDescription(area)) + ": " + error.what());
+        } catch (const std::exception& error) {
+            throw std::runtime_error("Could not save " + std::string(areaDescription(area)) + ": " + error.what());
+        }
+    };
 }
 
 std::function<void()> OrraStudioState::datasetWrite(const std::filesystem::path& package) const {
@@ -120,7 +220,7 @@ std::function<void()> OrraStudioState::datasetWrite(const std::filesystem::path&
 }
 
 std::function<void()> OrraStudioState::projectDatasetWrite(const std::filesystem::path& package) const {
-    return [this, write = datasetWrite(package), package, version = datasetVersion_] {
+    return [this, write = areaWrite(Area::dataset, package), package, version = datasetVersion_] {
         write();
         noteDatasetInFile(package, version);
     };
@@ -140,16 +240,34 @@ bool OrraStudioState::datasetFileHolds(const std::filesystem::path& package, std
     return OrraProjectDatasetStore::hasDataset(package);
 }
 
-void OrraStudioState::writeAreaInBackground(Area area) {
-    if (!projectURL_) return;
-    const std::filesystem::path package = *projectURL_;
-    if (prepareAreaWrite(area, package)) return; // held back: nothing may be written over the file
-    areaWriter_->enqueue((package / areaDescription(area)).string(), areaWrite(area, package));
-}
-
 std::string OrraStudioState::saveFailureMessage(const std::string& reason) {
     constexpr std::string_view prefix = "Could not save project: ";
     return reason.starts_with(prefix) ? reason : std::string(prefix) + reason;
+}
+
+std::string OrraStudioState::writeKey(const std::filesystem::path& package, Area area) {
+    return (package / areaFile(area)).string();
+}
+
+void OrraStudioState::writeAreaInBackground(Area area) {
+    if (!projectURL_) return;
+    if (area == Area::dataset && dataset_.headers.empty()) return; // the empty dataset is never written
+    const std::filesystem::path package = *projectURL_;
+    const std::string key = writeKey(package, area);
+    areasEdited_.insert(area);
+    if (auto refused = prepareAreaWrite(area, package)) {
+        // Nothing may be written over the file: the edit stays in memory only, and says so.
+        writesNotOnDisk_.insert(key);
+        setDirty(true);
+        setStatusMessage(std::move(*refused));
+        return;
+    }
+    std::function<void()> write = area == Area::dataset ? projectDatasetWrite(package) : areaWrite(area, package);
+    areaWriter_->enqueueTask(key, [this, key, write = std::move(write)]() -> std::function<void()> {
+        write();
+        // On the state's thread: this file holds the latest edit now.
+        return [this, key] { writesNotOnDisk_.erase(key); };
+    });
 }
 
 void OrraStudioState::collectBackgroundWrites() {
@@ -167,9 +285,10 @@ void OrraStudioState::collectBackgroundWrites() {
         }
         // Keys start with the package's path; a failure of a project closed since is its own business.
         if (!projectURL_ || !outcome.key.starts_with(projectURL_->string())) continue;
+        writesNotOnDisk_.insert(outcome.key);
         setDirty(true);
         // The edit looked saved: say that it is not.
-        setStatusMessage(saveFailureMessage(*outcome.failure));
+        setStatusMessage(*outcome.failure);
     }
 }
 
@@ -178,15 +297,50 @@ void OrraStudioState::flushAreaWrites() {
     collectBackgroundWrites();
 }
 
+void OrraStudioState::copyArea(Area area, const std::filesystem::path& copy, std::vector<std::string>& notes) const {
+    const std::filesystem::path& package = *projectURL_;
+    const std::string described = capitalized(areaDescription(area));
+    const bool edited = areasEdited_.contains(area);
+    if (const auto held = areasHeldBack_.find(area); held != areasHeldBack_.end()) {
+        // The state holds only part of such a file, or none of it: the copy takes the file as it stands.
+        try {
+            AreaFile::copyFile(package, copy, areaFile(area));
+            if (edited) notes.push_back(described + " is in the copy as its file stands; the changes made to it here are not.");
+        } catch (const vantrel::FileReadError&) {
+            if (edited) {
+                areaWrite(area, copy)();
+                notes.push_back(described + " could not be read: the copy holds only the changes made to it here.");
+            } else {
+                notes.push_back(described + " could not be read and is not in the copy.");
+            }
+        }
+        return;
+    }
+    if (const auto setAside = areasSetAside_.find(area); setAside != areasSetAside_.end()) {
+        AreaFile::copyFile(package, copy, setAside->second);
+        notes.push_back(described + " was damaged: the copy holds its file as \"" + setAside->second.generic_string() +
+                        "\".");
+        if (!edited) return; // its defaults are not the researcher's record
+    }
+    if (area == Area::dataset && dataset_.headers.empty()) return;
+    areaWrite(area, copy)();
+}
+
+bool OrraStudioState::areasReferToData() const {
+    const OrraQuantSettings& quant = quantSettingsStorage_;
+    const OrraQualWorkspace& qual = qualWorkspaceStorage_;
+    return quant.selectedDescriptiveVariableName || quant.selectedDescriptiveGroupName ||
+           quant.selectedOutcomeVariableName || quant.selectedGroupVariableName ||
+           !quant.selectedReliabilityItemNames.empty() || qual.selectedVariableName || !qual.applications.empty() ||
+           !qual.quotes.empty();
+}
+
 // ---- quantitative settings ----
 
 void OrraStudioState::loadQuantSettings(const std::filesystem::path& from) {
     OrraQuantSettings settings;
-    try {
-        if (auto loaded = OrraQuantSettingsStore::load(from)) settings = std::move(*loaded);
-    } catch (const std::exception& error) {
-        setAsideUnreadable(Area::quantSettings, from, error);
-    }
+    if (auto loaded = loadArea<OrraQuantSettings>(Area::quantSettings, from, OrraQuantSettingsStore::load))
+        settings = std::move(*loaded);
     setQuantSettingsStorage(std::move(settings));
     refreshQuantDefaults();
 }
@@ -198,10 +352,11 @@ void OrraStudioState::persistQuantSettingsIfNeeded() { writeAreaInBackground(Are
 void OrraStudioState::loadQualWorkspace(const std::filesystem::path& from) {
     OrraQualWorkspace workspace;
     workspace.updatedAt = nowSeconds();
-    try {
-        if (auto loaded = OrraQualWorkspaceStore::load(from)) workspace = std::move(*loaded);
-    } catch (const std::exception& error) {
-        setAsideUnreadable(Area::qualWorkspace, from, error);
+    qualWorkspaceRead_ = false;
+    if (auto loaded = loadArea<OrraQualWorkspace>(Area::qualWorkspace, from, OrraQualWorkspaceStore::load)) {
+        workspace = std::move(*loaded);
+        qualWorkspaceRead_ =
+            !holdsNewerFormat(Area::qualWorkspace, workspace.formatVersion, OrraQualWorkspace::currentVersion);
     }
     setQualWorkspaceStorage(std::move(workspace));
     refreshQualDefaults();
@@ -220,8 +375,9 @@ std::vector<vantrel::DataVariable> OrraStudioState::qualTextVariables() const {
 void OrraStudioState::refreshQualDefaults() {
     OrraQualWorkspace workspace = qualWorkspaceStorage_;
 
-    // The selected text variable, or the first one.
-    bool selectionValid = false;
+    // The selected text variable, or the first one; kept as it is while the
+    // project's dataset is missing or could not be read.
+    bool selectionValid = !datasetAvailable_;
     std::optional<std::string> firstTextVariable;
     for (const auto& variable : dataset_.variables) {
         if (variable.assignedType != vantrel::VariableKind::textResponse) continue;
@@ -259,22 +415,20 @@ void OrraStudioState::loadQualAIData(const std::filesystem::path& from) {
     setQualAIStatusMessage(std::nullopt);
 
     std::vector<OrraQualAISuggestion> suggestions;
-    try {
-        if (auto loaded = OrraQualAISuggestionStore::loadSuggestions(from)) suggestions = std::move(*loaded);
-    } catch (const std::exception& error) {
-        setAsideUnreadable(Area::qualAISuggestions, from, error);
-    }
+    if (auto loaded = loadArea<std::vector<OrraQualAISuggestion>>(Area::qualAISuggestions, from,
+                                                                  OrraQualAISuggestionStore::loadSuggestions))
+        suggestions = std::move(*loaded);
     setQualAISuggestionsStorage(std::move(suggestions));
 
     OrraQualAIProjectSettings settings{.assistEnabled = true, .preferCloudWhenAvailable = true};
-    try {
-        if (auto loaded = OrraQualAISuggestionStore::loadSettings(from)) settings = *loaded;
-    } catch (const std::exception& error) {
-        setAsideUnreadable(Area::qualAISettings, from, error);
-    }
+    if (auto loaded = loadArea<OrraQualAIProjectSettings>(Area::qualAISettings, from,
+                                                          OrraQualAISuggestionStore::loadSettings))
+        settings = *loaded;
     setQualAIProjectSettingsStorage(settings);
 
-    pruneQualAISuggestions();
+    // Pruned against the codebook only when it came whole from the package: a
+    // missing, unreadable or set-aside codebook would empty every reference.
+    if (qualWorkspaceRead_) pruneQualAISuggestions();
 }
 
 void OrraStudioState::pruneQualAISuggestions() {
@@ -298,10 +452,9 @@ void OrraStudioState::persistQualAIDataIfNeeded() {
 void OrraStudioState::loadIntegrationWorkspace(const std::filesystem::path& from) {
     OrraIntegrationWorkspace workspace = OrraIntegrationWorkspace::makeDefault();
     workspace.updatedAt = nowSeconds();
-    try {
-        if (auto loaded = OrraIntegrationWorkspaceStore::load(from)) workspace = std::move(*loaded);
-    } catch (const std::exception& error) {
-        setAsideUnreadable(Area::integration, from, error);
+    if (auto loaded = loadArea<OrraIntegrationWorkspace>(Area::integration, from, OrraIntegrationWorkspaceStore::load)) {
+        workspace = std::move(*loaded);
+        holdsNewerFormat(Area::integration, workspace.formatVersion, OrraIntegrationWorkspace::currentVersion);
     }
     setIntegrationWorkspaceStorage(std::move(workspace));
     refreshIntegrationDefaults();
@@ -329,10 +482,9 @@ void OrraStudioState::persistIntegrationWorkspaceIfNeeded() { writeAreaInBackgro
 void OrraStudioState::loadReportWorkspace(const std::filesystem::path& from) {
     OrraReportWorkspace workspace;
     workspace.updatedAt = nowSeconds();
-    try {
-        if (auto loaded = OrraReportWorkspaceStore::load(from)) workspace = std::move(*loaded);
-    } catch (const std::exception& error) {
-        setAsideUnreadable(Area::report, from, error);
+    if (auto loaded = loadArea<OrraReportWorkspace>(Area::report, from, OrraReportWorkspaceStore::load)) {
+        workspace = std::move(*loaded);
+        holdsNewerFormat(Area::report, workspace.formatVersion, OrraReportWorkspace::currentVersion);
     }
     setReportWorkspaceStorage(std::move(workspace));
 }

@@ -376,12 +376,14 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
     // the linked notice, and the project stays dirty so Save writes them again.
     std::optional<std::string> failure;
     if (projectURL_ && !dataset_.headers.empty()) {
-        try {
-            OrraProjectDatasetStore::save(dataset_, *projectURL_);
-            if (manifest_) OrraProjectArchive::saveManifest(*manifest_, *projectURL_, now());
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
+        // A project open read-only, or a dataset file held back, is not written over.
+        failure = prepareAreaWrite(Area::dataset, *projectURL_);
+        if (!failure) try {
+                OrraProjectDatasetStore::save(dataset_, *projectURL_);
+                if (manifest_) OrraProjectArchive::saveManifest(*manifest_, *projectURL_, now());
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
     }
 
     setFieldStudioActive(false);

@@ -214,6 +214,8 @@ SavePanelRequest OrraStudioState::narrixProjectPanel(const std::filesystem::path
 void OrraStudioState::importNarrixHandoff() {
     if (isImporting()) return;
     setImportError(std::nullopt);
+    // The new project will replace the open one.
+    if (!confirmLeavingProject()) return;
 
     const auto bundle = dialogs().chooseFileToOpen(narrixBundlePanel());
     if (!bundle || bundle->empty()) return;
@@ -319,9 +321,8 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
 }
 
 void OrraStudioState::persistDatasetIfNeeded() {
-    if (!projectURL_ || dataset_.headers.empty()) return; // the empty dataset is never written
     // A failure keeps the project dirty; the dataset stays adopted in memory and Save reports it.
-    areaWriter_->enqueue((*projectURL_ / "dataset").string(), projectDatasetWrite(*projectURL_));
+    writeAreaInBackground(Area::dataset);
 }
 
 void OrraStudioState::replaceVariables(std::vector<vantrel::DataVariable> variables) {

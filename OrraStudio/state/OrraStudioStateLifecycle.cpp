@@ -3,17 +3,20 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/package/OrraProjectError.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 
 namespace orra {
@@ -40,6 +43,18 @@ std::string messageOf(const std::exception& error) { return error.what(); }
 bool isThere(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
+}
+
+// Whether `path` is `folder` or lies inside it, links resolved as far as they exist.
+bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::path resolvedFolder = std::filesystem::weakly_canonical(folder, error);
+    if (error) resolvedFolder = folder;
+    std::filesystem::path resolvedPath = std::filesystem::weakly_canonical(path, error);
+    if (error) resolvedPath = path;
+    const auto [inFolder, inPath] =
+        std::mismatch(resolvedFolder.begin(), resolvedFolder.end(), resolvedPath.begin(), resolvedPath.end());
+    return inFolder == resolvedFolder.end();
 }
 
 // "Could not open the project: <path> could not be found. It may have been moved or deleted."
@@ -88,6 +103,7 @@ void OrraStudioState::newProject() {
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
     if (!chosen || chosen->empty()) return;
+    if (!confirmLeavingProject()) return;
 
     std::filesystem::path location = *chosen;
     if (!location.has_extension()) location += "." + std::string(kPackageExtension);
@@ -116,8 +132,11 @@ void OrraStudioState::openProject() {
 }
 
 bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& url) {
+    if (!confirmLeavingProject()) return false;
     try {
         openProject(url);
+    } catch (const OpenCancelled&) {
+        return false; // the user said no: nothing to report
     } catch (const std::exception& error) {
         setStatusMessage(openFailureMessage(normalizedPackagePath(url), error));
         // A package moved or deleted since it was listed leaves the list now;
@@ -145,6 +164,51 @@ void OrraStudioState::showOpenProjectWork() {
     goToPipelineStep(listed && *remembered != OrraPipelineStepID::start ? *remembered : OrraPipelineStepID::overview);
 }
 
+OrraProjectManifest OrraStudioState::readManifestForOpen(const std::filesystem::path& package) {
+    try {
+        return OrraProjectArchive::loadManifest(package);
+    } catch (const OrraProjectError&) {
+        throw; // its own sentence: not a project, or a version this build does not read
+    } catch (const std::exception& error) {
+        // Damaged or unreadable: the sentence names the project it belongs to.
+        throw vantrel::UserFacingError("Could not open the project " + package.string() + ": " + messageOf(error));
+    }
+}
+
+ChoiceAnswer OrraStudioState::askAboutProjectHeldElsewhere(const std::string& title, const std::string& holder) {
+    ChoiceRequest request;
+    request.message = title + " is open in another window.";
+    request.detail = (holder.empty() ? std::string() : "It is open for " + holder + ". ") +
+                     "Two windows saving one project would overwrite each other's work: open a copy, or open it "
+                     "read-only.";
+    request.firstTitle = "Open a Copy";
+    request.secondTitle = "Open Read-Only";
+    request.cancelTitle = "Cancel";
+    return alerts().choose(request);
+}
+
+void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std::string& title) {
+    SavePanelRequest request;
+    request.title = "Open a Copy";
+    request.proposedName = title + " copy." + std::string(kPackageExtension);
+    request.allowedExtensions = {std::string(kPackageExtension)};
+    request.canCreateDirectories = true;
+    const auto chosen = dialogs().chooseSaveLocation(request);
+    if (!chosen || chosen->empty()) throw OpenCancelled();
+    std::filesystem::path location = normalizedPackagePath(*chosen);
+    if (!location.has_extension()) location += "." + std::string(kPackageExtension);
+    if (isInside(location, package))
+        throw vantrel::UserFacingError("Could not open a copy: a copy cannot be placed inside the project itself.");
+    OrraProjectArchive::copyPackage(package, location, location.stem().string(), now());
+    openProject(location);
+}
+
+std::string OrraStudioState::readOnlySentence() const {
+    const std::string title = manifest_ ? manifest_->title : projectURL_->stem().string();
+    return "Could not save " + title + ": it is open read-only because " + readOnlyReason_.value_or("") +
+           ". Save a Copy to keep your work.";
+}
+
 void OrraStudioState::openProject(const std::filesystem::path& url) {
     const std::filesystem::path location = normalizedPackagePath(url);
     if (!isThere(location)) throw vantrel::UserFacingError(notFoundMessage("the project", location));
@@ -152,34 +216,87 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
     // Pending writes land first: a save of this project is read back whole,
     // and none of them writes beside the open that follows.
     flushAreaWrites();
-    // Both reads come first: a package whose manifest or dataset cannot be
-    // read leaves the open project exactly as it was.
-    OrraProjectManifest manifest = OrraProjectArchive::loadManifest(location);
-    std::optional<vantrel::ImportedDataset> dataset = OrraProjectDatasetStore::load(location);
+    const bool reopening = projectURL_ == location;
+    // What killed writers left goes before anything is read, a creation
+    // killed before its manifest was in place included, so the project can
+    // then be created there again (a project this window has open is written
+    // only by it).
+    if (!reopening) OrraProjectArchive::removeStaleTemporaries(location);
+    // The manifest comes first: a package whose manifest cannot be read
+    // leaves the open project exactly as it was.
+    OrraProjectManifest manifest = readManifestForOpen(location);
+
+    // One window at a time: this one keeps what it holds when it opens its
+    // own project again.
+    std::unique_ptr<OrraProjectLock> lock;
+    std::optional<std::string> readOnly = reopening ? readOnlyReason_ : std::nullopt;
+    if (!reopening) {
+        OrraProjectLock::Attempt attempt = OrraProjectLock::acquire(location, nowSeconds());
+        switch (attempt.outcome) {
+        case OrraProjectLock::Outcome::held: lock = std::move(attempt.lock); break;
+        case OrraProjectLock::Outcome::unsupported: break; // nothing can tell: open as before
+        case OrraProjectLock::Outcome::folderReadOnly: readOnly = "its folder cannot be written here"; break;
+        case OrraProjectLock::Outcome::heldElsewhere:
+            switch (askAboutProjectHeldElsewhere(manifest.title, attempt.holder)) {
+            case ChoiceAnswer::first: openCopyOf(location, manifest.title); return;
+            case ChoiceAnswer::second:
+                readOnly = attempt.holder.empty() ? std::string("it is open in another window")
+                                                  : "it is open in another window, for " + attempt.holder;
+                break;
+            case ChoiceAnswer::cancel: throw OpenCancelled();
+            }
+            break;
+        }
+    }
+
+    // A dataset that cannot be read or decoded does not keep the project
+    // away: its other areas open, and the open says what happened to it.
+    std::optional<vantrel::ImportedDataset> dataset;
+    std::optional<vantrel::FileReadError> datasetUnreadable;
+    std::optional<std::runtime_error> datasetDamaged;
+    try {
+        dataset = OrraProjectDatasetStore::load(location);
+    } catch (const vantrel::FileReadError& error) {
+        datasetUnreadable = error;
+    } catch (const std::exception& error) {
+        datasetDamaged.emplace(error.what());
+    }
     const bool datasetRead = dataset.has_value();
-    OrraProjectArchive::removeStaleTemporaries(location);
 
     setManifest(manifest);
     setProjectURL(location);
+    if (!reopening) projectLock_ = std::move(lock); // the previous project's lock goes here
+    readOnlyReason_ = std::move(readOnly);
+    areaLoadNotes_.clear();
+    areasHeldBack_.clear();
+    areasSetAside_.clear();
+    areasEdited_.clear();
+    writesNotOnDisk_.clear();
+
     setDataset(dataset ? std::move(*dataset) : emptyDataset());
+    datasetAvailable_ = datasetRead;
     if (datasetRead) noteDatasetInFile(location, datasetVersion_);
+    if (datasetUnreadable) holdBackUnreadable(Area::dataset, *datasetUnreadable);
+    if (datasetDamaged) setAsideUnreadable(Area::dataset, location, *datasetDamaged);
     setSelection(OrraStudioScreen::start);
     setActivePipelineStepID(OrraPipelineStepID::start);
     setDirty(false);
     setImportError(std::nullopt);
 
-    areaLoadNotes_.clear();
-    areasHeldBack_.clear();
     loadQuantSettings(location);
     loadQualWorkspace(location);
     loadQualAIData(location);
     loadIntegrationWorkspace(location);
     loadReportWorkspace(location);
+    // A package whose areas name variables but that has no dataset file lost it.
+    if (!datasetRead && !datasetUnreadable && !datasetDamaged && areasReferToData())
+        areaLoadNotes_.push_back("The dataset (" + areaFile(Area::dataset).generic_string() +
+                                 ") is missing: the choices that name its variables are kept until it returns.");
 
     addRecent(location);
     setSelection(screen(activePipelineStepID_));
 
-    std::string message = "Opened " + manifest.title + ".";
+    std::string message = "Opened " + manifest.title + (readOnlyReason_ ? " read-only: " + *readOnlyReason_ : "") + ".";
     for (const auto& note : areaLoadNotes_) message += " " + note;
     areaLoadNotes_.clear();
     setStatusMessage(message);
@@ -209,16 +326,26 @@ void OrraStudioState::saveProject() {
         return;
     }
     const std::filesystem::path package = *projectURL_;
+    const std::string saveKey = (package / "save").string();
+    if (readOnlyReason_) {
+        writesNotOnDisk_.insert(saveKey);
+        setStatusMessage(readOnlySentence());
+        return;
+    }
 
     // Everything is taken now, so the files get the project as it is at this
     // moment; the writes run after those already queued, so none of those can
-    // overwrite them.
-    std::function<void()> dataset;
-    if (!dataset_.headers.empty()) dataset = projectDatasetWrite(package);
+    // overwrite them. An area that may not be written is reported, and the
+    // others are written all the same.
     struct AreaStep {
         std::function<void()> write;
         std::optional<std::string> refused;
     };
+    AreaStep dataset;
+    if (!dataset_.headers.empty()) {
+        if (auto refused = prepareAreaWrite(Area::dataset, package)) dataset.refused = std::move(refused);
+        else dataset.write = projectDatasetWrite(package);
+    }
     std::vector<AreaStep> areas;
     for (Area area : kAreasInSaveOrder) {
         if (auto refused = prepareAreaWrite(area, package)) areas.push_back({{}, std::move(refused)});
@@ -226,31 +353,32 @@ void OrraStudioState::saveProject() {
     }
 
     areaWriter_->enqueueTask(
-        (package / "save").string(),
-        [this, package, manifest = *manifest_, at = now(), dataset = std::move(dataset), version = datasetVersion_,
-         areas = std::move(areas), edits = edits_]() -> std::function<void()> {
+        saveKey, [this, package, manifest = *manifest_, at = now(), dataset = std::move(dataset),
+                  version = datasetVersion_, areas = std::move(areas), edits = edits_]() -> std::function<void()> {
             std::optional<std::string> failure;
             try {
                 OrraProjectArchive::saveManifest(manifest, package, at);
-                // A code edit leaves the dataset as it is: its file already holds it.
-                if (dataset && !datasetFileHolds(package, version)) dataset();
             } catch (const std::exception& error) {
                 failure = messageOf(error);
             }
-            // Every area is written even after one failed, so that as much as
-            // possible reaches the disk; the first failure is reported.
-            if (!failure) {
-                for (const AreaStep& step : areas) {
-                    std::optional<std::string> stepFailure = step.refused;
-                    if (!stepFailure) {
-                        try {
-                            step.write();
-                        } catch (const std::exception& error) {
-                            stepFailure = messageOf(error);
-                        }
+            // Every file is written even after one failed, so that as much as
+            // possible reaches the disk; the first failure is reported. A
+            // manifest that could not be written ends the save there.
+            auto run = [&](const AreaStep& step) {
+                std::optional<std::string> stepFailure = step.refused;
+                if (!stepFailure && step.write) {
+                    try {
+                        step.write();
+                    } catch (const std::exception& error) {
+                        stepFailure = messageOf(error);
                     }
-                    if (stepFailure && !failure) failure = std::move(stepFailure);
                 }
+                if (stepFailure && !failure) failure = std::move(stepFailure);
+            };
+            if (!failure) {
+                // A code edit leaves the dataset as it is: its file already holds it.
+                if (dataset.refused || (dataset.write && !datasetFileHolds(package, version))) run(dataset);
+                for (const AreaStep& step : areas) run(step);
             }
             return [this, package, failure = std::move(failure), edits] { finishSave(package, failure, edits); };
         });
@@ -261,18 +389,28 @@ void OrraStudioState::finishSave(const std::filesystem::path& package, std::opti
     if (projectURL_ != package) return; // another project is open by now
     if (failure) {
         setDirty(true);
-        setStatusMessage(saveFailureMessage(*failure));
+        writesNotOnDisk_.insert((package / "save").string());
+        setStatusMessage(std::move(*failure)); // each write's sentence names its file
         return;
     }
+    // Every file holds the project as it was when the save began.
+    writesNotOnDisk_.clear();
     // An edit made while the files were written is not in them.
     if (edits_ == editsAtSave) setDirty(false);
     setStatusMessage("Saved.");
 }
 
-void OrraStudioState::saveProjectCopy() {
+std::string OrraStudioState::copyFailureMessage(const std::exception& failure) {
+    std::string reason = failure.what();
+    constexpr std::string_view projectPrefix = "Could not save project: ";
+    if (reason.starts_with(projectPrefix)) reason.erase(0, projectPrefix.size());
+    return "Could not save a copy: " + reason;
+}
+
+bool OrraStudioState::saveProjectCopy() {
     if (!projectURL_ || !manifest_) {
         setStatusMessage("No project open.");
-        return;
+        return false;
     }
     SavePanelRequest request;
     request.title = "Save a Copy";
@@ -280,13 +418,15 @@ void OrraStudioState::saveProjectCopy() {
     request.allowedExtensions = {std::string(kPackageExtension)};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
-    if (!chosen || chosen->empty()) return;
+    if (!chosen || chosen->empty()) return false;
 
     std::filesystem::path location = normalizedPackagePath(*chosen);
     if (!location.has_extension()) location += "." + std::string(kPackageExtension);
-    if (location == *projectURL_) {
-        setStatusMessage(saveFailureMessage("A copy cannot replace the project itself."));
-        return;
+    if (isInside(location, *projectURL_)) {
+        setStatusMessage(location == *projectURL_
+                             ? "Could not save a copy: a copy cannot replace the project itself."
+                             : "Could not save a copy: a copy cannot be placed inside the project itself.");
+        return false;
     }
     OrraProjectManifest manifest = *manifest_;
     manifest.title = location.stem().string();
@@ -297,21 +437,25 @@ void OrraStudioState::saveProjectCopy() {
     try {
         OrraProjectArchive::createEmpty(location, manifest.title, now());
     } catch (const std::exception& error) {
-        setStatusMessage(messageOf(error));
-        return;
+        setStatusMessage(copyFailureMessage(error));
+        return false;
     }
+    std::vector<std::string> notes;
     try {
         OrraProjectArchive::saveManifest(manifest, location, now());
-        if (!dataset_.headers.empty()) datasetWrite(location)();
-        for (Area area : kAreasInSaveOrder) areaWrite(area, location)();
+        copyArea(Area::dataset, location, notes);
+        for (Area area : kAreasInSaveOrder) copyArea(area, location, notes);
     } catch (const std::exception& error) {
         // The folder was made just now: a half-written copy goes with it.
         std::error_code ignored;
         std::filesystem::remove_all(location, ignored);
-        setStatusMessage(saveFailureMessage(messageOf(error)));
-        return;
+        setStatusMessage(copyFailureMessage(error));
+        return false;
     }
-    setStatusMessage("Saved a copy as " + location.filename().string() + ".");
+    std::string message = "Saved a copy as " + location.filename().string() + ".";
+    for (const auto& note : notes) message += " " + note;
+    setStatusMessage(std::move(message));
+    return true;
 }
 
 void OrraStudioState::setStudyDesign(OrraStudyDesign design) {
@@ -321,11 +465,43 @@ void OrraStudioState::setStudyDesign(OrraStudyDesign design) {
     setManifest(std::move(changed));
     setDirty(true);
     if (!projectURL_) return;
+    const std::string key = (*projectURL_ / OrraProjectArchive::kManifestFileName).string();
+    if (readOnlyReason_) {
+        writesNotOnDisk_.insert(key);
+        setStatusMessage(readOnlySentence());
+        return;
+    }
     try {
         OrraProjectArchive::saveManifest(*manifest_, *projectURL_, now());
-    } catch (const std::exception&) {
-        // The design stays changed in memory; Save writes the manifest again.
+        writesNotOnDisk_.erase(key);
+    } catch (const std::exception& error) {
+        // The design stays changed in memory; the user is told it is not on disk.
+        writesNotOnDisk_.insert(key);
+        setStatusMessage(messageOf(error));
     }
+}
+
+bool OrraStudioState::confirmLeavingProject() {
+    if (!projectURL_) return true;
+    flushAreaWrites(); // what was asked for has landed, or failed
+    if (writesNotOnDisk_.empty()) return true;
+    ChoiceRequest request;
+    const std::string title = manifest_ ? manifest_->title : projectURL_->stem().string();
+    request.message = "Some changes to " + title + " could not be saved.";
+    request.detail = "They are not in the project's files. Save a copy of the project to keep them, or discard them.";
+    request.firstTitle = "Save a copy";
+    request.secondTitle = "Discard";
+    request.cancelTitle = "Cancel";
+    // Once answered, the changes are kept in the copy or let go: not asked about again.
+    switch (alerts().choose(request)) {
+    case ChoiceAnswer::first:
+        if (!saveProjectCopy()) return false;
+        writesNotOnDisk_.clear();
+        return true;
+    case ChoiceAnswer::second: writesNotOnDisk_.clear(); return true;
+    case ChoiceAnswer::cancel: return false;
+    }
+    return false;
 }
 
 std::string OrraStudioState::sanitizedProjectFilename(std::string_view name) {

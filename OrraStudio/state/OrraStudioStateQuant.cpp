@@ -146,6 +146,9 @@ std::vector<vantrel::DataVariable> OrraStudioState::selectedReliabilityItems() c
 }
 
 void OrraStudioState::refreshQuantDefaults() {
+    // Without the project's dataset (missing, unreadable, set aside) the
+    // choices name variables that are not here: they are kept until it returns.
+    if (!datasetAvailable_) return;
     // Stored back always; the change signal fires only when something changed.
     setQuantSettingsStorage(QuantVariables::refreshedSettings(dataset_, quantSettingsStorage_));
 }

@@ -149,7 +149,7 @@ TEST_F(AreaLoadPersistTest, WritersDoNothingWithoutAProjectAndWriteWithOne) {
     vantrel::Files::setWriteFailureInjectionForTesting({});
     ASSERT_TRUE(state->statusMessage());
     EXPECT_EQ(*state->statusMessage(),
-              "Could not save project: The file \"ai-settings.json\" could not be saved: Input/output error.")
+              "Could not save the AI settings: The file \"ai-settings.json\" could not be saved: Input/output error.")
         << "the latest failure";
     EXPECT_TRUE(state->isDirty());
 }

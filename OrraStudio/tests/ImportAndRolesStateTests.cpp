@@ -345,6 +345,7 @@ TEST_F(ImportStateTest, AFileDroppedOrAFieldPackageWithoutAProjectGoesIntoAProje
         ASSERT_EQ(state->projectURL(), package);
         EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
         state->flushAreaWrites();
+        state.reset(); // its window closed
         auto reopened = makeState();
         reopened->openProject(package);
         EXPECT_EQ(reopened->dataset().rowCount(), route.rows);
@@ -649,6 +650,8 @@ TEST_F(ImportStateTest, EverythingSurvivesSaveAndReopen) {
     ASSERT_EQ(state->statusMessage(), "Saved.");
     EXPECT_FALSE(state->isDirty());
 
+    // Read in another window while this one still has the project open.
+    alerts->choiceAnswers = {ChoiceAnswer::second};
     auto reopened = makeState();
     reopened->openProject(package);
     EXPECT_EQ(reopened->dataset().rows, state->dataset().rows);

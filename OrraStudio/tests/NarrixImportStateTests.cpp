@@ -134,6 +134,7 @@ TEST_F(NarrixImportStateTest, BlankNamedCodesSurviveTheRoadAndEverythingLeftOutI
     state->saveProject();
     state->flushAreaWrites();
     ASSERT_EQ(state->statusMessage(), "Saved.");
+    state.reset(); // its window closed
     auto reopened = makeState();
     reopened->openProject(root / "Gaps.vorra");
     const OrraQualWorkspace& workspace = reopened->qualWorkspaceStorage();

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace project_lifecycle_tests {
 namespace fs = std::filesystem;
@@ -100,6 +103,72 @@ TEST_F(ProjectLifecycleTest, NewProjectOverAnExistingPathReportsAndKeepsTheOpenP
     EXPECT_EQ(state->projectURL(), first);
 }
 
+// A child process creating the package that stops just before its manifest
+// is renamed into place, holding the manifest's temporary.
+pid_t creationStoppedBeforeTheManifest(const fs::path& package) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view step) {
+            if (step != "rename") return false;
+            (void)::write(ready[1], "r", 1);
+            for (;;) ::pause();
+        });
+        try {
+            OrraProjectArchive::createEmpty(package, "Study", fixedNow());
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char signal = 0;
+    const bool stopped = pid > 0 && ::read(ready[0], &signal, 1) == 1;
+    ::close(ready[0]);
+    return stopped ? pid : -1;
+}
+
+// A creation killed before its manifest was in place leaves a folder holding
+// only the manifest's temporary. While its writer lives, nothing touches it;
+// once the writer is dead, New Project at that place, or an open of it and
+// then New Project, create the project.
+TEST_F(ProjectLifecycleTest, ACreationKilledBeforeItsManifestDoesNotBlockThePlace) {
+    for (const bool openFirst : {false, true}) {
+        SCOPED_TRACE(openFirst ? "opened first" : "created again at once");
+        const fs::path package = root / (openFirst ? "Opened.vorra" : "Study.vorra");
+        auto state = makeState();
+        const pid_t creator = creationStoppedBeforeTheManifest(package);
+        ASSERT_GT(creator, 0);
+        std::vector<fs::path> held;
+        for (const auto& entry : fs::directory_iterator(package)) held.push_back(entry.path());
+        ASSERT_EQ(held.size(), 1u);
+        ASSERT_TRUE(held[0].filename().string().starts_with(".manifest.json.tmp-")) << held[0];
+
+        dialogs->saveAnswers.push_back(package);
+        state->newProject();
+        EXPECT_EQ(state->statusMessage(), "Could not save project: A file already exists at this location.");
+        EXPECT_TRUE(fs::exists(held[0])) << "a live writer's temporary stays";
+
+        ::kill(creator, SIGKILL);
+        int status = 0;
+        ::waitpid(creator, &status, 0);
+
+        if (openFirst) {
+            dialogs->openAnswers.push_back(package);
+            state->openProject();
+            EXPECT_EQ(state->statusMessage(), "This file is not a valid Vantrel Orra Studio project.");
+            EXPECT_FALSE(state->hasOpenProject());
+        }
+        dialogs->saveAnswers.push_back(package);
+        state->newProject();
+        EXPECT_EQ(state->statusMessage(), "Created new project.");
+        EXPECT_EQ(state->projectURL(), package);
+        EXPECT_TRUE(fs::is_regular_file(package / "manifest.json"));
+        EXPECT_FALSE(fs::exists(held[0]));
+    }
+}
+
 // A package is a folder here: one that holds no project is named and called
 // a folder, whether it was picked in the open panel or handed to the program.
 TEST_F(ProjectLifecycleTest, OpenFailuresGoToTheStatusWithTheirOwnSentences) {
@@ -171,8 +240,13 @@ TEST_F(ProjectLifecycleTest, PackageFilesThatAreNoRegularFilesAreRefusedWithASen
     auto state = makeState();
     dialogs->openAnswers.push_back(zeroData);
     state->openProject();
-    EXPECT_EQ(state->statusMessage(), "The file \"dataset.json\" could not be read: Not a regular file.");
-    EXPECT_FALSE(state->hasOpenProject());
+    // The project opens without the dataset; the link stays as it is.
+    EXPECT_EQ(state->statusMessage(), "Opened Zero. The dataset could not be opened: The file \"dataset.json\" could "
+                                      "not be read: Not a regular file. It is left as it is and not written while the "
+                                      "project is open.");
+    EXPECT_EQ(state->projectURL(), zeroData);
+    EXPECT_EQ(state->dataset().rowCount(), 0u);
+    EXPECT_TRUE(fs::is_symlink(zeroData / "data" / "dataset.json"));
 
     const auto pipeWorkspace = makePackage("Pipe", "Pipe study");
     fs::create_directories(pipeWorkspace / "qual");
@@ -181,7 +255,8 @@ TEST_F(ProjectLifecycleTest, PackageFilesThatAreNoRegularFilesAreRefusedWithASen
     EXPECT_TRUE(state->hasOpenProject());
     ASSERT_TRUE(state->statusMessage());
     EXPECT_TRUE(state->statusMessage()->starts_with(
-        "Opened Pipe study. The file \"workspace.json\" could not be read: Not a regular file."))
+        "Opened Pipe study. The qualitative workspace could not be opened: The file \"workspace.json\" could not be "
+        "read: Not a regular file."))
         << *state->statusMessage();
 }
 
@@ -218,13 +293,13 @@ TEST_F(ProjectLifecycleTest, APackageWithoutDatasetOpensWithTheEmptyDataset) {
     EXPECT_EQ(state->statusMessage(), "Opened Empty study.");
 }
 
-// A package whose dataset cannot be read must not become the open project:
+// A package whose manifest cannot be read must not become the open project:
 // later edits would otherwise write the previous project's records into it.
-TEST_F(ProjectLifecycleTest, ADamagedDatasetLeavesThePreviousProjectOpenAndUntouched) {
+TEST_F(ProjectLifecycleTest, ADamagedManifestLeavesThePreviousProjectOpenAndUntouched) {
     const auto good = makePackage("Good", "Good");
     putDataset(good, surveyDataset());
     const auto damaged = makePackage("Damaged", "Damaged");
-    write(damaged / "data" / "dataset.json", R"({"name": "x", "headers": [)");
+    write(damaged / "manifest.json", R"({"formatVersion": 6, "title": )");
 
     auto state = makeState();
     state->openProject(good);
@@ -234,8 +309,9 @@ TEST_F(ProjectLifecycleTest, ADamagedDatasetLeavesThePreviousProjectOpenAndUntou
     dialogs->openAnswers.push_back(damaged);
     state->openProject();
 
-    EXPECT_NE(state->statusMessage(), "Opened Damaged.");
-    EXPECT_FALSE(state->statusMessage()->empty());
+    EXPECT_TRUE(state->statusMessage()->starts_with("Could not open the project " + damaged.string() +
+                                                    ": The project manifest could not be read"))
+        << *state->statusMessage();
     EXPECT_EQ(state->projectURL(), good);
     EXPECT_EQ(state->manifest(), manifestBefore);
     EXPECT_EQ(state->dataset(), datasetBefore);
@@ -250,7 +326,7 @@ TEST_F(ProjectLifecycleTest, ADamagedDatasetLeavesThePreviousProjectOpenAndUntou
     state->flushAreaWrites();
     EXPECT_TRUE(fs::exists(good / "report" / "workspace.json"));
     EXPECT_FALSE(fs::exists(damaged / "report"));
-    EXPECT_EQ(readFile(damaged / "data" / "dataset.json"), R"({"name": "x", "headers": [)");
+    EXPECT_EQ(readFile(damaged / "manifest.json"), R"({"formatVersion": 6, "title": )");
 }
 
 TEST_F(ProjectLifecycleTest, RecentProjectsAreDeduplicatedNewestFirstAndCappedAtTwelve) {
@@ -381,8 +457,8 @@ TEST_F(ProjectLifecycleTest, AFailedAreaWriteKeepsTheProjectDirtyAndSaysWhy) {
     state->flushAreaWrites();
 
     ASSERT_TRUE(state->statusMessage());
-    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
-    EXPECT_NE(state->statusMessage(), "Saved.");
+    // Named by its area: three area files are called "workspace.json".
+    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save the report settings: ")) << *state->statusMessage();
     EXPECT_TRUE(state->isDirty());
     // The other areas were still written.
     EXPECT_TRUE(fs::is_regular_file(package / "qual" / "workspace.json"));
@@ -451,6 +527,7 @@ TEST_F(ProjectLifecycleTest, SavedAreasAndDatasetSurviveReopening) {
     state->saveProject();
     state->flushAreaWrites();
     ASSERT_EQ(state->statusMessage(), "Saved.");
+    state.reset(); // its window closed
 
     auto reopened = makeState();
     reopened->openProject(package);
@@ -474,6 +551,7 @@ TEST_F(ProjectLifecycleTest, TheUsersOpenGoesToTheStepTheProjectWasLeftAt) {
     EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview) << "nothing remembered yet";
     state->goToPipelineStep(OrraPipelineStepID::dataQuality);
     state->goToPipelineStep(OrraPipelineStepID::start); // the start page is no place to come back to
+    state.reset(); // its window closed
 
     auto next = makeState();
     next->setFieldStudioActive(true);
@@ -545,7 +623,7 @@ TEST_F(ProjectLifecycleTest, AFailedCopyLeavesNothingBehindAndSaysWhy) {
 
     dialogs->saveAnswers.push_back(root / "Taken.vorra");
     state->saveProjectCopy();
-    EXPECT_EQ(state->statusMessage(), "Could not save project: A file already exists at this location.");
+    EXPECT_EQ(state->statusMessage(), "Could not save a copy: A file already exists at this location.");
     EXPECT_TRUE(fs::is_empty(root / "Taken.vorra"));
 
     // The dataset cannot be written: the half-made copy goes.
@@ -556,13 +634,14 @@ TEST_F(ProjectLifecycleTest, AFailedCopyLeavesNothingBehindAndSaysWhy) {
     state->saveProjectCopy();
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
     ASSERT_TRUE(state->statusMessage());
-    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
+    EXPECT_EQ(state->statusMessage(), "Could not save a copy: Could not save the dataset: The file \"dataset.json\" "
+                                      "could not be saved: Input/output error.");
     EXPECT_FALSE(fs::exists(root / "Half.vorra"));
 
     // Nor over the project itself.
     dialogs->saveAnswers.push_back(package);
     state->saveProjectCopy();
-    EXPECT_EQ(state->statusMessage(), "Could not save project: A copy cannot replace the project itself.");
+    EXPECT_EQ(state->statusMessage(), "Could not save a copy: a copy cannot replace the project itself.");
     EXPECT_EQ(state->projectURL(), package);
 }
 
@@ -580,16 +659,22 @@ TEST_F(ProjectLifecycleTest, SetStudyDesignNeedsAManifestAndWritesItAtOnce) {
     EXPECT_EQ(OrraProjectArchive::loadManifest(package).design, OrraStudyDesign::exploratory);
 }
 
-TEST_F(ProjectLifecycleTest, AFailedDesignWriteStillChangesTheDesignInMemory) {
+// A design switch that could not be stored looked switched and was lost:
+// it stays in memory for Save, and the status line says it is not on disk.
+TEST_F(ProjectLifecycleTest, AFailedDesignWriteKeepsTheDesignInMemoryAndSaysSo) {
     const auto package = makePackage("D", "D");
     auto state = makeState();
     state->openProject(package);
-    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "open"; });
     state->setStudyDesign(OrraStudyDesign::convergent);
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
     EXPECT_EQ(state->selectedStudyDesign(), OrraStudyDesign::convergent);
     EXPECT_EQ(OrraProjectArchive::loadManifest(package).design, std::nullopt);
-    EXPECT_EQ(state->statusMessage(), "Opened D.");
+    ASSERT_TRUE(state->statusMessage());
+    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: The file \"manifest.json\" could not be "
+                                                    "saved: "))
+        << *state->statusMessage();
+    EXPECT_TRUE(state->hasChangesNotOnDisk());
 }
 
 TEST_F(ProjectLifecycleTest, NumericVariablesLeaveOutTextAdministrativeAndExcludedColumns) {

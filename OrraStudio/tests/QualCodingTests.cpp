@@ -206,6 +206,7 @@ TEST_F(QualCoding, ABlankRenameKeepsTheNameAndTheCodedAnswersSurviveReopening) {
     EXPECT_EQ(state->code(id)->name, "Mentor support");
 
     state->flushAreaWrites();
+    state.reset(); // its window closed
     auto reopened = makeState();
     reopened->openProject(package);
     ASSERT_TRUE(reopened->code(id));

@@ -103,6 +103,7 @@ TEST_F(SaveInBackgroundTest, ASaveAfterACodeEditLeavesTheDatasetFileAlone) {
     EXPECT_NE(text(package / "qual" / "workspace.json").find("\"Rest\""), std::string::npos);
 
     // The same after reopening: the dataset read from the file is the file's.
+    state.reset(); // its window closed
     auto reopened = makeState();
     reopened->openProject(package);
     reopened->addCode("Sleep", "");
@@ -123,7 +124,7 @@ TEST_F(SaveInBackgroundTest, ASaveAfterADatasetChangeWritesIt) {
     state->flushAreaWrites();
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
     ASSERT_TRUE(state->isDirty());
-    ASSERT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
+    ASSERT_TRUE(state->statusMessage()->starts_with("Could not save the dataset: ")) << *state->statusMessage();
     const Stamp before = stampOf(datasetFile);
 
     state->saveProject();
@@ -131,6 +132,8 @@ TEST_F(SaveInBackgroundTest, ASaveAfterADatasetChangeWritesIt) {
     EXPECT_EQ(state->statusMessage(), "Saved.");
     EXPECT_FALSE(state->isDirty());
     EXPECT_NE(stampOf(datasetFile), before);
+    // Read in another window while this one still has the project open.
+    alerts->choiceAnswers = {ChoiceAnswer::second};
     auto reopened = makeState();
     reopened->openProject(package);
     EXPECT_EQ(reopened->dataset().variables[3].assignedType, vantrel::VariableKind::exclude);
@@ -190,6 +193,8 @@ TEST_F(SaveInBackgroundTest, SaveReturnsAtOnceWritesOnTheWriterAndALaterEditStay
     EXPECT_FALSE(writingThreads.empty());
     EXPECT_FALSE(writingThreads.contains(std::this_thread::get_id())) << "a file was written on the state's thread";
 
+    // Read in another window while this one still has the project open.
+    alerts->choiceAnswers = {ChoiceAnswer::second};
     auto reopened = makeState();
     reopened->openProject(package);
     EXPECT_EQ(reopened->dataset().rowCount(), 3000u);

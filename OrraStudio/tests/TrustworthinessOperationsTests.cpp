@@ -151,8 +151,7 @@ TEST_F(Trustworthiness, AFailedWriteKeepsTheProjectDirtyAndSaysSo) {
 
     EXPECT_TRUE(state->isDirty());
     ASSERT_TRUE(state->statusMessage());
-    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
-    EXPECT_FALSE(state->statusMessage()->starts_with("Could not save project: Could not save project: "));
+    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save the qualitative workspace: The file ")) << *state->statusMessage();
 
     state->saveProject();
     state->flushAreaWrites();

@@ -89,6 +89,7 @@ TEST_F(WorkspaceRoadTest, ImportRolesSelectionsSaveAndReopen) {
     // Another project in between, to see the recent list order.
     const auto other = makePackage("Other", "Other");
 
+    state.reset(); // the window closed
     auto relaunched = makeState();
     relaunched->openProject(other);
     relaunched->openProject(package);

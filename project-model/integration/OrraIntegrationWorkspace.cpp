@@ -64,9 +64,10 @@ nlohmann::json toJSON(const OrraIntegrationWorkspace& w) { return vantrel::json:
 
 namespace OrraIntegrationWorkspaceStore {
 
-void save(const OrraIntegrationWorkspace& workspace, const std::filesystem::path& packageFolder) {
+void save(const OrraIntegrationWorkspace& workspace, const std::filesystem::path& packageFolder,
+          std::chrono::system_clock::time_point now) {
     OrraIntegrationWorkspace copy = workspace;
-    copy.updatedAt = currentTime();
+    copy.updatedAt = std::chrono::floor<std::chrono::seconds>(now);
     AreaFile::save(packageFolder, location, toJSON(copy));
 }
 
@@ -76,8 +77,9 @@ std::optional<OrraIntegrationWorkspace> load(const std::filesystem::path& packag
     return OrraIntegrationWorkspace::decode(*bytes);
 }
 
-std::optional<std::filesystem::path> moveAsideUnreadable(const std::filesystem::path& packageFolder) {
-    return AreaFile::moveAside(packageFolder, location, currentTime());
+std::optional<std::filesystem::path> moveAsideUnreadable(const std::filesystem::path& packageFolder,
+                                                         std::chrono::sys_seconds now) {
+    return AreaFile::moveAside(packageFolder, location, now);
 }
 
 } // namespace OrraIntegrationWorkspaceStore

@@ -82,10 +82,12 @@ namespace OrraIntegrationWorkspaceStore {
 
 inline constexpr AreaFileLocation location{"integration", "workspace.json"};
 
-// Writes a copy stamped with the current time (the caller's workspace keeps its
-// own `updatedAt`): folder created, keys sorted, atomic replacement. Failures
-// are thrown unchanged (std::filesystem::filesystem_error, vantrel::FileWriteError).
-void save(const OrraIntegrationWorkspace& workspace, const std::filesystem::path& packageFolder);
+// Writes a copy stamped with `now` to the whole second (the caller's workspace
+// keeps its own `updatedAt`): folder created, keys sorted, atomic replacement.
+// Failures are thrown unchanged (std::filesystem::filesystem_error,
+// vantrel::FileWriteError, OrraProjectError::packageMissing).
+void save(const OrraIntegrationWorkspace& workspace, const std::filesystem::path& packageFolder,
+          std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Absent when the package has no integration file; read and decoding errors
 // (vantrel::FileReadError, vantrel::json::JSONDecodingError) are thrown unchanged.
@@ -93,7 +95,8 @@ std::optional<OrraIntegrationWorkspace> load(const std::filesystem::path& packag
 
 // Moves a file that could not be read out of the way, so that the next save
 // does not overwrite it; returns where it went, absent when there was no file.
-std::optional<std::filesystem::path> moveAsideUnreadable(const std::filesystem::path& packageFolder);
+std::optional<std::filesystem::path> moveAsideUnreadable(const std::filesystem::path& packageFolder,
+                                                         std::chrono::sys_seconds now);
 
 } // namespace OrraIntegrationWorkspaceStore
 

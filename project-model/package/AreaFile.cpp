@@ -1,5 +1,7 @@
 #include "project-model/package/AreaFile.hpp"
 
+#include "project-model/package/OrraProjectError.hpp"
+
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
@@ -16,10 +18,36 @@ std::string encode(const nlohmann::json& value) {
     return value.dump(2);
 }
 
+void requirePackage(const fs::path& packageFolder) {
+    std::error_code error;
+    if (!fs::is_directory(packageFolder, error)) throw OrraProjectError::packageMissing(packageFolder.string());
+}
+
+namespace {
+
+// Makes the file's folder inside the package (only that level: never the
+// package folder or anything above it) and writes the bytes.
+void writeInPackage(const fs::path& packageFolder, const fs::path& file, std::string_view bytes) {
+    requirePackage(packageFolder);
+    try {
+        fs::create_directory(file.parent_path());
+        vantrel::Files::writeAtomically(file, bytes);
+    } catch (const std::exception&) {
+        // The package went away while it was written: say so, not the write's detail.
+        requirePackage(packageFolder);
+        throw;
+    }
+}
+
+} // namespace
+
 void saveBytes(const fs::path& packageFolder, AreaFileLocation location, std::string_view bytes) {
-    const fs::path file = location.in(packageFolder);
-    fs::create_directories(file.parent_path());
-    vantrel::Files::writeAtomically(file, bytes);
+    writeInPackage(packageFolder, location.in(packageFolder), bytes);
+}
+
+void copyFile(const fs::path& fromPackage, const fs::path& toPackage, const fs::path& relative) {
+    const std::string bytes = vantrel::Files::readAll(fromPackage / relative);
+    writeInPackage(toPackage, toPackage / relative, bytes);
 }
 
 void save(const fs::path& packageFolder, AreaFileLocation location, const nlohmann::json& value) {

@@ -1,9 +1,12 @@
 #pragma once
 
 // The one convention every area file of a project package follows:
-//   save: create the area folder (and any missing parent), encode, write atomically;
+//   save: create the area folder inside the package folder, encode, write atomically;
 //   load: a missing file is absent, any other failure is thrown unchanged.
-// Stores stamp their record's updated time themselves before calling save.
+// A save never creates the package folder itself: a package moved or deleted
+// while it was open is not rebuilt at its old place.
+// Stores stamp their record's updated time themselves (with the time the
+// caller gives) before calling save.
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -32,6 +35,8 @@ std::string encode(const nlohmann::json& value);
 
 // Creates the area folder (std::filesystem::filesystem_error unchanged), then
 // writes the bytes atomically (vantrel::FileWriteError; the old file stays).
+// A package folder that is not there gives OrraProjectError::packageMissing,
+// and nothing is created.
 void saveBytes(const std::filesystem::path& packageFolder, AreaFileLocation location, std::string_view bytes);
 void save(const std::filesystem::path& packageFolder, AreaFileLocation location, const nlohmann::json& value);
 
@@ -45,6 +50,16 @@ std::optional<nlohmann::json> load(const std::filesystem::path& packageFolder, A
                                    std::string_view record);
 
 bool exists(const std::filesystem::path& packageFolder, AreaFileLocation location);
+
+// Throws OrraProjectError::packageMissing when the package folder is not there.
+void requirePackage(const std::filesystem::path& packageFolder);
+
+// Copies the file at `relative` (a path inside the package, such as
+// "qual/workspace.json") from one package to the same place in another, as
+// its bytes stand, creating its folder there; read failures
+// (vantrel::FileReadError) and write failures are thrown.
+void copyFile(const std::filesystem::path& fromPackage, const std::filesystem::path& toPackage,
+              const std::filesystem::path& relative);
 
 // Moves a file that could not be read out of the way before anything is saved
 // over it: same folder, "<stem>.unreadable-<YYYYMMDDTHHMMSSZ><extension>"

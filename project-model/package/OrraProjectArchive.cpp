@@ -85,9 +85,11 @@ void saveManifest(const OrraProjectManifest& manifest, const fs::path& projectUR
     OrraProjectManifest copy = manifest;
     copy.updatedAt = wholeSeconds(now);
     const std::string bytes = AreaFile::encode(toJSON(copy));
+    AreaFile::requirePackage(projectURL);
     try {
         vantrel::Files::writeAtomically(projectURL / kManifestFileName, bytes);
     } catch (const vantrel::FileWriteError& error) {
+        AreaFile::requirePackage(projectURL); // gone meanwhile: that is the reason
         throw OrraProjectError::writeFailed(error.what());
     }
 }
@@ -95,6 +97,7 @@ void saveManifest(const OrraProjectManifest& manifest, const fs::path& projectUR
 void createEmpty(const fs::path& at, const std::string& title, std::chrono::system_clock::time_point now) {
     // "Study.vorra/" names the same folder as "Study.vorra".
     const fs::path folder = at.has_filename() || !at.has_parent_path() ? at : at.parent_path();
+    removeStaleTemporaries(folder);
     if (somethingExists(folder)) throw OrraProjectError::writeFailed("A file already exists at this location.");
 
     CreatedFolders created;
@@ -108,18 +111,38 @@ void createEmpty(const fs::path& at, const std::string& title, std::chrono::syst
     created.commit();
 }
 
+void copyPackage(const fs::path& from, const fs::path& to, const std::string& title,
+                 std::chrono::system_clock::time_point now) {
+    OrraProjectManifest manifest = loadManifest(from);
+    manifest.title = title;
+    createEmpty(to, title, now);
+    try {
+        saveManifest(manifest, to, now);
+        std::error_code error;
+        for (fs::directory_iterator area(from, error), end; !error && area != end; area.increment(error)) {
+            const std::string areaName = area->path().filename().string();
+            if (areaName.starts_with('.') || area->is_symlink() || !area->is_directory()) continue;
+            for (const auto& file : fs::directory_iterator(area->path())) {
+                const std::string name = file.path().filename().string();
+                if (name.starts_with('.') || file.is_symlink() || !file.is_regular_file()) continue;
+                AreaFile::copyFile(from, to, fs::path(areaName) / name);
+            }
+        }
+        if (error) throw fs::filesystem_error("cannot read the folder", from, error);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(to, ignored);
+        throw;
+    }
+}
+
 OrraProjectManifest loadManifest(const fs::path& from) {
     const fs::path file = from / kManifestFileName;
     // Only a regular file is read: a device or a pipe planted under the name
     // could block or never end.
     std::error_code error;
     if (!fs::is_regular_file(fs::status(file, error))) throw OrraProjectError::invalidPackage();
-    std::string bytes;
-    try {
-        bytes = vantrel::Files::readAll(file);
-    } catch (const vantrel::FileReadError&) {
-        throw OrraProjectError::invalidPackage();
-    }
+    const std::string bytes = vantrel::Files::readAll(file);
     const nlohmann::json json = vantrel::json::parse(bytes, kProjectManifestRecord);
     OrraProjectManifest manifest = orraProjectManifestFromJSON(vantrel::json::Value(json, kProjectManifestRecord));
 
@@ -131,11 +154,26 @@ OrraProjectManifest loadManifest(const fs::path& from) {
     throw OrraProjectError::invalidPackage();
 }
 
-void removeStaleTemporaries(const fs::path& projectURL) {
-    vantrel::Files::removeStaleTemporaries(projectURL);
+namespace {
+
+bool isEmptyFolder(const fs::path& folder) {
     std::error_code error;
+    return fs::is_empty(folder, error) && !error;
+}
+
+} // namespace
+
+void removeStaleTemporaries(const fs::path& projectURL) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(projectURL, error))) return;
+    const bool heldSomething = !isEmptyFolder(projectURL);
+    vantrel::Files::removeStaleTemporaries(projectURL);
     for (fs::directory_iterator entry(projectURL, error), end; !error && entry != end; entry.increment(error))
         if (entry->is_directory(error) && !entry->is_symlink(error)) vantrel::Files::removeStaleTemporaries(entry->path());
+    // Only dead temporaries were there, and no manifest: what a killed
+    // creation leaves. fs::remove takes only an empty folder, so anything put
+    // there meanwhile keeps it.
+    if (heldSomething && isEmptyFolder(projectURL)) fs::remove(projectURL, error);
 }
 
 } // namespace orra::OrraProjectArchive

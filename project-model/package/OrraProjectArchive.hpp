@@ -17,30 +17,47 @@ namespace orra::OrraProjectArchive {
 inline constexpr std::string_view kManifestFileName = "manifest.json";
 
 // Creates the package folder (and any missing parent) and writes a new
-// manifest into it. Anything already at the location gives writeFailed("A file
-// already exists at this location."); a folder that cannot be created gives
+// manifest into it. A folder left by a creation killed before its manifest was
+// in place is cleared first (removeStaleTemporaries). Anything else already at
+// the location gives writeFailed("A file already exists at this location."); a
+// folder that cannot be created gives
 // createFailed with the cause ("the folder <parent> cannot be written."). If the manifest cannot be written, the folders this call
 // created are removed again (only those, and only while empty), so a retry can
 // succeed. `now` is the creation time; tests pass their own.
 void createEmpty(const std::filesystem::path& at, const std::string& title,
                  std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
-// Reads and decodes the manifest, then applies the version rule. A manifest
-// that cannot be read (missing, no folder, unreadable) gives invalidPackage;
-// one that cannot be decoded gives vantrel::json::JSONDecodingError.
+// Reads and decodes the manifest, then applies the version rule. A package
+// without a manifest file (missing, no folder, or not a regular file) gives
+// invalidPackage; a manifest that is there but cannot be read (permissions, an
+// I/O error) gives vantrel::FileReadError, so the reason is not taken for a
+// foreign folder; one that cannot be decoded gives
+// vantrel::json::JSONDecodingError.
 OrraProjectManifest loadManifest(const std::filesystem::path& from);
 
 // Writes a copy of the manifest, its updatedAt set to `now` (to the whole
 // second), atomically to the package root; creates no folder. The caller's
 // manifest is not changed. A failed write gives writeFailed with the system's
-// description and leaves the previous manifest as it was.
+// description and leaves the previous manifest as it was; a package folder
+// that is not there gives packageMissing.
 void saveManifest(const OrraProjectManifest& manifest, const std::filesystem::path& projectURL,
                   std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// A new package at `to` (nothing may be there) holding the files of the
+// package at `from` as they are on disk: the manifest, titled `title`, and
+// the files of its area folders, set-aside files included; hidden files (the
+// temporaries of writes in progress, the lock record) stay behind. A failure
+// removes the new package again and is thrown: the errors of createEmpty,
+// vantrel::FileReadError for a file that cannot be read, the write errors.
+void copyPackage(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& title,
+                 std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Removes what writers killed mid-write left in the package (the hidden
 // temporaries of atomic writes, see vantrel::Files::writeAtomically) from its
 // root and the area folders directly inside it; a write still in progress
-// keeps its temporary. Best effort: never throws.
+// keeps its temporary. A folder without a manifest that held nothing but such
+// temporaries (a creation killed before its manifest was in place) goes with
+// them, so the project can be created there again. Best effort: never throws.
 void removeStaleTemporaries(const std::filesystem::path& projectURL);
 
 } // namespace orra::OrraProjectArchive

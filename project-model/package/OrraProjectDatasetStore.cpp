@@ -20,4 +20,8 @@ std::optional<vantrel::ImportedDataset> load(const std::filesystem::path& from) 
 
 bool hasDataset(const std::filesystem::path& in) { return AreaFile::exists(in, kLocation); }
 
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in, std::chrono::sys_seconds now) {
+    return AreaFile::moveAside(in, kLocation, now);
+}
+
 } // namespace orra::OrraProjectDatasetStore

@@ -8,6 +8,7 @@
 #include "VantrelCore/dataset/DatasetJSON.hpp"
 #include "VantrelCore/dataset/ImportedDataset.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -29,5 +30,9 @@ std::optional<vantrel::ImportedDataset> load(const std::filesystem::path& from);
 
 // Whether the dataset file exists; reads nothing.
 bool hasDataset(const std::filesystem::path& in);
+
+// Moves a dataset file that could not be decoded out of the way before
+// anything is saved over it (AreaFile::moveAside); absent when there is none.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in, std::chrono::sys_seconds now);
 
 } // namespace orra::OrraProjectDatasetStore

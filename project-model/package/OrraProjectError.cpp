@@ -29,4 +29,9 @@ OrraProjectError OrraProjectError::invalidPackage() {
     return OrraProjectError(Case::invalidPackage, "This file is not a valid Vantrel Orra Studio project.");
 }
 
+OrraProjectError OrraProjectError::packageMissing(const std::string& folder) {
+    return OrraProjectError(Case::packageMissing,
+                            "The project folder " + folder + " was moved or deleted. Save a Copy to keep your work.");
+}
+
 } // namespace orra

@@ -12,13 +12,16 @@ namespace orra {
 // The project archive's own failures; what() is the sentence shown to the user.
 class OrraProjectError : public vantrel::UserFacingError {
 public:
-    enum class Case { unsupportedVersion, writeFailed, invalidPackage, createFailed };
+    enum class Case { unsupportedVersion, writeFailed, invalidPackage, createFailed, packageMissing };
 
     static OrraProjectError unsupportedVersion(std::int64_t formatVersion);
     static OrraProjectError writeFailed(std::string reason);
     // "Could not create the project: <reason>", the reason a whole sentence.
     static OrraProjectError createFailed(std::string reason);
     static OrraProjectError invalidPackage();
+    // A write into an open package whose folder is no longer there: "The
+    // project folder <path> was moved or deleted. Save a Copy to keep your work."
+    static OrraProjectError packageMissing(const std::string& folder);
 
     Case errorCase() const { return case_; }
     // The manifest's format version of unsupportedVersion.

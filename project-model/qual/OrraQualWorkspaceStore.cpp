@@ -2,16 +2,11 @@
 
 namespace orra::OrraQualWorkspaceStore {
 
-namespace {
-
-std::chrono::sys_seconds now() { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); }
-
-} // namespace
-
-void save(const OrraQualWorkspace& workspace, const std::filesystem::path& in) {
+void save(const OrraQualWorkspace& workspace, const std::filesystem::path& in,
+          std::chrono::system_clock::time_point now) {
     // Only the written copy carries the time of this save.
     OrraQualWorkspace copy = workspace;
-    copy.updatedAt = now();
+    copy.updatedAt = std::chrono::floor<std::chrono::seconds>(now);
     AreaFile::saveBytes(in, kLocation, OrraQualWorkspaceJSON::encode(copy));
 }
 

@@ -16,9 +16,10 @@ namespace orra::OrraQualWorkspaceStore {
 
 inline constexpr AreaFileLocation kLocation{"qual", "workspace.json"};
 
-// Writes a copy stamped with the current time as `updatedAt`; the caller's
-// workspace keeps its time. Creates the folder "qual" (and the package folder).
-void save(const OrraQualWorkspace& workspace, const std::filesystem::path& in);
+// Writes a copy stamped with `now` (to the whole second) as `updatedAt`; the
+// caller's workspace keeps its time. Creates the folder "qual" in the package.
+void save(const OrraQualWorkspace& workspace, const std::filesystem::path& in,
+          std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Absent when the package has no qualitative file.
 std::optional<OrraQualWorkspace> load(const std::filesystem::path& from);

@@ -11,10 +11,11 @@ std::chrono::sys_seconds currentTime() {
 
 } // namespace
 
-void save(const OrraReportWorkspace& workspace, const std::filesystem::path& in) {
+void save(const OrraReportWorkspace& workspace, const std::filesystem::path& in,
+          std::chrono::system_clock::time_point now) {
     // Only the written copy carries the time of this save.
     OrraReportWorkspace copy = workspace;
-    copy.updatedAt = currentTime();
+    copy.updatedAt = std::chrono::floor<std::chrono::seconds>(now);
     AreaFile::save(in, location, toJSON(copy));
 }
 

@@ -19,9 +19,10 @@ inline constexpr AreaFileLocation location{"report", "workspace.json"};
 // Names the record in decoding errors ("The report settings file could not be read: ...").
 inline constexpr std::string_view recordName = "report settings file";
 
-// Writes a copy stamped with the current time as `updatedAt`; the caller's
-// workspace keeps its time. Creates the folder "report" (and the package folder).
-void save(const OrraReportWorkspace& workspace, const std::filesystem::path& in);
+// Writes a copy stamped with `now` (to the whole second) as `updatedAt`; the
+// caller's workspace keeps its time. Creates the folder "report" in the package.
+void save(const OrraReportWorkspace& workspace, const std::filesystem::path& in,
+          std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Absent when the package has no report file; nothing is created.
 std::optional<OrraReportWorkspace> load(const std::filesystem::path& from);

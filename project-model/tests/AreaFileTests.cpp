@@ -1,4 +1,5 @@
 #include "project-model/package/AreaFile.hpp"
+#include "project-model/package/OrraProjectError.hpp"
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
@@ -22,12 +23,29 @@ class AreaFileTest : public vantrel::testing::TemporaryFolderTest {
 protected:
 };
 
-TEST_F(AreaFileTest, SaveCreatesMissingFoldersAndWritesSortedPrettyJSON) {
-    const fs::path package = root / "new" / "Study.vorra";
+TEST_F(AreaFileTest, SaveCreatesTheAreaFolderAndWritesSortedPrettyJSON) {
+    const fs::path package = root / "Study.vorra";
+    fs::create_directory(package);
     AreaFile::save(package, kSettings, nlohmann::json{{"zeta", 1}, {"alpha", "a"}});
     const std::string text = vantrel::Files::readAll(package / "analysis" / "quant-settings.json");
     EXPECT_EQ(text, "{\n  \"alpha\": \"a\",\n  \"zeta\": 1\n}");
     EXPECT_EQ(AreaFile::load(package, kSettings, "quantitative settings"), (nlohmann::json{{"alpha", "a"}, {"zeta", 1}}));
+}
+
+// A package moved or deleted while it was open is not rebuilt at its old
+// place by the next write: the write fails with a sentence naming the folder.
+TEST_F(AreaFileTest, ASaveIntoAPackageThatIsGoneCreatesNothing) {
+    for (const fs::path& package : {root / "Study.vorra", root / "gone" / "Study.vorra"}) {
+        try {
+            AreaFile::save(package, kSettings, nlohmann::json::object());
+            ADD_FAILURE() << package;
+        } catch (const OrraProjectError& error) {
+            EXPECT_EQ(error.errorCase(), OrraProjectError::Case::packageMissing);
+            EXPECT_EQ(std::string(error.what()), "The project folder " + package.string() +
+                                                     " was moved or deleted. Save a Copy to keep your work.");
+        }
+        EXPECT_TRUE(fs::is_empty(root)) << package;
+    }
 }
 
 TEST_F(AreaFileTest, MissingFileIsAbsentButOtherFailuresAreThrown) {

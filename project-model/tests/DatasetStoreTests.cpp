@@ -49,8 +49,9 @@ constexpr const char* kWithoutImportMetadata = R"({
   ]
 })";
 
-TEST_F(DatasetStoreTest, SaveIntoANewPackageFolderCreatesItAndRoundTrips) {
-    const fs::path package = root / "new" / "Study.vorra";
+TEST_F(DatasetStoreTest, SaveIntoANewPackageCreatesItsDataFolderAndRoundTrips) {
+    const fs::path package = root / "Study.vorra";
+    fs::create_directories(package);
     const vantrel::ImportedDataset dataset = survey();
     ASSERT_EQ(dataset.rowCount(), 3u);
 
@@ -138,6 +139,7 @@ TEST_F(DatasetStoreTest, FailuresPassThroughUnchangedAndKeepTheStoredDataset) {
 
     // A failed write leaves the stored dataset as it was.
     const vantrel::ImportedDataset stored = survey();
+    fs::create_directories(root / "kept");
     OrraProjectDatasetStore::save(stored, root / "kept");
     vantrel::ImportedDataset changed = stored;
     changed.name = "changed.csv";

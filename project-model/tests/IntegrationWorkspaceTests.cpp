@@ -78,6 +78,7 @@ TEST(IntegrationWorkspaceJSONTest, FullFileReadsAndWritesBackUnchanged) {
 TEST(IntegrationWorkspaceJSONTest, SavedFileKeepsEveryKeyAndSortsThem) {
     const fs::path package = fs::temp_directory_path() / ("orra-integration-keys-" + std::to_string(::getpid()));
     fs::remove_all(package);
+    fs::create_directories(package);
     const OrraIntegrationWorkspace workspace = read(fixture("full_workspace.json"));
     OrraIntegrationWorkspaceStore::save(workspace, package);
     const std::string text = vantrel::Files::readAll(package / "integration" / "workspace.json");
@@ -326,6 +327,7 @@ protected:
     void SetUp() override {
         TemporaryFolderTest::SetUp();
         package = root / "Study.vorra";
+        fs::create_directories(package);
     }
     fs::path file() const { return package / "integration" / "workspace.json"; }
     fs::path package;
@@ -381,10 +383,11 @@ TEST_F(IntegrationWorkspaceStoreTest, UnreadableFileIsReportedAndCanBeMovedAside
     EXPECT_THROW(OrraIntegrationWorkspaceStore::load(package), JSONDecodingError);
     EXPECT_EQ(vantrel::Files::readAll(file()), broken); // neither repaired nor replaced
 
-    const std::optional<fs::path> aside = OrraIntegrationWorkspaceStore::moveAsideUnreadable(package);
+    const std::optional<fs::path> aside = OrraIntegrationWorkspaceStore::moveAsideUnreadable(
+        package, std::chrono::sys_days{std::chrono::year{2026} / 3 / 4});
     ASSERT_TRUE(aside);
     EXPECT_EQ(aside->parent_path(), file().parent_path());
-    EXPECT_EQ(aside->filename().string().rfind("workspace.unreadable-", 0), 0u);
+    EXPECT_EQ(aside->filename(), "workspace.unreadable-20260304T000000Z.json");
     EXPECT_EQ(vantrel::Files::readAll(*aside), broken);
     EXPECT_FALSE(OrraIntegrationWorkspaceStore::load(package));
     OrraIntegrationWorkspaceStore::save(OrraIntegrationWorkspace::makeDefault(), package);

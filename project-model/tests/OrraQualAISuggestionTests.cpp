@@ -81,6 +81,7 @@ protected:
     void SetUp() override {
         TemporaryFolderTest::SetUp();
         package = root / "Study.vorra";
+        fs::create_directories(package);
     }
     fs::path suggestionsFile() const { return package / "qual" / "ai-suggestions.json"; }
     fs::path settingsFile() const { return package / "qual" / "ai-settings.json"; }
@@ -144,7 +145,7 @@ TEST_F(OrraQualAISuggestionStoreTest, FixtureLoadsAndResavesByteForByte) {
     EXPECT_EQ(*settings, (OrraQualAIProjectSettings{.assistEnabled = true, .preferCloudWhenAvailable = false}));
 
     // Nothing is stamped on save: the written files equal Python's encoding of the same records.
-    fs::remove_all(package);
+    fs::remove_all(package / "qual");
     OrraQualAISuggestionStore::saveSuggestions(*suggestions, package);
     OrraQualAISuggestionStore::saveSettings(*settings, package);
     EXPECT_EQ(vantrel::Files::readAll(suggestionsFile()), vantrel::Files::readAll(kFixtures / "ai-suggestions.json"));

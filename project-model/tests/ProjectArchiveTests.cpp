@@ -387,21 +387,18 @@ TEST_F(ProjectArchiveTest, FailedManifestSaveKeepsThePreviousManifest) {
     }
 }
 
-TEST_F(ProjectArchiveTest, SavingWhereNoPackageFolderIsGivesThePlatformsReason) {
+// A package folder that is gone (or was replaced by a file or a link loop)
+// is not rebuilt by a manifest write: the sentence names the folder.
+TEST_F(ProjectArchiveTest, SavingWhereNoPackageFolderIsSaysItWasMovedOrDeleted) {
     write(root / "file.vorra", "keep me");
     fs::create_symlink("loop.vorra", root / "loop.vorra");
     const OrraProjectManifest manifest("T", std::nullopt, std::nullopt, sys_days{2025y / 1 / 1},
                                        sys_days{2025y / 1 / 1});
-    const std::pair<const char*, const char*> cases[] = {
-        {"missing.vorra", "No such file or directory"},
-        {"file.vorra", "Not a directory"},
-        {"loop.vorra", "Too many levels of symbolic links"},
-    };
-    for (const auto& [name, reason] : cases) {
+    for (const char* name : {"missing.vorra", "file.vorra", "loop.vorra"}) {
         const OrraProjectError error = projectError([&] { OrraProjectArchive::saveManifest(manifest, root / name); });
-        EXPECT_EQ(error.errorCase(), OrraProjectError::Case::writeFailed) << name;
-        EXPECT_EQ(error.what(), "Could not save project: The file \"manifest.json\" could not be saved: " +
-                                    std::string(reason) + ".");
+        EXPECT_EQ(error.errorCase(), OrraProjectError::Case::packageMissing) << name;
+        EXPECT_EQ(error.what(), "The project folder " + (root / name).string() +
+                                    " was moved or deleted. Save a Copy to keep your work.");
     }
     // No folder is created for the manifest.
     EXPECT_EQ(entries(root), (std::vector<std::string>{"file.vorra", "loop.vorra"}));

@@ -56,8 +56,9 @@ TEST_F(QualWorkspaceStoreTest, ExampleFileLoadsAndResavesToEqualJSON) {
     EXPECT_EQ(after, before);
 }
 
-TEST_F(QualWorkspaceStoreTest, SaveStampsOnlyTheWrittenCopyAndCreatesMissingFolders) {
-    const fs::path package = root / "not" / "yet" / "Study.vorra";
+TEST_F(QualWorkspaceStoreTest, SaveStampsOnlyTheWrittenCopyAndCreatesItsFolder) {
+    const fs::path package = root / "Study.vorra";
+    fs::create_directories(package);
     const OrraQualWorkspace workspace = sample();
     const auto before = now();
     OrraQualWorkspaceStore::save(workspace, package);

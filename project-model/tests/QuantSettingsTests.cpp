@@ -261,6 +261,7 @@ TEST_F(QuantSettingsStoreTest, MissingFileIsAbsentAndCreatesNothing) {
     EXPECT_FALSE(fs::exists(package / "analysis"));
 
     const fs::path fresh = package / "later" / "New.vorra";
+    fs::create_directories(fresh);
     OrraQuantSettingsStore::save(fullSettings(), fresh);
     EXPECT_TRUE(fs::is_regular_file(fresh / "analysis" / "quant-settings.json"));
     EXPECT_FALSE(fs::exists(fresh / "manifest.json"));

@@ -115,7 +115,8 @@ constexpr const char* kPythonSample =
     R"py({"authorLine": "  \u00c9quipe d\u2019\u00e9valuation \u2014 Schule \"Nord\" ", "customIntroduction": "First line.\nSecond line.", "enabledSections": ["quotes", "methods", "quotes"], "formatVersion": 1, "maxQuotes": 12})py";
 
 TEST_F(ReportWorkspaceStoreTest, SaveWritesSixSortedKeysAndStampsOnlyTheWrittenCopy) {
-    const fs::path package = root / "missing" / "Study.vorra"; // neither the package nor "report" exists yet
+    const fs::path package = root / "Study.vorra"; // "report" does not exist yet
+    fs::create_directories(package);
     const OrraReportWorkspace workspace = sample();
     const auto before = now();
     OrraReportWorkspaceStore::save(workspace, package);

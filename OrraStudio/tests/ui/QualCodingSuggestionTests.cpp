@@ -305,8 +305,10 @@ TEST_F(SuggestionScreenTest, TheCloudSwitchKeepsAnswersOnThisComputer) {
     ASSERT_TRUE(store->writeText(std::string(OrraQualAIUserSettings::kBaseURLKey),
                                  "http://127.0.0.1:" + std::to_string(closed.port()) + "/v1"));
     OrraStudioState keyed(OrraStudioState::Services{store, dialogs, fixedNow,
-                                                    [] { return std::optional<std::string>("sk-test"); }});
+                                                    [] { return std::optional<std::string>("sk-test"); }, alerts});
     state.flushAreaWrites(); // the codebook, for the second state to read
+    // Another window while the first still has the project: opened read-only.
+    alerts->choiceAnswers = {ChoiceAnswer::second};
     keyed.openProject(*state.projectURL());
     OrraQualCodingView screen(keyed);
     screen.appear();

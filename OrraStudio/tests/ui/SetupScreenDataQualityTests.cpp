@@ -147,6 +147,8 @@ TEST_F(DataQualityScreenTest, ImportNotesSayWhatTheReaderChangedAndWhichEncoding
     state.flushAreaWrites();
     OrraStudioState reopened{
         OrraStudioState::Services{.settings = settings(), .dialogs = dialogs, .now = fixedNow, .alerts = alerts}};
+    // Another window while the first still has the project: opened read-only.
+    alerts->choiceAnswers = {ChoiceAnswer::second};
     reopened.openProject(package);
     OrraDataQualityScreen again(reopened);
     EXPECT_EQ(again.importNoteLines(), QStringList{encodingNote});

@@ -4,6 +4,7 @@
 #include "AppWindowTestSupport.hpp"
 
 #include "OrraStudio/app/OrraStatusLine.hpp"
+#include "OrraStudio/app/OrraStudioMenus.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 
 #include "VantrelCore/support/Files.hpp"
@@ -13,6 +14,7 @@
 #include "testing/Waiting.hpp"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -55,6 +57,41 @@ TEST_F(StatusLineTest, AFailedSaveShowsItsReasonNotSuccess) {
     EXPECT_TRUE(line()->messageLabel()->text().startsWith(QStringLiteral("Could not save project: ")))
         << line()->messageLabel()->text().toStdString();
     EXPECT_FALSE(line()->isHidden());
+}
+
+// A project another window holds, opened read-only: the open says so, a
+// design switch that cannot be stored says so, and quitting or closing the
+// window asks before the change is lost (Cancel keeps the window, Discard quits).
+TEST_F(StatusLineTest, ChangesThatCouldNotBeStoredAreSaidAndAskedAboutAtQuit) {
+    const auto package = makePackage("Wellbeing");
+    OrraStudioState other; // the other window
+    other.openProject(package);
+    auto& window = app->window();
+    window.show();
+    alerts->choiceAnswers = {ChoiceAnswer::second};
+    ASSERT_TRUE(state.openProjectReportingFailure(package));
+    const QString opened = line()->messageLabel()->text();
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("Opened Wellbeing read-only: it is open in another window")))
+        << opened.toStdString();
+
+    state.applyStudyDesign(OrraStudyDesign::convergent);
+    EXPECT_TRUE(line()->messageLabel()->text().startsWith(QStringLiteral("Could not save Wellbeing: it is open read-only")))
+        << line()->messageLabel()->text().toStdString();
+
+    QAction* quit = window.menus().action("File", "Quit Orra Studio");
+    ASSERT_NE(quit, nullptr);
+    alerts->choiceAnswers = {ChoiceAnswer::cancel};
+    quit->trigger();
+    EXPECT_EQ(quits, 0);
+    ASSERT_EQ(alerts->choiceRequests.size(), 2u);
+    EXPECT_EQ(alerts->choiceRequests[1].message, "Some changes to Wellbeing could not be saved.");
+    alerts->choiceAnswers = {ChoiceAnswer::cancel};
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(alerts->choiceRequests.size(), 3u);
+    alerts->choiceAnswers = {ChoiceAnswer::second};
+    quit->trigger();
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(StatusLineTest, AFailedOpenIsShownAsPlainTextWithoutWideningTheWindow) {

@@ -1,0 +1,271 @@
+// A project folder shared between accounts and windows: a file another
+// account may not read is no damaged file (nothing is set aside or written
+// over, the open names it, the owner reopens to everything); a folder the
+// other account may not write opens read-only and says so; and one project
+// is open in one window at a time (the second is asked: a copy, read-only, or
+// nothing), the lock going with its holder, also when the holder is killed.
+// Another account is a real one where the tests run as root (AnotherAccount).
+
+#include "AnotherAccount.hpp"
+#include "FullProject.hpp"
+
+#include "project-model/package/OrraProjectLock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace shared_project_tests {
+namespace fs = std::filesystem;
+using namespace orra;
+using namespace orra::testing;
+
+namespace {
+
+class SharedProjectTest : public FullProjectTest {
+protected:
+    void TearDown() override {
+        // What the other account could not touch must go with the test folder.
+        std::error_code ignored;
+        for (auto entry = fs::recursive_directory_iterator(root, ignored); entry != fs::recursive_directory_iterator();
+             entry.increment(ignored))
+            fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        FullProjectTest::TearDown();
+    }
+
+    // The folders of the package, the package's own first.
+    std::vector<fs::path> packageFolders() const {
+        std::vector<fs::path> folders{package};
+        for (const auto& entry : fs::directory_iterator(package))
+            if (entry.is_directory()) folders.push_back(entry.path());
+        return folders;
+    }
+
+    // Files that a set-aside would have made anywhere in the package.
+    std::vector<std::string> setAsideFiles() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(package))
+            if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
+                found.push_back(entry.path().lexically_relative(package).generic_string());
+        return found;
+    }
+};
+
+// The case of a shared study: the owner's area files are private (0600), the
+// folders open to both. The other account used to take all of them for
+// damaged files, rename them and save empty ones in their place.
+TEST_F(SharedProjectTest, AFileAnotherAccountMayNotReadIsNamedAndNeverWrittenOver) {
+    const ProjectWork owned = makeFullProject();
+    const auto before = packageFiles();
+    for (const fs::path& folder : packageFolders()) fs::permissions(folder, fs::perms::all);
+    for (const std::string& file : areaFiles()) fs::permissions(package / file, AnotherAccount::privateFile());
+
+    const std::optional<std::string> seen = AnotherAccount::run([&] {
+        auto state = makeState();
+        state->openProject(package);
+        std::string answer = state->statusMessage().value_or("") + "\n";
+        // Edits and a save that may not land on those files.
+        state->addCode("Second account's code", "");
+        state->flushAreaWrites();
+        answer += state->statusMessage().value_or("") + "\n";
+        state->saveProject();
+        state->flushAreaWrites();
+        answer += state->statusMessage().value_or("") + "\n";
+        answer += state->hasChangesNotOnDisk() ? "not on disk" : "on disk";
+        return answer;
+    });
+    ASSERT_TRUE(seen);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; start <= seen->size(); start = end + 1) {
+        end = seen->find('\n', start);
+        if (end == std::string::npos) end = seen->size();
+        lines.push_back(seen->substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 4u) << *seen;
+
+    // The open names every file it could not read, and why.
+    EXPECT_TRUE(lines[0].starts_with("Opened Wellbeing Study.")) << lines[0];
+    for (const char* area : {"The dataset", "The quantitative settings", "The qualitative workspace",
+                             "The AI suggestions", "The AI settings", "The integration workspace",
+                             "The report settings"})
+        EXPECT_NE(lines[0].find(std::string(area) + " could not be opened: The file \""), std::string::npos)
+            << area << " in " << lines[0];
+    EXPECT_NE(lines[0].find("could not be read: Permission denied. It is left as it is and not written while the "
+                            "project is open."),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[1], "Could not save the qualitative workspace: its file could not be read when the project was "
+                        "opened, so it is not written over.");
+    // The save writes what it may and names the first file it may not.
+    EXPECT_EQ(lines[2], "Could not save the quantitative settings: its file could not be read when the project was "
+                        "opened, so it is not written over.");
+    EXPECT_EQ(lines[3], "not on disk");
+
+    // Nothing was set aside or written over; the owner opens to everything.
+    for (const std::string& file : areaFiles())
+        fs::permissions(package / file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(setAsideFiles().empty());
+    auto after = packageFiles();
+    EXPECT_EQ(after.erase("manifest.json"), 1u); // the save stamped it
+    auto expected = before;
+    expected.erase("manifest.json");
+    EXPECT_EQ(after, expected);
+    auto owner = makeState();
+    owner->openProject(package);
+    EXPECT_EQ(owner->statusMessage(), "Opened Wellbeing Study.");
+    EXPECT_EQ(ProjectWork::of(*owner), owned);
+}
+
+// A package whose folder the other account may not write opens read-only,
+// and says so; its edits are refused aloud and can go into a copy.
+TEST_F(SharedProjectTest, AFolderTheAccountMayNotWriteOpensReadOnly) {
+    const ProjectWork owned = makeFullProject();
+    const auto before = packageFiles();
+    const fs::path theirs = root / "theirs";
+    fs::create_directories(theirs);
+    fs::permissions(theirs, fs::perms::all);
+    if (!AnotherAccount::switches())
+        for (const fs::path& folder : packageFolders())
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    alerts->choiceAnswers = {ChoiceAnswer::first};
+    dialogs->saveAnswers.push_back(theirs / "Mine");
+
+    const std::optional<std::string> seen = AnotherAccount::run([&] {
+        auto state = makeState();
+        state->openProject(package);
+        std::string answer = state->statusMessage().value_or("") + "\n";
+        if (ProjectWork::of(*state) != owned) answer += "work differs";
+        answer += "\n";
+        state->applyStudyDesign(OrraStudyDesign::convergent);
+        answer += state->statusMessage().value_or("") + "\n";
+        state->addCode("Mine", "");
+        state->flushAreaWrites();
+        answer += state->statusMessage().value_or("") + "\n";
+        // Leaving asks, and the copy keeps the work.
+        answer += state->confirmLeavingProject() ? "may leave" : "stays";
+        answer += "\n" + state->statusMessage().value_or("");
+        return answer;
+    });
+    for (const fs::path& folder : packageFolders()) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_TRUE(seen);
+    const std::string refused =
+        "Could not save Wellbeing Study: it is open read-only because its folder cannot be written here. Save a Copy "
+        "to keep your work.";
+    EXPECT_EQ(*seen, "Opened Wellbeing Study read-only: its folder cannot be written here.\n\n" + refused + "\n" +
+                         refused + "\nmay leave\nSaved a copy as Mine.vorra.");
+    EXPECT_EQ(packageFiles(), before);
+    auto copy = makeState();
+    copy->openProject(theirs / "Mine.vorra");
+    ProjectWork expected = owned;
+    expected.codes.push_back("Mine");
+    EXPECT_EQ(ProjectWork::of(*copy), expected);
+    EXPECT_EQ(copy->selectedStudyDesign(), OrraStudyDesign::convergent);
+}
+
+// Two windows on one package: the second is asked, and whatever it chooses
+// the two never both write it.
+TEST_F(SharedProjectTest, OneProjectIsOpenInOneWindowAtATime) {
+    const ProjectWork owned = makeFullProject();
+    auto first = makeState();
+    ASSERT_TRUE(first->openProjectReportingFailure(package));
+    const auto before = packageFiles();
+
+    // Cancel: nothing opens.
+    auto second = makeState();
+    alerts->choiceAnswers = {ChoiceAnswer::cancel};
+    EXPECT_FALSE(second->openProjectReportingFailure(package));
+    EXPECT_FALSE(second->hasOpenProject());
+    EXPECT_FALSE(second->statusMessage());
+    ASSERT_EQ(alerts->choiceRequests.size(), 1u);
+    const ChoiceRequest& asked = alerts->choiceRequests[0];
+    EXPECT_EQ(asked.message, "Wellbeing Study is open in another window.");
+    EXPECT_TRUE(asked.detail.starts_with("It is open for ")) << asked.detail;
+    EXPECT_TRUE(asked.detail.ends_with(". Two windows saving one project would overwrite each other's work: open a "
+                                       "copy, or open it read-only."))
+        << asked.detail;
+    EXPECT_EQ(asked.firstTitle, "Open a Copy");
+    EXPECT_EQ(asked.secondTitle, "Open Read-Only");
+    EXPECT_EQ(asked.cancelTitle, "Cancel");
+    const std::string holder = asked.detail.substr(15, asked.detail.find(". Two") - 15);
+    EXPECT_NE(holder.find(" on "), std::string::npos) << holder;
+
+    // Read-only: the project shows, and nothing it does reaches the files.
+    alerts->choiceAnswers = {ChoiceAnswer::second};
+    ASSERT_TRUE(second->openProjectReportingFailure(package));
+    EXPECT_EQ(second->statusMessage(), "Opened Wellbeing Study read-only: it is open in another window, for " + holder + ".");
+    EXPECT_TRUE(second->isReadOnly());
+    EXPECT_EQ(ProjectWork::of(*second), owned);
+    second->addCode("Second window", "");
+    second->saveProject();
+    second->flushAreaWrites();
+    EXPECT_EQ(second->statusMessage(), "Could not save Wellbeing Study: it is open read-only because it is open in "
+                                       "another window, for " + holder + ". Save a Copy to keep your work.");
+    EXPECT_EQ(packageFiles(), before);
+    // The first window goes on writing.
+    first->addCode("First window", "");
+    first->flushAreaWrites();
+    EXPECT_EQ(OrraQualWorkspaceStore::load(package)->codes.back().name, "First window");
+
+    // Open a Copy: a package of its own, opened and written to alone.
+    auto third = makeState();
+    alerts->choiceAnswers = {ChoiceAnswer::first};
+    dialogs->saveAnswers.push_back(root / "Copy");
+    ASSERT_TRUE(third->openProjectReportingFailure(package));
+    EXPECT_EQ(third->projectURL(), root / "Copy.vorra");
+    EXPECT_EQ(third->manifest()->title, "Copy");
+    EXPECT_FALSE(third->isReadOnly());
+    EXPECT_EQ(third->qualWorkspaceStorage().codes.back().name, "First window");
+    third->addCode("Third window", "");
+    third->flushAreaWrites();
+    EXPECT_EQ(OrraQualWorkspaceStore::load(package)->codes.back().name, "First window");
+
+    // Once the first window lets go, the next open asks nothing.
+    first.reset();
+    EXPECT_FALSE(fs::exists(package / OrraProjectLock::kRecordName));
+    alerts->choiceRequests.clear();
+    auto fourth = makeState();
+    ASSERT_TRUE(fourth->openProjectReportingFailure(package));
+    EXPECT_TRUE(alerts->choiceRequests.empty());
+    EXPECT_FALSE(fourth->isReadOnly());
+}
+
+// A window killed while it held the package leaves its record behind; the
+// kernel has let its lock go, so the next open takes the package at once.
+TEST_F(SharedProjectTest, AHolderThatWasKilledHoldsNothing) {
+    makeFullProject();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        auto attempt = OrraProjectLock::acquire(package, std::chrono::sys_seconds{});
+        const char held = attempt.outcome == OrraProjectLock::Outcome::held ? 'h' : 'n';
+        (void)::write(ready[1], &held, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(held, 'h');
+
+    auto state = makeState();
+    alerts->choiceAnswers = {ChoiceAnswer::cancel};
+    EXPECT_FALSE(state->openProjectReportingFailure(package));
+    EXPECT_EQ(alerts->choiceRequests.size(), 1u) << "held by a live process";
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(fs::exists(package / OrraProjectLock::kRecordName)) << "killed: the record stays";
+    ASSERT_TRUE(state->openProjectReportingFailure(package));
+    EXPECT_EQ(alerts->choiceRequests.size(), 1u) << "nothing asked";
+    EXPECT_FALSE(state->isReadOnly());
+    auto other = makeState();
+    alerts->choiceAnswers = {ChoiceAnswer::cancel};
+    EXPECT_FALSE(other->openProjectReportingFailure(package)) << "the record is this window's now";
+}
+
+} // namespace
+} // namespace shared_project_tests
