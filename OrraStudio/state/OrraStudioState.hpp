@@ -215,7 +215,8 @@ public:
     // second start): a project package (a folder, a ".vorra" path or its
     // manifest.json) opens as the user's open does, a field package opens in
     // the field studio, any other file is imported (into a project made for
-    // it when none is open). A path that cannot be opened says why in
+    // it when none is open; an open project's data is replaced only after the
+    // user confirmed "Replace the data of <title>?"). A path that cannot be opened says why in
     // statusMessage (an import's failure goes to importError, as every import's).
     void openHandedFile(const std::filesystem::path& path);
     // Writes, on the background writer after the writes already asked for,
@@ -740,9 +741,17 @@ private:
         std::optional<std::filesystem::path> startedIn;
         std::pair<std::size_t, std::size_t> confirmedCodes{0, 0};
     };
+    // When an import asks before it replaces the open project's dataset:
+    // only when coded answers or quotes are tied to its rows (the user chose
+    // to import in the window), or whenever it holds data (a file handed to
+    // the window from outside).
+    enum class ReplaceQuestion { whenCodesTied, whenDataHeld };
     // The job for a file, once the user agreed to any replacement; absent
     // when they cancelled.
-    std::optional<ImportJob> prepareImport(const std::filesystem::path& url, std::string sourceLabel, bool makesProject);
+    std::optional<ImportJob> prepareImport(const std::filesystem::path& url, std::string sourceLabel, bool makesProject,
+                                           ReplaceQuestion question = ReplaceQuestion::whenCodesTied);
+    // importDataInBackground with the given question.
+    void importInBackground(const std::filesystem::path& url, ReplaceQuestion question);
     // Coded answers and quotes of the open project that a new dataset would
     // leave tied to row numbers; (0, 0) without an open project.
     std::pair<std::size_t, std::size_t> codesTiedToRows() const;

@@ -69,9 +69,14 @@ bool OrraStudioState::askToReplaceData(std::pair<std::size_t, std::size_t> codes
 }
 
 std::optional<OrraStudioState::ImportJob> OrraStudioState::prepareImport(const std::filesystem::path& url,
-                                                                         std::string sourceLabel, bool makesProject) {
+                                                                         std::string sourceLabel, bool makesProject,
+                                                                         ReplaceQuestion question) {
     ImportJob job{url, std::move(sourceLabel), makesProject, projectURL_, codesTiedToRows()};
-    if (!confirmReplacingData(job.confirmedCodes)) return std::nullopt;
+    if (question == ReplaceQuestion::whenDataHeld && hasOpenProject() && !dataset_.headers.empty()) {
+        if (!askToReplaceData(job.confirmedCodes)) return std::nullopt;
+    } else if (!confirmReplacingData(job.confirmedCodes)) {
+        return std::nullopt;
+    }
     return job;
 }
 
@@ -98,6 +103,10 @@ void OrraStudioState::importData(const std::filesystem::path& url) {
 }
 
 void OrraStudioState::importDataInBackground(const std::filesystem::path& url) {
+    importInBackground(url, ReplaceQuestion::whenCodesTied);
+}
+
+void OrraStudioState::importInBackground(const std::filesystem::path& url, ReplaceQuestion question) {
     // One import at a time; a file dropped or handed over meanwhile is
     // refused aloud rather than passed over.
     if (isImporting()) {
@@ -107,7 +116,8 @@ void OrraStudioState::importDataInBackground(const std::filesystem::path& url) {
     setImportError(std::nullopt);
     // Without a project the dataset needs one to live in: the same road as
     // the import panel, so that nothing read is left in memory only.
-    if (auto job = prepareImport(url, fileLabel(url), !hasOpenProject())) startBackgroundImport(std::move(*job));
+    if (auto job = prepareImport(url, fileLabel(url), !hasOpenProject(), question))
+        startBackgroundImport(std::move(*job));
 }
 
 void OrraStudioState::startBackgroundImport(ImportJob job) {

@@ -316,7 +316,9 @@ void OrraStudioState::openHandedFile(const std::filesystem::path& path) {
     } else if (extension == "." + std::string(VorraFieldArchive::packageExtension)) {
         openFieldPackage(path);
     } else {
-        importDataInBackground(path);
+        // Handed from outside the window, the file never replaces the open
+        // project's data unasked.
+        importInBackground(path, ReplaceQuestion::whenDataHeld);
     }
 }
 

@@ -10,6 +10,9 @@
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 #include "OrraStudio/state/QSettingsStore.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Files.hpp"
 #include "testing/Waiting.hpp"
 
 #include <QDBusConnection>
@@ -121,6 +124,58 @@ TEST_F(DesktopHandOff, TheNativeWorkspaceOpensWhatIsHandedOverByItsType) {
                                  "/missing.vorra could not be found. It may have been moved or deleted.";
     EXPECT_TRUE(waitUntil([&] { return state.statusMessage() == expected; })) << state.statusMessage().value_or("");
     EXPECT_FALSE(app->pendingOpenPath());
+}
+
+// A data file handed to the running window (a second orra-studio, the
+// desktop's Open With) never replaces the open project's dataset unasked:
+// "Replace the data of <title>?" comes first, and Cancel keeps the project
+// and its file as they were.
+TEST_F(DesktopHandOff, AHandedDataFileAsksBeforeItReplacesTheOpenProjectsData) {
+    const auto package = makePackage("Wellbeing Study");
+    std::string table = "id,wellbeing\n";
+    for (int row = 1; row <= 40; ++row) table += std::to_string(row) + "," + std::to_string(row % 5 + 1) + "\n";
+    const std::filesystem::path tableFile = root() / "wellbeing.csv";
+    vantrel::Files::writeAtomically(tableFile, table);
+    OrraProjectDatasetStore::save(vantrel::SpreadsheetImporter::importData(tableFile), package);
+    vantrel::Files::writeAtomically(std::filesystem::path(cwd().toStdString()) / "other.csv",
+                                    "id,comment\n1,Calm\n2,Busy week\n3,Slept well\n");
+    const std::string stored = vantrel::Files::readAll(package / "data" / "dataset.json");
+
+    auto app = launchAccepted();
+    serve(app.get());
+    app->window().show();
+    OrraStudioState& state = app->legacyState();
+    ASSERT_TRUE(state.openProjectReportingFailure(package));
+    ASSERT_EQ(state.dataset().rowCount(), 40u);
+
+    struct Road {
+        const char* name;
+        std::function<Ran()> hand;
+    };
+    const Road roads[] = {
+        {"orra-studio other.csv", [&] { return studio({QStringLiteral("other.csv")}, cwd()); }},
+        {"Open With", [&] { return gapplication({QStringLiteral("launch"), applicationID(), QStringLiteral("other.csv")}, cwd()); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        alerts->requests.clear();
+        alerts->answers = {false};
+        const Ran ran = road.hand();
+        EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return alerts->requests.size() == 1; }));
+        EXPECT_EQ(alerts->requests.front().message, "Replace the data of Wellbeing Study?");
+        EXPECT_EQ(alerts->requests.front().confirmTitle, "Replace");
+        EXPECT_FALSE(state.isImporting());
+        EXPECT_EQ(state.dataset().rowCount(), 40u);
+        state.flushAreaWrites();
+        EXPECT_EQ(vantrel::Files::readAll(package / "data" / "dataset.json"), stored);
+    }
+
+    alerts->answers = {true};
+    const Ran ran = studio({QStringLiteral("other.csv")}, cwd());
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return state.dataset().rowCount() == 3; }));
+    EXPECT_EQ(state.statusMessage(), "Imported other.csv: 3 rows, 2 variables.");
 }
 
 TEST_F(DesktopHandOff, FilesHandedOverBeforeThePageRunsWaitForIt) {
