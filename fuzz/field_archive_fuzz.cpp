@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const vantrel::UserFacingError&) {
         return 0;
     }
-    if (workspace.cases.empty() || workspace.activeCaseIndex != -1) __builtin_trap();
+    if (workspace.activeCaseIndex != -1) __builtin_trap(); // a package without cases opens with none
     for (const OrraFieldMediaFile& file : workspace.mediaFiles)
         if (!VorraFieldArchive::isSafeMediaName(VorraFieldArchive::bareName(file.fileName)) || file.data.empty())
             __builtin_trap();

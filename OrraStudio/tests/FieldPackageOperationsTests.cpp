@@ -73,6 +73,7 @@ TEST_F(FieldPackageOperationsTest, SaveUsesThePanelsNameAndAddsTheExtensionOnlyW
 
     state->saveFieldPackage();
     EXPECT_EQ(state->fieldStatusMessage(), "Saved package: notes.zip");
+    EXPECT_FALSE(state->fieldStatusIsFailure());
     EXPECT_TRUE(std::filesystem::exists(root / "notes.zip"));
     state->saveFieldPackage();
     EXPECT_EQ(state->fieldStatusMessage(), "Saved package: notes.vorrafield");
@@ -82,6 +83,7 @@ TEST_F(FieldPackageOperationsTest, SaveUsesThePanelsNameAndAddsTheExtensionOnlyW
     dialogs->saveAnswers = {root / "missing-folder" / "x.vorrafield"};
     state->saveFieldPackage();
     EXPECT_TRUE(state->fieldStatusMessage()->starts_with("Could not save field package: ")) << *state->fieldStatusMessage();
+    EXPECT_TRUE(state->fieldStatusIsFailure()); // shown as a failure, not as the green "Saved package"
     EXPECT_FALSE(state->isDirty());
 }
 
@@ -555,6 +557,7 @@ TEST_F(FieldPackageOperationsTest, HandoffOverAnExistingPathCreatesNothing) {
     dialogs->saveAnswers = {root / "taken.vorra"};
     state->handoffFieldStudyToAnalysis();
     EXPECT_EQ(state->fieldStatusMessage(), "Could not save project: A file already exists at this location.");
+    EXPECT_TRUE(state->fieldStatusIsFailure());
     EXPECT_FALSE(state->hasOpenProject());
     EXPECT_TRUE(state->isFieldStudioActive());
 }
