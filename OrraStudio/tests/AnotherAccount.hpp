@@ -27,6 +27,22 @@ public:
     // Whether the child becomes a different account (the tests run as root).
     static bool switches() { return ::geteuid() == 0; }
 
+    // Whether a forked child may start threads, as the work does. Under
+    // ThreadSanitizer a child of a process that has threads may not.
+    static bool childMayStartThreads() {
+#if defined(__SANITIZE_THREAD__)
+        return false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+        return false;
+#else
+        return true;
+#endif
+#else
+        return true;
+#endif
+    }
+
     // Mode bits that keep a file from the other account: 0600 when it is
     // another account; no bits at all when it is this one.
     static std::filesystem::perms privateFile() {

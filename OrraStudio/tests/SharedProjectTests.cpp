@@ -57,6 +57,7 @@ protected:
 // folders open to both. The other account used to take all of them for
 // damaged files, rename them and save empty ones in their place.
 TEST_F(SharedProjectTest, AFileAnotherAccountMayNotReadIsNamedAndNeverWrittenOver) {
+    if (!AnotherAccount::childMayStartThreads()) GTEST_SKIP() << "the other account's state cannot run here";
     const ProjectWork owned = makeFullProject();
     const auto before = packageFiles();
     for (const fs::path& folder : packageFolders()) fs::permissions(folder, fs::perms::all);
@@ -121,6 +122,7 @@ TEST_F(SharedProjectTest, AFileAnotherAccountMayNotReadIsNamedAndNeverWrittenOve
 // A package whose folder the other account may not write opens read-only,
 // and says so; its edits are refused aloud and can go into a copy.
 TEST_F(SharedProjectTest, AFolderTheAccountMayNotWriteOpensReadOnly) {
+    if (!AnotherAccount::childMayStartThreads()) GTEST_SKIP() << "the other account's state cannot run here";
     const ProjectWork owned = makeFullProject();
     const auto before = packageFiles();
     const fs::path theirs = root / "theirs";
