@@ -132,6 +132,9 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
     const Json* casesValue = json::member(root, "cases");
     const Json& cases = casesValue && casesValue->is_array() ? *casesValue : emptyArray;
     if (cases.empty()) {
+        // The instrument's item texts still label the items, as for a package with cases.
+        for (const Column& item : items)
+            if (item.label) package.labels.try_emplace(item.name.empty() ? item.id : item.name, *item.label);
         package.notes.push_back("This field package has no cases to import.");
         return package;
     }

@@ -72,7 +72,8 @@ TEST(VorraFieldReader, RepeatedItemAndNoCases) {
 
     auto empty = VorraFieldReader::read(fixture("no_cases.vorrafield"));
     ASSERT_TRUE(empty);
-    EXPECT_EQ(*empty, VorraFieldPackage("Empty", {}, {}, {}, {}, {"This field package has no cases to import."}));
+    EXPECT_EQ(*empty, VorraFieldPackage("Empty", {}, {}, {{"Only item", "Only item"}}, {},
+                                        {"This field package has no cases to import."}));
     EXPECT_FALSE(empty->hasEmbeddedData());
 }
 
