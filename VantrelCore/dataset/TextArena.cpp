@@ -1,5 +1,7 @@
 #include "VantrelCore/dataset/TextArena.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vantrel {
@@ -14,8 +16,10 @@ std::string_view TextArena::keep(std::string_view text) {
             std::memcpy(block.get(), text.data(), text.size());
             return {block.get(), text.size()};
         }
-        free_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(kBlockBytes)).get();
-        freeBytes_ = kBlockBytes;
+        const std::size_t bytes = std::max(nextBlockBytes_, std::bit_ceil(text.size()));
+        free_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(bytes)).get();
+        freeBytes_ = bytes;
+        nextBlockBytes_ = std::min(kBlockBytes, 2 * bytes);
     }
     char* kept = free_;
     std::memcpy(kept, text.data(), text.size());

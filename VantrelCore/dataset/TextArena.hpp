@@ -17,9 +17,13 @@ public:
     bool empty() const noexcept { return blocks_.empty(); }
 
 private:
+    // Shared blocks start small and double up to the largest, so a table of a
+    // few long texts does not cost a megabyte.
+    static constexpr std::size_t kFirstBlockBytes = std::size_t{16} << 10;
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
     std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t nextBlockBytes_ = kFirstBlockBytes;
     char* free_ = nullptr; // the rest of the last shared block
     std::size_t freeBytes_ = 0;
 };
