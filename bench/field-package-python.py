@@ -7,10 +7,13 @@ our atomic write does: os.fsync), and reading (the manifest parsed, every
 referenced file read); wall and CPU time of this process. "many" and
 "many60k" time the read of a package of many small media instead, the shape
 of BM_OpenManyMedia: 300 cases of one item and 6,000 (or 60,000) photos of
-1,100 bytes. Arguments name the work to time (write, fsync, read, many,
-many60k; the first three when none) and, as a number, the runs of each (7
-when none).
+1,100 bytes, stored; "-deflated" after either name (many-deflated) deflates
+the members, "-streamed" writes them stored to an unseekable stream, so the
+sizes follow each member in a data descriptor. Arguments name the work to
+time (write, fsync, read, many, many60k and their variants; the first three
+when none) and, as a number, the runs of each (7 when none).
 Run: taskset -c 2-7 /usr/bin/python3 bench/field-package-python.py [fsync] [7]"""
+import io
 import json
 import os
 import random
@@ -60,7 +63,20 @@ def read(package):
         return root, [archive.read("artifacts/" + n) for n in names]
 
 
-def many_media(files):
+class Unseekable(io.RawIOBase):
+    """A stream zipfile cannot seek back in: it writes data descriptors."""
+
+    def __init__(self, file):
+        self.file = file
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        return self.file.write(data)
+
+
+def many_media(files, layout="stored"):
     """Writes the package of many small photos once; gives its timed read."""
     cases = [{"metadata": {"participantID": f"P{c + 1}", "groupRole": "", "siteLocation": "", "sessionDate": "3/4/26"},
               "quantResponses": [{"id": "ITEM-0", "likertValue": 1 + c % 5, "numericValue": None, "choiceValue": None}],
@@ -70,10 +86,13 @@ def many_media(files):
             "quantInstrument": [{"id": "ITEM-0", "itemText": "How much do you trust the crew?", "inputType": "likert"}],
             "cases": cases}
     many_path = tempfile.mktemp(suffix=".vorrafield")
-    with zipfile.ZipFile(many_path, "w", zipfile.ZIP_STORED) as archive:
-        archive.writestr("manifest.json", json.dumps(many, indent=2, sort_keys=True))
-        for m in range(files):
-            archive.writestr(f"artifacts/photo-{m}.jpg", bytes([97 + m % 26]) * 1100)
+    compression = zipfile.ZIP_DEFLATED if layout == "deflated" else zipfile.ZIP_STORED
+    with open(many_path, "wb") as file:
+        target = Unseekable(file) if layout == "streamed" else file
+        with zipfile.ZipFile(target, "w", compression) as archive:
+            archive.writestr("manifest.json", json.dumps(many, indent=2, sort_keys=True))
+            for m in range(files):
+                archive.writestr(f"artifacts/photo-{m}.jpg", bytes([97 + m % 26]) * 1100)
     made.append(many_path)
     return lambda: read(many_path)
 
@@ -85,8 +104,10 @@ works = {"write": ("write", write), "fsync": ("write + fsync", lambda: write(syn
 if "read" in chosen and "write" not in chosen and "fsync" not in chosen:
     write()
 for name, files in (("many", 6000), ("many60k", 60000)):
-    if name in chosen:
-        works[name] = (f"read of {files:,} media", many_media(files))
+    for layout in ("stored", "deflated", "streamed"):
+        variant = name if layout == "stored" else f"{name}-{layout}"
+        if variant in chosen:
+            works[variant] = (f"read of {files:,} media, {layout}", many_media(files, layout))
 for label, work in (works[name] for name in chosen):
     times, cpu = [], []
     for _ in range(runs):

@@ -3,18 +3,28 @@
 // reading the package, and one keystroke's edit of the study in the state
 // (copy, compare, store back, queue the draft) with and without the media.
 // Opening a package of many small media: 6,000 or 60,000 photos of 1,100
-// bytes over 300 cases (7 MB or 70 MB).
-// bench/field-package-python.py times Python's zipfile (ZIP_STORED) and json
-// on studies of the same shapes ("many" and "many60k" for the last).
+// bytes over 300 cases (7 MB or 70 MB), its members stored, deflated or
+// stored with their sizes in data descriptors (as streaming writers write
+// them). After such an open in the state: how long the window's thread is
+// held once the read ends (the hand-over of the study), and how long the
+// next start's state takes to come up with the draft the open left.
+// bench/field-package-python.py times Python's zipfile and json on studies of
+// the same shapes ("many", "many60k", "many-deflated", ... for the last).
 
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/QSettingsStore.hpp"
+#include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "testing/LargeFieldStudy.hpp"
 
+#include "VantrelCore/support/Files.hpp"
+
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -44,10 +54,92 @@ void BM_ReadPackage(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// How the members of a package of many media are laid out.
+enum Layout : std::int64_t { stored = 0, deflated = 1, streamed = 2 };
+
+void put16(std::string& out, unsigned value) {
+    out.push_back(static_cast<char>(value & 0xff));
+    out.push_back(static_cast<char>((value >> 8) & 0xff));
+}
+void put32(std::string& out, std::uint32_t value) {
+    put16(out, value & 0xffff);
+    put16(out, value >> 16);
+}
+
+std::string rawDeflate(std::string_view data) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// The package our writer makes, its members written again deflated, or
+// stored with zeros in the local headers and the sizes in data descriptors.
+std::string relaid(const std::string& package, Layout layout) {
+    if (layout == stored) return package;
+    std::string out;
+    std::string central;
+    std::uint16_t count = 0;
+    const std::uint16_t flags = 0x0800 | (layout == streamed ? 0x08 : 0);
+    const std::uint16_t method = layout == deflated ? 8 : 0;
+    for (const vantrel::ZipArchiveReader::Entry& entry : vantrel::ZipArchiveReader::centralDirectoryEntries(package)) {
+        const std::string data = vantrel::ZipArchiveReader::entryData(entry, package);
+        const std::string body = layout == deflated ? rawDeflate(data) : data;
+        const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const bool inHeader = layout != streamed;
+        put32(out, 0x04034b50); put16(out, 20); put16(out, flags); put16(out, method); put16(out, 0); put16(out, 0x21);
+        put32(out, inHeader ? crc : 0); put32(out, inHeader ? static_cast<std::uint32_t>(body.size()) : 0);
+        put32(out, inHeader ? static_cast<std::uint32_t>(data.size()) : 0);
+        put16(out, static_cast<unsigned>(entry.name.size())); put16(out, 0);
+        out += entry.name;
+        out += body;
+        if (!inHeader) {
+            put32(out, 0x08074b50); put32(out, crc); put32(out, static_cast<std::uint32_t>(body.size()));
+            put32(out, static_cast<std::uint32_t>(data.size()));
+        }
+        put32(central, 0x02014b50); put16(central, 20); put16(central, 20); put16(central, flags); put16(central, method);
+        put16(central, 0); put16(central, 0x21); put32(central, crc); put32(central, static_cast<std::uint32_t>(body.size()));
+        put32(central, static_cast<std::uint32_t>(data.size())); put16(central, static_cast<unsigned>(entry.name.size()));
+        put16(central, 0); put16(central, 0); put16(central, 0); put16(central, 0); put32(central, 0); put32(central, offset);
+        central += entry.name;
+        ++count;
+    }
+    const auto directory = static_cast<std::uint32_t>(out.size());
+    out += central;
+    put32(out, 0x06054b50); put16(out, 0); put16(out, 0); put16(out, count); put16(out, count);
+    put32(out, static_cast<std::uint32_t>(central.size())); put32(out, directory); put16(out, 0);
+    return out;
+}
+
+// A package of `files` photos of 1,100 bytes over 300 cases, laid out so.
+std::filesystem::path manyMediaPackage(std::size_t files, Layout layout) {
+    static const char* const names[] = {"stored", "deflated", "streamed"};
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("orra-field-many-bench-" + std::string(names[layout]) + "-" +
+                                        std::to_string(files) + ".vorrafield");
+    const std::string package = VorraFieldArchive::packageBytes(orra::testing::manyMediaFieldStudy(files, 1100),
+                                                                "2026-03-04T05:06:07Z");
+    vantrel::Files::writeAtomically(path, relaid(package, layout));
+    return path;
+}
+
+void manyMediaArguments(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"media", "layout"});
+    for (const std::int64_t layout : {stored, deflated, streamed})
+        for (const std::int64_t files : {6000, 60000}) b->Args({files, layout});
+}
+
 void BM_OpenManyMedia(benchmark::State& state) {
     const auto files = static_cast<std::size_t>(state.range(0));
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "orra-field-many-bench.vorrafield";
-    VorraFieldArchive::writePackage(orra::testing::manyMediaFieldStudy(files, 1100), path);
+    const std::filesystem::path path = manyMediaPackage(files, static_cast<Layout>(state.range(1)));
     for (auto _ : state) {
         const OrraFieldWorkspace w = VorraFieldArchive::readPackage(path);
         if (w.mediaFiles.size() != files) state.SkipWithError("media missing");
@@ -55,15 +147,86 @@ void BM_OpenManyMedia(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_OpenManyMedia)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenManyMedia)->Apply(manyMediaArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "field_package_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* application = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)application;
+}
+
+// The user's settings in a folder of their own, as the application keeps them.
+std::filesystem::path benchSettingsFolder() {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orra-field-bench-settings";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::shared_ptr<QSettingsStore> benchSettings() {
+    return std::make_shared<QSettingsStore>(QString::fromStdString((benchSettingsFolder() / "settings.ini").string()));
+}
+
+// Opens the package in `studio` and runs this thread's events until it is
+// in; the longest single turn of the event loop in the meantime, in seconds
+// (the hand-over, which the worker's read does not hold up).
+double openAndTimeTheLongestTurn(OrraStudioState& studio, const std::filesystem::path& path) {
+    studio.openFieldPackage(path);
+    double longest = 0;
+    while (studio.isImporting()) {
+        const auto start = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return longest;
+}
+
+// A state over settings of its own, fresh, that opened a package of `files` stored media.
+struct OpenedInState {
+    std::filesystem::path package;
+    std::unique_ptr<OrraStudioState> studio;
+};
+OpenedInState openedInFreshState(std::size_t files) {
+    ensureApplication();
+    OpenedInState opened{manyMediaPackage(files, stored), nullptr};
+    std::filesystem::remove_all(benchSettingsFolder());
+    opened.studio = std::make_unique<OrraStudioState>(OrraStudioState::Services{.settings = benchSettings()});
+    openAndTimeTheLongestTurn(*opened.studio, opened.package);
+    opened.studio->flushAreaWrites();
+    return opened;
+}
+
+// The window's thread at the end of an open: the study handed over from the
+// worker, replacing the one opened before (the same package, opened again).
+void BM_OpenHandOver(benchmark::State& state) {
+    const auto files = static_cast<std::size_t>(state.range(0));
+    const OpenedInState opened = openedInFreshState(files);
+    for (auto _ : state) {
+        state.SetIterationTime(openAndTimeTheLongestTurn(*opened.studio, opened.package));
+        if (opened.studio->fieldWorkspaceStorage().mediaFiles.size() != files) state.SkipWithError("media missing");
+        opened.studio->flushAreaWrites();
+    }
+    std::filesystem::remove(opened.package);
+}
+BENCHMARK(BM_OpenHandOver)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The next start after such an open, the package gone: the state made over
+// the settings the open left (the draft read back), as the window's start makes it.
+void BM_StartAfterOpen(benchmark::State& state) {
+    const auto files = static_cast<std::size_t>(state.range(0));
+    std::filesystem::remove(openedInFreshState(files).package);
+    for (auto _ : state) {
+        OrraStudioState studio(OrraStudioState::Services{.settings = benchSettings()});
+        if (studio.fieldWorkspaceStorage().mediaFiles.size() != files) state.SkipWithError("media missing");
+    }
+    std::filesystem::remove_all(benchSettingsFolder());
+}
+BENCHMARK(BM_StartAfterOpen)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One keystroke in a bound field of the active case: the state's part of it.
 void BM_FieldKeystroke(benchmark::State& state) {
-    int argc = 1;
-    char name[] = "field_package_bench";
-    char* argv[] = {name, nullptr};
-    static QCoreApplication* application = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)application;
+    ensureApplication();
     OrraStudioState studio;
     OrraFieldWorkspace w = largeFieldStudy(state.range(0) != 0);
     w.activeCaseIndex = 0;

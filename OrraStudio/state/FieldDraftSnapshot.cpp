@@ -11,7 +11,11 @@ OrraFieldWorkspace FieldDraftSnapshot::Taken::assembled() const {
 }
 
 void FieldDraftSnapshot::reset(const OrraFieldWorkspace& workspace) {
-    current_.base_ = std::make_shared<const OrraFieldWorkspace>(workspace);
+    reset(std::make_shared<const OrraFieldWorkspace>(workspace));
+}
+
+void FieldDraftSnapshot::reset(std::shared_ptr<const OrraFieldWorkspace> workspace) {
+    current_.base_ = std::move(workspace);
     current_.cases_.clear();
 }
 

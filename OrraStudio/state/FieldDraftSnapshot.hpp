@@ -31,6 +31,8 @@ public:
     // study held from now on, copied whole here, when it is set, so that the
     // first keystroke after it does not pay for the copy.
     void reset(const OrraFieldWorkspace& workspace);
+    // The same for a study held already as `workspace`, which equals it.
+    void reset(std::shared_ptr<const OrraFieldWorkspace> workspace);
     // Only the case at `index` changed (in `workspace`, the study held now).
     void caseChanged(const OrraFieldWorkspace& workspace, std::size_t index);
     // The draft of `workspace`, the study held now.

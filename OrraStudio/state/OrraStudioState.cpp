@@ -51,7 +51,7 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
     reportWorkspaceStorage_.updatedAt = created;
     // The study in progress when the application last stopped (a new one
     // when there is none); reading never writes.
-    fieldWorkspaceStorage_ = OrraFieldWorkspaceStore::loadDraft(*services_.settings);
+    fieldWorkspaceStorage_ = OrraFieldWorkspaceStore::loadDraft(*services_.settings, fieldDraftMedia_.get());
     fieldDraft_.reset(fieldWorkspaceStorage_);
 
     // A failed background write, and a save's end, are taken in on this object's thread.

@@ -26,6 +26,7 @@
 #include "project-model/ai/OrraQualAISuggestion.hpp"
 #include "project-model/field/OrraFieldScreen.hpp"
 #include "project-model/field/OrraFieldWorkspace.hpp"
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
 #include "project-model/integration/OrraIntegrationWorkspace.hpp"
 #include "project-model/integration/OrraJointDisplay.hpp"
 #include "project-model/package/OrraProjectManifest.hpp"
@@ -902,8 +903,14 @@ private:
     bool fieldStudyIsSaved() const;
     // Starts the worker of openFieldPackage.
     void readFieldPackage(const std::filesystem::path& package, bool failureInStatusLine);
+    // A package as the worker read it: the study to hold, and a copy of it as
+    // opened (made on the worker, so the hand-over copies nothing).
+    struct OpenedFieldPackage {
+        OrraFieldWorkspace workspace;
+        std::shared_ptr<const OrraFieldWorkspace> asOpened;
+    };
     // The read package replaces the study, unless the user keeps the one held.
-    void finishOpeningFieldPackage(const std::filesystem::path& url, std::shared_ptr<OrraFieldWorkspace> workspace,
+    void finishOpeningFieldPackage(const std::filesystem::path& url, std::shared_ptr<OpenedFieldPackage> opened,
                                    std::optional<std::string> error);
     // The study as last saved or opened as a package; absent before either.
     std::shared_ptr<const OrraFieldWorkspace> fieldPackageStudy_;
@@ -911,6 +918,9 @@ private:
     static constexpr std::string_view kFieldDraftWriteKey = "field-study draft";
     // What the next draft write stores; kept in step with fieldWorkspaceStorage_.
     FieldDraftSnapshot fieldDraft_;
+    // The media value the stored draft refers to; used on the writer's thread only.
+    std::shared_ptr<OrraFieldWorkspaceStore::StoredMedia> fieldDraftMedia_ =
+        std::make_shared<OrraFieldWorkspaceStore::StoredMedia>();
 
     // ---- area load, persist and refresh (OrraStudioStateAreas.cpp) ----
     // The files of a project the state loads and writes, manifest aside.

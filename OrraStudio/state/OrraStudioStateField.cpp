@@ -86,11 +86,11 @@ std::string OrraStudioState::safeProjectName(std::string_view title) {
 
 void OrraStudioState::saveFieldDraft() {
     // Assembling the study, encoding and storing it run on the writer.
-    areaWriter_->enqueue(std::string(kFieldDraftWriteKey),
-                         [settings = services_.settings, draft = fieldDraft_.take(fieldWorkspaceStorage_)] {
-                             if (!OrraFieldWorkspaceStore::saveDraft(*settings, draft.assembled()))
-                                 throw std::runtime_error("the study could not be stored in the preferences");
-                         });
+    areaWriter_->enqueue(std::string(kFieldDraftWriteKey), [settings = services_.settings, media = fieldDraftMedia_,
+                                                            draft = fieldDraft_.take(fieldWorkspaceStorage_)] {
+        if (!OrraFieldWorkspaceStore::saveDraft(*settings, draft.assembled(), *media))
+            throw std::runtime_error("the study could not be stored in the preferences");
+    });
 }
 
 void OrraStudioState::commitFieldWorkspace(OrraFieldWorkspace workspace) {
@@ -279,21 +279,22 @@ void OrraStudioState::readFieldPackage(const std::filesystem::path& package, boo
     // The worker reads the package and touches nothing of the state; the
     // outcome comes back here (see startBackgroundImport).
     importWorker_ = std::make_unique<std::jthread>([this, url = package, failureInStatusLine] {
-        std::shared_ptr<OrraFieldWorkspace> workspace;
+        std::shared_ptr<OpenedFieldPackage> opened;
         std::optional<std::string> error;
         try {
-            workspace = std::make_shared<OrraFieldWorkspace>(VorraFieldArchive::readPackage(url));
+            opened = std::make_shared<OpenedFieldPackage>(VorraFieldArchive::readPackage(url));
+            opened->asOpened = std::make_shared<const OrraFieldWorkspace>(opened->workspace);
         } catch (const std::exception& failure) {
             error = failure.what();
         }
         QMetaObject::invokeMethod(
             this,
-            [this, url, workspace, error, failureInStatusLine] {
+            [this, url, opened, error, failureInStatusLine] {
                 importWorker_.reset();
                 emit isImportingChanged();
                 if (error && failureInStatusLine)
                     setStatusMessage("Could not open " + url.filename().string() + ": " + *error);
-                finishOpeningFieldPackage(url, workspace, error);
+                finishOpeningFieldPackage(url, opened, error);
             },
             Qt::QueuedConnection);
     });
@@ -301,7 +302,7 @@ void OrraStudioState::readFieldPackage(const std::filesystem::path& package, boo
 }
 
 void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url,
-                                                std::shared_ptr<OrraFieldWorkspace> workspace,
+                                                std::shared_ptr<OpenedFieldPackage> opened,
                                                 std::optional<std::string> error) {
     if (error) {
         // Nothing of a package that cannot be read replaces the study.
@@ -311,11 +312,15 @@ void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url
     // Asked now, with the study as it stands after the read; a study that
     // holds what the package holds (its draft after a restart, say) is no
     // work in progress.
-    if (!fieldStudyIsSaved() && !VorraFieldArchive::samePackageContent(fieldWorkspaceStorage_, *workspace) &&
+    if (!fieldStudyIsSaved() && !VorraFieldArchive::samePackageContent(fieldWorkspaceStorage_, opened->workspace) &&
         askAboutFieldStudyInProgress(url) != ChoiceAnswer::second)
         return;
-    setFieldWorkspaceStorage(*workspace);
-    fieldPackageStudy_ = std::move(workspace);
+    // The study moves in; the draft and the study as opened share the
+    // worker's copy of it, so nothing of it is copied here.
+    fieldDraft_.reset(opened->asOpened);
+    fieldWorkspaceStorage_ = std::move(opened->workspace);
+    emit fieldWorkspaceStorageChanged();
+    fieldPackageStudy_ = std::move(opened->asOpened);
     setFieldScreen(OrraFieldScreen::instrument);
     setFieldStudioActive(true);
     saveFieldDraft();

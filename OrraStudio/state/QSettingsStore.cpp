@@ -1,11 +1,17 @@
 #include "OrraStudio/state/QSettingsStore.hpp"
 
+#include "VantrelCore/support/Descriptor.hpp"
 #include "VantrelCore/support/Files.hpp"
 
 #include <QByteArray>
 #include <QVariant>
 
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orra {
 
@@ -60,6 +66,25 @@ std::optional<std::string> QSettingsStore::readData(std::string_view key) const 
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+std::optional<SettingsStore::SharedData> QSettingsStore::readSharedData(std::string_view key) const {
+    std::unique_lock lock(mutex_);
+    const std::filesystem::path file = dataFile(key);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        lock.unlock();
+        return errno == ENOENT ? SettingsStore::readSharedData(key) : std::nullopt; // kept in the settings file
+    }
+    const vantrel::Descriptor descriptor(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size == 0) return SharedData{};
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) return std::nullopt;
+    std::shared_ptr<const void> owner(mapped, [size](const void* bytes) { ::munmap(const_cast<void*>(bytes), size); });
+    return SharedData{std::move(owner), std::string_view(static_cast<const char*>(mapped), size)};
+}
+
 bool QSettingsStore::writeText(std::string_view key, std::string_view text) {
     const std::lock_guard lock(mutex_);
     std::error_code error;
@@ -69,12 +94,16 @@ bool QSettingsStore::writeText(std::string_view key, std::string_view text) {
 }
 
 bool QSettingsStore::writeData(std::string_view key, std::string_view bytes) {
+    return writeDataPieces(key, std::span(&bytes, 1));
+}
+
+bool QSettingsStore::writeDataPieces(std::string_view key, std::span<const std::string_view> pieces) {
     const std::lock_guard lock(mutex_);
     if (!settings_->isWritable()) return false;
     const std::filesystem::path file = dataFile(key);
     try {
         std::filesystem::create_directories(file.parent_path());
-        vantrel::Files::writeAtomically(file, bytes);
+        vantrel::Files::writeAtomically(file, pieces);
     } catch (const std::exception&) {
         return false; // the previous value stays
     }

@@ -3,7 +3,7 @@
 // User defaults on QSettings. Texts are stored in the settings file; data (the
 // field-study draft, which carries media) each in a file of its own beside it
 // ("<settings file name>.<key>.data", written atomically), so a large value
-// never rewrites the whole settings file. Data stored in the settings file by
+// never rewrites the whole settings file, and can be mapped rather than read. Data stored in the settings file by
 // an earlier version is still read. The two kinds stay apart when read back.
 // The default store is the application's own settings; tests pass an INI file
 // of their own. Safe to use from several threads.
@@ -30,8 +30,13 @@ public:
 
     std::optional<std::string> readText(std::string_view key) const override;
     std::optional<std::string> readData(std::string_view key) const override;
+    // A value in a file of its own is mapped, not read: its pages come in as
+    // they are used. Every write replaces such a file by a rename, never in
+    // place, so a mapping keeps the bytes it was made of.
+    std::optional<SharedData> readSharedData(std::string_view key) const override;
     [[nodiscard]] bool writeText(std::string_view key, std::string_view text) override;
     [[nodiscard]] bool writeData(std::string_view key, std::string_view bytes) override;
+    [[nodiscard]] bool writeDataPieces(std::string_view key, std::span<const std::string_view> pieces) override;
     [[nodiscard]] bool remove(std::string_view key) override;
 
 private:

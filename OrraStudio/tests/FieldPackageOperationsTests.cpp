@@ -3,6 +3,8 @@
 
 #include "StateTestSupport.hpp"
 
+#include "OrraStudio/state/QSettingsStore.hpp"
+
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
@@ -456,6 +458,47 @@ TEST_F(FieldPackageOperationsTest, OpeningThePackageTheDraftHoldsAsksNothing) {
     restarted->openFieldPackage();
     ASSERT_TRUE(waitForImport(*restarted));
     EXPECT_EQ(alerts->choiceRequests.size(), 1u);
+}
+
+// An opened package is the study of the next start, every case and media file
+// byte for byte, also once the package is gone, and after an edit made then.
+// The packages: stored (python-study), streamed (python-streamed) and
+// deflated (zip-fd), written by Python's zipfile and Info-ZIP's zip.
+TEST_F(FieldPackageOperationsTest, AnOpenedPackageIsTheNextStartsStudyWithEveryMediaFile) {
+    for (const char* name : {"python-study.vorrafield", "python-streamed.vorrafield", "zip-fd.vorrafield"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path fixture = modelTestData() / "field" / "packages" / name;
+        const OrraFieldWorkspace expected = VorraFieldArchive::readPackage(fixture);
+        ASSERT_FALSE(expected.mediaFiles.empty());
+        const std::filesystem::path package = root / "carried.vorrafield";
+        std::filesystem::copy_file(fixture, package, std::filesystem::copy_options::overwrite_existing);
+        const QString ini = QString::fromStdString((root / (std::string(name) + ".ini")).string());
+        const auto start = [&] {
+            return std::make_unique<OrraStudioState>(OrraStudioState::Services{
+                .settings = std::make_shared<QSettingsStore>(ini), .dialogs = dialogs, .now = fixedNow, .alerts = alerts});
+        };
+
+        auto state = start();
+        dialogs->openAnswers = {package};
+        state->openFieldPackage();
+        ASSERT_TRUE(waitForImport(*state));
+        EXPECT_EQ(state->fieldWorkspaceStorage().cases, expected.cases);
+        EXPECT_EQ(state->fieldWorkspaceStorage().mediaFiles, expected.mediaFiles);
+        state.reset(); // quits once the draft is written
+        std::filesystem::remove(package);
+
+        state = start();
+        EXPECT_EQ(state->fieldWorkspaceStorage().study, expected.study);
+        EXPECT_EQ(state->fieldWorkspaceStorage().cases, expected.cases);
+        EXPECT_EQ(state->fieldWorkspaceStorage().mediaFiles, expected.mediaFiles);
+        state->updateFieldWorkspace([](OrraFieldWorkspace& w) { w.study.title = "Edited after a restart"; });
+        state.reset();
+
+        state = start();
+        EXPECT_EQ(state->fieldWorkspaceStorage().study.title, "Edited after a restart");
+        EXPECT_EQ(state->fieldWorkspaceStorage().cases, expected.cases);
+        EXPECT_EQ(state->fieldWorkspaceStorage().mediaFiles, expected.mediaFiles);
+    }
 }
 
 TEST_F(FieldPackageOperationsTest, HandoffIntoANewProject) {

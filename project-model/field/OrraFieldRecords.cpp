@@ -142,8 +142,14 @@ nlohmann::json toJSON(const OrraFieldRating& rating) { return vantrel::json::rec
 
 // MARK: Media file
 
-OrraSharedBytes::OrraSharedBytes(std::string bytes)
-    : bytes_(bytes.empty() ? nullptr : std::make_shared<const std::string>(std::move(bytes))) {}
+OrraSharedBytes::OrraSharedBytes(std::string bytes) {
+    if (bytes.empty()) return;
+    auto held = std::make_shared<const std::string>(std::move(bytes));
+    bytes_ = *held;
+    owner_ = std::move(held);
+}
+OrraSharedBytes::OrraSharedBytes(std::shared_ptr<const void> owner, std::string_view bytes)
+    : owner_(bytes.empty() ? nullptr : std::move(owner)), bytes_(owner_ ? bytes : std::string_view()) {}
 OrraSharedBytes::OrraSharedBytes(std::string_view bytes) : OrraSharedBytes(std::string(bytes)) {}
 OrraSharedBytes::OrraSharedBytes(const char* bytes) : OrraSharedBytes(std::string(bytes)) {}
 

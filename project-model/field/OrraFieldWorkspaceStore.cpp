@@ -2,35 +2,169 @@
 
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/UUID.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
 
 namespace orra::OrraFieldWorkspaceStore {
 namespace {
 
 constexpr std::string_view kRecord = "field-study draft";
 
-} // namespace
+bool isMediaKey(std::string_view key) { return std::ranges::find(mediaKeys, key) != mediaKeys.end(); }
 
-std::optional<std::string> encodeDraft(const OrraFieldWorkspace& workspace) {
+std::string stampLine(std::string_view stamp) { return std::string(stamp) + "\n"; }
+
+// The media of `workspace` are the very bytes `stored` holds, in its order.
+bool holdsTheSameMedia(const StoredMedia& stored, const std::vector<OrraFieldMediaFile>& media) {
+    if (stored.key.empty() || stored.files.size() != media.size()) return false;
+    for (std::size_t i = 0; i < media.size(); ++i)
+        if (!stored.files[i].sameBytesAs(media[i].data)) return false;
+    return true;
+}
+
+// A new media value for `media`, under the key `stored` does not name.
+StoredMedia planMedia(const std::vector<OrraFieldMediaFile>& media, const StoredMedia& stored) {
+    StoredMedia planned;
+    planned.key = std::string(stored.key == mediaKeys[0] ? mediaKeys[1] : mediaKeys[0]);
+    planned.stamp = vantrel::UUID::random().text();
+    planned.files.reserve(media.size());
+    planned.offsets.reserve(media.size());
+    std::uint64_t offset = 0;
+    for (const OrraFieldMediaFile& file : media) {
+        planned.files.push_back(file.data);
+        planned.offsets.push_back(offset);
+        offset += file.data.size();
+    }
+    return planned;
+}
+
+bool writeMedia(SettingsStore& settings, const StoredMedia& planned) {
+    const std::string header = stampLine(planned.stamp);
+    std::vector<std::string_view> pieces{header};
+    for (const OrraSharedBytes& file : planned.files) {
+        const std::string_view bytes = file.view();
+        if (bytes.empty()) continue;
+        // Files read together lie one after the other: one piece for a run of them.
+        std::string_view& last = pieces.back();
+        if (pieces.size() > 1 && last.data() + last.size() == bytes.data())
+            last = std::string_view(last.data(), last.size() + bytes.size());
+        else
+            pieces.push_back(bytes);
+    }
+    return settings.writeDataPieces(planned.key, pieces);
+}
+
+// The draft's JSON: the workspace with its media as places in `media`.
+std::optional<std::string> encodeDraft(const OrraFieldWorkspace& workspace, const StoredMedia* media) {
+    OrraFieldWorkspace withoutMedia = workspace;
+    withoutMedia.mediaFiles.clear();
+    withoutMedia.updatedAt = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+    nlohmann::json json = toJSON(withoutMedia);
+    if (media) {
+        nlohmann::json& files = json["mediaFiles"];
+        files = nlohmann::json::array();
+        for (std::size_t i = 0; i < workspace.mediaFiles.size(); ++i)
+            files.push_back({{"fileName", workspace.mediaFiles[i].fileName},
+                             {"offset", media->offsets[i]},
+                             {"size", workspace.mediaFiles[i].data.size()}});
+        json["mediaValue"] = {{"key", media->key}, {"stamp", media->stamp}};
+    }
     try {
-        return toJSON(workspace).dump();
+        return json.dump();
     } catch (const nlohmann::json::exception&) {
         return std::nullopt; // invalid UTF-8 in a text
     }
 }
 
-bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace) {
-    OrraFieldWorkspace stamped = workspace;
-    stamped.updatedAt = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
-    std::optional<std::string> bytes = encodeDraft(stamped);
-    if (!bytes) return false;
-    return settings.writeData(draftKey, *bytes);
+// The media a draft refers to, from the value it names; a file whose bytes
+// are not there is left out.
+void attachMedia(const SettingsStore& settings, const vantrel::json::Value& named, const vantrel::json::Value& files,
+                 OrraFieldWorkspace& workspace, StoredMedia* stored) {
+    const std::string key = named.requireString("key");
+    const std::string stamp = named.requireString("stamp");
+    struct Place {
+        std::string fileName;
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+    };
+    std::vector<Place> places;
+    files.requireArray();
+    places.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const vantrel::json::Value file = files.element(i);
+        const std::int64_t offset = file.requireInt("offset");
+        const std::int64_t size = file.requireInt("size");
+        if (offset < 0 || size < 0) file.fail("has a negative place");
+        places.push_back({file.requireString("fileName"), static_cast<std::uint64_t>(offset),
+                          static_cast<std::uint64_t>(size)});
+    }
+
+    // The value may come mapped, not read: a file's pages come in as it is used.
+    const std::optional<SettingsStore::SharedData> value =
+        isMediaKey(key) ? settings.readSharedData(key) : std::nullopt;
+    const std::string header = stampLine(stamp);
+    if (!value || !value->bytes.starts_with(header)) return;
+    const std::string_view media = value->bytes.substr(header.size());
+    StoredMedia found{key, stamp, {}, {}, false};
+    for (Place& place : places) {
+        if (place.offset > media.size() || place.size > media.size() - place.offset) continue;
+        OrraSharedBytes data(value->owner, media.substr(place.offset, place.size));
+        found.files.push_back(data);
+        found.offsets.push_back(place.offset);
+        workspace.mediaFiles.push_back({std::move(place.fileName), std::move(data)});
+    }
+    if (stored) *stored = std::move(found);
 }
 
-OrraFieldWorkspace loadDraft(const SettingsStore& settings) {
+} // namespace
+
+bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace, StoredMedia& stored) {
+    const bool same = holdsTheSameMedia(stored, workspace.mediaFiles);
+    std::optional<StoredMedia> fresh;
+    if (!same && !workspace.mediaFiles.empty()) fresh = planMedia(workspace.mediaFiles, stored);
+    const std::optional<std::string> json = encodeDraft(workspace, same ? &stored : fresh ? &*fresh : nullptr);
+    if (!json) return false;
+    if (fresh && !writeMedia(settings, *fresh)) return false;
+    if (!settings.writeData(draftKey, *json)) return false;
+
+    if (fresh) stored = std::move(*fresh);
+    else if (!same && !stored.key.empty()) stored = StoredMedia{};
+    // The draft in place refers to one media value at most: the others go.
+    if (!stored.othersRemoved) {
+        bool removed = true;
+        for (const std::string_view key : mediaKeys)
+            if (key != stored.key) removed = settings.remove(key) && removed;
+        stored.othersRemoved = removed;
+    }
+    return true;
+}
+
+bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace) {
+    StoredMedia none;
+    return saveDraft(settings, workspace, none);
+}
+
+OrraFieldWorkspace loadDraft(const SettingsStore& settings, StoredMedia* stored) {
     const auto now = std::chrono::system_clock::now();
     if (std::optional<std::string> bytes = settings.readData(draftKey)) {
         try {
-            const nlohmann::json json = vantrel::json::parse(*bytes, kRecord);
+            nlohmann::json json = vantrel::json::parse(*bytes, kRecord);
+            bytes.reset();
+            // A draft with its media elsewhere: the rest reads as any draft.
+            const auto mediaValue = json.is_object() ? json.find("mediaValue") : json.end();
+            if (json.is_object() && mediaValue != json.end()) {
+                const nlohmann::json value = std::move(*mediaValue);
+                nlohmann::json files = json.contains("mediaFiles") ? std::move(json["mediaFiles"]) : nlohmann::json::array();
+                json.erase("mediaValue");
+                json.erase("mediaFiles");
+                OrraFieldWorkspace workspace = OrraFieldWorkspace::fromJSON(vantrel::json::Value(json, kRecord), now);
+                attachMedia(settings, vantrel::json::Value(value, kRecord, "mediaValue"),
+                            vantrel::json::Value(files, kRecord, "mediaFiles"), workspace, stored);
+                return workspace;
+            }
             return OrraFieldWorkspace::fromJSON(vantrel::json::Value(json, kRecord), now);
         } catch (const vantrel::json::JSONDecodingError&) {
             // An unreadable draft gives way to a new study, as a missing one does.

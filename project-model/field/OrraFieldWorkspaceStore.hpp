@@ -6,32 +6,60 @@
 //
 // Stored as data (not text) under draftKey: the compact UTF-8 JSON of one
 // OrraFieldWorkspace, "updatedAt" in seconds since 2001-01-01 00:00:00 UTC.
+// Its media bytes are not in that JSON: they are one data value of their own,
+// under one of two media keys in turn, which begins with a stamp (a random
+// UUID and a line break) followed by every file's bytes. The JSON names the
+// value and its stamp ("mediaValue": {"key", "stamp"}) and gives each media
+// file as {"fileName", "offset", "size"}, its place after the stamp. A new
+// value goes under the key the stored draft does not name, so the draft in
+// place keeps its media until the new draft replaces it; the other key's
+// value is removed after that. A draft whose media are the very bytes the
+// stored value holds refers to that value again and writes no media.
+// Drafts with Base64 media inside (as earlier versions wrote them) still load.
 
 #include "project-model/field/OrraFieldWorkspace.hpp"
 #include "project-model/settings/SettingsStore.hpp"
 
-#include <chrono>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orra::OrraFieldWorkspaceStore {
 
 inline constexpr std::string_view draftKey = "vantrel.orra.desktop.fieldStudio.v6";
+// Where the draft's media go, in turn.
+inline constexpr std::array<std::string_view, 2> mediaKeys = {"vantrel.orra.desktop.fieldStudio.v6.media.a",
+                                                              "vantrel.orra.desktop.fieldStudio.v6.media.b"};
 
-// The compact JSON of the workspace; absent when it cannot be encoded (a text
-// that is not valid UTF-8).
-std::optional<std::string> encodeDraft(const OrraFieldWorkspace& workspace);
+// The media value the stored draft refers to, as one writer last wrote or
+// read it: what lets a later draft with the same media refer to it again.
+// Kept by the caller from one save to the next; one thread at a time.
+struct StoredMedia {
+    std::string key;                    // empty: no value known
+    std::string stamp;
+    std::vector<OrraSharedBytes> files; // the bytes it holds, file by file (kept alive, so never mistaken)
+    std::vector<std::uint64_t> offsets; // where each lies after the stamp
+    bool othersRemoved = false;         // the other key is known to hold nothing
+};
 
 // Stores a copy stamped with the current time; the caller's workspace keeps
 // its own updatedAt. Returns false when nothing was stored, because the
-// workspace could not be encoded or the settings refused the value; the
-// previous draft then stays, and the caller must not report the draft as saved.
+// workspace could not be encoded (a text that is not valid UTF-8) or the
+// settings refused a value; the previous draft then stays, and the caller
+// must not report the draft as saved. `stored` is brought up to date.
+[[nodiscard]] bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace, StoredMedia& stored);
+// The same for a caller that keeps nothing between saves: media are written anew.
 [[nodiscard]] bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace);
 
 // The stored draft, read tolerantly; the default workspace when there is no
-// draft, the value is not data, or it cannot be decoded. Never writes.
-OrraFieldWorkspace loadDraft(const SettingsStore& settings);
+// draft, the value is not data, or it cannot be decoded. A media file whose
+// bytes are not in the media value it names (missing, or of another stamp)
+// is left out; the rest of the study loads. Never writes. `stored`, when
+// given, learns the media value the draft refers to.
+OrraFieldWorkspace loadDraft(const SettingsStore& settings, StoredMedia* stored = nullptr);
 
 struct NewStudy {
     OrraFieldWorkspace workspace; // the default workspace, as built (not the stamped stored copy)

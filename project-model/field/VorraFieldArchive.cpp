@@ -22,7 +22,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -700,8 +702,45 @@ void loadMedia(Zip::Directory& package, const Json& root,
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return entries[a]->localHeaderOffset < entries[b]->localHeaderOffset;
     });
-    std::vector<std::string> data(entries.size());
-    for (const std::size_t i : order) data[i] = package.data(*entries[i]);
+    // Files share buffers of about 1 MiB, filled in package order (a larger
+    // file has one of its own): no allocation per file, and buffers small
+    // enough to be taken again from the heap after a study is closed.
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    const auto declared = [](const Zip::Entry& entry) {
+        return static_cast<std::size_t>(entry.method == 0 ? entry.compressedSize : entry.uncompressedSize);
+    };
+    std::vector<OrraSharedBytes> data(entries.size());
+    std::shared_ptr<char[]> block;
+    std::size_t used = 0, room = 0;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const std::size_t i = order[at];
+        const std::size_t size = declared(*entries[i]);
+        if (size > room - used) {
+            // The next block holds this file and those after it that fit.
+            room = size;
+            for (std::size_t next = at + 1; next < order.size() && room < kBlock; ++next) {
+                const std::size_t more = declared(*entries[order[next]]);
+                if (room + more > kBlock) break;
+                room += more;
+            }
+            block = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(room, 1));
+            used = 0;
+        }
+        char* const slot = block.get() + used;
+        std::size_t filled = 0;
+        package.read(*entries[i], [&](std::string_view piece) {
+            // The reader checks the size it declared; never write past the slot.
+            if (piece.size() > size - filled)
+                throw Zip::ZipError::corruptArchive("Entry " + entries[i]->name + " is longer than it declares.");
+            std::memcpy(slot + filled, piece.data(), piece.size());
+            filled += piece.size();
+            return true;
+        });
+        if (filled != size)
+            throw Zip::ZipError::corruptArchive("Entry " + entries[i]->name + " is shorter than it declares.");
+        data[i] = OrraSharedBytes(block, std::string_view(slot, size));
+        used += size;
+    }
     workspace.mediaFiles.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string_view bare = bareName(entries[i]->name);

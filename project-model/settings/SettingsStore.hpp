@@ -7,7 +7,9 @@
 // A value is either a text or data (bytes); the two kinds stay distinct, so a
 // reader that expects data does not take a text stored under its key.
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,10 +24,32 @@ public:
     virtual std::optional<std::string> readText(std::string_view key) const = 0;
     virtual std::optional<std::string> readData(std::string_view key) const = 0;
 
+    // A data value's bytes and what keeps them alive: for large values, which
+    // a store may hand out without copying them into memory of their own.
+    struct SharedData {
+        std::shared_ptr<const void> owner;
+        std::string_view bytes;
+    };
+    virtual std::optional<SharedData> readSharedData(std::string_view key) const {
+        std::optional<std::string> bytes = readData(key);
+        if (!bytes) return std::nullopt;
+        auto held = std::make_shared<const std::string>(std::move(*bytes));
+        const std::string_view view = *held;
+        return SharedData{std::move(held), view};
+    }
+
     // Replace whatever is stored under the key. False when the value could not
     // be stored; the previous value is then left as it was.
     [[nodiscard]] virtual bool writeText(std::string_view key, std::string_view text) = 0;
     [[nodiscard]] virtual bool writeData(std::string_view key, std::string_view bytes) = 0;
+    // The same for data given as pieces, one after the other, so that a large
+    // value made of parts held elsewhere needs no buffer of its own where the
+    // store can write them as they are.
+    [[nodiscard]] virtual bool writeDataPieces(std::string_view key, std::span<const std::string_view> pieces) {
+        std::string bytes;
+        for (const std::string_view piece : pieces) bytes.append(piece);
+        return writeData(key, bytes);
+    }
 
     // Removes the key (a missing key is no failure). False when it could not be removed.
     [[nodiscard]] virtual bool remove(std::string_view key) = 0;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <set>
 #include <string>
 
 namespace field_draft_store_tests {
@@ -63,9 +64,13 @@ TEST(FieldDraftStore, SaveStoresCompactJSONStampedWithTheTimeOfSaving) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->find('\n'), std::string::npos);
     EXPECT_EQ(bytes->find(": "), std::string::npos);
-    EXPECT_NE(bytes->find(R"("data":"AP8Q")"), std::string::npos); // three bytes, four Base64 characters
 
+    // The media bytes are not in the JSON but after the stamp of the value it names.
     const nlohmann::json stored = nlohmann::json::parse(*bytes);
+    EXPECT_EQ(stored["mediaFiles"], nlohmann::json::parse(R"([{"fileName":"clip.m4a","offset":0,"size":3}])"));
+    const std::string mediaKey = stored["mediaValue"]["key"].get<std::string>();
+    EXPECT_EQ(mediaKey, Store::mediaKeys[0]);
+    EXPECT_EQ(settings.readData(mediaKey), stored["mediaValue"]["stamp"].get<std::string>() + "\n" + std::string("\x00\xff\x10", 3));
     const std::optional<OrraFieldWorkspace::Time> stamped = timeFromReferenceSeconds(stored["updatedAt"].get<double>());
     ASSERT_TRUE(stamped);
     EXPECT_GE(*stamped, before);
@@ -92,9 +97,133 @@ TEST(FieldDraftStore, AFailedSaveIsReportedAndKeepsThePreviousDraft) {
     settings.setFailing(false);
     OrraFieldWorkspace unencodable = sampleWorkspace();
     unencodable.cases[0].fieldNote = "caf\xe9"; // Latin-1, not UTF-8
-    EXPECT_EQ(Store::encodeDraft(unencodable), std::nullopt);
+    unencodable.mediaFiles = {{"other.m4a", "other bytes"}};
     EXPECT_FALSE(Store::saveDraft(settings, unencodable));
     EXPECT_EQ(settings.readData(kKey), previous);
+    EXPECT_EQ(settings.readData(Store::mediaKeys[1]), std::nullopt) << "no media written for it";
+}
+
+// A store that refuses the values under some keys.
+class RefusingSettingsStore : public InMemorySettingsStore {
+public:
+    std::set<std::string, std::less<>> refused;
+    bool writeData(std::string_view key, std::string_view bytes) override {
+        return !refused.contains(key) && InMemorySettingsStore::writeData(key, bytes);
+    }
+};
+
+// Media go to the key the stored draft does not name; the draft in place
+// keeps its own until it is replaced, whichever write fails.
+TEST(FieldDraftStore, MediaOutliveAFailedSaveAndTheOldValueGoesAfterASuccessfulOne) {
+    RefusingSettingsStore settings;
+    Store::StoredMedia stored;
+    const OrraFieldWorkspace first = sampleWorkspace();
+    ASSERT_TRUE(Store::saveDraft(settings, first, stored));
+    EXPECT_EQ(stored.key, Store::mediaKeys[0]);
+
+    OrraFieldWorkspace second = sampleWorkspace();
+    second.study.title = "Second";
+    second.mediaFiles = {{"clip.m4a", "new clip"}, {"plan.pdf", std::string(5000, 'p')}};
+    for (const std::string_view refusedKey : {kKey, Store::mediaKeys[1]}) {
+        SCOPED_TRACE(refusedKey);
+        settings.refused = {std::string(refusedKey)};
+        EXPECT_FALSE(Store::saveDraft(settings, second, stored));
+        OrraFieldWorkspace loaded = Store::loadDraft(settings);
+        loaded.updatedAt = first.updatedAt;
+        EXPECT_EQ(loaded, first);
+        EXPECT_EQ(stored.key, Store::mediaKeys[0]);
+    }
+
+    settings.refused.clear();
+    ASSERT_TRUE(Store::saveDraft(settings, second, stored));
+    OrraFieldWorkspace loaded = Store::loadDraft(settings);
+    loaded.updatedAt = second.updatedAt;
+    EXPECT_EQ(loaded, second);
+    EXPECT_EQ(settings.readData(Store::mediaKeys[0]), std::nullopt) << "the first draft's media went with it";
+
+    // Without media, no media value stays.
+    OrraFieldWorkspace none = second;
+    none.mediaFiles.clear();
+    ASSERT_TRUE(Store::saveDraft(settings, none, stored));
+    EXPECT_EQ(settings.readData(Store::mediaKeys[0]), std::nullopt);
+    EXPECT_EQ(settings.readData(Store::mediaKeys[1]), std::nullopt);
+    EXPECT_TRUE(Store::loadDraft(settings).mediaFiles.empty());
+}
+
+// A draft loaded at start, edited and saved again refers to the media value
+// it came with: the media are not written again, and stay byte for byte.
+TEST(FieldDraftStore, AnEditOfALoadedDraftKeepsItsMediaValue) {
+    InMemorySettingsStore settings;
+    OrraFieldWorkspace w = sampleWorkspace();
+    w.mediaFiles.push_back({"empty.txt", ""});
+    w.mediaFiles.push_back({"clip-2.m4a", std::string("\x00\xff\x10", 3)});
+    ASSERT_TRUE(Store::saveDraft(settings, w));
+    const std::optional<std::string> media = settings.readData(Store::mediaKeys[0]);
+
+    Store::StoredMedia stored;
+    OrraFieldWorkspace loaded = Store::loadDraft(settings, &stored);
+    loaded.study.title = "Edited after a restart";
+    ASSERT_TRUE(Store::saveDraft(settings, loaded, stored));
+    EXPECT_EQ(settings.readData(Store::mediaKeys[0]), media) << "the same value, its stamp unchanged";
+    EXPECT_EQ(settings.readData(Store::mediaKeys[1]), std::nullopt);
+
+    OrraFieldWorkspace again = Store::loadDraft(settings);
+    again.updatedAt = w.updatedAt;
+    loaded.updatedAt = w.updatedAt;
+    EXPECT_EQ(again, loaded);
+    EXPECT_EQ(again.mediaFiles, w.mediaFiles);
+}
+
+// Drafts as earlier versions stored them, media as Base64 inside, still load;
+// their next save moves the media out.
+TEST(FieldDraftStore, ADraftWithBase64MediaInsideStillLoads) {
+    InMemorySettingsStore settings;
+    // As they were stored: the workspace's whole JSON, compact.
+    OrraFieldWorkspace earlier = sampleWorkspace();
+    earlier.mediaFiles.push_back({"note.png", std::string("\x89PNG\r\n\x1a\n", 8)});
+    const std::string stored64 = toJSON(earlier).dump();
+    ASSERT_NE(stored64.find(R"({"data":"AP8Q","fileName":"clip.m4a"})"), std::string::npos);
+    ASSERT_NE(stored64.find(R"("iVBORw0KGgo=")"), std::string::npos);
+    ASSERT_TRUE(settings.writeData(kKey, stored64));
+    Store::StoredMedia stored;
+    const OrraFieldWorkspace loaded = Store::loadDraft(settings, &stored);
+    EXPECT_EQ(loaded.study.title, "Harbour study");
+    EXPECT_EQ(loaded.cases, earlier.cases);
+    const std::vector<OrraFieldMediaFile> media = {{"clip.m4a", std::string("\x00\xff\x10", 3)},
+                                                   {"note.png", std::string("\x89PNG\r\n\x1a\n", 8)}};
+    EXPECT_EQ(loaded.mediaFiles, media);
+
+    ASSERT_TRUE(Store::saveDraft(settings, loaded, stored));
+    EXPECT_EQ(settings.readData(kKey)->find("AP8Q"), std::string::npos);
+    EXPECT_EQ(Store::loadDraft(settings).mediaFiles, media);
+}
+
+// A media value that is missing, of another stamp or too short loses only the
+// media it cannot give; the study loads.
+TEST(FieldDraftStore, MediaThatCannotBeFoundAreLeftOutAndTheStudyLoads) {
+    InMemorySettingsStore settings;
+    OrraFieldWorkspace w = sampleWorkspace();
+    w.mediaFiles = {{"a.m4a", "first"}, {"b.m4a", "second"}};
+    ASSERT_TRUE(Store::saveDraft(settings, w));
+    const std::string value = *settings.readData(Store::mediaKeys[0]);
+    const struct {
+        const char* what;
+        std::optional<std::string> media;
+        std::vector<OrraFieldMediaFile> kept;
+    } cases[] = {
+        {"no media value", std::nullopt, {}},
+        {"another stamp", "00000000-0000-0000-0000-000000000000\nfirstsecond", {}},
+        {"cut short", value.substr(0, value.size() - 2), {{"a.m4a", "first"}}},
+        {"as written", value, w.mediaFiles},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.media ? settings.writeData(Store::mediaKeys[0], *c.media) : settings.remove(Store::mediaKeys[0]));
+        const OrraFieldWorkspace loaded = Store::loadDraft(settings);
+        EXPECT_EQ(loaded.study.title, "Harbour study");
+        EXPECT_EQ(loaded.cases, w.cases);
+        EXPECT_EQ(loaded.mediaFiles, c.kept);
+    }
 }
 
 TEST(FieldDraftStore, UnusableStoredValuesLoadAsTheDefaultWorkspaceWithoutWriting) {
@@ -118,6 +247,11 @@ TEST(FieldDraftStore, UnusableStoredValuesLoadAsTheDefaultWorkspaceWithoutWritin
         {"nesting beyond the limit", true, deep},
         {"a huge text before a wrong type", true, hugeText},
         {"an updated time out of range", true, R"({"updatedAt":1e400})"},
+        {"a media value named by a number", true, R"({"mediaValue":3})"},
+        {"a media place without its size", true,
+         R"({"mediaValue":{"key":"k","stamp":"s"},"mediaFiles":[{"fileName":"a","offset":0}]})"},
+        {"a negative media place", true,
+         R"({"mediaValue":{"key":"k","stamp":"s"},"mediaFiles":[{"fileName":"a","offset":-1,"size":1}]})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
