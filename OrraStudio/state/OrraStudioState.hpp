@@ -903,11 +903,13 @@ private:
     bool fieldStudyIsSaved() const;
     // Starts the worker of openFieldPackage.
     void readFieldPackage(const std::filesystem::path& package, bool failureInStatusLine);
-    // A package as the worker read it: the study to hold, and a copy of it as
-    // opened (made on the worker, so the hand-over copies nothing).
+    // A package as the worker read it: the study to hold, a copy of it as
+    // opened and the media it names but lacks (made on the worker, so the
+    // hand-over copies and searches nothing).
     struct OpenedFieldPackage {
         OrraFieldWorkspace workspace;
         std::shared_ptr<const OrraFieldWorkspace> asOpened;
+        std::vector<std::string> missingMedia;
     };
     // The read package replaces the study, unless the user keeps the one held.
     void finishOpeningFieldPackage(const std::filesystem::path& url, std::shared_ptr<OpenedFieldPackage> opened,

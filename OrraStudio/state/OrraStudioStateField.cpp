@@ -284,6 +284,7 @@ void OrraStudioState::readFieldPackage(const std::filesystem::path& package, boo
         try {
             opened = std::make_shared<OpenedFieldPackage>(VorraFieldArchive::readPackage(url));
             opened->asOpened = std::make_shared<const OrraFieldWorkspace>(opened->workspace);
+            opened->missingMedia = VorraFieldArchive::missingMedia(opened->workspace);
         } catch (const std::exception& failure) {
             error = failure.what();
         }
@@ -324,7 +325,7 @@ void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url
     setFieldScreen(OrraFieldScreen::instrument);
     setFieldStudioActive(true);
     saveFieldDraft();
-    const std::vector<std::string> missing = VorraFieldArchive::missingMedia(fieldWorkspaceStorage_);
+    const std::vector<std::string>& missing = opened->missingMedia;
     setFieldStatusMessage("Opened package: " + url.filename().string() + missingMediaNote(missing), !missing.empty());
 }
 
