@@ -7,6 +7,7 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "testing/StoppedChild.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -106,27 +107,18 @@ TEST_F(ProjectLifecycleTest, NewProjectOverAnExistingPathReportsAndKeepsTheOpenP
 // A child process creating the package that stops just before its manifest
 // is renamed into place, holding the manifest's temporary.
 pid_t creationStoppedBeforeTheManifest(const fs::path& package) {
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ready[0]);
+    const auto child = orra::testing::forkStoppedChild([&](int ready) {
         vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view step) {
             if (step != "rename") return false;
-            (void)::write(ready[1], "r", 1);
-            for (;;) ::pause();
+            (void)::write(ready, "r", 1);
+            orra::testing::waitToBeKilled();
         });
         try {
             OrraProjectArchive::createEmpty(package, "Study", fixedNow());
         } catch (...) {
         }
-        ::_exit(1);
-    }
-    ::close(ready[1]);
-    char signal = 0;
-    const bool stopped = pid > 0 && ::read(ready[0], &signal, 1) == 1;
-    ::close(ready[0]);
-    return stopped ? pid : -1;
+    });
+    return child.pid;
 }
 
 // A creation killed before its manifest was in place leaves a folder holding

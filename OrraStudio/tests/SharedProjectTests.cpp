@@ -10,6 +10,7 @@
 #include "FullProject.hpp"
 
 #include "project-model/package/OrraProjectLock.hpp"
+#include "testing/StoppedChild.hpp"
 
 #include <gtest/gtest.h>
 
@@ -237,21 +238,15 @@ TEST_F(SharedProjectTest, OneProjectIsOpenInOneWindowAtATime) {
 // kernel has let its lock go, so the next open takes the package at once.
 TEST_F(SharedProjectTest, AHolderThatWasKilledHoldsNothing) {
     makeFullProject();
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        ::close(ready[0]);
+    const auto child = orra::testing::forkStoppedChild([&](int ready) {
         auto attempt = OrraProjectLock::acquire(package, std::chrono::sys_seconds{});
         const char held = attempt.outcome == OrraProjectLock::Outcome::held ? 'h' : 'n';
-        (void)::write(ready[1], &held, 1);
-        for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(held, 'h');
+        (void)::write(ready, &held, 1);
+        orra::testing::waitToBeKilled();
+    });
+    ASSERT_NE(child.pid, -1);
+    ASSERT_EQ(child.said, 'h');
+    const pid_t holder = child.pid;
 
     auto state = makeState();
     alerts->choiceAnswers = {ChoiceAnswer::cancel};

@@ -2,6 +2,7 @@
 #include "VantrelCore/support/RegularFile.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/StoppedChild.hpp"
 
 #include <gtest/gtest.h>
 
@@ -273,27 +274,18 @@ TEST_F(FilesTest, AtomicWriteCreatesItsTemporaryPrivate) {
 // A child process that has started an atomic write of `target` and stops
 // inside it, holding its half-written temporary.
 pid_t writerStoppedMidWrite(const fs::path& target) {
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ready[0]);
+    const auto child = orra::testing::forkStoppedChild([&](int ready) {
         try {
             Files::writeAtomically(target, [&](int fd) {
                 const std::string_view half = "{\"participant\": \"P0";
                 Files::writeAll(fd, target, std::span(&half, 1));
-                ::write(ready[1], "r", 1);
-                for (;;) ::pause();
+                (void)::write(ready, "r", 1);
+                orra::testing::waitToBeKilled();
             });
         } catch (...) {
         }
-        ::_exit(1);
-    }
-    ::close(ready[1]);
-    char signal = 0;
-    const bool started = pid > 0 && ::read(ready[0], &signal, 1) == 1;
-    ::close(ready[0]);
-    return started ? pid : -1;
+    });
+    return child.pid;
 }
 
 void kill(pid_t pid) {
