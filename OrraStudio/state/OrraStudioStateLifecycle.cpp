@@ -45,6 +45,10 @@ bool isThere(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
+// The key of a save's writes on the background writer; a failed save keeps
+// it among the changes not on disk.
+std::string saveWriteKey(const std::filesystem::path& package) { return (package / "save").string(); }
+
 // Whether `path` is `folder` or lies inside it, links resolved as far as they exist.
 bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
     std::error_code error;
@@ -328,7 +332,7 @@ void OrraStudioState::saveProject() {
         return;
     }
     const std::filesystem::path package = *projectURL_;
-    const std::string saveKey = (package / "save").string();
+    const std::string saveKey = saveWriteKey(package);
     if (readOnlyReason_) {
         writesNotOnDisk_.insert(saveKey);
         setStatusMessage(readOnlySentence());
@@ -391,7 +395,7 @@ void OrraStudioState::finishSave(const std::filesystem::path& package, std::opti
     if (projectURL_ != package) return; // another project is open by now
     if (failure) {
         setDirty(true);
-        writesNotOnDisk_.insert((package / "save").string());
+        writesNotOnDisk_.insert(saveWriteKey(package));
         setStatusMessage(std::move(*failure)); // each write's sentence names its file
         return;
     }
