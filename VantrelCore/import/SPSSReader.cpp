@@ -810,6 +810,25 @@ ValueLabelsByVariable attachValueLabels(const Dictionary& dict, const std::vecto
     return result;
 }
 
+// The user-missing values a variable declares, as its value-label codes: the
+// cells holding them are read as empty (CaseBuilder). A range names the codes
+// that read as numbers within it.
+EmptiedCodes userMissingCodes(const RealVar& v, const Dictionary& dict) {
+    EmptiedCodes codes;
+    const MissingValues& m = *v.missing;
+    if (m.count == 0 || (v.typeCode != 0 && (m.count < 0 || v.slotIndices.size() != 1))) return codes;
+    std::size_t discrete = 0;
+    if (m.count < 0 && m.raw.size() >= 2) {
+        const double low = doubleAt(reinterpret_cast<const unsigned char*>(m.raw[0].data()), dict.bigEndian);
+        const double high = doubleAt(reinterpret_cast<const unsigned char*>(m.raw[1].data()), dict.bigEndian);
+        if (!std::isnan(low) && !std::isnan(high)) codes.range = std::pair{low, high};
+        discrete = 2;
+    }
+    for (std::size_t i = discrete; i < m.raw.size(); ++i)
+        if (std::string text = valueText(v, m.raw[i], dict); !text.empty()) codes.named[text] = text;
+    return codes;
+}
+
 TabularImport assemble(const Dictionary& dict, std::vector<RealVar>& vars, Table rows) {
     TabularImport result;
     result.variableNames.reserve(vars.size());
@@ -822,6 +841,9 @@ TabularImport assemble(const Dictionary& dict, std::vector<RealVar>& vars, Table
     }
     bool allValueLabels = true;
     result.valueLabels = attachValueLabels(dict, vars, allValueLabels);
+    for (const RealVar& v : vars)
+        if (auto labels = result.valueLabels.find(v.name); labels != result.valueLabels.end())
+            labels->second.setEmptied(userMissingCodes(v, dict));
     result.notes = dict.notes;
     result.notes.push_back(dict.compressed ? "Decoded bytecode-compressed data (bias " + biasText(dict.bias) + ")."
                                            : "Decoded uncompressed data.");

@@ -69,9 +69,12 @@ std::optional<std::string> label(const std::map<std::string, std::string>& label
 // A code as its text, and as a whole number when it is one.
 struct Code {
     std::string text;
+    std::optional<double> number;
     std::optional<double> whole;
 };
 
+// Each code is parsed once: a set of many labels is sorted without reading
+// its texts again in every comparison.
 std::vector<Code> sortedCodes(const ValueLabels::Map& labels) {
     std::vector<Code> codes;
     codes.reserve(labels.size());
@@ -80,12 +83,11 @@ std::vector<Code> sortedCodes(const ValueLabels::Map& labels) {
         std::optional<double> number = parseNumber(value);
         allNumbers = allNumbers && number.has_value();
         const bool isWhole = number && std::abs(*number) < 1e15 && *number == std::floor(*number);
-        codes.push_back({value, isWhole ? number : std::nullopt});
+        codes.push_back({value, number, isWhole ? number : std::nullopt});
     }
     // Numbers in numeric order; other codes (dates, texts) as the map holds them.
     if (allNumbers)
-        std::stable_sort(codes.begin(), codes.end(),
-                         [](const Code& a, const Code& b) { return *parseNumber(a.text) < *parseNumber(b.text); });
+        std::stable_sort(codes.begin(), codes.end(), [](const Code& a, const Code& b) { return *a.number < *b.number; });
     return codes;
 }
 
@@ -107,37 +109,64 @@ std::vector<std::string> codeParts(const std::vector<Code>& codes) {
     return parts;
 }
 
+// "the code 9 is emptied", "the codes 1–7 are kept", "the 12 codes from 1 to 40 are kept".
+std::string codesPhrase(const std::vector<Code>& codes, const std::string& fate) {
+    const std::vector<std::string> parts = codeParts(codes);
+    if (codes.size() == 1) return "the code " + codes.front().text + " is " + fate;
+    if (parts.size() > 6)
+        return "the " + numtext::integer(static_cast<std::int64_t>(codes.size())) + " codes from " + codes.front().text +
+               " to " + codes.back().text + " are " + fate;
+    std::string phrase = "the codes ";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        phrase += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return phrase + " are " + fate;
+}
+
+// What a note says of the codes: the ones whose cells keep them, then the ones
+// the reader emptied (user-missing or tagged missing values), under their names.
+std::string codesDescription(const ValueLabels& labels) {
+    std::vector<Code> kept;
+    std::vector<Code> emptied;
+    for (Code& code : sortedCodes(labels.merged())) {
+        if (std::optional<std::string> name = labels.emptied().nameOf(code.text, code.number)) {
+            if (*name != code.text) code = {std::move(*name), std::nullopt, std::nullopt};
+            emptied.push_back(std::move(code));
+        } else {
+            kept.push_back(std::move(code));
+        }
+    }
+    if (emptied.empty()) return codesPhrase(kept, "kept");
+    if (kept.empty()) return codesPhrase(emptied, "emptied");
+    return codesPhrase(kept, "kept") + " and " + codesPhrase(emptied, "emptied");
+}
+
+std::string note(const std::string& variable, const std::string& description) {
+    return variable + ": value labels were not imported; " + description + ".";
+}
+
 } // namespace
 
 std::string valueLabelsNote(const std::string& variable, const ValueLabels& labels) {
-    const std::vector<Code> codes = sortedCodes(labels.merged());
-    const std::vector<std::string> parts = codeParts(codes);
-    std::string kept;
-    if (codes.size() == 1) {
-        kept = "the code " + codes.front().text + " is kept";
-    } else if (parts.size() > 6) {
-        kept = "the " + numtext::integer(static_cast<std::int64_t>(codes.size())) + " codes from " + codes.front().text +
-               " to " + codes.back().text + " are kept";
-    } else {
-        kept = "the codes ";
-        for (std::size_t i = 0; i < parts.size(); ++i)
-            kept += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-        kept += " are kept";
-    }
-    return variable + ": value labels were not imported; " + kept + ".";
+    return note(variable, codesDescription(labels));
 }
 
 namespace {
 
 // The reader's notes, then one per variable, in file order, whose value labels
-// are left out.
+// are left out. Variables sharing label sets share one description, so the
+// notes cost the labels once, however many variables name them.
 std::vector<std::string> importNotes(std::vector<std::string> notes, const std::vector<std::string>& variableNames,
                                      const ValueLabelsByVariable& valueLabels) {
     std::set<std::string> named;
+    std::map<std::pair<std::vector<const ValueLabels::Map*>, EmptiedCodes>, std::string> descriptions;
     for (const std::string& name : variableNames) {
         auto labels = valueLabels.find(name);
         if (labels == valueLabels.end() || labels->second.empty() || !named.insert(name).second) continue;
-        notes.push_back(valueLabelsNote(name, labels->second));
+        std::vector<const ValueLabels::Map*> sets;
+        for (const auto& set : labels->second.sets()) sets.push_back(set.get());
+        auto [description, made] = descriptions.try_emplace({std::move(sets), labels->second.emptied()});
+        if (made) description->second = codesDescription(labels->second);
+        notes.push_back(note(name, description->second));
     }
     return notes;
 }

@@ -61,7 +61,9 @@ ImportedDataset build(const std::string& name, const std::vector<std::string>& v
 // dataset (its cells keep the codes): "Species: value labels were not
 // imported; the codes 1–3 are kept." Runs of three or more whole numbers in a
 // row are written as a range; more than six parts, as a count and the
-// smallest and largest code.
+// smallest and largest code. Codes whose cells the reader emptied (user-missing
+// values, Stata's tagged missing values under their tags) follow: "…; the
+// codes 1–7 are kept and the code 9 is emptied."
 std::string valueLabelsNote(const std::string& variable, const ValueLabels& labels);
 
 } // namespace StatPackageImporter

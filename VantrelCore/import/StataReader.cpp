@@ -380,6 +380,18 @@ std::size_t decideStrlSplit(const LongStrings& strls, std::string_view dataBytes
 
 using LabelSets = std::map<std::string, std::shared_ptr<const ValueLabels::Map>>;
 
+// A label set's codes of missing values, under their names: value labels
+// store . as 2147483621 and .a to .z as the 26 codes after it. Cells holding
+// them are read as empty.
+EmptiedCodes missingValueCodes(const ValueLabels::Map& set) {
+    EmptiedCodes codes;
+    for (std::int64_t k = 0; k <= 26; ++k) {
+        std::string code = numtext::integer(2147483621 + k);
+        if (set.count(code)) codes.named[std::move(code)] = k == 0 ? std::string(".") : std::string{'.', static_cast<char>('a' + k - 1)};
+    }
+    return codes;
+}
+
 // Each set's labels keyed by the value's decimal text. A label runs from its
 // offset to its NUL, but never past the start of the next entry's text (the
 // next larger offset) or the end of the text area. Entries that share an
@@ -582,7 +594,9 @@ std::optional<StataImport> decode(std::string_view bytes, bool ownsBytes) {
         if (labelSetNames[c].empty()) continue;
         auto set = sets.find(labelSetNames[c]);
         if (set == sets.end() || set->second->empty()) continue;
-        result.valueLabels[(*names)[c]] = ValueLabels(set->second);
+        ValueLabels labels(set->second);
+        labels.setEmptied(missingValueCodes(*set->second));
+        result.valueLabels[(*names)[c]] = std::move(labels);
     }
 
     result.variableNames = std::move(*names);

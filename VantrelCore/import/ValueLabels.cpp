@@ -5,6 +5,12 @@
 
 namespace vantrel {
 
+std::optional<std::string> EmptiedCodes::nameOf(const std::string& code, std::optional<double> number) const {
+    if (auto found = named.find(code); found != named.end()) return found->second;
+    if (range && number && range->first <= *number && *number <= range->second) return code;
+    return std::nullopt;
+}
+
 const std::string* ValueLabels::find(const std::string& value) const {
     for (auto set = sets_.rbegin(); set != sets_.rend(); ++set)
         if (auto found = (*set)->find(value); found != (*set)->end()) return &found->second;

@@ -5,8 +5,10 @@
 // with the variable's decimals when that text keeps the value, dates as
 // year-month-day, declared user-missing values as empty cells. Other cases use small files built byte by byte below.
 #include "VantrelCore/import/SPSSReader.hpp"
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/tests/TemporaryFolderTest.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
@@ -459,6 +461,35 @@ TEST(SPSSReaderBuilt, ValueLabelSetsAreSharedBetweenVariables) {
     EXPECT_EQ(t->valueLabels.at("C").at("1"), "one");
     EXPECT_EQ(&t->valueLabels.at("A").at("1"), &t->valueLabels.at("B").at("1"));
     EXPECT_NE(&t->valueLabels.at("A").at("1"), &t->valueLabels.at("C").at("1"));
+}
+
+using SPSSImport = testing::TemporaryFolderTest;
+
+// 4,000 variables sharing one set of 10,000 labels, and a variable that a
+// second set reaches too: every variable's note names the codes of the sets
+// it reads, and the notes cost the labels, not variables times labels.
+TEST_F(SPSSImport, VariablesSharingALabelSetEachGetTheirNote) {
+    SavWriter w(false);
+    std::vector<std::pair<double, std::string>> labels;
+    for (int code = 0; code < 10'000; ++code) labels.emplace_back(code, "L" + std::to_string(code));
+    std::vector<int> slots;
+    for (int v = 1; v <= 4'000; ++v) {
+        w.variable({"V" + std::to_string(v)});
+        slots.push_back(v);
+    }
+    w.valueLabels(labels, slots);
+    w.valueLabels({{-9, "refused"}, {10'001, "other"}}, {4'000});
+    w.endDictionary();
+    for (int v = 0; v < 4'000; ++v) w.putDouble(1);
+
+    const ImportedDataset dataset = SpreadsheetImporter::importData(write(root / "shared.sav", w.bytes()));
+    const std::vector<std::string>& notes = dataset.importMetadata.notes;
+    ASSERT_GE(notes.size(), 4'000u);
+    const std::vector<std::string> labelNotes(notes.end() - 4'000, notes.end());
+    for (int v = 1; v < 4'000; ++v)
+        ASSERT_EQ(labelNotes[static_cast<std::size_t>(v - 1)],
+                  "V" + std::to_string(v) + ": value labels were not imported; the codes 0\u20139999 are kept.");
+    EXPECT_EQ(labelNotes.back(), "V4000: value labels were not imported; the codes -9, 0\u20139999 and 10001 are kept.");
 }
 
 TEST(SPSSReaderBuilt, RefusedAndToleratedStructures) {

@@ -89,7 +89,7 @@ TEST_F(ImportEntryTest, TheReadersNotesReachTheImportDiagnostics) {
     // The reader's notes come first, then one per variable whose value labels were left out.
     const ImportedDataset spss = SpreadsheetImporter::importData(kData / "spss" / "haven-byte.sav");
     std::vector<std::string> notes = SPSSReader::read(Files::readAll(kData / "spss" / "haven-byte.sav"))->notes;
-    notes.push_back("answer: value labels were not imported; the codes -99, 1 and 2 are kept.");
+    notes.push_back("answer: value labels were not imported; the codes 1 and 2 are kept and the code -99 is emptied.");
     EXPECT_EQ(spss.importMetadata.notes, notes);
     EXPECT_THAT(spss.importMetadata.notes,
                 ::testing::Contains("Variable answer: 1 declared user-missing value was set to the empty cell."));
@@ -132,6 +132,26 @@ TEST_F(ImportEntryTest, LeftOutValueLabelsAreNamedAndTheCodesKept) {
     EXPECT_EQ(pandas.values("smoker"), (std::vector<std::string>{"0", "1", "1", "0"}));
 }
 
+// Codes whose cells the import empties are named as emptied, not kept: SPSS
+// user-missing codes (one declared, a declared range) and Stata's tagged
+// missing values, under their tags. haven wrote both files
+// (spss/make-missing-labels.R).
+TEST_F(ImportEntryTest, ValueLabelNotesNameTheCodesTheImportEmptied) {
+    const ImportedDataset spss = SpreadsheetImporter::importData(kData / "spss" / "missing-labels.sav");
+    EXPECT_EQ(std::vector<std::string>(spss.importMetadata.notes.end() - 2, spss.importMetadata.notes.end()),
+              (std::vector<std::string>{
+                  "DAYOFWK: value labels were not imported; the codes 1\u20137 are kept and the code 9 is emptied.",
+                  "rating: value labels were not imported; the codes 1 and 5 are kept and the codes 97\u201399 are "
+                  "emptied."}));
+    EXPECT_EQ(spss.values("DAYOFWK"), (std::vector<std::string>{"1", "2", "7", "", "", "3"}));
+    EXPECT_EQ(spss.values("rating"), (std::vector<std::string>{"1", "5", "", "", "", "5"}));
+
+    const ImportedDataset stata = SpreadsheetImporter::importData(kData / "stata" / "tagged-missing-labels.dta");
+    EXPECT_EQ(stata.importMetadata.notes.back(),
+              "answer: value labels were not imported; the codes 1 and 2 are kept and the codes .a and .b are emptied.");
+    EXPECT_EQ(stata.values("answer"), (std::vector<std::string>{"1", "2", "", "", "1"}));
+}
+
 TEST(StatPackageImporter, ValueLabelsNoteDescribesTheCodes) {
     const auto note = [](std::vector<std::string> codes) {
         auto set = std::make_shared<ValueLabels::Map>();
@@ -146,6 +166,24 @@ TEST(StatPackageImporter, ValueLabelsNoteDescribesTheCodes) {
     EXPECT_EQ(note({"1", "3", "5", "7", "9", "11", "13"}), start + "the 7 codes from 1 to 13 are kept.");
     EXPECT_EQ(note({"1.5", "0.5"}), start + "the codes 0.5 and 1.5 are kept.");
     EXPECT_EQ(note({"M", "F", "X"}), start + "the codes F, M and X are kept.");
+
+    // Emptied codes after the kept ones, under their names.
+    const auto emptiedNote = [](std::vector<std::string> codes, EmptiedCodes emptied) {
+        auto set = std::make_shared<ValueLabels::Map>();
+        for (const std::string& code : codes) (*set)[code] = "label of " + code;
+        ValueLabels labels(set);
+        labels.setEmptied(std::move(emptied));
+        return StatPackageImporter::valueLabelsNote("q", labels);
+    };
+    EXPECT_EQ(emptiedNote({"1", "9"}, {{{"9", "9"}}, std::nullopt}), start + "the code 1 is kept and the code 9 is emptied.");
+    EXPECT_EQ(emptiedNote({"-1", "-2"}, {{}, std::pair{-9.0, -1.0}}), start + "the codes -2 and -1 are emptied.");
+    std::vector<std::string> tagged;
+    EmptiedCodes tags;
+    for (int k = 1; k <= 26; ++k) {
+        tagged.push_back(std::to_string(2147483621 + k));
+        tags.named[tagged.back()] = std::string{'.', static_cast<char>('a' + k - 1)};
+    }
+    EXPECT_EQ(emptiedNote(tagged, tags), start + "the 26 codes from .a to .z are emptied.");
 }
 
 // No import writes to the temporary folder, whether it succeeds or not:
