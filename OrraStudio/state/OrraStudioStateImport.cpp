@@ -9,6 +9,7 @@
 #include "OrraStudio/state/OrraDataImporter.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
 
+#include "VantrelCore/import/CSVParser.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -327,7 +328,12 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
         setActivePipelineStepID(OrraPipelineStepID::start);
     }
 
-    setStatusMessage(VariableRoles::importedStatusMessage(sourceLabel, dataset_.rowCount(), dataset_.columnCount()));
+    std::string status = VariableRoles::importedStatusMessage(sourceLabel, dataset_.rowCount(), dataset_.columnCount());
+    // A space-separated file read as one column is no plain success.
+    const auto& notes = dataset_.importMetadata.notes;
+    if (std::find(notes.begin(), notes.end(), vantrel::CSVParser::kSpaceSeparatedNote) != notes.end())
+        status += " " + std::string(vantrel::CSVParser::kSpaceSeparatedNote);
+    setStatusMessage(std::move(status));
 }
 
 void OrraStudioState::persistDatasetIfNeeded() {

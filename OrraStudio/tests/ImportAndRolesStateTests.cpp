@@ -188,6 +188,17 @@ TEST_F(ImportStateTest, AFileReadHereWithoutAProjectStaysInMemory) {
     EXPECT_EQ(state->importError(), std::nullopt);
 }
 
+// R's default write.table output (space-separated, VantrelCore/tests/data/r-csv)
+// imports as one column: the status says what the import notes say.
+TEST_F(ImportStateTest, ASpaceSeparatedFileIsNoPlainSuccess) {
+    auto state = makeState();
+    state->importData(orra::testing::engineTestData() / "r-csv" / "mtcars-default.txt");
+    EXPECT_EQ(state->statusMessage(),
+              "Imported mtcars-default.txt: 6 rows, 1 variable. The file looks space-separated; Orra Studio reads "
+              "comma-, tab- and semicolon-separated text. Save it with a comma (in R: write.csv) and import it again.");
+    EXPECT_EQ(state->importError(), std::nullopt);
+}
+
 TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
     auto state = makeState();
     SignalCount importing(*state, &OrraStudioState::isImportingChanged);

@@ -3,6 +3,7 @@
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
@@ -148,11 +149,20 @@ enum class Keep {
     intoSlots, // writes into lists sized beforehand (a chunk of a parallel parse)
 };
 
-// Where the header record begins, and whether it lacks the rows' first field.
+// How the text is laid out: its delimiter, where the header record begins,
+// and whether it lacks the rows' first field.
 struct HeaderLayout {
-    std::size_t headerBegin = 0;    // the byte the header begins at, after any title records
-    std::int64_t recordsBefore = 0; // the title records above it, which the numbering counts
+    char delimiter = ',';
+    std::size_t headerBegin = 0;    // the byte the header begins at, after any lines above it
+    std::int64_t recordsBefore = 0; // the records above it, which the numbering counts
     bool rowNames = false;          // the header gains a blank first field: the rows' names
+    bool commentLines = false;      // records beginning with # are comments, also below the header
+
+    // For the notes.
+    std::size_t hintEnd = 0;        // the byte after Excel's separator line (sep=;), 0 without one
+    bool wideComments = false;      // a comment above the header holds the delimiter
+    bool trailingDelimiter = false; // every row had one empty field more than the header, left out
+    bool spaceSeparated = false;    // no delimiter, but space-separated fields on every sampled line
 };
 
 // Destination slots of one chunk of a parallel parse.
@@ -178,18 +188,28 @@ public:
     Splitter(std::string& text, char delimiter, Keep keep, std::int64_t expectedRecords = 0,
              const HeaderLayout& layout = {})
         : t_(text), delimiter_(delimiter), begin_(layout.headerBegin), recordNumber_(1 + layout.recordsBefore),
-          rowNames_(layout.rowNames), keep_(keep), storing_(keep != Keep::nothing), expectedRecords_(expectedRecords) {}
+          rowNames_(layout.rowNames), skipComments_(layout.commentLines), keep_(keep), storing_(keep != Keep::nothing),
+          expectedRecords_(expectedRecords) {
+        recordBegin_ = begin_;
+        firstByte_ = firstByteAt(begin_);
+    }
     // The data records in [begin, end), under a header of `headerCount` fields,
-    // numbered after `recordsBefore` earlier data records.
+    // numbered after `recordsBefore` earlier data records; records beginning
+    // with # are passed over as comments when `skipComments`.
     Splitter(std::string& text, char delimiter, Keep keep, std::int64_t headerCount, std::size_t begin,
-             std::size_t end, std::int64_t recordsBefore, Slots slots = {})
+             std::size_t end, std::int64_t recordsBefore, Slots slots = {}, bool skipComments = false)
         : t_(text), delimiter_(delimiter), begin_(begin), end_(end), haveHeader_(true), headerCount_(headerCount),
-          recordNumber_(1 + recordsBefore), keep_(keep), storing_(keep != Keep::nothing), slots_(slots) {}
+          recordNumber_(1 + recordsBefore), skipComments_(skipComments), keep_(keep), storing_(keep != Keep::nothing),
+          slots_(slots) {
+        recordBegin_ = begin_;
+        firstByte_ = firstByteAt(begin_);
+    }
 
     // Stops after the header record when `headerOnly`; headerEnd() then tells where the data begin.
     void run(bool headerOnly = false);
 
     bool hasHeader() const { return haveHeader_; }
+    std::size_t headerBegin() const { return headerBegin_; }
     std::size_t headerEnd() const { return headerEnd_; }
     std::int64_t headerCount() const { return headerCount_; }
     std::int64_t keptRowCount() const { return keptRows_; }
@@ -203,6 +223,10 @@ public:
     // and some such field held more than white space (counting only).
     bool everyRowOneFieldLonger() const { return recordCount() > 0 && everyRowOneLonger_; }
     bool extraFieldsHoldText() const { return extraFieldHoldsText_; }
+    // Whether every data record began with a quote, as R writes its row names (counting only).
+    bool everyRowQuotedFirst() const { return everyRowQuotedFirst_; }
+    // The comment records passed over after the header.
+    std::int64_t commentCount() const { return comments_; }
 
     std::vector<std::string> headers() const {
         std::vector<std::string> out;
@@ -236,6 +260,10 @@ private:
         w_ += length;
     }
     bool fieldIsEmpty() const { return w_ == fieldBegin_ && !inScratch_; }
+    // The byte a record starting at `at` begins with, read before any field of
+    // it is unquoted in place (0 past this splitter's range).
+    char firstByteAt(std::size_t at) const { return at < std::min(end_, t_.size()) ? t_[at] : '\0'; }
+    bool inComment() const { return skipComments_ && haveHeader_ && firstByte_ == '#'; }
     void startField(std::size_t at) {
         fieldBegin_ = w_ = runStart_ = at;
         inScratch_ = false;
@@ -272,6 +300,12 @@ private:
 
     std::int64_t recordNumber_ = 1; // of the last kept record; the header is 1 after any title records
     bool rowNames_ = false;         // the header gains a first, blank field
+    bool skipComments_ = false;
+    char firstByte_ = '\0'; // of the current record
+    std::size_t recordBegin_ = 0;
+    std::size_t headerBegin_ = 0;
+    std::int64_t comments_ = 0;
+    bool everyRowQuotedFirst_ = true;
     bool everyRowOneLonger_ = true;
     bool extraFieldHoldsText_ = false;
     std::int64_t keptRows_ = 0;
@@ -375,6 +409,7 @@ void Splitter::addHeaderField(std::string_view field, std::size_t begin) {
 }
 
 void Splitter::addDataField(std::string_view field) {
+    if (inComment()) return; // its fields are never data
     if (found_ == 0) firstFieldBlank_ = text::trimmedView(field).empty();
     if (!meaningful_ && !MissingValue::isMissing(field)) meaningful_ = true;
     if (found_ == headerCount_ && !extraFieldHoldsText_ && !text::trimmedView(field).empty())
@@ -409,14 +444,19 @@ bool Splitter::finishRecord(std::size_t end) {
             headerFields_.clear();
         } else {
             haveHeader_ = wasHeader = true;
+            headerBegin_ = recordBegin_;
             headerEnd_ = end;
             headerCount_ = found_ + (rowNames_ ? 1 : 0);
             storing_ = keep_ != Keep::nothing && headerFits(headerCount_);
             if (storing_) reserveTable();
         }
+    } else if (inComment()) {
+        ++recordNumber_; // numbered by its place in the file, kept nowhere
+        ++comments_;
     } else if (!blank) {
         ++recordNumber_;
         if (found_ != headerCount_ + 1) everyRowOneLonger_ = false;
+        if (firstByte_ != kQuote) everyRowQuotedFirst_ = false;
         if (meaningful_) {
             ++keptRows_;
             storedCells_ = storedCells_ > std::numeric_limits<std::int64_t>::max() - headerCount_
@@ -450,6 +490,8 @@ bool Splitter::finishRecord(std::size_t end) {
     found_ = 0;
     meaningful_ = false;
     firstFieldBlank_ = false;
+    recordBegin_ = end;
+    firstByte_ = firstByteAt(end);
     return wasHeader;
 }
 
@@ -463,8 +505,9 @@ std::int64_t lineFeeds(std::string_view text) {
     return lines;
 }
 
-// A record that is not blank: its field count and the byte after it.
+// A record that is not blank: where it begins, its field count and the byte after it.
 struct RecordShape {
+    std::size_t begin = 0;
     std::int64_t fields = 0; // 0: the text ended first
     std::size_t end = 0;
 };
@@ -474,9 +517,11 @@ RecordShape nextRecord(std::string& t, char delimiter, std::size_t from) {
     at.headerBegin = from;
     Splitter record(t, delimiter, Keep::nothing, 0, at);
     record.run(true);
-    if (!record.hasHeader()) return {0, t.size()};
-    return {record.headerCount(), record.headerEnd()};
+    if (!record.hasHeader()) return {t.size(), 0, t.size()};
+    return {record.headerBegin(), record.headerCount(), record.headerEnd()};
 }
+
+bool isComment(std::string_view t, const RecordShape& record) { return record.fields > 0 && t[record.begin] == '#'; }
 
 // The records the header is judged by: as many as delimiter detection looks at.
 constexpr std::size_t kSampleRecords = 8;
@@ -485,12 +530,12 @@ constexpr std::size_t kSampleRecords = 8;
 // one-column table.
 constexpr std::int64_t kMostTitleRecords = 100;
 
-std::vector<RecordShape> sampleRecords(std::string& t, char delimiter, std::size_t from) {
+std::vector<RecordShape> sampleRecords(std::string& t, char delimiter, std::size_t from, bool skipComments) {
     std::vector<RecordShape> records;
     for (RecordShape record; records.size() < kSampleRecords; from = record.end) {
         record = nextRecord(t, delimiter, from);
         if (record.fields == 0) break;
-        records.push_back(record);
+        if (!skipComments || !isComment(t, record)) records.push_back(record);
     }
     return records;
 }
@@ -499,45 +544,238 @@ bool allHave(const std::vector<RecordShape>& records, std::int64_t fields) {
     return std::all_of(records.begin(), records.end(), [&](const RecordShape& r) { return r.fields == fields; });
 }
 
-// Decided on the text as it stands, before any splitter unquotes it in place.
-HeaderLayout findHeader(std::string& t, char delimiter) {
-    const RecordShape header = nextRecord(t, delimiter, 0);
-    if (header.fields == 0) return {};
-    // Row names without a header: every data row one field longer, and not
-    // only by a trailing delimiter. The sample decides whether all rows are
-    // counted.
-    if (const std::vector<RecordShape> rows = sampleRecords(t, delimiter, header.end);
-        !rows.empty() && allHave(rows, header.fields + 1)) {
-        Splitter counter(t, delimiter, Keep::nothing, header.fields, header.end, std::string::npos, 0);
-        counter.run();
-        if (counter.everyRowOneFieldLonger() && counter.extraFieldsHoldText()) return {0, 0, true};
+// Excel's first line "sep=;" (or "sep=," or "sep=" and a tab) names the
+// delimiter; the byte after that line, or 0.
+std::size_t separatorHint(std::string_view t, char& delimiter) {
+    std::size_t at = t.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::size_t lineEnd = std::min(t.find('\n', at), t.size());
+    const std::string_view line = t.substr(at, lineEnd - at);
+    if (line.size() < 5 || text::lowercased(std::string(line.substr(0, 4))) != "sep=") return 0;
+    const char named = line[4];
+    if ((named != ',' && named != ';' && named != '\t') || !text::trimmedView(line.substr(5)).empty()) return 0;
+    delimiter = named;
+    return lineEnd < t.size() ? lineEnd + 1 : lineEnd;
+}
+
+// The byte after the leading lines that begin with #, when they are a few.
+std::size_t afterHashLines(std::string_view t, std::size_t from) {
+    std::size_t at = from;
+    for (std::int64_t lines = 0; at < t.size() && t[at] == '#'; ++lines) {
+        if (lines == kMostTitleRecords) return from;
+        const std::size_t lineEnd = t.find('\n', at);
+        at = lineEnd == std::string_view::npos ? t.size() : lineEnd + 1;
     }
-    // Title or comment records of one field, then records that agree on more.
-    if (header.fields != 1) return {};
+    return at;
+}
+
+// Whether every field of the record is quoted, as R writes its column names.
+bool allFieldsQuoted(std::string_view t, const RecordShape& record, char delimiter) {
+    std::size_t at = record.begin;
+    while (at < record.end) {
+        if (t[at] != kQuote) return false;
+        for (++at; at < record.end; ++at) {
+            if (t[at] != kQuote) continue;
+            if (at + 1 < record.end && t[at + 1] == kQuote) ++at; // an escaped quote
+            else break;
+        }
+        if (++at >= record.end || t[at] == '\n') return true;
+        if (t[at] != delimiter) return false;
+        ++at;
+    }
+    return false;
+}
+
+// How the records below a header relate to it when each is one field longer.
+enum class OneFieldShort {
+    no,
+    rowNames,          // the rows' first fields are names the header lacks
+    trailingDelimiter, // the rows' last fields are empty: a delimiter ends each row
+};
+
+// R's write.table writes row names without a header, so the header is one
+// field short of every row: the rows' extra fields hold text, or, when its
+// last column is all missing (written empty), the names are quoted as R
+// quotes them and so is the header. The sample decides whether all rows are
+// counted.
+OneFieldShort oneFieldShort(std::string& t, char delimiter, const RecordShape& header, bool skipComments) {
+    const std::vector<RecordShape> rows = sampleRecords(t, delimiter, header.end, skipComments);
+    if (rows.empty() || !allHave(rows, header.fields + 1)) return OneFieldShort::no;
+    Splitter counter(t, delimiter, Keep::nothing, header.fields, header.end, std::string::npos, 0, {}, skipComments);
+    counter.run();
+    if (!counter.everyRowOneFieldLonger()) return OneFieldShort::no;
+    if (counter.extraFieldsHoldText()) return OneFieldShort::rowNames;
+    if (counter.everyRowQuotedFirst() && allFieldsQuoted(t, header, delimiter)) return OneFieldShort::rowNames;
+    return OneFieldShort::trailingDelimiter;
+}
+
+// The header at `header`, taken as it is or gaining the row names' column,
+// below `above` more records that end at `begin`.
+HeaderLayout headerAt(std::string& t, HeaderLayout layout, const RecordShape& header, std::int64_t above,
+                      std::size_t begin) {
+    layout.headerBegin = begin;
+    layout.recordsBefore += above;
+    const OneFieldShort shape = oneFieldShort(t, layout.delimiter, header, layout.commentLines);
+    layout.rowNames = shape == OneFieldShort::rowNames;
+    layout.trailingDelimiter = shape == OneFieldShort::trailingDelimiter;
+    return layout;
+}
+
+// Whether the sampled lines from `from` hold no delimiter but split on runs of
+// spaces, quotes kept together, the same count on every line (at least two)
+// or one more on every line below the first, as R's write.table writes by
+// default. Below the first line every field is quoted, a number or NA, so
+// lines of words (a list of names, answers) are not taken for such a table.
+bool looksSpaceSeparated(std::string_view t, std::size_t from) {
+    std::vector<std::size_t> counts;
+    for (std::size_t at = from; at < t.size() && counts.size() < kSampleRecords;) {
+        const std::size_t lineEnd = std::min(t.find('\n', at), t.size());
+        const std::string_view line = t.substr(at, lineEnd - at);
+        at = lineEnd + 1;
+        if (text::trimmedView(line).empty()) continue;
+        std::size_t fields = 0;
+        for (std::size_t k = 0; k < line.size();) {
+            if (line[k] == ' ') {
+                ++k;
+                continue;
+            }
+            const std::size_t fieldBegin = k;
+            if (line[k] == kQuote) {
+                // R escapes a quote inside a string with a backslash; other writers double it.
+                for (++k; k < line.size() && line[k] != kQuote; ++k)
+                    if (line[k] == '\\') ++k;
+                if (k >= line.size()) return false;
+                ++k;
+                if (k < line.size() && line[k] != ' ') return false;
+            } else {
+                while (k < line.size() && line[k] != ' ') ++k;
+                const std::string_view field = line.substr(fieldBegin, k - fieldBegin);
+                if (!counts.empty() && field != "NA" && !parseNumber(field)) return false;
+            }
+            if (line.substr(fieldBegin, k - fieldBegin).find_first_of(",;\t") != std::string_view::npos &&
+                line[fieldBegin] != kQuote)
+                return false;
+            ++fields;
+        }
+        counts.push_back(fields);
+    }
+    if (counts.size() < 2) return false;
+    const bool same = std::all_of(counts.begin(), counts.end(), [&](std::size_t c) { return c == counts[0]; });
+    const bool oneMore =
+        std::all_of(counts.begin() + 1, counts.end(), [&](std::size_t c) { return c == counts[0] + 1; });
+    return (same && counts[0] >= 2) || oneMore;
+}
+
+// Decided on the text as it stands, before any splitter unquotes it in place.
+// Lines above the header are looked for among the first records only: Excel's
+// separator line, # comments, one-field titles.
+HeaderLayout findHeader(std::string& t) {
+    HeaderLayout layout;
+    layout.hintEnd = separatorHint(t, layout.delimiter);
+    std::size_t from = layout.hintEnd;
+    if (from > 0) layout.recordsBefore = 1;
+    else layout.delimiter = detectDelimiter(std::string_view(t).substr(afterHashLines(t, 0)));
+    const char delimiter = layout.delimiter;
+
+    // Comments: records beginning with #, above the header and then anywhere
+    // below it. One such record with the same field count as every record
+    // below it is a header (a column named #), as is one with nothing below.
+    const RecordShape first = nextRecord(t, delimiter, from);
+    std::int64_t comments = 0;
+    std::size_t commentsEnd = from;
+    bool wide = false;
+    for (RecordShape record = first; isComment(t, record); record = nextRecord(t, delimiter, commentsEnd)) {
+        if (++comments > kMostTitleRecords) break;
+        wide = wide || record.fields > 1;
+        commentsEnd = record.end;
+    }
+    if (comments > kMostTitleRecords) comments = 0;
+    if (comments > 0) {
+        const std::vector<RecordShape> below = sampleRecords(t, delimiter, commentsEnd, true);
+        if (below.empty() || (comments == 1 && allHave(below, first.fields))) comments = 0;
+    }
+    if (comments > 0) {
+        layout.commentLines = true;
+        layout.wideComments = wide;
+        layout.recordsBefore += comments;
+        from = commentsEnd;
+    }
+
+    const RecordShape header = nextRecord(t, delimiter, from);
+    if (header.fields == 0) return layout;
+    HeaderLayout asItStands = headerAt(t, layout, header, 0, from);
+    if (header.fields != 1 || asItStands.rowNames || asItStands.trailingDelimiter) {
+        asItStands.spaceSeparated = header.fields == 1 && !asItStands.rowNames && looksSpaceSeparated(t, from);
+        return asItStands;
+    }
+
+    // Title records of one field, then records that agree on more: the header
+    // is the first of those (one field short of the rest when it lacks the row
+    // names); but the last title is the header when the records below are one
+    // field longer only by an empty field, a delimiter ending every row.
     std::int64_t titles = 0;
-    std::size_t titlesEnd = 0;
+    RecordShape lastTitle = header;
+    std::size_t titlesEnd = from;
     for (RecordShape record = header; record.fields == 1; record = nextRecord(t, delimiter, titlesEnd)) {
-        if (++titles > kMostTitleRecords) return {};
+        if (++titles > kMostTitleRecords) return asItStands;
+        if (layout.commentLines && isComment(t, record)) return asItStands;
+        lastTitle = record;
         titlesEnd = record.end;
     }
-    const std::vector<RecordShape> table = sampleRecords(t, delimiter, titlesEnd);
-    if (table.size() < 2 || table.front().fields < 2 || !allHave(table, table.front().fields)) return {};
-    return {titlesEnd, titles, false};
+    const std::vector<RecordShape> table = sampleRecords(t, delimiter, titlesEnd, layout.commentLines);
+    if (table.size() < 2 || table.front().fields < 2) {
+        asItStands.spaceSeparated = looksSpaceSeparated(t, from);
+        return asItStands;
+    }
+    if (titles >= 2 && table.front().fields == 2) {
+        HeaderLayout underTitles = headerAt(t, layout, lastTitle, titles - 1, lastTitle.begin);
+        if (underTitles.trailingDelimiter) return underTitles;
+    }
+    const std::vector<RecordShape> rows(table.begin() + 1, table.end());
+    const std::int64_t fields = table.front().fields;
+    if (!allHave(rows, fields) && !allHave(rows, fields + 1)) return asItStands;
+    return headerAt(t, layout, table.front(), titles, titlesEnd);
 }
 
 std::vector<std::string> layoutNotes(std::string_view t, const HeaderLayout& layout, std::int64_t headerFields) {
+    std::vector<std::string> notes;
+    if (layout.hintEnd > 0) {
+        const char* named = layout.delimiter == ',' ? "commas" : layout.delimiter == ';' ? "semicolons" : "tabs";
+        notes.push_back(std::string("Line 1 names the separator, as Excel writes it: the fields were split at ") +
+                        named + " and the line was skipped.");
+    }
+    const std::int64_t firstLine = lineFeeds(t.substr(0, layout.hintEnd)) + 1;
+    const std::int64_t lastLine = lineFeeds(t.substr(0, layout.headerBegin));
+    if (layout.recordsBefore > (layout.hintEnd > 0 ? 1 : 0)) {
+        const std::string lines = lastLine == firstLine ? "Line " + numtext::integer(firstLine)
+                                                        : "Lines " + numtext::integer(firstLine) + "\u2013" +
+                                                              numtext::integer(lastLine);
+        const bool one = lastLine == firstLine;
+        if (layout.wideComments)
+            notes.push_back(lines + " above the header " + (one ? "was" : "were") + " skipped: " +
+                            (one ? "it is a comment (beginning with #)."
+                                 : "they hold comments (beginning with #) or a title."));
+        else
+            notes.push_back(lines + " above the header " + (one ? "was skipped: it holds a title or comment"
+                                                                : "were skipped: they hold a title or comments") +
+                            " of one field, where the header and the rows below it have " +
+                            numtext::integer(headerFields) + " fields.");
+    }
     if (layout.rowNames)
-        return {"Every data row has one field more than the header, as in files R writes with row names: those first "
-                "fields were kept as a first column of their own."};
-    if (layout.recordsBefore == 0) return {};
-    const std::int64_t lines = lineFeeds(t.substr(0, layout.headerBegin));
-    const std::string fields = numtext::integer(headerFields) + " fields.";
-    if (lines == 1)
-        return {"Line 1 above the header was skipped: it holds a title or comment of one field, where the header and "
-                "the rows below it have " + fields};
-    return {"Lines 1\u2013" + numtext::integer(lines) +
-            " above the header were skipped: they hold a title or comments of one field, where the header and the "
-            "rows below it have " + fields};
+        notes.push_back("Every data row has one field more than the header, as in files R writes with row names: "
+                        "those first fields were kept as a first column of their own.");
+    if (layout.trailingDelimiter)
+        notes.push_back("Every data row has one empty field more than the header, read as a delimiter at the end of "
+                        "the row and left out. If the file has row names the header lacks (as R's write.table "
+                        "writes them), the columns may be shifted by one.");
+    if (layout.spaceSeparated) notes.emplace_back(kSpaceSeparatedNote);
+    return notes;
+}
+
+// The note on the comment records met below the header.
+void noteComments(std::vector<std::string>& notes, std::int64_t comments) {
+    if (comments == 0) return;
+    notes.push_back(numtext::count(comments, "comment line", "comment lines") + " (beginning with #) below the header " +
+                    (comments == 1 ? "was" : "were") + " skipped.");
 }
 
 // Whether a splitter's counts make a table that may be imported; throws the
@@ -663,8 +901,8 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     normaliseLineEnds(text);
     auto buffer = std::make_shared<std::string>(std::move(text));
     std::string& t = *buffer;
-    const char delimiter = detectDelimiter(t);
-    const HeaderLayout layout = findHeader(t, delimiter);
+    const HeaderLayout layout = findHeader(t);
+    const char delimiter = layout.delimiter;
 
     Splitter head(t, delimiter, Keep::growing, 1, layout);
     head.run(true);
@@ -676,18 +914,20 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     // Count first, leaving the text as it is: the table is refused, or sized
     // exactly, before anything is kept for it.
     struct Counts {
-        std::int64_t records = 0, rows = 0, cells = 0, padded = 0, mismatched = 0;
+        std::int64_t records = 0, rows = 0, cells = 0, padded = 0, mismatched = 0, comments = 0;
     };
     std::vector<Counts> counts(chunks);
     ThreadPool::parallelFor(chunks, [&](std::size_t k) {
-        Splitter counter(t, delimiter, Keep::nothing, columns, starts[k], starts[k + 1], 0);
+        Splitter counter(t, delimiter, Keep::nothing, columns, starts[k], starts[k + 1], 0, {}, layout.commentLines);
         counter.run();
-        counts[k] = {counter.recordCount(), counter.keptRowCount(), counter.shape().cells, counter.paddedCells(),
-                     counter.shape().mismatchedRows};
+        counts[k] = {counter.recordCount(),  counter.keptRowCount(),          counter.shape().cells,
+                     counter.paddedCells(), counter.shape().mismatchedRows, counter.commentCount()};
     });
     TableShape shape{0, columns, 0, 0};
     std::int64_t padded = 0;
+    std::int64_t comments = 0;
     for (const Counts& c : counts) {
+        comments += c.comments;
         shape.rows += c.rows;
         shape.cells = shape.cells > std::numeric_limits<std::int64_t>::max() - c.cells
                           ? std::numeric_limits<std::int64_t>::max()
@@ -717,13 +957,14 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
         Slots slots{cells.data() + firstCell, rowStarts.data() + rowsBefore[k] + 1, reports.data() + rowsBefore[k],
                     firstCell, static_cast<std::size_t>(counts[k].rows * columns)};
         Splitter filler(t, delimiter, Keep::intoSlots, columns, starts[k], starts[k + 1],
-                        layout.recordsBefore + recordsBefore[k], slots);
+                        layout.recordsBefore + recordsBefore[k], slots, layout.commentLines);
         filler.run();
     });
 
     CSVParseResult result;
     result.headers = head.headers();
     result.notes = layoutNotes(t, layout, head.headerCount());
+    noteComments(result.notes, comments);
     result.rowReports = std::move(reports);
     result.rows = Table::adopt(std::move(buffer), std::move(cells), std::move(rowStarts));
     return result;
@@ -732,8 +973,8 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
 CSVParseResult splitInOne(std::string text, bool headersWithoutRows) {
     const auto textBytes = static_cast<std::int64_t>(text.size());
     normaliseLineEnds(text);
-    const char delimiter = detectDelimiter(text);
-    const HeaderLayout layout = findHeader(text, delimiter);
+    const HeaderLayout layout = findHeader(text);
+    const char delimiter = layout.delimiter;
     const std::int64_t lines = lineFeeds(text) + 1;
     // A text that might not fit is first only counted: a table that does not
     // fit is refused before anything is kept for it, padding included.
@@ -753,6 +994,7 @@ CSVParseResult splitInOne(std::string text, bool headersWithoutRows) {
     checkCounts(splitter, headersWithoutRows, textBytes);
 
     result.headers = splitter.headers();
+    noteComments(result.notes, splitter.commentCount());
     result.rowReports = std::move(splitter.reports());
     result.rows = Table::adopt(std::move(buffer), std::move(splitter.cells()), std::move(splitter.rowStarts()));
     return result;

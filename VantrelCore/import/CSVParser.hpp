@@ -24,21 +24,34 @@ struct CSVParseResult {
     std::vector<std::string> headers;
     Table rows; // each exactly headers.size() long
     std::vector<ImportRowNormalizationReport> rowReports;
-    // For the import notes: title lines skipped above the header, a header
-    // that gained the row names' column.
+    // For the import notes: lines skipped above the header (a separator line,
+    // comments, a title) and comments below it, a header that gained the row
+    // names' column or whose rows lost an empty last field, a file that looks
+    // separated by spaces.
     std::vector<std::string> notes;
     bool operator==(const CSVParseResult&) const = default;
 };
 
 namespace CSVParser {
 
+// The note on a text without a delimiter whose lines hold space-separated
+// fields (R's write.table by default): it imports as one column, which the
+// import's outcome says.
+inline constexpr std::string_view kSpaceSeparatedNote =
+    "The file looks space-separated; Orra Studio reads comma-, tab- and semicolon-separated text. Save it with a "
+    "comma (in R: write.csv) and import it again.";
+
 // Splits UTF-8 text into header and normalised data rows. The header is the
-// first record that is not blank, with two exceptions, each named in the
-// notes: when every data row has exactly one field more than the header and
-// those fields are not all empty (R's write.table with row names), the header
-// gains a blank first field; and when the first records hold one field each
-// (a title, comments) and the records after them agree on more fields, the
-// header is the first of those, and the records above it are skipped. The text is taken by
+// first record that is not blank, with these exceptions, each named in the
+// notes: a first line "sep=;" (Excel's) names the delimiter and is skipped;
+// records beginning with # at the top are comments, and so is every later one;
+// when every data row has exactly one field more than the header and those
+// fields are not all empty, or the header and every row's first field are
+// quoted (R's write.table with row names), the header gains a blank first
+// field; and when the first records hold one field each (a title) and the
+// records after them agree on more fields, the header is the first of those,
+// and the records above it are skipped, unless the rows are one field longer
+// than the last of them only by an empty last field. The text is taken by
 // value so a large file's buffer is released as soon as it has been split.
 // Throws CSVParserError; TableTooLargeError when the kept rows and the header
 // pass the table's limits (cells, or their cost in memory) or would be mostly

@@ -110,14 +110,29 @@ std::vector<std::vector<std::string>> rowTexts(const Table& rows) {
     return out;
 }
 
+const std::string kRowNamesNote = "Every data row has one field more than the header, as in files R writes with row "
+                                  "names: those first fields were kept as a first column of their own.";
+const std::string kTrailingNote =
+    "Every data row has one empty field more than the header, read as a delimiter at the end of the row and left "
+    "out. If the file has row names the header lacks (as R's write.table writes them), the columns may be shifted "
+    "by one.";
+
 // R's write.table(x, sep = ",") writes the row names without a header, so the
 // header is one field shorter than every row: the row names become a first
 // column, named as a blank header is, and the columns stay in place, as
-// pandas.read_csv reads them (data/r-csv/make_expected.py).
-class RWriteTableTest : public ::testing::TestWithParam<std::string> {};
+// pandas.read_csv reads them (data/r-csv/make_expected.py). So they do when
+// the last column is all missing and written empty (R's quotes tell the row
+// names), and below a comment line.
+struct RFileCase {
+    std::string file;
+    std::vector<std::string> notes;
+    friend void PrintTo(const RFileCase& c, std::ostream* out) { *out << c.file; }
+};
+
+class RWriteTableTest : public ::testing::TestWithParam<RFileCase> {};
 
 TEST_P(RWriteTableTest, RowNamesBecomeTheFirstColumn) {
-    const fs::path file = orra::testing::engineTestData() / "r-csv" / GetParam();
+    const fs::path file = orra::testing::engineTestData() / "r-csv" / GetParam().file;
     const auto expected = nlohmann::json::parse(Files::readAll(file.string() + ".expected.json"));
     const ImportedDataset dataset = SpreadsheetImporter::importData(file);
     std::vector<std::string> headers{"Column 1"};
@@ -127,44 +142,63 @@ TEST_P(RWriteTableTest, RowNamesBecomeTheFirstColumn) {
     const ImportReadinessMetadata& meta = dataset.importMetadata;
     ASSERT_EQ(meta.issues.size(), 1u); // the blank header's, and no row is cut
     EXPECT_EQ(meta.issues[0].message, "Column 1 had a blank header and was named Column 1.");
-    EXPECT_EQ(meta.notes, std::vector<std::string>{
-                              "Every data row has one field more than the header, as in files R writes with row names: "
-                              "those first fields were kept as a first column of their own."});
+    EXPECT_EQ(meta.notes, GetParam().notes);
 }
 
-INSTANTIATE_TEST_SUITE_P(RFiles, RWriteTableTest, ::testing::Values("mtcars-write-table.csv", "quoted-row-names.csv"));
+INSTANTIATE_TEST_SUITE_P(
+    RFiles, RWriteTableTest,
+    ::testing::Values(RFileCase{"mtcars-write-table.csv", {kRowNamesNote}},
+                      RFileCase{"quoted-row-names.csv", {kRowNamesNote}},
+                      RFileCase{"last-column-missing.csv", {kRowNamesNote}},
+                      RFileCase{"commented-one-column.csv",
+                                {"Line 1 above the header was skipped: it holds a title or comment of one field, where "
+                                 "the header and the rows below it have 2 fields.",
+                                 kRowNamesNote}}));
 
 // Only a header one field short of every row, with something in those extra
-// fields, gains the column; a trailing delimiter on every row (all extra
-// fields empty) or rows of other lengths keep the rule that cuts the rows.
+// fields or with R's quotes on the header and the rows' first fields, gains
+// the column; a trailing delimiter on every row (all extra fields empty, the
+// note saying the columns may be shifted) or rows of other lengths keep the
+// rule that cuts the rows. A header of one field stays the header above such
+// rows, also below a title.
 TEST(CSVImporter, HeaderOneFieldShortOfSomeRowsOrOfEmptyFieldsIsKept) {
+    const std::string title = "Line 1 above the header was skipped: it holds a title or comment of one field, where "
+                              "the header and the rows below it have 1 fields.";
     struct Case {
         const char* text;
         std::vector<std::string> headers;
         std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> notes;
     };
     for (const Case& c : std::vector<Case>{
-             {"id,group\n1,A,\n2,B,\n", {"id", "group"}, {{"1", "A"}, {"2", "B"}}},
-             {"id,group\n1,A,x\n2,B\n", {"id", "group"}, {{"1", "A"}, {"2", "B"}}},
-             {"id,group\n1,A,x\n2,B,y,z\n", {"id", "group"}, {{"1", "A"}, {"2", "B"}}},
-             {"id,group\nr1,1,A\n\nr2,2,B\n", {"Column 1", "id", "group"}, {{"r1", "1", "A"}, {"r2", "2", "B"}}},
+             {"id,group\n1,A,\n2,B,\n", {"id", "group"}, {{"1", "A"}, {"2", "B"}}, {kTrailingNote}},
+             {"\"id\",\"group\"\n1,\"A\",\n2,\"B\",\n", {"id", "group"}, {{"1", "A"}, {"2", "B"}}, {kTrailingNote}},
+             {"id,group\n1,A,x\n2,B\n", {"id", "group"}, {{"1", "A"}, {"2", "B"}}, {}},
+             {"id,group\n1,A,x\n2,B,y,z\n", {"id", "group"}, {{"1", "A"}, {"2", "B"}}, {}},
+             {"id,group\nr1,1,A\n\nr2,2,B\n", {"Column 1", "id", "group"}, {{"r1", "1", "A"}, {"r2", "2", "B"}},
+              {kRowNamesNote}},
+             {"\"id\",\"group\"\n\"r1\",1,\n\"r2\",2,\n", {"Column 1", "id", "group"},
+              {{"r1", "1", ""}, {"r2", "2", ""}}, {kRowNamesNote}},
+             {"\"value\"\n10,\n20,\n30,\n", {"value"}, {{"10"}, {"20"}, {"30"}}, {kTrailingNote}},
+             {"Pilot\nvalue\n10,\n20,\n30,\n", {"value"}, {{"10"}, {"20"}, {"30"}}, {title, kTrailingNote}},
          }) {
         SCOPED_TRACE(c.text);
         const ImportedDataset dataset = CSVImporter::importCSV("x.csv", c.text);
         EXPECT_EQ(dataset.headers, c.headers);
         EXPECT_EQ(rowTexts(dataset.rows), c.rows);
-        EXPECT_EQ(dataset.importMetadata.notes.empty(), c.headers.front() != "Column 1");
+        EXPECT_EQ(dataset.importMetadata.notes, c.notes);
     }
 }
 
-// One-field lines above the header (a title, a block of comments), written by
+// Lines above the header (a title, a block of comments, Excel's separator
+// line, a comment holding the delimiter) and comments below it, written by
 // Python's csv module: the header is the first record of the table below
 // them, the rows are what pandas.read_csv reads when told to skip those lines
-// (data/csv-titles/make_fixtures.py), rows are numbered by their place in the
-// file, and a note names the lines skipped.
+// and comments (data/csv-titles/make_fixtures.py), rows are numbered by their
+// place in the file, and the notes name the lines skipped.
 struct TitleCase {
     std::string file;
-    std::string note;
+    std::vector<std::string> notes;
     friend void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.file; }
 };
 
@@ -177,19 +211,54 @@ TEST_P(TitleLinesTest, HeaderIsTheFirstRecordOfTheTableBelow) {
     EXPECT_EQ(dataset.headers, expected["headers"].get<std::vector<std::string>>());
     EXPECT_EQ(rowTexts(dataset.rows), expected["rows"].get<std::vector<std::vector<std::string>>>());
     EXPECT_TRUE(dataset.importMetadata.issues.empty());
-    EXPECT_EQ(dataset.importMetadata.notes, std::vector<std::string>{GetParam().note});
+    EXPECT_EQ(dataset.importMetadata.notes, GetParam().notes);
     ASSERT_FALSE(dataset.importMetadata.rowSummaries.empty());
-    EXPECT_EQ(dataset.importMetadata.rowSummaries[0].sourceRowNumber, expected["skipped"].get<std::int64_t>() + 2);
+    EXPECT_EQ(dataset.importMetadata.rowSummaries[0].sourceRowNumber, expected["firstRow"].get<std::int64_t>());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TitledFiles, TitleLinesTest,
-    ::testing::Values(TitleCase{"title-above-header.csv",
-                                "Line 1 above the header was skipped: it holds a title or comment of one field, where "
-                                "the header and the rows below it have 5 fields."},
-                      TitleCase{"comment-block.csv",
-                                "Lines 1\u201324 above the header were skipped: they hold a title or comments of one "
-                                "field, where the header and the rows below it have 3 fields."}));
+    ::testing::Values(
+        TitleCase{"title-above-header.csv",
+                  {"Line 1 above the header was skipped: it holds a title or comment of one field, where the header "
+                   "and the rows below it have 5 fields."}},
+        TitleCase{"comment-block.csv",
+                  {"Lines 1\u201324 above the header were skipped: they hold a title or comments of one field, where "
+                   "the header and the rows below it have 3 fields."}},
+        TitleCase{"excel-separator-line.csv",
+                  {"Line 1 names the separator, as Excel writes it: the fields were split at semicolons and the line "
+                   "was skipped."}},
+        TitleCase{"comment-with-delimiter.csv",
+                  {"Line 1 above the header was skipped: it is a comment (beginning with #)."}},
+        TitleCase{"stan-output.csv",
+                  {"Lines 1\u201313 above the header were skipped: they hold a title or comments of one field, where "
+                   "the header and the rows below it have 9 fields.",
+                   "9 comment lines (beginning with #) below the header were skipped."}}));
+
+// R's write.table(x, file) separates fields by spaces and quotes the strings
+// (data/r-csv/make_write_table.R): such a text still imports as one column,
+// and the notes say why. Lines of words with spaces are no such table.
+TEST(CSVImporter, SpaceSeparatedTextIsNamedInTheNotes) {
+    const ImportedDataset r =
+        SpreadsheetImporter::importData(orra::testing::engineTestData() / "r-csv" / "mtcars-default.txt");
+    EXPECT_EQ(r.columnCount(), 1u);
+    EXPECT_EQ(r.rowCount(), 6u);
+    EXPECT_EQ(r.importMetadata.notes, std::vector<std::string>{std::string(CSVParser::kSpaceSeparatedNote)});
+
+    for (const auto& [text, spaced] : std::vector<std::pair<std::string, bool>>{
+             {"id score\n1 5\n2 NA\n", true},
+             {"\"x\"\n\"a\" 1.5\n\"b \\\"c\\\"\" -2\n", true},
+             {"name\nJohn Smith\nMary Jones\n", false},
+             {"comment\nit was fine\nnot bad at all\n", false},
+             {"id score\n1 5\n2 6 7\n", false},
+             {"score\n1\n2\n", false},
+         }) {
+        SCOPED_TRACE(text);
+        const ImportedDataset dataset = CSVImporter::importCSV("x.txt", text);
+        EXPECT_EQ(dataset.columnCount(), 1u);
+        EXPECT_EQ(dataset.importMetadata.notes.size(), spaced ? 1u : 0u);
+    }
+}
 
 // A file of one column stays one, also when a later line holds a delimiter;
 // so does a file whose one-field lines run longer than a title block does.

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-# Writes delimited-text files whose header has one-field lines above it, with
-# Python's csv module (deterministic), and freezes what
-# pandas.read_csv(path, skiprows=<the lines above the header>, dtype=str,
-# keep_default_na=False) (pandas 1.5.3) reads from each into
-# <file>.expected.json: "headers", "rows" and "skipped" (the lines above the
-# header).
+# Writes delimited-text files with lines above the header (a title, comments,
+# Excel's separator line) and comment lines below it, with Python's csv
+# module (deterministic), and freezes what
+# pandas.read_csv(path, sep=<the delimiter>, skiprows=<the lines above the
+# header that are not comments>, comment="#", dtype=str, keep_default_na=False)
+# (pandas 1.5.3) reads from each into <file>.expected.json: "headers", "rows",
+# "skipped" (the lines above the header) and "firstRow" (the line number of
+# the first data row).
 # Run with /usr/bin/python3 from this folder.
 import csv
 import json
@@ -24,16 +26,30 @@ def table(columns, count):
     return rows
 
 
-def write(name, above, header, rows):
+def write(name, above, header, rows, delimiter=",", raw_above=(), below=None):
+    """`above`: one-field lines; `raw_above`: lines written as they stand,
+    before those; `below`: {data row index: comment lines written before it}."""
+    below = below or {}
     with open(name, "w", newline="", encoding="utf-8") as out:
-        writer = csv.writer(out, lineterminator="\n")
+        for line in raw_above:
+            out.write(line + "\n")
+        writer = csv.writer(out, delimiter=delimiter, lineterminator="\n")
         for line in above:
             writer.writerow([line])
         writer.writerow(header)
-        writer.writerows(rows)
-    frame = pd.read_csv(name, skiprows=len(above), dtype=str, keep_default_na=False)
+        for i, row in enumerate(rows):
+            for comment in below.get(i, []):
+                writer.writerow(comment)
+            writer.writerow(row)
+        for comment in below.get(len(rows), []):
+            writer.writerow(comment)
+    skipped = len(raw_above) + len(above)
+    not_comments = sum(1 for line in list(raw_above) + list(above) if not line.startswith("#"))
+    frame = pd.read_csv(name, sep=delimiter, skiprows=not_comments, comment="#", dtype=str, keep_default_na=False)
+    first_row = skipped + 2 + len(below.get(0, []))
     with open(name + ".expected.json", "w", encoding="utf-8") as out:
-        out.write('{"skipped": %d,\n"headers": %s,\n"rows": [\n' % (len(above), json.dumps(list(frame.columns))))
+        out.write('{"skipped": %d,\n"firstRow": %d,\n"headers": %s,\n"rows": [\n'
+                  % (skipped, first_row, json.dumps(list(frame.columns))))
         out.write(",\n".join(json.dumps(list(row), ensure_ascii=False) for row in frame.itertuples(index=False)))
         out.write("]}\n")
 
@@ -44,3 +60,31 @@ write("title-above-header.csv", ["Wellbeing survey, wave 2"], ["id", "age", "sco
 # A block of settings as comments, as statistics programs write above their output.
 write("comment-block.csv", ["# Output of a sampler"] + ["#   setting_%d = %d" % (i, i * 7) for i in range(1, 23)] +
       ["# seed = 53"], ["id", "age", "score"], table(3, 40))
+
+# Excel's separator line above a semicolon-separated table.
+write("excel-separator-line.csv", [], ["id", "age", "score", "comment"], table(4, 12), delimiter=";",
+      raw_above=["sep=;"])
+# A comment holding the delimiter, one field short of the table below it.
+write("comment-with-delimiter.csv", [], ["id", "age", "score"], table(3, 10), raw_above=["# wave 3, cleaned"])
+
+
+# A sampler's output as Stan writes it: its settings as comments above the
+# header, the adaptation's comments right below it (one holding the
+# delimiter), a comment inside the draws and the timing comments at the end.
+def draws(count):
+    return [["%.5f" % rng.uniform(-9, -6), "%.5f" % rng.uniform(0, 1), "0.912", str(rng.randint(1, 3)),
+             str(rng.choice([1, 3, 7])), "0", "%.5f" % rng.uniform(6, 10), "%.5f" % rng.uniform(0, 1),
+             "%.5f" % rng.uniform(0, 1)] for _ in range(count)]
+
+
+settings = ["# stan_version_major = 2", "# stan_version_minor = 26", "# model = bernoulli_model",
+            "# method = sample (Default)", "#   sample", "#     num_samples = 24", "#     num_warmup = 1000 (Default)",
+            "#     adapt", "#       engaged = 1 (Default)", "#       delta = 0.8 (Default)", "# id = 1",
+            "# random", "#   seed = 53"]
+write("stan-output.csv", [], ["lp__", "accept_stat__", "stepsize__", "treedepth__", "n_leapfrog__", "divergent__",
+                              "energy__", "theta.1", "theta.2"], draws(24), raw_above=settings,
+      below={0: [["# Adaptation terminated"], ["# Step size = 0.912"],
+                 ["# Diagonal elements of inverse mass matrix:"], ["# 0.51", " 0.47"]],
+             12: [["# Sampling resumed"]],
+             24: [["# "], ["#  Elapsed Time: 0.02 seconds (Warm-up)"], ["#                0.01 seconds (Sampling)"],
+                  ["# "]]})
