@@ -116,6 +116,38 @@ std::vector<double> DesignScaling::toOriginal(std::span<const double> gamma) con
     return beta;
 }
 
+OutcomeScaling DesignScaling::outcomeScaling(std::span<const double> y) const {
+    OutcomeScaling outcome;
+    if (y.empty()) return outcome;
+    if (intercept_ >= 0) {
+        double sum = 0;
+        for (const double v : y) sum += v;
+        const double centre = sum / static_cast<double>(y.size());
+        const bool finite = std::isfinite(centre) &&
+                            std::all_of(y.begin(), y.end(), [&](double v) { return std::isfinite(v - centre); });
+        if (finite) outcome.centre = centre;
+    }
+    double largest = 0;
+    for (const double v : y) largest = std::max(largest, std::abs(v - outcome.centre));
+    if (std::isfinite(largest) && largest > 0) std::frexp(largest, &outcome.exponent);
+    return outcome;
+}
+
+std::vector<double> OutcomeScaling::apply(std::span<const double> y) const {
+    std::vector<double> scaled(y.size());
+    for (std::size_t i = 0; i < y.size(); ++i) scaled[i] = std::ldexp(y[i] - centre, -exponent);
+    return scaled;
+}
+
+double OutcomeScaling::toOriginal(double scaled) const { return std::ldexp(scaled, exponent); }
+
+std::vector<double> DesignScaling::toOriginal(std::span<const double> gamma, const OutcomeScaling& outcome) const {
+    std::vector<double> beta = toOriginal(gamma);
+    for (double& b : beta) b = outcome.toOriginal(b);
+    if (intercept_ >= 0) beta[static_cast<std::size_t>(intercept_)] += outcome.centre;
+    return beta;
+}
+
 std::vector<double> DesignScaling::covarianceToOriginal(std::span<const double> covariance) const {
     const auto p = static_cast<std::size_t>(cols_);
     // T: beta = T gamma, row-major.

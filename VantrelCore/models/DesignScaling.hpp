@@ -10,12 +10,32 @@
 // With beta the coefficients of the design X and gamma those of the scaled
 // design Z (z_j = (x_j - centre_j) / scale_j): beta_j = gamma_j / scale_j for
 // every column but the intercept, and beta_0 = gamma_0 - sum_j centre_j beta_j.
+//
+// The outcome of a least-squares fit is centred too (at its mean, when the
+// design has an intercept) and divided by a power of two, so an outcome far
+// from zero (1e12 + y) keeps its digits and its spread sets the rounding
+// bound of the fit; with the outcome's centre c and power 2^e,
+// beta = 2^e beta~ + c e_0, beta~ the coefficients of the scaled outcome
+// mapped back as above.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace vantrel {
+
+// The centring and power-of-two scaling of an outcome (see DesignScaling::
+// outcomeScaling). The power of two is exact, so residuals, their sums of
+// squares and standard errors go back by toOriginal alone.
+struct OutcomeScaling {
+    double centre = 0;
+    int exponent = 0;
+
+    // (y - centre) / 2^exponent.
+    std::vector<double> apply(std::span<const double> y) const;
+    // A figure in the outcome's units (a residual, a standard deviation) from its scaled value.
+    double toOriginal(double scaled) const;
+};
 
 class DesignScaling {
 public:
@@ -49,6 +69,14 @@ public:
     // gamma from beta, and beta from gamma (cols entries each).
     std::vector<double> toScaled(std::span<const double> beta) const;
     std::vector<double> toOriginal(std::span<const double> gamma) const;
+
+    // The scaling of the outcome y of a fit on this design: centred at its
+    // mean when the design has an intercept (and the mean and every
+    // deviation are finite), then divided by the power of two that brings
+    // the largest deviation to [0.5, 1).
+    OutcomeScaling outcomeScaling(std::span<const double> y) const;
+    // beta from the coefficients of the scaled outcome on the scaled design.
+    std::vector<double> toOriginal(std::span<const double> gamma, const OutcomeScaling& outcome) const;
 
     // The covariance of beta from that of gamma (cols x cols): T C T' with
     // T the map of toOriginal.

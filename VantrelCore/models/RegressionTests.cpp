@@ -25,11 +25,11 @@ const std::vector<AnalysisReadinessIssue>& collinearIssues() {
     return issues;
 }
 
-// y - Z gamma for the rows x cols scaled design Z, and the bound on their
-// rounding. Householder QR is backward stable, so the rounding in the
-// residuals stays within a small multiple of epsilon x (|y| + |Z| |gamma|), a
-// bound taken on the scaled problem, where a predictor's offset adds nothing
-// to it. Residuals within that bound of zero (an exact fit) are returned as
+// y - Z gamma for the rows x cols scaled design Z and the centred, scaled
+// outcome y, and the bound on their rounding. Householder QR is backward
+// stable, so the rounding in the residuals stays within a small multiple of
+// epsilon x (|y| + |Z| |gamma|), a bound taken on the scaled problem, where
+// neither a predictor's offset nor the outcome's adds to it. Residuals within that bound of zero (an exact fit) are returned as
 // exact zeros, so an exact fit reports an infinite F and zero standard errors
 // rather than figures made of rounding.
 std::vector<double> fitResiduals(std::span<const double> Z, std::int64_t rows, std::int64_t cols,
@@ -111,33 +111,39 @@ std::optional<LeastSquaresFit> fit(std::span<const Column> predictors, std::span
 
     // The decomposition works on the design centred and scaled
     // (DesignScaling), so a predictor far from zero (a year, Unix seconds)
-    // neither costs digits nor passes for a copy of the intercept; the
-    // coefficients and (X'X)^-1 go back to the predictors' own scale through
-    // the exact linear map. No pivoting, no dropped column: a column that
-    // depends on the ones before it fails the decomposition. Estimates that
-    // overflow count as a failed fit too.
+    // neither costs digits nor passes for a copy of the intercept, and on the
+    // outcome centred and divided by a power of two, so an outcome far from
+    // zero keeps its digits and the exact-fit bound is set by its spread, not
+    // its offset. The coefficients and (X'X)^-1 go back to the data's own
+    // scale through the exact linear map. No pivoting, no dropped column: a
+    // column that depends on the ones before it fails the decomposition.
+    // Estimates that overflow count as a failed fit too.
     const DesignScaling scaling = DesignScaling::of(cases.design, n, p);
     const std::vector<double> Z = scaling.apply(std::move(cases.design));
+    const OutcomeScaling outcomeScaling = scaling.outcomeScaling(y);
+    const std::vector<double> scaledY = outcomeScaling.apply(y);
     std::optional<std::vector<double>> gamma;
     std::optional<std::vector<double>> scaledInverse;
     if (const auto qr = LinearAlgebra::qrDecompose(Z, n, p)) {
-        if (const std::vector<double> qty = qr->qtb(y); static_cast<std::int64_t>(qty.size()) == p)
+        if (const std::vector<double> qty = qr->qtb(scaledY); static_cast<std::int64_t>(qty.size()) == p)
             gamma = LinearAlgebra::solveUpperTriangular(qr->r, p, qty);
         if (gamma) scaledInverse = LinearAlgebra::covarianceFactorFromR(qr->r, p);
     }
     if (!gamma || !scaledInverse) return LeastSquaresFit{blocked(std::move(result)), {}};
-    const std::vector<double> b = scaling.toOriginal(*gamma);
+    const std::vector<double> b = scaling.toOriginal(*gamma, outcomeScaling);
     const std::vector<double> inverse = scaling.covarianceToOriginal(*scaledInverse);
     if (!CompleteCases::allFinite(b) || !CompleteCases::allFinite(inverse))
         return LeastSquaresFit{blocked(std::move(result)), {}};
 
+    // Sums of squares, the residual standard error and the standard errors
+    // in the scaled outcome's units; its power of two maps them back exactly.
     double rounding = 0;
-    std::vector<double> e = fitResiduals(Z, n, p, *gamma, y, rounding);
+    std::vector<double> e = fitResiduals(Z, n, p, *gamma, scaledY, rounding);
     double sse = 0;
     for (const double r : e) sse += r * r;
-    const double yMean = *DescriptiveStatistics::mean(y);
+    const double yMean = *DescriptiveStatistics::mean(scaledY);
     double sst = 0;
-    for (const double v : y) sst += (v - yMean) * (v - yMean);
+    for (const double v : scaledY) sst += (v - yMean) * (v - yMean);
     // A constant outcome is tested on the values themselves: a mean off by
     // rounding would leave a positive total sum of squares.
     const bool constantOutcome = std::all_of(y.begin(), y.end(), [&](double v) { return v == y.front(); });
@@ -147,12 +153,13 @@ std::optional<LeastSquaresFit> fit(std::span<const Column> predictors, std::span
     const double mse = sse / df;
     result.rSquared = 1 - sse / sst;
     result.adjustedRSquared = 1 - (1 - result.rSquared) * static_cast<double>(n - 1) / df;
-    result.residualStandardError = std::sqrt(mse);
+    result.residualStandardError = outcomeScaling.toOriginal(std::sqrt(mse));
     result.fStatistic = ((sst - sse) / static_cast<double>(k)) / mse;
     result.pValue = MathDistributions::fRightTailPValue(result.fStatistic, static_cast<double>(k), df);
 
     const double tCritical = MathDistributions::studentTCritical(1 - confidenceLevel, df);
-    const std::optional<double> sy = DescriptiveStatistics::standardDeviation(y, true);
+    std::optional<double> sy = DescriptiveStatistics::standardDeviation(scaledY, true);
+    if (sy) sy = outcomeScaling.toOriginal(*sy);
 
     result.coefficients.reserve(static_cast<std::size_t>(p));
     for (std::int64_t j = 0; j < p; ++j) {
@@ -162,7 +169,7 @@ std::optional<LeastSquaresFit> fit(std::span<const Column> predictors, std::span
         c.estimate = b[jj];
         const double v = mse * inverse[jj * static_cast<std::size_t>(p) + jj];
         if (v > 0) {
-            c.standardError = std::sqrt(v);
+            c.standardError = outcomeScaling.toOriginal(std::sqrt(v));
             c.t = c.estimate / c.standardError;
             c.pValue = MathDistributions::studentTPValue(c.t, df);
         } else {
@@ -177,6 +184,8 @@ std::optional<LeastSquaresFit> fit(std::span<const Column> predictors, std::span
             c.standardizedEstimate = c.estimate * (predictorSD[jj] / *sy);
         result.coefficients.push_back(std::move(c));
     }
+    for (double& r : e) r = outcomeScaling.toOriginal(r);
+    rounding = outcomeScaling.toOriginal(rounding);
 
     std::vector<AnalysisReadinessIssue>& issues = result.readiness.issues;
     if (static_cast<double>(n) / static_cast<double>(k) < 10)

@@ -2,7 +2,7 @@
 
 // Multiple linear regression of one numeric outcome on numeric predictors with
 // an intercept, by ordinary least squares through a Householder QR of the
-// centred and scaled design (DesignScaling, mapped back exactly): t tests and
+// centred and scaled design and outcome (DesignScaling, mapped back exactly): t tests and
 // intervals for the coefficients, standardized slopes, R², adjusted R², the
 // overall F test and the residual standard error.
 //
@@ -67,8 +67,9 @@ std::optional<MultipleRegressionResult> ordinaryLeastSquares(std::span<const std
                                                              double confidenceLevel);
 
 // A fit with its residuals y - ŷ, one per complete row in row order (empty
-// when the fit is blocked), taken on the fit's own centred and scaled design,
-// so they keep their digits however far a predictor lies from zero. When they
+// when the fit is blocked), taken on the fit's own centred and scaled design
+// and outcome, so they keep their digits however far a predictor or the
+// outcome lies from zero. When they
 // are all within rounding of zero (an exact fit) they are exact zeros, as the
 // fit itself counts them. Residuals that differ by less than their rounding
 // are equal as far as the data can tell.

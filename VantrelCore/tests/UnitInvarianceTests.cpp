@@ -28,7 +28,9 @@
 // Anova and manova, script tests/data/models/linear_invariance_reference.R;
 // the least-squares family (lm, lmtest::bptest, shapiro.test, car::vif,
 // mice::pool, survey::svyglm) on a predictor moved up to 1.7e9, script
-// tests/data/models/least_squares_invariance_reference.R.
+// tests/data/models/least_squares_invariance_reference.R; lm and
+// lmtest::bptest on an outcome moved up to 1e12, script
+// tests/data/models/outcome_offset_reference.R.
 
 namespace vantrel {
 namespace unit_invariance_tests {
@@ -86,6 +88,17 @@ struct LeastSquaresVariant {
 namespace least_squares {
 #include "data/models/least_squares_invariance_reference.inc"
 }
+
+struct OutcomeOffsetVariant {
+    int n;
+    double shift;
+    std::vector<std::vector<double>> coefficients; // estimate, SE, t, p
+    double centredIntercept;                       // the intercept less the shift
+    std::vector<double> fit;                       // R², adjusted R², F, residual standard error
+    std::vector<double> breuschPagan;              // Koenker statistic, p, classic statistic, p
+};
+
+#include "data/models/outcome_offset_reference.inc"
 
 using Optionals = std::vector<std::optional<double>>;
 using Names = std::vector<std::string>;
@@ -370,6 +383,27 @@ void expectTable(const std::vector<RegressionCoefficient>& actual, const std::ve
     }
 }
 
+// lm's table and its R², adjusted R², F and sigma.
+void expectFit(const MultipleRegressionResult& fit, const std::vector<std::vector<double>>& table,
+               const std::vector<double>& figures) {
+    expectTable(fit.coefficients, table);
+    expectRelative(fit.rSquared, figures[0], 1e-9, "R²");
+    expectRelative(fit.adjustedRSquared, figures[1], 1e-9, "adjusted R²");
+    expectRelative(fit.fStatistic, figures[2], 1e-9, "F");
+    expectRelative(fit.residualStandardError, figures[3], 1e-9, "residual standard error");
+}
+
+// bptest's Koenker statistic and p, then the classic statistic and p.
+void expectBreuschPagan(const std::vector<std::vector<double>>& predictors, const std::vector<double>& y,
+                        const std::vector<double>& expected) {
+    const auto bp = BreuschPagan::test(predictors, y);
+    ASSERT_TRUE(bp);
+    expectRelative(bp->koenkerStatistic, expected[0], 1e-8, "Koenker");
+    EXPECT_NEAR(bp->koenkerPValue, expected[1], 1e-9);
+    expectRelative(bp->classicStatistic, expected[2], 1e-8, "classic");
+    EXPECT_NEAR(bp->classicPValue, expected[3], 1e-9);
+}
+
 TEST(UnitInvariance, LeastSquaresAndItsDiagnosticsMatchRFarFromZero) {
     const Names names = {"x1", "x2"};
     for (const LeastSquaresVariant& v : least_squares::kLeastSquaresVariants) {
@@ -379,18 +413,8 @@ TEST(UnitInvariance, LeastSquaresAndItsDiagnosticsMatchRFarFromZero) {
         const auto fit = RegressionTests::ordinaryLeastSquares(predictors, names, y, 0.95);
         ASSERT_TRUE(fit);
         ASSERT_NE(fit->readiness.status, AnalysisReadinessStatus::blocked);
-        expectTable(fit->coefficients, v.coefficients);
-        expectRelative(fit->rSquared, v.fit[0], 1e-9, "R²");
-        expectRelative(fit->adjustedRSquared, v.fit[1], 1e-9, "adjusted R²");
-        expectRelative(fit->fStatistic, v.fit[2], 1e-9, "F");
-        expectRelative(fit->residualStandardError, v.fit[3], 1e-9, "residual standard error");
-
-        const auto bp = BreuschPagan::test(predictors, y);
-        ASSERT_TRUE(bp);
-        expectRelative(bp->koenkerStatistic, v.diagnostics[0], 1e-8, "Koenker");
-        EXPECT_NEAR(bp->koenkerPValue, v.diagnostics[1], 1e-9);
-        expectRelative(bp->classicStatistic, v.diagnostics[2], 1e-8, "classic");
-        EXPECT_NEAR(bp->classicPValue, v.diagnostics[3], 1e-9);
+        expectFit(*fit, v.coefficients, v.fit);
+        expectBreuschPagan(predictors, y, v.diagnostics);
 
         // The audit: residual normality, constant variance, then the VIFs.
         const std::vector<Optionals> columns = {optionals(predictors[0]), optionals(predictors[1])};
@@ -413,6 +437,54 @@ TEST(UnitInvariance, LeastSquaresAndItsDiagnosticsMatchRFarFromZero) {
             expectRelative(vif->statistic, v.diagnostics[6], 1e-9, "VIF x1");
         if (const AssumptionFinding* vif = finding("Multicollinearity-x2"))
             expectRelative(vif->statistic, v.diagnostics[7], 1e-9, "VIF x2");
+    }
+}
+
+// The data of outcome_offset_reference.R: x1 = a / 100, x2 = b / 50 and the
+// outcome in thousandths, from integer formulas in the row number.
+struct OffsetData {
+    std::vector<double> x1, x2, y;
+};
+
+OffsetData offsetData(int n) {
+    OffsetData d;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t a = 7919 * i % 1009;
+        const std::int64_t b = (104729 * i + 17) % 997;
+        const std::int64_t c = (48271 * i + 5) % 2003 - 1001;
+        d.x1.push_back(static_cast<double>(a) / 100);
+        d.x2.push_back(static_cast<double>(b) / 50);
+        d.y.push_back(static_cast<double>(3000 + 8 * a + 8 * b + c * (1 + a / 100)) / 1000);
+    }
+    return d;
+}
+
+TEST(UnitInvariance, LeastSquaresAndBreuschPaganMatchRWithTheOutcomeFarFromZero) {
+    for (const OutcomeOffsetVariant& v : kOutcomeOffsetVariants) {
+        SCOPED_TRACE(testing::Message() << "n " << v.n << ", shift " << v.shift);
+        const OffsetData d = offsetData(v.n);
+        const std::vector<std::vector<double>> predictors = {d.x1, d.x2};
+        const std::vector<double> y = movedBy(d.y, v.shift, 1);
+        const auto fit = RegressionTests::ordinaryLeastSquares(predictors, kNames, y, 0.95);
+        ASSERT_TRUE(fit);
+        EXPECT_EQ(fit->readiness.status, AnalysisReadinessStatus::ready);
+        expectFit(*fit, v.coefficients, v.fit);
+        // The intercept to the precision its size allows.
+        const double spacing = std::nextafter(v.shift, INFINITY) - v.shift;
+        EXPECT_NEAR(fit->coefficients[0].estimate - v.shift, v.centredIntercept, 1e-9 + 2 * spacing);
+        expectBreuschPagan(predictors, y, v.breuschPagan);
+
+        // An outcome that is 400 x1 + 100 x2 + shift in whole numbers is still
+        // an exact fit: zero residuals, an infinite F, no Breusch-Pagan test.
+        std::vector<double> exact;
+        for (std::size_t i = 0; i < y.size(); ++i)
+            exact.push_back(v.shift + std::round(400 * d.x1[i]) + std::round(100 * d.x2[i]));
+        const auto exactFit = RegressionTests::ordinaryLeastSquares(predictors, kNames, exact, 0.95);
+        ASSERT_TRUE(exactFit);
+        EXPECT_EQ(exactFit->residualStandardError, 0.0);
+        EXPECT_EQ(exactFit->fStatistic, INFINITY);
+        for (const RegressionCoefficient& c : exactFit->coefficients) EXPECT_EQ(c.standardError, 0.0) << c.name;
+        EXPECT_FALSE(BreuschPagan::test(predictors, exact));
     }
 }
 
