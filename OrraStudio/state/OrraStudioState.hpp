@@ -1028,9 +1028,9 @@ private:
     bool qualWorkspaceRead_ = false;
 
     // ---- project lifecycle guards (OrraStudioStateLifecycle.cpp) ----
-    // The open project's lock record (absent when read-only, or where the
-    // file system keeps no locks); released when another project opens or the
-    // state goes.
+    // The open project's lock record (absent when read-only: the package is
+    // held elsewhere or cannot be locked); released when another project
+    // opens or the state goes.
     std::unique_ptr<OrraProjectLock> projectLock_;
     // Why the open project is read-only ("its folder cannot be written"): every
     // write is refused with it; absent when it may be written.

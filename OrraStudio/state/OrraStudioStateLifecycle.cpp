@@ -238,7 +238,8 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
         OrraProjectLock::Attempt attempt = OrraProjectLock::acquire(location, nowSeconds());
         switch (attempt.outcome) {
         case OrraProjectLock::Outcome::held: lock = std::move(attempt.lock); break;
-        case OrraProjectLock::Outcome::unsupported: break; // nothing can tell: open as before
+        // Without a lock it holds, this window could overwrite another's work unseen.
+        case OrraProjectLock::Outcome::notLockable: readOnly = std::move(attempt.reason); break;
         case OrraProjectLock::Outcome::folderReadOnly: readOnly = "its folder cannot be written here"; break;
         case OrraProjectLock::Outcome::heldElsewhere:
             switch (askAboutProjectHeldElsewhere(manifest.title, attempt.holder)) {

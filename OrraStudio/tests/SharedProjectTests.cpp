@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@ namespace {
 class SharedProjectTest : public FullProjectTest {
 protected:
     void TearDown() override {
+        OrraProjectLock::setFailureInjectionForTesting(nullptr);
         // What the other account could not touch must go with the test folder.
         std::error_code ignored;
         for (auto entry = fs::recursive_directory_iterator(root, ignored); entry != fs::recursive_directory_iterator();
@@ -232,6 +236,56 @@ TEST_F(SharedProjectTest, OneProjectIsOpenInOneWindowAtATime) {
     ASSERT_TRUE(fourth->openProjectReportingFailure(package));
     EXPECT_TRUE(alerts->choiceRequests.empty());
     EXPECT_FALSE(fourth->isReadOnly());
+}
+
+// A package whose lock record cannot be made or locked opens read-only and
+// says why: without a lock it holds, another window could open it too and
+// the two would write over each other's work unseen.
+TEST_F(SharedProjectTest, APackageThatCannotBeLockedOpensReadOnlyAndSaysWhy) {
+    makeFullProject();
+    const auto before = packageFiles();
+    const fs::path record = package / OrraProjectLock::kRecordName;
+    const std::string named = "its lock record \"" + record.string() + "\"";
+    // A failure of the file system at one step of taking the lock.
+    auto failing = [](std::string_view failingStep, int error) {
+        return [=] {
+            OrraProjectLock::setFailureInjectionForTesting(
+                [=](std::string_view step) { return step == failingStep ? error : 0; });
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder in its place", [&] { fs::create_directory(record); }, named + " is a folder, not a file"},
+        {"a link in its place", [&] { fs::create_symlink(root / "elsewhere", record); }, named + " is a link, not a file"},
+        {"a pipe in its place", [&] { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); },
+         named + " is not a regular file"},
+        {"no free inode", failing("open", ENOSPC), named + " could not be made: No space left on device"},
+        {"a disk quota", failing("open", EDQUOT), named + " could not be made: Disk quota exceeded"},
+        {"too many open files", failing("open", EMFILE), named + " could not be made: Too many open files"},
+        {"a file system without locks", failing("lock", ENOLCK), named + " could not be locked: No locks available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        auto state = makeState();
+        ASSERT_TRUE(state->openProjectReportingFailure(package));
+        EXPECT_EQ(state->statusMessage(), "Opened Wellbeing Study read-only: " + c.reason + ".");
+        EXPECT_TRUE(state->isReadOnly());
+        EXPECT_TRUE(alerts->choiceRequests.empty());
+        state->addCode("Unlocked window", "");
+        state->flushAreaWrites();
+        EXPECT_EQ(state->statusMessage(), "Could not save Wellbeing Study: it is open read-only because " + c.reason +
+                                              ". Save a Copy to keep your work.");
+        EXPECT_TRUE(packageFiles() == before) << "a file was written";
+
+        OrraProjectLock::setFailureInjectionForTesting(nullptr);
+        state.reset();
+        fs::remove(record);
+    }
 }
 
 // A window killed while it held the package leaves its record behind; the

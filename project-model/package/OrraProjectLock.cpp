@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +26,22 @@ namespace {
 // bytes at most are worth reading.
 constexpr std::size_t kRecordLimit = 4096;
 constexpr std::size_t kHolderLimit = 200;
+
+// kRecordName as the system calls take it.
+const char* const kName = OrraProjectLock::kRecordName.data();
+
+std::mutex injectionMutex;
+std::function<int(std::string_view)> injection;
+
+// The system error number the test seam gives this step, 0 for none.
+int injectedFailure(std::string_view step) {
+    std::function<int(std::string_view)> inject;
+    {
+        std::lock_guard lock(injectionMutex);
+        inject = injection;
+    }
+    return inject ? inject(step) : 0;
+}
 
 std::string userName() {
     std::vector<char> buffer(16384);
@@ -39,13 +58,35 @@ std::string hostName() {
     return name;
 }
 
-int openRecord(const std::filesystem::path& record, int flags) {
+int openFolder(const std::filesystem::path& package) {
+    int fd;
+    do {
+        fd = ::open(package.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int openRecord(int folder, int flags) {
+    if ((flags & O_CREAT) != 0) {
+        if (const int error = injectedFailure("open")) {
+            errno = error;
+            return -1;
+        }
+    }
     int fd;
     do {
         // Never a link (O_NOFOLLOW) and never blocking on a pipe put in its place.
-        fd = ::open(record.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        fd = ::openat(folder, kName, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int lockRecord(int fd) {
+    if (const int error = injectedFailure("lock")) {
+        errno = error;
+        return -1;
+    }
+    return ::flock(fd, LOCK_EX | LOCK_NB);
 }
 
 bool isRegular(int fd) {
@@ -53,11 +94,11 @@ bool isRegular(int fd) {
     return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Still the file the path names (a holder that let go removed it meanwhile otherwise).
-bool stillNamed(int fd, const std::filesystem::path& record) {
+// Still the file the folder names (a holder that let go removed it meanwhile otherwise).
+bool stillNamed(int folder, int fd) {
     struct stat opened {}, named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(record.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
+    return ::fstat(fd, &opened) == 0 && ::fstatat(folder, kName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // Whoever the record names, as one line of plain text; empty when it names none.
@@ -76,36 +117,80 @@ std::string holderIn(int fd) {
 }
 
 OrraProjectLock::Attempt heldElsewhere(int fd) {
-    return OrraProjectLock::Attempt{OrraProjectLock::Outcome::heldElsewhere, nullptr, holderIn(fd)};
+    return OrraProjectLock::Attempt{OrraProjectLock::Outcome::heldElsewhere, nullptr, holderIn(fd), {}};
+}
+
+OrraProjectLock::Attempt folderReadOnly() { return OrraProjectLock::Attempt{OrraProjectLock::Outcome::folderReadOnly}; }
+
+OrraProjectLock::Attempt notLockable(std::string reason) {
+    return OrraProjectLock::Attempt{OrraProjectLock::Outcome::notLockable, nullptr, {}, std::move(reason)};
+}
+
+std::string recordNamed(const std::filesystem::path& record) { return "its lock record \"" + record.string() + "\""; }
+
+std::string systemReason(int error) { return std::generic_category().message(error); }
+
+// Something other than a regular file stands at the record: what it is.
+std::optional<OrraProjectLock::Attempt> notAFile(int folder, const std::filesystem::path& record) {
+    struct stat info {};
+    if (::fstatat(folder, kName, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+    const char* what = S_ISDIR(info.st_mode)   ? " is a folder, not a file"
+                       : S_ISLNK(info.st_mode) ? " is a link, not a file"
+                                               : " is not a regular file";
+    return notLockable(recordNamed(record) + what);
+}
+
+OrraProjectLock::Attempt cannotMake(int folder, const std::filesystem::path& record, int error) {
+    if (auto standing = notAFile(folder, record)) return std::move(*standing);
+    return notLockable(recordNamed(record) + " could not be made: " + systemReason(error));
+}
+
+OrraProjectLock::Attempt cannotLock(const std::filesystem::path& record, int error) {
+    return notLockable(recordNamed(record) + " could not be locked: " + systemReason(error));
+}
+
+// The record may not be written by this account: it is another account's, or
+// the folder cannot be written. Absent when a record nobody held was removed,
+// so that the next round makes this window's own.
+std::optional<OrraProjectLock::Attempt> recordNotOurs(int folder, const std::filesystem::path& record) {
+    vantrel::Descriptor other(openRecord(folder, O_RDONLY));
+    if (other.get() >= 0 && isRegular(other.get())) {
+        if (::flock(other.get(), LOCK_SH | LOCK_NB) != 0)
+            return errno == EWOULDBLOCK ? heldElsewhere(other.get()) : cannotLock(record, errno);
+        // Nobody holds it: its holder ended. Take its place if the folder lets us.
+        other.close();
+        if (::unlinkat(folder, kName, 0) == 0) return std::nullopt;
+    }
+    return folderReadOnly();
 }
 
 } // namespace
 
+void OrraProjectLock::setFailureInjectionForTesting(std::function<int(std::string_view step)> inject) {
+    std::lock_guard lock(injectionMutex);
+    injection = std::move(inject);
+}
+
 OrraProjectLock::Attempt OrraProjectLock::acquire(const std::filesystem::path& package, std::chrono::sys_seconds now) {
     const std::filesystem::path record = package / kRecordName;
+    // Everything goes through the folder's descriptor, so the record made and
+    // the one removed at the end are in the same folder wherever it is moved.
+    vantrel::Descriptor folder(openFolder(package));
+    if (folder.get() < 0) return notLockable(recordNamed(record) + " could not be made: " + systemReason(errno));
     // A few rounds: a holder may let go (and remove the record) between our
     // open and our lock, or a record left by a killed holder may need removing.
     for (int round = 0; round < 4; ++round) {
-        vantrel::Descriptor file(openRecord(record, O_RDWR | O_CREAT));
+        vantrel::Descriptor file(openRecord(folder.get(), O_RDWR | O_CREAT));
         if (file.get() < 0) {
             const int error = errno;
-            if (error != EACCES && error != EPERM && error != EROFS) return {};
-            // Not ours to write: held by another account, left by one, or a
-            // folder that cannot be written.
-            vantrel::Descriptor other(openRecord(record, O_RDONLY));
-            if (other.get() >= 0 && isRegular(other.get())) {
-                if (::flock(other.get(), LOCK_SH | LOCK_NB) != 0)
-                    return errno == EWOULDBLOCK ? heldElsewhere(other.get()) : Attempt{};
-                // Nobody holds it: its holder ended. Take its place if the folder lets us.
-                other.close();
-                if (::unlink(record.c_str()) == 0) continue;
-            }
-            return Attempt{Outcome::folderReadOnly, nullptr, {}};
+            if (error != EACCES && error != EPERM && error != EROFS) return cannotMake(folder.get(), record, error);
+            if (auto decided = recordNotOurs(folder.get(), record)) return std::move(*decided);
+            continue;
         }
-        if (!isRegular(file.get())) return {};
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
-            return errno == EWOULDBLOCK ? heldElsewhere(file.get()) : Attempt{};
-        if (!stillNamed(file.get(), record)) continue;
+        if (!isRegular(file.get())) return notLockable(recordNamed(record) + " is not a regular file");
+        if (lockRecord(file.get()) != 0)
+            return errno == EWOULDBLOCK ? heldElsewhere(file.get()) : cannotLock(record, errno);
+        if (!stillNamed(folder.get(), file.get())) continue;
 
         const std::string text = nlohmann::json{{"holder", userName() + " on " + hostName()},
                                                 {"pid", static_cast<std::int64_t>(::getpid())},
@@ -114,14 +199,19 @@ OrraProjectLock::Attempt OrraProjectLock::acquire(const std::filesystem::path& p
                                  "\n";
         // The lock is what counts; a record whose text could not be written only names nobody.
         if (::ftruncate(file.get(), 0) == 0) (void)::pwrite(file.get(), text.data(), text.size(), 0);
-        return Attempt{Outcome::held, std::unique_ptr<OrraProjectLock>(new OrraProjectLock(record, std::move(file))), {}};
+        return Attempt{Outcome::held,
+                       std::unique_ptr<OrraProjectLock>(new OrraProjectLock(std::move(folder), std::move(file))),
+                       {},
+                       {}};
     }
-    return {};
+    return notLockable(recordNamed(record) + " kept changing while it was taken");
 }
 
 OrraProjectLock::~OrraProjectLock() {
-    // Removed while still held, so no other window ever takes a record on its way out.
-    if (stillNamed(file_.get(), record_)) ::unlink(record_.c_str());
+    // Removed while still held, so no other window ever takes a record on its
+    // way out; through the folder's descriptor, so a package moved while open
+    // keeps no record at its new place.
+    if (stillNamed(folder_.get(), file_.get())) ::unlinkat(folder_.get(), kName, 0);
 }
 
 } // namespace orra
