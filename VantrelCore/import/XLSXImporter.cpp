@@ -364,6 +364,16 @@ public:
     TableBuilder table;
     std::vector<ImportRowNormalizationReport> reports;
     std::int64_t presentInColumns = 0; // cells the sheet holds within the header's width
+    // Cells past the header's width, kept for the columns an empty header cell
+    // leaves unnamed, while a table that wide would stay within the limits.
+    struct CellBeyond {
+        std::size_t row;
+        std::int64_t column;
+        Cell value;
+    };
+    std::vector<CellBeyond> beyondHeader;
+    std::int64_t widestRow = 0;
+    bool widenable = true;
     std::int64_t mismatchedRows = 0;
     std::int64_t keptRows = 0; // every row with a value, the header's and those before it included
     // The open row's cells in document order (column index, value); a later
@@ -497,7 +507,10 @@ public:
         if (width != columns) ++mismatchedRows;
         std::int64_t next = 0;
         for (auto& [index, value] : currentRow) {
-            if (index >= stored) break;
+            if (index >= stored) {
+                keepBeyondHeader(index, std::move(value));
+                continue;
+            }
             for (; next < index; ++next) table.addCell();
             table.addCell(std::move(value));
             next = index + 1;
@@ -507,6 +520,18 @@ public:
     }
 
 private:
+    // A cell of the row being built, past the header's width.
+    void keepBeyondHeader(std::int64_t column, Cell value) {
+        if (!widenable) return;
+        widestRow = std::max(widestRow, column + 1);
+        if (!tableFits(TableShape::rectangular(static_cast<std::int64_t>(table.rowCount()) + 1, widestRow))) {
+            widenable = false;
+            std::vector<CellBeyond>().swap(beyondHeader);
+            return;
+        }
+        beyondHeader.push_back({table.rowCount(), column, std::move(value)});
+    }
+
     // A row before the header: it is the header when it holds more than one value.
     void considerHeader(std::int64_t width) {
         try {
@@ -546,11 +571,55 @@ std::vector<WorkbookSheet> orderedWorksheetCandidates(const std::vector<Workbook
     return ordered;
 }
 
+// Columns past the header row's last cell that hold values (notes under an
+// empty header cell) are kept, as their header were blank, when the table
+// that wide stays within its limits; otherwise their cells are cut as before.
+void keepColumnsBeyondHeader(WorksheetParser& sheet, std::int64_t workbookBytes) {
+    if (sheet.beyondHeader.empty()) return;
+    const std::int64_t width = sheet.widestRow;
+    const auto rows = static_cast<std::int64_t>(sheet.table.rowCount());
+    std::int64_t mismatched = 0;
+    for (const ImportRowNormalizationReport& report : sheet.reports)
+        mismatched += report.originalColumnCount != width ? 1 : 0;
+    const std::int64_t present = sheet.presentInColumns + static_cast<std::int64_t>(sheet.beyondHeader.size());
+    try {
+        checkTableSize(TableShape::rectangular(rows, width, mismatched));
+        checkPadding(rows, width, rows * width - present, workbookBytes);
+    } catch (const TableTooLargeError&) {
+        return;
+    }
+    const Table narrow = std::move(sheet.table).build();
+    TableBuilder wide;
+    wide.reserve(narrow.size(), narrow.size() * static_cast<std::size_t>(width));
+    auto beyond = sheet.beyondHeader.begin();
+    for (std::size_t r = 0; r < narrow.size(); ++r) {
+        std::int64_t next = 0;
+        for (const Cell& cell : narrow[r]) {
+            wide.addCell(cell.view());
+            ++next;
+        }
+        for (; beyond != sheet.beyondHeader.end() && beyond->row == r; ++beyond) {
+            for (; next < beyond->column; ++next) wide.addCell();
+            wide.addCell(beyond->value.view());
+            next = beyond->column + 1;
+        }
+        wide.endRow();
+    }
+    sheet.table = std::move(wide);
+    sheet.rawHeaders->resize(static_cast<std::size_t>(width));
+    for (ImportRowNormalizationReport& report : sheet.reports)
+        report = ImportRowNormalizationReport::make(report.sourceRowNumber, report.originalColumnCount, width);
+    sheet.mismatchedRows = mismatched;
+    sheet.presentInColumns = present;
+    std::vector<WorksheetParser::CellBeyond>().swap(sheet.beyondHeader);
+}
+
 // Once the sheet is known to hold a header and data rows, `releaseWorkbook`
 // lets the workbook's bytes and shared strings go before the table is scanned.
 ImportedDataset dataset(WorksheetParser& sheet, std::int64_t workbookBytes, const std::string& sourceName,
                         const std::string& sheetName, const std::function<void()>& releaseWorkbook) {
     if (!sheet.rawHeaders) throw XLSXImportError::noHeaderRow();
+    keepColumnsBeyondHeader(sheet, workbookBytes);
     ImportReadinessBuilder::NormalizedHeaders headers = ImportReadinessBuilder::normalizedHeaders(*sheet.rawHeaders);
     if (headers.headers.empty()) throw XLSXImportError::noHeaderRow();
     auto columns = static_cast<std::int64_t>(headers.headers.size());

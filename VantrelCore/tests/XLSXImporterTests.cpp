@@ -1,5 +1,6 @@
 #include "VantrelCore/import/XLSXImporter.hpp"
 
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/UUID.hpp"
@@ -7,6 +8,7 @@
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -242,11 +244,11 @@ TEST_F(XLSXImporterTest, HostileArchivesGiveADatasetOrASentence) {
     }
 }
 
-// Rows are cut to the header's width as they are read and padded to it at the
-// end: a title row before the header is left out, a short row is padded, gaps
-// are blank cells, cells past the header are not kept, and each row reports
-// the width it had in the sheet.
-TEST_F(XLSXImporterTest, RowsOfOtherWidthsArePaddedOrCutToTheHeader) {
+// Rows are padded to the header's width at the end: a title row before the
+// header is left out, a short row is padded, gaps are blank cells, a cell past
+// the header makes the columns up to it columns of their own, named as blank
+// headers are, and each row reports the width it had in the sheet.
+TEST_F(XLSXImporterTest, RowsOfOtherWidthsArePaddedAndCellsPastTheHeaderKept) {
     auto cell = [](const std::string& ref, const std::string& value) {
         return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
     };
@@ -268,16 +270,56 @@ TEST_F(XLSXImporterTest, RowsOfOtherWidthsArePaddedOrCutToTheHeader) {
               "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
              {"xl/worksheets/sheet1.xml", sheet}}));
     const ImportedDataset dataset = XLSXImporter::importXLSX(file);
-    EXPECT_EQ(dataset.headers, (std::vector<std::string>{"id", "q1", "q2"}));
-    EXPECT_EQ(cells(dataset), (std::vector<std::vector<std::string>>{
-                                  {"1", "", ""}, {"2", "", std::string(20, 'x')}, {"3", "b", "c"}, {"4", "y", "z"}}));
+    EXPECT_EQ(dataset.headers, (std::vector<std::string>{"id", "q1", "q2", "Column 4", "Column 5", "Column 6"}));
+    EXPECT_EQ(cells(dataset), (std::vector<std::vector<std::string>>{{"1", "", "", "", "", ""},
+                                                                    {"2", "", std::string(20, 'x'), "", "", ""},
+                                                                    {"3", "b", "c", "", "", "far"},
+                                                                    {"4", "y", "z", "", "", ""}}));
     std::vector<std::vector<std::int64_t>> summaries; // source row, width in the sheet, padded, extra
     for (const ImportRowSummary& s : dataset.importMetadata.rowSummaries)
         summaries.push_back({s.sourceRowNumber, s.originalColumnCount, s.paddedFieldCount, s.extraFieldCount});
-    EXPECT_EQ(summaries, (std::vector<std::vector<std::int64_t>>{{3, 1, 2, 0}, {4, 3, 0, 0}, {5, 6, 0, 3}, {7, 3, 0, 0}}));
-    ASSERT_EQ(dataset.importMetadata.issues.size(), 2u);
-    EXPECT_EQ(dataset.importMetadata.issues[1].message,
-              "Row 5 has 3 more field(s) than the header; extra values were not imported.");
+    EXPECT_EQ(summaries, (std::vector<std::vector<std::int64_t>>{{3, 1, 5, 0}, {4, 3, 3, 0}, {5, 6, 0, 0}, {7, 3, 3, 0}}));
+    ASSERT_EQ(dataset.importMetadata.issues.size(), 6u);
+    EXPECT_EQ(dataset.importMetadata.issues[2].message, "Column 6 had a blank header and was named Column 6.");
+    EXPECT_EQ(dataset.importMetadata.issues[3].message,
+              "Row 3 has 5 fewer field(s) than the header; missing cells were padded as blank.");
+}
+
+// A last column of notes under an empty header cell, written by openpyxl, is
+// kept as pandas and readxl keep it (data/xlsx/make_unnamed_column_fixture.py),
+// named as a blank header is. A cell so far to the right that the table would
+// be mostly padding, past what the workbook's size allows, is cut as before,
+// with its row's warning.
+TEST_F(XLSXImporterTest, AColumnUnderAnEmptyHeaderCellIsKept) {
+    const fs::path file = fixture("unnamed_column.xlsx");
+    const auto expected = nlohmann::json::parse(Files::readAll(file.string() + ".expected.json"));
+    const ImportedDataset dataset = SpreadsheetImporter::importData(file);
+    EXPECT_EQ(dataset.headers, (std::vector<std::string>{"id", "score", "Column 3"}));
+    EXPECT_EQ(cells(dataset), expected["rows"].get<std::vector<std::vector<std::string>>>());
+    ASSERT_FALSE(dataset.importMetadata.issues.empty());
+    EXPECT_EQ(dataset.importMetadata.issues[0].message, "Column 3 had a blank header and was named Column 3.");
+
+    std::string sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>id</t></is></c>"
+                        "<c r=\"B1\" t=\"inlineStr\"><is><t>q1</t></is></c></row>"
+                        "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"XFD2\"><v>4</v></c></row>";
+    for (int r = 3; r <= 2001; ++r)
+        sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c><c r=\"B" +
+                 std::to_string(r) + "\"><v>2</v></c></row>";
+    sheet += "</sheetData></worksheet>";
+    const ImportedDataset far = XLSXImporter::importXLSX(plant(
+        "far.xlsx",
+        testing::zipArchive(
+            {{"xl/workbook.xml",
+              "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+             {"xl/worksheets/sheet1.xml", sheet}})));
+    EXPECT_EQ(far.headers, (std::vector<std::string>{"id", "q1"}));
+    ASSERT_EQ(far.rowCount(), 2000u);
+    EXPECT_EQ(cells(far)[0], (std::vector<std::string>{"3", ""}));
+    ASSERT_EQ(far.importMetadata.issues.size(), 1u);
+    EXPECT_EQ(far.importMetadata.issues[0].message,
+              "Row 2 has 16382 more field(s) than the header; extra values were not imported.");
 }
 
 TEST(XLSXColumnIndex, ReadsLettersInBase26AndStopsAtTheLastColumn) {
