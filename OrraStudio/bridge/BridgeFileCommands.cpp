@@ -23,8 +23,7 @@ namespace {
 
 constexpr std::uint64_t kTextFileLimit = 26'214'400; // 25 MB
 // Projects are read whole and parsed into memory: a file larger than this is
-// refused before anything is read. (What the page may save, 64 MB of JSON
-// text at most, stays below it pretty-printed unless nested very deeply.)
+// refused before anything is read.
 constexpr std::uint64_t kProjectFileLimit = 268'435'456; // 256 MB
 constexpr const char* kProjectTooLarge = "Project file is larger than 256 MB.";
 
@@ -70,8 +69,12 @@ json OrraDesktopBridgeRouter::projectSave(const json& args) {
     // Only an object or an array makes a JSON document of a project.
     if (project == args.end() || !(project->is_object() || project->is_array()))
         throw BridgeError("Project data must be a JSON object or array.");
-    // Keys come out sorted: the object type keeps them in order.
-    vantrel::Files::writeAtomically(path, project->dump(2));
+    // Compact, so that every project the page can send opens again: indenting
+    // can grow a deeply nested 64 MB request past the open limit, while the
+    // compact text is never more than 3.6 times the request (a number such as
+    // 9e14, written out in full, is the most any value grows). Keys come out
+    // sorted: the object type keeps them in order.
+    vantrel::Files::writeAtomically(path, project->dump());
     return nullptr;
 }
 

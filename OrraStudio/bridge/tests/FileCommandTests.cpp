@@ -30,13 +30,11 @@ protected:
     }
 };
 
-// json.dumps(value, indent=2, sort_keys=True) of Python 3.11 for
+// json.dumps(value, sort_keys=True, separators=(',', ':')) of Python 3.11 for
 // {'b': [1, 2, {'z': None, 'a': True}], 'a': 'x "quoted"', 'c': {}, 'd': [], 'e': -3}.
-constexpr std::string_view kPythonProject =
-    "{\n  \"a\": \"x \\\"quoted\\\"\",\n  \"b\": [\n    1,\n    2,\n    {\n      \"a\": true,\n      \"z\": null\n"
-    "    }\n  ],\n  \"c\": {},\n  \"d\": [],\n  \"e\": -3\n}";
+constexpr std::string_view kPythonProject = R"({"a":"x \"quoted\"","b":[1,2,{"a":true,"z":null}],"c":{},"d":[],"e":-3})";
 
-TEST_F(FileCommands, ProjectSaveWritesSortedPrettyJSONAtomically) {
+TEST_F(FileCommands, ProjectSaveWritesSortedCompactJSONAtomically) {
     const fs::path file = root / "study.json";
     constexpr std::string_view save =
         R"({"path": $1, "project": {"b": [1, 2, {"z": null, "a": true}], "a": "x \"quoted\"", "c": {}, "d": [], "e": -3}})";
@@ -53,6 +51,29 @@ TEST_F(FileCommands, ProjectSaveWritesSortedPrettyJSONAtomically) {
     EXPECT_NE(rejection("project_save", save, file), "");
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
     EXPECT_EQ(json::parse(read(file)), other);
+}
+
+// The largest project a page may send opens again after it is saved, even
+// one nested so deeply that, indented, each of its 300,000 values would take
+// a line of 800 spaces (a file of 300 MB).
+TEST_F(FileCommands, AProjectSavedAtTheRequestLimitOpensAgain) {
+    const fs::path file = root / "large.json";
+    std::string zeros = "0";
+    for (int i = 1; i < 300'000; ++i) zeros += ",0";
+    const std::string deep = std::string(400, '[') + zeros + std::string(400, ']');
+    const std::string head = R"({"path": )" + json(file.string()).dump() + R"(, "project": {"deep": )" + deep +
+                             R"(, "notes": ")";
+    const std::string tail = R"("}})";
+    const std::size_t frame = orra::testing::pageMessage("project_save", head + tail).size();
+    ASSERT_LT(frame, BridgeProtocol::maximumRequestBytes);
+    const std::string notes(BridgeProtocol::maximumRequestBytes - frame, 'x');
+    const std::string args = head + notes + tail;
+    ASSERT_EQ(orra::testing::pageMessage("project_save", args).size(), BridgeProtocol::maximumRequestBytes);
+
+    EXPECT_EQ(value("project_save", args), nullptr);
+    const json opened = value("project_open", R"({"path": $1})", file);
+    EXPECT_TRUE(opened["deep"] == json::parse(deep));
+    EXPECT_TRUE(opened["notes"] == notes);
 }
 
 TEST_F(FileCommands, ProjectSaveRefusesScalarsAndAbsentProjects) {

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,24 +24,34 @@
 
 namespace orra::testing {
 
-inline BridgeProtocol::Request pageRequest(std::string_view command, std::string_view argsText,
-                                           const std::vector<nlohmann::json>& values = {}) {
+inline constexpr std::string_view kPageToken = "page-token";
+
+// The text the page posts for the command.
+inline std::string pageMessage(std::string_view command, std::string_view argsText,
+                               const std::vector<nlohmann::json>& values = {}) {
     std::string args;
     for (std::size_t at = 0; at < argsText.size(); ++at) {
+        const std::size_t dollar = std::min(argsText.find('$', at), argsText.size());
+        args.append(argsText.substr(at, dollar - at));
+        if ((at = dollar) == argsText.size()) break;
         const char next = at + 1 < argsText.size() ? argsText[at + 1] : '\0';
-        if (argsText[at] == '$' && next >= '1' && next <= '9') {
+        if (next >= '1' && next <= '9') {
             const std::size_t index = static_cast<std::size_t>(next - '1');
             if (index < values.size()) args += values[index].dump();
             else ADD_FAILURE() << "no value for $" << next << " in " << argsText;
             ++at;
         } else {
-            args += argsText[at];
+            args += '$';
         }
     }
-    constexpr std::string_view token = "page-token";
-    const std::string message = R"({"id":"1","token":")" + std::string(token) + R"(","command":)" +
-                                nlohmann::json(std::string(command)).dump() + R"(,"args":)" + args + "}";
-    std::optional<BridgeProtocol::Request> request = BridgeProtocol::parseRequest(message, token);
+    return R"({"id":"1","token":")" + std::string(kPageToken) + R"(","command":)" +
+           nlohmann::json(std::string(command)).dump() + R"(,"args":)" + args + "}";
+}
+
+inline BridgeProtocol::Request pageRequest(std::string_view command, std::string_view argsText,
+                                           const std::vector<nlohmann::json>& values = {}) {
+    const std::string message = pageMessage(command, argsText, values);
+    std::optional<BridgeProtocol::Request> request = BridgeProtocol::parseRequest(message, kPageToken);
     if (!request) {
         ADD_FAILURE() << "not a request a page could post: " << message.substr(0, 300);
         return {"1", std::string(command), nlohmann::json::object()};
