@@ -28,6 +28,24 @@ using namespace orra::testing;
 
 namespace {
 
+// A child process that takes the package's lock under `umask` and stops
+// holding it; -1 when it could not take it.
+pid_t holderStoppedWithTheLock(const fs::path& package, mode_t umask) {
+    const auto child = orra::testing::forkStoppedChild([&](int ready) {
+        ::umask(umask);
+        auto attempt = OrraProjectLock::acquire(package, std::chrono::sys_seconds{});
+        const char held = attempt.outcome == OrraProjectLock::Outcome::held ? 'h' : 'n';
+        (void)::write(ready, &held, 1);
+        orra::testing::waitToBeKilled();
+    });
+    if (child.said == 'h') return child.pid;
+    if (child.pid > 0) {
+        ::kill(child.pid, SIGKILL);
+        ::waitpid(child.pid, nullptr, 0);
+    }
+    return -1;
+}
+
 class SharedProjectTest : public FullProjectTest {
 protected:
     void TearDown() override {
@@ -288,19 +306,114 @@ TEST_F(SharedProjectTest, APackageThatCannotBeLockedOpensReadOnlyAndSaysWhy) {
     }
 }
 
+// "<user> on <host>", as a lock record of this process names its holder.
+std::string thisAccountHere(const std::string& user) {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return user + " on " + host;
+}
+
+// In a folder both accounts may write, a holder whose umask keeps its files
+// private is still named to the other account, which is offered a copy; once
+// the holder is killed, the other account takes its record over and opens
+// the project to write, and its record goes when it closes.
+TEST_F(SharedProjectTest, AnotherAccountsHolderIsNamedAndTakenOverOnceItEnds) {
+    if (!AnotherAccount::switches() || !AnotherAccount::childMayStartThreads())
+        GTEST_SKIP() << "a second account needs the tests to run as root";
+    makeFullProject();
+    for (const fs::path& folder : packageFolders()) fs::permissions(folder, fs::perms::all);
+    const fs::path record = package / OrraProjectLock::kRecordName;
+    const pid_t holderPid = holderStoppedWithTheLock(package, 077);
+    ASSERT_GT(holderPid, 0);
+
+    // What the other account's window is asked and told, and whether it may write.
+    auto openAsTheOtherAccount = [&] {
+        return AnotherAccount::run([&] {
+            auto state = makeState();
+            state->openProjectReportingFailure(package);
+            std::string answer;
+            for (const ChoiceRequest& asked : alerts->choiceRequests)
+                answer += asked.message + " " + asked.detail + " [" + asked.firstTitle + "]\n";
+            answer += state->statusMessage().value_or("") + "\n";
+            answer += state->isReadOnly() ? "read-only" : "writable";
+            if (!state->isReadOnly()) {
+                answer += ", held by " + (fs::exists(record) ? std::string("its record") : std::string("nothing"));
+                state.reset();
+                answer += fs::exists(record) ? ", the record stays" : ", the record goes with it";
+            }
+            return answer;
+        });
+    };
+    const std::string holder = thisAccountHere("root");
+    alerts->choiceAnswers = {ChoiceAnswer::second};
+    EXPECT_EQ(openAsTheOtherAccount(),
+              "Wellbeing Study is open in another window. It is open for " + holder +
+                  ". Two windows saving one project would overwrite each other's work: open a copy, or open it "
+                  "read-only. [Open a Copy]\nOpened Wellbeing Study read-only: it is open in another window, for " +
+                  holder + ".\nread-only");
+
+    ::kill(holderPid, SIGKILL);
+    ::waitpid(holderPid, nullptr, 0);
+    ASSERT_TRUE(fs::exists(record)) << "killed: the record stays";
+    alerts->choiceAnswers.clear();
+    EXPECT_EQ(openAsTheOtherAccount(),
+              std::string("Opened Wellbeing Study.\nwritable, held by its record, the record goes with it"));
+}
+
+// A record nobody holds that the other account cannot take over: the open
+// is read-only, and says whether the folder cannot be written or which file
+// stands in the way; nothing is removed.
+TEST_F(SharedProjectTest, ADeadRecordAnotherAccountCannotTakeOverIsNamed) {
+    if (!AnotherAccount::switches() || !AnotherAccount::childMayStartThreads())
+        GTEST_SKIP() << "a second account needs the tests to run as root";
+    using fs::perms;
+    makeFullProject();
+    const fs::path record = package / OrraProjectLock::kRecordName;
+    const std::string named = "its lock record \"" + record.string() + "\"";
+    const std::string holder = thisAccountHere("root");
+    struct Case {
+        const char* name;
+        perms folder;
+        perms record;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder that keeps each account's files (sticky)", perms::all | perms::sticky_bit,
+         perms::owner_read | perms::owner_write | perms::group_read | perms::others_read,
+         named + " was left by a window of " + holder +
+             " that has closed, and cannot be removed by this account; remove that file to open the project for "
+             "writing"},
+        {"a record kept private by its maker", perms::all, perms::owner_read | perms::owner_write,
+         named + " belongs to another account and cannot be read here, so whether the project is open elsewhere "
+                 "cannot be told; if it is not, remove that file"},
+        {"a folder the other account may not write", perms::owner_all | perms::group_read | perms::group_exec |
+                                                         perms::others_read | perms::others_exec,
+         perms::owner_read | perms::owner_write | perms::group_read | perms::others_read,
+         "its folder cannot be written here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What a killed holder of this account left.
+        write(record, "{\"holder\":\"" + holder + "\",\"openedAt\":\"2026-03-04T05:06:07Z\",\"pid\":1}\n");
+        fs::permissions(record, c.record);
+        fs::permissions(package, c.folder);
+        const std::optional<std::string> seen = AnotherAccount::run([&] {
+            auto state = makeState();
+            state->openProjectReportingFailure(package);
+            return state->statusMessage().value_or("") + (state->isReadOnly() ? "" : " (writable)");
+        });
+        fs::permissions(package, perms::owner_all);
+        EXPECT_EQ(seen, "Opened Wellbeing Study read-only: " + c.reason + ".");
+        EXPECT_TRUE(fs::exists(record)) << "nothing is removed";
+    }
+}
+
 // A window killed while it held the package leaves its record behind; the
 // kernel has let its lock go, so the next open takes the package at once.
 TEST_F(SharedProjectTest, AHolderThatWasKilledHoldsNothing) {
     makeFullProject();
-    const auto child = orra::testing::forkStoppedChild([&](int ready) {
-        auto attempt = OrraProjectLock::acquire(package, std::chrono::sys_seconds{});
-        const char held = attempt.outcome == OrraProjectLock::Outcome::held ? 'h' : 'n';
-        (void)::write(ready, &held, 1);
-        orra::testing::waitToBeKilled();
-    });
-    ASSERT_NE(child.pid, -1);
-    ASSERT_EQ(child.said, 'h');
-    const pid_t holder = child.pid;
+    const pid_t holder = holderStoppedWithTheLock(package, 022);
+    ASSERT_GT(holder, 0);
 
     auto state = makeState();
     alerts->choiceAnswers = {ChoiceAnswer::cancel};

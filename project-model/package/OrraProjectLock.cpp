@@ -101,6 +101,9 @@ bool stillNamed(int folder, int fd) {
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Whether this account may add and remove files in the folder.
+bool folderWritable(int folder) { return ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0; }
+
 // Whoever the record names, as one line of plain text; empty when it names none.
 std::string holderIn(int fd) {
     std::string bytes(kRecordLimit, '\0');
@@ -153,15 +156,35 @@ OrraProjectLock::Attempt cannotLock(const std::filesystem::path& record, int err
 // the folder cannot be written. Absent when a record nobody held was removed,
 // so that the next round makes this window's own.
 std::optional<OrraProjectLock::Attempt> recordNotOurs(int folder, const std::filesystem::path& record) {
-    vantrel::Descriptor other(openRecord(folder, O_RDONLY));
-    if (other.get() >= 0 && isRegular(other.get())) {
-        if (::flock(other.get(), LOCK_SH | LOCK_NB) != 0)
-            return errno == EWOULDBLOCK ? heldElsewhere(other.get()) : cannotLock(record, errno);
-        // Nobody holds it: its holder ended. Take its place if the folder lets us.
-        other.close();
-        if (::unlinkat(folder, kName, 0) == 0) return std::nullopt;
+    struct stat info {};
+    if (::fstatat(folder, kName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        // No record, and none may be made.
+        return errno == ENOENT ? folderReadOnly() : cannotMake(folder, record, errno);
     }
-    return folderReadOnly();
+    if (auto standing = notAFile(folder, record)) return standing;
+    vantrel::Descriptor other(openRecord(folder, O_RDONLY));
+    if (other.get() < 0) {
+        if (!folderWritable(folder)) return folderReadOnly();
+        // Made by another account under a private umask (an older version): who holds it cannot be told.
+        return notLockable(recordNamed(record) +
+                           " belongs to another account and cannot be read here, so whether the project is open "
+                           "elsewhere cannot be told; if it is not, remove that file");
+    }
+    if (!isRegular(other.get())) return notLockable(recordNamed(record) + " is not a regular file");
+    // Taken exclusively, also through a descriptor only for reading: a window
+    // that opened the record meanwhile finds it held, and never removes the
+    // record of a window that takes over now.
+    if (lockRecord(other.get()) != 0)
+        return errno == EWOULDBLOCK ? heldElsewhere(other.get()) : cannotLock(record, errno);
+    // Nobody holds it: its holder ended. Take its place if the folder lets us.
+    if (!stillNamed(folder, other.get())) return std::nullopt;
+    if (::unlinkat(folder, kName, 0) == 0) return std::nullopt;
+    if (!folderWritable(folder)) return folderReadOnly();
+    // A folder that keeps others' files (the sticky bit): only its owner or the record's may remove it.
+    const std::string holder = holderIn(other.get());
+    return notLockable(recordNamed(record) + " was left by a window " + (holder.empty() ? "" : "of " + holder + " ") +
+                       "that has closed, and cannot be removed by this account; remove that file to open the project "
+                       "for writing");
 }
 
 } // namespace
@@ -192,6 +215,10 @@ OrraProjectLock::Attempt OrraProjectLock::acquire(const std::filesystem::path& p
             return errno == EWOULDBLOCK ? heldElsewhere(file.get()) : cannotLock(record, errno);
         if (!stillNamed(folder.get(), file.get())) continue;
 
+        // Readable by every account whatever the umask, so another can tell
+        // who holds it; a record of another account keeps its mode.
+        struct stat info {};
+        if (::fstat(file.get(), &info) == 0 && info.st_uid == ::geteuid()) (void)::fchmod(file.get(), 0644);
         const std::string text = nlohmann::json{{"holder", userName() + " on " + hostName()},
                                                 {"pid", static_cast<std::int64_t>(::getpid())},
                                                 {"openedAt", vantrel::ISODate::text(now)}}
