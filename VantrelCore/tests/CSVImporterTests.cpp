@@ -159,11 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
 // fields or with R's quotes on the header and the rows' first fields, gains
 // the column; a trailing delimiter on every row (all extra fields empty, the
 // note saying the columns may be shifted) or rows of other lengths keep the
-// rule that cuts the rows. A header of one field stays the header above such
-// rows, also below a title.
+// rule that cuts the rows.
 TEST(CSVImporter, HeaderOneFieldShortOfSomeRowsOrOfEmptyFieldsIsKept) {
-    const std::string title = "Line 1 above the header was skipped: it holds a title or comment of one field, where "
-                              "the header and the rows below it have 1 fields.";
     struct Case {
         const char* text;
         std::vector<std::string> headers;
@@ -179,14 +176,33 @@ TEST(CSVImporter, HeaderOneFieldShortOfSomeRowsOrOfEmptyFieldsIsKept) {
               {kRowNamesNote}},
              {"\"id\",\"group\"\n\"r1\",1,\n\"r2\",2,\n", {"Column 1", "id", "group"},
               {{"r1", "1", ""}, {"r2", "2", ""}}, {kRowNamesNote}},
-             {"\"value\"\n10,\n20,\n30,\n", {"value"}, {{"10"}, {"20"}, {"30"}}, {kTrailingNote}},
-             {"Pilot\nvalue\n10,\n20,\n30,\n", {"value"}, {{"10"}, {"20"}, {"30"}}, {title, kTrailingNote}},
          }) {
         SCOPED_TRACE(c.text);
         const ImportedDataset dataset = CSVImporter::importCSV("x.csv", c.text);
         EXPECT_EQ(dataset.headers, c.headers);
         EXPECT_EQ(rowTexts(dataset.rows), c.rows);
         EXPECT_EQ(dataset.importMetadata.notes, c.notes);
+    }
+}
+
+// A one-field header above rows that each end in a delimiter (Python's csv
+// module, data/csv-titles/make_fixtures.py) stays the header, also below a
+// title, with the values pandas reads when told no column is the index.
+TEST(CSVImporter, OneFieldHeaderAboveRowsEndingInADelimiterIsTheHeader) {
+    const std::string title = "Line 1 above the header was skipped: it holds a title or comment of one field, where "
+                              "the header and the rows below it have 1 fields.";
+    for (const auto& [name, notes] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"one-column-trailing-delimiter.csv", {kTrailingNote}},
+             {"title-above-trailing-delimiter.csv", {title, kTrailingNote}}}) {
+        SCOPED_TRACE(name);
+        const fs::path file = orra::testing::engineTestData() / "csv-titles" / name;
+        const auto expected = nlohmann::json::parse(Files::readAll(file.string() + ".expected.json"));
+        const ImportedDataset dataset = SpreadsheetImporter::importData(file);
+        EXPECT_EQ(dataset.headers, expected["headers"].get<std::vector<std::string>>());
+        EXPECT_EQ(rowTexts(dataset.rows), expected["rows"].get<std::vector<std::vector<std::string>>>());
+        EXPECT_EQ(dataset.importMetadata.notes, notes);
+        ASSERT_FALSE(dataset.importMetadata.rowSummaries.empty());
+        EXPECT_EQ(dataset.importMetadata.rowSummaries[0].sourceRowNumber, expected["firstRow"].get<std::int64_t>());
     }
 }
 

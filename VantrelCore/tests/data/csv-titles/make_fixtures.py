@@ -88,3 +88,25 @@ write("stan-output.csv", [], ["lp__", "accept_stat__", "stepsize__", "treedepth_
              12: [["# Sampling resumed"]],
              24: [["# "], ["#  Elapsed Time: 0.02 seconds (Warm-up)"], ["#                0.01 seconds (Sampling)"],
                   ["# "]]})
+
+
+# One column whose every row ends in a delimiter, as a spreadsheet writes a
+# column beside an empty one; pandas told that no column is the index
+# (index_col=False) drops the empty last fields. Alone, and below a title.
+def write_trailing(name, above, header, values):
+    with open(name, "w", newline="", encoding="utf-8") as out:
+        writer = csv.writer(out, lineterminator="\n")
+        for line in above:
+            writer.writerow([line])
+        writer.writerow([header])
+        writer.writerows([[value, ""] for value in values])
+    frame = pd.read_csv(name, skiprows=len(above), index_col=False, dtype=str, keep_default_na=False)
+    with open(name + ".expected.json", "w", encoding="utf-8") as out:
+        out.write('{"skipped": %d,\n"firstRow": %d,\n"headers": %s,\n"rows": [\n'
+                  % (len(above), len(above) + 2, json.dumps(list(frame.columns))))
+        out.write(",\n".join(json.dumps(list(row), ensure_ascii=False) for row in frame.itertuples(index=False)))
+        out.write("]}\n")
+
+
+write_trailing("one-column-trailing-delimiter.csv", [], "value", [10, 20, 30])
+write_trailing("title-above-trailing-delimiter.csv", ["Pilot, wave 1"], "value", [10, 20, 30])
