@@ -1,5 +1,7 @@
 #include "VantrelCore/survey/SurveyDescriptives.hpp"
 
+#include "VantrelCore/survey/WeightScaling.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,24 +14,10 @@ namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
-// A running sum with Neumaier's compensation: within a few units of rounding
-// of the exact sum whatever the number of terms.
-struct CompensatedSum {
-    double sum = 0;
-    double carry = 0;
-
-    void add(double v) {
-        const double t = sum + v;
-        carry += std::abs(sum) >= std::abs(v) ? (sum - t) + v : (v - t) + sum;
-        sum = t;
-    }
-    double value() const { return sum + carry; }
-};
-
-// The usable pairs with their weights divided by a power of two that brings
-// the largest to [0.5, 1): exact, and no sum of weights can overflow. `unit`
-// is one weight unit of the caller's in those terms, so W > 1 reads
-// W > unit; `scale` multiplies a scaled sum back.
+// The usable pairs with their weights divided by a power of two
+// (survey::WeightScale): exact, and no sum of weights can overflow. `unit` is
+// one weight unit of the caller's in those terms, so W > 1 reads W > unit;
+// `scale` multiplies a scaled sum back.
 struct Pairs {
     std::vector<std::pair<double, double>> items; // (value, scaled weight)
     double W = 0;                                 // sum of the scaled weights
@@ -42,23 +30,22 @@ struct Pairs {
 Pairs usablePairs(std::span<const double> values, std::span<const double> weights) {
     Pairs pairs;
     if (values.size() != weights.size()) return pairs;
-    double largest = 0;
+    std::vector<double> kept;
     for (std::size_t i = 0; i < values.size(); ++i)
         if (std::isfinite(values[i]) && std::isfinite(weights[i]) && weights[i] > 0) {
             pairs.items.emplace_back(values[i], weights[i]);
-            largest = std::max(largest, weights[i]);
+            kept.push_back(weights[i]);
         }
     if (pairs.items.empty()) return pairs;
-    int exponent = 0;
-    std::frexp(largest, &exponent);
-    CompensatedSum W;
+    const survey::WeightScale scale = survey::WeightScale::of(kept);
+    survey::CompensatedSum W;
     for (auto &[x, w] : pairs.items) {
-        w = std::ldexp(w, -exponent);
+        w = scale.scaled(w);
         W.add(w);
     }
     pairs.W = W.value();
-    pairs.unit = std::ldexp(1.0, -exponent);
-    pairs.scale = std::ldexp(1.0, exponent);
+    pairs.unit = scale.scaled(1.0);
+    pairs.scale = std::ldexp(1.0, scale.exponent);
     return pairs;
 }
 
@@ -93,7 +80,7 @@ std::optional<double> varianceOf(const Pairs &pairs) {
 // The value of the first sorted pair whose running weight reaches target;
 // the last value when none does.
 double firstReaching(const std::vector<std::pair<double, double>> &sorted, double target) {
-    CompensatedSum running;
+    survey::CompensatedSum running;
     for (const auto &[x, w] : sorted) {
         running.add(w);
         if (running.value() >= target) return x;

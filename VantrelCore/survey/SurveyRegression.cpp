@@ -4,6 +4,7 @@
 #include "VantrelCore/stats/LinearAlgebra.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/survey/SurveySample.hpp"
+#include "VantrelCore/survey/WeightScaling.hpp"
 
 #include <cmath>
 #include <limits>
@@ -33,7 +34,14 @@ weightedLeastSquares(std::span<const std::vector<std::optional<double>>> predict
     const std::size_t m = rows.size();
     if (m <= k) return std::nullopt;
     const survey::SurveySample sample = survey::SurveySample::keep(std::move(rows), columns);
-    const std::vector<double> &w = sample.design.weights;
+    // The fit works on the weights divided by an even power of two: exact,
+    // and the estimates and their sandwich depend on the weights' proportions
+    // only, so weights of any size give the figures of the same weights near
+    // 1, bit for bit, where the weights as given would overflow or underflow
+    // the products of the fit.
+    const survey::WeightScale weightScale = survey::WeightScale::of(sample.design.weights);
+    std::vector<double> w = sample.design.weights;
+    for (double &weight : w) weight = weightScale.scaled(weight);
 
     SurveyRegressionResult result;
     result.validN = static_cast<std::int64_t>(m);

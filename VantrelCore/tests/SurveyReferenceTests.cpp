@@ -29,7 +29,9 @@
 // tests/data/survey/survey_reference.R; statsmodels WLS with HC0 and scipy
 // stats.skew(bias = False), script tests/data/survey/survey_python_reference.py;
 // svyquantile (qrule "math" and "school") on weights at the ends of the double
-// range, script tests/data/survey/weighted_quantile_reference.R.
+// range, script tests/data/survey/weighted_quantile_reference.R; svyglm with
+// the weights multiplied by 1e-300 ... 1e306, script
+// tests/data/survey/weight_scale_reference.R.
 
 namespace survey_reference_tests {
 
@@ -41,6 +43,13 @@ constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 #include "data/survey/survey_reference.inc"
 #include "data/survey/survey_python_reference.inc"
 #include "data/survey/weighted_quantile_reference.inc"
+
+struct WeightScaleVariant {
+    double scale;
+    std::vector<double> estimates, standardErrors;
+};
+
+#include "data/survey/weight_scale_reference.inc"
 
 using Optionals = std::vector<std::optional<double>>;
 using Labels = std::vector<std::string>;
@@ -252,6 +261,32 @@ TEST(SurveyReference, RegressionWithoutStructureIsTheScaledWeightedSandwich) {
     for (std::size_t c = 0; c < 3; ++c) {
         expectClose(fit->coefficients[c].estimate, kRobustCoefficients[c], 1e-10, "WLS coef");
         expectClose(fit->coefficients[c].standardError, std::sqrt(kRobustCovariance[c * 3 + c]), 1e-9, "HC0 SE");
+    }
+}
+
+TEST(SurveyReference, RegressionDoesNotDependOnTheScaleOfTheWeights) {
+    const std::vector<Optionals> predictors{optionals(kScaleX1), optionals(kScaleX2)};
+    const auto fitAt = [&](double scale) {
+        std::vector<double> w = kScaleWeights;
+        for (double &weight : w) weight *= scale;
+        return SurveyRegression::weightedLeastSquares(predictors, Labels{"x1", "x2"}, optionals(kScaleY), optionals(w),
+                                                      kScaleStrata, kScaleClusters, 0.95);
+    };
+    const auto unscaled = fitAt(1);
+    ASSERT_TRUE(unscaled);
+    for (const WeightScaleVariant &v : kWeightScaleVariants) {
+        SCOPED_TRACE(v.scale);
+        const auto fit = fitAt(v.scale);
+        ASSERT_TRUE(fit);
+        ASSERT_EQ(fit->coefficients.size(), 3u) << fit->readiness.issues.front().message;
+        for (std::size_t c = 0; c < 3; ++c) {
+            expectClose(fit->coefficients[c].estimate, v.estimates[c], 1e-10, "svyglm coef");
+            expectClose(fit->coefficients[c].standardError, v.standardErrors[c], 1e-9, "svyglm SE");
+        }
+        // Only the sum of weights carries the scale.
+        expectClose(fit->weightedRSquared, unscaled->weightedRSquared, 1e-12, "R²");
+        EXPECT_EQ(fit->readiness, unscaled->readiness);
+        expectClose(fit->sumOfWeights / v.scale, unscaled->sumOfWeights, 1e-14, "sum of weights");
     }
 }
 
