@@ -230,11 +230,13 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
     // leaves the open project exactly as it was.
     OrraProjectManifest manifest = readManifestForOpen(location);
 
-    // One window at a time: this one keeps what it holds when it opens its
-    // own project again.
+    // One window at a time: this one keeps the lock it holds when it opens
+    // its own project again; every other open tries the lock again, so a
+    // read-only open ends when its reason does.
+    const bool holdsLock = reopening && projectLock_;
     std::unique_ptr<OrraProjectLock> lock;
-    std::optional<std::string> readOnly = reopening ? readOnlyReason_ : std::nullopt;
-    if (!reopening) {
+    std::optional<std::string> readOnly;
+    if (!holdsLock) {
         OrraProjectLock::Attempt attempt = OrraProjectLock::acquire(location, nowSeconds());
         switch (attempt.outcome) {
         case OrraProjectLock::Outcome::held: lock = std::move(attempt.lock); break;
@@ -270,7 +272,7 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
 
     setManifest(manifest);
     setProjectURL(location);
-    if (!reopening) projectLock_ = std::move(lock); // the previous project's lock goes here
+    if (!holdsLock) projectLock_ = std::move(lock); // the previous project's lock goes here
     readOnlyReason_ = std::move(readOnly);
     areaLoadNotes_.clear();
     areasHeldBack_.clear();

@@ -306,6 +306,44 @@ TEST_F(SharedProjectTest, APackageThatCannotBeLockedOpensReadOnlyAndSaysWhy) {
     }
 }
 
+// A window that opened a project read-only tries the lock again on every
+// open of it: asked again while another window holds it, and writing once
+// the reason has gone.
+TEST_F(SharedProjectTest, AReadOnlyOpenEndsWhenItsReasonDoes) {
+    makeFullProject();
+    auto first = makeState();
+    ASSERT_TRUE(first->openProjectReportingFailure(package));
+    auto second = makeState();
+    for (int open = 1; open <= 2; ++open) {
+        alerts->choiceAnswers = {ChoiceAnswer::second};
+        ASSERT_TRUE(second->openProjectReportingFailure(package));
+        EXPECT_EQ(alerts->choiceRequests.size(), static_cast<std::size_t>(open)) << "asked on every open";
+        EXPECT_TRUE(second->isReadOnly());
+    }
+    first.reset();
+    ASSERT_TRUE(second->openProjectReportingFailure(package));
+    EXPECT_EQ(second->statusMessage(), "Opened Wellbeing Study.");
+    EXPECT_FALSE(second->isReadOnly());
+    EXPECT_EQ(alerts->choiceRequests.size(), 2u);
+    second->addCode("Second window", "");
+    second->flushAreaWrites();
+    EXPECT_EQ(OrraQualWorkspaceStore::load(package)->codes.back().name, "Second window");
+    // It holds the project now.
+    auto third = makeState();
+    EXPECT_FALSE(third->openProjectReportingFailure(package));
+    EXPECT_EQ(alerts->choiceRequests.size(), 3u);
+    second.reset();
+
+    // A lock that could not be taken is tried again too.
+    OrraProjectLock::setFailureInjectionForTesting([](std::string_view step) { return step == "lock" ? ENOLCK : 0; });
+    ASSERT_TRUE(third->openProjectReportingFailure(package));
+    EXPECT_TRUE(third->isReadOnly());
+    OrraProjectLock::setFailureInjectionForTesting(nullptr);
+    ASSERT_TRUE(third->openProjectReportingFailure(package));
+    EXPECT_EQ(third->statusMessage(), "Opened Wellbeing Study.");
+    EXPECT_FALSE(third->isReadOnly());
+}
+
 // "<user> on <host>", as a lock record of this process names its holder.
 std::string thisAccountHere(const std::string& user) {
     char host[256] = {};
