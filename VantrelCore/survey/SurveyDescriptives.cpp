@@ -14,17 +14,22 @@ namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
+// Whole weights below 2^53 are exact as written; others may carry the
+// rounding of their decimal forms.
+constexpr double kExactWholeLimit = 9007199254740992.0;
+
 // The usable pairs with their weights divided by a power of two
 // (survey::WeightScale): exact, and no sum of weights can overflow. `unit` is
-// one weight unit of the caller's in those terms, so W > 1 reads W > unit;
-// `scale` multiplies a scaled sum back.
+// one weight unit of the caller's in those terms, so W > 1 reads W > unit.
 struct Pairs {
     std::vector<std::pair<double, double>> items; // (value, scaled weight)
-    double W = 0;                                 // sum of the scaled weights
+    survey::CompensatedSum total;                 // of the scaled weights
+    double W = 0;                                 // its value
     double unit = 1;
-    double scale = 1;
+    survey::WeightScale scale;
+    bool wholeWeights = true; // every weight a whole number below 2^53
 
-    double sumOfWeights() const { return W * scale; }
+    double sumOfWeights() const { return scale.original(W); }
 };
 
 Pairs usablePairs(std::span<const double> values, std::span<const double> weights) {
@@ -35,17 +40,17 @@ Pairs usablePairs(std::span<const double> values, std::span<const double> weight
         if (std::isfinite(values[i]) && std::isfinite(weights[i]) && weights[i] > 0) {
             pairs.items.emplace_back(values[i], weights[i]);
             kept.push_back(weights[i]);
+            pairs.wholeWeights =
+                pairs.wholeWeights && weights[i] < kExactWholeLimit && weights[i] == std::floor(weights[i]);
         }
     if (pairs.items.empty()) return pairs;
-    const survey::WeightScale scale = survey::WeightScale::of(kept);
-    survey::CompensatedSum W;
+    pairs.scale = survey::WeightScale::of(kept);
     for (auto &[x, w] : pairs.items) {
-        w = scale.scaled(w);
-        W.add(w);
+        w = pairs.scale.scaled(w);
+        pairs.total.add(w);
     }
-    pairs.W = W.value();
-    pairs.unit = scale.scaled(1.0);
-    pairs.scale = std::ldexp(1.0, scale.exponent);
+    pairs.W = pairs.total.value();
+    pairs.unit = pairs.scale.scaled(1.0);
     return pairs;
 }
 
@@ -77,15 +82,26 @@ std::optional<double> varianceOf(const Pairs &pairs) {
     return v;
 }
 
-// The value of the first sorted pair whose running weight reaches target;
+// The running weight less the target p x W, with both sums held as
+// compensated pairs and p x W formed exactly, so the comparison adds no
+// rounding of its own: a small weight beside large ones still tips it.
+double excess(const survey::CompensatedSum &running, double p, const survey::CompensatedSum &W) {
+    const double high = p * W.sum;
+    const double low = std::fma(p, W.sum, -high) + p * W.carry;
+    return (running.sum - high) + (running.carry - low);
+}
+
+// The value of the first sorted pair whose running weight reaches p x W
+// (less `allowance`), or with `past`, exceeds it by more than `allowance`;
 // the last value when none does.
-double firstReaching(const std::vector<std::pair<double, double>> &sorted, double target) {
+double firstReaching(const Pairs &pairs, double p, double allowance, bool past) {
     survey::CompensatedSum running;
-    for (const auto &[x, w] : sorted) {
+    for (const auto &[x, w] : pairs.items) {
         running.add(w);
-        if (running.value() >= target) return x;
+        const double d = excess(running, p, pairs.total);
+        if (past ? d > allowance : d >= -allowance) return x;
     }
-    return sorted.back().first;
+    return pairs.items.back().first;
 }
 
 } // namespace
@@ -129,26 +145,28 @@ std::optional<double> quantile(std::span<const double> values, std::span<const d
     if (!(p >= 0 && p <= 1)) return std::nullopt;
     Pairs pairs = usablePairs(values, weights);
     if (pairs.items.empty()) return std::nullopt;
-    std::vector<std::pair<double, double>> &sorted = pairs.items;
     // Values are finite here, so the order is total.
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    // The running sums and W are within a few units of rounding of their
-    // exact values, and p and the weights carry the rounding of their
-    // decimal forms: a running weight that close to the target reaches it.
-    // The allowance is relative to the target, so a weight far smaller than
-    // the others still moves the answer.
+    std::stable_sort(pairs.items.begin(), pairs.items.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    // The running weights and W are exact for whole weights and within a
+    // few units of rounding otherwise, so the comparison allows only for the
+    // rounding the inputs can carry from their decimal forms: that of the
+    // weights unless they are whole below 2^53, and that of p unless it is
+    // one half. The allowance is relative to the target, and no larger than
+    // that rounding, so a weight far smaller than the others still moves the
+    // answer.
     const double target = p * pairs.W;
-    const double allowance = 16 * kEpsilon * target;
+    const double allowance = ((pairs.wholeWeights ? 0 : 2 * kEpsilon) + (p == 0.5 ? 0 : kEpsilon / 2)) * target;
     if (p == 0.5) {
         // Where the running weight reaches exactly half of W, the median lies
         // between that value and the next one: their average, as for an even
         // count of equal weights.
-        const double lower = firstReaching(sorted, target - allowance);
-        const double upper = firstReaching(sorted, target + allowance);
+        const double lower = firstReaching(pairs, p, allowance, false);
+        const double upper = firstReaching(pairs, p, allowance, true);
         const double sum = lower + upper;
         return std::isfinite(sum) ? sum / 2 : lower / 2 + upper / 2;
     }
-    return firstReaching(sorted, target - allowance);
+    return firstReaching(pairs, p, allowance, false);
 }
 
 std::optional<double> median(std::span<const double> values, std::span<const double> weights) {

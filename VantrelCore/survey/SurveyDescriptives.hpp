@@ -6,9 +6,9 @@
 // design, no standard errors. A pair enters when its value is finite and
 // its weight finite and above 0; lists of different lengths have no usable
 // pair. The weights are summed divided by a power of two, so weights up to
-// the largest double never overflow a figure (W itself may be infinite);
-// a figure beyond the range of a double is absent. Pure functions; any
-// thread.
+// the largest double never overflow a figure, and W is infinite only when
+// the sum itself is beyond the range of a double; any other figure beyond
+// that range is absent. Pure functions; any thread.
 
 #include <optional>
 #include <span>
@@ -22,14 +22,15 @@ std::optional<double> standardDeviation(std::span<const double> values, std::spa
 std::optional<double> skewness(std::span<const double> values, std::span<const double> weights);
 
 // The first value, in ascending order, whose running weight reaches p x W
-// (a running weight within rounding of p x W reaches it, so p = 0 gives the
-// smallest): the weighted inverse distribution function, and for whole
-// weights the expanded sample's ceil(p x W)-th value. The median averages the
-// value at which the running weight reaches W / 2 with the first one past
-// it, so equal weights of any size give the middle of the sorted values and
-// whole weights the expanded sample's median; only the weights' proportions
-// matter, and a weight far smaller than the others still counts. Absent
-// without a usable pair or for p outside [0, 1].
+// (p = 0 gives the smallest): the weighted inverse distribution function, and
+// for whole weights the expanded sample's ceil(p x W)-th value. The median
+// averages the value at which the running weight reaches W / 2 with the first
+// one past it, so equal weights of any size give the middle of the sorted
+// values and whole weights the expanded sample's median; only the weights'
+// proportions matter, and a weight far smaller than the others still counts:
+// whole weights below 2^53 and p = 1/2 are compared exactly, other weights
+// and p within the rounding of their decimal forms. Absent without a usable
+// pair or for p outside [0, 1].
 std::optional<double> quantile(std::span<const double> values, std::span<const double> weights, double p);
 std::optional<double> median(std::span<const double> values, std::span<const double> weights);
 

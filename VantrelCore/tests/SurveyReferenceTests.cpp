@@ -197,6 +197,8 @@ TEST(SurveyReference, DescriptivesHoldForWeightsUpToTheLargestDouble) {
         expectClose(*skewness, kHugeWeightDescriptives[4], 1e-12, "skewness");
         EXPECT_EQ(SurveyDescriptives::sumOfWeights(x, w), std::numeric_limits<double>::infinity());
     }
+    // A sum within the range of a double is given, however large its terms.
+    EXPECT_EQ(SurveyDescriptives::sumOfWeights(x, kLargeBesideUnitWeights), kLargeBesideUnitSum);
     // A mean or variance beyond the range of a double is no figure; a mean
     // within it is given.
     const std::vector<double> largest(2, std::numeric_limits<double>::max()), ones{1, 1};
@@ -210,17 +212,29 @@ TEST(SurveyReference, DescriptivesHoldForWeightsUpToTheLargestDouble) {
 TEST(SurveyReference, SmallWeightsBesideLargeOnesMoveTheQuantiles) {
     // {1e11, 1, 1, 1, 1, 1e11 + 10} on 1 ... 6: half the weight is passed
     // only at 6, and targets between the large weights fall on the small
-    // ones, in these units or any other.
-    const std::vector<double> x{1, 2, 3, 4, 5, 6};
-    for (const double unit : {1.0, 1e-6, 1e290}) {
-        SCOPED_TRACE(unit);
-        std::vector<double> w = kUnevenWeights;
-        for (double &weight : w) weight *= unit;
-        EXPECT_EQ(*SurveyDescriptives::median(x, w), kUnevenWeightQuantiles[3]);
-        for (std::size_t i = 0; i < kUnevenWeightProbabilities.size(); ++i)
-            EXPECT_EQ(*SurveyDescriptives::quantile(x, w, kUnevenWeightProbabilities[i]), kUnevenWeightQuantiles[i])
-                << "p = " << kUnevenWeightProbabilities[i];
-    }
+    // ones, in these units or any other. Whole weights up to 2^49 and 1e15
+    // beside ones are compared exactly: half of {2^49, 1, 1, 2^49} is reached
+    // exactly at 2 (median 2.5), and each unit weight of the others takes the
+    // target that falls on it.
+    struct Case {
+        const std::vector<double> &values, &weights, &probabilities, &quantiles; // quantiles, then the median
+        std::vector<double> units;
+    };
+    const std::vector<double> oneToSix{1, 2, 3, 4, 5, 6};
+    const std::vector<Case> cases{
+        {oneToSix, kUnevenWeights, kUnevenWeightProbabilities, kUnevenWeightQuantiles, {1.0, 1e-6, 1e290}},
+        {kFarWeights49Values, kFarWeights49Weights, kFarWeights49Probabilities, kFarWeights49Quantiles, {1.0}},
+        {kFarWeights15Values, kFarWeights15Weights, kFarWeights15Probabilities, kFarWeights15Quantiles, {1.0}}};
+    for (const Case &c : cases)
+        for (const double unit : c.units) {
+            SCOPED_TRACE(::testing::Message() << "largest weight " << c.weights.back() << ", unit " << unit);
+            std::vector<double> w = c.weights;
+            for (double &weight : w) weight *= unit;
+            EXPECT_EQ(*SurveyDescriptives::median(c.values, w), c.quantiles.back());
+            for (std::size_t i = 0; i < c.probabilities.size(); ++i)
+                EXPECT_EQ(*SurveyDescriptives::quantile(c.values, w, c.probabilities[i]), c.quantiles[i])
+                    << "p = " << c.probabilities[i];
+        }
     // A running weight equal to half of W up to the rounding of tenths still
     // averages the two middle values, however many weights there are.
     std::vector<double> values, tenths;

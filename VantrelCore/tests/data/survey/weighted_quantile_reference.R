@@ -26,6 +26,12 @@
 # median is 6 (the running weight passes W / 2 = 1e11 + 7 only at 6), and
 # p x W = 1e11 + 1 - 4.2e-10 and 1e11 + 2 - 3.5e-10 fall on the small weights.
 #
+# Whole weights far larger than the others, all exact doubles:
+# {2^49, 1, 1, 2^49} on 1, 2, 3, 100 reaches half of W = 2^50 + 2 exactly at
+# 2, so the median is 2.5; {1e15, 1, 1, 1, 1, 1e15 + 10} on 1 ... 6 passes
+# half of W only at 6. The other probabilities put p x W on each unit weight
+# in turn. The sum of {1e308, 1 x 39} is 1e308 (sum and svytotal).
+#
 # Run from this folder: Rscript weighted_quantile_reference.R > weighted_quantile_reference.inc
 
 suppressMessages(library(survey))
@@ -60,3 +66,20 @@ vec("kUnevenWeights", w)
 vec("kUnevenWeightProbabilities", uneven)
 cat("// svyquantile qrule = \"math\" at those probabilities; qrule = \"school\" median\n")
 vec("kUnevenWeightQuantiles", c(q$math, q$median))
+
+far <- function(name, x, w, probs) {
+  q <- quantiles(x, w, probs)
+  vec(paste0(name, "Values"), x)
+  vec(paste0(name, "Weights"), w)
+  vec(paste0(name, "Probabilities"), probs)
+  cat("// svyquantile qrule = \"math\" at those probabilities; qrule = \"school\" median\n")
+  vec(paste0(name, "Quantiles"), c(q$math, q$median))
+}
+far("kFarWeights49", c(1, 2, 3, 100), c(2^49, 1, 1, 2^49), c(0.5 - 2^-53, 0.5 + 2^-52))
+W <- 2e15 + 14
+far("kFarWeights15", 1:6, c(1e15, 1, 1, 1, 1, 1e15 + 10), (1e15 + 0:4 + 0.5) / W)
+w <- c(1e308, rep(1, 39))
+total <- coef(svytotal(~one, svydesign(ids = ~1, weights = ~w, data = data.frame(one = rep(1, 40), w))))
+stopifnot(sum(w) == total)
+vec("kLargeBesideUnitWeights", w)
+cat("constexpr double kLargeBesideUnitSum = ", sprintf("%.17g", total), ";\n", sep = "")
