@@ -344,6 +344,27 @@ TEST_F(SharedProjectTest, AReadOnlyOpenEndsWhenItsReasonDoes) {
     EXPECT_FALSE(third->isReadOnly());
 }
 
+// A package moved while it is open keeps no lock record once its window
+// lets go of it, by closing or by opening another project: the record is
+// removed where the package is now.
+TEST_F(SharedProjectTest, AMovedPackageKeepsNoLockRecord) {
+    makeFullProject();
+    const fs::path other = makePackage("Other", "Other");
+    const fs::path moved = root / "Moved.vorra";
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "the window closed" : "another project opened");
+        auto state = makeState();
+        ASSERT_TRUE(state->openProjectReportingFailure(package));
+        fs::rename(package, moved);
+        ASSERT_TRUE(fs::exists(moved / OrraProjectLock::kRecordName));
+        if (closed) state.reset();
+        else ASSERT_TRUE(state->openProjectReportingFailure(other));
+        EXPECT_FALSE(fs::exists(moved / OrraProjectLock::kRecordName));
+        EXPECT_FALSE(fs::exists(package / OrraProjectLock::kRecordName));
+        fs::rename(moved, package);
+    }
+}
+
 // "<user> on <host>", as a lock record of this process names its holder.
 std::string thisAccountHere(const std::string& user) {
     char host[256] = {};
