@@ -333,6 +333,8 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
     const auto& notes = dataset_.importMetadata.notes;
     if (std::find(notes.begin(), notes.end(), vantrel::CSVParser::kSpaceSeparatedNote) != notes.end())
         status += " " + std::string(vantrel::CSVParser::kSpaceSeparatedNote);
+    // In a project open read-only the dataset lives in memory only.
+    if (hasOpenProject() && readOnlyReason_) status += " " + readOnlySentence();
     setStatusMessage(std::move(status));
 }
 

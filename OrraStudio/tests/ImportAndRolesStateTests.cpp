@@ -199,6 +199,29 @@ TEST_F(ImportStateTest, ASpaceSeparatedFileIsNoPlainSuccess) {
     EXPECT_EQ(state->importError(), std::nullopt);
 }
 
+// A project open read-only takes the data in memory, and the import says
+// that it was not saved and how to keep it.
+TEST_F(ImportStateTest, AnImportIntoAProjectOpenReadOnlySaysItWasNotSaved) {
+    const fs::path package = makePackage("Study", "Study");
+    auto holder = makeState();
+    ASSERT_TRUE(holder->openProjectReportingFailure(package));
+    auto state = makeState();
+    alerts->choiceAnswers = {ChoiceAnswer::second};
+    ASSERT_TRUE(state->openProjectReportingFailure(package));
+    ASSERT_TRUE(state->isReadOnly());
+    const std::string openedReadOnly = "Opened Study read-only: ";
+    ASSERT_TRUE(state->statusMessage()->starts_with(openedReadOnly)) << *state->statusMessage();
+    const std::string reason = state->statusMessage()->substr(openedReadOnly.size());
+
+    state->importData(kSurvey);
+    state->flushAreaWrites();
+    EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables. Could not save Study: it is open "
+                                      "read-only because " + reason + " Save a Copy to keep your work.");
+    EXPECT_EQ(state->dataset().columnCount(), 7u);
+    EXPECT_TRUE(state->hasChangesNotOnDisk());
+    EXPECT_FALSE(OrraProjectDatasetStore::load(package)) << "nothing was written";
+}
+
 TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
     auto state = makeState();
     SignalCount importing(*state, &OrraStudioState::isImportingChanged);
