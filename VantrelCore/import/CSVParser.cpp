@@ -3,6 +3,7 @@
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -40,6 +41,10 @@ namespace {
 constexpr char kQuote = '"';
 
 bool isHighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// Work that may be stopped (an import) checks for the stop after about this
+// many bytes of text, so a stop ends a pass over a large text within them.
+constexpr std::size_t kBytesBetweenStopChecks = std::size_t{1} << 20;
 
 // The structural characters (quote, delimiter, line feed) are ASCII, so the
 // text is split on bytes. Only a neighbouring non-ASCII code point can merge a
@@ -107,7 +112,12 @@ void normaliseLineEnds(std::string& t) {
     // Each CR (with the LF after it) becomes one LF; the stretches between
     // them move down a block at a time.
     std::size_t r = static_cast<std::size_t>(static_cast<const char*>(found) - data), w = r;
+    std::size_t nextCheck = r + kBytesBetweenStopChecks;
     while (r < n) {
+        if (r >= nextCheck) {
+            Cancellation::checkpoint();
+            nextCheck = r + kBytesBetweenStopChecks;
+        }
         data[w++] = '\n';
         r += r + 1 < n && data[r + 1] == '\n' ? 2 : 1;
         const void* next = std::memchr(data + r, '\r', n - r);
@@ -333,12 +343,20 @@ void Splitter::run(bool headerOnly) {
 
     bool inQuotes = false;
     std::size_t r = begin_;
+    std::size_t nextCheck = r + kBytesBetweenStopChecks;
     startField(r);
     while (r < n) {
+        if (r >= nextCheck) {
+            Cancellation::checkpoint();
+            nextCheck = r + kBytesBetweenStopChecks;
+        }
+        // A search goes no further than the next check, even within one long field.
+        const std::size_t reach = std::min(n, nextCheck);
         if (inQuotes) {
-            const void* found = std::memchr(t.data() + r, kQuote, n - r);
+            const void* found = std::memchr(t.data() + r, kQuote, reach - r);
             if (!found) {
-                r = n;
+                r = reach;
+                if (reach < n) continue;
                 break;
             }
             std::size_t p = static_cast<std::size_t>(static_cast<const char*>(found) - t.data());
@@ -356,9 +374,10 @@ void Splitter::run(bool headerOnly) {
             inQuotes = false;
             continue;
         }
-        std::size_t p = nextSpecial(t.substr(0, n), r, delimiter_, special);
-        if (p == n) {
-            r = n;
+        std::size_t p = nextSpecial(t.substr(0, reach), r, delimiter_, special);
+        if (p == reach) {
+            r = reach;
+            if (reach < n) continue;
             break;
         }
         char c = t[p];

@@ -1,6 +1,7 @@
 #include "VantrelCore/import/ColumnScan.hpp"
 
 #include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
@@ -431,6 +432,11 @@ std::vector<ColumnCost> estimateCosts(const Table& rows, std::size_t columnCount
     return costs;
 }
 
+// A cell's visit counts as this many bytes of its text: a stop is checked
+// after about 16,384 short cells, or 1 MiB of text, of a unit of work.
+constexpr std::size_t kWorkPerCell = 64;
+constexpr std::size_t kWorkBetweenStopChecks = std::size_t{1} << 20;
+
 } // namespace
 
 std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) {
@@ -468,11 +474,23 @@ std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) 
         std::vector<ColumnScanner> scanners;
         scanners.reserve(columns.size());
         for (std::size_t column : columns) scanners.emplace_back(costs[column].expectedDistinct, rows.texts());
-        for (RowView row : rows)
-            for (std::size_t k = 0; k < columns.size(); ++k) {
-                if (columns[k] < row.size()) scanners[k].add(row[columns[k]]);
-                else scanners[k].add(std::string_view());
+        std::size_t work = 0;
+        for (RowView row : rows) {
+            // An import asked to stop ends within a bounded stretch of cells and text.
+            if (work >= kWorkBetweenStopChecks) {
+                Cancellation::checkpoint();
+                work = 0;
             }
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                if (columns[k] < row.size()) {
+                    scanners[k].add(row[columns[k]]);
+                    work += kWorkPerCell + row[columns[k]].view().size();
+                } else {
+                    scanners[k].add(std::string_view());
+                    work += kWorkPerCell;
+                }
+            }
+        }
         for (std::size_t k = 0; k < columns.size(); ++k) scans[columns[k]] = std::move(scanners[k]).finish();
     });
     return scans;

@@ -4,6 +4,7 @@ namespace vantrel::Cancellation {
 namespace {
 
 thread_local const std::stop_token* active = nullptr;
+std::function<void()> probe;
 
 } // namespace
 
@@ -14,9 +15,12 @@ Scope::~Scope() { active = previous_; }
 bool requested() { return active && active->stop_requested(); }
 
 void checkpoint() {
+    if (active && probe) probe();
     if (requested()) throw OperationCancelled();
 }
 
 std::stop_token current() { return active ? *active : std::stop_token(); }
+
+void setCheckpointProbeForTesting(std::function<void()> newProbe) { probe = std::move(newProbe); }
 
 } // namespace vantrel::Cancellation

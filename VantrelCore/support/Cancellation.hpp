@@ -7,6 +7,7 @@
 // scope sees the same token. Without a scope a checkpoint does nothing.
 
 #include <exception>
+#include <functional>
 #include <stop_token>
 
 namespace vantrel {
@@ -40,6 +41,12 @@ void checkpoint();
 
 // The token of this thread's innermost scope; an empty token without one.
 std::stop_token current();
+
+// For tests: called at every checkpoint inside a scope, on the thread that
+// passes it and before the stop is looked at, so a test can ask for the stop
+// at a chosen check and count the checks. Set while no stoppable work runs;
+// an empty function turns it off.
+void setCheckpointProbeForTesting(std::function<void()> probe);
 
 } // namespace Cancellation
 } // namespace vantrel

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,41 @@ TEST(CSVParallelParse, QuotesAndBreaksOnEveryCut) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         expectSameParse(text);
+    }
+}
+
+// Fields of hundreds of kilobytes, quoted or not, with escaped quotes,
+// delimiters and line breaks inside: the parse looks at a long text a
+// megabyte at a time (it checks for a stop between), and every field reads
+// back as it was written, whichever byte falls on a megabyte mark.
+TEST(CSVParallelParse, LongFieldsReadBackWhole) {
+    std::mt19937 random(7);
+    std::string text = "a,b\n";
+    std::vector<std::vector<std::string>> written;
+    while (text.size() < (std::size_t{5} << 20)) {
+        std::vector<std::string> row;
+        for (int column = 0; column < 2; ++column) {
+            std::string field(std::uniform_int_distribution<std::size_t>(1, 400'000)(random), 'x');
+            const bool quoted = random() % 2;
+            for (int k = 0; quoted && k < 8; ++k)
+                field[random() % field.size()] = "\",\n"[random() % 3];
+            row.push_back(field);
+            if (column > 0) text += ',';
+            if (!quoted) {
+                text += field;
+                continue;
+            }
+            text += '"';
+            for (char c : field) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+            text += '"';
+        }
+        text += '\n';
+        written.push_back(std::move(row));
+    }
+    for (const CSVParseResult& parsed : {CSVParser::parseOnOneThread(text), CSVParser::parse(text, 1 << 20)}) {
+        ASSERT_EQ(parsed.rows.size(), written.size());
+        for (std::size_t r = 0; r < written.size(); ++r)
+            for (std::size_t c = 0; c < 2; ++c) ASSERT_EQ(parsed.rows[r][c].view(), written[r][c]) << r << ", " << c;
     }
 }
 

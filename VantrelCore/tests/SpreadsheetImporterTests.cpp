@@ -1,4 +1,6 @@
 #include "VantrelCore/import/CSVImporter.hpp"
+#include "VantrelCore/import/CSVParser.hpp"
+#include "VantrelCore/import/ColumnScan.hpp"
 #include "VantrelCore/import/SPSSReader.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/import/StatPackageImporter.hpp"
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -310,6 +313,61 @@ TEST_F(ImportEntryTest, AStopDuringTheReadEndsTheImportWithNoResult) {
     worker.join();
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(result.has_value());
+}
+
+// Runs work in a stoppable scope, counting the checks for a stop it passes
+// (on every thread) and asking for the stop at check `stopAt` (0: never).
+struct CheckedRun {
+    std::uint64_t checks = 0;
+    bool stopped = false; // ended by OperationCancelled
+};
+CheckedRun runCountingChecks(const std::function<void()>& work, std::uint64_t stopAt = 0) {
+    std::stop_source stop;
+    std::atomic<std::uint64_t> checks = 0;
+    Cancellation::setCheckpointProbeForTesting([&] {
+        if (++checks == stopAt) stop.request_stop();
+    });
+    CheckedRun run;
+    try {
+        const Cancellation::Scope stoppable(stop.get_token());
+        work();
+    } catch (const OperationCancelled&) {
+        run.stopped = true;
+    }
+    Cancellation::setCheckpointProbeForTesting({});
+    run.checks = checks;
+    return run;
+}
+
+// Past the read, the parse and the column scan check for a stop as they go:
+// the parse at least every 2 MiB of text, even inside one long record, and
+// the scan at least every 20,000 rows, so the work left after a stop is
+// bounded however the text is shaped. A stop asked at any check of the
+// import ends it with no result.
+TEST_F(ImportEntryTest, AStopDuringTheParseOrTheScanEndsTheImportWithinBoundedWork) {
+    std::string rows = "id,answer\n";
+    for (int i = 0; i < 1'000'000; ++i) rows += std::to_string(i % 1000) + (i % 3 ? ",yes\n" : ",no\n");
+    const std::string record = "essay\n" + std::string(std::size_t{32} << 20, 'w');
+    const std::pair<std::string, const std::string&> cases[] = {{"rows.csv", rows}, {"one-record.csv", record}};
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        std::optional<CSVParseResult> parsed;
+        const CheckedRun parse = runCountingChecks([&] { parsed = CSVParser::parse(text); });
+        ASSERT_TRUE(parsed);
+        EXPECT_GE(parse.checks, text.size() / (std::size_t{2} << 20));
+        const CheckedRun scan = runCountingChecks([&] { scanColumns(parsed->rows, parsed->headers.size()); });
+        EXPECT_GE(scan.checks, parsed->rows.size() / 20'000);
+
+        const fs::path path = file(name, text);
+        const CheckedRun whole = runCountingChecks([&] { SpreadsheetImporter::importData(path); });
+        ASSERT_FALSE(whole.stopped);
+        for (std::uint64_t at : {whole.checks / 3, 2 * whole.checks / 3, whole.checks}) {
+            std::optional<ImportedDataset> result;
+            EXPECT_TRUE(runCountingChecks([&] { result = SpreadsheetImporter::importData(path); }, at).stopped)
+                << "stop at check " << at << " of " << whole.checks;
+            EXPECT_FALSE(result);
+        }
+    }
 }
 
 // A long cell is not copied for each record that shows it as a sample: the
