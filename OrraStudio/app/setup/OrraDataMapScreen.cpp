@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -103,6 +104,48 @@ int inferredColumnWidth() {
         widest = std::max(widest, OrraVariableRolesDelegate::badgeWidth(qs(label(role))));
     return std::max(kColumnWidths[OrraVariableRolesModel::inferredColumn], widest + 10);
 }
+
+// The variables table as the keyboard uses it: Tab enters and leaves it (no
+// Tab between cells), the arrows move the current cell, and Space, Return or
+// F2 open the row's role picker with its list shown. A click on a Strand cell
+// opens the picker too.
+class RolesTable : public QTableView {
+public:
+    RolesTable() {
+        setFocusPolicy(Qt::StrongFocus);
+        setTabKeyNavigation(false);
+        // Only the explicit triggers below open a picker: moving the current
+        // cell with the arrows never does.
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+            if (index.column() == OrraVariableRolesModel::strandColumn) edit(index);
+        });
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        // Tabbing in lands on the role of the first row in view.
+        const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        if (tabbed && !currentIndex().isValid() && model() && model()->rowCount() > 0)
+            setCurrentIndex(model()->index(std::max(0, rowAt(0)), OrraVariableRolesModel::strandColumn));
+        QTableView::focusInEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        const bool opens = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2;
+        if (opens && currentIndex().isValid() && state() != EditingState &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            const QModelIndex role = currentIndex().siblingAtColumn(OrraVariableRolesModel::strandColumn);
+            setCurrentIndex(role);
+            if (edit(role, AllEditTriggers, event)) {
+                if (auto* picker = qobject_cast<QComboBox*>(indexWidget(role))) picker->showPopup();
+            }
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -223,15 +266,13 @@ OrraDataMapScreen::OrraDataMapScreen(OrraStudioState& state, QWidget* parent)
     {
         p.model = new OrraVariableRolesModel(state_, this);
         p.delegate = new OrraVariableRolesDelegate(this);
-        p.table = new QTableView;
+        p.table = new RolesTable;
         p.table->setObjectName(QStringLiteral("variablesTable"));
         p.table->setModel(p.model);
         p.table->setItemDelegate(p.delegate);
         p.table->setShowGrid(false);
         p.table->setFrameShape(QFrame::NoFrame);
         p.table->setSelectionMode(QAbstractItemView::NoSelection);
-        p.table->setFocusPolicy(Qt::NoFocus);
-        p.table->setEditTriggers(QAbstractItemView::AllEditTriggers);
         p.table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         p.table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         p.table->verticalHeader()->hide();
@@ -307,9 +348,13 @@ void OrraDataMapScreen::refresh() {
     p.importCard->setVisible(!hasData);
     p.body->setVisible(hasData);
 
-    // Keep the table where the user scrolled it when rows come and go.
+    // Keep the table where the user scrolled it when rows come and go, and the
+    // keyboard's current cell on the same line (the last one when rows left).
     const int scrolled = p.table->verticalScrollBar()->value();
+    const QModelIndex current = p.table->currentIndex();
     p.model->refresh();
+    if (current.isValid() && !p.table->currentIndex().isValid() && p.model->rowCount() > 0)
+        p.table->setCurrentIndex(p.model->index(std::min(current.row(), p.model->rowCount() - 1), current.column()));
     if (!hasData) return;
 
     const auto summary = state_.variableRoleSummary();

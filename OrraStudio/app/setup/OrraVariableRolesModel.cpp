@@ -3,6 +3,7 @@
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelUI/kit/FocusRing.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 
 #include "VantrelCore/support/Text.hpp"
@@ -248,6 +249,14 @@ void OrraVariableRolesDelegate::paint(QPainter* painter, const QStyleOptionViewI
         break;
     }
     default: break;
+    }
+    // The keyboard's current cell: around the role picker in the Strand
+    // column, around the cell elsewhere.
+    if (option.state & QStyle::State_HasFocus) {
+        const QRectF ring = index.column() == OrraVariableRolesModel::strandColumn
+                                ? QRectF(body.left(), cell.top() + (cell.height() - 26) / 2.0, body.width(), 26)
+                                : QRectF(cell.adjusted(1, 2, -1, -2));
+        paintFocusRing(*painter, ring.adjusted(-1, -1, 1, 1), 6);
     }
     painter->restore();
 }

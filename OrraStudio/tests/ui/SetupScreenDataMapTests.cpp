@@ -8,6 +8,8 @@
 #include "OrraStudio/app/setup/OrraVariableRolesModel.hpp"
 #include "testing/TestData.hpp"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -265,6 +267,65 @@ TEST_F(DataMapScreenTest, ThousandsOfVariablesStayOneViewAndScrollInsideTheCard)
     EXPECT_EQ(tile(screen, "Excluded"), QStringLiteral("1"));
     // The table stays where the user scrolled it.
     EXPECT_EQ(screen.table()->verticalScrollBar()->value(), screen.table()->verticalScrollBar()->maximum());
+}
+
+// Without a mouse: Tab from the role filter enters the table on the first
+// row's role; the arrows walk the rows without opening anything; Space, Return
+// or F2 open that row's picker with its list shown; the arrows and Return pick
+// a role, which is written, and the keyboard stays on the row. Tab leaves the
+// table for the way on.
+TEST_F(DataMapScreenTest, EveryRoleCanBeSetFromTheKeyboard) {
+    openWithCSV(kSurvey);
+    OrraDataMapScreen screen(state);
+    uitest::settle(screen, {1100, 900});
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen, orra::testing::kWaitLimitMilliseconds));
+    QTableView* table = screen.table();
+
+    screen.filterPicker()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), table) << "Tab reaches the variables table";
+    EXPECT_EQ(table->currentIndex(), screen.model()->index(0, OrraVariableRolesModel::strandColumn));
+
+    struct Case {
+        Qt::Key opens;
+        const char* name;
+        OrraVariableStrand role;
+    };
+    const Case cases[] = {
+        {Qt::Key_Space, "score", OrraVariableStrand::exclude},
+        {Qt::Key_Return, "team", OrraVariableStrand::identifier},
+        {Qt::Key_F2, "comment", OrraVariableStrand::demographic},
+        {Qt::Key_Enter, "id", OrraVariableStrand::quantOutcome},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = rowOf(screen, QString::fromUtf8(c.name));
+        ASSERT_GE(row, 0);
+        while (table->currentIndex().row() > row) QTest::keyClick(table, Qt::Key_Up);
+        while (table->currentIndex().row() < row) QTest::keyClick(table, Qt::Key_Down);
+        EXPECT_EQ(table->findChild<QComboBox*>(QStringLiteral("strandPicker")), nullptr) << "moving opens nothing";
+
+        QTest::keyClick(table, c.opens);
+        auto* picker = qobject_cast<QComboBox*>(table->indexWidget(table->currentIndex()));
+        ASSERT_NE(picker, nullptr) << "the key opens the row's picker";
+        ASSERT_TRUE(picker->view()->isVisible()) << "with its list shown";
+        const int target = picker->findText(qs(label(c.role)));
+        for (int step = picker->view()->currentIndex().row(); step != target; step += step < target ? 1 : -1)
+            QTest::keyClick(picker->view(), step < target ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(picker->view(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(strand(variable(c.name)->assignedType), c.role);
+        EXPECT_EQ(variableNamed(datasetFile(), c.name).at("assignedType"), std::string(rawValue(variableKind(c.role))));
+        EXPECT_EQ(QApplication::focusWidget(), table) << "the keyboard stays in the table";
+        EXPECT_EQ(table->currentIndex().row(), row);
+    }
+
+    QTest::keyClick(table, Qt::Key_Tab);
+    auto* preview = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    ASSERT_NE(preview, nullptr) << "Tab leaves the table";
+    EXPECT_EQ(preview->text(), QStringLiteral("Preview data"));
 }
 
 TEST_F(DataMapScreenTest, Screenshots) {
