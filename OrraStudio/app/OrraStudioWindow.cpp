@@ -15,6 +15,8 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace orra {
@@ -102,7 +104,45 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
 
 OrraStudioWindow::~OrraStudioWindow() = default;
 
-void OrraStudioWindow::fitInto(QSize available) { resize(size().boundedTo(available).expandedTo(minimumSize())); }
+void OrraStudioWindow::fitInto(QSize available) {
+    room_ = available.shrunkBy(frameMargins());
+    applyMinimum();
+    resize(size().boundedTo(room_).expandedTo(minimumSize()));
+}
+
+void OrraStudioWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (QWindow* handle = windowHandle(); handle && !screen_) {
+        connect(handle, &QWindow::screenChanged, this, &OrraStudioWindow::followScreen);
+        followScreen(handle->screen());
+    }
+}
+
+void OrraStudioWindow::followScreen(QScreen* screen) {
+    disconnect(screenWatch_);
+    screen_ = screen;
+    if (!screen) return;
+    const auto takeRoom = [this] {
+        room_ = screen_->availableGeometry().size().shrunkBy(frameMargins());
+        applyMinimum();
+    };
+    screenWatch_ = connect(screen, &QScreen::availableGeometryChanged, this, takeRoom);
+    takeRoom();
+}
+
+QMargins OrraStudioWindow::frameMargins() const {
+    // Known once the window is shown; the frame's size until then is taken as none.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+void OrraStudioWindow::applyMinimum() {
+    QSize minimum = root_ ? OrraStudioApp::minimumWorkspaceSize : QSize(0, 0);
+    if (room_.isValid()) minimum = minimum.boundedTo(room_);
+    setMinimumSize(minimum);
+}
 
 void OrraStudioWindow::showGatedContent() {
     const bool accepted = app_.eulaAccepted();
@@ -123,9 +163,9 @@ void OrraStudioWindow::showGatedContent() {
         app_.openPendingFileWhenShown();
         // The whole window, menu bar and status line included, so that the
         // workspace's footer stays in view on a 1366 × 768 screen.
-        setMinimumSize(OrraStudioApp::minimumWorkspaceSize);
+        applyMinimum();
     } else {
-        setMinimumSize(0, 0);
+        applyMinimum();
         agreement_ = new OrraEULAAcceptanceView([this] { app_.noteAccepted(); },
                                                 OrraEULAAcceptanceView::defaultTermsURL(),
                                                 OrraEULAAcceptanceView::defaultPrivacyURL(), app_.settings(),

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+class QScreen;
+
 namespace orra {
 
 class OrraEULAAcceptanceView;
@@ -24,8 +26,10 @@ public:
 
     OrraStudioMenus& menus() const { return *menus_; }
     // On a screen smaller than the default size (a 1366 × 768 laptop) the
-    // window is made as large as the screen's free area allows, never smaller
-    // than its minimum.
+    // window is made as large as the screen's free area allows. Its minimum
+    // (with the workspace 1180 × 760) never exceeds that area, frame
+    // included, on the screen the window is on: below 1180 × 760 the
+    // workspace's pages scroll and the inspector folds.
     void fitInto(QSize available);
     // The content now shown: exactly one of these is set.
     OrraEULAAcceptanceView* agreementView() const { return agreement_; }
@@ -39,6 +43,7 @@ public:
 protected:
     // Closing the window stops the local server.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 signals:
     // The content changed between the agreement and the workspace.
@@ -46,6 +51,12 @@ signals:
 
 private:
     void showGatedContent();
+    // Takes the free area of the screen the window is on (and follows its changes).
+    void followScreen(QScreen* screen);
+    // The workspace's minimum, bounded by the room on the screen.
+    void applyMinimum();
+    // The window's frame around its content as the desktop draws it; none until shown.
+    QMargins frameMargins() const;
     QWidget* makeWorkspaceRoot();
     OrraStudioApp& app_;
     OrraStudioMenus* menus_ = nullptr;
@@ -57,6 +68,11 @@ private:
     OrraV6ShellView* webShell_ = nullptr;
     QWidget* root_ = nullptr;
     OrraStatusLine* statusLine_ = nullptr;
+    // The free area of the window's screen less the window's frame; invalid
+    // until known.
+    QSize room_;
+    QScreen* screen_ = nullptr;
+    QMetaObject::Connection screenWatch_;
 };
 
 } // namespace orra

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLayout>
 
 #include <cmath>
@@ -17,6 +21,41 @@ AppearanceGuard::AppearanceGuard(bool dark) : appearance_([] { return false; }) 
 AppearanceGuard::~AppearanceGuard() {
     appearance_.apply(AppearanceSetting::light);
     QApplication::processEvents();
+}
+
+QByteArray offscreenConfiguration() {
+    struct Screen {
+        const char* name;
+        int width;
+        int height;
+        int dpi;
+    };
+    const Screen screens[] = {{"primary", 2560, 1600, 96},
+                              {"1366x768@1", 1366, 768, 96},
+                              {"1366x768@1.25", 1366, 768, 120},
+                              {"1366x768@1.5", 1366, 768, 144},
+                              {"1920x1080@1.5", 1920, 1080, 144}};
+    QJsonArray list;
+    int x = 0;
+    for (const Screen& screen : screens) {
+        list.append(QJsonObject{{"name", screen.name},
+                                {"x", x},
+                                {"y", 0},
+                                {"width", screen.width},
+                                {"height", screen.height},
+                                {"logicalDpi", screen.dpi},
+                                {"logicalBaseDpi", 96},
+                                {"dpr", 1.0}});
+        x += screen.width;
+    }
+    return QJsonDocument(QJsonObject{{"screens", list}}).toJson(QJsonDocument::Compact);
+}
+
+QScreen* offscreenScreen(const QString& name) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == name) return screen;
+    }
+    return nullptr;
 }
 
 void settle(QWidget& widget, QSize size) {

@@ -8,8 +8,10 @@
 #include "testing/Waiting.hpp"
 
 #include <QAbstractButton>
+#include <QByteArray>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +25,15 @@ T* findByText(QWidget* root, const QString& text) {
     }
     return nullptr;
 }
+
+// The offscreen platform's screens: the primary one (2560 × 1600 at scale 1,
+// where every window opens) and, to its right, the screens a window is checked
+// against by name: "1366x768@1", "1366x768@1.25", "1366x768@1.5" (a laptop at
+// 100, 125 and 150 %) and "1920x1080@1.5". A scale is the desktop's font DPI
+// over 96, as X11 desktops set it. The harness's main hands this to Qt.
+QByteArray offscreenConfiguration();
+// The screen of that name, or nullptr.
+QScreen* offscreenScreen(const QString& name);
 
 // Sets the application's appearance for the life of the guard; light again after.
 class AppearanceGuard {

@@ -88,7 +88,10 @@ OrraStudioPipelineShellView::OrraStudioPipelineShellView(OrraStudioState& state,
     actions->addWidget(report_);
     grid->addLayout(actions, 0, 2);
     outer->addWidget(header);
-    connect(toggle_, &QAbstractButton::clicked, this, [this] { setInspectorVisible(!inspectorVisible_); });
+    connect(toggle_, &QAbstractButton::clicked, this, [this] {
+        inspectorFolded_ = false;
+        setInspectorVisible(!inspectorVisible_);
+    });
     connect(save_, &QAbstractButton::clicked, this, [this] { state_.saveProject(); });
     connect(report_, &QAbstractButton::clicked, this,
             [this] { state_.goToPipelineStep(OrraPipelineStepID::report); });
@@ -220,6 +223,21 @@ void OrraStudioPipelineShellView::placeHandles() {
         handle->setGeometry(line.center().x() - OrraPipelineResizeHandle::kStripWidth / 2, line.top(),
                             OrraPipelineResizeHandle::kStripWidth, line.height());
         handle->raise();
+    }
+}
+
+void OrraStudioPipelineShellView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Only a change of room folds or unfolds: the toggle has the last word in between.
+    const bool room = width() - sidebarWidth_ - inspectorWidth_ - 2 * kDividerWidth >= kContentMinimum;
+    if (room == roomForInspector_) return;
+    roomForInspector_ = room;
+    if (!room && inspectorVisible_) {
+        setInspectorVisible(false);
+        inspectorFolded_ = true;
+    } else if (room && inspectorFolded_) {
+        inspectorFolded_ = false;
+        setInspectorVisible(true);
     }
 }
 

@@ -62,9 +62,14 @@ public:
 
     // The hairline between two columns.
     static constexpr int kDividerWidth = 1;
+    // The narrowest the step's screen gets beside both side columns: in a
+    // narrower shell (a small or scaled screen) the inspector folds away, and
+    // comes back once there is room again unless hidden or shown by hand since.
+    static constexpr int kContentMinimum = 560;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -76,6 +81,9 @@ private:
 
     OrraStudioState& state_;
     bool inspectorVisible_ = true;
+    // Hidden for want of room, not by the toggle.
+    bool inspectorFolded_ = false;
+    bool roomForInspector_ = true;
     int sidebarWidth_ = kInitialSidebarWidth;
     int inspectorWidth_ = kInitialInspectorWidth;
 

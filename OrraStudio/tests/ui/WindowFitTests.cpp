@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QWindow>
 
 namespace orra::apptest {
 namespace window_fit_tests {
@@ -58,20 +59,81 @@ protected:
 };
 
 TEST_F(WindowFitTest, OnASmallScreenTheWindowStartsAsLargeAsTheScreenAllows) {
+    // Sizes with the window's frame (2 on every side offscreen).
     struct Case {
         QSize available;
-        QSize window;
+        QSize framed;
     };
     const Case cases[] = {
-        {QSize(1920, 1080), QSize(1320, 860)}, // the default where it fits
-        {QSize(1366, 768), QSize(1320, 768)},  // a laptop's whole screen
-        {QSize(1366, 736), QSize(1320, 760)},  // below a panel: never under the minimum
-        {QSize(1024, 600), QSize(1180, 760)},
+        {QSize(1920, 1080), QSize(1324, 864)}, // the default where it fits
+        {QSize(1366, 768), QSize(1324, 768)},  // a laptop's whole screen
+        {QSize(1366, 736), QSize(1324, 736)},  // below a panel: the minimum gives way to the screen
+        {QSize(1024, 600), QSize(1024, 600)},
     };
     for (const Case& c : cases) {
         window.resize(OrraStudioApp::defaultWindowSize);
         window.fitInto(c.available);
-        EXPECT_EQ(window.size(), c.window) << c.available.width() << "x" << c.available.height();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.frameGeometry().size(), c.framed) << c.available.width() << "x" << c.available.height();
+    }
+}
+
+// On a laptop at 100, 125 and 150 % and a 1920 × 1080 screen at 150 %, the
+// window's minimum (1180 × 760 where that fits) lets the whole window, frame
+// included, lie on the screen; shown there at its minimum, every step keeps
+// Save, Report, the footer's Back and Next and the status line whole inside
+// the window, none clipped by a column too small for it.
+TEST_F(WindowFitTest, OnEveryScreenTheWindowFitsAndKeepsSaveTheStepsAndTheStatusInView) {
+    struct Case {
+        const char* screen;
+        bool partsSize; // the screen has room for 1180 × 760 with the frame
+    };
+    const Case cases[] = {{"1366x768@1", true}, {"1366x768@1.25", false}, {"1366x768@1.5", false}, {"1920x1080@1.5", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        QScreen* screen = uitest::offscreenScreen(QString::fromUtf8(c.screen));
+        ASSERT_NE(screen, nullptr);
+        window.move(screen->availableGeometry().topLeft() + QPoint(20, 20));
+        window.windowHandle()->setScreen(screen);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.screen(), screen);
+        const QSize minimum = window.minimumSize();
+        if (c.partsSize) EXPECT_EQ(minimum, OrraStudioApp::minimumWorkspaceSize);
+        EXPECT_LE(minimum.width(), OrraStudioApp::minimumWorkspaceSize.width());
+        EXPECT_LE(minimum.height(), OrraStudioApp::minimumWorkspaceSize.height());
+
+        window.move(screen->availableGeometry().topLeft());
+        settleAt(QSize(400, 300));
+        ASSERT_EQ(window.size(), minimum);
+        EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry()))
+            << "frame " << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " on "
+            << screen->availableGeometry().width() << "x" << screen->availableGeometry().height();
+
+        for (const OrraPipelineStep& step : OrraPipelineBuilder::steps(OrraStudyDesign::convergent)) {
+            if (step.id == OrraPipelineStepID::start) continue;
+            state.goToPipelineStep(step.id);
+            state.openHandedFile(root() / "absent.csv"); // a sentence on the status line
+            settleAt(minimum);
+            SCOPED_TRACE(std::string(rawValue(step.id)));
+            ASSERT_NE(pipeline(), nullptr);
+            ASSERT_FALSE(window.statusLine()->isHidden());
+            const QWidget* wanted[] = {pipeline()->saveButton(), pipeline()->reportButton(),
+                                       pipeline()->footer()->backButton(), pipeline()->footer()->nextButton(),
+                                       window.statusLine()};
+            for (const QWidget* widget : wanted) {
+                ASSERT_TRUE(widget->isVisibleTo(&window)) << widget->objectName().toStdString();
+                for (const QWidget* holder = widget->parentWidget(); holder; holder = holder->parentWidget()) {
+                    const QRect inHolder(widget->mapTo(holder, QPoint(0, 0)), widget->size());
+                    EXPECT_TRUE(holder->rect().contains(inHolder))
+                        << widget->metaObject()->className() << " cut by " << holder->metaObject()->className();
+                    if (holder == &window) break;
+                }
+            }
+            EXPECT_LE(inWindow(pipeline()->footer()->nextButton()).bottom(), inWindow(window.statusLine()).top());
+        }
+        state.goToPipelineStep(OrraPipelineStepID::dataMap);
+        settleAt(minimum);
+        uitest::grabAndSave(window, QStringLiteral("window-fit-%1").arg(QString::fromUtf8(c.screen)));
     }
 }
 
