@@ -23,7 +23,41 @@ void editFocused(const char* slot) {
     }
 }
 
+// The title as a menu shows it with a mnemonic: "&" before the first word
+// initial (else the first letter or digit) that no earlier title of the same
+// menu took, so Alt and that key (or the key alone in an open menu) chooses
+// it. The title's own "&" is doubled so that it shows as written. A title
+// without a free character gets no mnemonic.
+QString withMnemonic(const QString& title, QString& taken) {
+    qsizetype pick = -1;
+    for (const bool initialsOnly : {true, false}) {
+        for (qsizetype i = 0; i < title.size() && pick < 0; ++i) {
+            const QChar c = title[i];
+            if (!c.isLetterOrNumber() || taken.contains(c.toLower())) continue;
+            if (initialsOnly && i > 0 && title[i - 1].isLetterOrNumber()) continue;
+            pick = i;
+        }
+        if (pick >= 0) break;
+    }
+    QString shown;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (i == pick) shown += QLatin1Char('&');
+        shown += title[i] == QLatin1Char('&') ? QStringLiteral("&&") : QString(title[i]);
+    }
+    if (pick >= 0) taken += title[pick].toLower();
+    return shown;
+}
+
 } // namespace
+
+QString OrraStudioMenus::visibleTitle(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
 
 const std::vector<OrraStudioMenus::Entry>& OrraStudioMenus::commands() {
     static const std::vector<Entry> entries = {
@@ -63,8 +97,9 @@ const std::vector<OrraStudioMenus::Entry>& OrraStudioMenus::themeChoices() {
 
 OrraStudioMenus::OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* parent)
     : QObject(parent), handlers_(std::move(handlers)) {
-    auto addMenu = [&](const QString& title) {
-        QMenu* menu = bar->addMenu(title);
+    // Every menu title carries a mnemonic (Alt+F opens File), its text unchanged.
+    auto addMenu = [&, taken = QString()](const QString& title) mutable {
+        QMenu* menu = bar->addMenu(withMnemonic(title, taken));
         menus_[title] = menu;
         return menu;
     };
@@ -121,12 +156,12 @@ OrraStudioMenus::OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* pare
 
     // View: the theme choice and full screen.
     QMenu* view = addMenu(QStringLiteral("View"));
-    QMenu* theme = view->addMenu(QStringLiteral("Theme"));
+    QMenu* theme = view->addMenu(withMnemonic(QStringLiteral("Theme"), mnemonics_[view]));
     menus_[QStringLiteral("Theme")] = theme;
     themeGroup_ = new QActionGroup(this);
     themeGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (const auto& choice : themeChoices()) {
-        QAction* item = theme->addAction(QString::fromUtf8(choice.title));
+        QAction* item = theme->addAction(withMnemonic(QString::fromUtf8(choice.title), mnemonics_[theme]));
         item->setCheckable(true);
         item->setData(qs(choice.identifier));
         themeGroup_->addAction(item);
@@ -176,8 +211,11 @@ OrraStudioMenus::OrraStudioMenus(QMenuBar* bar, Handlers handlers, QObject* pare
 
 QAction* OrraStudioMenus::addItem(QMenu* menu, const QString& title, const QKeySequence& shortcut,
                                   std::string_view workspaceItem, std::function<void()> run) {
-    // "&" marks a mnemonic in a menu item; a title's own "&" is doubled.
-    QAction* item = menu->addAction(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // "&" marks a mnemonic in a menu item; a title's own "&" is doubled. An
+    // item without a shortcut gets a mnemonic, so that every item is reached
+    // from the keyboard in the open menu.
+    QAction* item = menu->addAction(shortcut.isEmpty() ? withMnemonic(title, mnemonics_[menu])
+                                                       : QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
     item->setMenuRole(QAction::NoRole);
     if (!shortcut.isEmpty()) {
         item->setShortcut(shortcut);
@@ -204,7 +242,7 @@ QAction* OrraStudioMenus::action(const QString& menu, const QString& title) cons
     const auto found = menus_.find(menu);
     if (found == menus_.end()) return nullptr;
     for (QAction* item : found->second->actions()) {
-        if (QString(item->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == title) return item;
+        if (visibleTitle(item->text()) == title) return item;
     }
     return nullptr;
 }

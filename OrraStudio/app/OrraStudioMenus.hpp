@@ -71,6 +71,9 @@ public:
     // The item with this exact title in the given top-level menu ("File").
     QAction* action(const QString& menu, const QString& title) const;
     QMenu* menu(const QString& title) const;
+    // A menu or item text as the menu shows it: without its mnemonic marker,
+    // a doubled "&" as one.
+    static QString visibleTitle(const QString& text);
 
 private:
     // workspaceItem: the command or stage identifier of an item that
@@ -79,6 +82,8 @@ private:
                      std::function<void()> run);
     Handlers handlers_;
     std::map<QString, QMenu*> menus_;
+    // The mnemonic characters each menu's items took so far.
+    std::map<QMenu*, QString> mnemonics_;
     std::vector<std::pair<QAction*, std::string_view>> workspaceItems_;
     QAction* narrixItem_ = nullptr;
     QActionGroup* themeGroup_ = nullptr;

@@ -116,7 +116,52 @@ TEST(MenuCommands, EveryItemSendsItsOwnIdentifier) {
         EXPECT_EQ(recording.stages.back(), id) << title;
     }
     // The "&" of a title is shown as written, not taken as a mnemonic.
-    EXPECT_EQ(recording.item("Workflow", "Codebook & Evidence")->text(), QStringLiteral("Codebook && Evidence"));
+    EXPECT_EQ(recording.item("Workflow", "Codebook & Evidence")->text(), QStringLiteral("&Codebook && Evidence"));
+}
+
+// Alt and a letter open each menu, the titles reading as before; in an open
+// menu every item without a shortcut has a letter of its own that chooses it.
+TEST(MenuCommands, MenusOpenByAltAndALetterAndTheirItemsByTheirLetter) {
+    RecordingMenus recording;
+    recording.ready = true;
+    recording.menus->refresh();
+    QMenuBar* bar = recording.window.menuBar();
+    QStringList titles;
+    for (QAction* menu : bar->actions()) titles << OrraStudioMenus::visibleTitle(menu->text());
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Workflow", "Window", "Help"}));
+
+    const std::pair<Qt::Key, const char*> opens[] = {{Qt::Key_F, "File"},     {Qt::Key_E, "Edit"},
+                                                     {Qt::Key_V, "View"},     {Qt::Key_W, "Workflow"},
+                                                     {Qt::Key_I, "Window"},   {Qt::Key_H, "Help"}};
+    for (const auto& [key, title] : opens) {
+        SCOPED_TRACE(title);
+        QMenu* menu = recording.menus->menu(QString::fromUtf8(title));
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(&recording.window, key, Qt::AltModifier);
+        EXPECT_TRUE(orra::testing::waitUntil([&] { return menu->isVisible(); }));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTest::keyClick(bar, Qt::Key_Escape);
+        EXPECT_TRUE(orra::testing::waitUntil([&] { return !menu->isVisible(); }));
+    }
+
+    // Within each menu the shortcut-less items' letters differ, so each one is chosen by its letter.
+    for (const char* title : {"File", "View", "Theme", "Workflow", "Window", "Help"}) {
+        QMenu* menu = recording.menus->menu(QString::fromUtf8(title));
+        QStringList letters;
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator() || !item->shortcut().isEmpty()) continue;
+            const QKeySequence letter = QKeySequence::mnemonic(item->text());
+            EXPECT_FALSE(letter.isEmpty()) << title << " / " << item->text().toStdString();
+            EXPECT_FALSE(letters.contains(letter.toString())) << title << " / " << item->text().toStdString();
+            letters << letter.toString();
+        }
+    }
+    QMenu* workflow = recording.menus->menu(QStringLiteral("Workflow"));
+    QTest::keyClick(&recording.window, Qt::Key_W, Qt::AltModifier);
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return workflow->isVisible(); }));
+    QTest::keyClick(workflow, Qt::Key_J);
+    ASSERT_FALSE(recording.stages.empty());
+    EXPECT_EQ(recording.stages.back(), "joint");
 }
 
 TEST(MenuCommands, EditItemsActOnTheFocusedControl) {
@@ -269,7 +314,7 @@ TEST_F(AppMenusTest, ThemeMarksTheStoredChoiceAndAppliesANewOneAtOnce) {
     ASSERT_NE(theme, nullptr);
     QStringList titles;
     for (QAction* choice : theme->actions()) {
-        titles << choice->text();
+        titles << OrraStudioMenus::visibleTitle(choice->text());
         EXPECT_FALSE(choice->isChecked()) << choice->text().toStdString();
     }
     EXPECT_EQ(titles, (QStringList{"System", "Light", "Dark"}));
