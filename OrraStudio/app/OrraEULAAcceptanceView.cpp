@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace orra {
@@ -91,6 +92,12 @@ OrraEULAAcceptanceView::OrraEULAAcceptanceView(std::function<void()> onAccepted,
     column->addWidget(buttonsHolder);
     connect(quitButton, &QPushButton::clicked, this, &OrraEULAAcceptanceView::quit);
     connect(agreeButton, &QPushButton::clicked, this, &OrraEULAAcceptanceView::accept);
+
+    // Return agrees wherever the focus is, also on Quit (whose own Return
+    // would press it).
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        new QShortcut(QKeySequence(key), this, this, &OrraEULAAcceptanceView::accept, Qt::WidgetWithChildrenShortcut);
+    }
 
     panel_->adjustSize();
     placePanel();

@@ -1,8 +1,10 @@
 #include "VantrelUI/kit/StudioButtons.hpp"
 
 #include "VantrelUI/icons/SymbolImage.hpp"
+#include "VantrelUI/kit/FocusRing.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -74,6 +76,18 @@ QSize StudioButton::sizeHint() const {
     return QSize(width + pad.left() + pad.right(), height + pad.top() + pad.bottom());
 }
 
+void StudioButton::keyPressEvent(QKeyEvent* event) {
+    // Return and Enter press the focused button as Space does (a plain
+    // QPushButton takes them only in a dialog).
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (!event->isAutoRepeat()) click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 void StudioButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -109,10 +123,7 @@ void StudioButton::paintEvent(QPaintEvent*) {
         break;
     case ButtonStyle::link: break;
     }
-    if (hasFocus() && style_ != ButtonStyle::link) {
-        painter.setPen(QPen(scaled(Color::orraStudioIndigo().light(), 0.6), 2));
-        painter.drawPath(shape);
-    }
+    if (hasFocus() && style_ != ButtonStyle::link) paintFocusRing(painter, shape);
 
     const QColor ink = textColour();
     const QMargins pad = padding();

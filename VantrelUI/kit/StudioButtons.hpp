@@ -5,7 +5,8 @@
 // (no frame), link (accent text) and destructive (red text). The kit paints
 // them itself, resolving every colour at drawing time from the palette in
 // effect, so a button on a white card and one on the page both stay readable
-// and follow appearance changes. An optional symbol precedes the text.
+// and follow appearance changes. An optional symbol precedes the text. Space,
+// Return and Enter press the focused button.
 
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -34,6 +35,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

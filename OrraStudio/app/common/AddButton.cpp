@@ -13,6 +13,11 @@ void bindAddButton(QLineEdit* name, QAbstractButton* button, std::function<void(
         button->setEnabled(!vantrel::text::trimmedView(name->text().toStdString()).empty());
     };
     QObject::connect(name, &QLineEdit::textChanged, button, update);
+    // Return in the name field adds as the button does; with a blank name
+    // (the button disabled) it adds nothing.
+    QObject::connect(name, &QLineEdit::returnPressed, button, [button] {
+        if (button->isEnabled()) button->click();
+    });
     QObject::connect(button, &QAbstractButton::clicked, name, [name, add = std::move(add)] {
         const QString typed = name->text();
         name->setFocus(Qt::OtherFocusReason);

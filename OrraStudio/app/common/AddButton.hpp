@@ -1,7 +1,8 @@
 #pragma once
 
 // The add button under a name field (a code, a theme, a member check, a step
-// record): enabled while the name holds more than white space. A click hands
+// record): enabled while the name holds more than white space. A click (or
+// Return in the name field while the button is enabled) hands
 // `add` the name as typed, empties the field and puts the keyboard back in it
 // for the next entry. Left on the button, which the emptied name disables, the
 // focus would pass on down the Tab chain to an existing entry's field, its

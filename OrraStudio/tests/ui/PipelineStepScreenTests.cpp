@@ -171,16 +171,16 @@ TEST_F(StepScreenTest, AddCardsAddTrimmedRecordsFirstAndEmptyListsShowOneStartCa
         ASSERT_EQ(list->addField() != nullptr, c.textForm);
 
         if (c.textForm) {
-            // Blank drafts keep the button disabled; Return adds nothing.
+            // Blank drafts keep the button disabled, and Return in them adds nothing.
             for (const char* blank : {"", "   ", "\t\n", "\u3000"}) {
                 list->addField()->setText(QString::fromUtf8(blank));
                 EXPECT_FALSE(list->addButton()->isEnabled()) << blank;
+                QTest::keyClick(list->addField(), Qt::Key_Return);
+                EXPECT_TRUE(list->rows().empty()) << blank;
             }
+            EXPECT_FALSE(state.isDirty());
             list->addField()->setText(QStringLiteral("  Gap  "));
             EXPECT_TRUE(list->addButton()->isEnabled());
-            QTest::keyClick(list->addField(), Qt::Key_Return);
-            EXPECT_TRUE(list->rows().empty());
-            EXPECT_FALSE(state.isDirty());
         } else {
             EXPECT_TRUE(list->addButton()->isEnabled());
         }

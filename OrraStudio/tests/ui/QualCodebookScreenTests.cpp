@@ -11,7 +11,9 @@
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
+#include "testing/Waiting.hpp"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -91,6 +93,44 @@ TEST_F(CodebookScreenTest, AddRefusesBlankNamesStoresTheNameTrimmedAndTheDefinit
     EXPECT_EQ(workspaceFile().at("codes").size(), 2u);
     EXPECT_EQ(screen.rows().size(), 2u);
     EXPECT_EQ(screen.codesCard()->tagChip()->text(), QStringLiteral("2"));
+}
+
+// From the keyboard alone: Return in the name field adds the code (not while
+// the name is blank) and leaves the keyboard there for the next one; Tab on to
+// the add button and Return presses it, as Space does.
+TEST_F(CodebookScreenTest, ReturnAddsFromTheNameFieldAndPressesTheFocusedButton) {
+    openWithCSV(kAnswers, {"comment"});
+    OrraQualCodebookView screen(state);
+    uitest::settle(screen, {1000, 900});
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen, orra::testing::kWaitLimitMilliseconds));
+    QLineEdit* name = screen.newCodeNameField();
+    name->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClicks(name, QStringLiteral("  "));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(screen.rows().empty()) << "a blank name adds nothing";
+
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("Staff"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_EQ(screen.rows().size(), 1u);
+    EXPECT_EQ(screen.rows()[0]->nameField()->text(), QStringLiteral("Staff"));
+    EXPECT_TRUE(name->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), name);
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        QTest::keyClicks(name, QStringLiteral("Pacing"));
+        while (QApplication::focusWidget() != screen.addButton()) {
+            QWidget* before = QApplication::focusWidget();
+            QTest::keyClick(before, Qt::Key_Tab);
+            ASSERT_NE(QApplication::focusWidget(), before) << "Tab moves on towards the add button";
+        }
+        const std::size_t rows = screen.rows().size();
+        QTest::keyClick(screen.addButton(), key);
+        EXPECT_EQ(screen.rows().size(), rows + 1) << QKeySequence(key).toString().toStdString();
+    }
+    EXPECT_EQ(workspaceFile().at("codes").size(), 4u);
 }
 
 TEST_F(CodebookScreenTest, SaveStoresTheTrimmedNameAndABlankNameKeepsThePreviousOne) {
