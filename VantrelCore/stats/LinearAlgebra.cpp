@@ -6,9 +6,50 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <limits>
 #include <numeric>
 #include <utility>
+
+// OpenBLAS starts a thread per core as it is loaded, before main, and each
+// first allocates a buffer of 128 MiB. Under a limit on the address space (or
+// data) that allocation may fail, and the thread then tries again without end:
+// the process spins and its exit waits for those threads for ever. The engine
+// keeps OpenBLAS on the calling thread (below), so a program of the engine
+// started under such a limit starts again at once, before any library does,
+// with OPENBLAS_NUM_THREADS=1, and OpenBLAS then starts no threads. (An
+// executable's pre-initialisation functions run before any library's; the
+// environment cannot be changed in place there, as the C library takes the
+// one the process was started with.) Without a limit nothing changes.
+// VantrelCore's link options keep this object in every such program.
+extern "C" {
+void vantrelStartOpenBLASWithoutThreads(int, char** argv, char** envp) {
+    bool limited = false;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        limited = limited || (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY);
+    }
+    static const char kOneThread[] = "OPENBLAS_NUM_THREADS=1";
+    std::size_t count = 0;
+    for (; envp[count]; ++count)
+        if (std::strcmp(envp[count], kOneThread) == 0) return;
+    if (!limited) return;
+    auto** environment = static_cast<char**>(std::malloc((count + 2) * sizeof(char*)));
+    if (!environment) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::strncmp(envp[i], "OPENBLAS_NUM_THREADS=", 21) != 0) environment[kept++] = envp[i];
+    environment[kept++] = const_cast<char*>(kOneThread);
+    environment[kept] = nullptr;
+    ::execve("/proc/self/exe", argv, environment); // returns only when it failed: carry on as started
+    std::free(environment);
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*vantrelOpenBLASPreinit)(int, char**, char**) =
+    &vantrelStartOpenBLASWithoutThreads;
+}
 
 namespace vantrel {
 

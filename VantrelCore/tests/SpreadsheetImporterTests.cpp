@@ -16,7 +16,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -369,6 +374,42 @@ TEST_F(ImportEntryTest, AStopDuringTheParseOrTheScanEndsTheImportWithinBoundedWo
         }
     }
 }
+
+#ifdef VANTREL_IMPORT_TOOL
+// Under an address-space limit the import tool imports a file, prints its
+// result and exits. OpenBLAS, which every program of the engine links, used
+// to start a thread per core as it loaded, each retrying a 128 MiB buffer the
+// limit refused, and the exit waited for them for ever. The watchdog only
+// keeps a hung child from holding up the run; the verdict is the exit.
+TEST_F(ImportEntryTest, UnderAnAddressSpaceLimitTheImportToolExitsWithItsResult) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
+#endif
+    const fs::path csv = file("survey.csv", "id,score\n1,4\n2,5\n");
+    const fs::path output = root / "output.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{std::uint64_t{600} << 20, std::uint64_t{600} << 20};
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0 || out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(126);
+        ::execl(VANTREL_IMPORT_TOOL, VANTREL_IMPORT_TOOL, csv.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 120'000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the import tool had not exited after two minutes: " << Files::readAll(output);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_THAT(Files::readAll(output), ::testing::StartsWith("survey.csv: 2 rows, 2 columns"));
+}
+#endif
 
 // A long cell is not copied for each record that shows it as a sample: the
 // variable's samples and the import diagnostics' are the table's own text.
