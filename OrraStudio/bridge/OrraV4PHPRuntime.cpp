@@ -269,7 +269,8 @@ void OrraV4PHPRuntime::waitForServer(std::uint16_t port, const QByteArray& probe
             // server's own socket is still checked to be its router's.
             const std::set<std::string> own = socketsOf(process_->processId());
             if (!std::includes(own.begin(), own.end(), listeners.begin(), listeners.end()))
-                throw OrraV6ShellError::phpRuntimeFailed(failure);
+                throw OrraV6ShellError::phpRuntimeFailed(failure + ": another program is listening on port " +
+                                                         std::to_string(port) + ".");
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             const std::string reply = askLoopback(port, kReadyPath, cookie, std::max(left, std::chrono::milliseconds(1)));
             if (reply.size() > 12 && reply.starts_with("HTTP/1.") && reply.compare(9, 3, "200") == 0 && reply.ends_with(ready))
@@ -278,7 +279,7 @@ void OrraV4PHPRuntime::waitForServer(std::uint16_t port, const QByteArray& probe
         if (std::chrono::steady_clock::now() >= deadline) throw OrraV6ShellError::phpRuntimeFailed(failure);
         // Waits 50 ms, or less when the server ends: then it never will open.
         if (process_->waitForFinished(50) || process_->state() == QProcess::NotRunning)
-            throw OrraV6ShellError::phpRuntimeFailed(failure);
+            throw OrraV6ShellError::phpRuntimeFailed(failure + ": " + endedText());
     }
 }
 
@@ -348,6 +349,18 @@ std::string OrraV4PHPRuntime::exitText(int status) const {
     std::string text = vantrel::text::isValidUTF8(tail) ? vantrel::text::trimmed(tail) : std::string();
     if (text.empty()) text = "PHP exited with status " + std::to_string(status) + ".";
     return text;
+}
+
+std::string OrraV4PHPRuntime::endedText() {
+    appendStderr(process_->readAllStandardError());
+    const int code = process_->exitCode();
+    std::string text = process_->exitStatus() == QProcess::CrashExit ? "PHP was ended by signal " + std::to_string(code)
+                                                                     : "PHP exited with status " + std::to_string(code);
+    const std::string_view tail(stderrTail_.constData(), static_cast<std::size_t>(stderrTail_.size()));
+    const std::string output = vantrel::text::isValidUTF8(tail) ? vantrel::text::trimmed(tail) : std::string();
+    const std::size_t lineStart = output.find_last_of("\r\n");
+    const std::string lastLine = lineStart == std::string::npos ? output : output.substr(lineStart + 1);
+    return lastLine.empty() ? text + "." : text + ": " + lastLine;
 }
 
 void OrraV4PHPRuntime::handleFinished(int exitCode) {

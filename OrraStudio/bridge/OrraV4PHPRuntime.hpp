@@ -76,9 +76,12 @@ private:
     OrraV4PHPRuntime(QUrl baseURL, QByteArray sessionToken);
     // Polls every 50 ms, at most 5 seconds, until the socket listening on
     // 127.0.0.1:port belongs to the server and its router answers the probe
-    // secret. Throws phpRuntimeFailed at once when the server has ended or
-    // another process listens on the port.
+    // secret. Throws phpRuntimeFailed at once when the server has ended (with
+    // endedText) or another process listens on the port (saying so).
     void waitForServer(std::uint16_t port, const QByteArray& probeSecret);
+    // Why the server ended: "PHP exited with status N" (or "PHP was ended by
+    // signal N") and the last line of its error output, else ".".
+    std::string endedText();
     void handleFinished(int exitCode);
     class ServerTerminal;
     // The signal to the server and its workers.

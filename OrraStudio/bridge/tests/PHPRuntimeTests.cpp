@@ -327,9 +327,10 @@ TEST_F(PHPRuntime, ErrorTailKeepsTheLast4096Bytes) {
     EXPECT_TRUE(text->ends_with("tail end"));
 }
 
-// The start fails at once, with the sentence of a server that did not open,
-// when the server ends before it serves, when another process listens on the
-// port (which is never sent a request, so never the run's cookie), and when
+// The start fails at once, with the sentence of a server that did not open
+// and why, when the server ends before it serves (its exit status and the
+// last line of its error output), when another process listens on the port
+// (which is never sent a request, so never the run's cookie), and when
 // the server does not answer as the run's router.
 TEST_F(PHPRuntime, TheStartTakesOnlyItsOwnServer) {
     // A listener of this test's own on the port the runtime is handed.
@@ -342,6 +343,7 @@ TEST_F(PHPRuntime, TheStartTakesOnlyItsOwnServer) {
     ASSERT_EQ(::listen(foreign.get(), 8), 0);
     ASSERT_EQ(::getsockname(foreign.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::uint16_t taken = ntohs(address.sin_port);
+    const std::string held = "another program is listening on port " + std::to_string(taken) + ".";
 
     struct Case {
         const char* label;
@@ -349,13 +351,20 @@ TEST_F(PHPRuntime, TheStartTakesOnlyItsOwnServer) {
         Serving serving;
         std::string then;
         bool onTakenPort;
+        std::string reason; // what follows "Server did not open on 127.0.0.1:<port>: "
     };
     const std::vector<Case> cases{
-        {"ends without listening", "", Serving::notListening, "os._exit(0)\n", false},
-        {"another process listens, the server waits", "", Serving::notListening, "time.sleep(30)\n", true},
-        {"another process listens, php cannot bind", "/usr/bin/php", Serving::router, "", true},
-        {"answers another secret", "", Serving::otherSecret, "", false},
+        {"ends without listening", "", Serving::notListening, "os._exit(0)\n", false, "PHP exited with status 0."},
+        {"ends with an error", "", Serving::notListening,
+         "sys.stderr.write('PHP Warning: first\\nFailed to listen (reason: none left)\\n\\n'); sys.stderr.flush(); "
+         "os._exit(3)\n",
+         false, "PHP exited with status 3: Failed to listen (reason: none left)"},
+        {"killed", "", Serving::notListening, "os.kill(os.getpid(), 9)\n", false, "PHP was ended by signal 9."},
+        {"another process listens, the server waits", "", Serving::notListening, "time.sleep(30)\n", true, held},
+        {"another process listens, php cannot bind", "/usr/bin/php", Serving::router, "", true, held},
+        {"answers another secret", "", Serving::otherSecret, "", false, "PHP exited with status 0."},
     };
+    const std::string failed = "PHP runtime failed: Server did not open on 127.0.0.1:";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (*c.php) ::setenv("VANTREL_PHP_BIN", c.php, 1);
@@ -365,12 +374,13 @@ TEST_F(PHPRuntime, TheStartTakesOnlyItsOwnServer) {
             ADD_FAILURE() << "started on " << runtime->baseURL().toString().toStdString();
         } catch (const OrraV6ShellError& error) {
             EXPECT_EQ(error.errorCase(), OrraV6ShellError::Case::phpRuntimeFailed);
-            EXPECT_TRUE(std::string(error.what()).starts_with("PHP runtime failed: Server did not open on 127.0.0.1:"))
-                << error.what();
+            const std::string message = error.what();
+            ASSERT_TRUE(message.starts_with(failed)) << message;
+            const std::size_t portEnd = message.find_first_not_of("0123456789", failed.size());
             if (c.onTakenPort) {
-                EXPECT_EQ(std::string(error.what()),
-                          "PHP runtime failed: Server did not open on 127.0.0.1:" + std::to_string(taken));
+                EXPECT_EQ(message.substr(failed.size(), portEnd - failed.size()), std::to_string(taken));
             }
+            EXPECT_EQ(message.substr(portEnd), ": " + c.reason);
         }
         pollfd waiting{foreign.get(), POLLIN, 0};
         EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "the foreign listener was sent a connection";
