@@ -135,6 +135,7 @@ struct CloudCall {
 
 void sendCloud(QNetworkAccessManager& network, QNetworkRequest request, const nlohmann::ordered_json& body,
                const CloudCall& call, const std::string& model, const BridgeReply& reply) {
+    if (std::optional<std::string> refusal = SecureEndpoint::refusalToSend(request.url())) throw failure(*refusal);
     request.setRawHeader("Content-Type", "application/json");
     BridgeHTTP::post(network, std::move(request), QByteArray::fromStdString(body.dump()), kRequestTimeoutMilliseconds,
                      [call, model, reply](BridgeHTTP::Outcome outcome) {

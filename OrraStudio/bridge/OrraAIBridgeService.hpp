@@ -35,6 +35,8 @@ nlohmann::json saveConnection(OrraPellixSidecar& appleSidecar, const std::string
                               const std::optional<std::string>& model);
 nlohmann::json clearConnection(OrraPellixSidecar& appleSidecar);
 // Replies once: the generation result {provider, model, text} or the failure.
+// A key and prompt go over plain http only to a port of this computer where
+// no other account listens (SecureEndpoint::refusalToSend).
 void generate(OrraPellixSidecar& appleSidecar, QNetworkAccessManager& network, const ProviderHosts& hosts,
               const nlohmann::json& request, const BridgeReply& reply);
 

@@ -7,6 +7,7 @@
 #include "VantrelCore/support/ChildLaunch.hpp"
 #include "VantrelCore/support/Descriptor.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/LoopbackListeners.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
@@ -19,13 +20,10 @@
 #include <array>
 #include <csignal>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <netinet/in.h>
 #include <set>
-#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -171,30 +169,12 @@ sockaddr_in loopback(std::uint16_t port) {
 }
 
 // The inodes of the sockets listening on the port that a connection to
-// 127.0.0.1 could reach: bound to 127.0.0.1 or to every address, IPv4 or
-// IPv6 (where "::" and "::ffff:127.0.0.1" take IPv4 connections too).
+// 127.0.0.1 could reach.
 std::set<std::string> loopbackListeners(std::uint16_t port) {
-    constexpr std::string_view kListening = "0A";
-    char portText[8];
-    std::snprintf(portText, sizeof portText, "%04X", static_cast<unsigned>(port));
-    const std::set<std::string> reaching{"0100007F", "00000000", "00000000000000000000000000000000",
-                                         "0000000000000000FFFF00000100007F"};
     std::set<std::string> inodes;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line); // the heading
-        while (std::getline(in, line)) {
-            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
-                continue;
-            const std::size_t colon = local.find(':');
-            if (state != kListening || colon == std::string::npos || local.substr(colon + 1) != portText) continue;
-            if (reaching.contains(local.substr(0, colon))) inodes.insert(inode);
-        }
-    }
+    for (const vantrel::LoopbackListeners::Listener& listener :
+         vantrel::LoopbackListeners::reaching(vantrel::LoopbackListeners::ipv4Loopback(), port))
+        inodes.insert(listener.inode);
     return inodes;
 }
 

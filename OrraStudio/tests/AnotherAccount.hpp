@@ -5,16 +5,25 @@
 // to the account "nobody" before it does the work (so permissions hold for
 // it as for any other user); run as any other account it stays that account,
 // and the test takes the permissions away from its own files instead. What
-// the work returns comes back to the test as text.
+// the work returns comes back to the test as text. Also a port of this
+// computer on which the other account listens.
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +101,88 @@ public:
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
         return answer;
     }
+
+    // A socket of the other account listening on a free port of the given
+    // address ("127.0.0.1", "0.0.0.0", "::", "::1") for as long as the object
+    // lives: a program of another user on this computer. It accepts nothing,
+    // so a connection made to it waits in its queue, where connected() finds
+    // it. Only meaningful when switches().
+    class Listener {
+    public:
+        explicit Listener(const char* address) {
+            sockaddr_storage bound{};
+            socklen_t length = 0;
+            int family = AF_INET;
+            if (auto* v4 = reinterpret_cast<sockaddr_in*>(&bound); ::inet_pton(AF_INET, address, &v4->sin_addr) == 1) {
+                v4->sin_family = AF_INET;
+                length = sizeof(sockaddr_in);
+            } else if (auto* v6 = reinterpret_cast<sockaddr_in6*>(&bound); ::inet_pton(AF_INET6, address, &v6->sin6_addr) == 1) {
+                v6->sin6_family = family = AF_INET6;
+                length = sizeof(sockaddr_in6);
+            } else {
+                return;
+            }
+            int toChild[2], fromChild[2];
+            if (::pipe2(toChild, O_CLOEXEC) != 0) return;
+            if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+                ::close(toChild[0]);
+                ::close(toChild[1]);
+                return;
+            }
+            pid_ = ::fork();
+            if (pid_ == 0) {
+                // Only async-signal-safe calls from here on.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                ::close(toChild[1]);
+                ::close(fromChild[0]);
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                    ::setresuid(kNobody, kNobody, kNobody) != 0)
+                    ::_exit(2);
+                const int listener = ::socket(family, SOCK_STREAM, 0);
+                sockaddr_storage address = bound;
+                if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                    ::listen(listener, 8) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+                    ::_exit(3);
+                const std::uint16_t port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
+                                                                   : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+                if (::write(fromChild[1], &port, sizeof port) != sizeof port) ::_exit(4);
+                // Each byte the test sends asks whether a connection waits.
+                for (char asked; ::read(toChild[0], &asked, 1) == 1;) {
+                    pollfd waiting{listener, POLLIN, 0};
+                    const char answer = ::poll(&waiting, 1, 0) > 0 ? '1' : '0';
+                    if (::write(fromChild[1], &answer, 1) != 1) ::_exit(5);
+                }
+                ::_exit(0);
+            }
+            ::close(toChild[0]);
+            ::close(fromChild[1]);
+            toChild_ = toChild[1];
+            fromChild_ = fromChild[0];
+            if (pid_ < 0 || ::read(fromChild_, &port_, sizeof port_) != sizeof port_) port_ = 0;
+        }
+        ~Listener() {
+            if (toChild_ >= 0) ::close(toChild_);
+            if (fromChild_ >= 0) ::close(fromChild_);
+            if (pid_ > 0)
+                while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+                }
+        }
+        Listener(const Listener&) = delete;
+        Listener& operator=(const Listener&) = delete;
+
+        // 0 when the other account could not listen.
+        std::uint16_t port() const { return port_; }
+        bool connected() {
+            char answer = 0;
+            return ::write(toChild_, "?", 1) == 1 && ::read(fromChild_, &answer, 1) == 1 && answer == '1';
+        }
+
+    private:
+        pid_t pid_ = -1;
+        int toChild_ = -1;
+        int fromChild_ = -1;
+        std::uint16_t port_ = 0;
+    };
 };
 
 } // namespace orra::testing

@@ -3,6 +3,7 @@
 // fallback when the cloud fails (against a local stub server), one pending
 // suggestion per answer, and accepting or dismissing a suggestion.
 
+#include "AnotherAccount.hpp"
 #include "StateTestSupport.hpp"
 #include "StubHTTPServer.hpp"
 
@@ -297,6 +298,30 @@ TEST_F(QualAISuggestions, ACloudFailureWithoutALocalMatchLeavesOnlyTheDescriptio
     EXPECT_EQ(state->qualAIStatusMessage(), "Cloud unavailable — local suggestion ready. (" + refusal + ")");
     EXPECT_EQ(state->pendingSuggestions({0, "Q5"}).at(0).source, OrraAISuggestionSource::local);
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Plain http to a port of this computer where another account listens (a
+// local model server of another user, however it is bound) is refused before
+// the key or the answer's text is sent, with a sentence naming the port.
+TEST_F(QualAISuggestions, NoKeyOrAnswerGoesToAnotherAccountsListener) {
+    if (!testing::AnotherAccount::switches()) GTEST_SKIP() << "needs a second account (the tests run as root)";
+    apiKey = "sk-test";
+    openFixture();
+    struct Case {
+        const char* bound;
+        const char* host;
+    };
+    for (const Case& c : {Case{"127.0.0.1", "localhost"}, Case{"::", "127.0.0.1"}}) {
+        SCOPED_TRACE(c.bound);
+        testing::AnotherAccount::Listener theirs(c.bound);
+        ASSERT_NE(theirs.port(), 0);
+        const std::string port = std::to_string(theirs.port());
+        pointCloudTo(QStringLiteral("http://%1:%2/v1").arg(QLatin1String(c.host), QString::fromStdString(port)));
+        suggestAndWait({1, "Q5"});
+        EXPECT_EQ(state->qualAIStatusMessage(),
+                  "Another account's program is listening on port " + port + " of this computer, so nothing was sent to it.");
+        EXPECT_FALSE(theirs.connected());
+    }
 }
 
 // Two requests for one answer under way at once: both finish, each clears the

@@ -5,6 +5,7 @@
 #include "NetworkRouterTestSupport.hpp"
 
 #include "OrraStudio/bridge/OrraAIBridgeService.hpp"
+#include "OrraStudio/tests/AnotherAccount.hpp"
 
 #include "pellix/protocol/GenerationPrompt.hpp"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bridge_ai_service_tests {
 
@@ -157,6 +159,37 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     server.enqueue({500, {{"Content-Type", "text/html"}}, "<html>down</html>"});
     EXPECT_EQ(message("ai_generate", R"({"max_tokens": 5000})"), "Sidecar failed: Anthropic 500: <html>down</html>");
     EXPECT_TRUE(server.requests().back().body.contains(R"("max_tokens":2000)"));
+}
+
+// A key and a prompt go over plain http to a port of this computer only
+// where no other account listens: a listener of another user, however it is
+// bound and whichever name of this computer the host gives, is refused with a
+// sentence naming the port and is sent nothing.
+TEST_F(BridgeAIKeyring, NoKeyOrPromptGoesToAnotherAccountsListener) {
+    if (!orra::testing::AnotherAccount::switches()) GTEST_SKIP() << "needs a second account (the tests run as root)";
+    struct Case {
+        const char* bound;
+        const char* host;
+    };
+    const std::vector<Case> cases{{"127.0.0.1", "127.0.0.1"}, {"0.0.0.0", "localhost"}, {"::", "127.0.0.1"}, {"::1", "[::1]"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bound) + " asked as " + c.host);
+        orra::testing::AnotherAccount::Listener theirs(c.bound);
+        ASSERT_NE(theirs.port(), 0);
+        const std::string port = std::to_string(theirs.port());
+        const std::string host = std::string("http://") + c.host + ":" + port;
+        ::setenv("ORRA_OPENAI_API_HOST", host.c_str(), 1);
+        ::setenv("ORRA_ANTHROPIC_API_HOST", host.c_str(), 1);
+        router = std::make_unique<OrraDesktopBridgeRouter>(OrraDesktopBridgeRouter::Services{});
+        for (const char* provider : {"openai", "anthropic"}) {
+            value("ai_save_connection", R"({"provider": $1, "apiKey": "sk-private"})", provider);
+            EXPECT_EQ(message("ai_generate", R"({"prompt": "what participant 7 said"})"),
+                      "Sidecar failed: Another account's program is listening on port " + port +
+                          " of this computer, so nothing was sent to it.")
+                << provider;
+        }
+        EXPECT_FALSE(theirs.connected());
+    }
 }
 
 TEST_F(BridgeAIKeyring, OnDeviceGenerationGoesThroughTheRealPellix) {

@@ -38,4 +38,8 @@ OrraQualAIError OrraQualAIError::insecureBaseURL(std::string url) {
     return error;
 }
 
+OrraQualAIError OrraQualAIError::foreignListener(std::string sentence) {
+    return OrraQualAIError(Case::foreignListener, sentence);
+}
+
 } // namespace orra

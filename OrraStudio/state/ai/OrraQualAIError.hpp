@@ -22,6 +22,8 @@ public:
         assistDisabled,
         // A base URL that would send the key unencrypted (not HTTPS, not loopback).
         insecureBaseURL,
+        // Plain http to a port of this computer where another account listens.
+        foreignListener,
     };
 
     // "Could not store API key securely." (the status is kept, not shown).
@@ -36,6 +38,8 @@ public:
     static OrraQualAIError assistDisabled();
     // "AI base URL must use HTTPS unless it points to this computer: <url>"
     static OrraQualAIError insecureBaseURL(std::string url);
+    // SecureEndpoint::refusalToSend's sentence, naming the port.
+    static OrraQualAIError foreignListener(std::string sentence);
 
     Case errorCase() const { return case_; }
     // The keychain status of keychainFailed.

@@ -152,6 +152,8 @@ void suggest(QNetworkAccessManager& manager, std::string responseText, std::vect
     Request request;
     try {
         request = makeRequest(responseText, codes, settings);
+        if (std::optional<std::string> refusal = SecureEndpoint::refusalToSend(request.request.url()))
+            throw OrraQualAIError::foreignListener(std::move(*refusal));
     } catch (const std::exception& error) {
         // Reported from the event loop, as a reply would be.
         QMetaObject::invokeMethod(

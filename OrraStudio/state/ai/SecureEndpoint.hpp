@@ -1,11 +1,17 @@
 #pragma once
 
 // The one rule for addresses the application sends private data to: HTTPS,
-// or this computer (127.0.0.0/8, ::1, "localhost").
+// or this computer (127.0.0.0/8, ::1, "localhost") where the program
+// listening on the port is the user's own.
+
+#include "VantrelCore/support/LoopbackListeners.hpp"
 
 #include <QHostAddress>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
+#include <string>
 
 namespace orra::SecureEndpoint {
 
@@ -22,6 +28,33 @@ inline bool isSecure(const QUrl& url) { return url.scheme() == QLatin1String("ht
 inline bool isSecureWebAddress(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty()) return false;
     return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()));
+}
+
+// Why a key or research text may not go to the address now; nothing when it
+// may. Any account can listen on a port of this computer (a local model
+// server of another user, or a program waiting for the user's own server to
+// be started), so plain http there goes only where no other account listens;
+// https proves its server by its certificate. Asked right before each send.
+inline std::optional<std::string> refusalToSend(const QUrl& url) {
+    if (url.scheme() != QLatin1String("http") || !isLoopbackHost(url.host())) return std::nullopt;
+    namespace Listeners = vantrel::LoopbackListeners;
+    std::vector<Listeners::Address> addresses;
+    const QHostAddress host(url.host());
+    bool isIPv4 = false;
+    const quint32 ipv4 = host.toIPv4Address(&isIPv4); // IPv6-mapped IPv4 included
+    if (host.isNull()) {
+        addresses = {Listeners::ipv4Loopback(), Listeners::ipv6Loopback()}; // "localhost"
+    } else if (isIPv4) {
+        addresses.push_back({static_cast<std::uint8_t>(ipv4 >> 24), static_cast<std::uint8_t>(ipv4 >> 16),
+                             static_cast<std::uint8_t>(ipv4 >> 8), static_cast<std::uint8_t>(ipv4)});
+    } else {
+        const Q_IPV6ADDR bytes = host.toIPv6Address();
+        addresses.emplace_back(bytes.c, bytes.c + 16);
+    }
+    const int port = url.port(80);
+    if (Listeners::noOtherAccountListens(addresses, static_cast<std::uint16_t>(port))) return std::nullopt;
+    return "Another account's program is listening on port " + std::to_string(port) +
+           " of this computer, so nothing was sent to it.";
 }
 
 } // namespace orra::SecureEndpoint
