@@ -15,9 +15,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkCookie>
 #include <QTimer>
-#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -78,13 +77,12 @@ int main(int argc, char** argv) {
     if (!shell.workspaceURL()) return 1;
     const QUrl url = *shell.workspaceURL();
 
-    // A bare view on the same profile, with the cookie, for the reference.
+    // A bare view on the same profile, with the credential, for the reference.
     std::vector<double> bare, hosted;
     for (int round = 0; round < 5; ++round) {
         QWebEngineView plain;
         plain.setPage(new QWebEnginePage(orra::OrraV4WebHostView::profile(), &plain));
-        QNetworkCookie cookie(orra::OrraV4PHPRuntime::sessionCookieName(), shell.phpRuntime()->sessionToken());
-        orra::OrraV4WebHostView::profile()->cookieStore()->setCookie(cookie, shell.phpRuntime()->baseURL());
+        orra::OrraV4WebHostView::carryServerCredential(*plain.page(), *shell.phpRuntime());
         bare.push_back(loadTime(plain, url));
 
         QElapsedTimer timer;

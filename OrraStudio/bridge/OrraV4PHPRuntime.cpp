@@ -64,16 +64,24 @@ constexpr std::string_view kAnswerFilePrefix = "answer-";
 // The path at which the router proves to the runtime that it is this run's.
 constexpr std::string_view kReadyPath = "/__orra_desktop_ready";
 
+// The name under which php gives a request header to the script.
+std::string phpServerKey(const QByteArray& header) {
+    std::string key = "HTTP_";
+    for (char c : header.toUpper().toStdString()) key += c == '-' ? '_' : c;
+    return key;
+}
+
 // Passes a request on (returning false serves it as without a router) only
-// when it carries the run's cookie; answers the readiness probe with the
-// run's probe secret; sends an answer the bridge left in the run's private
-// folder once, to the server's own origin only, then removes it.
+// when it carries the run's credential header; answers the readiness probe
+// with the run's probe secret; sends an answer the bridge left in the run's
+// private folder once, to the server's own origin only, then removes it.
 std::string routerScript(const QByteArray& token, const QByteArray& probeSecret, std::uint16_t port) {
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
     return "<?php\n"
-           "// Only the desktop application's own web view holds this cookie.\n"
-           "if (!hash_equals('" + token.toStdString() + "', (string)($_COOKIE['" +
-           OrraV4PHPRuntime::sessionCookieName().toStdString() +
+           "// Only the desktop application's own web view sends this header, and\n"
+           "// only with requests of its own documents for this server.\n"
+           "if (!hash_equals('" + token.toStdString() + "', (string)($_SERVER['" +
+           phpServerKey(OrraV4PHPRuntime::sessionHeaderName()) +
            "'] ?? ''))) {\n"
            "    http_response_code(403);\n"
            "    header('Content-Type: text/plain');\n"
@@ -88,9 +96,8 @@ std::string routerScript(const QByteArray& token, const QByteArray& probeSecret,
            "    return true;\n"
            "}\n"
            "if (preg_match('#^" + std::string(kAnswerPath) + "([0-9a-f]{32})$#', $path, $name)) {\n"
-           "    // The cookie also goes with requests of pages of other ports on\n"
-           "    // 127.0.0.1 (same site) that the workspace frames: answers are for\n"
-           "    // requests of its own origin only, which the browser itself states.\n"
+           "    // Answers are for requests of the server's own origin only, which\n"
+           "    // the browser itself states.\n"
            "    $origin = '" + origin + "';\n"
            "    $site = (string)($_SERVER['HTTP_SEC_FETCH_SITE'] ?? '');\n"
            "    $from = (string)($_SERVER['HTTP_ORIGIN'] ?? $origin);\n"
@@ -192,9 +199,10 @@ std::set<std::string> socketsOf(qint64 pid) {
     return inodes;
 }
 
-// What a GET of the path with the cookie answers: the whole reply, status
-// line and headers included; empty when the server does not answer in time.
-std::string askLoopback(std::uint16_t port, std::string_view path, const std::string& cookie,
+// What a GET of the path with the credential header answers: the whole
+// reply, status line and headers included; empty when the server does not
+// answer in time.
+std::string askLoopback(std::uint16_t port, std::string_view path, const std::string& credential,
                         std::chrono::milliseconds limit) {
     vantrel::Descriptor socket = loopbackSocket();
     if (socket.get() < 0) return {};
@@ -204,7 +212,7 @@ std::string askLoopback(std::uint16_t port, std::string_view path, const std::st
     sockaddr_in address = loopback(port);
     if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
     const std::string request = "GET " + std::string(path) + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nCookie: " + cookie + "\r\n\r\n";
+                                "\r\n" + credential + "\r\n\r\n";
     if (::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
         return {};
     std::string reply;
@@ -222,7 +230,7 @@ OrraV4PHPRuntime::OrraV4PHPRuntime(QUrl baseURL, QByteArray sessionToken)
 
 OrraV4PHPRuntime::~OrraV4PHPRuntime() { stop(); }
 
-QByteArray OrraV4PHPRuntime::sessionCookieName() { return QByteArrayLiteral("orra_desktop_session"); }
+QByteArray OrraV4PHPRuntime::sessionHeaderName() { return QByteArrayLiteral("X-Orra-Desktop-Session"); }
 
 std::uint16_t OrraV4PHPRuntime::reservePort() {
     vantrel::Descriptor socket = loopbackSocket();
@@ -239,12 +247,12 @@ std::uint16_t OrraV4PHPRuntime::reservePort() {
 void OrraV4PHPRuntime::waitForServer(std::uint16_t port, const QByteArray& probeSecret) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     const std::string failure = "Server did not open on 127.0.0.1:" + std::to_string(port);
-    const std::string cookie = sessionCookieName().toStdString() + "=" + sessionToken_.toStdString();
+    const std::string credential = sessionHeaderName().toStdString() + ": " + sessionToken_.toStdString();
     const std::string ready = "\r\n\r\nready:" + probeSecret.toStdString();
     for (;;) {
         const std::set<std::string> listeners = loopbackListeners(port);
         if (!listeners.empty()) {
-            // Another process holding the port would be handed the cookie
+            // Another process holding the port would be handed the credential
             // and would serve the page that holds the bridge: refused. The
             // server's own socket is still checked to be its router's.
             const std::set<std::string> own = socketsOf(process_->processId());
@@ -252,7 +260,7 @@ void OrraV4PHPRuntime::waitForServer(std::uint16_t port, const QByteArray& probe
                 throw OrraV6ShellError::phpRuntimeFailed(failure + ": another program is listening on port " +
                                                          std::to_string(port) + ".");
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            const std::string reply = askLoopback(port, kReadyPath, cookie, std::max(left, std::chrono::milliseconds(1)));
+            const std::string reply = askLoopback(port, kReadyPath, credential, std::max(left, std::chrono::milliseconds(1)));
             if (reply.size() > 12 && reply.starts_with("HTTP/1.") && reply.compare(9, 3, "200") == 0 && reply.ends_with(ready))
                 return;
         }

@@ -1,14 +1,15 @@
 #pragma once
 
 // One PHP built-in web server serving the web application on a free loopback
-// port. Only requests carrying this run's session cookie are served (a small
-// router script refuses others with 403), so another local account cannot
-// use the server; the web view's profile gets the cookie before its first
-// load. The server runs four worker processes, so that a slow page request
+// port. Only requests carrying this run's credential header are served (a
+// small router script refuses others with 403), so another local account
+// cannot use the server; the web view adds the header to its own documents'
+// requests for the server's origin and to no other (a cookie would also go
+// to every other port of 127.0.0.1). The server runs four worker processes, so that a slow page request
 // holds up no answer; they end with it however it ends (see ServerTerminal).
 // The start takes the port only once the socket listening on it is the
 // server's own and its router answers a secret of this run: another process
-// that took the port first is never sent the cookie. The server's last 4,096
+// that took the port first is never sent the credential. The server's last 4,096
 // bytes of error output are kept, and an exit nobody asked for is reported
 // once.
 
@@ -50,14 +51,14 @@ public:
 
     // A path of the page's origin ("/__orra_desktop_answer/<32 hex digits>")
     // at which any run's server sends these bytes once, to the web view's
-    // own page only (the run's cookie on a request of the server's origin),
+    // own page only (the run's credential on a request of the server's origin),
     // removing them as the sending starts: for answers too large for the web
     // channel. Kept in the run's private folder until then. Throws
     // FileWriteError, leaving no file behind.
     static std::string offerOnce(std::string_view bytes);
 
-    // The cookie every request must carry.
-    static QByteArray sessionCookieName();
+    // The header every request must carry, with sessionToken() as its value.
+    static QByteArray sessionHeaderName();
     const QByteArray& sessionToken() const { return sessionToken_; }
 
     // Told the exit text once, on this object's thread, after a successful start.

@@ -10,19 +10,19 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
-#include <QNetworkCookie>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QWebChannel>
-#include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace orra {
 
@@ -64,6 +64,28 @@ protected:
 private:
     OrraV4WebHostView& view_;
     bool handled_ = false;
+};
+
+// Adds the run's credential header to the requests for the server's origin
+// that the workspace's own documents (or the view itself) make, and to no
+// other: a page of another origin, another port of 127.0.0.1 that the
+// workspace frames among them, never receives it, and its requests for the
+// server are refused without it.
+class ServerCredential : public QWebEngineUrlRequestInterceptor {
+public:
+    ServerCredential(const OrraV4PHPRuntime& runtime, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), origin_(originOf(runtime.baseURL())), token_(runtime.sessionToken()) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (originOf(info.requestUrl()) != origin_) return;
+        const QUrl initiator = info.initiator();
+        if (!initiator.isEmpty() && originOf(initiator) != origin_) return;
+        info.setHttpHeader(OrraV4PHPRuntime::sessionHeaderName(), token_);
+    }
+
+private:
+    QString origin_;
+    QByteArray token_;
 };
 
 } // namespace
@@ -162,13 +184,12 @@ OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& 
 
     shell_.webView = this;
     shell_.bridge().webView = this;
-    if (OrraV4PHPRuntime* runtime = shell_.phpRuntime()) {
-        QNetworkCookie cookie(OrraV4PHPRuntime::sessionCookieName(), runtime->sessionToken());
-        cookie.setPath(QStringLiteral("/"));
-        cookie.setHttpOnly(true);
-        profile()->cookieStore()->setCookie(cookie, runtime->baseURL());
-    }
+    if (OrraV4PHPRuntime* runtime = shell_.phpRuntime()) carryServerCredential(*page, *runtime);
     loadWorkspace(initialURL);
+}
+
+void OrraV4WebHostView::carryServerCredential(QWebEnginePage& page, const OrraV4PHPRuntime& runtime) {
+    page.setUrlRequestInterceptor(new ServerCredential(runtime, &page));
 }
 
 OrraV4WebHostView::~OrraV4WebHostView() {

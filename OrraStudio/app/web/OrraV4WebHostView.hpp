@@ -21,12 +21,14 @@
 #include <string>
 
 class QPrinter;
+class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace orra {
 
 class FileDialogs;
 class OrraBridgeTransport;
+class OrraV4PHPRuntime;
 class OrraV6ShellCoordinator;
 
 class OrraV4WebHostView : public QWebEngineView, public BridgeWebView {
@@ -41,13 +43,16 @@ public:
         std::function<QPrinter*(QWidget*)> choosePrinter;   // absent: the print dialog
     };
 
-    // Loads initialURL at once; the server's cookie enters the profile first.
+    // Loads initialURL at once, its requests carrying the server's credential.
     OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& initialURL, Platform platform,
                       QWidget* parent = nullptr);
     ~OrraV4WebHostView() override;
 
     // The application's one persistent browser profile.
     static QWebEngineProfile* profile();
+    // Has the page's requests for the server's origin, and only those, carry
+    // the run's credential header.
+    static void carryServerCredential(QWebEnginePage& page, const OrraV4PHPRuntime& runtime);
 
     void loadWorkspace(const QUrl& url);
     // Runs the script in the top document; the result is not awaited.

@@ -20,9 +20,10 @@ struct HttpReply {
 };
 
 // The connection after the request was sent (closed when the server does
-// not accept it). `headers` are further header lines, each ending in CRLF.
-// A read waits for the reply up to the tests' wait limit.
-inline vantrel::Descriptor httpRequest(int port, const std::string& target, const std::string& cookie = {},
+// not accept it). `credential` is one header line without its CRLF, sent when
+// not empty; `headers` are further header lines, each ending in CRLF. A read
+// waits for the reply up to the tests' wait limit.
+inline vantrel::Descriptor httpRequest(int port, const std::string& target, const std::string& credential = {},
                                        const std::string& headers = {}) {
     vantrel::Descriptor connection(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const timeval limit{kWaitLimitMilliseconds / 1000, 0};
@@ -36,16 +37,16 @@ inline vantrel::Descriptor httpRequest(int port, const std::string& target, cons
         return connection;
     }
     std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
-    if (!cookie.empty()) request += "Cookie: " + cookie + "\r\n";
+    if (!credential.empty()) request += credential + "\r\n";
     request += headers + "\r\n";
     (void)::send(connection.get(), request.data(), request.size(), MSG_NOSIGNAL);
     return connection;
 }
 
-inline HttpReply httpGet(int port, const std::string& target, const std::string& cookie = {},
+inline HttpReply httpGet(int port, const std::string& target, const std::string& credential = {},
                          const std::string& headers = {}) {
     HttpReply reply;
-    vantrel::Descriptor connection = httpRequest(port, target, cookie, headers);
+    vantrel::Descriptor connection = httpRequest(port, target, credential, headers);
     if (connection.get() < 0) return reply;
     std::string response;
     char buffer[4096];

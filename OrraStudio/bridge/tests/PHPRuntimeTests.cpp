@@ -97,6 +97,11 @@ protected:
     }
     static std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
+    // The header line of the run's credential, as the web view sends it.
+    static std::string credentialOf(const OrraV4PHPRuntime& runtime) {
+        return OrraV4PHPRuntime::sessionHeaderName().toStdString() + ": " + runtime.sessionToken().toStdString();
+    }
+
     // Runs the event loop until the exit is reported (or the wait's limit).
     static std::optional<std::string> awaitExit(OrraV4PHPRuntime& runtime) {
         std::optional<std::string> reported;
@@ -106,42 +111,45 @@ protected:
     }
 };
 
-TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCookie) {
+// The credential is a header that only the web view adds, and only to its
+// own requests for the server: the cookie an earlier version set, which the
+// browser also sends to every other port of 127.0.0.1, opens nothing.
+TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCredential) {
     ::setenv("VANTREL_PHP_BIN", "/usr/bin/php", 1);
     auto runtime = OrraV4PHPRuntime::start();
     const QUrl page = runtime->pageURL(QStringLiteral("start"));
     const std::string target = page.path(QUrl::FullyEncoded).toStdString() + "?" + page.query(QUrl::FullyEncoded).toStdString();
-    const std::string cookie = OrraV4PHPRuntime::sessionCookieName().toStdString() + "=" +
-                               runtime->sessionToken().toStdString();
+    const std::string credential = credentialOf(*runtime);
 
-    const auto served = httpGet(page.port(), target, cookie);
+    const auto served = httpGet(page.port(), target, credential);
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.body, "step=start\ndesktop=1\ndata=" +
                                (root / "data" / "com.vantrel.orra-studio.v5-shell" / "v5-runtime").string() + "\n");
-    EXPECT_EQ(httpGet(page.port(), "/api/status.json", cookie).status, 200);
+    EXPECT_EQ(httpGet(page.port(), "/api/status.json", credential).status, 200);
 
-    for (const std::string& other : {std::string(), OrraV4PHPRuntime::sessionCookieName().toStdString() + "=guess"}) {
+    for (const std::string& other : {std::string(), OrraV4PHPRuntime::sessionHeaderName().toStdString() + ": guess",
+                                     "Cookie: orra_desktop_session=" + runtime->sessionToken().toStdString()}) {
         const auto refused = httpGet(page.port(), target, other);
         EXPECT_EQ(refused.status, 403) << other;
         EXPECT_EQ(refused.body.find("step="), std::string::npos);
     }
 
-    // An answer left for the page: sent once, only with the cookie, only
+    // An answer left for the page: sent once, only with the credential, only
     // under a name of 32 hex digits.
     const std::string own = "Sec-Fetch-Site: same-origin\r\n";
     const std::string answer = OrraV4PHPRuntime::offerOnce("caf\xc3\xa9,\"x\"\r\n");
     EXPECT_EQ(answer.size(), std::string("/__orra_desktop_answer/").size() + 32);
     EXPECT_EQ(httpGet(page.port(), answer, "", own).status, 403);
-    const auto sent = httpGet(page.port(), answer, cookie, own);
+    const auto sent = httpGet(page.port(), answer, credential, own);
     EXPECT_EQ(sent.status, 200);
     EXPECT_EQ(sent.body, "caf\xc3\xa9,\"x\"\r\n");
-    EXPECT_EQ(httpGet(page.port(), answer, cookie, own).status, 404);
+    EXPECT_EQ(httpGet(page.port(), answer, credential, own).status, 404);
     const std::string other = OrraV4PHPRuntime::offerOnce("kept");
     for (const std::string& near : {other.substr(0, other.size() - 1), other + "0", other + "/"}) {
-        const auto wrong = httpGet(page.port(), near, cookie, own);
+        const auto wrong = httpGet(page.port(), near, credential, own);
         EXPECT_NE(wrong.body, "kept") << near;
     }
-    EXPECT_EQ(httpGet(page.port(), other + "?x=1", cookie, own).status, 200); // the query is not part of the name
+    EXPECT_EQ(httpGet(page.port(), other + "?x=1", credential, own).status, 200); // the query is not part of the name
 
     // A requested stop is never reported, and ends the server.
     const pid_t server = static_cast<pid_t>(runtime->processId());
@@ -156,9 +164,9 @@ TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCookie) {
     EXPECT_TRUE(orra::testing::processEnded(server));
 }
 
-// Answers go to the workspace's own page only: the browser's cookie also goes
-// with requests of a page of another port on 127.0.0.1 (same site) that the
-// workspace frames, and such a request neither gets nor removes the answer.
+// Answers go to the workspace's own page only: a request with the credential
+// that the browser says comes from another page (of another port on
+// 127.0.0.1, say) neither gets nor removes the answer.
 // An answer is removed as its sending starts, so a broken transfer leaves
 // nothing behind, and a write that fails (a full disk) leaves no file.
 TEST_F(PHPRuntime, AnswersGoOnlyToTheOwnPageAndNeverOutliveTheirUse) {
@@ -166,8 +174,7 @@ TEST_F(PHPRuntime, AnswersGoOnlyToTheOwnPageAndNeverOutliveTheirUse) {
     auto runtime = OrraV4PHPRuntime::start();
     const int port = runtime->baseURL().port();
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
-    const std::string cookie = OrraV4PHPRuntime::sessionCookieName().toStdString() + "=" +
-                               runtime->sessionToken().toStdString();
+    const std::string credential = credentialOf(*runtime);
     const auto answerFiles = [] {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(BridgeTempFolder::path()))
@@ -195,7 +202,7 @@ TEST_F(PHPRuntime, AnswersGoOnlyToTheOwnPageAndNeverOutliveTheirUse) {
     };
     const std::string answer = OrraV4PHPRuntime::offerOnce("the answer");
     for (const Case& c : cases) {
-        const auto reply = httpGet(port, answer, cookie, c.headers);
+        const auto reply = httpGet(port, answer, credential, c.headers);
         EXPECT_EQ(reply.status, c.status) << c.label;
         EXPECT_EQ(reply.body == "the answer", c.status == 200) << c.label;
         EXPECT_EQ(answerFiles().size(), c.status == 200 ? 0u : 1u) << c.label;
@@ -204,7 +211,7 @@ TEST_F(PHPRuntime, AnswersGoOnlyToTheOwnPageAndNeverOutliveTheirUse) {
     // A transfer broken after its first bytes leaves no file.
     const std::string large = OrraV4PHPRuntime::offerOnce(std::string(8u << 20, 'x'));
     {
-        vantrel::Descriptor connection = orra::testing::httpRequest(port, large, cookie, "Sec-Fetch-Site: same-origin\r\n");
+        vantrel::Descriptor connection = orra::testing::httpRequest(port, large, credential, "Sec-Fetch-Site: same-origin\r\n");
         std::string head;
         char buffer[4096];
         ssize_t n;
@@ -213,7 +220,7 @@ TEST_F(PHPRuntime, AnswersGoOnlyToTheOwnPageAndNeverOutliveTheirUse) {
         ASSERT_NE(head.find("200 OK"), std::string::npos) << head.substr(0, 200);
         EXPECT_TRUE(answerFiles().empty());
     }
-    EXPECT_EQ(httpGet(port, large, cookie, "Sec-Fetch-Site: same-origin\r\n").status, 404);
+    EXPECT_EQ(httpGet(port, large, credential, "Sec-Fetch-Site: same-origin\r\n").status, 404);
 
     // A write that fails half-way (the file size limit stands in for a full
     // disk) leaves no part of the answer.
@@ -238,17 +245,16 @@ TEST_F(PHPRuntime, ASlowPageRequestHoldsUpNoAnswer) {
         SCOPED_TRACE(killed ? "killed" : "stopped");
         auto runtime = OrraV4PHPRuntime::start();
         const int port = runtime->baseURL().port();
-        const std::string cookie = OrraV4PHPRuntime::sessionCookieName().toStdString() + "=" +
-                                   runtime->sessionToken().toStdString();
+        const std::string credential = credentialOf(*runtime);
         const fs::path started = root / "started", release = root / "release";
         fs::remove(started);
         fs::remove(release);
         vantrel::Descriptor held = orra::testing::httpRequest(
-            port, "/hold.php?started=" + started.string() + "&until=" + release.string(), cookie);
+            port, "/hold.php?started=" + started.string() + "&until=" + release.string(), credential);
         ASSERT_TRUE(orra::testing::waitUntil([&] { return fs::exists(started); }));
 
         const std::string answer = OrraV4PHPRuntime::offerOnce("not held up");
-        const auto sent = httpGet(port, answer, cookie, "Sec-Fetch-Site: same-origin\r\n");
+        const auto sent = httpGet(port, answer, credential, "Sec-Fetch-Site: same-origin\r\n");
         EXPECT_EQ(sent.status, 200);
         EXPECT_EQ(sent.body, "not held up");
         write(release, "");
@@ -330,7 +336,7 @@ TEST_F(PHPRuntime, ErrorTailKeepsTheLast4096Bytes) {
 // The start fails at once, with the sentence of a server that did not open
 // and why, when the server ends before it serves (its exit status and the
 // last line of its error output), when another process listens on the port
-// (which is never sent a request, so never the run's cookie), and when
+// (which is never sent a request, so never the run's credential), and when
 // the server does not answer as the run's router.
 TEST_F(PHPRuntime, TheStartTakesOnlyItsOwnServer) {
     // A listener of this test's own on the port the runtime is handed.

@@ -154,9 +154,10 @@ TEST_F(WebBridge, OnlyTheServersOwnDocumentsReachTheBridge) {
     EXPECT_EQ(page.url(), before);
 }
 
-// A page of another port on 127.0.0.1 that the workspace frames is sent the
-// server's cookie with its requests (the same site), yet an answer left for
-// the workspace's page is neither given to it nor removed by its request.
+// A page of another port on 127.0.0.1 that the workspace frames receives
+// nothing of the run's credential with its own requests (a cookie would go to
+// every port of the host), and its request for an answer left for the
+// workspace's page neither gets nor removes it.
 TEST_F(WebBridge, AFramedPageOfAnotherOriginCannotTakeAnAnswer) {
     const std::string answer = OrraV4PHPRuntime::offerOnce("kept for the page");
     ForeignServer foreign("fetcher.html");
@@ -164,6 +165,10 @@ TEST_F(WebBridge, AFramedPageOfAnotherOriginCannotTakeAnAnswer) {
     OrraV4WebHostView& page =
         open(QStringLiteral("frames"), QStringLiteral("foreign=") + QString::fromLatin1(QUrl::toPercentEncoding(framed)));
     EXPECT_EQ(waitForValue(page, QStringLiteral("window.foreignReport")), "asked");
+    ASSERT_FALSE(foreign.server.requests().empty());
+    for (const auto& request : foreign.server.requests())
+        for (const auto& [name, value] : request.headers)
+            EXPECT_FALSE(value.contains(coordinator->phpRuntime()->sessionToken())) << name.toStdString();
     run(page, QStringLiteral("window.__own = null; fetch(%1, { credentials: 'same-origin', cache: 'no-store' })"
                              ".then(function (r) { return r.text().then(function (t) { window.__own = [r.status, t]; }); });")
                   .arg(QString::fromStdString(json(answer).dump())));
