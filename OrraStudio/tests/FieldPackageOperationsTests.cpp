@@ -596,7 +596,7 @@ TEST_F(FieldPackageOperationsTest, HandoffAsksBeforeReplacingTheOpenProjectsData
 
 TEST_F(FieldPackageOperationsTest, HandoffOverAnExistingPathCreatesNothing) {
     auto state = stateWith(answeredStudy());
-    std::filesystem::create_directories(root / "taken.vorra");
+    write(root / "taken.vorra" / "notes.txt", "someone's notes");
     dialogs->saveAnswers = {root / "taken.vorra"};
     state->handoffFieldStudyToAnalysis();
     EXPECT_EQ(state->fieldStatusMessage(), "Could not save project: A file already exists at this location.");

@@ -131,7 +131,7 @@ TEST_F(ImportStateTest, WithoutAProjectTheImportAsksForAProjectFirst) {
 
 TEST_F(ImportStateTest, FailuresOfTheImportRoadLandInImportError) {
     auto state = makeState();
-    fs::create_directories(root / "Taken.vorra");
+    write(root / "Taken.vorra" / "notes.txt", "someone's notes");
 
     struct Case {
         const char* name;
@@ -161,7 +161,7 @@ TEST_F(ImportStateTest, FailuresOfTheImportRoadLandInImportError) {
     }
     // Nothing but the pre-existing folder was created.
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
-    EXPECT_TRUE(fs::is_empty(root / "Taken.vorra"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "Taken.vorra"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ImportStateTest, AFileReadHereWithoutAProjectStaysInMemory) {

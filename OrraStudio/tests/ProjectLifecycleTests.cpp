@@ -95,7 +95,7 @@ TEST_F(ProjectLifecycleTest, NewProjectOverAnExistingPathReportsAndKeepsTheOpenP
     auto state = makeState();
     const auto first = makePackage("First", "First");
     state->openProject(first);
-    fs::create_directories(root / "Taken.vorra");
+    write(root / "Taken.vorra" / "notes.txt", "someone's notes");
     dialogs->saveAnswers.push_back(root / "Taken.vorra");
 
     state->newProject();
@@ -104,12 +104,13 @@ TEST_F(ProjectLifecycleTest, NewProjectOverAnExistingPathReportsAndKeepsTheOpenP
     EXPECT_EQ(state->projectURL(), first);
 }
 
-// A child process creating the package that stops just before its manifest
-// is renamed into place, holding the manifest's temporary.
-pid_t creationStoppedBeforeTheManifest(const fs::path& package) {
+// A child process creating the package that stops at a step of writing its
+// manifest: before its temporary is made ("open": the folder is empty), or
+// just before it is renamed into place ("rename", holding the temporary).
+pid_t creationStoppedAt(const fs::path& package, std::string_view stopAt) {
     const auto child = orra::testing::forkStoppedChild([&](int ready) {
         vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view step) {
-            if (step != "rename") return false;
+            if (step != stopAt) return false;
             (void)::write(ready, "r", 1);
             orra::testing::waitToBeKilled();
         });
@@ -130,7 +131,7 @@ TEST_F(ProjectLifecycleTest, ACreationKilledBeforeItsManifestDoesNotBlockThePlac
         SCOPED_TRACE(openFirst ? "opened first" : "created again at once");
         const fs::path package = root / (openFirst ? "Opened.vorra" : "Study.vorra");
         auto state = makeState();
-        const pid_t creator = creationStoppedBeforeTheManifest(package);
+        const pid_t creator = creationStoppedAt(package, "rename");
         ASSERT_GT(creator, 0);
         std::vector<fs::path> held;
         for (const auto& entry : fs::directory_iterator(package)) held.push_back(entry.path());
@@ -158,6 +159,30 @@ TEST_F(ProjectLifecycleTest, ACreationKilledBeforeItsManifestDoesNotBlockThePlac
         EXPECT_EQ(state->projectURL(), package);
         EXPECT_TRUE(fs::is_regular_file(package / "manifest.json"));
         EXPECT_FALSE(fs::exists(held[0]));
+    }
+}
+
+// A creation killed before it wrote anything leaves an empty folder at the
+// chosen place; New Project there creates the project in it, as it does in
+// an empty folder made in the save panel.
+TEST_F(ProjectLifecycleTest, AnEmptyFolderAtTheChosenPlaceIsFree) {
+    const fs::path killed = root / "Killed.vorra";
+    const pid_t creator = creationStoppedAt(killed, "open");
+    ASSERT_GT(creator, 0);
+    ::kill(creator, SIGKILL);
+    ::waitpid(creator, nullptr, 0);
+    ASSERT_TRUE(fs::is_directory(killed) && fs::is_empty(killed));
+    fs::create_directories(root / "Made in the panel.vorra");
+
+    for (const fs::path& place : {killed, root / "Made in the panel.vorra"}) {
+        SCOPED_TRACE(place.filename().string());
+        auto state = makeState();
+        dialogs->saveAnswers.push_back(place);
+        state->newProject();
+        EXPECT_EQ(state->statusMessage(), "Created new project.");
+        EXPECT_EQ(state->projectURL(), place);
+        EXPECT_EQ(state->manifest()->title, place.stem().string());
+        EXPECT_TRUE(fs::is_regular_file(place / "manifest.json"));
     }
 }
 
@@ -611,12 +636,13 @@ TEST_F(ProjectLifecycleTest, AFailedCopyLeavesNothingBehindAndSaysWhy) {
     putDataset(package, surveyDataset());
     auto state = makeState();
     state->openProject(package);
-    fs::create_directories(root / "Taken.vorra");
+    write(root / "Taken.vorra" / "notes.txt", "someone's notes");
 
     dialogs->saveAnswers.push_back(root / "Taken.vorra");
     state->saveProjectCopy();
     EXPECT_EQ(state->statusMessage(), "Could not save a copy: A file already exists at this location.");
-    EXPECT_TRUE(fs::is_empty(root / "Taken.vorra"));
+    EXPECT_EQ(vantrel::Files::readAll(root / "Taken.vorra" / "notes.txt"), "someone's notes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "Taken.vorra"), fs::directory_iterator()), 1);
 
     // The dataset cannot be written: the half-made copy goes.
     int renames = 0; // the new manifest, the copy's manifest, then the dataset

@@ -28,6 +28,12 @@ bool somethingExists(const fs::path& path) {
     return status.type() != fs::file_type::not_found && status.type() != fs::file_type::none;
 }
 
+// A folder itself (not a link to one) that holds nothing.
+bool isEmptyFolder(const fs::path& folder) {
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(folder, error)) && fs::is_empty(folder, error) && !error;
+}
+
 // The folders a createEmpty made, removed again (deepest first) when the call
 // fails. fs::remove only removes an empty folder, so nothing another process
 // put there meanwhile is lost.
@@ -98,7 +104,10 @@ void createEmpty(const fs::path& at, const std::string& title, std::chrono::syst
     // "Study.vorra/" names the same folder as "Study.vorra".
     const fs::path folder = at.has_filename() || !at.has_parent_path() ? at : at.parent_path();
     removeStaleTemporaries(folder);
-    if (somethingExists(folder)) throw OrraProjectError::writeFailed("A file already exists at this location.");
+    // An empty folder (a creation killed before it wrote anything, or one
+    // made in the save panel) holds nothing to lose: the package goes in it.
+    if (somethingExists(folder) && !isEmptyFolder(folder))
+        throw OrraProjectError::writeFailed("A file already exists at this location.");
 
     CreatedFolders created;
     try {
@@ -153,15 +162,6 @@ OrraProjectManifest loadManifest(const fs::path& from) {
     }
     throw OrraProjectError::invalidPackage();
 }
-
-namespace {
-
-bool isEmptyFolder(const fs::path& folder) {
-    std::error_code error;
-    return fs::is_empty(folder, error) && !error;
-}
-
-} // namespace
 
 void removeStaleTemporaries(const fs::path& projectURL) {
     std::error_code error;

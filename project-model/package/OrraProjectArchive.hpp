@@ -18,8 +18,9 @@ inline constexpr std::string_view kManifestFileName = "manifest.json";
 
 // Creates the package folder (and any missing parent) and writes a new
 // manifest into it. A folder left by a creation killed before its manifest was
-// in place is cleared first (removeStaleTemporaries). Anything else already at
-// the location gives writeFailed("A file already exists at this location."); a
+// in place is cleared first (removeStaleTemporaries), and an empty folder at
+// the location is used as it is. Anything else already at the location gives
+// writeFailed("A file already exists at this location."); a
 // folder that cannot be created gives
 // createFailed with the cause ("the folder <parent> cannot be written."). If the manifest cannot be written, the folders this call
 // created are removed again (only those, and only while empty), so a retry can

@@ -293,24 +293,26 @@ TEST_F(ProjectArchiveTest, ToleratedManifestContent) {
 }
 
 TEST_F(ProjectArchiveTest, CreateEmptyRefusesAnythingAlreadyAtTheLocation) {
-    fs::create_directories(root / "empty.vorra");
+    write(root / "folder.vorra" / "notes.txt", "keep me too");
     write(root / "file.vorra", "keep me");
+    fs::create_directories(root / "empty");
+    fs::create_symlink("empty", root / "link.vorra");
     fs::create_symlink("loop.vorra", root / "loop.vorra");
     fs::create_symlink("nowhere", root / "dangling.vorra");
 
-    for (const char* name : {"empty.vorra", "file.vorra", "loop.vorra", "dangling.vorra"}) {
+    for (const char* name : {"folder.vorra", "file.vorra", "link.vorra", "loop.vorra", "dangling.vorra"}) {
         const OrraProjectError error = projectError([&] { OrraProjectArchive::createEmpty(root / name, "T"); });
         EXPECT_EQ(error.errorCase(), OrraProjectError::Case::writeFailed) << name;
         EXPECT_EQ(error.what(), kExistsMessage) << name;
         EXPECT_EQ(error.reason(), std::optional<std::string>("A file already exists at this location.")) << name;
     }
     // Nothing was touched, nothing followed through a link.
-    EXPECT_EQ(entries(root),
-              (std::vector<std::string>{"dangling.vorra", "empty.vorra", "file.vorra", "loop.vorra"}));
+    EXPECT_EQ(entries(root), (std::vector<std::string>{"dangling.vorra", "empty", "file.vorra", "folder.vorra",
+                                                       "folder.vorra/notes.txt", "link.vorra", "loop.vorra"}));
     EXPECT_EQ(vantrel::Files::readAll(root / "file.vorra"), "keep me");
 
     // A trailing separator names the same folder.
-    const OrraProjectError error = projectError([&] { OrraProjectArchive::createEmpty(root / "empty.vorra/", "T"); });
+    const OrraProjectError error = projectError([&] { OrraProjectArchive::createEmpty(root / "folder.vorra/", "T"); });
     EXPECT_EQ(error.what(), kExistsMessage);
 }
 
