@@ -4,7 +4,8 @@ field_package_bench uses: 300 cases x 40 items and 200 MB of media in 400
 files. Times writing (json.dumps of the manifest, pretty and sorted, then
 every entry), writing with the file synced to disk before it is closed (as
 our atomic write does: os.fsync), and reading (the manifest parsed, every
-referenced file read); wall and CPU time of this process. "many" and
+referenced file read); wall and CPU time of this process, and its peak
+resident memory during the work (what it read kept until the peak is taken). "many" and
 "many60k" time the read of a package of many small media instead, the shape
 of BM_OpenManyMedia: 300 cases of one item and 6,000 (or 60,000) photos of
 1,100 bytes, stored; "-deflated" after either name (many-deflated) deflates
@@ -108,15 +109,29 @@ for name, files in (("many", 6000), ("many60k", 60000)):
         variant = name if layout == "stored" else f"{name}-{layout}"
         if variant in chosen:
             works[variant] = (f"read of {files:,} media, {layout}", many_media(files, layout))
+def reset_peak_memory():
+    """Sets the process's peak resident size back to its present size (Linux)."""
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")
+
+
+def peak_mib():
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM:")) / 1024
+
+
 for label, work in (works[name] for name in chosen):
-    times, cpu = [], []
+    times, cpu, peak = [], [], 0
     for _ in range(runs):
+        reset_peak_memory()
         start, startCPU = time.perf_counter(), time.process_time()
-        work()
+        kept = work()
         times.append(time.perf_counter() - start)
         cpu.append(time.process_time() - startCPU)
+        peak = max(peak, peak_mib())
+        del kept
     print(f"{label}: median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms, first {times[0] * 1000:.0f} ms; "
-          f"CPU median {statistics.median(cpu) * 1000:.0f} ms")
+          f"CPU median {statistics.median(cpu) * 1000:.0f} ms; peak {peak:.0f} MiB")
 for made_path in made + [path]:
     if os.path.exists(made_path):
         os.remove(made_path)

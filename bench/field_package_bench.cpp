@@ -6,8 +6,10 @@
 // bytes over 300 cases (7 MB or 70 MB), its members stored, deflated or
 // stored with their sizes in data descriptors (as streaming writers write
 // them). After such an open in the state: how long the window's thread is
-// held once the read ends (the hand-over of the study), and how long the
-// next start's state takes to come up with the draft the open left.
+// held once the read ends (the hand-over of the study), when the package the
+// draft holds is opened again after a restart, and by "Continue to
+// analysis"; and how long the next start's state takes to come up with the
+// draft the open left. The opens report the process's peak memory.
 // bench/field-package-python.py times Python's zipfile and json on studies of
 // the same shapes ("many", "many60k", "many-deflated", ... for the last).
 
@@ -24,8 +26,12 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -137,14 +143,30 @@ void manyMediaArguments(benchmark::internal::Benchmark* b) {
         for (const std::int64_t files : {6000, 60000}) b->Args({files, layout});
 }
 
+// The process's peak resident size is set back to its present size (Linux's
+// clear_refs "5"); peakMiB() then gives the peak reached since, in MiB.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double peakMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0; // in kB
+    return 0;
+}
+
 void BM_OpenManyMedia(benchmark::State& state) {
     const auto files = static_cast<std::size_t>(state.range(0));
     const std::filesystem::path path = manyMediaPackage(files, static_cast<Layout>(state.range(1)));
+    double peak = 0;
     for (auto _ : state) {
+        resetPeakMemory();
         const OrraFieldWorkspace w = VorraFieldArchive::readPackage(path);
+        peak = std::max(peak, peakMiB());
         if (w.mediaFiles.size() != files) state.SkipWithError("media missing");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["peak_MiB"] = peak; // the process's, with the workspace read
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_OpenManyMedia)->Apply(manyMediaArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -168,18 +190,26 @@ std::shared_ptr<QSettingsStore> benchSettings() {
     return std::make_shared<QSettingsStore>(QString::fromStdString((benchSettingsFolder() / "settings.ini").string()));
 }
 
-// Opens the package in `studio` and runs this thread's events until it is
-// in; the longest single turn of the event loop in the meantime, in seconds
-// (the hand-over, which the worker's read does not hold up).
-double openAndTimeTheLongestTurn(OrraStudioState& studio, const std::filesystem::path& path) {
-    studio.openFieldPackage(path);
-    double longest = 0;
+// Runs `click` (what a click does on the window's thread), then this
+// thread's events until the state's worker is done: the longest of those
+// turns, the click's own included, in seconds.
+double longestTurnOf(OrraStudioState& studio, const std::function<void()>& click) {
+    auto start = std::chrono::steady_clock::now();
+    click();
+    double longest = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     while (studio.isImporting()) {
-        const auto start = std::chrono::steady_clock::now();
+        start = std::chrono::steady_clock::now();
         QCoreApplication::processEvents();
         longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return longest;
+}
+
+// Opens the package in `studio` and runs this thread's events until it is
+// in; the longest single turn of the window's thread meanwhile (the
+// hand-over, which the worker's read does not hold up).
+double openAndTimeTheLongestTurn(OrraStudioState& studio, const std::filesystem::path& path) {
+    return longestTurnOf(studio, [&] { studio.openFieldPackage(path); });
 }
 
 // A state over settings of its own, fresh, that opened a package of `files` stored media.
@@ -210,6 +240,39 @@ void BM_OpenHandOver(benchmark::State& state) {
     std::filesystem::remove(opened.package);
 }
 BENCHMARK(BM_OpenHandOver)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// After a restart, the package the draft holds opened again: the study
+// held is compared with the one read (on the worker), and replaced without
+// a question. The longest turn of the window's thread, from the click on.
+void BM_ReopenAfterRestart(benchmark::State& state) {
+    const auto files = static_cast<std::size_t>(state.range(0));
+    const OpenedInState opened = openedInFreshState(files);
+    for (auto _ : state) {
+        state.PauseTiming();
+        OrraStudioState restarted(OrraStudioState::Services{.settings = benchSettings()});
+        state.ResumeTiming();
+        state.SetIterationTime(openAndTimeTheLongestTurn(restarted, opened.package));
+        if (!restarted.fieldStatusMessage() || !restarted.fieldStatusMessage()->starts_with("Opened package"))
+            state.SkipWithError("the package was not taken as the draft's");
+        restarted.flushAreaWrites();
+    }
+    std::filesystem::remove(opened.package);
+}
+BENCHMARK(BM_ReopenAfterRestart)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// "Continue to analysis" with such a study held and no project open: the
+// longest turn of the window's thread from the click until the project
+// panel shows (cancelled here), the dataset of 300 rows built meanwhile.
+void BM_HandoffToAnalysis(benchmark::State& state) {
+    const auto files = static_cast<std::size_t>(state.range(0));
+    const OpenedInState opened = openedInFreshState(files);
+    for (auto _ : state) {
+        state.SetIterationTime(longestTurnOf(*opened.studio, [&] { opened.studio->handoffFieldStudyToAnalysis(); }));
+        if (opened.studio->fieldStatusIsFailure()) state.SkipWithError("no dataset");
+    }
+    std::filesystem::remove(opened.package);
+}
+BENCHMARK(BM_HandoffToAnalysis)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The next start after such an open, the package gone: the state made over
 // the settings the open left (the draft read back), as the window's start makes it.

@@ -6,6 +6,7 @@
 
 #include "project-model/field/VorraFieldArchive.hpp"
 
+#include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
@@ -30,8 +31,8 @@ bool sameAnswer(const std::string& type, const std::string& held, const std::str
     if (type != "likert" && type != "numeric") return read.empty();
     if (read == held) return true;
     const std::string_view typed = type == "numeric" ? vantrel::text::trimmedView(held) : std::string_view(held);
-    const std::optional<std::string> value = VorraFieldArchive::decimalValue(typed);
-    return value && value == VorraFieldArchive::decimalValue(read);
+    const std::optional<std::string> value = vantrel::numtext::decimalValue(typed);
+    return value && value == vantrel::numtext::decimalValue(read);
 }
 
 // Every answer, follow-up and open answer of every case came back.

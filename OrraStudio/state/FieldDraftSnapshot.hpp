@@ -20,6 +20,8 @@ public:
     public:
         // The study the draft holds.
         OrraFieldWorkspace assembled() const;
+        // Taken of the same study with no edit between: the very same parts.
+        bool operator==(const Taken&) const = default;
 
     private:
         friend class FieldDraftSnapshot;

@@ -49,10 +49,7 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
     integrationWorkspaceStorage_ = OrraIntegrationWorkspace::makeDefault();
     integrationWorkspaceStorage_.updatedAt = created;
     reportWorkspaceStorage_.updatedAt = created;
-    // The study in progress when the application last stopped (a new one
-    // when there is none); reading never writes.
-    fieldWorkspaceStorage_ = OrraFieldWorkspaceStore::loadDraft(*services_.settings, fieldDraftMedia_.get());
-    fieldDraft_.reset(fieldWorkspaceStorage_);
+    loadFieldDraft();
 
     // A failed background write, and a save's end, are taken in on this object's thread.
     areaWriter_ = std::make_unique<OrraAreaWriter>([this] {

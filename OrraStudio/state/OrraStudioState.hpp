@@ -636,7 +636,9 @@ public:
     // The study's cases become the dataset of the open project, or of a new
     // one made through the save panel; the field studio closes. An open
     // project that holds a dataset is replaced only when the user confirms
-    // "Replace the data of <title>?".
+    // "Replace the data of <title>?". The dataset is built from the study's
+    // manifest on a worker thread (isImporting() meanwhile); the rest follows
+    // on the state's thread. Ignored while an import runs.
     void handoffFieldStudyToAnalysis();
     // The file-name form of a study title: lower-case a-z and 0-9 with "-"
     // between runs, at most 64 characters; "orra-field-study" when none is left.
@@ -901,6 +903,12 @@ private:
     // Whether the study held may be replaced without asking: it is a new
     // study, untouched, or the one last saved or opened as a package.
     bool fieldStudyIsSaved() const;
+    // The hand-off once its dataset is built (absent: no case with an answer).
+    void finishFieldHandoff(std::optional<vantrel::ImportedDataset> dataset);
+    // The study in progress when the application last stopped (a new one
+    // when there is none); reading never writes. Media files the draft names
+    // but that are gone are named in fieldStatusMessage, as a failure.
+    void loadFieldDraft();
     // Starts the worker of openFieldPackage.
     void readFieldPackage(const std::filesystem::path& package, bool failureInStatusLine);
     // A package as the worker read it: the study to hold, a copy of it as
@@ -910,6 +918,11 @@ private:
         OrraFieldWorkspace workspace;
         std::shared_ptr<const OrraFieldWorkspace> asOpened;
         std::vector<std::string> missingMedia;
+        // The study held when the open began, and whether it makes the same
+        // package as the one read (compared on the worker, only when the
+        // study held was no saved one then).
+        std::optional<FieldDraftSnapshot::Taken> held;
+        bool sameAsHeld = false;
     };
     // The read package replaces the study, unless the user keeps the one held.
     void finishOpeningFieldPackage(const std::filesystem::path& url, std::shared_ptr<OpenedFieldPackage> opened,

@@ -82,6 +82,17 @@ std::string OrraStudioState::safeProjectName(std::string_view title) {
     return name.substr(0, 64);
 }
 
+// ---- the draft ----
+
+void OrraStudioState::loadFieldDraft() {
+    std::vector<std::string> missing;
+    fieldWorkspaceStorage_ = OrraFieldWorkspaceStore::loadDraft(*services_.settings, fieldDraftMedia_.get(), &missing);
+    fieldDraft_.reset(fieldWorkspaceStorage_);
+    // Media the draft names but the settings no longer hold are said, as a
+    // package's are, not left out without a word.
+    if (!missing.empty()) setFieldStatusMessage("Loaded the local draft" + missingMediaNote(missing), true);
+}
+
 // ---- edits ----
 
 void OrraStudioState::saveFieldDraft() {
@@ -278,13 +289,21 @@ void OrraStudioState::readFieldPackage(const std::filesystem::path& package, boo
     if (isImporting()) return;
     // The worker reads the package and touches nothing of the state; the
     // outcome comes back here (see startBackgroundImport).
-    importWorker_ = std::make_unique<std::jthread>([this, url = package, failureInStatusLine] {
+    // A study that no package holds is compared with the one read there too
+    // (the draft after a restart, say): the comparison reads every media file.
+    std::optional<FieldDraftSnapshot::Taken> held;
+    if (!fieldStudyIsSaved()) held = fieldDraft_.take(fieldWorkspaceStorage_);
+    importWorker_ = std::make_unique<std::jthread>([this, url = package, failureInStatusLine, held = std::move(held)] {
         std::shared_ptr<OpenedFieldPackage> opened;
         std::optional<std::string> error;
         try {
             opened = std::make_shared<OpenedFieldPackage>(VorraFieldArchive::readPackage(url));
             opened->asOpened = std::make_shared<const OrraFieldWorkspace>(opened->workspace);
             opened->missingMedia = VorraFieldArchive::missingMedia(opened->workspace);
+            if (held) {
+                opened->held = held;
+                opened->sameAsHeld = VorraFieldArchive::samePackageContent(held->assembled(), opened->workspace);
+            }
         } catch (const std::exception& failure) {
             error = failure.what();
         }
@@ -313,8 +332,11 @@ void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url
     // Asked now, with the study as it stands after the read; a study that
     // holds what the package holds (its draft after a restart, say) is no
     // work in progress.
-    if (!fieldStudyIsSaved() && !VorraFieldArchive::samePackageContent(fieldWorkspaceStorage_, opened->workspace) &&
-        askAboutFieldStudyInProgress(url) != ChoiceAnswer::second)
+    // The worker's comparison holds for the study as it was then; one
+    // edited since is asked about.
+    const bool holdsThePackage =
+        opened->sameAsHeld && opened->held == fieldDraft_.take(fieldWorkspaceStorage_);
+    if (!fieldStudyIsSaved() && !holdsThePackage && askAboutFieldStudyInProgress(url) != ChoiceAnswer::second)
         return;
     // The study moves in; the draft and the study as opened share the
     // worker's copy of it, so nothing of it is copied here.
@@ -332,7 +354,26 @@ void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url
 // ---- hand-off to analysis ----
 
 void OrraStudioState::handoffFieldStudyToAnalysis() {
-    std::optional<vantrel::ImportedDataset> dataset = VorraFieldArchive::importedDataset(fieldWorkspaceStorage_);
+    if (isImporting()) return;
+    // The dataset is built on a worker from the study as it stands (the
+    // draft's snapshot: nothing of the study is copied here); the rest, the
+    // questions and panels included, follows here once it is built.
+    importWorker_ = std::make_unique<std::jthread>([this, study = fieldDraft_.take(fieldWorkspaceStorage_)] {
+        auto dataset = std::make_shared<std::optional<vantrel::ImportedDataset>>(
+            VorraFieldArchive::importedDataset(study.assembled()));
+        QMetaObject::invokeMethod(
+            this,
+            [this, dataset] {
+                importWorker_.reset();
+                emit isImportingChanged();
+                finishFieldHandoff(std::move(*dataset));
+            },
+            Qt::QueuedConnection);
+    });
+    emit isImportingChanged();
+}
+
+void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset> dataset) {
     if (!dataset) {
         setFieldStatusMessage("Add at least one case with data before continuing to analysis.", true);
         return;

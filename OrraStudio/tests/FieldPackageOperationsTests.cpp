@@ -6,6 +6,7 @@
 #include "OrraStudio/state/QSettingsStore.hpp"
 
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
+#include "project-model/field/OrraZipArchive.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
@@ -17,6 +18,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +44,12 @@ protected:
         for (std::size_t i = 0; i < w.cases.size(); ++i)
             w.cases[i].ratings["I1"] = {std::to_string(i + 2), "", "", std::nullopt};
         return w;
+    }
+
+    // Continue to analysis, to its end: the dataset is built on a worker.
+    static void handOff(OrraStudioState& state) {
+        state.handoffFieldStudyToAnalysis();
+        ASSERT_TRUE(waitForImport(state));
     }
 
     std::unique_ptr<OrraStudioState> stateWith(const OrraFieldWorkspace& workspace) {
@@ -243,7 +253,7 @@ TEST_F(FieldPackageOperationsTest, NumbersAndParticipantIDsKeepTheirDigitsThroug
     const std::optional<std::string> manifestText =
         fieldtest::entryOf(vantrel::Files::readAll(root / "numbers.vorrafield"), "manifest.json");
     ASSERT_TRUE(manifestText);
-    const nlohmann::json manifest = vantrel::json::parseKeepingIntegerDigits(*manifestText, "manifest");
+    const nlohmann::json manifest = vantrel::json::parseKeepingNumberDigits(*manifestText, "manifest");
     EXPECT_EQ(manifest["cases"][0]["metadata"]["participantID"], "1001");
     EXPECT_EQ(manifest["cases"][0]["quantResponses"][1]["numericValue"], 9007199254740993);
     EXPECT_EQ(manifest["cases"][1]["quantResponses"][1]["numericValue"], "123456789012345678901");
@@ -259,7 +269,7 @@ TEST_F(FieldPackageOperationsTest, NumbersAndParticipantIDsKeepTheirDigitsThroug
               std::string::npos);
 
     dialogs->saveAnswers = {root / "numbers"};
-    state->handoffFieldStudyToAnalysis();
+    handOff(*state);
     const vantrel::ImportedDataset& dataset = state->dataset();
     ASSERT_EQ(dataset.rowCount(), 3u);
     const auto column = [&](const std::string& name) { return dataset.values(name); };
@@ -387,7 +397,7 @@ TEST_F(FieldPackageOperationsTest, ContinueToAnalysisAndTheTabletImportGiveTheSa
     state->openFieldPackage();
     ASSERT_TRUE(waitForImport(*state));
     dialogs->saveAnswers = {root / "crews"};
-    state->handoffFieldStudyToAnalysis();
+    handOff(*state);
     ASSERT_TRUE(state->hasOpenProject());
 
     const auto roles = [](const vantrel::ImportedDataset& dataset) {
@@ -408,6 +418,63 @@ TEST_F(FieldPackageOperationsTest, ContinueToAnalysisAndTheTabletImportGiveTheSa
               "Another winter like the last.\n\nOr a better job.");
 }
 
+// python-long-decimals.vorrafield (make-study-packages.py): numbers that a
+// double does not hold, or whose range it cannot reach, keep the digits
+// Python's json reads, on both roads; none refuses the package.
+TEST_F(FieldPackageOperationsTest, LongDecimalsKeepTheirDigitsOnBothRoadsToAnalysis) {
+    const std::vector<std::string> written = {"9007199254740993.0", "123456789012345678901.5", "1e400",
+                                              "-1E+400",            "1e-400",                  "0.1"};
+    const auto package = modelTestData() / "field" / "packages" / "python-long-decimals.vorrafield";
+    auto tablet = makeState();
+    tablet->importData(package);
+    ASSERT_EQ(tablet->importError(), std::nullopt);
+    EXPECT_EQ(tablet->dataset().values("Years at sea"), written);
+
+    auto state = makeState();
+    dialogs->openAnswers = {package};
+    state->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_FALSE(state->fieldStatusIsFailure()) << *state->fieldStatusMessage();
+    std::vector<std::string> answers;
+    for (const OrraFieldCase& fieldCase : state->fieldWorkspaceStorage().cases)
+        answers.push_back(fieldCase.ratings.count("N1") ? fieldCase.ratings.at("N1").value : "<none>");
+    EXPECT_EQ(answers, written);
+    dialogs->saveAnswers = {root / "decimals"};
+    handOff(*state);
+    EXPECT_EQ(state->dataset().values("Years at sea"), written);
+}
+
+// A case with nothing answered is no participant: not the new study's blank
+// case, nor a blank case or a text among a package's cases, on either road.
+TEST_F(FieldPackageOperationsTest, NoCaseWithoutAnAnswerReachesAnalysis) {
+    auto fresh = makeState();
+    fresh->startNewFieldStudy();
+    ASSERT_EQ(fresh->fieldWorkspaceStorage().cases.size(), 1u);
+    handOff(*fresh);
+    EXPECT_EQ(fresh->fieldStatusMessage(), "Add at least one case with data before continuing to analysis.");
+    EXPECT_TRUE(dialogs->saveRequests.empty());
+    EXPECT_FALSE(fresh->hasOpenProject());
+    EXPECT_TRUE(fresh->isFieldStudioActive());
+
+    // python-phantom.vorrafield: a blank P001, a text, P002 answered, P004
+    // with only an open answer.
+    const auto package = modelTestData() / "field" / "packages" / "python-phantom.vorrafield";
+    auto tablet = makeState();
+    tablet->importData(package);
+    ASSERT_EQ(tablet->importError(), std::nullopt);
+    auto state = makeState();
+    dialogs->openAnswers = {package};
+    state->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*state));
+    dialogs->saveAnswers = {root / "phantom"};
+    handOff(*state);
+    ASSERT_TRUE(state->hasOpenProject());
+    EXPECT_EQ(state->statusMessage(), "Field study linked — 2 cases ready in the Explanatory pipeline.");
+    EXPECT_EQ(tablet->dataset().values("participantID"), (std::vector<std::string>{"P002", "P004"}));
+    EXPECT_EQ(state->dataset().headers, tablet->dataset().headers);
+    EXPECT_EQ(state->dataset().rows, tablet->dataset().rows);
+}
+
 // python-no-cases.vorrafield: "cases": [] opens with no case, and nothing is
 // handed to analysis.
 TEST_F(FieldPackageOperationsTest, APackageWithoutCasesOpensWithNone) {
@@ -420,7 +487,7 @@ TEST_F(FieldPackageOperationsTest, APackageWithoutCasesOpensWithNone) {
     EXPECT_TRUE(state->fieldWorkspaceStorage().cases.empty());
     EXPECT_EQ(state->fieldWorkspaceStorage().instrument.size(), 2u);
 
-    state->handoffFieldStudyToAnalysis();
+    handOff(*state);
     EXPECT_EQ(state->fieldStatusMessage(), "Add at least one case with data before continuing to analysis.");
     EXPECT_TRUE(state->fieldStatusIsFailure());
     EXPECT_TRUE(dialogs->saveRequests.empty());
@@ -444,9 +511,20 @@ TEST_F(FieldPackageOperationsTest, OpeningThePackageTheDraftHoldsAsksNothing) {
     }
     auto restarted = makeState();
     EXPECT_EQ(restarted->fieldWorkspaceStorage().cases.at(1).openResponses.at("Q1"), "The pay.\n\nAnd the sea.");
+    // The comparison reads every media file of both: it runs on the worker,
+    // never on the window's thread.
+    std::mutex probed;
+    std::vector<std::thread::id> comparedOn;
+    VorraFieldArchive::setComparisonProbeForTesting([&] {
+        const std::lock_guard lock(probed);
+        comparedOn.push_back(std::this_thread::get_id());
+    });
     dialogs->openAnswers = {root / "crews.vorrafield"};
     restarted->openFieldPackage();
     ASSERT_TRUE(waitForImport(*restarted));
+    VorraFieldArchive::setComparisonProbeForTesting(nullptr);
+    ASSERT_FALSE(comparedOn.empty());
+    for (const std::thread::id thread : comparedOn) EXPECT_NE(thread, std::this_thread::get_id());
     EXPECT_TRUE(alerts->choiceRequests.empty());
     EXPECT_EQ(restarted->fieldStatusMessage()->substr(0, 31), "Opened package: crews.vorrafiel");
 
@@ -501,16 +579,40 @@ TEST_F(FieldPackageOperationsTest, AnOpenedPackageIsTheNextStartsStudyWithEveryM
     }
 }
 
+// Continue to analysis returns at once: the dataset is built on a worker
+// from the study's manifest alone, while the window's thread takes its
+// events; no media file is written for it, so a study with more media than
+// a package can hold still reaches analysis.
+TEST_F(FieldPackageOperationsTest, ContinueToAnalysisBuildsTheDatasetFromTheManifestOnAWorker) {
+    OrraFieldWorkspace study = answeredStudy();
+    const auto recording = std::make_shared<const std::string>("m4a");
+    for (std::size_t i = 0; i <= OrraZipArchive::maxEntries; ++i)
+        study.mediaFiles.push_back({"memo-" + std::to_string(i) + ".m4a", OrraSharedBytes(recording, *recording)});
+    auto state = stateWith(study);
+    dialogs->saveAnswers = {root / "crews"};
+
+    state->handoffFieldStudyToAnalysis();
+    EXPECT_TRUE(state->isImporting());
+    EXPECT_TRUE(dialogs->saveRequests.empty()); // the project panel waits for the dataset
+    EXPECT_TRUE(state->isFieldStudioActive());
+    state->handoffFieldStudyToAnalysis(); // ignored while it runs
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(state->statusMessage(), "Field study linked — 3 cases ready in the Explanatory pipeline.");
+    EXPECT_FALSE(state->isFieldStudioActive());
+    EXPECT_EQ(state->dataset().values("Trust"), (std::vector<std::string>{"2", "3", "4"}));
+}
+
 TEST_F(FieldPackageOperationsTest, HandoffIntoANewProject) {
     auto state = stateWith(answeredStudy());
     dialogs->saveAnswers = {std::nullopt, root / "crews"};
-    state->handoffFieldStudyToAnalysis(); // cancelled
+    handOff(*state); // cancelled
     EXPECT_TRUE(state->isFieldStudioActive());
     EXPECT_FALSE(state->hasOpenProject());
     EXPECT_EQ(dialogs->saveRequests.at(0).title, "Create Analysis Project");
     EXPECT_EQ(dialogs->saveRequests.at(0).proposedName, "harbour-crews");
 
-    state->handoffFieldStudyToAnalysis();
+    handOff(*state);
     ASSERT_TRUE(state->hasOpenProject());
     EXPECT_EQ(*state->projectURL(), root / "crews.vorra");
     EXPECT_EQ(state->manifest()->title, "Harbour Crews");
@@ -530,7 +632,7 @@ TEST_F(FieldPackageOperationsTest, HandoffIntoANewProject) {
     EXPECT_EQ(stored->rowCount(), 3u);
 
     // The study stays, and a second hand-off into the same package asks no panel.
-    state->handoffFieldStudyToAnalysis();
+    handOff(*state);
     EXPECT_EQ(dialogs->saveRequests.size(), 2u);
     EXPECT_EQ(state->fieldWorkspaceStorage().cases.size(), 3u);
 }
@@ -540,12 +642,9 @@ TEST_F(FieldPackageOperationsTest, HandoffIntoTheOpenProjectAndItsFailures) {
     auto state = stateWith(answeredStudy());
     state->openProject(project);
 
-    // A dataset write that fails keeps the project dirty and says so (the
-    // first write, the temporary package of the hand-off, succeeds).
-    int renames = 0;
-    vantrel::Files::setWriteFailureInjectionForTesting(
-        [&renames](std::string_view step) { return step == "rename" && ++renames > 1; });
-    state->handoffFieldStudyToAnalysis();
+    // A dataset write that fails keeps the project dirty and says so.
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
+    handOff(*state);
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
     EXPECT_TRUE(dialogs->saveRequests.empty());
     EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
@@ -553,7 +652,7 @@ TEST_F(FieldPackageOperationsTest, HandoffIntoTheOpenProjectAndItsFailures) {
     EXPECT_EQ(state->dataset().rowCount(), 3u);
 
     alerts->answers = {true}; // the project holds the data now: replace it
-    state->handoffFieldStudyToAnalysis();
+    handOff(*state);
     EXPECT_EQ(state->statusMessage(), "Field study linked — 3 cases ready in the Explanatory pipeline.");
     state->flushAreaWrites();
     EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 3u);
@@ -563,7 +662,7 @@ TEST_F(FieldPackageOperationsTest, HandoffIntoTheOpenProjectAndItsFailures) {
     empty.cases.clear();
     state->setFieldWorkspaceStorage(empty);
     state->setFieldStudioActive(true);
-    state->handoffFieldStudyToAnalysis();
+    handOff(*state);
     EXPECT_EQ(state->fieldStatusMessage(), "Add at least one case with data before continuing to analysis.");
     EXPECT_TRUE(state->isFieldStudioActive());
     EXPECT_EQ(state->dataset().rowCount(), 3u);
@@ -577,7 +676,7 @@ TEST_F(FieldPackageOperationsTest, HandoffAsksBeforeReplacingTheOpenProjectsData
     state->openProject(project);
     state->setFieldStudioActive(true);
 
-    state->handoffFieldStudyToAnalysis(); // Cancel
+    handOff(*state); // Cancel
     ASSERT_EQ(alerts->requests.size(), 1u);
     EXPECT_EQ(alerts->requests[0].message, "Replace the data of Open Study?");
     EXPECT_EQ(alerts->requests[0].confirmTitle, "Replace");
@@ -588,7 +687,7 @@ TEST_F(FieldPackageOperationsTest, HandoffAsksBeforeReplacingTheOpenProjectsData
     EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 2u);
 
     alerts->answers = {true};
-    state->handoffFieldStudyToAnalysis();
+    handOff(*state);
     EXPECT_FALSE(state->isFieldStudioActive());
     state->flushAreaWrites();
     EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 3u);
@@ -598,7 +697,7 @@ TEST_F(FieldPackageOperationsTest, HandoffOverAnExistingPathCreatesNothing) {
     auto state = stateWith(answeredStudy());
     write(root / "taken.vorra" / "notes.txt", "someone's notes");
     dialogs->saveAnswers = {root / "taken.vorra"};
-    state->handoffFieldStudyToAnalysis();
+    handOff(*state);
     EXPECT_EQ(state->fieldStatusMessage(), "Could not save project: A file already exists at this location.");
     EXPECT_TRUE(state->fieldStatusIsFailure());
     EXPECT_FALSE(state->hasOpenProject());

@@ -4,11 +4,18 @@
 
 #include "StateTestSupport.hpp"
 
+#include "OrraStudio/state/QSettingsStore.hpp"
+
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
+#include "testing/StoppedChild.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace field_study_operations_tests {
 using namespace orra;
@@ -241,6 +248,55 @@ TEST_F(FieldStudyOperationsTest, TheStateStartsFromTheDraftSoAStudyCanBeReturned
     EXPECT_EQ(relaunched->fieldWorkspaceStorage().study.purpose, "Why crews stay.");
     EXPECT_EQ(caseIDs(*relaunched), (std::vector<std::string>{"P001", "P002"}));
     EXPECT_FALSE(relaunched->isFieldStudioActive());
+}
+
+// Without a session bus two windows run on one settings folder, each saving
+// the draft: A saves a study with a recording, B (another process) loads it,
+// adds one and saves, then A saves again with its media unchanged. The next
+// start has A's study with A's recording; a start that finds the draft's
+// media gone says so.
+TEST_F(FieldStudyOperationsTest, TheDraftsMediaSurviveTwoProcessesOnOneSettingsFolder) {
+    const QString ini = QString::fromStdString((root / "settings.ini").string());
+    const auto start = [&] {
+        return std::make_unique<OrraStudioState>(OrraStudioState::Services{
+            .settings = std::make_shared<QSettingsStore>(ini), .dialogs = dialogs, .now = fixedNow, .alerts = alerts});
+    };
+    auto windowA = start();
+    windowA->updateFieldWorkspace([](OrraFieldWorkspace& w) { w.mediaFiles.push_back({"a.m4a", "first recording"}); });
+    windowA->flushAreaWrites();
+
+    const auto windowB = forkStoppedChild([&](int ready) {
+        QSettingsStore settings(ini);
+        OrraFieldWorkspaceStore::StoredMedia stored;
+        OrraFieldWorkspace study = OrraFieldWorkspaceStore::loadDraft(settings, &stored);
+        study.mediaFiles.push_back({"b.m4a", "second recording"});
+        const char saved = study.mediaFiles.size() == 2 && OrraFieldWorkspaceStore::saveDraft(settings, study, stored) ? '1' : '0';
+        (void)::write(ready, &saved, 1);
+        waitToBeKilled();
+    });
+    ASSERT_GT(windowB.pid, 0);
+    ::kill(windowB.pid, SIGKILL);
+    ::waitpid(windowB.pid, nullptr, 0);
+    ASSERT_EQ(windowB.said, '1');
+
+    windowA->updateFieldWorkspace([](OrraFieldWorkspace& w) { w.study.title = "Saved again by A"; });
+    windowA->flushAreaWrites();
+    EXPECT_EQ(windowA->fieldStatusMessage(), kNotice);
+    windowA.reset();
+
+    auto next = start();
+    EXPECT_EQ(next->fieldWorkspaceStorage().study.title, "Saved again by A");
+    EXPECT_EQ(next->fieldWorkspaceStorage().mediaFiles, (std::vector<OrraFieldMediaFile>{{"a.m4a", "first recording"}}));
+    EXPECT_EQ(next->fieldStatusMessage(), std::nullopt);
+    next.reset();
+
+    QSettingsStore settings(ini);
+    for (const std::string_view key : OrraFieldWorkspaceStore::mediaKeys) ASSERT_TRUE(settings.remove(key));
+    auto withoutMedia = start();
+    EXPECT_EQ(withoutMedia->fieldWorkspaceStorage().study.title, "Saved again by A");
+    EXPECT_EQ(withoutMedia->fieldStatusMessage(),
+              "Loaded the local draft. 1 media file the study names is missing: a.m4a.");
+    EXPECT_TRUE(withoutMedia->fieldStatusIsFailure());
 }
 
 TEST_F(FieldStudyOperationsTest, ADraftThatCannotBeStoredIsReported) {

@@ -245,9 +245,13 @@ ImportedDataset importVorra(const std::filesystem::path& from) {
 }
 
 ImportedDataset importVorraField(const std::filesystem::path& from) {
+    return importVorraField(Files::readAll(from), fileName(from));
+}
+
+ImportedDataset importVorraField(std::string_view bytes, const std::string& fallbackName) {
     std::optional<VorraFieldPackage> package;
     try {
-        package = VorraFieldReader::read(Files::readAll(from));
+        package = VorraFieldReader::read(bytes);
     } catch (const ZipArchiveReader::ZipError& damage) {
         throw StatPackageImportError::unreadableVorraField(damage.what());
     }
@@ -255,7 +259,7 @@ ImportedDataset importVorraField(const std::filesystem::path& from) {
     if (!package->hasEmbeddedData())
         throw StatPackageImportError::vorraHasNoData(
             package->notes.empty() ? "This field package has no quantitative data to import." : package->notes.front());
-    const std::string name = package->title.empty() ? fileName(from) : package->title;
+    const std::string name = package->title.empty() ? fallbackName : package->title;
     ImportedDataset dataset = build(name, package->headers, package->labels, std::move(package->rows));
     // An item's text stands in for a missing label, even when that text is empty.
     for (DataVariable& variable : dataset.variables) {

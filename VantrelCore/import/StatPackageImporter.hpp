@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -48,6 +49,9 @@ ImportedDataset importSPSS(const std::filesystem::path& from);
 ImportedDataset importStata(const std::filesystem::path& from);
 ImportedDataset importVorra(const std::filesystem::path& from);
 ImportedDataset importVorraField(const std::filesystem::path& from);
+// The same for a package already in memory; `fallbackName` names the dataset
+// when the package has no title.
+ImportedDataset importVorraField(std::string_view package, const std::string& fallbackName);
 
 // The shared builder: headers made unique, every column classified, labels
 // looked up by original then normalised name, import diagnostics with source

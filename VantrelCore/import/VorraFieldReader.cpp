@@ -95,7 +95,7 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
     if (!manifest) return std::nullopt;
     Json root;
     try {
-        root = json::parseKeepingIntegerDigits(*manifest, "field package manifest");
+        root = json::parseKeepingNumberDigits(*manifest, "field package manifest");
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -215,6 +215,9 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
 
     package.rows.reserve(cases.size());
     for (const Json& fieldCase : cases) {
+        // Only a case is a row: another value among the cases is none, as the
+        // field studio reads the package.
+        if (!fieldCase.is_object()) continue;
         const Json* metadata = json::member(fieldCase, "metadata");
         // Later answers to the same item or prompt replace earlier ones.
         std::map<std::string, const Json*, std::less<>> answers, openAnswers;
@@ -231,6 +234,7 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
 
         Row row;
         row.reserve(columns.size());
+        bool answered = false;
         for (const Column& column : columns) {
             switch (column.source) {
             case Column::detail:
@@ -252,8 +256,11 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
                 break;
             }
             }
+            answered = answered || (column.source != Column::detail && !row.back().empty());
         }
-        package.rows.push_back(std::move(row));
+        // A case with nothing answered (a new study's blank case, say) is no
+        // participant of the data: its details alone make no row.
+        if (answered) package.rows.push_back(std::move(row));
     }
     return package;
 }

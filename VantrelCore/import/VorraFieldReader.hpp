@@ -24,7 +24,7 @@ struct VorraFieldPackage {
     // item's follow-up, named by its prompt; then one for each open prompt,
     // named by its text (or id). The import makes repeated names unique.
     std::vector<std::string> headers;
-    std::vector<Row> rows; // one per case, one text per header
+    std::vector<Row> rows; // one per case with an answer, one text per header
     std::map<std::string, std::string> labels;  // an item's column -> item text
     // Column name (as the import makes it unique) -> role raw value: the group
     // field "grouping", each follow-up and open-answer column "text_response".

@@ -5,6 +5,7 @@
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -38,6 +39,11 @@ std::size_t nestingDepth(std::string_view bytes, std::size_t limit) {
         }
     }
     return deepest;
+}
+
+void refuseDeepNesting(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
+    if (nestingDepth(bytes, maximumDepth) > maximumDepth)
+        throw JSONDecodingError(record, "it is nested more than " + numtext::integer(static_cast<std::int64_t>(maximumDepth)) + " levels deep");
 }
 
 } // namespace
@@ -83,8 +89,7 @@ std::optional<double> numberFromJSON(const nlohmann::json& value) {
 nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
     // The DOM parser itself is iterative, but code that walks the result may
     // recurse (dump does), so absurd nesting is refused up front.
-    if (nestingDepth(bytes, maximumDepth) > maximumDepth)
-        throw JSONDecodingError(record, "it is nested more than " + numtext::integer(static_cast<std::int64_t>(maximumDepth)) + " levels deep");
+    refuseDeepNesting(bytes, record, maximumDepth);
     try {
         return nlohmann::json::parse(bytes.data(), bytes.data() + bytes.size());
     } catch (const nlohmann::json::exception&) {
@@ -94,18 +99,23 @@ nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_
 
 namespace {
 
-// The DOM parser's events, passed on unchanged except for integer literals too
-// long for 64 bits, which the parser reports as doubles with their text.
-class IntegerDigitsParser {
+// The DOM parser's events, passed on unchanged except for numbers a double
+// does not hold exactly, which go in as strings of their digits.
+class NumberDigitsParser {
 public:
-    explicit IntegerDigitsParser(nlohmann::json& root) : dom_(root) {}
+    // `integersOnly`: only integers past 64 bits keep their digits.
+    NumberDigitsParser(nlohmann::json& root, bool integersOnly) : dom_(root), integersOnly_(integersOnly) {}
     using Json = nlohmann::json;
     bool null() { return dom_.null(); }
     bool boolean(bool value) { return dom_.boolean(value); }
     bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
     bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
     bool number_float(Json::number_float_t value, const Json::string_t& text) {
-        if (text.find_first_of(".eE") == Json::string_t::npos) {
+        // An integer too long for 64 bits comes here too; a decimal with more
+        // digits than a double keeps (9007199254740993.0), or too small for
+        // one (1e-400), is not the number the double names.
+        if (text.find_first_of(".eE") == Json::string_t::npos ||
+            (!integersOnly_ && numtext::decimalValue(numtext::shortest(value)) != numtext::decimalValue(text))) {
             Json::string_t digits = text;
             return dom_.string(digits);
         }
@@ -119,23 +129,89 @@ public:
     bool start_array(std::size_t count) { return dom_.start_array(count); }
     bool end_array() { return dom_.end_array(); }
     bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+        numberOverflowed_ = error.id == kNumberOverflow;
         return dom_.parse_error(position, token, error);
     }
+    // The parse stopped at a number beyond a double's range, which is valid JSON.
+    bool numberOverflowed() const { return numberOverflowed_; }
 
 private:
+    static constexpr int kNumberOverflow = 406;
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    bool integersOnly_;
+    bool numberOverflowed_ = false;
 };
+
+// The text with every number beyond a double's range (1e400) in quotes,
+// so that it reads as the string of its digits; strings are skipped.
+std::string quotingNumbersBeyondDoubles(std::string_view bytes) {
+    std::string quoted;
+    quoted.reserve(bytes.size() + 16);
+    bool inString = false, escaped = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const char c = bytes[i];
+        if (inString || c == '"') {
+            if (!inString) inString = true;
+            else if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            quoted.push_back(c);
+            ++i;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            quoted.push_back(c);
+            ++i;
+            continue;
+        }
+        const std::size_t end = bytes.find_first_not_of("+-0123456789.eE", i);
+        const std::string_view literal = bytes.substr(i, end == std::string_view::npos ? bytes.size() - i : end - i);
+        double value = 0;
+        const auto [stop, error] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+        // Out of range above, not below: the value's leading digit lies past 10^0.
+        const std::optional<std::string> exact = numtext::decimalValue(literal);
+        bool beyond = false;
+        if (error == std::errc::result_out_of_range && exact) {
+            const std::size_t e = exact->find('e');
+            const std::size_t digitCount = e - (exact->front() == '-' ? 1 : 0);
+            beyond = std::stoll(exact->substr(e + 1)) + static_cast<long long>(digitCount) > 0;
+        }
+        if (beyond) quoted.append("\"").append(literal).append("\"");
+        else quoted.append(literal);
+        i += literal.size();
+    }
+    return quoted;
+}
+
+bool parseKeepingDigits(std::string_view bytes, nlohmann::json& root, bool integersOnly, bool& numberOverflowed) {
+    NumberDigitsParser handler(root, integersOnly);
+    try {
+        if (nlohmann::json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &handler)) return true;
+    } catch (const nlohmann::json::exception&) {
+    }
+    numberOverflowed = handler.numberOverflowed();
+    return false;
+}
 
 } // namespace
 
 nlohmann::json parseKeepingIntegerDigits(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
-    if (nestingDepth(bytes, maximumDepth) > maximumDepth)
-        throw JSONDecodingError(record, "it is nested more than " + numtext::integer(static_cast<std::int64_t>(maximumDepth)) + " levels deep");
+    refuseDeepNesting(bytes, record, maximumDepth);
     nlohmann::json root;
-    IntegerDigitsParser handler(root);
-    try {
-        if (nlohmann::json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &handler)) return root;
-    } catch (const nlohmann::json::exception&) {
+    bool numberOverflowed = false;
+    if (parseKeepingDigits(bytes, root, true, numberOverflowed)) return root;
+    throw JSONDecodingError(record, "it is not valid JSON");
+}
+
+nlohmann::json parseKeepingNumberDigits(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
+    refuseDeepNesting(bytes, record, maximumDepth);
+    nlohmann::json root;
+    bool numberOverflowed = false;
+    if (parseKeepingDigits(bytes, root, false, numberOverflowed)) return root;
+    // Numbers past a double's range are rare: only then is the text read twice.
+    if (numberOverflowed) {
+        root = nlohmann::json();
+        if (parseKeepingDigits(quotingNumbersBeyondDoubles(bytes), root, false, numberOverflowed)) return root;
     }
     throw JSONDecodingError(record, "it is not valid JSON");
 }

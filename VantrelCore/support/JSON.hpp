@@ -74,6 +74,14 @@ nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_
 nlohmann::json parseKeepingIntegerDigits(std::string_view bytes, std::string_view record,
                                          std::size_t maximumDepth = 256);
 
+// parse, except that a number a double does not hold exactly becomes a
+// string of its digits as written rather than a rounded double: an integer
+// past 64 bits, a decimal with more digits than a double keeps, one beyond a
+// double's range (1e400, which parse refuses) or too small for one: for
+// readers that keep what a number's writer wrote (the field package).
+nlohmann::json parseKeepingNumberDigits(std::string_view bytes, std::string_view record,
+                                        std::size_t maximumDepth = 256);
+
 // A value inside a record together with its key path, for strict reading.
 // Holds a reference: the DOM must outlive it.
 class Value {

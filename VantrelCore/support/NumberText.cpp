@@ -3,8 +3,37 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace vantrel::numtext {
+
+namespace {
+
+// A decimal floating-point literal: sign, digits with an optional fraction,
+// optional exponent (hexadecimal forms and the words are not).
+bool isDecimalLiteral(std::string_view v) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+        return i - start;
+    };
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == v.size();
+}
+
+} // namespace
 
 std::string shortest(double value) {
     char buffer[64];
@@ -58,6 +87,31 @@ std::string cleanText(double value) {
     if (std::isfinite(value) && value == std::round(value) && value >= -0x1p63 && value < 0x1p63)
         return integer(static_cast<std::int64_t>(value));
     return fixed(value, 2);
+}
+
+std::optional<std::string> decimalValue(std::string_view literal) {
+    if (!isDecimalLiteral(literal)) return std::nullopt;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    bool negative = false;
+    if (literal[i] == '+' || literal[i] == '-') negative = literal[i++] == '-';
+    std::string digits;
+    std::int64_t exponent = 0;
+    for (; i < literal.size() && isDigit(literal[i]); ++i) digits.push_back(literal[i]);
+    if (i < literal.size() && literal[i] == '.')
+        for (++i; i < literal.size() && isDigit(literal[i]); ++i, --exponent) digits.push_back(literal[i]);
+    if (i < literal.size()) { // the exponent; held near 10^12, far beyond any double's
+        bool below = false;
+        if (literal[++i] == '+' || literal[i] == '-') below = literal[i++] == '-';
+        std::int64_t written = 0;
+        for (; i < literal.size(); ++i)
+            if (written < 1'000'000'000'000) written = written * 10 + (literal[i] - '0');
+        exponent += below ? -written : written;
+    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty()) return "0";
+    for (; digits.back() == '0'; ++exponent) digits.pop_back();
+    return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
 }
 
 } // namespace vantrel::numtext

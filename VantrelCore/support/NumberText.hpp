@@ -3,6 +3,7 @@
 // Locale-free number text, always through std::to_chars.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,12 @@ std::string count(std::int64_t value, std::string_view singular, std::string_vie
 // A whole value as a whole number ("5", "-2"), anything else with two
 // decimals ("2.50"). Non-finite and out-of-range values take the two-decimal form.
 std::string cleanText(double value);
+
+// The value a decimal literal names, in one form for every way of writing
+// it: "3.50", "+35e-1" and "3.5" all give "35e-1", "0" and "-0.0" give "0".
+// Absent for anything but a decimal literal (sign, digits with an optional
+// fraction, optional exponent). Two literals name the same number exactly
+// when their values are equal.
+std::optional<std::string> decimalValue(std::string_view literal);
 
 } // namespace vantrel::numtext

@@ -107,23 +107,25 @@ TEST(VorraFieldReader, CasesTimesColumnsRespectCellLimit) {
 TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
     EXPECT_EQ(VorraFieldReader::read(fixture("manifest_bomb.vorrafield")), std::nullopt);
 
-    auto ownKeys = [](int cases) {
+    // `answered`: each case answers the one item too, so that it is a row.
+    auto ownKeys = [](int cases, bool answered) {
         std::string manifest = R"({"format": "vorrafield", "cases": [)";
         for (int i = 0; i < cases; ++i)
-            manifest += std::string(i ? "," : "") + R"({"metadata": {"k)" + numtext::integer(i) + R"(": 1}})";
+            manifest += std::string(i ? "," : "") + R"({"metadata": {"k)" + numtext::integer(i) + R"(": 1})" +
+                        (answered ? R"(, "quantResponses": [{"id": "q", "likertValue": 1}]})" : "}");
         return storedArchive(manifest + "]}");
     };
     try {
-        VorraFieldReader::read(ownKeys(4600)); // 4,600 x 4,600 cells, 4,600 of them stated
+        VorraFieldReader::read(ownKeys(4600, false)); // 4,600 x 4,600 cells, 4,600 of them stated
         ADD_FAILURE() << "no error";
     } catch (const TableTooLargeError& error) {
         EXPECT_STREQ(error.what(), "The file cannot be imported: it describes a table of 4600 rows \u00D7 4600 "
                                    "columns, far more cells than the file holds.");
     }
-    auto sparse = VorraFieldReader::read(ownKeys(50));
+    auto sparse = VorraFieldReader::read(ownKeys(50, true));
     ASSERT_TRUE(sparse);
     EXPECT_EQ(sparse->rows.size(), 50u);
-    EXPECT_EQ(sparse->headers.size(), 50u);
+    EXPECT_EQ(sparse->headers.size(), 51u);
 }
 
 } // namespace

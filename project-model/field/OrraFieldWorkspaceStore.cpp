@@ -1,5 +1,7 @@
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
 
+#include "project-model/field/VorraFieldArchive.hpp"
+
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/UUID.hpp"
@@ -25,10 +27,23 @@ bool holdsTheSameMedia(const StoredMedia& stored, const std::vector<OrraFieldMed
     return true;
 }
 
-// A new media value for `media`, under the key `stored` does not name.
-StoredMedia planMedia(const std::vector<OrraFieldMediaFile>& media, const StoredMedia& stored) {
+// The value `stored` names is in the settings still, with its stamp: another
+// process on the same settings may have replaced or removed it since.
+bool isStillStored(const SettingsStore& settings, const StoredMedia& stored) {
+    const std::optional<SettingsStore::SharedData> value = settings.readSharedData(stored.key);
+    return value && value->bytes.starts_with(stampLine(stored.stamp));
+}
+
+// A new media value for `media`: under a key that holds nothing, when one
+// does (so that a value another process's draft names is not written over
+// while that draft is in place), else under the key `stored` does not name.
+StoredMedia planMedia(const SettingsStore& settings, const std::vector<OrraFieldMediaFile>& media,
+                      const StoredMedia& stored) {
     StoredMedia planned;
-    planned.key = std::string(stored.key == mediaKeys[0] ? mediaKeys[1] : mediaKeys[0]);
+    const auto empty = std::ranges::find_if(mediaKeys, [&](std::string_view key) { return !settings.readSharedData(key); });
+    planned.key = std::string(empty != mediaKeys.end() ? *empty
+                              : stored.key == mediaKeys[0] ? mediaKeys[1]
+                                                           : mediaKeys[0]);
     planned.stamp = vantrel::UUID::random().text();
     planned.files.reserve(media.size());
     planned.offsets.reserve(media.size());
@@ -82,7 +97,7 @@ std::optional<std::string> encodeDraft(const OrraFieldWorkspace& workspace, cons
 // The media a draft refers to, from the value it names; a file whose bytes
 // are not there is left out.
 void attachMedia(const SettingsStore& settings, const vantrel::json::Value& named, const vantrel::json::Value& files,
-                 OrraFieldWorkspace& workspace, StoredMedia* stored) {
+                 OrraFieldWorkspace& workspace, StoredMedia* stored, std::vector<std::string>* missing) {
     const std::string key = named.requireString("key");
     const std::string stamp = named.requireString("stamp");
     struct Place {
@@ -106,11 +121,20 @@ void attachMedia(const SettingsStore& settings, const vantrel::json::Value& name
     const std::optional<SettingsStore::SharedData> value =
         isMediaKey(key) ? settings.readSharedData(key) : std::nullopt;
     const std::string header = stampLine(stamp);
-    if (!value || !value->bytes.starts_with(header)) return;
+    const auto leftOut = [&](const Place& place) {
+        if (missing) missing->push_back(std::string(VorraFieldArchive::bareName(place.fileName)));
+    };
+    if (!value || !value->bytes.starts_with(header)) {
+        std::ranges::for_each(places, leftOut);
+        return;
+    }
     const std::string_view media = value->bytes.substr(header.size());
     StoredMedia found{key, stamp, {}, {}, false};
     for (Place& place : places) {
-        if (place.offset > media.size() || place.size > media.size() - place.offset) continue;
+        if (place.offset > media.size() || place.size > media.size() - place.offset) {
+            leftOut(place);
+            continue;
+        }
         OrraSharedBytes data(value->owner, media.substr(place.offset, place.size));
         found.files.push_back(data);
         found.offsets.push_back(place.offset);
@@ -122,9 +146,11 @@ void attachMedia(const SettingsStore& settings, const vantrel::json::Value& name
 } // namespace
 
 bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace, StoredMedia& stored) {
-    const bool same = holdsTheSameMedia(stored, workspace.mediaFiles);
+    // The draft names the value it refers to only once that value is seen in
+    // place: a second window on the same settings may have removed it.
+    const bool same = holdsTheSameMedia(stored, workspace.mediaFiles) && isStillStored(settings, stored);
     std::optional<StoredMedia> fresh;
-    if (!same && !workspace.mediaFiles.empty()) fresh = planMedia(workspace.mediaFiles, stored);
+    if (!same && !workspace.mediaFiles.empty()) fresh = planMedia(settings, workspace.mediaFiles, stored);
     const std::optional<std::string> json = encodeDraft(workspace, same ? &stored : fresh ? &*fresh : nullptr);
     if (!json) return false;
     if (fresh && !writeMedia(settings, *fresh)) return false;
@@ -147,7 +173,7 @@ bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace) {
     return saveDraft(settings, workspace, none);
 }
 
-OrraFieldWorkspace loadDraft(const SettingsStore& settings, StoredMedia* stored) {
+OrraFieldWorkspace loadDraft(const SettingsStore& settings, StoredMedia* stored, std::vector<std::string>* missingMedia) {
     const auto now = std::chrono::system_clock::now();
     if (std::optional<std::string> bytes = settings.readData(draftKey)) {
         try {
@@ -162,7 +188,7 @@ OrraFieldWorkspace loadDraft(const SettingsStore& settings, StoredMedia* stored)
                 json.erase("mediaFiles");
                 OrraFieldWorkspace workspace = OrraFieldWorkspace::fromJSON(vantrel::json::Value(json, kRecord), now);
                 attachMedia(settings, vantrel::json::Value(value, kRecord, "mediaValue"),
-                            vantrel::json::Value(files, kRecord, "mediaFiles"), workspace, stored);
+                            vantrel::json::Value(files, kRecord, "mediaFiles"), workspace, stored, missingMedia);
                 return workspace;
             }
             return OrraFieldWorkspace::fromJSON(vantrel::json::Value(json, kRecord), now);

@@ -11,10 +11,12 @@
 // UUID and a line break) followed by every file's bytes. The JSON names the
 // value and its stamp ("mediaValue": {"key", "stamp"}) and gives each media
 // file as {"fileName", "offset", "size"}, its place after the stamp. A new
-// value goes under the key the stored draft does not name, so the draft in
-// place keeps its media until the new draft replaces it; the other key's
-// value is removed after that. A draft whose media are the very bytes the
-// stored value holds refers to that value again and writes no media.
+// value goes under a key that holds nothing, else the key the stored draft
+// does not name, so the draft in place keeps its media until the new draft
+// replaces it; the other key's value is removed after that. A draft whose
+// media are the very bytes the stored value holds refers to that value again
+// and writes no media, once the value is seen in place with its stamp: two
+// processes may share the settings, and the other may have replaced it.
 // Drafts with Base64 media inside (as earlier versions wrote them) still load.
 
 #include "project-model/field/OrraFieldWorkspace.hpp"
@@ -57,9 +59,11 @@ struct StoredMedia {
 // The stored draft, read tolerantly; the default workspace when there is no
 // draft, the value is not data, or it cannot be decoded. A media file whose
 // bytes are not in the media value it names (missing, or of another stamp)
-// is left out; the rest of the study loads. Never writes. `stored`, when
-// given, learns the media value the draft refers to.
-OrraFieldWorkspace loadDraft(const SettingsStore& settings, StoredMedia* stored = nullptr);
+// is left out, its bare name added to `missingMedia` when given; the rest of
+// the study loads. Never writes. `stored`, when given, learns the media value
+// the draft refers to.
+OrraFieldWorkspace loadDraft(const SettingsStore& settings, StoredMedia* stored = nullptr,
+                             std::vector<std::string>* missingMedia = nullptr);
 
 struct NewStudy {
     OrraFieldWorkspace workspace; // the default workspace, as built (not the stamped stored copy)

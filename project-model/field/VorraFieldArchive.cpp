@@ -12,7 +12,6 @@
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
-#include "VantrelCore/support/PrivateFolder.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UUID.hpp"
@@ -30,7 +29,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace orra {
@@ -198,30 +196,6 @@ struct TypedAnswer {
     Json choice = nullptr;
 };
 
-// A decimal floating-point literal: sign, digits with an optional fraction,
-// optional exponent (hexadecimal forms and the words are not).
-bool isDecimalLiteral(std::string_view v) {
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t start = i;
-        while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
-        return i - start;
-    };
-    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
-    std::size_t mantissa = digits();
-    if (i < v.size() && v[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
-        ++i;
-        if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
-        if (digits() == 0) return false;
-    }
-    return i == v.size();
-}
-
 // A numeric answer as JSON: a number only when that number holds every digit
 // typed. An integer within 64 bits is written as that integer; another
 // decimal literal as its double when the double's shortest text names the
@@ -231,10 +205,10 @@ bool isDecimalLiteral(std::string_view v) {
 Json numericJSON(const std::string& v) {
     const std::string_view trimmed = vantrel::text::trimmedView(v);
     if (std::optional<std::int64_t> whole = wholeNumber(trimmed)) return *whole;
-    const std::optional<std::string> value = decimalValue(trimmed);
+    const std::optional<std::string> value = vantrel::numtext::decimalValue(trimmed);
     if (!value) return v;
     const std::optional<double> number = vantrel::parseNumber(trimmed);
-    if (!number || !std::isfinite(*number) || decimalValue(vantrel::numtext::shortest(*number)) != value) return v;
+    if (!number || !std::isfinite(*number) || vantrel::numtext::decimalValue(vantrel::numtext::shortest(*number)) != value) return v;
     return numberJSON(*number);
 }
 
@@ -780,31 +754,6 @@ std::string uniqueName(std::string_view name, std::set<std::string, std::less<>>
     return unique;
 }
 
-std::optional<std::string> decimalValue(std::string_view literal) {
-    if (!isDecimalLiteral(literal)) return std::nullopt;
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t i = 0;
-    bool negative = false;
-    if (literal[i] == '+' || literal[i] == '-') negative = literal[i++] == '-';
-    std::string digits;
-    std::int64_t exponent = 0;
-    for (; i < literal.size() && isDigit(literal[i]); ++i) digits.push_back(literal[i]);
-    if (i < literal.size() && literal[i] == '.')
-        for (++i; i < literal.size() && isDigit(literal[i]); ++i, --exponent) digits.push_back(literal[i]);
-    if (i < literal.size()) { // the exponent; held near 10^12, far beyond any double's
-        bool below = false;
-        if (literal[++i] == '+' || literal[i] == '-') below = literal[i++] == '-';
-        std::int64_t written = 0;
-        for (; i < literal.size(); ++i)
-            if (written < 1'000'000'000'000) written = written * 10 + (literal[i] - '0');
-        exponent += below ? -written : written;
-    }
-    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-    if (digits.empty()) return "0";
-    for (; digits.back() == '0'; ++exponent) digits.pop_back();
-    return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
-}
-
 namespace {
 
 Json manifestObject(const OrraFieldWorkspace& workspace, const std::string& exportedAt, const MediaPlan& media) {
@@ -902,7 +851,17 @@ void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::pa
     if (!fits) throw VorraFieldArchiveError::writeFailed(std::string(kTooLarge));
 }
 
+namespace {
+std::function<void()>& comparisonProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
+} // namespace
+
+void setComparisonProbeForTesting(std::function<void()> probe) { comparisonProbe() = std::move(probe); }
+
 bool samePackageContent(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b) {
+    if (comparisonProbe()) comparisonProbe()();
     try {
         std::string manifestA, manifestB;
         const std::vector<OrraZipArchive::Entry> entriesA = packageEntries(a, "", manifestA);
@@ -943,7 +902,7 @@ OrraFieldWorkspace readPackageFrom(const std::function<Zip::Directory()>& open) 
         const std::optional<std::string> manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
         if (!manifestBytes) throw VorraFieldArchiveError::unreadablePackage();
         // Integers past the 64-bit range keep their digits, as in the dataset import.
-        Json root = vantrel::json::parseKeepingIntegerDigits(*manifestBytes, "field package manifest");
+        Json root = vantrel::json::parseKeepingNumberDigits(*manifestBytes, "field package manifest");
         if (!root.is_object()) throw VorraFieldArchiveError::unreadablePackage();
         const auto renamed = keepSameNamedMembersApart(package, root);
         OrraFieldWorkspace workspace = workspaceFrom(root);
@@ -970,31 +929,20 @@ OrraFieldWorkspace readPackageBytes(std::string_view bytes) {
 }
 
 std::optional<vantrel::ImportedDataset> importedDataset(const OrraFieldWorkspace& workspace) {
-    // A fresh name in the run's private folder, never the shared temporary
-    // folder, created exclusively and readable by the user alone; the atomic
-    // write that replaces it keeps that mode.
-    std::filesystem::path path;
+    // The cases are all in the manifest: a package of it alone, in memory,
+    // is what the import reads; no media file is written anywhere.
     try {
-        path = vantrel::PrivateFolder::path() /
-               ("handoff-" + vantrel::UUID::random().text() + "." + std::string(packageExtension));
-    } catch (const vantrel::FileWriteError&) {
-        return std::nullopt;
-    }
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0) return std::nullopt;
-    ::close(descriptor);
-
-    std::optional<vantrel::ImportedDataset> dataset;
-    try {
-        writePackage(workspace, path);
-        dataset = vantrel::StatPackageImporter::importVorraField(path);
-        if (dataset->rowCount() == 0 || dataset->columnCount() == 0) dataset.reset();
+        const std::string exportedAt = exportTimeNow();
+        const std::string manifestBytes =
+            manifestObject(stampedForExport(workspace, exportedAt), exportedAt, MediaPlan(workspace)).dump(2);
+        const std::optional<std::string> package = OrraZipArchive::packStored({{std::string(kManifestName), manifestBytes}});
+        if (!package) return std::nullopt;
+        vantrel::ImportedDataset dataset = vantrel::StatPackageImporter::importVorraField(*package, "handoff");
+        if (dataset.rowCount() == 0 || dataset.columnCount() == 0) return std::nullopt;
+        return dataset;
     } catch (const std::exception&) {
-        dataset.reset();
+        return std::nullopt; // a text that is not UTF-8, or no case with an answer
     }
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return dataset;
 }
 
 } // namespace VorraFieldArchive

@@ -18,6 +18,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -64,7 +65,7 @@ inline constexpr std::string_view packageExtension = "vorrafield";
 // exactly its text, else the one read from its kind's folder, else the first
 // of its bare name.
 // A numeric answer is a JSON number only when that number keeps every digit
-// typed (see decimalValue); otherwise it is written as its text.
+// typed (see vantrel::numtext::decimalValue); otherwise it is written as its text.
 void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::path& to);
 
 // The package writePackage would write at the export time `exportedAt`, in
@@ -83,6 +84,9 @@ OrraFieldWorkspace stampedForExport(OrraFieldWorkspace workspace, const std::str
 // no time or note id where its package would (see stampedForExport) makes
 // none the same as another's.
 bool samePackageContent(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b);
+// For tests that check which thread compares: called as every
+// samePackageContent begins, on its thread. Set it while no comparison runs.
+void setComparisonProbeForTesting(std::function<void()> probe);
 
 // The bare names the cases refer to that no media file of the workspace is,
 // each once, in walk order: a package read without them, or a study whose
@@ -104,13 +108,6 @@ std::string clean(std::string_view text);
 // Media written or read under one name each are kept apart so.
 std::string uniqueName(std::string_view name, std::set<std::string, std::less<>>& taken,
                        const std::set<std::string, std::less<>>& reserved = {});
-
-// The value a decimal literal names, in one form for every way of writing
-// it: "3.50", "+35e-1" and "3.5" all give "35e-1", "0" and "-0.0" give "0".
-// Absent for anything but a decimal literal (sign, digits with an optional
-// fraction, optional exponent). A numeric answer is written as a JSON number
-// only when that number names the same value as the answer's text.
-std::optional<std::string> decimalValue(std::string_view literal);
 
 // The last path component: the text after the last "/".
 std::string_view bareName(std::string_view fileName);
@@ -139,10 +136,10 @@ OrraFieldWorkspace readPackage(const std::filesystem::path& from);
 // The same on bytes already in memory.
 OrraFieldWorkspace readPackageBytes(std::string_view bytes);
 
-// The cases as a dataset, through the engine's field-package import of a
-// temporary package in the run's private folder (created exclusively, mode
-// 0600, always removed). Absent when the package cannot be written or
-// imported, or yields no column or row.
+// The cases as a dataset, through the engine's field-package import of the
+// study's manifest alone, packed in memory: no media are written. Absent when
+// the manifest cannot be written or imported, or yields no column or row.
+// Touches nothing shared: callers may run it on any thread.
 std::optional<vantrel::ImportedDataset> importedDataset(const OrraFieldWorkspace& workspace);
 
 } // namespace VorraFieldArchive

@@ -320,42 +320,53 @@ TEST(FieldPackageReader, WriteThenReadDiffersOnlyAsThePackageFormatSays) {
     EXPECT_EQ(back, expected);
 }
 
-// The temporary package lies in the run's private folder, not the shared
-// temporary folder (here one that does not exist), and goes with the hand-off.
-TEST(FieldPackageHandoff, OneRowPerCaseAndNoTemporaryPackageLeft) {
+// The hand-off's dataset comes from the study's manifest alone: nothing is
+// written, neither in the shared temporary folder (here one that does not
+// exist) nor in the run's private folder, and a write that would fail does
+// not matter. A case with no answer is no row.
+TEST(FieldPackageHandoff, OneRowPerAnsweredCaseAndNothingWritten) {
     const std::filesystem::path& privateFolder = vantrel::PrivateFolder::path();
     ScratchFolder tmp;
-    const char* previous = std::getenv("TMPDIR");
-    const std::string saved = previous ? previous : "";
-    ::setenv("TMPDIR", (tmp / "gone").c_str(), 1);
+    struct TemporaryFolderGone {
+        std::optional<std::string> saved;
+        explicit TemporaryFolderGone(const std::filesystem::path& gone) {
+            if (const char* previous = std::getenv("TMPDIR")) saved = previous;
+            ::setenv("TMPDIR", gone.c_str(), 1);
+        }
+        ~TemporaryFolderGone() {
+            if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+            else ::unsetenv("TMPDIR");
+            vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        }
+    };
+    {
+        const TemporaryFolderGone gone(tmp / "gone");
+        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
 
-    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(std::chrono::system_clock::now());
-    w.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}, {"I2", "Hours", "numeric", "", "Explains", {}}};
-    w.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002"), OrraFieldCase::makeDefault("P003")};
-    w.cases[1].ratings["I1"] = {"4", "", "", std::nullopt};
-    w.cases[2].ratings["I2"] = {"3.5", "", "", std::nullopt};
-    std::optional<vantrel::ImportedDataset> dataset;
-    EXPECT_NO_THROW(dataset = VorraFieldArchive::importedDataset(w));
-    ASSERT_TRUE(dataset);
-    EXPECT_EQ(dataset->headers, (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate", "Trust", "Hours"}));
-    ASSERT_EQ(dataset->rowCount(), 3u);
-    EXPECT_EQ(dataset->rows[1][0].view(), "P002");
-    EXPECT_EQ(dataset->rows[1][4].view(), "4");
-    EXPECT_EQ(dataset->rows[2][5].view(), "3.5");
+        OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(std::chrono::system_clock::now());
+        w.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}, {"I2", "Hours", "numeric", "", "Explains", {}}};
+        w.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002"),
+                   OrraFieldCase::makeDefault("P003")};
+        w.cases[1].ratings["I1"] = {"4", "", "", std::nullopt};
+        w.cases[2].ratings["I2"] = {"3.5", "", "", std::nullopt};
+        w.mediaFiles = {{"i1.m4a", "audio"}};
+        std::optional<vantrel::ImportedDataset> dataset;
+        EXPECT_NO_THROW(dataset = VorraFieldArchive::importedDataset(w));
+        ASSERT_TRUE(dataset);
+        EXPECT_EQ(dataset->headers,
+                  (std::vector<std::string>{"participantID", "groupRole", "siteLocation", "sessionDate", "Trust", "Hours"}));
+        ASSERT_EQ(dataset->rowCount(), 2u); // P001 answered nothing
+        EXPECT_EQ(dataset->rows[0][0].view(), "P002");
+        EXPECT_EQ(dataset->rows[0][4].view(), "4");
+        EXPECT_EQ(dataset->rows[1][5].view(), "3.5");
 
-    w.cases.clear();
-    EXPECT_FALSE(VorraFieldArchive::importedDataset(w)) << "a study without cases";
-
-    w.cases = {OrraFieldCase::makeDefault("P001")};
-    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "write"; });
-    EXPECT_FALSE(VorraFieldArchive::importedDataset(w)) << "a failed write";
-    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-
-    if (previous) ::setenv("TMPDIR", saved.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+        w.cases.clear();
+        EXPECT_FALSE(VorraFieldArchive::importedDataset(w)) << "a study without cases";
+        w.cases = {OrraFieldCase::makeDefault("P001")};
+        EXPECT_FALSE(VorraFieldArchive::importedDataset(w)) << "a study whose one case answered nothing";
+    }
     for (const auto& entry : std::filesystem::directory_iterator(privateFolder))
-        EXPECT_FALSE(entry.path().filename().string().starts_with("handoff-")) << "a temporary package was left behind";
-    EXPECT_EQ(std::filesystem::status(privateFolder).permissions(), std::filesystem::perms::owner_all);
+        EXPECT_FALSE(entry.path().filename().string().starts_with("handoff-")) << "a temporary package was written";
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 }  // namespace field_package_reader_tests

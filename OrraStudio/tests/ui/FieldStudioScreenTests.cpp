@@ -323,6 +323,7 @@ TEST_F(FieldStudioTest, FromANewFieldStudyToAnAnalysisProject) {
     go(OrraFieldScreen::analyze);
     dialogs->saveAnswers = {root() / "harbour-analysis"};
     click(button("Continue to analysis →"));
+    ASSERT_TRUE(finishedOpening()); // the dataset is built on a worker
     EXPECT_FALSE(state.isFieldStudioActive());
     EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::overview);
     EXPECT_EQ(state.dataset().rowCount(), 3u);
@@ -369,12 +370,14 @@ TEST_F(FieldStudioTest, WorkInProgressIsReplacedOnlyWhenTheUserSaysSo) {
     state.setFieldStudioActive(true);
     go(OrraFieldScreen::analyze);
     click(button("Continue to analysis →")); // Cancel
+    ASSERT_TRUE(finishedOpening()); // the dataset is built on a worker
     ASSERT_EQ(alerts->requests.size(), 1u);
     EXPECT_EQ(alerts->requests[0].message, "Replace the data of Wave?");
     EXPECT_TRUE(state.isFieldStudioActive());
     EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 2u);
     alerts->answers = {true};
     click(button("Continue to analysis →"));
+    ASSERT_TRUE(finishedOpening()); // the dataset is built on a worker
     EXPECT_FALSE(state.isFieldStudioActive());
     state.flushAreaWrites();
     EXPECT_EQ(OrraProjectDatasetStore::load(project)->rowCount(), 1u);
@@ -403,6 +406,7 @@ TEST_F(FieldStudioTest, WhatIsLeftOutOrFailsIsSaidInTheColourOfAFailure) {
     EXPECT_EQ(bannerIs("opened"), "green");
     go(OrraFieldScreen::analyze);
     click(button("Continue to analysis \u2192"));
+    ASSERT_TRUE(finishedOpening()); // the dataset is built on a worker
     EXPECT_EQ(state.fieldStatusMessage(), "Add at least one case with data before continuing to analysis.");
     EXPECT_EQ(bannerIs("no-cases"), "red");
 

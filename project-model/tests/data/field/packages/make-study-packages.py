@@ -17,6 +17,16 @@
                                123456789012345678901), as Python's json
                                writes integers: their exact digits.
   python-no-cases.vorrafield   an instrument and "cases": [].
+  python-long-decimals.vorrafield  numeric answers that a double does not
+                               hold (9007199254740993.0,
+                               123456789012345678901.5), beyond its range
+                               (1e400, -1E+400) or below it (1e-400), and
+                               0.1, spliced into json's text as written;
+                               Python's json reads each (Decimal: the same
+                               digits; float: 1e400 as inf).
+  python-phantom.vorrafield    a blank case (details only, nothing
+                               answered), a text among the cases, a case
+                               that answered and one with only an open answer.
   python-duplicate-members.vorrafield  two members both named
                                "artifacts/plan.pdf" with different bytes, one
                                for each of the case's two artifacts named
@@ -24,6 +34,7 @@
 
 Run from this folder: /usr/bin/python3 make-study-packages.py
 """
+import decimal
 import json
 import warnings
 import zipfile
@@ -136,3 +147,35 @@ plans = dict(CASES[1], artifacts=[
 write("python-duplicate-members.vorrafield",
       [("manifest.json", manifest([plans])), ("artifacts/plan.pdf", b"%PDF-1.4 first plan"),
        ("artifacts/plan.pdf", b"%PDF-1.4 revised plan, longer")])
+
+# Numbers spliced into json's text as written: json writes floats by repr,
+# which would round them first.
+DECIMALS = ["9007199254740993.0", "123456789012345678901.5", "1e400", "-1E+400", "1e-400", "0.1"]
+decimal_cases = []
+for number, literal in enumerate(DECIMALS, start=1):
+    decimal_cases.append({
+        "metadata": {"participantID": "P%03d" % number, "groupRole": "Deckhand", "siteLocation": "North quay",
+                     "sessionDate": "2026-02-03"},
+        "quantResponses": [response(NUMERIC, likertValue=None, numericValue="@%d@" % number, choiceValue=None,
+                                    linkedResponse="")],
+        "standaloneQual": [], "fieldNotes": [], "artifacts": [], "integrationSummary": "", "exemplarQuote": ""})
+decimals_manifest = manifest(decimal_cases, instrument=(NUMERIC,), prompts=()).decode()
+for number, literal in enumerate(DECIMALS, start=1):
+    decimals_manifest = decimals_manifest.replace('"@%d@"' % number, literal)
+read_exactly = json.loads(decimals_manifest, parse_float=decimal.Decimal)
+assert [c["quantResponses"][0]["numericValue"] for c in read_exactly["cases"]] == [decimal.Decimal(d) for d in DECIMALS]
+assert json.loads(decimals_manifest)["cases"][2]["quantResponses"][0]["numericValue"] == float("inf")
+write("python-long-decimals.vorrafield", [("manifest.json", decimals_manifest.encode())])
+
+blank = {"metadata": {"participantID": "P001", "groupRole": "", "siteLocation": "", "sessionDate": "2026-02-03"},
+         "consent": {"agreedToParticipate": False, "agreedToRecord": False, "participantInitials": "",
+                     "researcherName": ""},
+         "quantResponses": [response(LIKERT, likertValue=None, numericValue=None, choiceValue=None, linkedResponse=""),
+                            response(NUMERIC, likertValue=None, numericValue=None, choiceValue=None,
+                                     linkedResponse="")],
+         "standaloneQual": [open_answer(PROMPTS[0], ""), open_answer(PROMPTS[1], "")],
+         "fieldNotes": [], "artifacts": [], "integrationSummary": "", "exemplarQuote": ""}
+open_only = dict(blank, metadata=dict(blank["metadata"], participantID="P004"),
+                 standaloneQual=[open_answer(PROMPTS[0], ""), open_answer(PROMPTS[1], "Only if the boat goes.")])
+answered = dict(CASES[1], fieldNotes=[], artifacts=[])
+write("python-phantom.vorrafield", [("manifest.json", manifest([blank, "not a case", answered, open_only]))])
