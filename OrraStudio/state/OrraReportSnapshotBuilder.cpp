@@ -4,6 +4,7 @@
 
 #include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/GroupComparisonEngine.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,9 @@ std::string omnibusLine(const vantrel::GroupComparisonAnalysisResult& result) {
     line += "F(" + OrraStatFormat::number(static_cast<double>(test.dfBetween), 0) + ", " + denominator +
             ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p +
             ", \u03B7\u00B2 = " + OrraStatFormat::number(etaSquared, 3) + ".";
+    // A test that could not weigh every group listed below says which it compared.
+    if (const auto leftOut = vantrel::GroupComparisonEngine::leftOutGroupsWarning(test, result.groupSummaries))
+        line += " " + *leftOut;
     return line;
 }
 

@@ -7,6 +7,7 @@
 #include "VantrelCore/stats/HomogeneityTests.hpp"
 #include "VantrelCore/stats/PostHocComparisons.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
@@ -114,7 +115,38 @@ std::vector<std::string> effectSizeMethods(bool hasClassic, bool hasKruskal) {
     return lines;
 }
 
+// "unit groups"; a grouping variable called "group" reads "groups".
+std::string groupsOf(std::string_view groupName) {
+    const std::string folded = text::foldedKey(groupName);
+    if (folded == "group" || folded == "groups") return "groups";
+    return std::string(groupName) + " groups";
+}
+
+// The driver's own caution leads the list; the closing note that warnings go
+// with the p value then follows it too.
+void leadWithCaution(std::vector<AssumptionWarning>& warnings, std::string message) {
+    if (warnings.empty()) warnings.push_back({WarningLevel::info, std::string(kWarningsGoWithTheResult)});
+    warnings.insert(warnings.begin(), {WarningLevel::caution, std::move(message)});
+}
+
 } // namespace
+
+std::optional<std::string> leftOutGroupsWarning(const ANOVAResult& test, std::span<const GroupSummary> groups) {
+    std::vector<std::string_view> flat;
+    for (const LeftOutGroup& group : test.groupsLeftOut)
+        if (group.reason == LeftOutReason::noVariation) flat.push_back(group.name);
+    if (flat.empty()) return std::nullopt;
+    std::vector<std::string_view> compared;
+    for (const GroupSummary& group : groups)
+        if (std::none_of(test.groupsLeftOut.begin(), test.groupsLeftOut.end(),
+                         [&](const LeftOutGroup& out) { return out.name == group.groupLabel; }))
+            compared.push_back(group.groupLabel);
+    const bool one = flat.size() == 1;
+    const std::string_view testName =
+        test.variant == ANOVAVariant::brownForsythe ? "the Brown-Forsythe test" : "Welch's test";
+    return text::joinedList(flat) + (one ? " has" : " have") + " no variation, so " + std::string(testName) +
+           " cannot weigh " + (one ? "it" : "them") + "; it compares " + text::joinedList(compared) + " only.";
+}
 
 std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeName, std::string_view groupName,
                                                      std::span<const std::string> groupValues,
@@ -194,14 +226,14 @@ std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeNam
     std::vector<AssumptionWarning> warnings = assumptionWarnings(summaries, valid, grouping.missingGroupRows,
                                                                  defaultTest, variancesUnequal, unevenGroups,
                                                                  ordinalOrSkew);
+    // A figure of fewer groups than the screen lists says which it covers.
+    if (auto leftOut = leftOutGroupsWarning(selection->result, valid)) leadWithCaution(warnings, std::move(*leftOut));
 
     GroupComparisonInterpretation interpretation;
     interpretation.summary = std::string(selection->result.pValue < kAlpha ? "Vantrel found evidence that average "
                                                                            : "Vantrel did not find evidence that average ");
     interpretation.summary.append(outcomeName);
-    interpretation.summary += " differs across ";
-    interpretation.summary.append(groupName);
-    interpretation.summary += " groups using ";
+    interpretation.summary += " differs across " + groupsOf(groupName) + " using ";
     interpretation.summary.append(displayName(selection->variant));
     interpretation.summary += ".";
     interpretation.testChoiceReason =

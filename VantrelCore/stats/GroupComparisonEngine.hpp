@@ -20,10 +20,17 @@ namespace vantrel::GroupComparisonEngine {
 // summary says why: their size grows with the square of the group count.
 inline constexpr std::size_t kMaximumPairwiseGroups = 100;
 
+// The caution for an omnibus test that left groups without variation out,
+// naming them and the groups it compares ("Z1 and Z2 have no variation, so
+// Welch's test cannot weigh them; it compares U1 and U2 only."); absent when
+// it left none out for that reason. `groups` are the groups the test was given.
+std::optional<std::string> leftOutGroupsWarning(const ANOVAResult& test, std::span<const GroupSummary> groups);
+
 // Rows beyond the shorter column are ignored. No result when no row pairs
 // up, the readiness is blocked, fewer than two groups have two or more
 // values, or no omnibus test gives a result. `missingDataRule` is only
-// recorded in the method record.
+// recorded in the method record. When the selected test left groups out, its
+// caution (leftOutGroupsWarning) leads the warnings.
 std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeName, std::string_view groupName,
                                                      std::span<const std::string> groupValues,
                                                      std::span<const std::optional<double>> outcomeValues,

@@ -14,6 +14,7 @@
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace vantrel::GroupComparisonEngine {
 
@@ -27,22 +28,34 @@ struct VaryingGroup {
     double variance = 0;
 };
 
-// The groups with at least 2 values and a sample variance above 0 (a NaN
-// variance fails the test), in input order.
-std::vector<VaryingGroup> varyingGroups(std::span<const NamedNumericGroup> groups) {
+// The groups with at least 2 values and a sample variance above 0, in input
+// order, and the others with why they cannot be weighed (a value that is not
+// finite makes the variance NaN).
+struct VaryingGroups {
+    std::vector<VaryingGroup> kept;
+    std::vector<LeftOutGroup> leftOut;
+};
+
+VaryingGroups varyingGroups(std::span<const NamedNumericGroup> groups) {
     std::vector<std::optional<VaryingGroup>> each(groups.size()); // one thread per group
+    std::vector<LeftOutReason> why(groups.size(), LeftOutReason::tooFewValues);
     ThreadPool::parallelFor(groups.size(), [&](std::size_t i) {
         const NamedNumericGroup& group = groups[i];
         if (group.values.size() < 2) return;
         const std::optional<double> variance = DescriptiveStatistics::variance(group.values, true);
-        if (!variance || !(*variance > 0)) return;
+        if (!variance || !(*variance > 0)) {
+            why[i] = variance && *variance == 0 ? LeftOutReason::noVariation : LeftOutReason::notFinite;
+            return;
+        }
         each[i] = VaryingGroup{group.values, static_cast<double>(group.values.size()),
                                *DescriptiveStatistics::mean(group.values), *variance};
     });
-    std::vector<VaryingGroup> kept;
-    for (const auto& group : each)
-        if (group) kept.push_back(*group);
-    return kept;
+    VaryingGroups result;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (each[i]) result.kept.push_back(*each[i]);
+        else result.leftOut.push_back({groups[i].name, why[i]});
+    }
+    return result;
 }
 
 // A real-valued df rounded half away from zero, at least 1, kept within int64.
@@ -219,7 +232,8 @@ double correctionFromRuns(std::span<const double> runLengths, double n) {
 } // namespace
 
 std::optional<ANOVAResult> welchANOVA(std::span<const NamedNumericGroup> groups) {
-    const std::vector<VaryingGroup> kept = varyingGroups(groups);
+    VaryingGroups varying = varyingGroups(groups);
+    const std::vector<VaryingGroup>& kept = varying.kept;
     if (kept.size() < 2) return std::nullopt;
     const double k = static_cast<double>(kept.size());
 
@@ -251,12 +265,15 @@ std::optional<ANOVAResult> welchANOVA(std::span<const NamedNumericGroup> groups)
     if (!std::isfinite(df2) || !(df2 > 0)) return std::nullopt;
 
     const double p = MathDistributions::fRightTailPValue(f, k - 1.0, df2);
-    return ANOVAResult::make(ANOVAVariant::welch, f, static_cast<std::int64_t>(kept.size()) - 1, roundedDf(df2),
-                             k - 1.0, df2, p, 0.0, 0.0, 0.0);
+    ANOVAResult result = ANOVAResult::make(ANOVAVariant::welch, f, static_cast<std::int64_t>(kept.size()) - 1,
+                                           roundedDf(df2), k - 1.0, df2, p, 0.0, 0.0, 0.0);
+    result.groupsLeftOut = std::move(varying.leftOut);
+    return result;
 }
 
 std::optional<ANOVAResult> brownForsytheANOVA(std::span<const NamedNumericGroup> groups) {
-    const std::vector<VaryingGroup> kept = varyingGroups(groups);
+    VaryingGroups varying = varyingGroups(groups);
+    const std::vector<VaryingGroup>& kept = varying.kept;
     std::size_t total = 0;
     for (const VaryingGroup& g : kept) total += g.values.size();
     if (kept.size() < 2 || total <= kept.size()) return std::nullopt;
@@ -285,8 +302,10 @@ std::optional<ANOVAResult> brownForsytheANOVA(std::span<const NamedNumericGroup>
     if (!std::isfinite(df2) || !(df2 > 0)) return std::nullopt;
 
     const double p = MathDistributions::fRightTailPValue(f, k - 1.0, df2);
-    return ANOVAResult::make(ANOVAVariant::brownForsythe, f, static_cast<std::int64_t>(kept.size()) - 1,
-                             roundedDf(df2), k - 1.0, df2, p, 0.0, between, denominator);
+    ANOVAResult result = ANOVAResult::make(ANOVAVariant::brownForsythe, f, static_cast<std::int64_t>(kept.size()) - 1,
+                                           roundedDf(df2), k - 1.0, df2, p, 0.0, between, denominator);
+    result.groupsLeftOut = std::move(varying.leftOut);
+    return result;
 }
 
 std::optional<ANOVAResult> kruskalWallis(std::span<const NamedNumericGroup> groups) {

@@ -36,11 +36,15 @@ struct RankedObservation {
 namespace GroupComparisonEngine {
 
 // Welch's ANOVA on the groups with at least 2 values and a positive sample
-// variance. dfDenominator is the real-valued Welch df, dfWithin that df
-// rounded (at least 1); sums of squares and etaSquared are 0.
+// variance; the others are named in groupsLeftOut with why (R's oneway.test
+// gives NaN with a constant group, whose weight n / s² is infinite).
+// dfDenominator is the real-valued Welch df, dfWithin that df rounded (at
+// least 1); sums of squares and etaSquared are 0. Absent when fewer than two
+// groups can be weighed.
 std::optional<ANOVAResult> welchANOVA(std::span<const NamedNumericGroup> groups);
 
-// Brown-Forsythe F* for equality of means, on the same groups as Welch.
+// Brown-Forsythe F* for equality of means, on the same groups as Welch,
+// naming the others in groupsLeftOut in the same way.
 // ssBetween = sum n_i (m_i - G)^2, ssWithin = sum (1 - n_i/N) s_i^2; the
 // p value uses k - 1 numerator degrees of freedom.
 std::optional<ANOVAResult> brownForsytheANOVA(std::span<const NamedNumericGroup> groups);

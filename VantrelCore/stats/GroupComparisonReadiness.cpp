@@ -289,7 +289,7 @@ std::vector<AssumptionWarning> assumptionWarnings(std::span<const GroupSummary> 
         warnings.push_back(
             {caution, "Skew or outlier patterns suggest reviewing Kruskal-Wallis as a sensitivity analysis."});
     if (!warnings.empty())
-        warnings.push_back({info, "A p-value is available, but assumption warnings should be reported with the result."});
+        warnings.push_back({info, std::string(kWarningsGoWithTheResult)});
     return warnings;
 }
 

@@ -73,6 +73,10 @@ bool hasIQRFlag(std::span<const double> values);
 // skewness above 2, or a value outside the IQR fences.
 bool ordinalOrSkewFlag(std::span<const GroupSummary> summaries);
 
+// The info note that closes a list of warnings that is not empty.
+inline constexpr std::string_view kWarningsGoWithTheResult =
+    "A p-value is available, but assumption warnings should be reported with the result.";
+
 // The warnings of the finished comparison, in their fixed order, ending with
 // the reporting reminder whenever any other warning was raised.
 std::vector<AssumptionWarning> assumptionWarnings(std::span<const GroupSummary> summaries,

@@ -54,9 +54,26 @@ template <> struct EnumTable<ANOVAVariant> {
 
 inline std::string_view id(ANOVAVariant variant) { return rawValue(variant); }
 
+// Why an omnibus test could not weigh a group.
+enum class LeftOutReason {
+    tooFewValues, // fewer than two values
+    noVariation,  // every value the same: Welch's weight n / s² would be infinite
+    notFinite,    // a value that is not finite, so no variance
+};
+
+// A group an omnibus test left out, and why.
+struct LeftOutGroup {
+    std::string name;
+    LeftOutReason reason = LeftOutReason::noVariation;
+
+    bool operator==(const LeftOutGroup&) const = default;
+};
+
 // The result of one omnibus test. `f` is F, F* or H; `etaSquared` carries
 // eta squared (classic), epsilon squared (Kruskal-Wallis) or 0; tests without
-// sums of squares leave them 0.
+// sums of squares leave them 0. `groupsLeftOut` names, in input order, the
+// groups Welch's and the Brown-Forsythe test could not weigh; their figures
+// are those of the other groups alone.
 struct ANOVAResult {
     ANOVAVariant variant = ANOVAVariant::classicOneWay;
     double f = 0;
@@ -68,6 +85,7 @@ struct ANOVAResult {
     double etaSquared = 0;
     double ssBetween = 0;
     double ssWithin = 0;
+    std::vector<LeftOutGroup> groupsLeftOut;
 
     // dfNumerator and dfDenominator default to dfBetween and dfWithin.
     static ANOVAResult make(ANOVAVariant variant, double f, std::int64_t dfBetween, std::int64_t dfWithin,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,9 @@ std::optional<std::size_t> firstInvalidUTF8Byte(std::string_view s);
 // as U+FFFD one byte at a time, so the loop always makes progress.
 char32_t decodeUTF8(std::string_view s, std::size_t& i);
 void appendUTF8(std::string& out, char32_t c);
+
+// Names as a sentence lists them: "A", "A and B", "A, B and C".
+std::string joinedList(std::span<const std::string_view> names);
 
 // "Localized case-insensitive" ordering: ICU root collation at secondary strength.
 int compareLocalizedCaseInsensitive(std::string_view a, std::string_view b);

@@ -5,6 +5,7 @@
 // Reference figures: data/stats/group_comparison_driver_reference.R (R 4.2),
 // output frozen in group_comparison_driver_reference.out.
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
+#include "VantrelCore/stats/GroupComparisonOmnibus.hpp"
 
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
@@ -390,6 +391,89 @@ TEST(GroupComparisonEngine, SingleValueGroupIsLeftOutEverywhere) {
     // R on A, B, C only: summary(aov())
     ASSERT_TRUE(result->classicANOVA.has_value());
     EXPECT_EQ(result->classicANOVA->dfWithin, 12);
+}
+
+TEST(GroupComparisonEngine, GroupsWelchCannotWeighAreNamedInTheLeadingCaution) {
+    // data/stats/welch_left_out_reference.R: East and West gave one answer
+    // each; R's oneway.test is NaN on all four sites and F(1, 12.6) = 6.2222,
+    // p = 0.02737 on North and South. The median-centred Levene test
+    // (p 0.026) selects Welch's test.
+    const auto result = run(columnsOf({{"North", {2, 4, 3, 5, 1, 4, 3, 2}},
+                                       {"South", {4, 6, 3, 7, 5, 2, 6, 7}},
+                                       {"East", {7, 7, 7}},
+                                       {"West", {1, 1, 1}}}));
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->selectedVariant, ANOVAVariant::welch);
+    EXPECT_NEAR(result->selectedANOVA.f, 6.22222222222222, 1e-12);
+    EXPECT_NEAR(result->selectedANOVA.dfDenominator, 12.6, 1e-12);
+    EXPECT_NEAR(result->selectedANOVA.pValue, 0.0273745526320803, 1e-9);
+    EXPECT_EQ(result->selectedANOVA.dfBetween, 1);
+    const std::vector<LeftOutGroup> flat = {{"East", LeftOutReason::noVariation}, {"West", LeftOutReason::noVariation}};
+    EXPECT_EQ(result->selectedANOVA.groupsLeftOut, flat);
+    ASSERT_TRUE(result->brownForsytheANOVA);
+    EXPECT_EQ(result->brownForsytheANOVA->groupsLeftOut, flat);
+    EXPECT_EQ(labelsOf(result->groupSummaries), (std::vector<std::string>{"East", "North", "South", "West"}));
+
+    const std::string caution =
+        "East and West have no variation, so Welch's test cannot weigh them; it compares North and South only.";
+    ASSERT_FALSE(result->warnings.empty());
+    EXPECT_EQ(result->warnings.front(), (AssumptionWarning{WarningLevel::caution, caution}));
+    EXPECT_EQ(result->warnings.back().level, WarningLevel::info);
+    EXPECT_EQ(result->interpretation.limitations.front(), caution);
+    EXPECT_EQ(result->methodFile.warnings, result->warnings);
+
+    // Games-Howell leaves no group out: a pair with one flat group is tested
+    // on the other's spread, the flat pair is listed untested with why.
+    ASSERT_EQ(result->postHocMethod, PostHocMethod::gamesHowell);
+    ASSERT_EQ(result->pairwiseComparisons.size(), 6u);
+    for (const auto& row : result->pairwiseComparisons)
+        EXPECT_EQ(row.untestedReason.has_value(), row.groupA == "East" && row.groupB == "West") << row.id();
+}
+
+TEST(GroupComparisonEngine, LeftOutCautionNamesTheTestAndWhatItCompares) {
+    const auto summaries = [](std::vector<Group> groups) {
+        std::vector<GroupSummary> list;
+        for (const auto& g : groups) {
+            std::vector<std::optional<double>> values(g.values.begin(), g.values.end());
+            list.emplace_back(g.label, values);
+        }
+        return list;
+    };
+    const auto abc = summaries({{"A", {1, 2, 3, 4, 5}}, {"B", {3, 4, 5, 6, 8}}, {"C", {7, 7, 7}}});
+    const auto abcd = summaries({{"A", {1, 2, 3, 4, 5}}, {"B", {3, 4, 5, 6, 8}}, {"C", {7, 7, 7}}, {"D", {1, 4}}});
+    std::vector<NamedNumericGroup> groups;
+    for (const auto& s : abcd) groups.push_back(s.namedGroup());
+    const struct {
+        std::optional<ANOVAResult> test;
+        std::vector<GroupSummary> groups;
+        std::optional<std::string> caution;
+    } cases[] = {
+        {GroupComparisonEngine::welchANOVA(std::span(groups).first(3)), abc,
+         "C has no variation, so Welch's test cannot weigh it; it compares A and B only."},
+        {GroupComparisonEngine::brownForsytheANOVA(std::span(groups).first(3)), abc,
+         "C has no variation, so the Brown-Forsythe test cannot weigh it; it compares A and B only."},
+        {GroupComparisonEngine::welchANOVA(groups), abcd,
+         "C has no variation, so Welch's test cannot weigh it; it compares A, B and D only."},
+        // Nothing left out, or only for a value that is not finite: no caution.
+        {GroupComparisonEngine::welchANOVA(std::span(groups).first(2)), abc, std::nullopt},
+        {ANOVAResult{.variant = ANOVAVariant::welch, .groupsLeftOut = {{"C", LeftOutReason::notFinite}}}, abc,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.test);
+        EXPECT_EQ(GroupComparisonEngine::leftOutGroupsWarning(*c.test, c.groups), c.caution);
+    }
+}
+
+TEST(GroupComparisonEngine, SummaryNamesTheGroupingVariableOnce) {
+    const auto columns = columnsOf(kEqualSpreads);
+    for (const auto& [name, across] : std::vector<std::pair<std::string, std::string>>{
+             {"unit", "unit groups"}, {"group", "groups"}, {"Group", "groups"}}) {
+        const auto result = analyze("score", name, columns.groups, columns.outcomes, "r");
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->interpretation.summary, "Vantrel found evidence that average score differs across " +
+                                                      across + " using Classic one-way ANOVA.");
+    }
 }
 
 TEST(GroupComparisonEngine, NoResultWithoutTwoUsableGroups) {

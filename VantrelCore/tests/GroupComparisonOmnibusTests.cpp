@@ -251,9 +251,51 @@ TEST(GroupComparisonOmnibusGroups, GroupsThatCannotEnterAreLeftOut) {
     // left out rather than turning the statistics into NaN.
     const auto withInfinity = groupsOf({{"A", {1, 2, 3}}, {"B", {2, inf, 4}}, {"C", {4, 6, 7}}});
     const auto withoutB = groupsOf({{"A", {1, 2, 3}}, {"C", {4, 6, 7}}});
-    EXPECT_EQ(GCE::welchANOVA(withInfinity), GCE::welchANOVA(withoutB));
-    EXPECT_EQ(GCE::brownForsytheANOVA(withInfinity), GCE::brownForsytheANOVA(withoutB));
+    const std::vector<LeftOutGroup> b = {{"B", LeftOutReason::notFinite}};
+    for (auto test : {&GCE::welchANOVA, &GCE::brownForsytheANOVA}) {
+        std::optional<ANOVAResult> left = test(withInfinity);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->groupsLeftOut, b);
+        left->groupsLeftOut.clear();
+        EXPECT_EQ(left, test(withoutB));
+    }
     EXPECT_FALSE(GCE::welchANOVA(groupsOf({{"A", {1, 2, 3}}, {"B", {nan, 1, 2}}})));
+}
+
+TEST(GroupComparisonOmnibusGroups, GroupsWelchCannotWeighAreNamedWithWhy) {
+    // data/stats/welch_left_out_reference.R: with C (no variation, so an
+    // infinite weight n / s²) R's oneway.test gives NaN; on A and B alone
+    // F(1, 7.7111) = 3.9032, p = 0.0850, which is what Welch's test reports,
+    // naming C.
+    const auto withFlat = groupsOf({{"A", {1, 2, 3, 4, 5}}, {"B", {3, 4, 5, 6, 8}}, {"C", {7, 7, 7}}});
+    const std::optional<ANOVAResult> welch = GCE::welchANOVA(withFlat);
+    ASSERT_TRUE(welch);
+    expectNear(welch->f, 3.90322580645161, 1e-12, "F");
+    expectNear(welch->dfDenominator, 7.7111334002006, 1e-12, "df2");
+    expectNear(welch->pValue, 0.0849560662972433, 1e-9, "p");
+    EXPECT_EQ(welch->dfBetween, 1);
+    const std::vector<LeftOutGroup> flat = {{"C", LeftOutReason::noVariation}};
+    EXPECT_EQ(welch->groupsLeftOut, flat);
+    const std::optional<ANOVAResult> bf = GCE::brownForsytheANOVA(withFlat);
+    ASSERT_TRUE(bf);
+    EXPECT_EQ(bf->groupsLeftOut, flat);
+
+    // Every reason, in input order; the figures are those of the groups that enter.
+    const auto mixed = groupsOf({{"One", {4}}, {"A", {1, 2, 3, 4, 5}}, {"Inf", {2, inf, 4}},
+                                 {"Flat", {3, 3}}, {"B", {3, 4, 5, 6, 8}}});
+    const std::vector<LeftOutGroup> named = {{"One", LeftOutReason::tooFewValues},
+                                             {"Inf", LeftOutReason::notFinite},
+                                             {"Flat", LeftOutReason::noVariation}};
+    for (auto test : {&GCE::welchANOVA, &GCE::brownForsytheANOVA}) {
+        std::optional<ANOVAResult> result = test(mixed);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->groupsLeftOut, named);
+        result->groupsLeftOut.clear();
+        EXPECT_EQ(result, test(groupsOf({{"A", {1, 2, 3, 4, 5}}, {"B", {3, 4, 5, 6, 8}}})));
+    }
+    // Groups that all vary, and the tests that weigh every group, name none.
+    EXPECT_TRUE(GCE::welchANOVA(example)->groupsLeftOut.empty());
+    EXPECT_TRUE(GCE::kruskalWallis(withFlat)->groupsLeftOut.empty());
 }
 
 TEST(GroupComparisonOmnibusGroups, AllValuesEqualGiveUncorrectedZeroH) {

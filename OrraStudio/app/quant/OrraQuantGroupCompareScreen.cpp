@@ -204,7 +204,9 @@ void OrraQuantGroupCompareScreen::refresh() {
     p.tiles->setTitle(2, effectTitle);
     p.tiles->setValue(2, effectValue);
     p.tiles->setValue(3, integerText(result->validN()));
-    p.tiles->setDetail(3, countText(static_cast<std::int64_t>(result->groupSummaries.size()), "group", "groups"));
+    // The groups the shown test compared: Welch's leaves those without variation out.
+    const auto tested = result->groupSummaries.size() - anova.groupsLeftOut.size();
+    p.tiles->setDetail(3, countText(static_cast<std::int64_t>(tested), "group", "groups"));
 
     p.groupsCard->tagChip()->setText(qs(result->groupName));
     std::vector<QStringList> rows;

@@ -8,6 +8,7 @@
 #include "OrraStudio/app/quant/OrraQuantGroupCompareScreen.hpp"
 
 #include "OrraStudio/state/QuantVariables.hpp"
+#include "project-model/report/OrraReportComposer.hpp"
 
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
 #include "testing/Waiting.hpp"
@@ -227,6 +228,54 @@ TEST_F(QuantGroupCompareScreenTest, EveryPairIsListedAndAPairThatCannotBeTestedS
         EXPECT_NEAR(pair.adjustedPValue, e.p, 1e-7 * std::max(e.p, 1e-3));
     }
     screenshots(screen, screen.page(), QStringLiteral("quant-groups-untested-pairs"), {1100, 1300});
+}
+
+TEST_F(QuantGroupCompareScreenTest, UnitsWithoutVariationAreNamedAndNotCountedOnTheScreenAndInTheReport) {
+    // Four units rating 1-7, Z1 and Z2 (three members each) all giving one
+    // answer (data/quant/groups-constant.R). R's oneway.test is NaN on all four
+    // units; on U1 and U2 it gives F(1, 25.78) = 0.598, p = 0.446: the Welch
+    // test shown, selected by the median-centred Levene test (p 0.0066). η² is
+    // aov's on all four units.
+    openGroups("groups-constant.csv", "unit");
+    OrraQuantGroupCompareScreen screen(state);
+    const auto result = state.groupComparisonResult();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->selectedVariant, vantrel::ANOVAVariant::welch);
+    const double f = 0.598061811516615, df2 = 25.780414463981, p = 0.446351993897534, eta = 0.37106603744101;
+    EXPECT_NEAR(result->selectedANOVA.f, f, 1e-12);
+    EXPECT_NEAR(result->selectedANOVA.dfDenominator, df2, 1e-12);
+    EXPECT_NEAR(result->selectedANOVA.pValue, p, 1e-9);
+    const std::vector<std::array<QString, 3>> tiles = {
+        {QStringLiteral("F"), number(f, 3), QStringLiteral("welch_anova")},
+        {QStringLiteral("p"), quant::pText(p), QStringLiteral("Omnibus")},
+        {QStringLiteral("\u03B7\u00B2"), number(eta, 3), QStringLiteral("Effect size")},
+        // The groups Welch's test compared; the descriptives list all four.
+        {QStringLiteral("N"), QStringLiteral("36"), QStringLiteral("2 groups")},
+    };
+    EXPECT_EQ(screen.tiles()->texts(), tiles);
+    EXPECT_EQ(rowsOf(screen.groupRows()).size(), 4u);
+
+    // The caution follows the summary and the test choice.
+    const QString caution =
+        QStringLiteral("Z1 and Z2 have no variation, so Welch's test cannot weigh them; it compares U1 and U2 only.");
+    const auto& lines = screen.interpretation()->lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].detail, QStringLiteral("Vantrel did not find evidence that average score differs across unit "
+                                              "groups using Welch ANOVA."));
+    EXPECT_EQ(lines[1].title, QStringLiteral("Test choice"));
+    EXPECT_EQ(lines[2].title, QStringLiteral("Caution"));
+    EXPECT_EQ(lines[2].detail, caution);
+    EXPECT_TRUE(lines[2].caution);
+    EXPECT_TRUE(showsLabel(&screen, caution));
+
+    // The report's line says which units the F compares, above all four.
+    choose(screen.groupPicker(), QStringLiteral("unit"));
+    const std::string report = OrraReportComposer::compose(state.reportComposerInput());
+    const std::string line = "  score by unit: F(1, " + number(df2, 2).toStdString() + ") = " +
+                             number(f, 3).toStdString() + ", p = " + OrraStatFormat::pValue(p) + ", \u03B7\u00B2 = " +
+                             number(eta, 3).toStdString() + ". " + caution.toStdString() + "\n    U1: M = ";
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+    screenshots(screen, screen.page(), QStringLiteral("quant-groups-without-variation"), {1100, 1300});
 }
 
 TEST_F(QuantGroupCompareScreenTest, PickerChangesSetDirtyRewriteSettingsAndTheResult) {
