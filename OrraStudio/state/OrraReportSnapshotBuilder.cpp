@@ -95,9 +95,8 @@ std::optional<std::string> reliabilityLine(const std::optional<vantrel::Reliabil
     for (const std::string& name : result->itemNames) items += (items.empty() ? "" : ", ") + name;
     std::string line = "Reliability for " + result->constructName + " (" + count(result->itemNames.size()) +
                        " items: " + items + "): \u03B1 = " + OrraStatFormat::number(result->alpha, 3) + ".";
-    // An alpha lowered by items that work against the scale says so.
-    if (const auto reversed = vantrel::ReliabilityAnalyzer::negativeItemTotalWarning(result->itemStatistics))
-        line += " " + *reversed;
+    // Items that work against the scale, carry nothing or cost most cases are named.
+    for (const std::string& warning : vantrel::ReliabilityAnalyzer::itemWarnings(*result)) line += " " + warning;
     return line;
 }
 

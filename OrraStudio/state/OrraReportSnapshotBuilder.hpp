@@ -27,7 +27,8 @@ std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& datase
                                           const std::optional<std::string>& variableName,
                                           const std::optional<std::string>& groupName);
 
-// "Reliability for <construct> (<k> items: <item>, <item>, …): α = 0.874."
+// "Reliability for <construct> (<k> items: <item>, <item>, …): α = 0.874.",
+// followed by the cautions that name items (ReliabilityAnalyzer::itemWarnings).
 std::optional<std::string> reliabilityLine(const std::optional<vantrel::ReliabilityResult>& result);
 
 // The omnibus line of the selected test, then one line per group summary.

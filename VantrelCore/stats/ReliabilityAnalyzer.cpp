@@ -7,6 +7,7 @@
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
 
 #include <cmath>
 #include <limits>
@@ -367,16 +368,36 @@ std::optional<std::string> negativeItemTotalWarning(const std::vector<Reliabilit
         if (item.correctedItemTotalCorrelation && *item.correctedItemTotalCorrelation < 0)
             names.push_back(item.itemName);
     if (names.empty()) return std::nullopt;
-    // "A", "A and B", "A, B and C".
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
-        list += names[i];
-    }
-    return list + (names.size() == 1 ? " correlates negatively with the rest of the scale; it may be reverse-worded."
+    return text::joinedList(names) + (names.size() == 1 ? " correlates negatively with the rest of the scale; it may be reverse-worded."
                                      : " correlate negatively with the rest of the scale; they may be reverse-worded.");
 }
 
+std::vector<std::string> itemWarnings(const ReliabilityResult& result) {
+    std::vector<std::string> warnings;
+    if (auto reversed = negativeItemTotalWarning(result.itemStatistics)) warnings.push_back(std::move(*reversed));
+
+    // An item without variation adds 0 to the item variances and to the total's:
+    // it only raises k, which lowers a positive alpha.
+    std::vector<std::string_view> flat;
+    for (const ReliabilityItemStatistic& item : result.itemStatistics)
+        if (item.standardDeviation == 0.0) flat.push_back(item.itemName);
+    if (!flat.empty() && result.alpha) {
+        const bool one = flat.size() == 1;
+        std::string warning = text::joinedList(flat) + (one ? " has no variation; it adds nothing to the scale"
+                                                            : " have no variation; they add nothing to the scale");
+        if (*result.alpha > 0) warning += one ? " and lowers \u03B1" : " and lower \u03B1";
+        warnings.push_back(warning + ".");
+    }
+
+    // Listwise deletion drops every case an item lacks.
+    const std::int64_t rows = result.methodMetadata ? result.methodMetadata->inputRows : 0;
+    if (result.missingDataRule == ReliabilityMissingDataRule::listwiseDeletion)
+        for (const ReliabilityItemStatistic& item : result.itemStatistics)
+            if (item.missingCount * 2 > rows)
+                warnings.push_back(item.itemName + " alone leaves out " + numtext::integer(item.missingCount) +
+                                   " of " + numtext::count(rows, "case", "cases") + ".");
+    return warnings;
+}
 
 namespace {
 
@@ -443,6 +464,16 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
                                 scaleScoreMethod);
     }
 
+    // An item without variation has no correlation, whatever rounding the
+    // moments left in its variance.
+    for (std::size_t i = 0; i < itemCount && casesUsed > 0; ++i) {
+        if (!survey.constant[i]) continue;
+        figures.itemDeviations[i] = 0.0;
+        figures.itemTotal[i] = std::nullopt;
+        for (std::size_t j = 0; i < figures.interItem.size() && j < figures.interItem.size(); ++j)
+            if (j != i) figures.interItem[i][j] = figures.interItem[j][i] = std::nullopt;
+    }
+
     ReliabilityResult result;
     result.constructName = constructName;
     result.itemNames = itemNames;
@@ -458,9 +489,6 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
                                          figures.itemTotal[i], figures.ifDeleted[i]});
     }
     result.interItemCorrelationMatrix = std::move(figures.interItem);
-    result.warnings = detail::warnings(figures.alpha, itemCount, casesUsed, missingDataRule);
-    if (auto reversed = negativeItemTotalWarning(result.itemStatistics))
-        result.warnings.insert(result.warnings.begin() + 1, std::move(*reversed));
     result.interpretation = detail::interpretation(figures.alpha, casesUsed, itemCount);
     result.recommendedAction = detail::recommendedAction(figures.alpha, itemCount);
     result.readiness = readinessOf(itemCount, matrix.size(), casesUsed, missingDataRule);
@@ -476,6 +504,10 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
         std::string(kEngineVersion),
         {"Cronbach alpha estimates internal consistency, not validity.",
          "Item diagnostics use corrected item-total correlations and alpha-if-deleted."}};
+    result.warnings = detail::warnings(figures.alpha, itemCount, casesUsed, missingDataRule);
+    std::vector<std::string> named = itemWarnings(result);
+    result.warnings.insert(result.warnings.begin() + 1, std::make_move_iterator(named.begin()),
+                           std::make_move_iterator(named.end()));
     return result;
 }
 

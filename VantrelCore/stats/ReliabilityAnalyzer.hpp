@@ -132,6 +132,15 @@ std::vector<std::optional<double>> alphaIfDeleted(const ItemMatrix& matrix);
 // gives it right after the validity warning, and the report states it too.
 std::optional<std::string> negativeItemTotalWarning(const std::vector<ReliabilityItemStatistic>& itemStatistics);
 
+// The cautions that name items, in this order: the negative item-total
+// warning above; the items without variation, while alpha is present ("Qc has
+// no variation; it adds nothing to the scale and lowers α.", the last clause
+// only while alpha is positive, which is when it holds); under listwise
+// deletion, each item missing in more than half the rows of the matrix
+// ("Qfew alone leaves out 380 of 400 cases."). analyze gives them right after
+// the validity warning, and the report's reliability line states them too.
+std::vector<std::string> itemWarnings(const ReliabilityResult& result);
+
 // The texts analyze composes from its figures, reachable for tests.
 namespace detail {
 std::vector<std::string> warnings(std::optional<double> alpha, std::size_t itemCount, std::size_t casesUsed,

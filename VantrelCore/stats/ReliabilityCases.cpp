@@ -25,11 +25,33 @@ std::size_t presentCount(const ItemRow& row) {
     return count;
 }
 
+// Whether one item's values seen so far are all one number.
+struct Sameness {
+    std::size_t seen = 0;
+    double first = 0;
+    bool same = true;
+
+    void add(double x) {
+        if (seen++ == 0) first = x;
+        else same = same && x == first;
+    }
+    void add(const Sameness& other) {
+        if (other.seen == 0) return;
+        if (seen == 0) {
+            *this = other;
+            return;
+        }
+        same = same && other.same && other.first == first;
+        seen += other.seen;
+    }
+};
+
 struct TaskSurvey {
     std::size_t retained = 0;
     bool uniform = true;
     std::size_t width = 0;
     std::vector<std::int64_t> missing;
+    std::vector<Sameness> values;
 };
 
 } // namespace
@@ -63,12 +85,18 @@ Survey survey(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double 
     ThreadPool::parallelFor(tasks.size(), [&](std::size_t t) {
         TaskSurvey& task = tasks[t];
         task.missing.assign(itemCount, 0);
+        task.values.assign(itemCount, {});
+        std::vector<double> filled;
         const std::size_t end = std::min(matrix.size(), (t + 1) * kCasesPerTask);
         for (std::size_t r = t * kCasesPerTask; r < end; ++r) {
             const ItemRow& row = matrix[r];
             for (std::size_t i = 0; i < itemCount; ++i)
                 if (i >= row.size() || !row[i]) ++task.missing[i];
-            if (!retained(row.size(), presentCount(row), rule, m)) continue;
+            const std::size_t p = presentCount(row);
+            if (!retained(row.size(), p, rule, m)) continue;
+            filled.resize(row.size());
+            fillCase(row, p, filled.data());
+            for (std::size_t i = 0; i < itemCount && i < row.size(); ++i) task.values[i].add(filled[i]);
             if (task.retained == 0) task.width = row.size();
             else if (row.size() != task.width) task.uniform = false;
             ++task.retained;
@@ -77,16 +105,21 @@ Survey survey(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double 
 
     Survey result;
     result.missingCounts.assign(itemCount, 0);
+    std::vector<Sameness> values(itemCount);
     bool widthSeen = false;
     for (const TaskSurvey& task : tasks) {
         result.retainedPerTask.push_back(task.retained);
-        for (std::size_t i = 0; i < itemCount; ++i) result.missingCounts[i] += task.missing[i];
+        for (std::size_t i = 0; i < itemCount; ++i) {
+            result.missingCounts[i] += task.missing[i];
+            values[i].add(task.values[i]);
+        }
         if (task.retained == 0) continue;
         result.retainedCases += task.retained;
         result.uniform = result.uniform && task.uniform && (!widthSeen || task.width == result.width);
         result.width = widthSeen ? result.width : task.width;
         widthSeen = true;
     }
+    for (const Sameness& item : values) result.constant.push_back(item.seen >= 2 && item.same);
     return result;
 }
 

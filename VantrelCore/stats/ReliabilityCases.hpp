@@ -26,6 +26,10 @@ struct Survey {
     bool uniform = true;       // every retained case has `width` entries
     std::size_t width = 0;     // entries of the retained cases (when uniform)
     std::vector<std::int64_t> missingCounts; // per item position below itemCount: absent or past the row's end
+    // Per item position below itemCount: two or more retained cases, and the
+    // item's value (filled under the filling rules) the same number in all of
+    // them, so the item has no variation (the moments may leave rounding).
+    std::vector<bool> constant;
     std::vector<std::size_t> retainedPerTask; // where each unit of work's cases go in the block
 };
 

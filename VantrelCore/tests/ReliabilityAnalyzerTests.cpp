@@ -241,6 +241,80 @@ TEST(ReliabilityAnalyzerTests, ItemsThatCorrelateNegativelyWithTheRestAreNamed) 
     EXPECT_FALSE(ReliabilityAnalyzer::negativeItemTotalWarning({constant}));
 }
 
+TEST(ReliabilityAnalyzerTests, ItemsWithoutVariationOrMissingInMostRowsAreNamed) {
+    // data/stats/reliability-items-that-carry-nothing.R: twelve cases of Q1-Q4
+    // and Qc, which every case answered with 3.
+    using Column = std::vector<std::optional<double>>;
+    const Column q1 = {1, 2, 3, 4, 5, 2, 3, 4, 5, 1, 3, 4}, q2 = {2, 2, 3, 5, 4, 1, 3, 5, 5, 2, 2, 4},
+                 q3 = {1, 3, 2, 4, 5, 2, 4, 4, 4, 1, 3, 3}, q4 = {2, 1, 3, 3, 5, 3, 3, 5, 4, 2, 4, 5};
+    const Column qc(12, 3.0), tenth(12, 0.1);
+    const Column reversed = {5, 5, 4, 2, 3, 6, 4, 2, 2, 5, 5, 3}; // 7 - q2
+    const Column qfew = {2, N, N, 4, N, N, 3, N, 5, N, N, 4}, qhalf = {2, N, N, 4, N, N, 3, N, 5, N, 2, 4};
+    const auto analyze = [](std::vector<std::pair<std::string, Column>> columns, ReliabilityMissingDataRule rule) {
+        std::vector<std::string> items;
+        ItemMatrix matrix(12);
+        for (const auto& [name, column] : columns) {
+            items.push_back(name);
+            for (std::size_t r = 0; r < 12; ++r) matrix[r].push_back(column[r]);
+        }
+        return ReliabilityAnalyzer::analyze("Scale", items, matrix, rule, ScaleScoreMethod::mean, 0.5);
+    };
+
+    // psych::alpha deletes Qc ("Item = Qc had no variance and was deleted"):
+    // its alpha is the engine's alpha if Qc is deleted, while alpha keeps
+    // the formula on all five items, which Qc lowers.
+    const ReliabilityResult flat = analyze({{"Q1", q1}, {"Q2", q2}, {"Q3", q3}, {"Q4", q4}, {"Qc", qc}}, listwiseDeletion);
+    ASSERT_TRUE(flat.alpha && flat.itemStatistics[4].alphaIfDeleted);
+    EXPECT_NEAR(*flat.alpha, 0.861392611964694, 1e-12);
+    EXPECT_NEAR(*flat.itemStatistics[4].alphaIfDeleted, 0.918818786095674, 1e-12);
+    EXPECT_EQ(flat.itemStatistics[4].standardDeviation, 0.0);
+    EXPECT_FALSE(flat.itemStatistics[4].correctedItemTotalCorrelation);
+    // Under listwise deletion only the five cases that answered Qfew remain.
+    const ReliabilityResult sparse =
+        analyze({{"Q1", q1}, {"Q2", q2}, {"Q3", q3}, {"Q4", q4}, {"Qfew", qfew}}, listwiseDeletion);
+    ASSERT_TRUE(sparse.alpha);
+    EXPECT_NEAR(*sparse.alpha, 0.943047337278107, 1e-12);
+    EXPECT_EQ(sparse.casesUsed, 5);
+
+    const struct {
+        const char* name;
+        ReliabilityResult result;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"one flat item", flat, {"Qc has no variation; it adds nothing to the scale and lowers \u03B1."}},
+        // 0.1 has no exact double: the item still has no variation at all.
+        {"two flat items",
+         analyze({{"Q1", q1}, {"Q2", q2}, {"Q3", q3}, {"Qc", qc}, {"Qd", tenth}}, listwiseDeletion),
+         {"Qc and Qd have no variation; they add nothing to the scale and lower \u03B1."}},
+        // With alpha at or below 0 another item of no variation raises it.
+        {"alpha not positive", analyze({{"Q1", q1}, {"Q2r", reversed}, {"Qc", qc}}, listwiseDeletion),
+         {"Q1 and Q2r correlate negatively with the rest of the scale; they may be reverse-worded.",
+          "Qc has no variation; it adds nothing to the scale."}},
+        // Constant columns alone keep today's sentences: no alpha, nothing named.
+        {"every item flat", analyze({{"Qc", qc}, {"Qe", Column(12, 5.0)}}, listwiseDeletion), {}},
+        {"most rows missing", sparse, {"Qfew alone leaves out 7 of 12 cases."}},
+        {"half the rows missing",
+         analyze({{"Q1", q1}, {"Q2", q2}, {"Q3", q3}, {"Qhalf", qhalf}}, listwiseDeletion), {}},
+        {"filled, not deleted", analyze({{"Q1", q1}, {"Q2", q2}, {"Q3", q3}, {"Qfew", qfew}}, availableItemMean), {}},
+        {"both", analyze({{"Q1", q1}, {"Q2", q2}, {"Qc", qc}, {"Qfew", qfew}}, listwiseDeletion),
+         {"Qc has no variation; it adds nothing to the scale and lowers \u03B1.",
+          "Qfew alone leaves out 7 of 12 cases."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReliabilityAnalyzer::itemWarnings(c.result), c.named);
+        // Right after the validity sentence.
+        ASSERT_GE(c.result.warnings.size(), c.named.size() + 1);
+        EXPECT_EQ(c.result.warnings[0], "Reliability evidence does not prove validity.");
+        EXPECT_EQ(std::vector<std::string>(c.result.warnings.begin() + 1,
+                                           c.result.warnings.begin() + 1 + static_cast<std::ptrdiff_t>(c.named.size())),
+                  c.named);
+    }
+    EXPECT_LE(*cases[2].result.alpha, 0.0);
+    EXPECT_FALSE(cases[3].result.alpha);
+    EXPECT_EQ(cases[1].result.itemStatistics[4].standardDeviation, 0.0);
+}
+
 TEST(ReliabilityAnalyzerTests, MissingDataRulesAtTheCompletionBoundary) {
     // Five items, m = 0.8, one case with four answers (mean of its answers 2.5).
     ItemMatrix matrix = toMatrix({{1, 2, 3, 4, 5}, {2, 2, 3, 4, 4}, {3, 3, 4, 5, 5}});

@@ -130,6 +130,60 @@ TEST_F(QuantReliabilityScreenTest, ItemsThatWorkAgainstTheScaleAreNamedBesideAlp
     screenshots(screen, screen.page(), QStringLiteral("quant-reliability-reverse-worded"), {1100, 1300});
 }
 
+TEST_F(QuantReliabilityScreenTest, ItemsThatCarryNothingOrCostMostCasesAreNamedBesideAlphaAndInTheReport) {
+    // Q1-Q5, Qc answered 4 by all 400 cases, Qfew answered by 20
+    // (data/quant/flat-and-sparse-items.R). psych::alpha deletes Qc ("Item =
+    // Qc had no variance and was deleted"): its alpha is Qc's alpha if
+    // deleted; alpha itself keeps Qc, by its formula in R.
+    openWithFile(quantFixture("flat-and-sparse-items.csv"));
+    state.applyStrandToNumericVariables(OrraVariableStrand::quantItem);
+    OrraQuantReliabilityScreen screen(state);
+    // A constant column is no default item; the researcher ticks it.
+    tick(screen, "Qc", true);
+    tick(screen, "Qfew", false);
+    auto result = state.reliabilityResult();
+    ASSERT_TRUE(result && result->alpha);
+    ASSERT_EQ(result->itemStatistics.size(), 6u);
+    EXPECT_NEAR(*result->alpha, 0.714767747450577, 1e-12);
+    EXPECT_NEAR(*result->itemStatistics[5].alphaIfDeleted, 0.744549736927684, 1e-12);
+    EXPECT_EQ(screen.tiles()->texts()[0][1], number(0.714767747450577, 3));
+    const QStringList qc = rowsOf(screen.itemRows())[5];
+    EXPECT_EQ(qc, (QStringList{QStringLiteral("Qc"), QStringLiteral("4.000"), QStringLiteral("0.000"),
+                               QStringLiteral("\u2014"), number(0.744549736927684, 3)}));
+
+    // Beside alpha, where the reverse-worded items are named.
+    const QString flat = QStringLiteral("Qc has no variation; it adds nothing to the scale and lowers \u03B1.");
+    const auto cautionsAfterValidity = [&screen](std::size_t count) {
+        const auto& lines = screen.interpretation()->lines();
+        std::vector<QString> cautions;
+        for (std::size_t i = 3; i < lines.size() && cautions.size() < count; ++i) {
+            EXPECT_EQ(lines[i].title, QStringLiteral("Caution"));
+            cautions.push_back(lines[i].detail);
+        }
+        EXPECT_EQ(lines[2].detail, QStringLiteral("Reliability evidence does not prove validity."));
+        return cautions;
+    };
+    EXPECT_EQ(cautionsAfterValidity(1), std::vector<QString>{flat});
+    EXPECT_TRUE(showsLabel(&screen, flat));
+
+    // With Qfew listwise deletion keeps the 20 cases that answered it.
+    tick(screen, "Qfew", true);
+    result = state.reliabilityResult();
+    ASSERT_TRUE(result && result->alpha);
+    EXPECT_EQ(result->casesUsed, 20);
+    EXPECT_NEAR(*result->alpha, 0.59120654396728, 1e-12);
+    const QString sparse = QStringLiteral("Qfew alone leaves out 380 of 400 cases.");
+    EXPECT_EQ(cautionsAfterValidity(2), (std::vector<QString>{flat, sparse}));
+    EXPECT_TRUE(showsLabel(&screen, sparse));
+
+    const std::string report = OrraReportComposer::compose(state.reportComposerInput());
+    EXPECT_NE(report.find("(7 items: Q1, Q2, Q3, Q4, Q5, Qc, Qfew): \u03B1 = 0.591. " + flat.toStdString() + " " +
+                          sparse.toStdString() + "\n"),
+              std::string::npos)
+        << report;
+    screenshots(screen, screen.page(), QStringLiteral("quant-reliability-flat-and-sparse"), {1100, 1300});
+}
+
 TEST_F(QuantReliabilityScreenTest, ItemsListInDatasetOrderAndTwoAreNeeded) {
     // Outcomes are candidates but none is ticked by default.
     openWithCSV("A,B,C\n1,2,2\n2,2,3\n3,4,3\n4,5,5\n2,1,2\n");
