@@ -15,6 +15,8 @@ namespace orra {
 GrowingTextField::GrowingTextField(const QString& placeholder, int minimumLines, int maximumLines, QWidget* parent)
     : QPlainTextEdit(parent), minimumLines_(minimumLines), maximumLines_(std::max(minimumLines, maximumLines)) {
     setPlaceholderText(placeholder);
+    // A screen reader names the field by the text it shows while empty.
+    setAccessibleName(placeholder);
     setTabChangesFocus(true);
     setFont(kitFont(13));
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -7,8 +7,10 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -18,6 +20,27 @@ QFont kitFont(int pixelSize, QFont::Weight weight) {
     QFont font = QApplication::font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
+    return font;
+}
+
+QFont italicWhereLegible(QFont font, const QString& text) {
+    font.setItalic(true);
+    // Laid out as it will be drawn, fallback faces included: a missing glyph
+    // is glyph 0. Line breaks and tabs have no glyph of their own.
+    QString letters = text;
+    for (QChar& c : letters)
+        if (c.isSpace()) c = QLatin1Char(' ');
+    QTextLayout layout(letters, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (std::find(glyphs.begin(), glyphs.end(), 0u) != glyphs.end()) {
+            font.setItalic(false);
+            break;
+        }
+    }
     return font;
 }
 

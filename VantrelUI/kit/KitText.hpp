@@ -24,6 +24,10 @@ namespace orra {
 // come from a fixed-pitch family where the application font has proportional ones.
 QFont kitFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont kitDigitsFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+// The font in italics where its italic faces draw every character of the
+// text, else upright: a script that the installed italic faces lack (DejaVu
+// Sans has no oblique Arabic) would otherwise show as boxes.
+QFont italicWhereLegible(QFont font, const QString& text);
 
 // Text of the engine and project model (UTF-8) as Qt text.
 QString qs(std::string_view text);

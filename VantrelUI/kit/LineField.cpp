@@ -9,6 +9,8 @@ namespace orra {
 QLineEdit* makeLineField(const QString& placeholder, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(placeholder);
+    // A screen reader names the field by the text it shows while empty.
+    field->setAccessibleName(placeholder);
     field->setMaxLength(std::numeric_limits<int>::max());
     return field;
 }

@@ -19,11 +19,7 @@ namespace orra {
 QFont QuoteRowLayout::caseFont() { return kitFont(12, QFont::Bold); }
 QFont QuoteRowLayout::variableFont() { return kitFont(11); }
 QFont QuoteRowLayout::removeFont() { return kitFont(11); }
-QFont QuoteRowLayout::quoteFont() {
-    QFont font = kitFont(14);
-    font.setItalic(true);
-    return font;
-}
+QFont QuoteRowLayout::quoteFont(const QString& text) { return italicWhereLegible(kitFont(14), text); }
 QFont QuoteRowLayout::chipFont() { return kitFont(10, QFont::DemiBold); }
 QFont QuoteRowLayout::memoFont() { return kitFont(12); }
 
@@ -69,7 +65,7 @@ QuoteRowLayout QuoteRowLayout::compute(const QuoteRowContent& content, int width
         QRect(variableLeft, y + (headHeight - variableMetrics.height()) / 2, variableWidth, variableMetrics.height());
     y += headHeight + spacing;
 
-    const int quoteHeight = textHeight(quoted(content.text), quoteFont(), width);
+    const int quoteHeight = textHeight(quoted(content.text), quoteFont(content.text), width);
     layout.quoteRect = QRect(0, y, width, quoteHeight);
     y += quoteHeight;
 

@@ -37,7 +37,8 @@ struct QuoteRowLayout {
     static QFont caseFont();
     static QFont variableFont();
     static QFont removeFont();
-    static QFont quoteFont();
+    // The quote's text in italics where the italic faces draw all of it.
+    static QFont quoteFont(const QString& text);
     static QFont chipFont();
     static QFont memoFont();
     static QMargins chipPadding() { return {8, 4, 8, 4}; }

@@ -65,7 +65,7 @@ QuoteRow::QuoteRow(OrraStudioState& state, const QuoteRowContent& content, QWidg
     case_->setWordWrap(false);
     variable_ = rowLabel(content.variableName, QuoteRowLayout::variableFont(), TextStyle::secondary, this);
     variable_->setWordWrap(false);
-    quote_ = rowLabel(QuoteRowLayout::quoted(content.text), QuoteRowLayout::quoteFont(), TextStyle::primary, this);
+    quote_ = rowLabel(QuoteRowLayout::quoted(content.text), QuoteRowLayout::quoteFont(content.text), TextStyle::primary, this);
     quote_->setObjectName(QStringLiteral("quoteText"));
     quote_->setTextInteractionFlags(kSelectable);
     for (const QString& label : content.codeLabels) {

@@ -3,6 +3,7 @@
 #include "OrraStudio/app/common/AddButton.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelUI/kit/FocusRing.hpp"
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/LineField.hpp"
@@ -25,6 +26,9 @@ constexpr int kChipPaddingY = 6;
 
 CodeChip::CodeChip(const QString& name, QWidget* parent) : QAbstractButton(parent) {
     setText(name);
+    setAccessibleName(name);
+    // Checked while applied, so that a screen reader hears the state.
+    setCheckable(true);
     setFont(kitFont(12, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -34,12 +38,14 @@ CodeChip::CodeChip(const QString& name, QWidget* parent) : QAbstractButton(paren
 void CodeChip::setApplied(bool applied) {
     if (applied == applied_) return;
     applied_ = applied;
+    setChecked(applied);
     update();
 }
 
 void CodeChip::setName(const QString& name) {
     if (name == text()) return;
     setText(name);
+    setAccessibleName(name);
     updateGeometry();
 }
 
@@ -72,11 +78,8 @@ void CodeChip::paintEvent(QPaintEvent*) {
         painter.drawPath(outline);
     }
     if (hasFocus()) {
-        QPainterPath ring;
         const QRectF inner = bounds.adjusted(1, 1, -1, -1);
-        ring.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
-        painter.setPen(QPen(Color::orraStudioIndigo().resolved(*this).lighter(140), 2));
-        painter.drawPath(ring);
+        paintFocusRing(painter, inner, inner.height() / 2);
     }
     painter.setFont(font());
     painter.setPen(labelColour());

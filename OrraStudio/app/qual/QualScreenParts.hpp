@@ -44,6 +44,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Checked follows `applied` only: a click never toggles it.
+    void nextCheckState() override {}
 
 private:
     bool applied_ = false;

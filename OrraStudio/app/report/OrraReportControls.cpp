@@ -1,5 +1,6 @@
 #include "OrraStudio/app/report/OrraReportControls.hpp"
 
+#include "VantrelUI/kit/FocusRing.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -42,10 +43,7 @@ protected:
         painter.setPen(QPen(SystemColor::gray().withAlpha(0.45).resolved(dark), 1));
         painter.drawPath(shape);
         painter.restore();
-        if (hasFocus()) {
-            painter.setPen(QPen(Color::orraStudioIndigo().resolved(dark), 1.5));
-            painter.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
-        }
+        if (hasFocus()) paintFocusRing(painter, box.adjusted(1.5, 1.5, -1.5, -1.5), 4);
         const QColor ink = foreground(isEnabled() ? TextStyle::primary : TextStyle::tertiary, dark);
         painter.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap));
         const QPointF centre = QRectF(rect()).center();
@@ -72,8 +70,6 @@ OrraStepper::OrraStepper(std::int64_t minimum, std::int64_t maximum, Label label
     plus_ = new StepperButton(true, this);
     minus_->setObjectName(QStringLiteral("stepperDecrement"));
     plus_->setObjectName(QStringLiteral("stepperIncrement"));
-    minus_->setAccessibleName(QStringLiteral("Decrement"));
-    plus_->setAccessibleName(QStringLiteral("Increment"));
     minus_->setAutoRepeat(true);
     plus_->setAutoRepeat(true);
     buttons->addWidget(minus_);
@@ -88,6 +84,9 @@ OrraStepper::OrraStepper(std::int64_t minimum, std::int64_t maximum, Label label
 void OrraStepper::setValue(std::int64_t value) {
     value_ = value;
     label_->setText(text_(value));
+    // Named by the glyph each shows and the label it changes ("− Quotes per theme: 3").
+    minus_->setAccessibleName(QStringLiteral("\u2212 ") + label_->text());
+    plus_->setAccessibleName(QStringLiteral("+ ") + label_->text());
     minus_->setEnabled(value > minimum_);
     plus_->setEnabled(value < maximum_);
 }

@@ -252,6 +252,7 @@ OrraDataMapScreen::OrraDataMapScreen(OrraStudioState& state, QWidget* parent)
         filterRow->addWidget(new KitLabel(QStringLiteral("Filter"), kitFont(13), TextStyle::primary, filterBox));
         p.filter = new QComboBox(filterBox);
         p.filter->setObjectName(QStringLiteral("strandFilter"));
+        p.filter->setAccessibleName(QStringLiteral("Filter"));
         p.filter->addItem(QStringLiteral("All strands"), QString());
         for (OrraVariableStrand role : vantrel::allCases<OrraVariableStrand>()) {
             p.filter->addItem(qs(label(role)), qs(rawValue(role)));

@@ -3,6 +3,8 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/Appearance.hpp"
+#include "VantrelUI/kit/FocusGroup.hpp"
+#include "VantrelUI/kit/FocusRing.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -35,6 +37,17 @@ void drawCheckmark(QPainter& painter, const QRectF& box, const QColor& colour) {
     path.lineTo(c + QPointF(-1.2, 3.0));
     path.lineTo(c + QPointF(4.2, -3.0));
     painter.drawPath(path);
+}
+
+// A step chip, sidebar row or design segment as the keyboard and a screen
+// reader meet it: checked while it is the current one (set from the state),
+// named by its label as written ("Codebook & Evidence" keeps its "&"), in a
+// focus group that its owner sets.
+void makeNavigationButton(QAbstractButton* button, const QString& label) {
+    button->setText(label);
+    button->setAccessibleName(label);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
 }
 
 std::vector<OrraPipelineStepID> idsOf(const std::vector<OrraPipelineStep>& steps) {
@@ -82,9 +95,7 @@ protected:
 
 OrraPipelineStepChip::OrraPipelineStepChip(const OrraPipelineStep& step, QWidget* parent)
     : QAbstractButton(parent), step_(step) {
-    setText(qs(step.label));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    makeNavigationButton(this, qs(step.label));
     setToolTip(qs(step.label));
 }
 
@@ -92,6 +103,7 @@ void OrraPipelineStepChip::setMarks(bool active, bool done) {
     if (active == active_ && done == done_) return;
     active_ = active;
     done_ = done;
+    setChecked(active);
     updateGeometry();
     update();
 }
@@ -132,6 +144,7 @@ void OrraPipelineStepChip::paintEvent(QPaintEvent*) {
         const QRectF text(badge.right() + 6, 0, width() - badge.right() - 6 - padding, height());
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, this->text());
     }
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), (height() - 2) / 2.0);
 }
 
 // ---- step bar ----
@@ -148,6 +161,7 @@ OrraPipelineStepperBar::OrraPipelineStepperBar(OrraStudioState& state, QWidget* 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the chips, not their strip
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* strip = new QWidget;
@@ -160,6 +174,7 @@ OrraPipelineStepperBar::OrraPipelineStepperBar(OrraStudioState& state, QWidget* 
     strip->setAutoFillBackground(false); // setWidget turned it on
     scroll->setFixedHeight(24 + 8 + 20);
     outer->addWidget(scroll);
+    focus_ = new FocusGroup(Qt::Horizontal, this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     connect(&state_, &OrraStudioState::activePipelineStepIDChanged, this, [this] { refresh(); });
@@ -182,6 +197,7 @@ void OrraPipelineStepperBar::rebuild(const std::vector<OrraPipelineStep>& steps)
         row_->insertWidget(at++, chip, 0, Qt::AlignVCenter);
         chips_.push_back(chip);
     }
+    focus_->setButtons({chips_.begin(), chips_.end()});
     ids_ = idsOf(steps);
 }
 
@@ -192,6 +208,7 @@ void OrraPipelineStepperBar::refresh() {
     const int activeNumber = active ? active->number : 0;
     for (auto* chip : chips_) {
         chip->setMarks(chip->step().id == state_.activePipelineStepID(), chip->step().number < activeNumber);
+        if (chip->isActiveStep()) focus_->setCurrent(chip);
     }
 }
 
@@ -205,15 +222,14 @@ void OrraPipelineStepperBar::paintEvent(QPaintEvent*) {
 
 OrraPipelineSidebarRow::OrraPipelineSidebarRow(const OrraPipelineStep& step, QWidget* parent)
     : QAbstractButton(parent), step_(step) {
-    setText(qs(step.label));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    makeNavigationButton(this, qs(step.label));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void OrraPipelineSidebarRow::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
+    setChecked(active);
     update();
 }
 
@@ -268,22 +284,22 @@ void OrraPipelineSidebarRow::paintEvent(QPaintEvent*) {
     painter.setPen(tagColour());
     painter.drawText(QRectF(left, top + labelHeight + 2, available, tagHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      tagText());
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(5, 1, -5, -1), 6);
 }
 
 // ---- design segment ----
 
 OrraDesignSegment::OrraDesignSegment(OrraStudyDesign design, QWidget* parent)
     : QAbstractButton(parent), design_(design) {
-    setText(qs(shortLabel(design)));
+    makeNavigationButton(this, qs(shortLabel(design)));
     setToolTip(text());
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void OrraDesignSegment::setSelectedDesign(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    setChecked(selected);
     update();
 }
 
@@ -309,6 +325,7 @@ void OrraDesignSegment::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(selected_ ? QColor(Qt::white) : foreground(TextStyle::secondary, palette()));
     painter.drawText(rect(), Qt::AlignCenter, QFontMetrics(font).elidedText(text(), Qt::ElideRight, width()));
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 7);
 }
 
 // ---- sidebar ----
@@ -340,6 +357,9 @@ OrraPipelineSidebar::OrraPipelineSidebar(OrraStudioState& state, QWidget* parent
         segments_.push_back(segment);
     }
     cardColumn->addWidget(segmentRow);
+    segmentFocus_ = new FocusGroup(Qt::Horizontal, this);
+    segmentFocus_->setButtons({segments_.begin(), segments_.end()});
+    rowFocus_ = new FocusGroup(Qt::Vertical, this);
     description_ = new KitLabel(QString(), kitFont(11), TextStyle::secondary);
     description_->setWordWrap(true);
     cardColumn->addWidget(description_);
@@ -357,6 +377,7 @@ OrraPipelineSidebar::OrraPipelineSidebar(OrraStudioState& state, QWidget* parent
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the rows, not their list
     scroll->viewport()->setAutoFillBackground(false);
     styleScrollIndicators(scroll);
     auto* listPage = new QWidget;
@@ -390,6 +411,7 @@ void OrraPipelineSidebar::rebuild(const std::vector<OrraPipelineStep>& steps) {
         list_->insertWidget(at++, row);
         rows_.push_back(row);
     }
+    rowFocus_->setButtons({rows_.begin(), rows_.end()});
     ids_ = idsOf(steps);
 }
 
@@ -397,9 +419,15 @@ void OrraPipelineSidebar::refresh() {
     const OrraStudyDesign design = state_.selectedStudyDesign();
     const auto steps = OrraPipelineBuilder::steps(design);
     if (idsOf(steps) != ids_) rebuild(steps);
-    for (auto* segment : segments_) segment->setSelectedDesign(segment->design() == design);
+    for (auto* segment : segments_) {
+        segment->setSelectedDesign(segment->design() == design);
+        if (segment->isSelectedDesign()) segmentFocus_->setCurrent(segment);
+    }
     description_->setText(qs(startDescription(design)));
-    for (auto* row : rows_) row->setActive(row->step().id == state_.activePipelineStepID());
+    for (auto* row : rows_) {
+        row->setActive(row->step().id == state_.activePipelineStepID());
+        if (row->isActiveStep()) rowFocus_->setCurrent(row);
+    }
 }
 
 void OrraPipelineSidebar::paintEvent(QPaintEvent*) {

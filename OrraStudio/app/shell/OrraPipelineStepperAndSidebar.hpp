@@ -19,6 +19,7 @@ class QHBoxLayout;
 
 namespace orra {
 
+class FocusGroup;
 class KitLabel;
 class OrraStudioState;
 
@@ -35,6 +36,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Checked means active, set from the state only: a click never toggles it.
+    void nextCheckState() override {}
 
 private:
     OrraPipelineStep step_;
@@ -57,6 +60,7 @@ private:
     QHBoxLayout* row_ = nullptr;
     std::vector<OrraPipelineStepID> ids_;
     std::vector<OrraPipelineStepChip*> chips_;
+    FocusGroup* focus_ = nullptr;
 };
 
 // A row of the sidebar's step list: number badge, label over strand tag.
@@ -73,6 +77,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {}
 
 private:
     OrraPipelineStep step_;
@@ -90,6 +95,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {}
 
 private:
     OrraStudyDesign design_;
@@ -115,6 +121,8 @@ private:
     std::vector<OrraPipelineStepID> ids_;
     std::vector<OrraDesignSegment*> segments_;
     std::vector<OrraPipelineSidebarRow*> rows_;
+    FocusGroup* segmentFocus_ = nullptr;
+    FocusGroup* rowFocus_ = nullptr;
 };
 
 } // namespace orra

@@ -5,6 +5,7 @@
 #include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/icons/SymbolImage.hpp"
 #include "VantrelUI/kit/Appearance.hpp"
+#include "VantrelUI/kit/FocusRing.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
@@ -150,6 +151,7 @@ protected:
         painter.setFont(font());
         painter.drawText(QRect(10 + 17 + 11, 0, width() - 38 - 10, height()), Qt::AlignVCenter | Qt::AlignLeft,
                          fontMetrics().elidedText(text(), Qt::ElideRight, width() - 48));
+        if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 8);
     }
 
 private:
@@ -220,6 +222,7 @@ protected:
         painter.setPen(foreground(TextStyle::secondary, darkText));
         painter.drawText(QRect(12, 8 + nameMetrics.height() + 2, textWidth, dateMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, dateMetrics.elidedText(modified_, Qt::ElideRight, textWidth));
+        if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 8);
     }
 
 private:

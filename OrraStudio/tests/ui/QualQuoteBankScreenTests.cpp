@@ -12,9 +12,13 @@
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
 
+#include <QGlyphRun>
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace qual_quote_bank_screen_tests {
 namespace {
@@ -138,12 +142,49 @@ TEST_F(QuoteBankTest, RowHeightsMatchWhatTheLabelsNeed) {
     };
     for (const QString& text : texts) {
         for (int width : {180, 420, 900}) {
-            KitLabel label(QuoteRowLayout::quoted(text), QuoteRowLayout::quoteFont(), TextStyle::primary);
+            KitLabel label(QuoteRowLayout::quoted(text), QuoteRowLayout::quoteFont(text), TextStyle::primary);
             label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            EXPECT_GE(QuoteRowLayout::textHeight(QuoteRowLayout::quoted(text), QuoteRowLayout::quoteFont(), width),
+            EXPECT_GE(QuoteRowLayout::textHeight(QuoteRowLayout::quoted(text), QuoteRowLayout::quoteFont(text), width),
                       label.heightForWidth(width))
                 << text.left(20).toStdString() << " at " << width;
         }
+    }
+}
+
+// A participant's words in Arabic, Chinese and Latin script are drawn with a
+// glyph for every character (no box: glyph 0 of the face that draws it), and
+// Latin text keeps its italics. Screenshots in both appearances.
+TEST_F(QuoteBankTest, QuotesInArabicChineseAndLatinScriptAreLegible) {
+    const std::pair<const char*, bool> texts[] = {
+        {"\u0627\u0644\u0645\u0631\u0634\u062F \u0633\u0627\u0639\u062F\u0646\u064A \u0643\u062B\u064A\u0631\u0627\u064B", false},
+        {"\u5BFC\u5E08\u5E2E\u4E86\u6211\u5F88\u591A", false},
+        {"The mentor helped me a lot", true},
+        {"Mixed: \u0634\u0643\u0631\u0627\u064B and \u8C22\u8C22", false},
+    };
+    std::vector<OrraQualQuote> quotes;
+    int minute = 0;
+    for (const auto& [text, latin] : texts) quotes.push_back(quote(0, text, minute--));
+    putQuotes(quotes);
+    OrraQualQuotesView screen(state);
+    uitest::settle(screen, {1000, 900});
+    const auto rows = screen.visibleRows();
+    ASSERT_EQ(rows.size(), std::size(texts));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        KitLabel* label = rows[i]->quoteLabel();
+        SCOPED_TRACE(label->text().toStdString());
+        QTextLayout layout(label->text(), label->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QList<quint32> glyphs = run.glyphIndexes();
+            EXPECT_EQ(std::count(glyphs.begin(), glyphs.end(), 0u), 0) << "boxes in " << run.rawFont().familyName().toStdString();
+        }
+        if (texts[i].second) EXPECT_TRUE(label->font().italic()) << "Latin text stays in italics";
+    }
+    for (bool dark : {false, true}) {
+        uitest::AppearanceGuard appearance(dark);
+        uitest::grabAndSave(screen, dark ? QStringLiteral("quotes-scripts-dark") : QStringLiteral("quotes-scripts-light"));
     }
 }
 

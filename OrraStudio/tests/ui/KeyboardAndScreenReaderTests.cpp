@@ -1,0 +1,147 @@
+// The pipeline's navigation and the kit's controls without a mouse or a
+// screen: every control shows where the keyboard is, in both appearances; a
+// screen reader hears each control's visible label ("&" as written) and
+// whether it is the current or applied one.
+
+#include "PipelineWindowTestSupport.hpp"
+
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
+#include "OrraStudio/app/report/OrraReportControls.hpp"
+#include "OrraStudio/app/report/OrraReportView.hpp"
+#include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
+#include "OrraStudio/app/start/StartPageComponents.hpp"
+
+#include "VantrelUI/kit/GrowingTextField.hpp"
+#include "VantrelUI/kit/LineField.hpp"
+#include "testing/Waiting.hpp"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QComboBox>
+
+#include <fstream>
+
+namespace keyboard_and_screen_reader_tests {
+namespace {
+
+using namespace orra;
+using namespace orra::apptest;
+
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+bool accessibleChecked(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face && face->state().checked;
+}
+
+class NavigationKeysTest : public PipelineWindowTest {
+protected:
+    void SetUp() override {
+        const auto csv = root() / "answers.csv";
+        std::ofstream(csv, std::ios::binary) << "id,score,comment\n1,4,Kind staff\n2,2,Too slow\n";
+        state.openProject(makePackage("Study"));
+        state.importData(csv);
+        state.applyStudyDesign(OrraStudyDesign::convergent);
+        state.goToPipelineStep(OrraPipelineStepID::dataMap);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
+        settle();
+    }
+    OrraStudioPipelineShellView* shell() const { return window.findChild<OrraStudioPipelineShellView*>(); }
+};
+
+// Each chip, row and segment is named by its label as written and checked
+// exactly while it is the current one.
+TEST_F(NavigationKeysTest, NavigationExposesItsLabelsAndTheCurrentStepAndDesign) {
+    state.goToPipelineStep(OrraPipelineStepID::codebookEvidence);
+    settle();
+    int named = 0;
+    for (auto* chip : shell()->stepperBar()->chips()) {
+        EXPECT_EQ(accessibleName(chip), qs(chip->step().label));
+        EXPECT_EQ(accessibleChecked(chip), chip->step().id == OrraPipelineStepID::codebookEvidence) << chip->step().label;
+        named += accessibleName(chip) == QStringLiteral("Codebook & Evidence");
+    }
+    EXPECT_EQ(named, 1) << "the \"&\" is kept as text";
+    for (auto* row : shell()->sidebar()->rows()) {
+        EXPECT_EQ(accessibleName(row), qs(row->step().label));
+        EXPECT_EQ(accessibleChecked(row), row->step().id == OrraPipelineStepID::codebookEvidence) << row->step().label;
+    }
+    for (auto* segment : shell()->sidebar()->segments()) {
+        EXPECT_EQ(accessibleName(segment), qs(shortLabel(segment->design())));
+        EXPECT_EQ(accessibleChecked(segment), segment->design() == OrraStudyDesign::convergent);
+    }
+    // A click goes to the step; the checked mark follows the state, never the click alone.
+    OrraPipelineStepChip* active = shell()->stepperBar()->chips()[3];
+    QTest::mouseClick(active, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(accessibleChecked(shell()->stepperBar()->chips()[3]));
+}
+
+// The fields, pickers and steppers of the kit and the screens: named by the
+// label they show, the applied code chip checked.
+TEST_F(NavigationKeysTest, FieldsPickersStepperButtonsAndCodeChipsHaveNamesAndStates) {
+    auto* map = screen<OrraDataMapScreen>();
+    ASSERT_NE(map, nullptr);
+
+    GrowingTextField notes(QStringLiteral("Definition (optional)"), 2, 4);
+    EXPECT_EQ(accessibleName(&notes), QStringLiteral("Definition (optional)"));
+    std::unique_ptr<QLineEdit> name(makeLineField(QStringLiteral("New code name")));
+    EXPECT_EQ(accessibleName(name.get()), QStringLiteral("New code name"));
+
+    OrraStepper stepper(1, 5, [](std::int64_t value) { return QStringLiteral("Quotes per theme: %1").arg(value); });
+    stepper.setValue(3);
+    EXPECT_EQ(accessibleName(stepper.decrementButton()), QStringLiteral("\u2212 Quotes per theme: 3"));
+    EXPECT_EQ(accessibleName(stepper.incrementButton()), QStringLiteral("+ Quotes per theme: 3"));
+
+    qual::CodeChip chip(QStringLiteral("Trust & safety"));
+    EXPECT_EQ(accessibleName(&chip), QStringLiteral("Trust & safety"));
+    EXPECT_FALSE(accessibleChecked(&chip));
+    chip.setApplied(true);
+    EXPECT_TRUE(accessibleChecked(&chip));
+    chip.click();
+    EXPECT_TRUE(accessibleChecked(&chip)) << "applied is the screen's to say, not the click's";
+}
+
+// Focus shows: a start page mode button, a step chip, a sidebar row and a
+// design segment each draw differently once they hold the keyboard, in both
+// appearances.
+TEST_F(NavigationKeysTest, EveryNavigationControlShowsItsFocus) {
+    for (bool dark : {false, true}) {
+        uitest::AppearanceGuard appearance(dark);
+        std::vector<QWidget*> controls = {shell()->stepperBar()->chips()[2], shell()->sidebar()->rows()[1],
+                                          shell()->sidebar()->segments()[0]};
+        for (QWidget* control : controls) {
+            SCOPED_TRACE(control->metaObject()->className());
+            shell()->saveButton()->setFocus(Qt::TabFocusReason);
+            const QImage before = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(control->hasFocus());
+            const QImage after = uitest::grabAndSave(*control, QStringLiteral("focus-%1-%2")
+                                                                   .arg(QString::fromUtf8(control->metaObject()->className()))
+                                                                   .arg(dark ? "dark" : "light"));
+            EXPECT_NE(before, after) << "the focus draws";
+        }
+    }
+    // The start page: its mode buttons.
+    state.goToPipelineStep(OrraPipelineStepID::start);
+    settle();
+    QWidget* mode = window.findChild<QWidget*>(QStringLiteral("startMode_open"));
+    ASSERT_NE(mode, nullptr);
+    for (bool dark : {false, true}) {
+        uitest::AppearanceGuard appearance(dark);
+        for (QWidget* control : {mode}) {
+            window.setFocus();
+            const QImage before = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(control->hasFocus());
+            EXPECT_NE(before, control->grab().toImage()) << control->metaObject()->className();
+        }
+    }
+}
+
+} // namespace
+} // namespace keyboard_and_screen_reader_tests

@@ -1,0 +1,68 @@
+#include "VantrelUI/kit/FocusGroup.hpp"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace orra {
+
+FocusGroup::FocusGroup(Qt::Orientation orientation, QObject* parent) : QObject(parent), orientation_(orientation) {}
+
+void FocusGroup::setButtons(std::vector<QAbstractButton*> buttons) {
+    for (const auto& button : buttons_)
+        if (button) button->removeEventFilter(this);
+    buttons_.assign(buttons.begin(), buttons.end());
+    for (const auto& button : buttons_) button->installEventFilter(this);
+    setCurrent(buttons.empty() ? nullptr : buttons.front());
+}
+
+void FocusGroup::setCurrent(QAbstractButton* current) {
+    // Only the current button is a Tab stop; the arrows reach the others.
+    for (const auto& button : buttons_) {
+        if (button) button->setFocusPolicy(button == current ? Qt::TabFocus : Qt::NoFocus);
+    }
+}
+
+bool FocusGroup::eventFilter(QObject* watched, QEvent* event) {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button) return false;
+    if (event->type() == QEvent::FocusIn) {
+        setCurrent(button);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const auto at = std::find(buttons_.begin(), buttons_.end(), button);
+    if (at == buttons_.end()) return false;
+    const auto index = static_cast<int>(at - buttons_.begin());
+    const int last = static_cast<int>(buttons_.size()) - 1;
+    const bool across = orientation_ == Qt::Horizontal;
+    int target = -1;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (!across) return false;
+        target = index + (key->key() == Qt::Key_Right ? 1 : -1);
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (across) return false;
+        target = index + (key->key() == Qt::Key_Down ? 1 : -1);
+        break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = last; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!key->isAutoRepeat()) button->click();
+        return true;
+    default: return false;
+    }
+    if (target >= 0 && target <= last && buttons_[static_cast<std::size_t>(target)]) {
+        buttons_[static_cast<std::size_t>(target)]->setFocus(Qt::TabFocusReason);
+    }
+    return true;
+}
+
+} // namespace orra
