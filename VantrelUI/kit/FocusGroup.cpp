@@ -9,11 +9,42 @@ namespace orra {
 
 FocusGroup::FocusGroup(Qt::Orientation orientation, QObject* parent) : QObject(parent), orientation_(orientation) {}
 
+namespace {
+
+// The Tab stop before the group in its window's Tab chain, outside the group.
+QWidget* tabStopBefore(const std::vector<QPointer<QAbstractButton>>& group) {
+    QWidget* first = nullptr;
+    for (const auto& button : group)
+        if (button) {
+            first = button;
+            break;
+        }
+    if (!first) return nullptr;
+    for (QWidget* widget = first->previousInFocusChain(); widget && widget != first;
+         widget = widget->previousInFocusChain()) {
+        const bool inGroup = std::any_of(group.begin(), group.end(), [&](const auto& b) { return b == widget; });
+        if (!inGroup && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void FocusGroup::setButtons(std::vector<QAbstractButton*> buttons) {
+    // Buttons made to replace others (another design's steps) would sit at the
+    // end of the window's Tab chain; they take the place of the ones they
+    // replace. All are Tab stops while they are chained.
+    QWidget* before = tabStopBefore(buttons_);
     for (const auto& button : buttons_)
         if (button) button->removeEventFilter(this);
     buttons_.assign(buttons.begin(), buttons.end());
-    for (const auto& button : buttons_) button->installEventFilter(this);
+    for (const auto& button : buttons_) {
+        button->installEventFilter(this);
+        if (!before) continue;
+        button->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(before, button);
+        before = button;
+    }
     setCurrent(buttons.empty() ? nullptr : buttons.front());
 }
 

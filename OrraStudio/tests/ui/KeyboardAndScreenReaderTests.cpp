@@ -52,6 +52,11 @@ protected:
         settle();
     }
     OrraStudioPipelineShellView* shell() const { return window.findChild<OrraStudioPipelineShellView*>(); }
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    void press(Qt::Key key) {
+        QTest::keyClick(focused(), key);
+        settle();
+    }
 };
 
 // Each chip, row and segment is named by its label as written and checked
@@ -104,6 +109,41 @@ TEST_F(NavigationKeysTest, FieldsPickersStepperButtonsAndCodeChipsHaveNamesAndSt
     EXPECT_TRUE(accessibleChecked(&chip));
     chip.click();
     EXPECT_TRUE(accessibleChecked(&chip)) << "applied is the screen's to say, not the click's";
+}
+
+// Tab from Report reaches the active step's chip, the arrows move along the
+// bar and Return goes to the chip's step; Tab on reaches the selected design,
+// then the active step's row of the workflow list, where Down and Space go to
+// the next step.
+TEST_F(NavigationKeysTest, TabEntersEachGroupAtItsCurrentItemAndTheArrowsWalkIt) {
+    shell()->reportButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    auto* chip = dynamic_cast<OrraPipelineStepChip*>(focused());
+    ASSERT_NE(chip, nullptr) << "Tab reaches the step bar";
+    EXPECT_EQ(chip->step().id, OrraPipelineStepID::dataMap);
+    press(Qt::Key_Right);
+    chip = dynamic_cast<OrraPipelineStepChip*>(focused());
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->step().id, OrraPipelineStepID::dataQuality);
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::dataMap) << "moving along goes nowhere";
+    press(Qt::Key_Return);
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::dataQuality);
+
+    press(Qt::Key_Tab);
+    auto* segment = dynamic_cast<OrraDesignSegment*>(focused());
+    ASSERT_NE(segment, nullptr) << "Tab leaves the bar for the design switcher";
+    EXPECT_EQ(segment->design(), OrraStudyDesign::convergent);
+    press(Qt::Key_Tab);
+    auto* row = dynamic_cast<OrraPipelineSidebarRow*>(focused());
+    ASSERT_NE(row, nullptr) << "Tab leaves the switcher for the workflow list";
+    EXPECT_EQ(row->step().id, OrraPipelineStepID::dataQuality);
+    press(Qt::Key_Down);
+    row = dynamic_cast<OrraPipelineSidebarRow*>(focused());
+    ASSERT_NE(row, nullptr);
+    const OrraPipelineStepID next = row->step().id;
+    EXPECT_NE(next, OrraPipelineStepID::dataQuality);
+    press(Qt::Key_Space);
+    EXPECT_EQ(state.activePipelineStepID(), next);
 }
 
 // Focus shows: a start page mode button, a step chip, a sidebar row and a
