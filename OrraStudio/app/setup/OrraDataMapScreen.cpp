@@ -241,6 +241,7 @@ OrraDataMapScreen::OrraDataMapScreen(OrraStudioState& state, QWidget* parent)
         find->setSpacing(8);
         p.search = new QLineEdit(content);
         p.search->setPlaceholderText(QStringLiteral("Search variables"));
+        p.search->setAccessibleName(p.search->placeholderText());
         p.search->setClearButtonEnabled(true);
         p.search->setObjectName(QStringLiteral("variableSearch"));
         find->addWidget(p.search, 1);

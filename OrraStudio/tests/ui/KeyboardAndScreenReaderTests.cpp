@@ -91,6 +91,7 @@ TEST_F(NavigationKeysTest, NavigationExposesItsLabelsAndTheCurrentStepAndDesign)
 TEST_F(NavigationKeysTest, FieldsPickersStepperButtonsAndCodeChipsHaveNamesAndStates) {
     auto* map = screen<OrraDataMapScreen>();
     ASSERT_NE(map, nullptr);
+    EXPECT_EQ(accessibleName(map->searchField()), QStringLiteral("Search variables"));
 
     GrowingTextField notes(QStringLiteral("Definition (optional)"), 2, 4);
     EXPECT_EQ(accessibleName(&notes), QStringLiteral("Definition (optional)"));
