@@ -15,6 +15,7 @@
 #include "OrraStudio/launch/OrraShortcutIntents.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelUI/kit/ComboBoxAccessibility.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     orra::BridgeTempFolder::removeLeftovers();
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orra::installComboBoxAccessibility();
     if (QFontDatabase::hasFamily(QStringLiteral("Inter"))) {
         QFont font(QStringLiteral("Inter"));
         font.setPixelSize(13);

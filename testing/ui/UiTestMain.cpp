@@ -3,6 +3,7 @@
 // standard paths go to Qt's test locations.
 
 #include "VantrelUI/kit/Appearance.hpp"
+#include "VantrelUI/kit/ComboBoxAccessibility.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     QApplication app(count, arguments.data());
     std::filesystem::remove(screens);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // As the application does: pickers named by their labels for screen readers.
+    orra::installComboBoxAccessibility();
     // Inter from the fonts-inter package; DejaVu Sans where it is missing.
     QFont font(QFontDatabase::hasFamily(QStringLiteral("Inter")) ? QStringLiteral("Inter") : QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);

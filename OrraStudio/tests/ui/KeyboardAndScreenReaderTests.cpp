@@ -9,6 +9,7 @@
 #include "OrraStudio/app/report/OrraReportControls.hpp"
 #include "OrraStudio/app/report/OrraReportView.hpp"
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
+#include "OrraStudio/app/setup/OrraVariableRolesModel.hpp"
 #include "OrraStudio/app/start/StartPageComponents.hpp"
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 
 #include <fstream>
+#include <set>
 
 namespace keyboard_and_screen_reader_tests {
 namespace {
@@ -110,6 +112,51 @@ TEST_F(NavigationKeysTest, FieldsPickersStepperButtonsAndCodeChipsHaveNamesAndSt
     EXPECT_TRUE(accessibleChecked(&chip));
     chip.click();
     EXPECT_TRUE(accessibleChecked(&chip)) << "applied is the screen's to say, not the click's";
+}
+
+// Every picker on every screen is named by what it is for, with its choice
+// as the value; a Data Map row's strand picker says which variable it sets.
+TEST_F(NavigationKeysTest, PickersAreNamedByTheirLabelWithTheChoiceAsTheValue) {
+    std::set<QString> heard;
+    for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
+        SCOPED_TRACE(std::string(rawValue(screen)));
+        state.setSelection(screen);
+        settle();
+        for (QComboBox* picker : window.findChildren<QComboBox*>()) {
+            if (!picker->isVisibleTo(&window)) continue;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picker);
+            ASSERT_NE(face, nullptr);
+            const QString name = face->text(QAccessible::Name);
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(face->role(), QAccessible::ComboBox);
+            EXPECT_EQ(face->text(QAccessible::Value), picker->currentText());
+            EXPECT_FALSE(name.isEmpty());
+            EXPECT_NE(name, picker->currentText()) << "named by its choice";
+            heard.insert(name + QStringLiteral(" = ") + picker->currentText());
+        }
+    }
+    for (const char* expected : {"Filter = All strands", "Field = comment"})
+        EXPECT_EQ(heard.count(QString::fromUtf8(expected)), 1u) << expected;
+
+    // The row's picker, opened from the keyboard; opening and closing it is
+    // the accessible action.
+    state.setSelection(OrraStudioScreen::variableRoles);
+    settle();
+    auto* map = screen<OrraDataMapScreen>();
+    ASSERT_NE(map, nullptr);
+    map->table()->setFocus(Qt::TabFocusReason);
+    map->table()->setCurrentIndex(map->model()->index(1, OrraVariableRolesModel::strandColumn));
+    QTest::keyClick(map->table(), Qt::Key_F2);
+    auto* picker = qobject_cast<QComboBox*>(map->table()->indexWidget(map->table()->currentIndex()));
+    ASSERT_NE(picker, nullptr);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picker);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Strand of score"));
+    EXPECT_EQ(face->text(QAccessible::Value), picker->currentText());
+    EXPECT_TRUE(face->state().expanded);
+    EXPECT_EQ(face->childCount(), 1);
+    EXPECT_EQ(face->child(0)->object(), picker->view());
+    face->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_FALSE(face->state().expanded);
 }
 
 // Tab from Report reaches the active step's chip, the arrows move along the
