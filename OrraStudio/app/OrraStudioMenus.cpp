@@ -215,7 +215,7 @@ QAction* OrraStudioMenus::addItem(QMenu* menu, const QString& title, const QKeyS
     // item without a shortcut gets a mnemonic, so that every item is reached
     // from the keyboard in the open menu.
     QAction* item = menu->addAction(shortcut.isEmpty() ? withMnemonic(title, mnemonics_[menu])
-                                                       : QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+                                                       : literalMnemonicText(title));
     item->setMenuRole(QAction::NoRole);
     if (!shortcut.isEmpty()) {
         item->setShortcut(shortcut);

@@ -61,6 +61,14 @@ QFont kitDigitsFont(int pixelSize, QFont::Weight weight) {
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+QString literalMnemonicText(const QString& text) { return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+void setLiteralButtonText(QAbstractButton& button, const QString& text) {
+    button.setText(text);
+    button.setShortcut(QKeySequence());
+    button.setAccessibleName(text);
+}
+
 QString integerText(std::int64_t value) { return qs(vantrel::numtext::integer(value)); }
 QString countText(std::int64_t value, std::string_view singular, std::string_view plural) {
     return qs(vantrel::numtext::count(value, singular, plural));

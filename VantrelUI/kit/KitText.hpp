@@ -7,6 +7,7 @@
 
 #include "VantrelUI/kit/StudioColor.hpp"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QFont>
@@ -31,6 +32,14 @@ QFont italicWhereLegible(QFont font, const QString& text);
 
 // Text of the engine and project model (UTF-8) as Qt text.
 QString qs(std::string_view text);
+// Text shown as written on a button, check box or menu item, where a lone
+// "&" would otherwise mark a mnemonic and vanish: "R&D" stays "R&D" on screen
+// and for a screen reader.
+QString literalMnemonicText(const QString& text);
+// For a button that draws its own text: the text as written, the same name for
+// a screen reader, and no Alt shortcut taken from an "&" in it (a code or
+// project named "R&D" would otherwise answer to Alt+D).
+void setLiteralButtonText(QAbstractButton& button, const QString& text);
 // A whole number as the screens show it: plain decimal digits, no grouping.
 QString integerText(std::int64_t value);
 // A count and its noun, singular for exactly one: "1 case", "3 cases".

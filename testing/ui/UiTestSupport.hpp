@@ -15,6 +15,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <ostream>
+
 namespace orra::uitest {
 
 // The first widget of type T under root whose text is exactly text.
@@ -58,3 +60,6 @@ bool near(const QColor& actual, const QColor& expected, int tolerance = 2);
 QColor over(const QColor& top, const QColor& bottom);
 
 } // namespace orra::uitest
+
+// Failures print Qt text as text, not as a list of UTF-16 code units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

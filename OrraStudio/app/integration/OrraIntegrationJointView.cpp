@@ -312,7 +312,7 @@ void OrraIntegrationJointView::refreshThemes() {
         for (const OrraQualTheme& theme : themes) {
             // A button reads "&" as a shortcut mark; a name shows as written.
             QString name = qs(theme.name);
-            auto* toggle = new QCheckBox(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), p.themeBox);
+            auto* toggle = new QCheckBox(literalMnemonicText(name), p.themeBox);
             toggle->setFont(kitFont(12));
             const vantrel::UUID id = theme.id;
             connect(toggle, &QAbstractButton::clicked, this, [this, id](bool on) {

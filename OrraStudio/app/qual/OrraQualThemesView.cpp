@@ -115,7 +115,7 @@ void ThemeEditorCard::refreshCodes() {
         toggles_.clear();
         auto* column = static_cast<QVBoxLayout*>(linked_->layout());
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto* toggle = new QCheckBox(qs(names[i]), linked_);
+            auto* toggle = new QCheckBox(literalMnemonicText(qs(names[i])), linked_);
             toggle->setFont(kitFont(12));
             const vantrel::UUID id = ids[i];
             connect(toggle, &QAbstractButton::clicked, this, [this, id](bool on) {

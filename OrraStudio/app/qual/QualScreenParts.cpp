@@ -25,8 +25,7 @@ constexpr int kChipPaddingY = 6;
 } // namespace
 
 CodeChip::CodeChip(const QString& name, QWidget* parent) : QAbstractButton(parent) {
-    setText(name);
-    setAccessibleName(name);
+    setLiteralButtonText(*this, name);
     // Checked while applied, so that a screen reader hears the state.
     setCheckable(true);
     setFont(kitFont(12, QFont::DemiBold));
@@ -44,8 +43,7 @@ void CodeChip::setApplied(bool applied) {
 
 void CodeChip::setName(const QString& name) {
     if (name == text()) return;
-    setText(name);
-    setAccessibleName(name);
+    setLiteralButtonText(*this, name);
     updateGeometry();
 }
 

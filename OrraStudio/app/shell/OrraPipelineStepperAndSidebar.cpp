@@ -44,8 +44,7 @@ void drawCheckmark(QPainter& painter, const QRectF& box, const QColor& colour) {
 // named by its label as written ("Codebook & Evidence" keeps its "&"), in a
 // focus group that its owner sets.
 void makeNavigationButton(QAbstractButton* button, const QString& label) {
-    button->setText(label);
-    button->setAccessibleName(label);
+    setLiteralButtonText(*button, label);
     button->setCheckable(true);
     button->setCursor(Qt::PointingHandCursor);
 }

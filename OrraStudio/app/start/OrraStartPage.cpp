@@ -165,7 +165,7 @@ class RecentRow : public QAbstractButton {
 public:
     RecentRow(std::filesystem::path url, QString modified, std::function<void()> open, QWidget* parent = nullptr)
         : QAbstractButton(parent), url_(std::move(url)), open_(std::move(open)) {
-        setText(qs(projectName(url_)));
+        setLiteralButtonText(*this, qs(projectName(url_)));
         setObjectName(QStringLiteral("startRecentRow"));
         setProperty("highlighted", false);
         setModifiedText(std::move(modified));

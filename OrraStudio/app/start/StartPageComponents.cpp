@@ -592,7 +592,7 @@ OrraVORRAThumb::OrraVORRAThumb(const QString& title, const QString& modified, bo
     modifiedLabel_->setMinimumWidth(1);
     modifiedLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stack->addWidget(modifiedLabel_);
-    setText(title);
+    setLiteralButtonText(*this, title);
     setCheckable(false);
     passClicksThrough();
 }

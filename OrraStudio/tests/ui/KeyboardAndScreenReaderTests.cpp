@@ -107,6 +107,8 @@ TEST_F(NavigationKeysTest, FieldsPickersStepperButtonsAndCodeChipsHaveNamesAndSt
 
     qual::CodeChip chip(QStringLiteral("Trust & safety"));
     EXPECT_EQ(accessibleName(&chip), QStringLiteral("Trust & safety"));
+    chip.setName(QStringLiteral("R&D"));
+    EXPECT_EQ(accessibleName(&chip), QStringLiteral("R&D"));
     EXPECT_FALSE(accessibleChecked(&chip));
     chip.setApplied(true);
     EXPECT_TRUE(accessibleChecked(&chip));

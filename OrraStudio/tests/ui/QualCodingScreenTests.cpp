@@ -13,6 +13,7 @@
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/StudioComponents.hpp"
+#include "testing/Waiting.hpp"
 
 #include <QComboBox>
 #include <QListView>
@@ -137,6 +138,23 @@ TEST_F(CodingScreenTest, ChipClickAppliesAndRemovesTheCodeAndTheFileFollows) {
     EXPECT_TRUE(state.isDirty());
     // The chips are the same widgets after both clicks.
     EXPECT_EQ(chip(screen, QStringLiteral("Staff")), staff);
+}
+
+// A code named "R&D" is not pressed by Alt+D: the "&" of a name is text.
+TEST_F(CodingScreenTest, AnAmpersandInACodeNameTakesNoAltKey) {
+    openWithCSV(kAnswers, {"comment"});
+    state.addCode("R&D", "");
+    OrraQualCodingView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen, orra::testing::kWaitLimitMilliseconds));
+    auto* code = chip(screen, QStringLiteral("R&D"));
+    ASSERT_NE(code, nullptr);
+    QTest::keyClick(&screen, Qt::Key_D, Qt::AltModifier);
+    EXPECT_FALSE(code->hasFocus());
+    EXPECT_FALSE(code->isDown()) << "Alt+D presses the chip";
+    EXPECT_FALSE(state.isCodeApplied(codeID("R&D"), {0, "comment"}));
 }
 
 TEST_F(CodingScreenTest, FilterKeepsTheSelectedAnswerWhileItsRowLeavesAndReturns) {

@@ -11,6 +11,8 @@
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -74,6 +76,20 @@ TEST_F(ThemesScreenTest, AddingTrimsTheNameRefusesABlankOneAndKeepsOtherCardsDra
     EXPECT_EQ(first->nameField()->text(), QStringLiteral("Support (draft)"));
     EXPECT_EQ(first->card()->tagChip()->text(), QStringLiteral("1 code"));
     EXPECT_EQ(workspaceFile().at("themes").size(), 2u);
+}
+
+// A code's "&" is kept on screen and for a screen reader, not taken as a mnemonic.
+TEST_F(ThemesScreenTest, ACodeWithAnAmpersandIsShownAndHeardAsWritten) {
+    state.addCode("Pace & timing", "");
+    state.addTheme("Support", "");
+    OrraQualThemesView screen(state);
+    uitest::settle(screen, {1000, 900});
+    const auto toggles = screen.cards().at(0)->toggles();
+    ASSERT_EQ(toggles.size(), 3u);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(toggles[2]);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Pace & timing"));
+    uitest::grabAndSave(*toggles[2], QStringLiteral("theme-toggle-ampersand"));
 }
 
 TEST_F(ThemesScreenTest, CardTitleTagTogglesAndSave) {

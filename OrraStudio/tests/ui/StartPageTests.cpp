@@ -19,6 +19,8 @@
 
 #include <chrono>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -627,6 +629,28 @@ TEST_F(StartPageTest, OpenPanelSearchesGroupsAndOpensByThumbnail) {
     EXPECT_EQ(page->selectedRecent(), older);
     EXPECT_EQ(state->activePipelineStepID(), OrraPipelineStepID::overview);
     EXPECT_EQ(state->recentProjects().front(), older);
+}
+
+// A project named with "&" is heard as written in the recent list and the open
+// panel, and its "&" takes no Alt key.
+TEST_F(StartPageTest, AProjectNameWithAnAmpersandIsHeardAsWritten) {
+    rememberRecents({savedProject("Alpha", 1h), savedProject("R&D pilot", 2h)});
+    show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get(), orra::testing::kWaitLimitMilliseconds));
+    std::vector<QAbstractButton*> shown = recentRows();
+    ASSERT_EQ(shown.size(), 2u);
+    QTest::keyClick(page.get(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_FALSE(shown[1]->hasFocus() || shown[1]->isDown()) << "Alt+D presses the project's row";
+
+    chooseMode(OrraStartMode::open);
+    for (QAbstractButton* thumb : thumbs()) shown.push_back(thumb);
+    ASSERT_EQ(shown.size(), 4u);
+    for (QAbstractButton* control : {shown[1], shown[3]}) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("R&D pilot")) << control->objectName().toStdString();
+    }
 }
 
 TEST_F(StartPageTest, WordsFitThisPlatform) {
