@@ -11,13 +11,20 @@
 namespace orra {
 
 OrraSwitch::OrraSwitch(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(text);
+    setLiteralButtonText(*this, text);
     setCheckable(true);
     setFont(kitFont(13));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void OrraSwitch::setLabel(const QString& text) {
+    if (text == this->text()) return;
+    setLiteralButtonText(*this, text);
+    updateGeometry();
+    update();
 }
 
 QSize OrraSwitch::sizeHint() const {

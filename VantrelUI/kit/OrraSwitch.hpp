@@ -1,7 +1,7 @@
 #pragma once
 
 // An on/off switch with its label: a checkable button drawn as a track with a
-// knob, followed by its text.
+// knob, followed by its text as written (an "&" in it is text).
 
 #include <QAbstractButton>
 
@@ -14,6 +14,7 @@ public:
     static constexpr int gap = 8;
 
     explicit OrraSwitch(const QString& text, QWidget* parent = nullptr);
+    void setLabel(const QString& text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

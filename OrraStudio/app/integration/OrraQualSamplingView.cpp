@@ -111,7 +111,7 @@ void OrraQualSamplingView::refreshFindings() {
     });
     for (std::size_t i = 0; i < selected.size(); ++i) {
         OrraSwitch* toggle = toggles_.at(i);
-        toggle->setText(pipeline::shownTitle(qs(selected[i]->title)));
+        toggle->setLabel(pipeline::shownTitle(qs(selected[i]->title)));
         const QSignalBlocker blocker(toggle);
         toggle->setChecked(std::ranges::find(plan_.linkedResultIDs, selected[i]->id) != plan_.linkedResultIDs.end());
     }

@@ -16,6 +16,8 @@
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/OrraSwitch.hpp"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -398,7 +400,7 @@ TEST_F(StepScreenTest, SamplingTogglesListFollowUpFindingsAndKeepStaleIds) {
     edit([&](OrraIntegrationWorkspace& w) {
         w.quantResultsToExplain = {{first, "First", "", "", "high", true},
                                    {optional, "Optional", "", "", "low", false},
-                                   {second, "Second", "", "", "low", true}};
+                                   {second, "R&D", "", "", "low", true}};
         w.qualSamplingPlan = {"Snowball", "Because", "Teachers", {stale, first}};
     });
     state.saveProject();
@@ -413,7 +415,9 @@ TEST_F(StepScreenTest, SamplingTogglesListFollowUpFindingsAndKeepStaleIds) {
     auto toggles = view.findingToggles();
     ASSERT_EQ(toggles.size(), 2u);
     EXPECT_EQ(toggles[0]->text(), QStringLiteral("First"));
-    EXPECT_EQ(toggles[1]->text(), QStringLiteral("Second"));
+    EXPECT_EQ(toggles[1]->text(), QStringLiteral("R&D"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toggles[1])->text(QAccessible::Name), QStringLiteral("R&D"))
+        << "the \"&\" is heard as written";
     EXPECT_TRUE(toggles[0]->isChecked());
     EXPECT_FALSE(toggles[1]->isChecked());
 
