@@ -42,18 +42,21 @@ std::optional<Fit> fit(std::vector<double> X, std::int64_t rows, std::int64_t co
         return std::nullopt;
     const DesignScaling scaling = DesignScaling::of(X, rows, cols);
     const std::vector<double> Z = scaling.apply(std::move(X));
+    const OutcomeScaling outcome = scaling.outcomeScaling(y);
+    const std::vector<double> scaledY = outcome.apply(y);
     auto inverse = LinearAlgebra::invert(LinearAlgebra::gramMatrix(Z, rows, cols), cols);
     if (!inverse) return std::nullopt;
-    std::vector<double> gamma = times(*inverse, cols, LinearAlgebra::multiplyTransposed(Z, rows, cols, y));
+    std::vector<double> gamma = times(*inverse, cols, LinearAlgebra::multiplyTransposed(Z, rows, cols, scaledY));
     // One refinement step: gamma += (Z'Z)^-1 Z'(y - Z gamma).
-    std::vector<double> e = residuals(Z, rows, cols, gamma, y);
+    std::vector<double> e = residuals(Z, rows, cols, gamma, scaledY);
     const std::vector<double> step = times(*inverse, cols, LinearAlgebra::multiplyTransposed(Z, rows, cols, e));
     for (std::int64_t j = 0; j < cols; ++j) gamma[j] += step[j];
-    e = residuals(Z, rows, cols, gamma, y);
+    e = residuals(Z, rows, cols, gamma, scaledY);
     Fit result;
     for (const double r : e) result.sse += r * r;
-    if (std::sqrt(result.sse) <= roundingNorm(rows, cols, norm(y), norm(Z), norm(gamma))) result.sse = 0;
-    result.coefficients = scaling.toOriginal(gamma);
+    if (std::sqrt(result.sse) <= roundingNorm(rows, cols, norm(scaledY), norm(Z), norm(gamma))) result.sse = 0;
+    result.sse = std::ldexp(result.sse, 2 * outcome.exponent);
+    result.coefficients = scaling.toOriginal(gamma, outcome);
     result.inverseGram = scaling.covarianceToOriginal(*inverse);
     return result;
 }

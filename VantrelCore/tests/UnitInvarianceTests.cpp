@@ -277,6 +277,29 @@ TEST(UnitInvariance, ANCOVAMatchesRAtEveryOffsetAndUnitOfItsCovariate) {
     }
 }
 
+// An outcome far from zero (an identifier-like 1e13 + y) keeps its digits, and
+// its size does not make the fit look exact: up to 1e13 the old fit lost digits
+// and then refused the analysis.
+TEST(UnitInvariance, ANCOVAMatchesRWithTheOutcomeFarFromZero) {
+    const std::vector<std::vector<double>> covariates = {linear::kAncovaX};
+    for (const AncovaVariant& v : linear::kAncovaOutcomeVariants) {
+        SCOPED_TRACE(testing::Message() << "shift " << v.shift);
+        const auto result = ANCOVATests::test(movedBy(linear::kAncovaY, v.shift, 1), linear::kAncovaGroups, covariates,
+                                              Names{"x"}, "group");
+        ASSERT_TRUE(result);
+        expectRelative(result->groupF, v.test[0], 1e-9, "F");
+        EXPECT_NEAR(result->groupPValue, v.test[1], 1e-10);
+        expectRelative(result->meanSquareError, v.test[2], 1e-9, "MSE");
+        const ANCOVACovariateEffect& effect = result->covariateEffects[0];
+        expectRelative(effect.coefficient, v.covariate[0], 1e-9, "slope");
+        expectRelative(effect.standardError, v.covariate[1], 1e-9, "standard error");
+        // An adjusted mean to the precision its size allows.
+        const double spacing = std::nextafter(v.shift, INFINITY) - v.shift;
+        for (std::size_t g = 0; g < v.adjustedMeans.size(); ++g)
+            EXPECT_NEAR(result->adjustedMeans[g].adjustedMean - v.shift, v.adjustedMeans[g], 1e-9 + 2 * spacing);
+    }
+}
+
 TEST(UnitInvariance, FactorialSumsOfSquaresBesideOneHugeCell) {
     // Cell (a1, b1) holds 50,000 rows, the other three cells two each, so
     // every term's sum of squares is small beside the error sum of squares.

@@ -6,6 +6,7 @@
 #   ANCOVA (the covariate moved): fit <- lm(y ~ g + x); anova(lm(y ~ x), fit)
 #     F and p; sigma(fit)^2; summary(fit)$coefficients["x", ]; predict(fit)
 #     at the covariate mean per group.
+#   ANCOVA with the outcome moved (y + shift): the same figures.
 #   Factorial (the outcome moved; one cell of 50,000 rows beside cells of 2):
 #     car::Anova(lm(y ~ A * B, contrasts = contr.sum), type = 3): sum of
 #     squares, F and p of A, B and A:B, and the residual sum of squares.
@@ -46,6 +47,23 @@ for (v in covariateVariants) {
   nd <- data.frame(gf = factor(levels(gf), levels = levels(gf)), xv = mean(xv))
   cat("    {", sprintf("%.17g, %.17g", v[1], v[2]), ", ", fmt(c(av$F[2], av$`Pr(>F)`[2], sigma(fit)^2)), ", ",
       fmt(summary(fit)$coefficients["xv", ]), ", ", fmt(predict(fit, nd)), "},\n", sep = "")
+}
+cat("};\n")
+
+# ANCOVA with the outcome moved far from zero (y + shift as a double). The
+# reference fit takes yc = (y + shift) - shift, exact in double precision, so
+# these are R's figures on the data as they are held; adjusted means are
+# written without the shift, which the test adds.
+cat("// shift, 1; F, p, MSE; covariate estimate, standard error, t, p; adjusted means less the shift\n")
+cat("const AncovaVariant kAncovaOutcomeVariants[] = {\n")
+for (shift in c(1e9, 1e12, 1e13, 1e15)) {
+  moved <- y + shift
+  yc <- moved - shift
+  stopifnot(identical(yc + shift, moved))
+  fit <- lm(yc ~ gf + x); av <- anova(lm(yc ~ x), fit)
+  nd <- data.frame(gf = factor(levels(gf), levels = levels(gf)), x = mean(x))
+  cat("    {", sprintf("%.17g, 1", shift), ", ", fmt(c(av$F[2], av$`Pr(>F)`[2], sigma(fit)^2)), ", ",
+      fmt(summary(fit)$coefficients["x", ]), ", ", fmt(predict(fit, nd)), "},\n", sep = "")
 }
 cat("};\n")
 
