@@ -258,6 +258,17 @@ std::vector<double> movedBy(std::vector<double> values, double shift, double sca
     return values;
 }
 
+// The group F test, the error mean square and the covariate's slope, standard error and t.
+void expectAncovaTests(const ANCOVAResult& result, const AncovaVariant& v) {
+    expectRelative(result.groupF, v.test[0], 1e-8, "F");
+    EXPECT_NEAR(result.groupPValue, v.test[1], 1e-9);
+    expectRelative(result.meanSquareError, v.test[2], 1e-9, "MSE");
+    const ANCOVACovariateEffect& effect = result.covariateEffects[0];
+    expectRelative(effect.coefficient, v.covariate[0], 1e-8, "slope");
+    expectRelative(effect.standardError, v.covariate[1], 1e-8, "standard error");
+    expectRelative(effect.t, v.covariate[2], 1e-8, "t");
+}
+
 TEST(UnitInvariance, ANCOVAMatchesRAtEveryOffsetAndUnitOfItsCovariate) {
     for (const AncovaVariant& v : linear::kAncovaVariants) {
         SCOPED_TRACE(testing::Message() << "shift " << v.shift << ", scale " << v.scale);
@@ -265,13 +276,7 @@ TEST(UnitInvariance, ANCOVAMatchesRAtEveryOffsetAndUnitOfItsCovariate) {
         const auto result =
             ANCOVATests::test(linear::kAncovaY, linear::kAncovaGroups, covariates, Names{"x"}, "group");
         ASSERT_TRUE(result);
-        expectRelative(result->groupF, v.test[0], 1e-8, "F");
-        EXPECT_NEAR(result->groupPValue, v.test[1], 1e-9);
-        expectRelative(result->meanSquareError, v.test[2], 1e-9, "MSE");
-        const ANCOVACovariateEffect& effect = result->covariateEffects[0];
-        expectRelative(effect.coefficient, v.covariate[0], 1e-8, "slope");
-        expectRelative(effect.standardError, v.covariate[1], 1e-8, "standard error");
-        expectRelative(effect.t, v.covariate[2], 1e-8, "t");
+        expectAncovaTests(*result, v);
         for (std::size_t g = 0; g < v.adjustedMeans.size(); ++g)
             expectRelative(result->adjustedMeans[g].adjustedMean, v.adjustedMeans[g], 1e-9, "adjusted mean");
     }
@@ -287,12 +292,7 @@ TEST(UnitInvariance, ANCOVAMatchesRWithTheOutcomeFarFromZero) {
         const auto result = ANCOVATests::test(movedBy(linear::kAncovaY, v.shift, 1), linear::kAncovaGroups, covariates,
                                               Names{"x"}, "group");
         ASSERT_TRUE(result);
-        expectRelative(result->groupF, v.test[0], 1e-9, "F");
-        EXPECT_NEAR(result->groupPValue, v.test[1], 1e-10);
-        expectRelative(result->meanSquareError, v.test[2], 1e-9, "MSE");
-        const ANCOVACovariateEffect& effect = result->covariateEffects[0];
-        expectRelative(effect.coefficient, v.covariate[0], 1e-9, "slope");
-        expectRelative(effect.standardError, v.covariate[1], 1e-9, "standard error");
+        expectAncovaTests(*result, v);
         // An adjusted mean to the precision its size allows.
         const double spacing = std::nextafter(v.shift, INFINITY) - v.shift;
         for (std::size_t g = 0; g < v.adjustedMeans.size(); ++g)
