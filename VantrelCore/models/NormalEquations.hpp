@@ -22,10 +22,11 @@ struct Fit {
 // covariate's offset and units neither make X'X singular nor cost digits, and
 // on y centred and divided by a power of two, so an outcome far from zero
 // (1e13 + y) keeps its digits and its spread, not its size, sets the bound of
-// an exact fit; the coefficients and (X'X)^-1 are mapped back exactly. One step of iterative
-// refinement brings the coefficients to the accuracy of a QR fit, so an exact
-// fit leaves residuals of rounding size only; those count as zero (see
-// roundingNorm). Absent when X'X does not invert or a length does not match.
+// an exact fit; the coefficients and (X'X)^-1 are mapped back exactly. One
+// step of iterative refinement brings the coefficients to the accuracy of a QR
+// fit, so an exact fit leaves residuals of rounding size only; those count as
+// zero (see roundingNorm). Absent when X'X does not invert or a length does
+// not match.
 std::optional<Fit> fit(std::vector<double> X, std::int64_t rows, std::int64_t cols, std::span<const double> y);
 
 // The residual norm below which a backward-stable fit of y on X is exact:
