@@ -26,6 +26,14 @@ public:
         }
         case QAccessible::Value:
             return value();
+        case QAccessible::Description: {
+            // Qt's bridge to the desktop's screen readers has no way to pass
+            // the value of a picker; Orca reads the description after the
+            // name ("Filter, combo box. All strands."), so the choice goes
+            // there unless the picker has a description of its own.
+            const QString description = QAccessibleWidget::text(kind);
+            return description.isEmpty() ? value() : description;
+        }
         case QAccessible::Accelerator:
             return QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText);
         default:

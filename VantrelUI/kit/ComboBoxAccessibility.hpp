@@ -5,7 +5,8 @@
 // leaves the label to a relation, so a listener hears "All strands" where a
 // sighted user reads "Filter". Installed once the application exists, this
 // gives every QComboBox its accessible name (or its label's text), with the
-// choice as its value.
+// choice as its value and, for the desktop's screen readers, as its
+// description.
 
 namespace orra {
 

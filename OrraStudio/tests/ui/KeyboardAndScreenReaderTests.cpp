@@ -132,6 +132,7 @@ TEST_F(NavigationKeysTest, PickersAreNamedByTheirLabelWithTheChoiceAsTheValue) {
             SCOPED_TRACE(name.toStdString());
             EXPECT_EQ(face->role(), QAccessible::ComboBox);
             EXPECT_EQ(face->text(QAccessible::Value), picker->currentText());
+            EXPECT_EQ(face->text(QAccessible::Description), picker->currentText()) << "what Orca reads as the choice";
             EXPECT_FALSE(name.isEmpty());
             EXPECT_NE(name, picker->currentText()) << "named by its choice";
             heard.insert(name + QStringLiteral(" = ") + picker->currentText());
