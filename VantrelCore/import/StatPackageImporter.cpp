@@ -11,6 +11,7 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -116,10 +117,8 @@ std::string codesPhrase(const std::vector<Code>& codes, const std::string& fate)
     if (parts.size() > 6)
         return "the " + numtext::integer(static_cast<std::int64_t>(codes.size())) + " codes from " + codes.front().text +
                " to " + codes.back().text + " are " + fate;
-    std::string phrase = "the codes ";
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        phrase += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    return phrase + " are " + fate;
+    const std::vector<std::string_view> listed(parts.begin(), parts.end());
+    return "the codes " + text::joinedList(listed) + " are " + fate;
 }
 
 // What a note says of the codes: the ones whose cells keep them, then the ones
