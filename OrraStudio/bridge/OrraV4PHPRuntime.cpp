@@ -332,9 +332,13 @@ void OrraV4PHPRuntime::appendStderr(const QByteArray& data) {
     if (stderrTail_.size() > kTailLimit) stderrTail_.remove(0, stderrTail_.size() - kTailLimit);
 }
 
-std::string OrraV4PHPRuntime::exitText(int status) const {
+std::string OrraV4PHPRuntime::errorOutput() const {
     const std::string_view tail(stderrTail_.constData(), static_cast<std::size_t>(stderrTail_.size()));
-    std::string text = vantrel::text::isValidUTF8(tail) ? vantrel::text::trimmed(tail) : std::string();
+    return vantrel::text::isValidUTF8(tail) ? vantrel::text::trimmed(tail) : std::string();
+}
+
+std::string OrraV4PHPRuntime::exitText(int status) const {
+    std::string text = errorOutput();
     if (text.empty()) text = "PHP exited with status " + std::to_string(status) + ".";
     return text;
 }
@@ -344,8 +348,7 @@ std::string OrraV4PHPRuntime::endedText() {
     const int code = process_->exitCode();
     std::string text = process_->exitStatus() == QProcess::CrashExit ? "PHP was ended by signal " + std::to_string(code)
                                                                      : "PHP exited with status " + std::to_string(code);
-    const std::string_view tail(stderrTail_.constData(), static_cast<std::size_t>(stderrTail_.size()));
-    const std::string output = vantrel::text::isValidUTF8(tail) ? vantrel::text::trimmed(tail) : std::string();
+    const std::string output = errorOutput();
     const std::size_t lineStart = output.find_last_of("\r\n");
     const std::string lastLine = lineStart == std::string::npos ? output : output.substr(lineStart + 1);
     return lastLine.empty() ? text + "." : text + ": " + lastLine;

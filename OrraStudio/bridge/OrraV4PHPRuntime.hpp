@@ -5,13 +5,13 @@
 // small router script refuses others with 403), so another local account
 // cannot use the server; the web view adds the header to its own documents'
 // requests for the server's origin and to no other (a cookie would also go
-// to every other port of 127.0.0.1). The server runs four worker processes, so that a slow page request
-// holds up no answer; they end with it however it ends (see ServerTerminal).
-// The start takes the port only once the socket listening on it is the
-// server's own and its router answers a secret of this run: another process
-// that took the port first is never sent the credential. The server's last 4,096
-// bytes of error output are kept, and an exit nobody asked for is reported
-// once.
+// to every other port of 127.0.0.1). The server runs four worker processes,
+// so that a slow page request holds up no answer; they end with it however
+// it ends (see ServerTerminal). The start takes the port only once the socket
+// listening on it is the server's own and its router answers a secret of this
+// run: another process that took the port first is never sent the
+// credential. The server's last 4,096 bytes of error output are kept, and an
+// exit nobody asked for is reported once.
 
 #include <QByteArray>
 #include <QObject>
@@ -83,6 +83,8 @@ private:
     // Why the server ended: "PHP exited with status N" (or "PHP was ended by
     // signal N") and the last line of its error output, else ".".
     std::string endedText();
+    // The kept error output, trimmed; empty when there is none or it is not UTF-8.
+    std::string errorOutput() const;
     void handleFinished(int exitCode);
     class ServerTerminal;
     // The signal to the server and its workers.
