@@ -161,17 +161,16 @@ void OrraStudioWindow::showGatedContent() {
     if (accepted) {
         content_ = root_ = makeWorkspaceRoot();
         app_.openPendingFileWhenShown();
-        // The whole window, menu bar and status line included, so that the
-        // workspace's footer stays in view on a 1366 × 768 screen.
-        applyMinimum();
     } else {
-        applyMinimum();
         agreement_ = new OrraEULAAcceptanceView([this] { app_.noteAccepted(); },
                                                 OrraEULAAcceptanceView::defaultTermsURL(),
                                                 OrraEULAAcceptanceView::defaultPrivacyURL(), app_.settings(),
                                                 OrraEULAAcceptanceView::Platform{[this] { app_.quit(); }, {}});
         content_ = agreement_;
     }
+    // The workspace's minimum is the whole window's, menu bar and status line
+    // included, so that its footer stays in view on a 1366 × 768 screen.
+    applyMinimum();
     host_->layout()->addWidget(content_);
     content_->show();
     if (agreement_) agreement_->setFocus();
