@@ -39,13 +39,9 @@ QString withMnemonic(const QString& title, QString& taken) {
         }
         if (pick >= 0) break;
     }
-    QString shown;
-    for (qsizetype i = 0; i < title.size(); ++i) {
-        if (i == pick) shown += QLatin1Char('&');
-        shown += title[i] == QLatin1Char('&') ? QStringLiteral("&&") : QString(title[i]);
-    }
-    if (pick >= 0) taken += title[pick].toLower();
-    return shown;
+    if (pick < 0) return literalMnemonicText(title);
+    taken += title[pick].toLower();
+    return literalMnemonicText(title.left(pick)) + QLatin1Char('&') + literalMnemonicText(title.mid(pick));
 }
 
 } // namespace
