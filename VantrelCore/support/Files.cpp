@@ -2,6 +2,7 @@
 #include "VantrelCore/support/RegularFile.hpp"
 
 #include "VantrelCore/support/Cancellation.hpp"
+#include "VantrelCore/support/FailureSeam.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <limits>
 #include <locale.h>
-#include <mutex>
 #include <random>
 #include <climits>
 #include <cmath>
@@ -60,18 +60,9 @@ std::string sizeText(std::uint64_t bytes) {
            kUnits[unit];
 }
 
-std::mutex injectionMutex;
-std::function<bool(std::string_view)> injection;
-
 // True when the test seam makes this step fail.
-bool injectedFailure(std::string_view step) {
-    std::function<bool(std::string_view)> inject;
-    {
-        std::lock_guard lock(injectionMutex);
-        inject = injection;
-    }
-    return inject && inject(step);
-}
+FailureSeam<bool> writeFailures;
+bool injectedFailure(std::string_view step) { return writeFailures.at(step); }
 
 class FileDescriptor {
 public:
@@ -550,8 +541,7 @@ FileWriteError writeError(const std::filesystem::path& path, int errorNumber) {
 }
 
 void setWriteFailureInjectionForTesting(std::function<bool(std::string_view step)> inject) {
-    std::lock_guard lock(injectionMutex);
-    injection = std::move(inject);
+    writeFailures.set(std::move(inject));
 }
 
 } // namespace vantrel::Files

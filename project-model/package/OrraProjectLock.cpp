@@ -1,5 +1,6 @@
 #include "project-model/package/OrraProjectLock.hpp"
 
+#include "VantrelCore/support/FailureSeam.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/Text.hpp"
 
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <pwd.h>
 #include <string>
@@ -30,18 +30,9 @@ constexpr std::size_t kHolderLimit = 200;
 // kRecordName as the system calls take it.
 const char* const kName = OrraProjectLock::kRecordName.data();
 
-std::mutex injectionMutex;
-std::function<int(std::string_view)> injection;
-
 // The system error number the test seam gives this step, 0 for none.
-int injectedFailure(std::string_view step) {
-    std::function<int(std::string_view)> inject;
-    {
-        std::lock_guard lock(injectionMutex);
-        inject = injection;
-    }
-    return inject ? inject(step) : 0;
-}
+vantrel::FailureSeam<int> lockFailures;
+int injectedFailure(std::string_view step) { return lockFailures.at(step); }
 
 std::string userName() {
     std::vector<char> buffer(16384);
@@ -190,8 +181,7 @@ std::optional<OrraProjectLock::Attempt> recordNotOurs(int folder, const std::fil
 } // namespace
 
 void OrraProjectLock::setFailureInjectionForTesting(std::function<int(std::string_view step)> inject) {
-    std::lock_guard lock(injectionMutex);
-    injection = std::move(inject);
+    lockFailures.set(std::move(inject));
 }
 
 OrraProjectLock::Attempt OrraProjectLock::acquire(const std::filesystem::path& package, std::chrono::sys_seconds now) {
