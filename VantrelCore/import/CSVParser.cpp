@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace vantrel {
@@ -563,6 +564,125 @@ bool allHave(const std::vector<RecordShape>& records, std::int64_t fields) {
     return std::all_of(records.begin(), records.end(), [&](const RecordShape& r) { return r.fields == fields; });
 }
 
+// The field count most of the records have (the earliest such count on a tie).
+std::int64_t mostCommonFieldCount(const std::vector<RecordShape>& records) {
+    std::int64_t best = 0;
+    std::ptrdiff_t bestTimes = 0;
+    for (const RecordShape& record : records) {
+        const std::ptrdiff_t times = std::count_if(records.begin(), records.end(),
+                                                   [&](const RecordShape& r) { return r.fields == record.fields; });
+        if (times > bestTimes) {
+            best = record.fields;
+            bestTimes = times;
+        }
+    }
+    return best;
+}
+
+// Calls visit(content, quoted) on each field of the record in order, until it
+// returns false: a quoted field's content is what stands between its quotes
+// (an escaped quote left doubled). A look at the record's fields for the
+// header's rules; the splitter reads them.
+template <typename Visit>
+void forEachField(std::string_view t, const RecordShape& record, char delimiter, Visit&& visit) {
+    std::size_t stop = std::min(record.end, t.size());
+    if (stop > record.begin && t[stop - 1] == '\n') --stop;
+    const std::string_view r = t.substr(0, stop); // no search runs past the record
+    for (std::size_t at = record.begin;;) {
+        std::size_t end;
+        std::string_view content;
+        bool quoted = false;
+        if (at < stop && r[at] == kQuote) {
+            std::size_t close = at + 1;
+            for (; close < stop; ++close) {
+                if (r[close] != kQuote) continue;
+                if (close + 1 < stop && r[close + 1] == kQuote) ++close; // an escaped quote
+                else break;
+            }
+            end = std::min(r.find(delimiter, close), stop);
+            quoted = close >= stop || close + 1 == end;
+            content = quoted ? r.substr(at + 1, std::min(close, stop) - at - 1) : r.substr(at, end - at);
+        } else {
+            end = std::min(r.find(delimiter, at), stop);
+            content = r.substr(at, end - at);
+        }
+        if (!visit(content, quoted) || end >= stop) return;
+        at = end + 1;
+    }
+}
+
+// What a field holds, as far as telling a header from a row goes.
+enum class FieldKind { missing, number, text };
+
+FieldKind kindOf(std::string_view field) {
+    if (MissingValue::isMissing(field)) return FieldKind::missing;
+    return parseNumber(field) ? FieldKind::number : FieldKind::text;
+}
+
+// What the first of some records is, judged by the records below it column by
+// column, as a CSV sniffer tells a header: text above a column that holds only
+// numbers (missing cells aside) makes it a header; else a number above such a
+// column makes it a row like them; with neither, the types do not tell.
+enum class FirstRecord { header, row, untold };
+
+FirstRecord judgeFirstRecord(std::string_view t, char delimiter, const std::vector<RecordShape>& records) {
+    if (records.size() < 2) return FirstRecord::untold;
+    std::vector<FieldKind> first;
+    forEachField(t, records.front(), delimiter, [&](std::string_view field, bool) {
+        first.push_back(kindOf(field));
+        return true;
+    });
+    // Per column: whether the rows below hold nothing but numbers there, and any.
+    std::vector<char> onlyNumbers(first.size(), 1), anyNumber(first.size(), 0);
+    for (auto row = records.begin() + 1; row != records.end(); ++row) {
+        std::size_t column = 0;
+        forEachField(t, *row, delimiter, [&](std::string_view field, bool) {
+            if (column == first.size()) return false;
+            const FieldKind kind = kindOf(field);
+            if (kind == FieldKind::text) onlyNumbers[column] = 0;
+            if (kind == FieldKind::number) anyNumber[column] = 1;
+            ++column;
+            return true;
+        });
+    }
+    bool numberAboveNumbers = false;
+    for (std::size_t c = 0; c < first.size(); ++c) {
+        if (!onlyNumbers[c] || !anyNumber[c]) continue;
+        if (first[c] == FieldKind::text) return FirstRecord::header;
+        if (first[c] == FieldKind::number) numberAboveNumbers = true;
+    }
+    return numberAboveNumbers ? FirstRecord::row : FirstRecord::untold;
+}
+
+// Which of the lines beginning with # at the top (`hashLines`) is the header,
+// if any, as the records below them (`below`, the first of them first) say:
+// when the first record below is a row like the rest, the header is the last #
+// line with the table's field count (the most common count of the records, or
+// one less where some rows hold the delimiter unquoted), taken as written (a
+// BED file's "#chrom", numpy's "# a,b,c", a column named #); when it is a
+// header, every # line is a comment. When the types do not tell, a lone #
+// line with the field count of every record below is the header.
+std::optional<std::size_t> hashLineHeader(std::string_view t, char delimiter,
+                                          const std::vector<RecordShape>& hashLines,
+                                          const std::vector<RecordShape>& below) {
+    switch (judgeFirstRecord(t, delimiter, below)) {
+    case FirstRecord::header:
+        return std::nullopt;
+    case FirstRecord::row: {
+        const std::int64_t width = mostCommonFieldCount(below);
+        for (std::size_t k = hashLines.size(); k-- > 0;) {
+            const std::int64_t fields = hashLines[k].fields;
+            if (fields == width || (fields == width - 1 && fields >= 2)) return k;
+        }
+        return std::nullopt;
+    }
+    case FirstRecord::untold:
+        if (hashLines.size() == 1 && allHave(below, hashLines.front().fields)) return 0;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // Excel's first line "sep=;" (or "sep=," or "sep=" and a tab) names the
 // delimiter; the byte after that line, or 0.
 std::size_t separatorHint(std::string_view t, char& delimiter) {
@@ -686,37 +806,47 @@ bool looksSpaceSeparated(std::string_view t, std::size_t from) {
 
 // Decided on the text as it stands, before any splitter unquotes it in place.
 // Lines above the header are looked for among the first records only: Excel's
-// separator line, # comments, one-field titles.
+// separator line, # comments, one-field titles; each reading is taken when the
+// records below it bear it out.
 HeaderLayout findHeader(std::string& t) {
     HeaderLayout layout;
+    std::size_t from = 0;
     layout.hintEnd = separatorHint(t, layout.delimiter);
-    std::size_t from = layout.hintEnd;
-    if (from > 0) layout.recordsBefore = 1;
-    else layout.delimiter = detectDelimiter(std::string_view(t).substr(afterHashLines(t, 0)));
+    if (layout.hintEnd > 0) {
+        from = layout.hintEnd;
+        layout.recordsBefore = 1;
+    } else {
+        layout.delimiter = detectDelimiter(std::string_view(t).substr(afterHashLines(t, from)));
+    }
     const char delimiter = layout.delimiter;
 
-    // Comments: records beginning with #, above the header and then anywhere
-    // below it. One such record with the same field count as every record
-    // below it is a header (a column named #), as is one with nothing below.
-    const RecordShape first = nextRecord(t, delimiter, from);
-    std::int64_t comments = 0;
-    std::size_t commentsEnd = from;
-    bool wide = false;
-    for (RecordShape record = first; isComment(t, record); record = nextRecord(t, delimiter, commentsEnd)) {
-        if (++comments > kMostTitleRecords) break;
-        wide = wide || record.fields > 1;
-        commentsEnd = record.end;
+    // Records beginning with # at the top: comments, or one of them the
+    // header (hashLineHeader). Below the header, # records are comments too.
+    std::vector<RecordShape> hashLines;
+    std::size_t hashEnd = from;
+    for (RecordShape record = nextRecord(t, delimiter, from); isComment(t, record);
+         record = nextRecord(t, delimiter, hashEnd)) {
+        if (hashLines.size() == kMostTitleRecords) {
+            hashLines.clear();
+            hashEnd = from;
+            break;
+        }
+        hashLines.push_back(record);
+        hashEnd = record.end;
     }
-    if (comments > kMostTitleRecords) comments = 0;
-    if (comments > 0) {
-        const std::vector<RecordShape> below = sampleRecords(t, delimiter, commentsEnd, true);
-        if (below.empty() || (comments == 1 && allHave(below, first.fields))) comments = 0;
-    }
-    if (comments > 0) {
-        layout.commentLines = true;
-        layout.wideComments = wide;
-        layout.recordsBefore += comments;
-        from = commentsEnd;
+    if (!hashLines.empty()) {
+        // With nothing else below, the first of them is the header and the rest its rows.
+        const std::vector<RecordShape> below = sampleRecords(t, delimiter, hashEnd, true);
+        if (!below.empty()) {
+            const std::optional<std::size_t> header = hashLineHeader(t, delimiter, hashLines, below);
+            const std::size_t above = header.value_or(hashLines.size());
+            for (std::size_t k = 0; k < above; ++k)
+                if (hashLines[k].fields > 1) layout.wideComments = true;
+            layout.commentLines = hashLines.size() > (header ? 1 : 0);
+            layout.recordsBefore += static_cast<std::int64_t>(above);
+            if (header) return headerAt(t, layout, hashLines[*header], 0, hashLines[*header].begin);
+            from = hashEnd;
+        }
     }
 
     const RecordShape header = nextRecord(t, delimiter, from);

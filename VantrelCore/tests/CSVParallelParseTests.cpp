@@ -74,8 +74,8 @@ std::vector<fs::path> filesIn(const fs::path& folder, bool dataFilesOnly) {
 
 TEST(CSVParallelParse, CorpusAndFuzzSeedsParseAsOnOneThread) {
     std::vector<fs::path> files = filesIn(orra::testing::engineTestData() / "csv", true);
-    // Headers with a row names' column added, or title lines above them.
-    for (const char* folder : {"r-csv", "csv-titles"}) {
+    // Headers with a row names' column added, lines above them, comments below them.
+    for (const char* folder : {"r-csv", "csv-titles", "csv-shapes"}) {
         const std::vector<fs::path> more = filesIn(orra::testing::engineTestData() / folder, true);
         files.insert(files.end(), more.begin(), more.end());
     }

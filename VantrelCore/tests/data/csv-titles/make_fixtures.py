@@ -1,18 +1,11 @@
 #!/usr/bin/python3
 # Writes delimited-text files with lines above the header (a title, comments,
 # Excel's separator line) and comment lines below it, with Python's csv
-# module (deterministic), and freezes what
-# pandas.read_csv(path, sep=<the delimiter>, skiprows=<the lines above the
-# header that are not comments>, comment="#", dtype=str, keep_default_na=False)
-# (pandas 1.5.3) reads from each into <file>.expected.json: "headers", "rows",
-# "skipped" (the lines above the header) and "firstRow" (the line number of
-# the first data row).
+# module (deterministic). What pandas reads from each is frozen by
+# ../csv-shapes/make_fixtures.py; run that after this.
 # Run with /usr/bin/python3 from this folder.
 import csv
-import json
 import random
-
-import pandas as pd
 
 rng = random.Random(53)
 
@@ -43,15 +36,6 @@ def write(name, above, header, rows, delimiter=",", raw_above=(), below=None):
             writer.writerow(row)
         for comment in below.get(len(rows), []):
             writer.writerow(comment)
-    skipped = len(raw_above) + len(above)
-    not_comments = sum(1 for line in list(raw_above) + list(above) if not line.startswith("#"))
-    frame = pd.read_csv(name, sep=delimiter, skiprows=not_comments, comment="#", dtype=str, keep_default_na=False)
-    first_row = skipped + 2 + len(below.get(0, []))
-    with open(name + ".expected.json", "w", encoding="utf-8") as out:
-        out.write('{"skipped": %d,\n"firstRow": %d,\n"headers": %s,\n"rows": [\n'
-                  % (skipped, first_row, json.dumps(list(frame.columns))))
-        out.write(",\n".join(json.dumps(list(row), ensure_ascii=False) for row in frame.itertuples(index=False)))
-        out.write("]}\n")
 
 
 # A spreadsheet's title above the table (a comma in it, so the writer quotes it).
@@ -91,8 +75,7 @@ write("stan-output.csv", [], ["lp__", "accept_stat__", "stepsize__", "treedepth_
 
 
 # One column whose every row ends in a delimiter, as a spreadsheet writes a
-# column beside an empty one; pandas told that no column is the index
-# (index_col=False) drops the empty last fields. Alone, and below a title.
+# column beside an empty one. Alone, and below a title.
 def write_trailing(name, above, header, values):
     with open(name, "w", newline="", encoding="utf-8") as out:
         writer = csv.writer(out, lineterminator="\n")
@@ -100,12 +83,6 @@ def write_trailing(name, above, header, values):
             writer.writerow([line])
         writer.writerow([header])
         writer.writerows([[value, ""] for value in values])
-    frame = pd.read_csv(name, skiprows=len(above), index_col=False, dtype=str, keep_default_na=False)
-    with open(name + ".expected.json", "w", encoding="utf-8") as out:
-        out.write('{"skipped": %d,\n"firstRow": %d,\n"headers": %s,\n"rows": [\n'
-                  % (len(above), len(above) + 2, json.dumps(list(frame.columns))))
-        out.write(",\n".join(json.dumps(list(row), ensure_ascii=False) for row in frame.itertuples(index=False)))
-        out.write("]}\n")
 
 
 write_trailing("one-column-trailing-delimiter.csv", [], "value", [10, 20, 30])

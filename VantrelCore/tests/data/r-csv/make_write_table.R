@@ -1,8 +1,9 @@
 # Writes the CSV files R's write.table makes with its default row names
 # (R 4.2): a header one field shorter than every data row, because the row
-# names have no header. Then: /usr/bin/python3 make_expected.py
+# names have no header. What pandas reads from each is frozen by
+# ../csv-shapes/make_fixtures.py.
 # Run: Rscript make_write_table.R (from this folder). mtcars-default.txt is
-# R's default space-separated form, which no expected file describes.
+# R's default space-separated form.
 write.table(mtcars, "mtcars-write-table.csv", sep = ",")
 
 # Row names that need quoting (the separator), a missing value and a

@@ -1,0 +1,154 @@
+// Every file shape the text import has been asked about, read through the
+// application's import entry: the header and rows are what pandas.read_csv
+// reads with the call beside each file (data/csv-shapes/expected.json, frozen
+// by data/csv-shapes/make_fixtures.py, which also says who wrote each file:
+// R, data.table, numpy, Python's csv module, a shipped file or a printf line);
+// the first row's line in the file, the warnings and the notes are this
+// import's own. A rule that moves any shape fails here.
+#include "VantrelCore/import/CSVParser.hpp"
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace csv_file_shapes_tests {
+
+namespace {
+
+struct Shape {
+    std::string file;         // under the engine's test data
+    std::int64_t firstLine;   // the line of the file the first data row stands on
+    std::int64_t warnings;    // rows cut or padded
+    std::vector<std::string> notes;
+    friend void PrintTo(const Shape& s, std::ostream* out) { *out << s.file; }
+};
+
+const nlohmann::json& references() {
+    static const nlohmann::json all =
+        nlohmann::json::parse(Files::readAll(orra::testing::engineTestData() / "csv-shapes" / "expected.json"));
+    return all;
+}
+
+const std::string kRowNames = "Every data row has one field more than the header, as in files R writes with row "
+                              "names: those first fields were kept as a first column of their own.";
+const std::string kTrailing =
+    "Every data row has one empty field more than the header, read as a delimiter at the end of the row and left "
+    "out. If the file has row names the header lacks (as R's write.table writes them), the columns may be shifted "
+    "by one.";
+const std::string kSpaces(CSVParser::kSpaceSeparatedNote);
+const std::string kHashComment = "Line 1 above the header was skipped: it is a comment (beginning with #).";
+
+std::string oneFieldLineAbove(int fields) {
+    return "Line 1 above the header was skipped: it holds a title or comment of one field, where the header and the "
+           "rows below it have " +
+           std::to_string(fields) + " fields.";
+}
+
+class FileShapesTest : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(FileShapesTest, ReadsAsTheReferenceReadsIt) {
+    const Shape& shape = GetParam();
+    const nlohmann::json& reference = references().at(shape.file);
+    SCOPED_TRACE(reference["call"].get<std::string>());
+    const ImportedDataset dataset = SpreadsheetImporter::importData(orra::testing::engineTestData() / shape.file);
+
+    // pandas leaves the row names' column unnamed; the import names a blank header by its place.
+    std::vector<std::string> header = reference["header"].get<std::vector<std::string>>();
+    std::int64_t blankHeaders = 0;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (header[i].empty()) {
+            header[i] = "Column " + std::to_string(i + 1);
+            ++blankHeaders;
+        }
+    EXPECT_EQ(dataset.headers, header);
+    std::vector<std::vector<std::string>> rows;
+    for (RowView row : dataset.rows) rows.emplace_back(row.begin(), row.end());
+    EXPECT_EQ(rows, reference["rows"].get<std::vector<std::vector<std::string>>>());
+
+    const ImportReadinessMetadata& meta = dataset.importMetadata;
+    ASSERT_FALSE(meta.rowSummaries.empty());
+    EXPECT_EQ(meta.rowSummaries[0].sourceRowNumber, shape.firstLine);
+    const auto count = [&](ImportReadinessIssueKind kind) {
+        return std::count_if(meta.issues.begin(), meta.issues.end(),
+                             [&](const ImportReadinessIssue& issue) { return issue.kind == kind; });
+    };
+    EXPECT_EQ(count(ImportReadinessIssueKind::emptyHeader), blankHeaders);
+    EXPECT_EQ(count(ImportReadinessIssueKind::duplicateHeader), 0);
+    EXPECT_EQ(count(ImportReadinessIssueKind::rowColumnMismatch), shape.warnings);
+    EXPECT_EQ(meta.notes, shape.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileShapesTest,
+    ::testing::Values(
+        // R's write.table with row names (sep = ","), one field more on every
+        // row; rows of other lengths cut or padded; a title; a block of
+        // comments; one-field lines with no table below them.
+        Shape{"r-csv/mtcars-write-table.csv", 2, 0, {kRowNames}},
+        Shape{"r-csv/quoted-row-names.csv", 2, 0, {kRowNames}},
+        Shape{"csv-shapes/row-names-blank-line.csv", 2, 0, {kRowNames}},
+        Shape{"csv-shapes/trailing-delimiter.csv", 2, 2, {kTrailing}},
+        Shape{"csv-shapes/some-rows-longer.csv", 2, 1, {}},
+        Shape{"csv-shapes/rows-of-other-lengths.csv", 2, 2, {}},
+        Shape{"csv-titles/title-above-header.csv", 3, 0, {oneFieldLineAbove(5)}},
+        Shape{"csv-titles/comment-block.csv", 26, 0,
+              {"Lines 1\u201324 above the header were skipped: they hold a title or comments of one field, where the "
+               "header and the rows below it have 3 fields."}},
+        Shape{"csv-shapes/one-column-names.csv", 2, 0, {}},
+        Shape{"csv-shapes/one-column-comma-line.csv", 2, 1, {}},
+        Shape{"csv-shapes/title-over-one-row.csv", 2, 1, {}},
+        Shape{"csv-shapes/long-one-field-run.csv", 2, 3, {}},
+        // Excel's separator line; comments above and inside the table; R's
+        // quotes telling the row names over an empty last column; a one-field
+        // header over rows ending in a delimiter; space-separated text named,
+        // and lines of words that are none.
+        Shape{"csv-titles/excel-separator-line.csv", 3, 0,
+              {"Line 1 names the separator, as Excel writes it: the fields were split at semicolons and the line was "
+               "skipped."}},
+        Shape{"csv-titles/comment-with-delimiter.csv", 3, 0, {kHashComment}},
+        Shape{"csv-titles/stan-output.csv", 19, 0,
+              {"Lines 1\u201313 above the header were skipped: they hold a title or comments of one field, where the "
+               "header and the rows below it have 9 fields.",
+               "9 comment lines (beginning with #) below the header were skipped."}},
+        Shape{"r-csv/commented-one-column.csv", 3, 0, {oneFieldLineAbove(2), kRowNames}},
+        Shape{"r-csv/last-column-missing.csv", 2, 0, {kRowNames}},
+        Shape{"csv-shapes/quoted-row-names-last-empty.csv", 2, 0, {kRowNames}},
+        Shape{"csv-shapes/quoted-header-trailing-delimiter.csv", 2, 2, {kTrailing}},
+        Shape{"csv-titles/one-column-trailing-delimiter.csv", 2, 3, {kTrailing}},
+        Shape{"csv-titles/title-above-trailing-delimiter.csv", 3, 3, {oneFieldLineAbove(1), kTrailing}},
+        Shape{"r-csv/mtcars-default.txt", 2, 0, {kSpaces}},
+        Shape{"csv-shapes/space-numbers.txt", 2, 0, {kSpaces}},
+        Shape{"csv-shapes/space-quoted-row-names.txt", 2, 0, {kSpaces}},
+        Shape{"csv-shapes/words-full-names.txt", 2, 0, {}},
+        Shape{"csv-shapes/words-answers.txt", 2, 0, {}},
+        Shape{"csv-shapes/space-uneven.txt", 2, 0, {}},
+        Shape{"csv-shapes/one-column-numbers.txt", 2, 0, {}},
+        // A line beginning with # is the header when the record below it is a
+        // row like the rest; the # lines are comments when that record is a
+        // header (text above numbers).
+        Shape{"csv-shapes/s57-agencies.csv", 2, 11, {}},
+        Shape{"csv-shapes/bed-track.tsv", 3, 0, {oneFieldLineAbove(4)}},
+        Shape{"csv-shapes/numpy-header.csv", 3, 0, {oneFieldLineAbove(3)}},
+        Shape{"csv-shapes/hash-column-under-comment.csv", 3, 0, {oneFieldLineAbove(3)}},
+        Shape{"csv-shapes/hash-header-short-row.csv", 2, 1, {}},
+        Shape{"csv-shapes/count-header-short-row.csv", 2, 1, {}},
+        Shape{"csv-shapes/comment-above-one-column.csv", 3, 0, {oneFieldLineAbove(1)}},
+        Shape{"csv-shapes/comment-with-table-width.csv", 3, 0, {kHashComment}}),
+    [](const ::testing::TestParamInfo<Shape>& info) {
+        std::string name = info.param.file.substr(info.param.file.find('/') + 1);
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+} // namespace
+} // namespace csv_file_shapes_tests
+} // namespace vantrel

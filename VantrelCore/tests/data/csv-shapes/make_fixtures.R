@@ -1,0 +1,14 @@
+# Writes the file shapes of this folder that R and data.table write (R 4.2,
+# data.table 1.14): Rscript make_fixtures.R, then /usr/bin/python3
+# make_fixtures.py, which writes the others and freezes what pandas reads.
+library(data.table)
+
+# A comment line above a one-column table without row names.
+cat("# Scores exported for the pilot\n", file = "comment-above-one-column.csv")
+suppressWarnings(write.table(data.frame(score = c(12, 15, 9, 11)), "comment-above-one-column.csv", sep = ",",
+                             row.names = FALSE, append = TRUE))
+
+# A table whose first column is named # (a row number), below a comment line.
+cat("# exported 2024-03-01\n", file = "hash-column-under-comment.csv")
+fwrite(data.table(`#` = 1:5, name = c("Ann", "Bo", "Cy", "Di", "Ed"), score = c(4, 5, 3, 5, 2)),
+       "hash-column-under-comment.csv", append = TRUE, col.names = TRUE)

@@ -1,0 +1,187 @@
+#!/usr/bin/python3
+# The file shapes the text import has been asked about, and what independent
+# readers make of them.
+#
+# 1. Writes the shapes of this folder that R does not write (make_fixtures.R
+#    does, run it first): with Python's csv module, numpy.savetxt, lines
+#    copied from files Debian ships (GDAL's s57agencies.csv from gdal-data
+#    3.6.2), and printf-like literals where the shape is the point.
+# 2. Freezes into expected.json, for every shape in SHAPES (also those kept in
+#    ../csv-titles and ../r-csv), what pandas.read_csv (pandas 1.5.3) reads
+#    with the call given beside it, always with dtype=str and
+#    keep_default_na=False: "call", "header" and "rows" (the cells as text).
+#    When pandas takes the first field of every row as the index (the header
+#    is one field short: R's row names), the header gains "" before the
+#    columns and each row its index. Where R reads the shape cleanly, its
+#    reading (the R call beside it) must give the same header and first row,
+#    or the script stops.
+#
+# Run with /usr/bin/python3 from this folder, after Rscript make_fixtures.R.
+import csv
+import json
+import os
+import random
+import subprocess
+
+import numpy as np
+import pandas as pd
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.dirname(HERE)
+rng = random.Random(70)
+
+
+def printf(name, text, encoding="utf-8"):
+    """The bytes as written, as printf writes them."""
+    with open(os.path.join(HERE, name), "wb") as out:
+        out.write(text.encode(encoding))
+
+
+def csv_file(name, header, rows, above=(), delimiter=",", encoding="utf-8", below=None):
+    """Python's csv module; `above`: lines written as they stand before the
+    header; `below`: {row index: lines written as they stand before that row}."""
+    below = below or {}
+    with open(os.path.join(HERE, name), "w", newline="", encoding=encoding) as out:
+        for line in above:
+            out.write(line + "\n")
+        writer = csv.writer(out, delimiter=delimiter, lineterminator="\n")
+        writer.writerow(header)
+        for i, row in enumerate(rows):
+            for line in below.get(i, []):
+                out.write(line + "\n")
+            writer.writerow(row)
+        for line in below.get(len(rows), []):
+            out.write(line + "\n")
+
+
+# ---- shapes written here ----------------------------------------------------------
+
+# Shapes of the first rounds: a header one field short of rows that end in a
+# delimiter, or of some rows only; R's row names without quotes.
+printf("trailing-delimiter.csv", "id,group\n1,A,\n2,B,\n")
+printf("quoted-header-trailing-delimiter.csv", '"id","group"\n1,"A",\n2,"B",\n')
+printf("some-rows-longer.csv", "id,group\n1,A,x\n2,B\n")
+printf("rows-of-other-lengths.csv", "id,group\n1,A,x\n2,B,y,z\n")
+printf("row-names-blank-line.csv", "id,group\nr1,1,A\n\nr2,2,B\n")
+printf("quoted-row-names-last-empty.csv", '"id","group"\n"r1",1,\n"r2",2,\n')
+# One column: names, a line holding a comma, a line of three fields below a
+# title, and 101 lines of one field above a small table.
+printf("one-column-names.csv", "participant\nalpha\nbeta\n\ngamma\n")
+printf("one-column-comma-line.csv", "note\nhello, world\nfoo\nbar\n")
+printf("title-over-one-row.csv", "title\na,b,c\n")
+printf("long-one-field-run.csv", "".join("line %d\n" % i for i in range(101)) + "a,b\n1,2\n3,4\n")
+# Space-separated text (R's write.table) and lines of words that are not.
+printf("space-numbers.txt", "id score\n1 5\n2 NA\n")
+printf("space-quoted-row-names.txt", '"x"\n"a" 1.5\n"b \\"c\\"" -2\n')
+printf("words-full-names.txt", "name\nJohn Smith\nMary Jones\n")
+printf("words-answers.txt", "comment\nit was fine\nnot bad at all\n")
+printf("space-uneven.txt", "id score\n1 5\n2 6 7\n")
+printf("one-column-numbers.txt", "score\n1\n2\n")
+
+# A # line that is the header: GDAL's agency table (its first 13 lines: some
+# names hold an unquoted comma, one row has no country).
+with open("/usr/share/gdal/s57agencies.csv", encoding="ascii") as source:
+    printf("s57-agencies.csv", "".join(source.readlines()[:13]))
+# A BED file's track line above its # header.
+printf("bed-track.tsv", "# track name=peaks\n#chrom\tstart\tend\tname\nchr1\t100\t200\ta\nchr2\t300\t400\tb\n"
+                        "chr3\t500\t600\tc\n")
+# numpy's header lines, the column names on the last.
+np.savetxt(os.path.join(HERE, "numpy-header.csv"), np.arange(1, 13, dtype=float).reshape(4, 3), delimiter=",",
+           header="simulation run 3\na,b,c")
+# A row-number or count column named by a header beginning with #, one short row among the first eight.
+printf("hash-header-short-row.csv", "#,name,comment\n1,Ann,good\n2,Bob\n3,Cy,fine\n4,Di,ok\n5,Ed,late\n")
+printf("count-header-short-row.csv", "# of visits,site,note\n3,north,ok\n5,south\n2,east,rain\n4,west,ok\n")
+# A comment with as many fields as the table, above the real header.
+csv_file("comment-with-table-width.csv", ["id", "site", "score", "note"],
+         [[str(i), rng.choice(["north", "south"]), str(rng.randint(1, 5)), rng.choice(["ok", "late, wet"])]
+          for i in range(1, 7)], above=["# source: field office, wave 2, cleaned, v3"])
+
+# ---- what the readers make of them ------------------------------------------------
+
+# (file under the test data folder, pandas.read_csv arguments, R call for the
+# same reading or None). `path` in an R call is the file.
+UNSPLIT = {"sep": "\x1f"}  # a byte no file holds: every line one field
+SHAPES = [
+    # R's write.table with row names (sep = ","), a title, a block of comments.
+    ("r-csv/mtcars-write-table.csv", {}, None),
+    ("r-csv/quoted-row-names.csv", {}, None),
+    ("csv-titles/title-above-header.csv", {"skiprows": 1}, None),
+    ("csv-titles/comment-block.csv", {"comment": "#"}, None),
+    ("csv-shapes/trailing-delimiter.csv", {"index_col": False}, None),
+    ("csv-shapes/some-rows-longer.csv", {"usecols": [0, 1]}, None),
+    ("csv-shapes/rows-of-other-lengths.csv", {"usecols": [0, 1]}, None),
+    ("csv-shapes/row-names-blank-line.csv", {}, None),
+    ("csv-shapes/one-column-names.csv", {}, None),
+    ("csv-shapes/one-column-comma-line.csv", {"usecols": [0]}, None),
+    ("csv-shapes/title-over-one-row.csv", {"usecols": [0]}, None),
+    ("csv-shapes/long-one-field-run.csv", {"usecols": [0]}, None),
+    # Excel's separator line, comments, Stan, R's quotes on the row names,
+    # one-field headers above rows ending in a delimiter, space-separated text.
+    ("csv-titles/excel-separator-line.csv", {"sep": ";", "skiprows": 1}, None),
+    ("csv-titles/comment-with-delimiter.csv", {"comment": "#"}, None),
+    ("csv-titles/stan-output.csv", {"comment": "#"}, None),
+    ("r-csv/commented-one-column.csv", {"comment": "#"}, None),
+    ("r-csv/last-column-missing.csv", {}, None),
+    ("csv-shapes/quoted-header-trailing-delimiter.csv", {"index_col": False}, None),
+    ("csv-shapes/quoted-row-names-last-empty.csv", {}, None),
+    ("csv-titles/one-column-trailing-delimiter.csv", {"index_col": False}, None),
+    ("csv-titles/title-above-trailing-delimiter.csv", {"skiprows": 1, "index_col": False}, None),
+    ("r-csv/mtcars-default.txt", UNSPLIT, None),
+    ("csv-shapes/space-numbers.txt", UNSPLIT, None),
+    ("csv-shapes/space-quoted-row-names.txt", UNSPLIT, None),
+    ("csv-shapes/words-full-names.txt", {}, None),
+    ("csv-shapes/words-answers.txt", {}, None),
+    ("csv-shapes/space-uneven.txt", {}, None),
+    ("csv-shapes/one-column-numbers.txt", {}, None),
+    # A # line that is the header, and comments above a header.
+    ("csv-shapes/s57-agencies.csv", {"usecols": range(4)}, None),
+    ("csv-shapes/bed-track.tsv", {"sep": "\t", "header": 1},
+     'read.table(path, sep = "\\t", skip = 1, header = TRUE, comment.char = "")'),
+    ("csv-shapes/numpy-header.csv", {"header": 1}, 'read.csv(path, skip = 1, comment.char = "")'),
+    ("csv-shapes/hash-column-under-comment.csv", {"header": 1}, 'read.csv(path, skip = 1, comment.char = "")'),
+    ("csv-shapes/hash-header-short-row.csv", {}, 'read.csv(path, comment.char = "")'),
+    ("csv-shapes/count-header-short-row.csv", {}, 'read.csv(path, comment.char = "")'),
+    ("csv-shapes/comment-above-one-column.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/comment-with-table-width.csv", {"skiprows": 1}, 'read.csv(path, comment.char = "#")'),
+]
+
+
+def call_text(arguments):
+    shown = {key: (list(value) if isinstance(value, range) else value) for key, value in arguments.items()}
+    return "pandas.read_csv(path" + "".join(", %s=%r" % item for item in shown.items()) + \
+        ", dtype=str, keep_default_na=False)"
+
+
+def pandas_reading(path, arguments):
+    frame = pd.read_csv(path, dtype=str, keep_default_na=False, **arguments)
+    header, rows = list(frame.columns), [list(row) for row in frame.itertuples(index=False)]
+    if not isinstance(frame.index, pd.RangeIndex):  # the rows' first fields, which the header lacks
+        header = [""] + header
+        rows = [[name] + row for name, row in zip(frame.index, rows)]
+    return header, rows
+
+
+def r_reading(path, call):
+    script = ('path <- %s; d <- %s; d[] <- lapply(d, as.character); d[is.na(d)] <- "NA"; '
+              'writeLines(c(paste(names(d), collapse = "\\037"), paste(unlist(d[1, ]), collapse = "\\037")))'
+              % (json.dumps(path), call.replace("read.csv(path", "read.csv(path, check.names = FALSE, "
+                                                "colClasses = \"character\"")
+                                         .replace("read.table(path", "read.table(path, check.names = FALSE, "
+                                                  "colClasses = \"character\"")))
+    lines = subprocess.run(["Rscript", "-e", script], check=True, capture_output=True, text=True).stdout.split("\n")
+    return lines[0].split("\x1f"), lines[1].split("\x1f")
+
+
+expected = {}
+for name, arguments, r_call in SHAPES:
+    path = os.path.join(DATA, name)
+    header, rows = pandas_reading(path, arguments)
+    if r_call:
+        r_header, r_first = r_reading(path, r_call)
+        if (r_header, r_first) != (header, rows[0]):
+            raise SystemExit("%s: R reads %r %r, pandas %r %r" % (name, r_header, r_first, header, rows[0]))
+    expected[name] = {"call": call_text(arguments), "r": r_call, "header": header, "rows": rows}
+
+with open(os.path.join(HERE, "expected.json"), "w", encoding="utf-8") as out:
+    out.write("{\n" + ",\n".join("%s: %s" % (json.dumps(name), json.dumps(entry, ensure_ascii=False))
+                                  for name, entry in expected.items()) + "\n}\n")
