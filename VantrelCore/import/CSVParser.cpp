@@ -709,17 +709,35 @@ std::size_t afterHashLines(std::string_view t, std::size_t from) {
 
 // Whether every field of the record is quoted, as R writes its column names.
 bool allFieldsQuoted(std::string_view t, const RecordShape& record, char delimiter) {
-    std::size_t at = record.begin;
-    while (at < record.end) {
-        if (t[at] != kQuote) return false;
-        for (++at; at < record.end; ++at) {
-            if (t[at] != kQuote) continue;
-            if (at + 1 < record.end && t[at + 1] == kQuote) ++at; // an escaped quote
-            else break;
-        }
-        if (++at >= record.end || t[at] == '\n') return true;
-        if (t[at] != delimiter) return false;
-        ++at;
+    bool all = true;
+    forEachField(t, record, delimiter, [&](std::string_view, bool quoted) { return all = quoted; });
+    return all;
+}
+
+// Whether the records' first fields are all different, as row names are.
+bool firstFieldsUnique(std::string_view t, const std::vector<RecordShape>& records, char delimiter) {
+    std::vector<std::string_view> names;
+    for (const RecordShape& record : records)
+        forEachField(t, record, delimiter, [&](std::string_view field, bool) {
+            names.push_back(field);
+            return false;
+        });
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
+}
+
+// Whether some record holds an unquoted value after its first field: quotes
+// there single out the first fields (R quotes its row names and text, not
+// numbers), where a writer that quotes every field says nothing by them.
+bool quotesSingleOutFirstFields(std::string_view t, const std::vector<RecordShape>& records, char delimiter) {
+    for (const RecordShape& record : records) {
+        bool first = true, found = false;
+        forEachField(t, record, delimiter, [&](std::string_view field, bool quoted) {
+            found = !first && !quoted && !text::trimmedView(field).empty();
+            first = false;
+            return !found;
+        });
+        if (found) return true;
     }
     return false;
 }
@@ -732,18 +750,22 @@ enum class OneFieldShort {
 };
 
 // R's write.table writes row names without a header, so the header is one
-// field short of every row: the rows' extra fields hold text, or, when its
-// last column is all missing (written empty), the names are quoted as R
-// quotes them and so is the header. The sample decides whether all rows are
-// counted.
+// field short of every row. Row names are unique: with repeated first fields
+// the rows are not read so. They are told by the rows' extra fields holding
+// text, or, when its last column is all missing (written empty), by R's
+// quotes on the header and on the names alone. The sample decides whether all
+// rows are counted.
 OneFieldShort oneFieldShort(std::string& t, char delimiter, const RecordShape& header, bool skipComments) {
     const std::vector<RecordShape> rows = sampleRecords(t, delimiter, header.end, skipComments);
     if (rows.empty() || !allHave(rows, header.fields + 1)) return OneFieldShort::no;
     Splitter counter(t, delimiter, Keep::nothing, header.fields, header.end, std::string::npos, 0, {}, skipComments);
     counter.run();
     if (!counter.everyRowOneFieldLonger()) return OneFieldShort::no;
-    if (counter.extraFieldsHoldText()) return OneFieldShort::rowNames;
-    if (counter.everyRowQuotedFirst() && allFieldsQuoted(t, header, delimiter)) return OneFieldShort::rowNames;
+    const bool names = firstFieldsUnique(t, rows, delimiter);
+    if (counter.extraFieldsHoldText()) return names ? OneFieldShort::rowNames : OneFieldShort::no;
+    if (names && counter.everyRowQuotedFirst() && allFieldsQuoted(t, header, delimiter) &&
+        quotesSingleOutFirstFields(t, rows, delimiter))
+        return OneFieldShort::rowNames;
     return OneFieldShort::trailingDelimiter;
 }
 

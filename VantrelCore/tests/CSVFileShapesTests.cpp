@@ -141,7 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/hash-header-short-row.csv", 2, 1, {}},
         Shape{"csv-shapes/count-header-short-row.csv", 2, 1, {}},
         Shape{"csv-shapes/comment-above-one-column.csv", 3, 0, {oneFieldLineAbove(1)}},
-        Shape{"csv-shapes/comment-with-table-width.csv", 3, 0, {kHashComment}}),
+        Shape{"csv-shapes/comment-with-table-width.csv", 3, 0, {kHashComment}},
+        // Row names are unique: repeated first fields over a trailing delimiter,
+        // and a writer that quotes every field, leave the columns in place.
+        Shape{"csv-shapes/fillheader.csv", 2, 9, {kTrailing}},
+        Shape{"csv-shapes/quoted-trailing-delimiter.csv", 2, 3, {kTrailing}}),
     [](const ::testing::TestParamInfo<Shape>& info) {
         std::string name = info.param.file.substr(info.param.file.find('/') + 1);
         for (char& c : name)

@@ -5,7 +5,8 @@
 # 1. Writes the shapes of this folder that R does not write (make_fixtures.R
 #    does, run it first): with Python's csv module, numpy.savetxt, lines
 #    copied from files Debian ships (GDAL's s57agencies.csv from gdal-data
-#    3.6.2), and printf-like literals where the shape is the point.
+#    3.6.2, data.table's tests/fillheader.csv.bz2 from r-cran-data.table
+#    1.14.8), and printf-like literals where the shape is the point.
 # 2. Freezes into expected.json, for every shape in SHAPES (also those kept in
 #    ../csv-titles and ../r-csv), what pandas.read_csv (pandas 1.5.3) reads
 #    with the call given beside it, always with dtype=str and
@@ -17,6 +18,7 @@
 #    or the script stops.
 #
 # Run with /usr/bin/python3 from this folder, after Rscript make_fixtures.R.
+import bz2
 import csv
 import json
 import os
@@ -96,6 +98,12 @@ csv_file("comment-with-table-width.csv", ["id", "site", "score", "note"],
          [[str(i), rng.choice(["north", "south"]), str(rng.randint(1, 5)), rng.choice(["ok", "late, wet"])]
           for i in range(1, 7)], above=["# source: field office, wave 2, cleaned, v3"])
 
+# Row names are unique: data.table's file whose quoted rows repeat their
+# first field and end in a delimiter, and a printf of the same shape.
+printf("fillheader.csv", bz2.open("/usr/lib/R/site-library/data.table/tests/fillheader.csv.bz2").read().decode("ascii"))
+printf("quoted-trailing-delimiter.csv", '"a","b"\n"1","2",\n"3","4",\n"5","6",\n')
+
+
 # ---- what the readers make of them ------------------------------------------------
 
 # (file under the test data folder, pandas.read_csv arguments, R call for the
@@ -143,6 +151,9 @@ SHAPES = [
     ("csv-shapes/count-header-short-row.csv", {}, 'read.csv(path, comment.char = "")'),
     ("csv-shapes/comment-above-one-column.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
     ("csv-shapes/comment-with-table-width.csv", {"skiprows": 1}, 'read.csv(path, comment.char = "#")'),
+    # Row names are unique.
+    ("csv-shapes/fillheader.csv", {"index_col": False}, None),
+    ("csv-shapes/quoted-trailing-delimiter.csv", {"index_col": False}, None),
 ]
 
 
