@@ -141,8 +141,12 @@ std::size_t lineBreakLength(std::string_view t, std::size_t i) {
     return 0;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Where the text begins after a UTF-8 byte-order mark.
+std::size_t afterByteOrderMark(std::string_view t) { return t.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0; }
+
 std::string cleanHeader(std::string_view raw) {
-    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (raw.find(kByteOrderMark) == std::string_view::npos) return std::string(text::trimmedView(raw));
     std::string withoutMarks;
     withoutMarks.reserve(raw.size());
@@ -686,7 +690,7 @@ std::optional<std::size_t> hashLineHeader(std::string_view t, char delimiter,
 // Excel's first line "sep=;" (or "sep=," or "sep=" and a tab) names the
 // delimiter; the byte after that line, or 0.
 std::size_t separatorHint(std::string_view t, char& delimiter) {
-    std::size_t at = t.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::size_t at = afterByteOrderMark(t);
     const std::size_t lineEnd = std::min(t.find('\n', at), t.size());
     const std::string_view line = t.substr(at, lineEnd - at);
     if (line.size() < 5 || text::lowercased(std::string(line.substr(0, 4))) != "sep=") return 0;
@@ -771,8 +775,13 @@ OneFieldShort oneFieldShort(std::string& t, char delimiter, const RecordShape& h
 
 // The header at `header`, taken as it is or gaining the row names' column,
 // below `above` more records that end at `begin`.
-HeaderLayout headerAt(std::string& t, HeaderLayout layout, const RecordShape& header, std::int64_t above,
+HeaderLayout headerAt(std::string& t, HeaderLayout layout, RecordShape header, std::int64_t above,
                       std::size_t begin) {
+    if (begin > 0 && begin == afterByteOrderMark(t)) {
+        // The first record of the text: its first field keeps the byte-order mark, as it always has.
+        begin = 0;
+        header = nextRecord(t, layout.delimiter, 0);
+    }
     layout.headerBegin = begin;
     layout.recordsBefore += above;
     const OneFieldShort shape = oneFieldShort(t, layout.delimiter, header, layout.commentLines);
@@ -827,12 +836,12 @@ bool looksSpaceSeparated(std::string_view t, std::size_t from) {
 }
 
 // Decided on the text as it stands, before any splitter unquotes it in place.
-// Lines above the header are looked for among the first records only: Excel's
-// separator line, # comments, one-field titles; each reading is taken when the
-// records below it bear it out.
+// Lines above the header are looked for among the first records only, past a
+// byte-order mark: Excel's separator line, # comments, one-field titles; each
+// reading is taken when the records below it bear it out.
 HeaderLayout findHeader(std::string& t) {
     HeaderLayout layout;
-    std::size_t from = 0;
+    std::size_t from = afterByteOrderMark(t);
     layout.hintEnd = separatorHint(t, layout.delimiter);
     if (layout.hintEnd > 0) {
         from = layout.hintEnd;

@@ -145,7 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Row names are unique: repeated first fields over a trailing delimiter,
         // and a writer that quotes every field, leave the columns in place.
         Shape{"csv-shapes/fillheader.csv", 2, 9, {kTrailing}},
-        Shape{"csv-shapes/quoted-trailing-delimiter.csv", 2, 3, {kTrailing}}),
+        Shape{"csv-shapes/quoted-trailing-delimiter.csv", 2, 3, {kTrailing}},
+        // A byte-order mark before comments.
+        Shape{"csv-shapes/stan-bom.csv", 10, 0,
+              {"Lines 1\u20134 above the header were skipped: they hold a title or comments of one field, where the "
+               "header and the rows below it have 5 fields.",
+               "6 comment lines (beginning with #) below the header were skipped."}},
+        Shape{"csv-shapes/bom-comment-above-table.csv", 3, 0, {kHashComment}}),
     [](const ::testing::TestParamInfo<Shape>& info) {
         std::string name = info.param.file.substr(info.param.file.find('/') + 1);
         for (char& c : name)

@@ -104,6 +104,25 @@ printf("fillheader.csv", bz2.open("/usr/lib/R/site-library/data.table/tests/fill
 printf("quoted-trailing-delimiter.csv", '"a","b"\n"1","2",\n"3","4",\n"5","6",\n')
 
 
+# A byte-order mark before the comments: a sampler's output as Stan writes it
+# (settings above the header, adaptation and timing comments inside), and a
+# comment of three fields above a table of four.
+def draws(count):
+    return [["%.4f" % rng.uniform(-9, -6), "%.3f" % rng.uniform(0, 1), "0.81", str(rng.randint(1, 3)),
+             "%.4f" % rng.uniform(0, 1)] for _ in range(count)]
+
+
+csv_file("stan-bom.csv", ["lp__", "accept_stat__", "stepsize__", "treedepth__", "theta"], draws(10),
+         above=["# stan_version_major = 2", "# model = bernoulli_model", "# method = sample (Default)",
+                "#   num_samples = 10"],
+         below={0: ["# Adaptation terminated", "# Step size = 0.81", "# Diagonal elements of inverse mass matrix:",
+                    "# 1.02, 0.97"],
+                10: ["# ", "#  Elapsed Time: 0.02 seconds (Warm-up)"]},
+         encoding="utf-8-sig")
+csv_file("bom-comment-above-table.csv", ["id", "age", "score", "group"],
+         [[str(i), str(rng.randint(18, 80)), "%.1f" % rng.uniform(1, 5), rng.choice("AB")] for i in range(1, 6)],
+         above=["# wave 3, cleaned, final"], encoding="utf-8-sig")
+
 # ---- what the readers make of them ------------------------------------------------
 
 # (file under the test data folder, pandas.read_csv arguments, R call for the
@@ -154,6 +173,11 @@ SHAPES = [
     # Row names are unique.
     ("csv-shapes/fillheader.csv", {"index_col": False}, None),
     ("csv-shapes/quoted-trailing-delimiter.csv", {"index_col": False}, None),
+    # A byte-order mark before the comments.
+    ("csv-shapes/stan-bom.csv", {"comment": "#", "encoding": "utf-8-sig"},
+     'read.csv(path, comment.char = "#", fileEncoding = "UTF-8-BOM")'),
+    ("csv-shapes/bom-comment-above-table.csv", {"comment": "#", "encoding": "utf-8-sig"},
+     'read.csv(path, comment.char = "#", fileEncoding = "UTF-8-BOM")'),
 ]
 
 
