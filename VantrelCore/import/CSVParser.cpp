@@ -164,6 +164,14 @@ enum class Keep {
     intoSlots, // writes into lists sized beforehand (a chunk of a parallel parse)
 };
 
+// Records beginning with # below the header: comments when `skip`, except
+// those with the header's field count when `dataAtWidth` (no comment above
+// the header has that count, so such a record is a row: a tag, a number).
+struct CommentRule {
+    bool skip = false;
+    bool dataAtWidth = false;
+};
+
 // How the text is laid out: its delimiter, where the header record begins,
 // and whether it lacks the rows' first field.
 struct HeaderLayout {
@@ -171,7 +179,7 @@ struct HeaderLayout {
     std::size_t headerBegin = 0;    // the byte the header begins at, after any lines above it
     std::int64_t recordsBefore = 0; // the records above it, which the numbering counts
     bool rowNames = false;          // the header gains a blank first field: the rows' names
-    bool commentLines = false;      // records beginning with # are comments, also below the header
+    CommentRule comments;           // what # records below the header are (those above it were comments)
 
     // For the notes.
     std::size_t hintEnd = 0;        // the byte after Excel's separator line (sep=;), 0 without one
@@ -203,18 +211,18 @@ public:
     Splitter(std::string& text, char delimiter, Keep keep, std::int64_t expectedRecords = 0,
              const HeaderLayout& layout = {})
         : t_(text), delimiter_(delimiter), begin_(layout.headerBegin), recordNumber_(1 + layout.recordsBefore),
-          rowNames_(layout.rowNames), skipComments_(layout.commentLines), keep_(keep), storing_(keep != Keep::nothing),
+          rowNames_(layout.rowNames), comments_(layout.comments), keep_(keep), storing_(keep != Keep::nothing),
           expectedRecords_(expectedRecords) {
         recordBegin_ = begin_;
         firstByte_ = firstByteAt(begin_);
     }
     // The data records in [begin, end), under a header of `headerCount` fields,
     // numbered after `recordsBefore` earlier data records; records beginning
-    // with # are passed over as comments when `skipComments`.
+    // with # are passed over as `comments` says.
     Splitter(std::string& text, char delimiter, Keep keep, std::int64_t headerCount, std::size_t begin,
-             std::size_t end, std::int64_t recordsBefore, Slots slots = {}, bool skipComments = false)
+             std::size_t end, std::int64_t recordsBefore, Slots slots = {}, CommentRule comments = {})
         : t_(text), delimiter_(delimiter), begin_(begin), end_(end), haveHeader_(true), headerCount_(headerCount),
-          recordNumber_(1 + recordsBefore), skipComments_(skipComments), keep_(keep), storing_(keep != Keep::nothing),
+          recordNumber_(1 + recordsBefore), comments_(comments), keep_(keep), storing_(keep != Keep::nothing),
           slots_(slots) {
         recordBegin_ = begin_;
         firstByte_ = firstByteAt(begin_);
@@ -241,7 +249,7 @@ public:
     // Whether every data record began with a quote, as R writes its row names (counting only).
     bool everyRowQuotedFirst() const { return everyRowQuotedFirst_; }
     // The comment records passed over after the header.
-    std::int64_t commentCount() const { return comments_; }
+    std::int64_t commentCount() const { return commentCount_; }
 
     std::vector<std::string> headers() const {
         std::vector<std::string> out;
@@ -278,7 +286,10 @@ private:
     // The byte a record starting at `at` begins with, read before any field of
     // it is unquoted in place (0 past this splitter's range).
     char firstByteAt(std::size_t at) const { return at < std::min(end_, t_.size()) ? t_[at] : '\0'; }
-    bool inComment() const { return skipComments_ && haveHeader_ && firstByte_ == '#'; }
+    // Whether the data record just ended is a comment, passed over.
+    bool isComment() const {
+        return comments_.skip && firstByte_ == '#' && !(comments_.dataAtWidth && found_ == headerCount_);
+    }
     void startField(std::size_t at) {
         fieldBegin_ = w_ = runStart_ = at;
         inScratch_ = false;
@@ -315,14 +326,15 @@ private:
 
     std::int64_t recordNumber_ = 1; // of the last kept record; the header is 1 after any title records
     bool rowNames_ = false;         // the header gains a first, blank field
-    bool skipComments_ = false;
+    CommentRule comments_;
     char firstByte_ = '\0'; // of the current record
     std::size_t recordBegin_ = 0;
     std::size_t headerBegin_ = 0;
-    std::int64_t comments_ = 0;
+    std::int64_t commentCount_ = 0;
     bool everyRowQuotedFirst_ = true;
     bool everyRowOneLonger_ = true;
     bool extraFieldHoldsText_ = false;
+    bool recordExtraFieldHoldsText_ = false; // of the current record
     std::int64_t keptRows_ = 0;
     std::int64_t storedCells_ = 0; // kept rows padded to the header count
     std::int64_t paddedCells_ = 0;
@@ -433,11 +445,11 @@ void Splitter::addHeaderField(std::string_view field, std::size_t begin) {
 }
 
 void Splitter::addDataField(std::string_view field) {
-    if (inComment()) return; // its fields are never data
+    // A record beginning with # is told from a comment by its field count, at
+    // its end: its fields are kept until then (and dropped with it).
     if (found_ == 0) firstFieldBlank_ = text::trimmedView(field).empty();
     if (!meaningful_ && !MissingValue::isMissing(field)) meaningful_ = true;
-    if (found_ == headerCount_ && !extraFieldHoldsText_ && !text::trimmedView(field).empty())
-        extraFieldHoldsText_ = true;
+    if (found_ == headerCount_ && !text::trimmedView(field).empty()) recordExtraFieldHoldsText_ = true;
     if (storing_ && found_ < headerCount_) {
         if (keep_ == Keep::intoSlots) {
             // Once the chunk's kept rows are all written, every later record
@@ -474,12 +486,13 @@ bool Splitter::finishRecord(std::size_t end) {
             storing_ = keep_ != Keep::nothing && headerFits(headerCount_);
             if (storing_) reserveTable();
         }
-    } else if (inComment()) {
+    } else if (isComment()) {
         ++recordNumber_; // numbered by its place in the file, kept nowhere
-        ++comments_;
+        ++commentCount_;
     } else if (!blank) {
         ++recordNumber_;
         if (found_ != headerCount_ + 1) everyRowOneLonger_ = false;
+        if (recordExtraFieldHoldsText_) extraFieldHoldsText_ = true;
         if (firstByte_ != kQuote) everyRowQuotedFirst_ = false;
         if (meaningful_) {
             ++keptRows_;
@@ -514,6 +527,7 @@ bool Splitter::finishRecord(std::size_t end) {
     found_ = 0;
     meaningful_ = false;
     firstFieldBlank_ = false;
+    recordExtraFieldHoldsText_ = false;
     recordBegin_ = end;
     firstByte_ = firstByteAt(end);
     return wasHeader;
@@ -762,7 +776,8 @@ enum class OneFieldShort {
 OneFieldShort oneFieldShort(std::string& t, char delimiter, const RecordShape& header, bool skipComments) {
     const std::vector<RecordShape> rows = sampleRecords(t, delimiter, header.end, skipComments);
     if (rows.empty() || !allHave(rows, header.fields + 1)) return OneFieldShort::no;
-    Splitter counter(t, delimiter, Keep::nothing, header.fields, header.end, std::string::npos, 0, {}, skipComments);
+    Splitter counter(t, delimiter, Keep::nothing, header.fields, header.end, std::string::npos, 0, {},
+                     {skipComments, false});
     counter.run();
     if (!counter.everyRowOneFieldLonger()) return OneFieldShort::no;
     const bool names = firstFieldsUnique(t, rows, delimiter);
@@ -774,9 +789,11 @@ OneFieldShort oneFieldShort(std::string& t, char delimiter, const RecordShape& h
 }
 
 // The header at `header`, taken as it is or gaining the row names' column,
-// below `above` more records that end at `begin`.
+// below `above` more records that end at `begin`. A record beginning with #
+// below it is a row when it has the header's field count and none of the
+// comments (`commentWidths`, their field counts) has.
 HeaderLayout headerAt(std::string& t, HeaderLayout layout, RecordShape header, std::int64_t above,
-                      std::size_t begin) {
+                      std::size_t begin, const std::vector<std::int64_t>& commentWidths) {
     if (begin > 0 && begin == afterByteOrderMark(t)) {
         // The first record of the text: its first field keeps the byte-order mark, as it always has.
         begin = 0;
@@ -784,9 +801,12 @@ HeaderLayout headerAt(std::string& t, HeaderLayout layout, RecordShape header, s
     }
     layout.headerBegin = begin;
     layout.recordsBefore += above;
-    const OneFieldShort shape = oneFieldShort(t, layout.delimiter, header, layout.commentLines);
+    const OneFieldShort shape = oneFieldShort(t, layout.delimiter, header, layout.comments.skip);
     layout.rowNames = shape == OneFieldShort::rowNames;
     layout.trailingDelimiter = shape == OneFieldShort::trailingDelimiter;
+    const std::int64_t width = header.fields + (layout.rowNames ? 1 : 0);
+    layout.comments.dataAtWidth =
+        layout.comments.skip && std::find(commentWidths.begin(), commentWidths.end(), width) == commentWidths.end();
     return layout;
 }
 
@@ -852,7 +872,8 @@ HeaderLayout findHeader(std::string& t) {
     const char delimiter = layout.delimiter;
 
     // Records beginning with # at the top: comments, or one of them the
-    // header (hashLineHeader). Below the header, # records are comments too.
+    // header (hashLineHeader). Below the header, # records are comments too,
+    // unless they have the header's field count and no comment has.
     std::vector<RecordShape> hashLines;
     std::size_t hashEnd = from;
     for (RecordShape record = nextRecord(t, delimiter, from); isComment(t, record);
@@ -865,24 +886,28 @@ HeaderLayout findHeader(std::string& t) {
         hashLines.push_back(record);
         hashEnd = record.end;
     }
+    std::vector<std::int64_t> commentWidths;
     if (!hashLines.empty()) {
         // With nothing else below, the first of them is the header and the rest its rows.
         const std::vector<RecordShape> below = sampleRecords(t, delimiter, hashEnd, true);
         if (!below.empty()) {
             const std::optional<std::size_t> header = hashLineHeader(t, delimiter, hashLines, below);
             const std::size_t above = header.value_or(hashLines.size());
-            for (std::size_t k = 0; k < above; ++k)
-                if (hashLines[k].fields > 1) layout.wideComments = true;
-            layout.commentLines = hashLines.size() > (header ? 1 : 0);
+            for (std::size_t k = 0; k < hashLines.size(); ++k) {
+                if (k == header) continue;
+                commentWidths.push_back(hashLines[k].fields);
+                if (k < above && hashLines[k].fields > 1) layout.wideComments = true;
+            }
+            layout.comments.skip = !commentWidths.empty();
             layout.recordsBefore += static_cast<std::int64_t>(above);
-            if (header) return headerAt(t, layout, hashLines[*header], 0, hashLines[*header].begin);
+            if (header) return headerAt(t, layout, hashLines[*header], 0, hashLines[*header].begin, commentWidths);
             from = hashEnd;
         }
     }
 
     const RecordShape header = nextRecord(t, delimiter, from);
     if (header.fields == 0) return layout;
-    HeaderLayout asItStands = headerAt(t, layout, header, 0, from);
+    HeaderLayout asItStands = headerAt(t, layout, header, 0, from, commentWidths);
     if (header.fields != 1 || asItStands.rowNames || asItStands.trailingDelimiter) {
         asItStands.spaceSeparated = header.fields == 1 && !asItStands.rowNames && looksSpaceSeparated(t, from);
         return asItStands;
@@ -897,23 +922,23 @@ HeaderLayout findHeader(std::string& t) {
     std::size_t titlesEnd = from;
     for (RecordShape record = header; record.fields == 1; record = nextRecord(t, delimiter, titlesEnd)) {
         if (++titles > kMostTitleRecords) return asItStands;
-        if (layout.commentLines && isComment(t, record)) return asItStands;
+        if (layout.comments.skip && isComment(t, record)) return asItStands;
         lastTitle = record;
         titlesEnd = record.end;
     }
-    const std::vector<RecordShape> table = sampleRecords(t, delimiter, titlesEnd, layout.commentLines);
+    const std::vector<RecordShape> table = sampleRecords(t, delimiter, titlesEnd, layout.comments.skip);
     if (table.size() < 2 || table.front().fields < 2) {
         asItStands.spaceSeparated = looksSpaceSeparated(t, from);
         return asItStands;
     }
     if (titles >= 2 && table.front().fields == 2) {
-        HeaderLayout underTitles = headerAt(t, layout, lastTitle, titles - 1, lastTitle.begin);
+        HeaderLayout underTitles = headerAt(t, layout, lastTitle, titles - 1, lastTitle.begin, commentWidths);
         if (underTitles.trailingDelimiter) return underTitles;
     }
     const std::vector<RecordShape> rows(table.begin() + 1, table.end());
     const std::int64_t fields = table.front().fields;
     if (!allHave(rows, fields) && !allHave(rows, fields + 1)) return asItStands;
-    return headerAt(t, layout, table.front(), titles, titlesEnd);
+    return headerAt(t, layout, table.front(), titles, titlesEnd, commentWidths);
 }
 
 std::vector<std::string> layoutNotes(std::string_view t, const HeaderLayout& layout, std::int64_t headerFields) {
@@ -1098,7 +1123,7 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     };
     std::vector<Counts> counts(chunks);
     ThreadPool::parallelFor(chunks, [&](std::size_t k) {
-        Splitter counter(t, delimiter, Keep::nothing, columns, starts[k], starts[k + 1], 0, {}, layout.commentLines);
+        Splitter counter(t, delimiter, Keep::nothing, columns, starts[k], starts[k + 1], 0, {}, layout.comments);
         counter.run();
         counts[k] = {counter.recordCount(),  counter.keptRowCount(),          counter.shape().cells,
                      counter.paddedCells(), counter.shape().mismatchedRows, counter.commentCount()};
@@ -1137,7 +1162,7 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
         Slots slots{cells.data() + firstCell, rowStarts.data() + rowsBefore[k] + 1, reports.data() + rowsBefore[k],
                     firstCell, static_cast<std::size_t>(counts[k].rows * columns)};
         Splitter filler(t, delimiter, Keep::intoSlots, columns, starts[k], starts[k + 1],
-                        layout.recordsBefore + recordsBefore[k], slots, layout.commentLines);
+                        layout.recordsBefore + recordsBefore[k], slots, layout.comments);
         filler.run();
     });
 

@@ -151,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
               {"Lines 1\u20134 above the header were skipped: they hold a title or comments of one field, where the "
                "header and the rows below it have 5 fields.",
                "6 comment lines (beginning with #) below the header were skipped."}},
-        Shape{"csv-shapes/bom-comment-above-table.csv", 3, 0, {kHashComment}}),
+        Shape{"csv-shapes/bom-comment-above-table.csv", 3, 0, {kHashComment}},
+        // Rows beginning with # that have the table's field count, which no comment has.
+        Shape{"csv-shapes/hash-tags.csv", 3, 0, {oneFieldLineAbove(2)}}),
     [](const ::testing::TestParamInfo<Shape>& info) {
         std::string name = info.param.file.substr(info.param.file.find('/') + 1);
         for (char& c : name)

@@ -123,6 +123,9 @@ csv_file("bom-comment-above-table.csv", ["id", "age", "score", "group"],
          [[str(i), str(rng.randint(18, 80)), "%.1f" % rng.uniform(1, 5), rng.choice("AB")] for i in range(1, 6)],
          above=["# wave 3, cleaned, final"], encoding="utf-8-sig")
 
+# Rows beginning with # that have the table's field count, below a comment that has not.
+printf("hash-tags.csv", "# exported from the monitor\ntag,count\n#metoo,5\nbudget,3\n#climate,7\n")
+
 # ---- what the readers make of them ------------------------------------------------
 
 # (file under the test data folder, pandas.read_csv arguments, R call for the
@@ -178,6 +181,8 @@ SHAPES = [
      'read.csv(path, comment.char = "#", fileEncoding = "UTF-8-BOM")'),
     ("csv-shapes/bom-comment-above-table.csv", {"comment": "#", "encoding": "utf-8-sig"},
      'read.csv(path, comment.char = "#", fileEncoding = "UTF-8-BOM")'),
+    # Rows beginning with #.
+    ("csv-shapes/hash-tags.csv", {"skiprows": 1}, 'read.csv(path, skip = 1, comment.char = "")'),
 ]
 
 
