@@ -188,15 +188,25 @@ TEST_F(ImportStateTest, AFileReadHereWithoutAProjectStaysInMemory) {
     EXPECT_EQ(state->importError(), std::nullopt);
 }
 
-// R's default write.table output (space-separated, VantrelCore/tests/data/r-csv)
-// imports as one column: the status says what the import notes say.
+// R's write.table output (space-separated: VantrelCore/tests/data/r-csv and
+// csv-shapes, written by R) imports as one column: the status says what the
+// import notes say, also without quotes, with a date column and with a comma
+// inside a quoted text.
 TEST_F(ImportStateTest, ASpaceSeparatedFileIsNoPlainSuccess) {
-    auto state = makeState();
-    state->importData(orra::testing::engineTestData() / "r-csv" / "mtcars-default.txt");
-    EXPECT_EQ(state->statusMessage(),
-              "Imported mtcars-default.txt: 6 rows, 1 variable. The file looks space-separated; Orra Studio reads "
-              "comma-, tab- and semicolon-separated text. Save it with a comma (in R: write.csv) and import it again.");
-    EXPECT_EQ(state->importError(), std::nullopt);
+    const std::string note = " The file looks space-separated; Orra Studio reads comma-, tab- and semicolon-separated "
+                             "text. Save it with a comma (in R: write.csv) and import it again.";
+    for (const auto& [file, status] : std::vector<std::pair<std::string, std::string>>{
+             {"r-csv/mtcars-default.txt", "Imported mtcars-default.txt: 6 rows, 1 variable."},
+             {"csv-shapes/iris-space-unquoted.txt", "Imported iris-space-unquoted.txt: 6 rows, 1 variable."},
+             {"csv-shapes/dates-space-default.txt", "Imported dates-space-default.txt: 4 rows, 1 variable."},
+             {"csv-shapes/comma-in-text-space-default.txt",
+              "Imported comma-in-text-space-default.txt: 4 rows, 1 variable."}}) {
+        SCOPED_TRACE(file);
+        auto state = makeState();
+        state->importData(orra::testing::engineTestData() / file);
+        EXPECT_EQ(state->statusMessage(), status + note);
+        EXPECT_EQ(state->importError(), std::nullopt);
+    }
 }
 
 // A project open read-only takes the data in memory, and the import says

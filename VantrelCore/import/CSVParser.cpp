@@ -175,7 +175,7 @@ struct CommentRule {
 // How the text is laid out: its delimiter, where the header record begins,
 // and whether it lacks the rows' first field.
 struct HeaderLayout {
-    char delimiter = ',';
+    char delimiter = ',';           // a line feed when the lines are not split (space-separated text)
     std::size_t headerBegin = 0;    // the byte the header begins at, after any lines above it
     std::int64_t recordsBefore = 0; // the records above it, which the numbering counts
     bool rowNames = false;          // the header gains a blank first field: the rows' names
@@ -810,26 +810,37 @@ HeaderLayout headerAt(std::string& t, HeaderLayout layout, RecordShape header, s
     return layout;
 }
 
-// Whether the sampled lines from `from` hold no delimiter but split on runs of
-// spaces, quotes kept together, the same count on every line (at least two)
-// or one more on every line below the first, as R's write.table writes by
-// default. Below the first line every field is quoted, a number or NA, so
-// lines of words (a list of names, answers) are not taken for such a table.
+// Whether the sampled lines from `from` hold a candidate delimiter only inside
+// quoted fields or nowhere, and split on runs of spaces (quotes kept
+// together) as R's write.table writes by default: the same count on every
+// line (at least two), or one more on every line below the first (the row
+// names). Unquoted text below the first line is taken when every line splits
+// alike and the first line names a column of numbers below it (quote =
+// FALSE), or when R's quotes mark the header and the row names; so lines of
+// words (a list of names, labels, answers, phone numbers) are not taken for
+// such a table.
 bool looksSpaceSeparated(std::string_view t, std::size_t from) {
     std::vector<std::size_t> counts;
+    bool headerQuoted = true;      // every field of the first line is quoted
+    bool quotedFirstBelow = true;  // every line below the first begins with a quoted field
+    bool unquotedTextBelow = false;
+    std::vector<char> named;        // per column: the first line holds a name there, not a number
+    std::vector<char> numbersBelow; // per column: a number or NA on every line below the first
     for (std::size_t at = from; at < t.size() && counts.size() < kSampleRecords;) {
         const std::size_t lineEnd = std::min(t.find('\n', at), t.size());
         const std::string_view line = t.substr(at, lineEnd - at);
         at = lineEnd + 1;
         if (text::trimmedView(line).empty()) continue;
-        std::size_t fields = 0;
+        const bool below = !counts.empty();
+        std::vector<char> numbers;
         for (std::size_t k = 0; k < line.size();) {
             if (line[k] == ' ') {
                 ++k;
                 continue;
             }
             const std::size_t fieldBegin = k;
-            if (line[k] == kQuote) {
+            const bool quoted = line[k] == kQuote;
+            if (quoted) {
                 // R escapes a quote inside a string with a backslash; other writers double it.
                 for (++k; k < line.size() && line[k] != kQuote; ++k)
                     if (line[k] == '\\') ++k;
@@ -839,20 +850,47 @@ bool looksSpaceSeparated(std::string_view t, std::size_t from) {
             } else {
                 while (k < line.size() && line[k] != ' ') ++k;
                 const std::string_view field = line.substr(fieldBegin, k - fieldBegin);
-                if (!counts.empty() && field != "NA" && !parseNumber(field)) return false;
+                if (field.find_first_of(",;\t") != std::string_view::npos) return false;
+                const bool number = field == "NA" || parseNumber(field);
+                if (below && !number) unquotedTextBelow = true;
+                numbers.push_back(number);
             }
-            if (line.substr(fieldBegin, k - fieldBegin).find_first_of(",;\t") != std::string_view::npos &&
-                line[fieldBegin] != kQuote)
-                return false;
-            ++fields;
+            if (quoted) numbers.push_back(0);
+            if (!below && !quoted) headerQuoted = false;
+            if (below && numbers.size() == 1 && !quoted) quotedFirstBelow = false;
         }
-        counts.push_back(fields);
+        if (!below) {
+            named.resize(numbers.size());
+            for (std::size_t c = 0; c < numbers.size(); ++c) named[c] = !numbers[c];
+        } else {
+            if (counts.size() == 1) numbersBelow = numbers;
+            for (std::size_t c = 0; c < numbersBelow.size(); ++c)
+                numbersBelow[c] = numbersBelow[c] && c < numbers.size() && numbers[c];
+        }
+        counts.push_back(numbers.size());
     }
     if (counts.size() < 2) return false;
-    const bool same = std::all_of(counts.begin(), counts.end(), [&](std::size_t c) { return c == counts[0]; });
+    const bool rQuotes = headerQuoted && quotedFirstBelow;
+    bool namesNumbers = false;
+    for (std::size_t c = 0; c < std::min(named.size(), numbersBelow.size()); ++c)
+        namesNumbers = namesNumbers || (named[c] && numbersBelow[c]);
+    if (std::all_of(counts.begin(), counts.end(), [&](std::size_t c) { return c == counts[0]; }))
+        return counts[0] >= 2 && (!unquotedTextBelow || rQuotes || namesNumbers);
     const bool oneMore =
         std::all_of(counts.begin() + 1, counts.end(), [&](std::size_t c) { return c == counts[0] + 1; });
-    return (same && counts[0] >= 2) || oneMore;
+    return oneMore && (rQuotes || (!unquotedTextBelow && (quotedFirstBelow || counts[0] >= 2)));
+}
+
+// Space-separated text is not split: each line is one field, so no value is
+// cut at a comma inside its quotes, and the notes say why. Lines beginning
+// with # above it (up to `body`) are comments.
+HeaderLayout unsplitLines(std::string_view t, HeaderLayout layout, std::size_t from, std::size_t body) {
+    layout.delimiter = '\n';
+    layout.spaceSeparated = true;
+    layout.recordsBefore = lineFeeds(t.substr(from, body - from));
+    layout.comments.skip = layout.recordsBefore > 0;
+    layout.headerBegin = layout.recordsBefore > 0 ? body : 0;
+    return layout;
 }
 
 // Decided on the text as it stands, before any splitter unquotes it in place.
@@ -867,7 +905,9 @@ HeaderLayout findHeader(std::string& t) {
         from = layout.hintEnd;
         layout.recordsBefore = 1;
     } else {
-        layout.delimiter = detectDelimiter(std::string_view(t).substr(afterHashLines(t, from)));
+        const std::size_t body = afterHashLines(t, from);
+        if (looksSpaceSeparated(t, body)) return unsplitLines(t, layout, from, body);
+        layout.delimiter = detectDelimiter(std::string_view(t).substr(body));
     }
     const char delimiter = layout.delimiter;
 
@@ -908,10 +948,7 @@ HeaderLayout findHeader(std::string& t) {
     const RecordShape header = nextRecord(t, delimiter, from);
     if (header.fields == 0) return layout;
     HeaderLayout asItStands = headerAt(t, layout, header, 0, from, commentWidths);
-    if (header.fields != 1 || asItStands.rowNames || asItStands.trailingDelimiter) {
-        asItStands.spaceSeparated = header.fields == 1 && !asItStands.rowNames && looksSpaceSeparated(t, from);
-        return asItStands;
-    }
+    if (header.fields != 1 || asItStands.rowNames || asItStands.trailingDelimiter) return asItStands;
 
     // Title records of one field, then records that agree on more: the header
     // is the first of those (one field short of the rest when it lacks the row
@@ -927,10 +964,7 @@ HeaderLayout findHeader(std::string& t) {
         titlesEnd = record.end;
     }
     const std::vector<RecordShape> table = sampleRecords(t, delimiter, titlesEnd, layout.comments.skip);
-    if (table.size() < 2 || table.front().fields < 2) {
-        asItStands.spaceSeparated = looksSpaceSeparated(t, from);
-        return asItStands;
-    }
+    if (table.size() < 2 || table.front().fields < 2) return asItStands;
     if (titles >= 2 && table.front().fields == 2) {
         HeaderLayout underTitles = headerAt(t, layout, lastTitle, titles - 1, lastTitle.begin, commentWidths);
         if (underTitles.trailingDelimiter) return underTitles;

@@ -153,7 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
                "6 comment lines (beginning with #) below the header were skipped."}},
         Shape{"csv-shapes/bom-comment-above-table.csv", 3, 0, {kHashComment}},
         // Rows beginning with # that have the table's field count, which no comment has.
-        Shape{"csv-shapes/hash-tags.csv", 3, 0, {oneFieldLineAbove(2)}}),
+        Shape{"csv-shapes/hash-tags.csv", 3, 0, {oneFieldLineAbove(2)}},
+        // R's default write.table is named, its lines read whole; one-column
+        // files whose values hold a space are not.
+        Shape{"csv-shapes/iris-space-unquoted.txt", 2, 0, {kSpaces}},
+        Shape{"csv-shapes/dates-space-default.txt", 2, 0, {kSpaces}},
+        Shape{"csv-shapes/comma-in-text-space-default.txt", 2, 0, {kSpaces}},
+        Shape{"csv-shapes/phone-one-column.csv", 2, 0, {}},
+        Shape{"csv-shapes/choices-one-column.csv", 2, 0, {}}),
     [](const ::testing::TestParamInfo<Shape>& info) {
         std::string name = info.param.file.substr(info.param.file.find('/') + 1);
         for (char& c : name)

@@ -3,6 +3,17 @@
 # make_fixtures.py, which writes the others and freezes what pandas reads.
 library(data.table)
 
+# write.table without quotes or row names: space-separated, unquoted text.
+write.table(head(iris), "iris-space-unquoted.txt", quote = FALSE, row.names = FALSE)
+
+# R's default write.table of a frame with a Date column (written unquoted).
+write.table(data.frame(visit = as.Date("2024-01-05") + c(0, 7, 14, 28), score = c(3, 5, NA, 4)),
+            "dates-space-default.txt")
+
+# R's default write.table of a frame whose text holds a comma.
+write.table(data.frame(author = c("Smith, J.", "Lee", "Ng, A.", "Okafor"), pages = c(12, 30, 7, 19)),
+            "comma-in-text-space-default.txt")
+
 # A comment line above a one-column table without row names.
 cat("# Scores exported for the pilot\n", file = "comment-above-one-column.csv")
 suppressWarnings(write.table(data.frame(score = c(12, 15, 9, 11)), "comment-above-one-column.csv", sep = ",",

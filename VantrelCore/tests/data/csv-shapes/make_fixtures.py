@@ -126,6 +126,10 @@ csv_file("bom-comment-above-table.csv", ["id", "age", "score", "group"],
 # Rows beginning with # that have the table's field count, below a comment that has not.
 printf("hash-tags.csv", "# exported from the monitor\ntag,count\n#metoo,5\nbudget,3\n#climate,7\n")
 
+# One-column files whose values hold one space (R's write.table writes the others in make_fixtures.R).
+printf("phone-one-column.csv", "phone\n555 1234\n555 9876\n555 0199\n")
+printf("choices-one-column.csv", "choices\n1 3\n2 4\n1 2\n")
+
 # ---- what the readers make of them ------------------------------------------------
 
 # (file under the test data folder, pandas.read_csv arguments, R call for the
@@ -183,6 +187,12 @@ SHAPES = [
      'read.csv(path, comment.char = "#", fileEncoding = "UTF-8-BOM")'),
     # Rows beginning with #.
     ("csv-shapes/hash-tags.csv", {"skiprows": 1}, 'read.csv(path, skip = 1, comment.char = "")'),
+    # R's default write.table, named and not split.
+    ("csv-shapes/iris-space-unquoted.txt", UNSPLIT, None),
+    ("csv-shapes/dates-space-default.txt", UNSPLIT, None),
+    ("csv-shapes/comma-in-text-space-default.txt", UNSPLIT, None),
+    ("csv-shapes/phone-one-column.csv", {}, None),
+    ("csv-shapes/choices-one-column.csv", {}, None),
 ]
 
 
