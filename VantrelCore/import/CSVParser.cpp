@@ -701,15 +701,16 @@ std::optional<std::size_t> hashLineHeader(std::string_view t, char delimiter,
     return std::nullopt;
 }
 
-// Excel's first line "sep=;" (or "sep=," or "sep=" and a tab) names the
-// delimiter; the byte after that line, or 0.
+// Excel's first line "sep=;" names the delimiter, any one character ("sep=|",
+// "sep=" and a tab); the byte after that line, or 0. A quote cannot be one.
 std::size_t separatorHint(std::string_view t, char& delimiter) {
     const std::size_t at = afterByteOrderMark(t);
     const std::size_t lineEnd = std::min(t.find('\n', at), t.size());
     const std::string_view line = t.substr(at, lineEnd - at);
     if (line.size() < 5 || text::lowercased(std::string(line.substr(0, 4))) != "sep=") return 0;
     const char named = line[4];
-    if ((named != ',' && named != ';' && named != '\t') || !text::trimmedView(line.substr(5)).empty()) return 0;
+    const bool oneCharacter = named == '\t' || (named >= ' ' && named <= '~' && named != kQuote);
+    if (!oneCharacter || !text::trimmedView(line.substr(5)).empty()) return 0;
     delimiter = named;
     return lineEnd < t.size() ? lineEnd + 1 : lineEnd;
 }
@@ -916,15 +917,17 @@ HeaderLayout findHeader(std::string& t) {
     // unless they have the header's field count and no comment has.
     std::vector<RecordShape> hashLines;
     std::size_t hashEnd = from;
-    for (RecordShape record = nextRecord(t, delimiter, from); isComment(t, record);
-         record = nextRecord(t, delimiter, hashEnd)) {
-        if (hashLines.size() == kMostTitleRecords) {
-            hashLines.clear();
-            hashEnd = from;
-            break;
+    if (delimiter != '#') {
+        for (RecordShape record = nextRecord(t, delimiter, from); isComment(t, record);
+             record = nextRecord(t, delimiter, hashEnd)) {
+            if (hashLines.size() == kMostTitleRecords) {
+                hashLines.clear();
+                hashEnd = from;
+                break;
+            }
+            hashLines.push_back(record);
+            hashEnd = record.end;
         }
-        hashLines.push_back(record);
-        hashEnd = record.end;
     }
     std::vector<std::int64_t> commentWidths;
     if (!hashLines.empty()) {
@@ -978,9 +981,12 @@ HeaderLayout findHeader(std::string& t) {
 std::vector<std::string> layoutNotes(std::string_view t, const HeaderLayout& layout, std::int64_t headerFields) {
     std::vector<std::string> notes;
     if (layout.hintEnd > 0) {
-        const char* named = layout.delimiter == ',' ? "commas" : layout.delimiter == ';' ? "semicolons" : "tabs";
-        notes.push_back(std::string("Line 1 names the separator, as Excel writes it: the fields were split at ") +
-                        named + " and the line was skipped.");
+        const std::string named = layout.delimiter == ','    ? "commas"
+                                  : layout.delimiter == ';'  ? "semicolons"
+                                  : layout.delimiter == '\t' ? "tabs"
+                                                             : "\u201C" + std::string(1, layout.delimiter) + "\u201D";
+        notes.push_back("Line 1 names the separator, as Excel writes it: the fields were split at " + named +
+                        " and the line was skipped.");
     }
     const std::int64_t firstLine = lineFeeds(t.substr(0, layout.hintEnd)) + 1;
     const std::int64_t lastLine = lineFeeds(t.substr(0, layout.headerBegin));

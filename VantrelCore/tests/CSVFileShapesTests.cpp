@@ -160,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/dates-space-default.txt", 2, 0, {kSpaces}},
         Shape{"csv-shapes/comma-in-text-space-default.txt", 2, 0, {kSpaces}},
         Shape{"csv-shapes/phone-one-column.csv", 2, 0, {}},
-        Shape{"csv-shapes/choices-one-column.csv", 2, 0, {}}),
+        Shape{"csv-shapes/choices-one-column.csv", 2, 0, {}},
+        // Excel's separator line naming any one character.
+        Shape{"csv-shapes/excel-pipe-separator.csv", 3, 0,
+              {"Line 1 names the separator, as Excel writes it: the fields were split at \u201C|\u201D and the line "
+               "was skipped."}}),
     [](const ::testing::TestParamInfo<Shape>& info) {
         std::string name = info.param.file.substr(info.param.file.find('/') + 1);
         for (char& c : name)

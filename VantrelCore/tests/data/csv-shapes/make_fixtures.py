@@ -130,6 +130,11 @@ printf("hash-tags.csv", "# exported from the monitor\ntag,count\n#metoo,5\nbudge
 printf("phone-one-column.csv", "phone\n555 1234\n555 9876\n555 0199\n")
 printf("choices-one-column.csv", "choices\n1 3\n2 4\n1 2\n")
 
+# Excel's separator line naming another character.
+csv_file("excel-pipe-separator.csv", ["id", "name", "score"], [["1", "Ann, B.", "5"], ["2", "Bo", "3"], ["3", "Cy", "4"]],
+         above=["sep=|"], delimiter="|")
+
+
 # ---- what the readers make of them ------------------------------------------------
 
 # (file under the test data folder, pandas.read_csv arguments, R call for the
@@ -193,6 +198,8 @@ SHAPES = [
     ("csv-shapes/comma-in-text-space-default.txt", UNSPLIT, None),
     ("csv-shapes/phone-one-column.csv", {}, None),
     ("csv-shapes/choices-one-column.csv", {}, None),
+    # Excel's separator line naming any one character.
+    ("csv-shapes/excel-pipe-separator.csv", {"sep": "|", "skiprows": 1}, None),
 ]
 
 
