@@ -29,6 +29,12 @@ SMALL = {
     "tabs.tsv": b'a\tb\n"x\ty"\t2\n',
     "unterminated.csv": b'a,b\n1,"open\n',
     "utf16le_bom.txt": "\ufeffk\tv\n\u00e9\t1\n".encode("utf-16-le"),
+    # Lines above the header and what the records below make of them.
+    "hash_header.tsv": b"# track name=x\n#chrom\tstart\tend\nchr1\t1\t2\nchr2\t3,5\n",
+    "hash_rows_bom.csv": b"\xef\xbb\xbf# from, the monitor\ntag,count\n#a,5\n# note\nb,3\n\"#c\",7,\n",
+    "row_names.csv": b'"a","b"\n"r1",1,\n"r1","2",\n"r2",x,y\n',
+    "space_separated.txt": b'"when" "x"\n"1" 2024-01-05 1\n"2" "a, b" NA\n',
+    "separator_line.csv": b"sep=|\nx|y\n\"1|5\"|2\n",
 }
 
 

@@ -43,15 +43,21 @@ inline constexpr std::string_view kSpaceSeparatedNote =
 
 // Splits UTF-8 text into header and normalised data rows. The header is the
 // first record that is not blank, with these exceptions, each named in the
-// notes: a first line "sep=;" (Excel's) names the delimiter and is skipped;
-// records beginning with # at the top are comments, and so is every later one;
-// when every data row has exactly one field more than the header and those
-// fields are not all empty, or the header and every row's first field are
-// quoted (R's write.table with row names), the header gains a blank first
-// field; and when the first records hold one field each (a title) and the
-// records after them agree on more fields, the header is the first of those,
-// and the records above it are skipped, unless the rows are one field longer
-// than the last of them only by an empty last field. The text is taken by
+// notes and each taken only when the first records below bear it out: a first
+// line "sep=;" (Excel's, any one character) names the delimiter and is
+// skipped; records beginning with # at the top are comments when the record
+// below them is a header (text above a column of numbers), and the last of
+// them with the table's field count is the header when that record is a row
+// like the rest; a later # record is a comment unless it has the header's
+// field count and no comment has; when every data row has exactly one field
+// more than the header, the first fields are unique and the extra fields not
+// all empty, or the header and the rows' first fields alone are quoted (R's
+// write.table with row names), the header gains a blank first field; when
+// the first records hold one field each (a title) and the records after them
+// agree on more fields, the header is the first of those, and the records
+// above it are skipped, unless the rows are one field longer than the last of
+// them only by an empty last field; and a text split by spaces (R's
+// write.table by default) is not split, each line one field. The text is taken by
 // value so a large file's buffer is released as soon as it has been split.
 // Throws CSVParserError; TableTooLargeError when the kept rows and the header
 // pass the table's limits (cells, or their cost in memory) or would be mostly
