@@ -5,7 +5,9 @@
 // small router script refuses others with 403), so another local account
 // cannot use the server; the web view adds the header to its own documents'
 // requests for the server's origin and to no other (a cookie would also go
-// to every other port of 127.0.0.1). The server runs four worker processes,
+// to every other port of 127.0.0.1). The browser keeps that header on a
+// redirect, so the router answers no redirect that leaves the server's
+// origin (403 in its place). The server runs four worker processes,
 // so that a slow page request holds up no answer; they end with it however
 // it ends (see ServerTerminal). The start takes the port only once the socket
 // listening on it is the server's own and its router answers a secret of this

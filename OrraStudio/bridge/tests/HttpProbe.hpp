@@ -16,6 +16,7 @@ namespace orra::testing {
 
 struct HttpReply {
     int status = 0;
+    std::string head; // the status line and the header lines
     std::string body;
 };
 
@@ -53,7 +54,10 @@ inline HttpReply httpGet(int port, const std::string& target, const std::string&
     ssize_t n;
     while ((n = ::read(connection.get(), buffer, sizeof buffer)) > 0) response.append(buffer, static_cast<size_t>(n));
     if (response.size() > 12) reply.status = std::stoi(response.substr(9, 3));
-    if (auto end = response.find("\r\n\r\n"); end != std::string::npos) reply.body = response.substr(end + 4);
+    if (auto end = response.find("\r\n\r\n"); end != std::string::npos) {
+        reply.head = response.substr(0, end + 2);
+        reply.body = response.substr(end + 4);
+    }
     return reply;
 }
 

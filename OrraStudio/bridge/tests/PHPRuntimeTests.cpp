@@ -164,6 +164,43 @@ TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCredential) {
     EXPECT_TRUE(orra::testing::processEnded(server));
 }
 
+// The browser carries the run's credential along a redirect, so the server
+// answers a redirect only when it stays on its own origin: every other
+// target, however it is spelt, is refused with 403 and no Location.
+TEST_F(PHPRuntime, RedirectsStayOnTheServersOrigin) {
+    ::setenv("VANTREL_PHP_BIN", "/usr/bin/php", 1);
+    auto runtime = OrraV4PHPRuntime::start();
+    const int port = runtime->baseURL().port();
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    const std::string other = "127.0.0.1:" + std::to_string(port == 65535 ? port - 1 : port + 1);
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"/orrastudioV4.php?step=start", true},
+        {"orrastudioV4.php", true},
+        {"../api/status.json", true},
+        {"?step=next", true},
+        {origin, true},
+        {origin + "/api/status.json", true},
+        {"http://" + other + "/", false},
+        {"//" + other + "/", false},
+        {"/\\" + other + "/", false},
+        {"\\\\" + other + "/", false},
+        {"/\t/" + other + "/", false},
+        {origin + "@" + other + "/", false},
+        {origin + "0/", false},
+        {"HTTP://" + other + "/", false},
+        {"https://example.org/", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& [target, stays] : cases) {
+        SCOPED_TRACE(target);
+        const auto reply = httpGet(port, "/redirect.php?to=" + QUrl::toPercentEncoding(QString::fromStdString(target)).toStdString(),
+                                   credentialOf(*runtime));
+        EXPECT_EQ(reply.status, stays ? 307 : 403);
+        EXPECT_EQ(reply.head.find("\r\nLocation: " + target + "\r\n") != std::string::npos, stays) << reply.head;
+        if (!stays) EXPECT_EQ(reply.head.find("Location"), std::string::npos) << reply.head;
+    }
+}
+
 // Answers go to the workspace's own page only: a request with the credential
 // that the browser says comes from another page (of another port on
 // 127.0.0.1, say) neither gets nor removes the answer.

@@ -175,6 +175,62 @@ TEST_F(WebBridge, AFramedPageOfAnotherOriginCannotTakeAnAnswer) {
     EXPECT_EQ(waitForValue(page, QStringLiteral("window.__own")), json::array({200, "kept for the page"}));
 }
 
+// A request of the workspace's own that its server redirects to another
+// origin (a second local server, another port of 127.0.0.1) does not take
+// the run's credential along, however the page makes it; a redirect within
+// the server's origin keeps working.
+TEST_F(WebBridge, ARedirectToAnotherOriginCarriesNoCredential) {
+    orra::testing::StubHTTPServer stranger;
+    OrraV4WebHostView& page = open();
+    run(page, QStringLiteral(R"JS(window.__sent = null; (function (stranger) {
+        var to = function (target) { return '/orrastudioV4.php?step=redirect&to=' + encodeURIComponent(target); };
+        var away = function (kind) { return to(stranger + '/' + kind); };
+        var done = {}, count = 0;
+        var settle = function (name, how) { done[name] = how; if (++count === 7) window.__sent = done; };
+        var status = function (name) { return function (r) { settle(name, r.status); }; };
+        var failed = function (name) { return function () { settle(name, 'failed'); }; };
+        fetch(away('fetch'), { mode: 'no-cors', cache: 'no-store' }).then(status('fetch'), failed('fetch'));
+        fetch(away('post'), { method: 'POST', mode: 'no-cors', body: 'what participant 7 said', cache: 'no-store' }).then(status('post'), failed('post'));
+        var img = new Image();
+        img.onload = img.onerror = function (e) { settle('img', e.type); };
+        img.src = away('img');
+        var script = document.createElement('script');
+        script.onload = script.onerror = function (e) { settle('script', e.type); };
+        script.src = away('script');
+        document.head.appendChild(script);
+        var frame = document.createElement('iframe');
+        frame.onload = function () { settle('iframe', 'load'); };
+        frame.src = away('iframe');
+        document.body.appendChild(frame);
+        var target = document.createElement('iframe');
+        target.name = 'formTarget';
+        document.body.appendChild(target);
+        target.onload = function () { settle('form', 'load'); };
+        var form = document.createElement('form');
+        form.method = 'POST';
+        form.action = away('form');
+        form.target = 'formTarget';
+        var field = document.createElement('input');
+        field.name = 'words';
+        field.value = 'what participant 7 said';
+        form.appendChild(field);
+        document.body.appendChild(form);
+        form.submit();
+        fetch(to('/orrastudioV4.php?step=child'), { cache: 'no-store' }).then(function (r) {
+          return r.text().then(function (t) { settle('same', r.status + (t.indexOf('>child<') >= 0 ? ' child' : '')); });
+        }, failed('same'));
+      })(%1);)JS")
+                  .arg(QString::fromStdString(json(stranger.url(QString()).toStdString()).dump())));
+    const json sent = waitForValue(page, QStringLiteral("window.__sent"));
+    ASSERT_TRUE(sent.is_object()) << sent.dump();
+    EXPECT_EQ(sent["same"], "200 child");
+    const QByteArray token = coordinator->phpRuntime()->sessionToken();
+    for (const auto& request : stranger.requests())
+        for (const auto& [name, value] : request.headers)
+            EXPECT_FALSE(value.contains(token) || name.compare(OrraV4PHPRuntime::sessionHeaderName(), Qt::CaseInsensitive) == 0)
+                << request.path.toStdString() << " " << name.toStdString();
+}
+
 TEST_F(WebBridge, NewWindowsGoToTheOpenerOnlyForWebAddresses) {
     OrraV4WebHostView& page = open(QStringLiteral("links"));
     run(page, QStringLiteral("window.__TAURI__.opener.openUrl('https://example.org/a?b=1');"));

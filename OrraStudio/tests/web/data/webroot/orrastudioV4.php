@@ -1,10 +1,15 @@
 <?php
 // Test workspace page. Its step picks the case: "frames" embeds a
 // same-origin frame and the foreign server's page (its address in "foreign"),
-// "links" holds a new-window link to the web and one to a local file. Every
+// "links" holds a new-window link to the web and one to a local file,
+// "redirect" answers 307 to the address in "to" (written as given). Every
 // page asks the bridge from an inline head script.
 $step = $_GET['step'] ?? '';
 $foreign = $_GET['foreign'] ?? '';
+if ($step === 'redirect') {
+    header('Location: ' . ($_GET['to'] ?? '/'), true, 307);
+    return;
+}
 // A test that follows an application it did not start reads which pages
 // were served, and by which server, from this log.
 $log = getenv('ORRA_TEST_PAGE_LOG');

@@ -1,0 +1,3 @@
+<?php
+// Test page: answers 307 to the address in "to", written as given.
+header('Location: ' . ($_GET['to'] ?? ''), true, 307);
