@@ -23,11 +23,9 @@ bool isTransportError(QNetworkReply::NetworkError error) {
 
 std::string replyText(const QByteArray& body) {
     constexpr std::size_t kCharacters = 400;
-    const std::string text = body.toStdString();
+    const std::string_view text(body.constData(), static_cast<std::size_t>(body.size()));
     if (!vantrel::text::isValidUTF8(text)) return {};
-    std::size_t index = 0;
-    for (std::size_t taken = 0; taken < kCharacters && index < text.size(); ++taken) vantrel::text::decodeUTF8(text, index);
-    return text.substr(0, index);
+    return std::string(vantrel::text::firstCodePoints(text, kCharacters));
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <regex>
 #include <netinet/in.h>
 #include <set>
 #include <sys/ioctl.h>
@@ -33,6 +34,8 @@ namespace orra {
 namespace {
 
 constexpr qsizetype kTailLimit = 4096;
+// Characters of the server's last error line that a report quotes.
+constexpr std::size_t kReportedLineCharacters = 300;
 constexpr int kStopWaitMilliseconds = 3000;
 // Processes serving requests side by side, so that an answer the page fetches
 // never waits behind the page's own slow requests.
@@ -339,27 +342,46 @@ std::unique_ptr<OrraV4PHPRuntime> OrraV4PHPRuntime::start(std::uint16_t port) {
     if (!raw->waitForStarted()) throw vantrel::UserFacingError(raw->errorString().toStdString());
     runtime->waitForServer(port, probeSecret); // a failure releases the runtime, which stops the process
     // Installed only now: an exit during the wait is not reported.
-    QObject::connect(raw, &QProcess::finished, self, [self](int exitCode, QProcess::ExitStatus) {
-        self->handleFinished(exitCode);
-    });
+    QObject::connect(raw, &QProcess::finished, self, [self] { self->handleFinished(); });
     return runtime;
 }
 
 void OrraV4PHPRuntime::appendStderr(const QByteArray& data) {
     if (data.isEmpty()) return;
     stderrTail_.append(data);
-    if (stderrTail_.size() > kTailLimit) stderrTail_.remove(0, stderrTail_.size() - kTailLimit);
+    if (stderrTail_.size() > kTailLimit) {
+        const qsizetype cut = stderrTail_.size() - kTailLimit;
+        tailStartsLine_ = stderrTail_[cut - 1] == '\n';
+        stderrTail_.remove(0, cut);
+    }
 }
 
 std::string OrraV4PHPRuntime::errorOutput() const {
-    const std::string_view tail(stderrTail_.constData(), static_cast<std::size_t>(stderrTail_.size()));
+    std::string_view tail(stderrTail_.constData(), static_cast<std::size_t>(stderrTail_.size()));
+    // A line the cut went through is no line of the output.
+    if (!tailStartsLine_) tail.remove_prefix(std::min(tail.size(), tail.find('\n')));
     return vantrel::text::isValidUTF8(tail) ? vantrel::text::trimmed(tail) : std::string();
 }
 
-std::string OrraV4PHPRuntime::exitText(int status) const {
-    std::string text = errorOutput();
-    if (text.empty()) text = "PHP exited with status " + std::to_string(status) + ".";
-    return text;
+std::string OrraV4PHPRuntime::lastErrorLine() const {
+    // The server's start line and its log of each request ("<address>:<port>
+    // Accepted", "… [200]: GET <path>", "… Closing"), after its time stamp and,
+    // with workers, the worker's process id: no error, and a request's path is
+    // no part of a report.
+    static const std::regex serverLog(
+        R"(^(\[[^\]]*\] ){1,2}(\S+:[0-9]+ (Accepted|Closing|\[[0-9]{3}\]: .*)|PHP \S+ Development Server \(.*\) started)$)");
+    const std::string output = errorOutput();
+    std::string_view rest(output);
+    while (!rest.empty()) {
+        const std::size_t lineStart = rest.find_last_of("\r\n");
+        const std::string_view line = lineStart == std::string_view::npos ? rest : rest.substr(lineStart + 1);
+        rest = rest.substr(0, lineStart == std::string_view::npos ? 0 : lineStart);
+        const std::string text = vantrel::text::trimmed(line);
+        if (text.empty() || std::regex_match(text, serverLog)) continue;
+        const std::string_view shown = vantrel::text::firstCodePoints(text, kReportedLineCharacters);
+        return shown.size() < text.size() ? std::string(shown) + "\u2026" : text;
+    }
+    return {};
 }
 
 std::string OrraV4PHPRuntime::endedText() {
@@ -367,16 +389,13 @@ std::string OrraV4PHPRuntime::endedText() {
     const int code = process_->exitCode();
     std::string text = process_->exitStatus() == QProcess::CrashExit ? "PHP was ended by signal " + std::to_string(code)
                                                                      : "PHP exited with status " + std::to_string(code);
-    const std::string output = errorOutput();
-    const std::size_t lineStart = output.find_last_of("\r\n");
-    const std::string lastLine = lineStart == std::string::npos ? output : output.substr(lineStart + 1);
-    return lastLine.empty() ? text + "." : text + ": " + lastLine;
+    const std::string line = lastErrorLine();
+    return line.empty() ? text + "." : text + ": " + line;
 }
 
-void OrraV4PHPRuntime::handleFinished(int exitCode) {
+void OrraV4PHPRuntime::handleFinished() {
     if (stopping_) return;
-    appendStderr(process_->readAllStandardError());
-    const std::string text = exitText(exitCode);
+    const std::string text = endedText();
     if (onUnexpectedExit) onUnexpectedExit(text);
 }
 

@@ -13,7 +13,8 @@
 // listening on it is the server's own and its router answers a secret of this
 // run: another process that took the port first is never sent the
 // credential. The server's last 4,096 bytes of error output are kept, and an
-// exit nobody asked for is reported once.
+// exit nobody asked for is reported once, with its status or signal and the
+// last error line.
 
 #include <QByteArray>
 #include <QObject>
@@ -63,14 +64,12 @@ public:
     static QByteArray sessionHeaderName();
     const QByteArray& sessionToken() const { return sessionToken_; }
 
-    // Told the exit text once, on this object's thread, after a successful start.
+    // Told once, on this object's thread, after a successful start, how the
+    // server ended (the text of endedText).
     std::function<void(const std::string&)> onUnexpectedExit;
 
     // Keeps the last 4,096 bytes; empty data changes nothing.
     void appendStderr(const QByteArray& data);
-    // The report for an exit: the trimmed tail, or "PHP exited with status N."
-    // when the tail is empty or not UTF-8.
-    std::string exitText(int status) const;
 
     // A free loopback port, not held; throws phpRuntimeFailed.
     static std::uint16_t reservePort();
@@ -83,11 +82,15 @@ private:
     // endedText) or another process listens on the port (saying so).
     void waitForServer(std::uint16_t port, const QByteArray& probeSecret);
     // Why the server ended: "PHP exited with status N" (or "PHP was ended by
-    // signal N") and the last line of its error output, else ".".
+    // signal N") and ": " with its last error line, else ".".
     std::string endedText();
-    // The kept error output, trimmed; empty when there is none or it is not UTF-8.
+    // The kept error output from its first whole line on, trimmed; empty
+    // when there is none or it is not UTF-8.
     std::string errorOutput() const;
-    void handleFinished(int exitCode);
+    // Its last line that is not the server's log of a request or its start
+    // line, cut to 300 characters ("…" after a cut); empty when there is none.
+    std::string lastErrorLine() const;
+    void handleFinished();
     class ServerTerminal;
     // The signal to the server and its workers.
     void signalServer(int signal);
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<ServerTerminal> terminal_;
     bool stopping_ = false;
     QByteArray stderrTail_;
+    bool tailStartsLine_ = true; // the byte before the kept tail, if any, ended a line
 };
 
 } // namespace orra

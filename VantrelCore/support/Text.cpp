@@ -348,6 +348,12 @@ char32_t decodeUTF8(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+std::string_view firstCodePoints(std::string_view s, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t taken = 0; taken < count && end < s.size(); ++taken) decodeUTF8(s, end);
+    return s.substr(0, end);
+}
+
 void appendUTF8(std::string& out, char32_t c) {
     // Surrogates and values past U+10FFFF have no UTF-8 form.
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;

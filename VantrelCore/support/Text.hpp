@@ -72,6 +72,9 @@ std::optional<std::size_t> firstInvalidUTF8Byte(std::string_view s);
 // as U+FFFD one byte at a time, so the loop always makes progress.
 char32_t decodeUTF8(std::string_view s, std::size_t& i);
 void appendUTF8(std::string& out, char32_t c);
+// The text up to its count-th code point (all of it when shorter), for
+// messages that quote outside text at a bounded length.
+std::string_view firstCodePoints(std::string_view s, std::size_t count);
 
 // Names as a sentence lists them: "A", "A and B", "A, B and C".
 std::string joinedList(std::span<const std::string_view> names);

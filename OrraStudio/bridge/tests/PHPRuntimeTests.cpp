@@ -340,14 +340,50 @@ TEST_F(PHPRuntime, StartsPHPWithItsCommandLineAndEnvironment) {
     runtime->stop();
 }
 
-TEST_F(PHPRuntime, ReportsAnUnexpectedExitWithTheErrorTail) {
+// An exit nobody asked for is reported with its status or signal and the
+// last line of the error output, as a failed start is: never the server's own
+// log of the requests it served (whose paths are no part of a report), and
+// never more than 300 characters of one line.
+TEST_F(PHPRuntime, ReportsAnUnexpectedExitWithHowItEnded) {
+    // The server's log of one request, as php 8.2 writes it with and without workers.
+    const std::string served = "'[Mon Dec 14 21:33:30 2026] 127.0.0.1:51636 Accepted\\n"
+                               "[1796] [Mon Dec 14 21:33:30 2026] 127.0.0.1:51636 [200]: GET /orrastudioV4.php?step=report&project_id=7\\n"
+                               "[Mon Dec 14 21:33:30 2026] 127.0.0.1:51636 Closing\\n'";
+    const std::string banner = "'[Mon Dec 14 21:33:30 2026] PHP 8.2.36 Development Server (http://127.0.0.1:8000) started\\n'";
+    // An error line of 13 bytes, then the server's log of exactly `size` bytes.
+    const auto errorThenLog = [](int size) {
+        return "line = '[Mon Dec 14 21:33:30 2026] 127.0.0.1:51636 Accepted\\n'\n"
+               "head = '[Mon Dec 14 21:33:30 2026] 127.0.0.1:51636 [200]: GET /'\n"
+               "n = (" + std::to_string(size) + " - 200) // len(line)\n"
+               "rest = " + std::to_string(size) + " - n * len(line)\n"
+               "sys.stderr.write('x\\n' * 3000 + 'Fatal: early\\n' + head + 'p' * (rest - len(head) - 1) + '\\n' + line * n)\n"
+               "sys.stderr.flush(); os._exit(70)\n";
+    };
     struct Case {
         std::string then;
         std::string expected;
     };
     const std::vector<Case> cases{
         {"os._exit(255)\n", "PHP exited with status 255."},
-        {"sys.stderr.write('Fatal: no router\\n\\n\\n'); sys.stderr.flush(); os._exit(1)\n", "Fatal: no router"},
+        // The last 4,096 bytes are kept: the error line just fits, or its first byte is cut away.
+        {errorThenLog(4096 - 13), "PHP exited with status 70: Fatal: early"},
+        {errorThenLog(4096 - 12), "PHP exited with status 70."},
+        {"sys.stderr.write('Fatal: no router\\n\\n\\n'); sys.stderr.flush(); os._exit(1)\n",
+         "PHP exited with status 1: Fatal: no router"},
+        // More than the 4,096 bytes kept, the error before the log of later requests.
+        {"sys.stderr.write(" + banner + " + ('x' * 99 + '\\n') * 60 + '[Mon Dec 14 21:33:30 2026] PHP Fatal error:  "
+         "Allowed memory size exhausted\\n' + " + served + " * 12); sys.stderr.flush(); os._exit(70)\n",
+         "PHP exited with status 70: [Mon Dec 14 21:33:30 2026] PHP Fatal error:  Allowed memory size exhausted"},
+        {"sys.stderr.write(" + banner + " + " + served + " * 40); sys.stderr.flush(); os.kill(os.getpid(), 9)\n",
+         "PHP was ended by signal 9."},
+        {"sys.stderr.write('a' * 100000 + '\\nFatal: tail end\\n'); sys.stderr.flush(); os._exit(1)\n",
+         "PHP exited with status 1: Fatal: tail end"},
+        {"sys.stderr.write('Fatal: ' + '\\u00e9' * 1000 + '\\n'); sys.stderr.flush(); os._exit(1)\n",
+         "PHP exited with status 1: Fatal: " + [] {
+             std::string cut;
+             for (int i = 0; i < 293; ++i) cut += "\u00e9";
+             return cut + "\u2026";
+         }()},
         // 4,096 bytes kept: the cut leaves half of a two-byte character in front.
         {"sys.stderr.buffer.write(('\\u00e9' * 3000).encode()[1:] + b'x' * 1); sys.stderr.flush(); os._exit(2)\n",
          "PHP exited with status 2."},
@@ -359,15 +395,6 @@ TEST_F(PHPRuntime, ReportsAnUnexpectedExitWithTheErrorTail) {
         // Stopping a server that has already exited changes nothing else.
         runtime->stop();
     }
-}
-
-TEST_F(PHPRuntime, ErrorTailKeepsTheLast4096Bytes) {
-    fakePHP("sys.stderr.write('a' * 100000 + 'tail end\\n'); sys.stderr.flush(); os._exit(1)\n");
-    auto runtime = OrraV4PHPRuntime::start();
-    const std::optional<std::string> text = awaitExit(*runtime);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->size(), 4095u); // the line feed is trimmed
-    EXPECT_TRUE(text->ends_with("tail end"));
 }
 
 // The start fails at once, with the sentence of a server that did not open

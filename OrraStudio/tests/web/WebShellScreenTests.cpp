@@ -63,22 +63,26 @@ TEST_F(WebShellScreens, StartsShowsThePageSurvivesAServerDeathAndStopsTheServerO
                                       .arg(QString::fromStdString(json(std::string(OrraStudioMenus::stages()[0].identifier)).dump()))),
               1);
 
-    // The server dies: the failure screen with the server's report.
+    // The server dies: the failure screen says how (its log of the pages it
+    // served is no part of that), with Try Again in view on a laptop's screen.
     const qint64 pid = shell.phpRuntime()->processId();
     ASSERT_GT(pid, 0);
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return shell.startupError().has_value(); }));
-    EXPECT_TRUE(shell.startupError()->startsWith(QStringLiteral("The local workspace server stopped unexpectedly. ")))
-        << shell.startupError()->toStdString();
+    EXPECT_EQ(shell.startupError()->toStdString(),
+              "The local workspace server stopped unexpectedly. PHP was ended by signal 9.");
     EXPECT_TRUE(hasLabel(window.webShellView(), QStringLiteral("Orra Studio could not start")));
     EXPECT_TRUE(hasLabel(window.webShellView(), *shell.startupError()));
     EXPECT_EQ(window.webShellView()->webHostView(), nullptr);
     EXPECT_FALSE(menusEnabled(*app));
     EXPECT_NE(window.webShellView()->findChild<OrraFeedbackTab*>(), nullptr);
-
-    // Try Again: a new server (the system may hand it the same free port) and its page.
     QPushButton* retry = uitest::findByText<QPushButton>(window.webShellView(), QStringLiteral("Try Again"));
     ASSERT_NE(retry, nullptr);
+    uitest::settle(window, QSize(1180, 736));
+    EXPECT_TRUE(window.rect().contains(QRect(retry->mapTo(&window, QPoint(0, 0)), retry->size())));
+    uitest::grabAndSave(window, QStringLiteral("web-shell-server-died"));
+
+    // Try Again: a new server (the system may hand it the same free port) and its page.
     QTest::mouseClick(retry, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
     EXPECT_NE(shell.phpRuntime()->processId(), pid);
