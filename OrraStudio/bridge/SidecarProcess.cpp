@@ -70,7 +70,8 @@ constexpr std::size_t kReadBlock = 65536;
 
 std::unique_ptr<SidecarProcess> SidecarProcess::launch(const std::filesystem::path& program,
                                                        const std::vector<std::string>& arguments,
-                                                       const std::map<std::string, std::string>& environment) {
+                                                       const std::map<std::string, std::string>& environment,
+                                                       const std::optional<std::filesystem::path>& workingDirectory) {
     ignoreSigpipe();
     Pipe input, output, error;
     if (!input.valid() || !output.valid() || !error.valid()) launchFailed(program, errno);
@@ -78,7 +79,8 @@ std::unique_ptr<SidecarProcess> SidecarProcess::launch(const std::filesystem::pa
     const pid_t pid = [&] {
         try {
             return vantrel::ChildLaunch::start(
-                {program, arguments, mergedEnvironment(environment), input.read, output.write, error.write});
+                {program, arguments, mergedEnvironment(environment), input.read, output.write, error.write,
+                 workingDirectory});
         } catch (const std::system_error& failure) {
             launchFailed(program, failure.code().value());
         }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -22,11 +23,13 @@ namespace orra {
 class SidecarProcess {
 public:
     // Starts the program with the arguments and the application's environment
-    // plus `environment` (replacing variables of the same names). Throws
+    // plus `environment` (replacing variables of the same names), in the
+    // working folder when one is given (else the application's). Throws
     // UserFacingError with the system's reason when it cannot be started.
     static std::unique_ptr<SidecarProcess> launch(const std::filesystem::path& program,
                                                   const std::vector<std::string>& arguments,
-                                                  const std::map<std::string, std::string>& environment = {});
+                                                  const std::map<std::string, std::string>& environment = {},
+                                                  const std::optional<std::filesystem::path>& workingDirectory = {});
     // Closes the child's input, gives it a moment to end, then kills it.
     ~SidecarProcess();
     SidecarProcess(const SidecarProcess&) = delete;

@@ -83,7 +83,8 @@ void endWithParent(pid_t parent) {
 pid_t start(const Spec& spec) {
     // Everything the child needs is made here: after the fork it may only
     // make async-signal-safe calls.
-    std::vector<std::string> argumentTexts{spec.program.string()};
+    std::vector<std::string> argumentTexts{
+        spec.workingDirectory ? std::filesystem::absolute(spec.program).string() : spec.program.string()};
     argumentTexts.insert(argumentTexts.end(), spec.arguments.begin(), spec.arguments.end());
     std::vector<char*> argv;
     for (std::string& text : argumentTexts) argv.push_back(text.data());
@@ -109,6 +110,7 @@ pid_t start(const Spec& spec) {
     Descriptor reportRead(reportPipe[0]), reportWrite(reportPipe[1]);
 
     const char* program = argumentTexts.front().c_str();
+    const std::string folder = spec.workingDirectory ? spec.workingDirectory->string() : std::string();
     char* const* environment = spec.environment ? envp.data() : environ;
     const pid_t parent = ::getpid();
     int forkError = 0;
@@ -137,6 +139,7 @@ pid_t start(const Spec& spec) {
         // others opened without close-on-exec (the report pipe still closes
         // only at exec). Kernels before 5.11 lack it and keep such ones.
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) childFailed(reportPipe[1]);
         ::execve(program, argv.data(), environment);
         childFailed(reportPipe[1]);
     });

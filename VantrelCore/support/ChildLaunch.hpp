@@ -27,6 +27,9 @@ struct Spec {
     int input = -1;
     int output = -1;
     int error = -1;
+    // The folder the child starts in; none: this process's working folder.
+    // A relative program is found from this process's folder all the same.
+    std::optional<std::filesystem::path> workingDirectory;
 };
 
 // The child's process id; the caller reaps it. Throws std::system_error with

@@ -6,10 +6,12 @@
 #include "OrraStudio/bridge/OrraPellixSidecar.hpp"
 #include "OrraStudio/bridge/OrraPythonEngineSidecar.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+#include "OrraStudio/tests/AnotherAccount.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -181,6 +183,37 @@ TEST_F(SidecarClients, EngineAnnouncementIsNeverAReply) {
 TEST_F(SidecarClients, EngineThatExitsBeforeAnnouncingFailsToStart) {
     installEngine("os._exit(0)\n");
     EXPECT_EQ(failure([] { OrraPythonEngineSidecar engine; }), "Sidecar failed: Sidecar closed stdout");
+}
+
+// Started from a shared folder (mode 1777) where another account planted an
+// "orra_engine" package, the application still runs its own engine: with
+// "-m" Python would look in its working folder first.
+TEST_F(SidecarClients, AnEnginePlantedInTheWorkingFolderNeverRuns) {
+    installEngine();
+    std::string made = (fs::temp_directory_path() / "orra-shared-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const fs::path shared = made;
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const auto plant = [&] {
+        fs::create_directories(shared / "orra_engine");
+        std::ofstream(shared / "orra_engine" / "__init__.py") << "";
+        std::ofstream(shared / "orra_engine" / "ipc.py")
+            << "import json, sys\nprint(json.dumps({'engine': 'planted'}), flush=True)\n"
+               "for line in sys.stdin:\n"
+               "    print(json.dumps({'id': json.loads(line)['id'], 'ok': True, 'result': 'planted'}), flush=True)\n";
+        return std::string("planted");
+    };
+    if (orra::testing::AnotherAccount::switches()) ASSERT_EQ(orra::testing::AnotherAccount::run(plant), "planted");
+    else plant();
+    const fs::path before = fs::current_path();
+    fs::current_path(shared);
+    OrraDesktopBridgeRouter router({});
+    BridgeOutcome outcome;
+    orra::testing::postToRouter(router, "engine_call", R"({"op": "echo", "args": {"k": 1}})", {},
+                                [&](BridgeOutcome answer) { outcome = std::move(answer); });
+    fs::current_path(before);
+    EXPECT_EQ(outcome.value, json::parse(R"({"ok": true, "result": {"k": 1}})")) << outcome.message;
+    fs::remove_all(shared);
 }
 
 TEST_F(SidecarClients, RouterTriesAFailedEngineStartAgain) {
