@@ -1,3 +1,4 @@
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
 #include "OrraStudio/app/OrraStudioApp.hpp"
 
 #include "OrraStudio/app/ArtifactPreviewWindow.hpp"
@@ -16,7 +17,6 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QUrl>
 
 namespace orra {
@@ -165,7 +165,7 @@ std::function<void(const QUrl&)> OrraStudioApp::openURL() const {
 
 std::function<void()> OrraStudioApp::onShellAppeared() {
     return [this] {
-        if (!network_) network_ = new QNetworkAccessManager(this);
+        if (!network_) network_ = new OrraNetworkAccess(this);
         OrraDesktopAnalytics::trackAppOpen(*network_, *services_.settings);
     };
 }

@@ -27,13 +27,13 @@
 #include <vector>
 
 class QMessageBox;
-class QNetworkAccessManager;
 class QUrl;
 class QWidget;
 
 namespace orra {
 
 struct OrraNotification;
+class OrraNetworkAccess;
 class OrraStudioWindow;
 class OrraV6ShellCoordinator;
 class QtAlerts;
@@ -159,7 +159,7 @@ private:
     std::unique_ptr<OrraStudioState> legacyState_;
     std::optional<std::filesystem::path> pendingOpenPath_; // the native workspace's
     OrraV6ShellCoordinator* coordinator_ = nullptr;
-    QNetworkAccessManager* network_ = nullptr;
+    OrraNetworkAccess* network_ = nullptr;
     std::unique_ptr<OrraStudioWindow> window_;
     QMessageBox* about_ = nullptr;
     QMessageBox* updates_ = nullptr;

@@ -3,15 +3,15 @@
 #include "OrraStudio/bridge/BridgeArguments.hpp"
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
 
-#include <QNetworkAccessManager>
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
 
 namespace orra {
 
 using nlohmann::json;
 using namespace BridgeArguments;
 
-QNetworkAccessManager& OrraDesktopBridgeRouter::network() {
-    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+OrraNetworkAccess& OrraDesktopBridgeRouter::network() {
+    if (!network_) network_ = std::make_unique<OrraNetworkAccess>();
     return *network_;
 }
 

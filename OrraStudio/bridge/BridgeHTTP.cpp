@@ -4,7 +4,8 @@
 
 #include "VantrelCore/support/Text.hpp"
 
-#include <QNetworkAccessManager>
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
+
 #include <QNetworkReply>
 
 #include <memory>
@@ -47,7 +48,9 @@ void watch(QNetworkReply* reply, std::function<void(Outcome)> done) {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         Outcome outcome;
-        if (*tooLarge) {
+        if (std::optional<std::string> refusal = OrraNetworkAccess::refusal(*reply)) {
+            outcome = std::string(OrraV6ShellError::sidecarFailed(*refusal).what());
+        } else if (*tooLarge) {
             outcome = std::string(OrraV6ShellError::sidecarFailed("Reply too large").what());
         } else if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
             outcome = reply->errorString().toStdString();
@@ -64,13 +67,13 @@ void watch(QNetworkReply* reply, std::function<void(Outcome)> done) {
 
 } // namespace
 
-void post(QNetworkAccessManager& manager, QNetworkRequest request, QByteArray body, int timeoutMilliseconds,
+void post(OrraNetworkAccess& manager, QNetworkRequest request, QByteArray body, int timeoutMilliseconds,
           std::function<void(Outcome)> done) {
     prepare(request, timeoutMilliseconds);
     watch(manager.post(request, body), std::move(done));
 }
 
-void get(QNetworkAccessManager& manager, QNetworkRequest request, int timeoutMilliseconds,
+void get(OrraNetworkAccess& manager, QNetworkRequest request, int timeoutMilliseconds,
          std::function<void(Outcome)> done) {
     prepare(request, timeoutMilliseconds);
     watch(manager.get(request), std::move(done));

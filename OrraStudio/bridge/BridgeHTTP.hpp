@@ -1,9 +1,11 @@
 #pragma once
 
-// Sending one HTTP request (POST or GET) for a bridge service: asynchronous on the calling
-// thread's event loop, with a transfer time-out and a cap on the reply size.
-// Redirects are answered as their status, never followed, so a token or key
-// never goes to an address nobody configured.
+// Sending one HTTP request (POST or GET) for a bridge service through the
+// application's OrraNetworkAccess: asynchronous on the calling thread's event
+// loop, with a transfer time-out and a cap on the reply size. Redirects are
+// answered as their status, never followed, so a token or key never goes to
+// an address nobody configured. A request to this computer that the
+// manager's check refused fails with "Sidecar failed: " and its sentence.
 
 #include <QByteArray>
 #include <QNetworkRequest>
@@ -13,7 +15,9 @@
 #include <string>
 #include <variant>
 
-class QNetworkAccessManager;
+namespace orra {
+class OrraNetworkAccess;
+}
 
 namespace orra::BridgeHTTP {
 
@@ -29,10 +33,10 @@ using Outcome = std::variant<Reply, std::string>;
 inline constexpr qint64 kMaximumReplyBytes = 16 * 1024 * 1024;
 
 // POSTs the body; done is called once, from the event loop.
-void post(QNetworkAccessManager& manager, QNetworkRequest request, QByteArray body, int timeoutMilliseconds,
+void post(OrraNetworkAccess& manager, QNetworkRequest request, QByteArray body, int timeoutMilliseconds,
           std::function<void(Outcome)> done);
 
-void get(QNetworkAccessManager& manager, QNetworkRequest request, int timeoutMilliseconds,
+void get(OrraNetworkAccess& manager, QNetworkRequest request, int timeoutMilliseconds,
          std::function<void(Outcome)> done);
 
 // A reply body in a failure message: its UTF-8 text (empty when it is not

@@ -6,7 +6,7 @@
 #include "OrraStudio/bridge/core/BridgeJSON.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
-#include "OrraStudio/state/ai/SecureEndpoint.hpp"
+#include "OrraStudio/network/SecureEndpoint.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "pellix/protocol/GenerationPrompt.hpp"
 
@@ -133,9 +133,8 @@ struct CloudCall {
     std::optional<std::string> (*extract)(const json&);
 };
 
-void sendCloud(QNetworkAccessManager& network, QNetworkRequest request, const nlohmann::ordered_json& body,
+void sendCloud(OrraNetworkAccess& network, QNetworkRequest request, const nlohmann::ordered_json& body,
                const CloudCall& call, const std::string& model, const BridgeReply& reply) {
-    if (std::optional<std::string> refusal = SecureEndpoint::refusalToSend(request.url())) throw failure(*refusal);
     request.setRawHeader("Content-Type", "application/json");
     BridgeHTTP::post(network, std::move(request), QByteArray::fromStdString(body.dump()), kRequestTimeoutMilliseconds,
                      [call, model, reply](BridgeHTTP::Outcome outcome) {
@@ -266,7 +265,7 @@ std::optional<std::string> extractAnthropicText(const json& reply) {
     return content == reply.end() ? std::nullopt : joinedTexts(*content, true);
 }
 
-void generate(OrraPellixSidecar& appleSidecar, QNetworkAccessManager& network, const ProviderHosts& hosts,
+void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const ProviderHosts& hosts,
               const json& request, const BridgeReply& reply) {
     try {
         const AIConfig config = loadConfig().value_or(AIConfig{"apple", std::string(kAppleModel)});

@@ -13,10 +13,9 @@
 #include <optional>
 #include <string>
 
-class QNetworkAccessManager;
-
 namespace orra {
 
+class OrraNetworkAccess;
 class OrraPellixSidecar;
 
 namespace OrraAIBridgeService {
@@ -35,9 +34,9 @@ nlohmann::json saveConnection(OrraPellixSidecar& appleSidecar, const std::string
                               const std::optional<std::string>& model);
 nlohmann::json clearConnection(OrraPellixSidecar& appleSidecar);
 // Replies once: the generation result {provider, model, text} or the failure.
-// A key and prompt go over plain http only to a port of this computer where
-// no other account listens (SecureEndpoint::refusalToSend).
-void generate(OrraPellixSidecar& appleSidecar, QNetworkAccessManager& network, const ProviderHosts& hosts,
+// A key and prompt go over plain http only to a program of this computer
+// that is the user's own (OrraNetworkAccess's check).
+void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const ProviderHosts& hosts,
               const nlohmann::json& request, const BridgeReply& reply);
 
 // The pieces with rules of their own.

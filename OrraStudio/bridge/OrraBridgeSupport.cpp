@@ -61,7 +61,7 @@ void appendField(std::string& line, std::string_view field) {
 
 } // namespace
 
-void postJSON(QNetworkAccessManager& manager, const QUrl& serverRoot, std::string_view path,
+void postJSON(OrraNetworkAccess& manager, const QUrl& serverRoot, std::string_view path,
               const nlohmann::ordered_json& body, const std::optional<std::string>& bearer,
               std::function<void(BridgeHTTP::Outcome)> done) {
     // Serialised first: a body that cannot be written fails before anything is sent.

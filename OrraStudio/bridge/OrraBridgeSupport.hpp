@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
-class QNetworkAccessManager;
+namespace orra {
+class OrraNetworkAccess;
+}
 
 namespace orra::OrraBridgeSupport {
 
@@ -34,7 +36,7 @@ std::string cleanedPrefix(std::string_view prefix);
 // "Accept" and "Content-Type" and, when a bearer is given (an empty one too),
 // "Authorization: Bearer <bearer>". Time-out 60 s. The status is not checked
 // here; done gets the reply or the transport failure's message.
-void postJSON(QNetworkAccessManager& manager, const QUrl& serverRoot, std::string_view path,
+void postJSON(OrraNetworkAccess& manager, const QUrl& serverRoot, std::string_view path,
               const nlohmann::ordered_json& body, const std::optional<std::string>& bearer,
               std::function<void(BridgeHTTP::Outcome)> done);
 

@@ -5,7 +5,7 @@
 #include "OrraStudio/bridge/OrraPythonEngineSidecar.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 
-#include <QNetworkAccessManager>
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
 
 namespace orra {
 
@@ -14,7 +14,7 @@ using namespace BridgeArguments;
 
 OrraDesktopBridgeRouter::OrraDesktopBridgeRouter(Services services)
     : services_(std::move(services)), appleSidecar_(std::make_shared<OrraPellixSidecar>()),
-      survey_(services_.surveyServerRoot, [this]() -> QNetworkAccessManager& { return network(); }) {
+      survey_(services_.surveyServerRoot, [this]() -> OrraNetworkAccess& { return network(); }) {
     if (!services_.dialogs) services_.dialogs = std::make_shared<CancellingFileDialogs>();
 }
 

@@ -24,6 +24,7 @@ namespace orra {
 class ArtifactPreviewer;
 class BridgeWebView;
 class FileDialogs;
+class OrraNetworkAccess;
 class OrraPellixSidecar;
 class OrraPythonEngineSidecar;
 
@@ -122,7 +123,7 @@ private:
     void projectCreate(const nlohmann::json& args, const BridgeReply& reply);
     void projectLaunch(const nlohmann::json& args, const BridgeReply& reply);
 
-    QNetworkAccessManager& network();
+    OrraNetworkAccess& network();
 
     // Web view services.
     void printWindow(const nlohmann::json& args, const BridgeReply& reply);
@@ -138,7 +139,7 @@ private:
     OrraAIBridgeService::ProviderHosts aiHosts_ = OrraAIBridgeService::ProviderHosts::fromEnvironment();
     // Before the network manager, so that it outlives the replies it waits for.
     OrraSurveyBridgeService survey_;
-    std::unique_ptr<QNetworkAccessManager> network_; // created on the first request
+    std::unique_ptr<OrraNetworkAccess> network_; // created on the first request
     // Expires with the router: work finishing later on a worker thread then
     // stops and its answer is dropped.
     std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);

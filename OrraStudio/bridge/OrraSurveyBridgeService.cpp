@@ -7,7 +7,7 @@
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
 #include "VantrelCore/support/Files.hpp"
-#include "OrraStudio/state/ai/SecureEndpoint.hpp"
+#include "OrraStudio/network/SecureEndpoint.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include <QNetworkRequest>
@@ -60,7 +60,7 @@ std::string statusText(const std::string& path, int status) { return path + " " 
 } // namespace
 
 OrraSurveyBridgeService::OrraSurveyBridgeService(std::optional<QUrl> serverRoot,
-                                                 std::function<QNetworkAccessManager&()> network)
+                                                 std::function<OrraNetworkAccess&()> network)
     : network_(std::move(network)) {
     // The token travels as a bearer: only encrypted, or to this computer.
     if (serverRoot && SecureEndpoint::isSecureWebAddress(*serverRoot)) serverRoot_ = std::move(serverRoot);

@@ -17,16 +17,16 @@
 #include <optional>
 #include <string>
 
-class QNetworkAccessManager;
-
 namespace orra {
+
+class OrraNetworkAccess;
 
 class OrraSurveyBridgeService {
 public:
     // Without a server root (none configured, or not https nor loopback
     // http) every operation that would send a request fails with "No survey
     // cloud server is configured.".
-    OrraSurveyBridgeService(std::optional<QUrl> serverRoot, std::function<QNetworkAccessManager&()> network);
+    OrraSurveyBridgeService(std::optional<QUrl> serverRoot, std::function<OrraNetworkAccess&()> network);
 
     void start(const std::optional<std::string>& clientLabel, const BridgeReply& reply);
     void poll(const std::string& deviceCode, const BridgeReply& reply);
@@ -61,7 +61,7 @@ private:
     void forgetToken();
 
     std::optional<QUrl> serverRoot_;
-    std::function<QNetworkAccessManager&()> network_;
+    std::function<OrraNetworkAccess&()> network_;
     std::string sessionToken_;
 };
 

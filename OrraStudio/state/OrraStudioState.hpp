@@ -857,7 +857,7 @@ private:
                           const std::string& failure);
     void upsertSuggestion(OrraQualAISuggestion suggestion);
     std::uint64_t qualAIRequestGeneration_ = 0;
-    // The QNetworkAccessManager of cloud suggestions: created on first use, child of the state.
+    // The OrraNetworkAccess of cloud suggestions: created on first use, child of the state.
     QObject* qualAINetworkAccess_ = nullptr;
 
     // ---- integration and joint displays (OrraStudioStateIntegration.cpp) ----

@@ -7,7 +7,7 @@
 #include "VantrelCore/support/Text.hpp"
 #include "project-model/ai/OrraQualLocalSuggestEngine.hpp"
 
-#include <QNetworkAccessManager>
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
 #include <QPointer>
 
 #include <algorithm>
@@ -86,10 +86,10 @@ void OrraStudioState::suggestForResponse(const OrraQualResponseRef& response) {
             return;
         }
         if (!vantrel::text::trimmedView(connection.apiKey).empty()) {
-            if (!qualAINetworkAccess_) qualAINetworkAccess_ = new QNetworkAccessManager(this);
+            if (!qualAINetworkAccess_) qualAINetworkAccess_ = new OrraNetworkAccess(this);
             QPointer<OrraStudioState> self(this);
             OrraQualCloudAIService::suggest(
-                *static_cast<QNetworkAccessManager*>(qualAINetworkAccess_), request.responseText,
+                *static_cast<OrraNetworkAccess*>(qualAINetworkAccess_), request.responseText,
                 qualWorkspaceStorage_.codes, std::move(connection),
                 [self, request](OrraQualCloudAIService::Outcome outcome) {
                     if (!self) return; // the state went away while the request ran

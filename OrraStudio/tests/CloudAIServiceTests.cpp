@@ -4,6 +4,7 @@
 
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
 
 #include "project-model/settings/InMemorySettingsStore.hpp"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
 
@@ -80,7 +80,7 @@ class CloudAIServiceTest : public ::testing::Test {
 protected:
     CloudAIServiceTest() {
         if (QCoreApplication::instance() == nullptr) application_ = std::make_unique<QCoreApplication>(argc_, argv_);
-        manager_ = std::make_unique<QNetworkAccessManager>();
+        manager_ = std::make_unique<OrraNetworkAccess>();
         stub_ = std::make_unique<StubHTTPServer>();
     }
     ~CloudAIServiceTest() override {
@@ -117,7 +117,7 @@ protected:
     }
 
     std::unique_ptr<StubHTTPServer> stub_;
-    std::unique_ptr<QNetworkAccessManager> manager_;
+    std::unique_ptr<OrraNetworkAccess> manager_;
 
 private:
     int argc_ = 1;

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vantrel::LoopbackListeners {
@@ -46,14 +49,22 @@ Address ipv6Loopback() {
     return address;
 }
 
-std::vector<Listener> reaching(const Address& address, std::uint16_t port) {
-    constexpr std::string_view kListening = "0A";
-    std::set<std::string> bound{tableText(address), tableText(Address(4, 0)), tableText(Address(16, 0))};
-    if (address.size() == 4) bound.insert(tableText(mapped(address)));
-    char portText[8];
-    std::snprintf(portText, sizeof portText, "%04X", static_cast<unsigned>(port));
+namespace {
 
-    std::vector<Listener> listeners;
+constexpr std::string_view kListening = "0A";
+
+// One row of the kernel's tables: addresses as "<address>:<port>" in table
+// text, the state in hexadecimal, the owner's user id (-1 when unreadable).
+struct Row {
+    std::string local;
+    std::string remote;
+    std::string state;
+    std::string inode;
+    unsigned owner = 0;
+};
+
+template <typename Visit>
+void forEachRow(Visit visit) {
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         std::ifstream in(table);
         std::string line;
@@ -61,20 +72,81 @@ std::vector<Listener> reaching(const Address& address, std::uint16_t port) {
         while (std::getline(in, line)) {
             // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
             std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+            std::string slot, queues, timer, retransmits, uid, timeout;
+            Row row;
+            if (!(fields >> slot >> row.local >> row.remote >> row.state >> queues >> timer >> retransmits >> uid >> timeout >>
+                  row.inode))
                 continue;
-            const std::size_t colon = local.find(':');
-            if (state != kListening || colon == std::string::npos || local.substr(colon + 1) != portText) continue;
-            if (!bound.contains(local.substr(0, colon))) continue;
-            unsigned owner = 0;
-            const auto [end, error] = std::from_chars(uid.data(), uid.data() + uid.size(), owner);
+            const auto [end, error] = std::from_chars(uid.data(), uid.data() + uid.size(), row.owner);
             // A column that does not read as a user id is nobody's this account could be.
-            if (error != std::errc() || end != uid.data() + uid.size()) owner = static_cast<unsigned>(-1);
-            listeners.push_back({inode, owner});
+            if (error != std::errc() || end != uid.data() + uid.size()) row.owner = static_cast<unsigned>(-1);
+            visit(row);
         }
     }
+}
+
+std::string portText(std::uint16_t port) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(port));
+    return text;
+}
+
+// The spellings of a socket address in the tables: an IPv4 address also in
+// its IPv6-mapped form (an IPv6 socket that took the connection), an
+// IPv6-mapped one also in its IPv4 form.
+std::set<std::string> spellings(const sockaddr_storage& address) {
+    Address bytes;
+    std::uint16_t port = 0;
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        const auto* raw = reinterpret_cast<const std::uint8_t*>(&v4.sin_addr);
+        bytes.assign(raw, raw + 4);
+        port = ntohs(v4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        const auto* raw = reinterpret_cast<const std::uint8_t*>(&v6.sin6_addr);
+        bytes.assign(raw, raw + 16);
+        port = ntohs(v6.sin6_port);
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) bytes.erase(bytes.begin(), bytes.begin() + 12);
+    } else {
+        return {};
+    }
+    std::set<std::string> texts{tableText(bytes) + ":" + portText(port)};
+    if (bytes.size() == 4) texts.insert(tableText(mapped(bytes)) + ":" + portText(port));
+    return texts;
+}
+
+} // namespace
+
+std::vector<Listener> reaching(const Address& address, std::uint16_t port) {
+    std::set<std::string> bound{tableText(address), tableText(Address(4, 0)), tableText(Address(16, 0))};
+    if (address.size() == 4) bound.insert(tableText(mapped(address)));
+    const std::string wanted = portText(port);
+    std::vector<Listener> listeners;
+    forEachRow([&](const Row& row) {
+        const std::size_t colon = row.local.find(':');
+        if (row.state != kListening || colon == std::string::npos || row.local.substr(colon + 1) != wanted) return;
+        if (bound.contains(row.local.substr(0, colon))) listeners.push_back({row.inode, row.owner});
+    });
     return listeners;
+}
+
+bool peerIsOwnAccount(int socket) {
+    sockaddr_storage local{}, remote{};
+    socklen_t localLength = sizeof local, remoteLength = sizeof remote;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        ::getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteLength) != 0)
+        return false;
+    const std::set<std::string> ours = spellings(local), theirs = spellings(remote);
+    if (ours.empty() || theirs.empty()) return false;
+    const unsigned self = ::geteuid();
+    bool found = false, foreign = false;
+    forEachRow([&](const Row& row) {
+        if (row.state == kListening || !theirs.contains(row.local) || !ours.contains(row.remote)) return;
+        found = true;
+        foreign = foreign || row.owner != self;
+    });
+    return found && !foreign;
 }
 
 bool noOtherAccountListens(const std::vector<Address>& addresses, std::uint16_t port) {

@@ -1,11 +1,11 @@
 #include "OrraStudio/app/web/OrraDesktopAnalytics.hpp"
 
-#include "OrraStudio/state/ai/SecureEndpoint.hpp"
+#include "OrraStudio/network/SecureEndpoint.hpp"
 #include "project-model/settings/SettingsStore.hpp"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QNetworkAccessManager>
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUuid>
@@ -41,7 +41,7 @@ std::optional<QUrl> serverRoot(const SettingsStore& settings) {
     return url;
 }
 
-void trackAppOpen(QNetworkAccessManager& network, SettingsStore& settings) {
+void trackAppOpen(OrraNetworkAccess& network, SettingsStore& settings) {
     const auto root = serverRoot(settings);
     if (!root) return;
     const QUrl url(root->toString(QUrl::StripTrailingSlash) +

@@ -10,10 +10,9 @@
 #include <string>
 #include <string_view>
 
-class QNetworkAccessManager;
-
 namespace orra {
 
+class OrraNetworkAccess;
 class SettingsStore;
 
 namespace OrraDesktopAnalytics {
@@ -33,8 +32,9 @@ std::optional<std::string> machineID();
 std::optional<QUrl> serverRoot(const SettingsStore& settings);
 
 // POSTs the app-open notice (query only, no body, 8 s) and returns at once;
-// the reply is ignored.
-void trackAppOpen(QNetworkAccessManager& network, SettingsStore& settings);
+// the reply is ignored. To this computer it goes only where the user's own
+// program takes the connection (OrraNetworkAccess).
+void trackAppOpen(OrraNetworkAccess& network, SettingsStore& settings);
 
 } // namespace OrraDesktopAnalytics
 } // namespace orra

@@ -1,6 +1,7 @@
 #include "OrraStudio/app/web/OrraFeedbackTab.hpp"
 
 #include "OrraStudio/app/web/OrraDesktopAnalytics.hpp"
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
 
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
@@ -61,7 +61,7 @@ QString trimmed(const QString& text) { return text.trimmed(); }
 OrraFeedbackTab::OrraFeedbackTab(QString product, std::shared_ptr<SettingsStore> settings, QString appVersion,
                                  QWidget* parent)
     : QWidget(parent), product_(std::move(product)), settings_(std::move(settings)), appVersion_(std::move(appVersion)),
-      network_(new QNetworkAccessManager(this)) {
+      network_(new OrraNetworkAccess(this)) {
     setObjectName(QStringLiteral("feedbackTab"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -14,12 +14,12 @@
 
 class QLabel;
 class QLineEdit;
-class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace orra {
 
+class OrraNetworkAccess;
 class SettingsStore;
 
 class OrraFeedbackTab : public QWidget {
@@ -48,7 +48,7 @@ private:
     QString product_;
     std::shared_ptr<SettingsStore> settings_;
     QString appVersion_;
-    QNetworkAccessManager* network_ = nullptr;
+    OrraNetworkAccess* network_ = nullptr;
     QPushButton* handle_ = nullptr;
     QWidget* panel_ = nullptr;
     QPlainTextEdit* message_ = nullptr;

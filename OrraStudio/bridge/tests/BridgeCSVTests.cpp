@@ -1,11 +1,11 @@
 // JSON rows as CSV text and the JSON POST of the bridge's shared helpers.
 
 #include "OrraStudio/bridge/OrraBridgeSupport.hpp"
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
 
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 #include "testing/Waiting.hpp"
 
-#include <QNetworkAccessManager>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ TEST(BridgeCSV, CellsThatHaveNoJSONFormAreEmpty) {
 
 TEST(BridgePostJSON, SendsTheCommonHeadersAndTheBearerOnlyWhenGiven) {
     orra::testing::StubHTTPServer server;
-    QNetworkAccessManager manager;
+    OrraNetworkAccess manager;
     const QUrl root(server.url(QStringLiteral("/api/")));
     const std::optional<std::string> bearers[] = {std::nullopt, std::string(), std::string("tok-1")};
     std::vector<BridgeHTTP::Outcome> outcomes;

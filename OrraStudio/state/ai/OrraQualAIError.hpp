@@ -38,7 +38,7 @@ public:
     static OrraQualAIError assistDisabled();
     // "AI base URL must use HTTPS unless it points to this computer: <url>"
     static OrraQualAIError insecureBaseURL(std::string url);
-    // SecureEndpoint::refusalToSend's sentence, naming the port.
+    // SecureEndpoint::foreignListenerSentence, naming the port.
     static OrraQualAIError foreignListener(std::string sentence);
 
     Case errorCase() const { return case_; }

@@ -1,12 +1,12 @@
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
-#include "OrraStudio/state/ai/SecureEndpoint.hpp"
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
+#include "OrraStudio/network/SecureEndpoint.hpp"
 
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include <QHostAddress>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
@@ -147,13 +147,11 @@ OrraQualAISuggestionDraft readReply(int statusCode, const QByteArray& body, cons
     return draft;
 }
 
-void suggest(QNetworkAccessManager& manager, std::string responseText, std::vector<OrraQualCode> codes,
+void suggest(OrraNetworkAccess& manager, std::string responseText, std::vector<OrraQualCode> codes,
              OrraQualAIConnectionSettings settings, std::function<void(Outcome)> done) {
     Request request;
     try {
         request = makeRequest(responseText, codes, settings);
-        if (std::optional<std::string> refusal = SecureEndpoint::refusalToSend(request.request.url()))
-            throw OrraQualAIError::foreignListener(std::move(*refusal));
     } catch (const std::exception& error) {
         // Reported from the event loop, as a reply would be.
         QMetaObject::invokeMethod(
@@ -174,7 +172,9 @@ void suggest(QNetworkAccessManager& manager, std::string responseText, std::vect
                          reply->deleteLater();
                          const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                          Outcome outcome;
-                         if (*tooLarge) {
+                         if (std::optional<std::string> refusal = OrraNetworkAccess::refusal(*reply)) {
+                             outcome = describe(OrraQualAIError::foreignListener(std::move(*refusal)));
+                         } else if (*tooLarge) {
                              outcome = describe(OrraQualAIError::invalidResponse());
                          } else if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
                              outcome = reply->errorString().toStdString();

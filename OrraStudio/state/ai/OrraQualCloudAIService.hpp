@@ -18,7 +18,9 @@
 #include <variant>
 #include <vector>
 
-class QNetworkAccessManager;
+namespace orra {
+class OrraNetworkAccess;
+}
 
 namespace orra::OrraQualCloudAIService {
 
@@ -47,10 +49,10 @@ using Outcome = std::variant<OrraQualAISuggestionDraft, std::string>;
 // Sends one request through the manager. `done` is called exactly once, later,
 // on the manager's thread from its event loop — also for failures found before
 // anything is sent, and never from inside suggest. Nothing is sent over plain
-// http to a port of this computer where another account listens
-// (foreignListener). Transport failures (refused connection, time-out) give
-// Qt's error text.
-void suggest(QNetworkAccessManager& manager, std::string responseText, std::vector<OrraQualCode> codes,
+// http to this computer where another account's program takes the
+// connection (foreignListener, OrraNetworkAccess's check). Transport failures
+// (refused connection, time-out) give Qt's error text.
+void suggest(OrraNetworkAccess& manager, std::string responseText, std::vector<OrraQualCode> codes,
              OrraQualAIConnectionSettings settings, std::function<void(Outcome)> done);
 
 } // namespace orra::OrraQualCloudAIService

@@ -7,6 +7,7 @@
 #include "OrraStudio/app/web/OrraDesktopAnalytics.hpp"
 #include "OrraStudio/app/web/OrraFeedbackTab.hpp"
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
+#include "OrraStudio/network/OrraNetworkAccess.hpp"
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 #include "testing/ScriptedFileDialogs.hpp"
 #include "testing/ui/UiTestSupport.hpp"
@@ -174,7 +175,7 @@ TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
     ASSERT_TRUE(store->writeText(OrraDesktopAnalytics::serverRootKey, server.url(QStringLiteral("")).toStdString()));
     const std::string device = OrraDesktopAnalytics::deviceID(*store);
 
-    QNetworkAccessManager network;
+    OrraNetworkAccess network;
     OrraDesktopAnalytics::trackAppOpen(network, *store);
     ASSERT_TRUE(orra::testing::waitUntil([&] { return server.requests().size() == 1; }));
     EXPECT_EQ(server.requests()[0].method, "POST");

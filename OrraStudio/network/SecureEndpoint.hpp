@@ -1,8 +1,9 @@
 #pragma once
 
 // The one rule for addresses the application sends private data to: HTTPS,
-// or this computer (127.0.0.0/8, ::1, "localhost") where the program
-// listening on the port is the user's own.
+// or this computer (127.0.0.0/8, ::1, "localhost") where the program at the
+// other end is the user's own. OrraNetworkAccess applies the second half to
+// every plain-http request to this computer.
 
 #include "VantrelCore/support/LoopbackListeners.hpp"
 
@@ -30,11 +31,20 @@ inline bool isSecureWebAddress(const QUrl& url) {
     return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()));
 }
 
+// The sentence of a request to this computer that was refused because
+// another account's program was, or could be, at the other end.
+inline std::string foreignListenerSentence(int port) {
+    return "Another account's program is listening on port " + std::to_string(port) +
+           " of this computer, so nothing was sent to it.";
+}
+
 // Why a key or research text may not go to the address now; nothing when it
 // may. Any account can listen on a port of this computer (a local model
 // server of another user, or a program waiting for the user's own server to
 // be started), so plain http there goes only where no other account listens;
-// https proves its server by its certificate. Asked right before each send.
+// https proves its server by its certificate. Asked before connecting: the
+// connection itself is checked again once made (LoopbackListeners::
+// peerIsOwnAccount), since a listener may come between the two.
 inline std::optional<std::string> refusalToSend(const QUrl& url) {
     if (url.scheme() != QLatin1String("http") || !isLoopbackHost(url.host())) return std::nullopt;
     namespace Listeners = vantrel::LoopbackListeners;
@@ -53,8 +63,7 @@ inline std::optional<std::string> refusalToSend(const QUrl& url) {
     }
     const int port = url.port(80);
     if (Listeners::noOtherAccountListens(addresses, static_cast<std::uint16_t>(port))) return std::nullopt;
-    return "Another account's program is listening on port " + std::to_string(port) +
-           " of this computer, so nothing was sent to it.";
+    return foreignListenerSentence(port);
 }
 
 } // namespace orra::SecureEndpoint
