@@ -102,22 +102,25 @@ public:
         return answer;
     }
 
-    // A socket of the other account listening on a free port of the given
-    // address ("127.0.0.1", "0.0.0.0", "::", "::1") for as long as the object
-    // lives: a program of another user on this computer. It accepts nothing,
-    // so a connection made to it waits in its queue, where connected() finds
-    // it. Only meaningful when switches().
+    // A socket of the other account listening on the given address
+    // ("127.0.0.1", "0.0.0.0", "::", "::1") and port (0: a free one) for as
+    // long as the object lives: a program of another user on this computer.
+    // It accepts only when asked what it received, so a connection made to it
+    // waits in its queue, where connected() finds it. Only meaningful when
+    // switches().
     class Listener {
     public:
-        explicit Listener(const char* address) {
+        explicit Listener(const char* address, std::uint16_t port = 0) {
             sockaddr_storage bound{};
             socklen_t length = 0;
             int family = AF_INET;
             if (auto* v4 = reinterpret_cast<sockaddr_in*>(&bound); ::inet_pton(AF_INET, address, &v4->sin_addr) == 1) {
                 v4->sin_family = AF_INET;
+                v4->sin_port = htons(port);
                 length = sizeof(sockaddr_in);
             } else if (auto* v6 = reinterpret_cast<sockaddr_in6*>(&bound); ::inet_pton(AF_INET6, address, &v6->sin6_addr) == 1) {
                 v6->sin6_family = family = AF_INET6;
+                v6->sin6_port = htons(port);
                 length = sizeof(sockaddr_in6);
             } else {
                 return;
@@ -139,6 +142,9 @@ public:
                     ::setresuid(kNobody, kNobody, kNobody) != 0)
                     ::_exit(2);
                 const int listener = ::socket(family, SOCK_STREAM, 0);
+                // A port just given up may still hold its closed connections.
+                const int reuse = 1;
+                if (port != 0 && listener >= 0) ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
                 sockaddr_storage address = bound;
                 if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
                     ::listen(listener, 8) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -146,11 +152,28 @@ public:
                 const std::uint16_t port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
                                                                    : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
                 if (::write(fromChild[1], &port, sizeof port) != sizeof port) ::_exit(4);
-                // Each byte the test sends asks whether a connection waits.
+                // "?" asks whether a connection waits; "r" how many bytes all
+                // connections made so far have brought (accepting those that wait).
+                int accepted[64];
+                int acceptedCount = 0;
+                std::uint64_t received = 0;
                 for (char asked; ::read(toChild[0], &asked, 1) == 1;) {
                     pollfd waiting{listener, POLLIN, 0};
-                    const char answer = ::poll(&waiting, 1, 0) > 0 ? '1' : '0';
-                    if (::write(fromChild[1], &answer, 1) != 1) ::_exit(5);
+                    if (asked == '?') {
+                        const char answer = ::poll(&waiting, 1, 0) > 0 ? '1' : '0';
+                        if (::write(fromChild[1], &answer, 1) != 1) ::_exit(5);
+                        continue;
+                    }
+                    while (acceptedCount < 64 && ::poll(&waiting, 1, 0) > 0) {
+                        const int connection = ::accept(listener, nullptr, nullptr);
+                        if (connection < 0) break;
+                        accepted[acceptedCount++] = connection;
+                    }
+                    char buffer[4096];
+                    for (int i = 0; i < acceptedCount; ++i)
+                        for (ssize_t n; (n = ::recv(accepted[i], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+                            received += static_cast<std::uint64_t>(n);
+                    if (::write(fromChild[1], &received, sizeof received) != sizeof received) ::_exit(5);
                 }
                 ::_exit(0);
             }
@@ -175,6 +198,13 @@ public:
         bool connected() {
             char answer = 0;
             return ::write(toChild_, "?", 1) == 1 && ::read(fromChild_, &answer, 1) == 1 && answer == '1';
+        }
+        // The bytes every connection made to it has brought so far.
+        std::uint64_t bytesReceived() {
+            std::uint64_t received = 0;
+            if (::write(toChild_, "r", 1) != 1 || ::read(fromChild_, &received, sizeof received) != sizeof received)
+                return ~std::uint64_t{0};
+            return received;
         }
 
     private:

@@ -3,7 +3,7 @@
 // fallback when the cloud fails (against a local stub server), one pending
 // suggestion per answer, and accepting or dismissing a suggestion.
 
-#include "AnotherAccount.hpp"
+#include "ForeignListener.hpp"
 #include "StateTestSupport.hpp"
 #include "StubHTTPServer.hpp"
 
@@ -300,10 +300,13 @@ TEST_F(QualAISuggestions, ACloudFailureWithoutALocalMatchLeavesOnlyTheDescriptio
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-// Plain http to a port of this computer where another account listens (a
-// local model server of another user, however it is bound) is refused before
-// the key or the answer's text is sent, with a sentence naming the port.
+// Plain http to this computer where another account's program takes the
+// connection (a local model server of another user, however it is bound,
+// listening before the request or starting to at the moment the application
+// connects) is refused before the key or the answer's text is sent, with a
+// sentence naming the port.
 TEST_F(QualAISuggestions, NoKeyOrAnswerGoesToAnotherAccountsListener) {
+    using testing::ForeignListener;
     if (!testing::AnotherAccount::switches()) GTEST_SKIP() << "needs a second account (the tests run as root)";
     apiKey = "sk-test";
     openFixture();
@@ -312,15 +315,19 @@ TEST_F(QualAISuggestions, NoKeyOrAnswerGoesToAnotherAccountsListener) {
         const char* host;
     };
     for (const Case& c : {Case{"127.0.0.1", "localhost"}, Case{"::", "127.0.0.1"}}) {
-        SCOPED_TRACE(c.bound);
-        testing::AnotherAccount::Listener theirs(c.bound);
-        ASSERT_NE(theirs.port(), 0);
-        const std::string port = std::to_string(theirs.port());
-        pointCloudTo(QStringLiteral("http://%1:%2/v1").arg(QLatin1String(c.host), QString::fromStdString(port)));
-        suggestAndWait({1, "Q5"});
-        EXPECT_EQ(state->qualAIStatusMessage(),
-                  "Another account's program is listening on port " + port + " of this computer, so nothing was sent to it.");
-        EXPECT_FALSE(theirs.connected());
+        for (const ForeignListener::Start start : ForeignListener::kStarts) {
+            SCOPED_TRACE(std::string(c.bound) + ", " + ForeignListener::name(start));
+            ForeignListener theirs(c.bound, start);
+            ASSERT_NE(theirs.port(), 0);
+            const std::string port = std::to_string(theirs.port());
+            pointCloudTo(QStringLiteral("http://%1:%2/v1").arg(QLatin1String(c.host), QString::fromStdString(port)));
+            suggestAndWait({1, "Q5"});
+            EXPECT_EQ(state->qualAIStatusMessage(),
+                      "Another account's program is listening on port " + port + " of this computer, so nothing was sent to it.");
+            if (start == ForeignListener::Start::before) EXPECT_FALSE(theirs.connected());
+            else EXPECT_TRUE(theirs.listening()) << "the request never came to connect";
+            EXPECT_EQ(theirs.bytesReceived(), 0u);
+        }
     }
 }
 

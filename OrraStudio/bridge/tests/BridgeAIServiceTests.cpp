@@ -5,7 +5,7 @@
 #include "NetworkRouterTestSupport.hpp"
 
 #include "OrraStudio/bridge/OrraAIBridgeService.hpp"
-#include "OrraStudio/tests/AnotherAccount.hpp"
+#include "OrraStudio/tests/ForeignListener.hpp"
 
 #include "pellix/protocol/GenerationPrompt.hpp"
 
@@ -161,34 +161,58 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     EXPECT_TRUE(server.requests().back().body.contains(R"("max_tokens":2000)"));
 }
 
-// A key and a prompt go over plain http to a port of this computer only
-// where no other account listens: a listener of another user, however it is
-// bound and whichever name of this computer the host gives, is refused with a
-// sentence naming the port and is sent nothing.
-TEST_F(BridgeAIKeyring, NoKeyOrPromptGoesToAnotherAccountsListener) {
+// A key, a prompt or the survey cloud's token goes over plain http to this
+// computer only to a program of the user's own: another account's listener,
+// however it is bound, whichever name of this computer the host gives, and
+// whether it listened before the request or starts listening at the moment
+// the application connects, is refused with a sentence naming the port and
+// is sent nothing. (The survey cloud's requests go through the same client
+// as the providers', so they share the table.)
+TEST_F(BridgeAIKeyring, NoKeyPromptOrTokenGoesToAnotherAccountsProgram) {
+    using orra::testing::ForeignListener;
     if (!orra::testing::AnotherAccount::switches()) GTEST_SKIP() << "needs a second account (the tests run as root)";
     struct Case {
         const char* bound;
         const char* host;
     };
     const std::vector<Case> cases{{"127.0.0.1", "127.0.0.1"}, {"0.0.0.0", "localhost"}, {"::", "127.0.0.1"}, {"::1", "[::1]"}};
+    struct Command {
+        const char* provider; // the AI connection saved first, if any
+        const char* name;
+        const char* args;
+    };
+    const std::vector<Command> commands{
+        {"openai", "ai_generate", R"({"prompt": "what participant 7 said"})"},
+        {"anthropic", "ai_generate", R"({"prompt": "what participant 7 said"})"},
+        {nullptr, "survey_status", "{}"},
+        {nullptr, "survey_list", "{}"},
+        {nullptr, "survey_responses", R"({"surveyId": 3})"},
+    };
+    OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, "tok-private");
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.bound) + " asked as " + c.host);
-        orra::testing::AnotherAccount::Listener theirs(c.bound);
-        ASSERT_NE(theirs.port(), 0);
-        const std::string port = std::to_string(theirs.port());
-        const std::string host = std::string("http://") + c.host + ":" + port;
-        ::setenv("ORRA_OPENAI_API_HOST", host.c_str(), 1);
-        ::setenv("ORRA_ANTHROPIC_API_HOST", host.c_str(), 1);
-        router = std::make_unique<OrraDesktopBridgeRouter>(OrraDesktopBridgeRouter::Services{});
-        for (const char* provider : {"openai", "anthropic"}) {
-            value("ai_save_connection", R"({"provider": $1, "apiKey": "sk-private"})", provider);
-            EXPECT_EQ(message("ai_generate", R"({"prompt": "what participant 7 said"})"),
-                      "Sidecar failed: Another account's program is listening on port " + port +
-                          " of this computer, so nothing was sent to it.")
-                << provider;
+        for (const ForeignListener::Start start : ForeignListener::kStarts) {
+            for (const Command& command : commands) {
+                SCOPED_TRACE(std::string(c.bound) + " asked as " + c.host + ", " + ForeignListener::name(start) + ": " +
+                             command.name + " " + (command.provider ? command.provider : ""));
+                ForeignListener theirs(c.bound, start);
+                ASSERT_NE(theirs.port(), 0);
+                const std::string port = std::to_string(theirs.port());
+                const std::string host = std::string("http://") + c.host + ":" + port;
+                ::setenv("ORRA_OPENAI_API_HOST", host.c_str(), 1);
+                ::setenv("ORRA_ANTHROPIC_API_HOST", host.c_str(), 1);
+                OrraDesktopBridgeRouter::Services services;
+                services.surveyServerRoot = QUrl(QString::fromStdString(host + "/root/"));
+                router = std::make_unique<OrraDesktopBridgeRouter>(std::move(services));
+                if (command.provider)
+                    value("ai_save_connection", R"({"provider": $1, "apiKey": "sk-private"})", command.provider);
+                EXPECT_EQ(message(command.name, command.args),
+                          "Sidecar failed: Another account's program is listening on port " + port +
+                              " of this computer, so nothing was sent to it.");
+                if (start == ForeignListener::Start::before) EXPECT_FALSE(theirs.connected());
+                else EXPECT_TRUE(theirs.listening()) << "the request never came to connect";
+                EXPECT_EQ(theirs.bytesReceived(), 0u);
+            }
         }
-        EXPECT_FALSE(theirs.connected());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "OrraStudio/app/web/OrraFeedbackTab.hpp"
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
 #include "OrraStudio/network/OrraNetworkAccess.hpp"
+#include "OrraStudio/tests/ForeignListener.hpp"
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 #include "testing/ScriptedFileDialogs.hpp"
 #include "testing/ui/UiTestSupport.hpp"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -212,6 +214,98 @@ TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
     ASSERT_TRUE(orra::testing::waitUntil([&] { return !tab.isOpen(); }));
     tab.setOpen(true);
     EXPECT_TRUE(tab.status()->text().isEmpty());
+}
+
+// The app-open notice (the device identifier) and feedback (the user's text
+// and e-mail address) go over plain http to this computer only to a program
+// of the user's own: another account's listener, listening before or
+// starting to at the moment the application connects, is sent nothing.
+TEST_F(DeviceAndFeedback, NeitherNoticeNorFeedbackGoesToAnotherAccountsProgram) {
+    using orra::testing::ForeignListener;
+    if (!orra::testing::AnotherAccount::switches()) GTEST_SKIP() << "needs a second account (the tests run as root)";
+    auto store = settings();
+    struct Case {
+        const char* bound;
+        const char* host;
+    };
+    for (const Case& c : {Case{"127.0.0.1", "127.0.0.1"}, Case{"::", "localhost"}}) {
+        for (const ForeignListener::Start start : ForeignListener::kStarts) {
+            for (const bool feedback : {false, true}) {
+                SCOPED_TRACE(std::string(c.bound) + ", " + ForeignListener::name(start) + (feedback ? ", feedback" : ", notice"));
+                ForeignListener theirs(c.bound, start);
+                ASSERT_NE(theirs.port(), 0);
+                ASSERT_TRUE(store->writeText(OrraDesktopAnalytics::serverRootKey,
+                                             std::string("http://") + c.host + ":" + std::to_string(theirs.port())));
+                if (feedback) {
+                    OrraFeedbackTab tab(QStringLiteral("orra_studio"), store, {});
+                    tab.setOpen(true);
+                    tab.messageField()->setPlainText(QStringLiteral("What participant 7 said"));
+                    tab.emailField()->setText(QStringLiteral("me@example.org"));
+                    tab.sendButton()->click();
+                    ASSERT_TRUE(orra::testing::waitUntil(
+                        [&] { return tab.status()->text() == QString::fromUtf8(OrraFeedbackTab::errorText); }));
+                    EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("What participant 7 said"));
+                } else {
+                    OrraNetworkAccess network;
+                    OrraDesktopAnalytics::trackAppOpen(network, *store);
+                    ASSERT_TRUE(orra::testing::waitUntil([&] { return network.findChildren<QNetworkReply*>().isEmpty(); }));
+                }
+                if (start == ForeignListener::Start::before) EXPECT_FALSE(theirs.connected());
+                else EXPECT_TRUE(theirs.listening()) << "the request never came to connect";
+                EXPECT_EQ(theirs.bytesReceived(), 0u);
+            }
+        }
+    }
+}
+
+// Feedback follows a redirect only within its server's origin, and checks
+// the program at the other end again: a redirect to another port of this
+// computer is not followed (the message stays), and one whose own server
+// has given its port to another account's program by then sends it nothing.
+TEST_F(DeviceAndFeedback, FeedbackFollowsARedirectOnlyWithinItsOrigin) {
+    auto store = settings();
+    std::optional<orra::testing::StubHTTPServer> server(std::in_place);
+    const std::uint16_t port = server->port();
+    ASSERT_TRUE(store->writeText(OrraDesktopAnalytics::serverRootKey, server->url(QString()).toStdString()));
+    OrraFeedbackTab tab(QStringLiteral("orra_studio"), store, {});
+    tab.setOpen(true);
+    const auto send = [&](const QString& expected) {
+        tab.messageField()->setPlainText(QStringLiteral("It works."));
+        tab.sendButton()->click();
+        EXPECT_TRUE(orra::testing::waitUntil([&] { return tab.status()->text().contains(expected); }))
+            << tab.status()->text().toStdString();
+    };
+
+    // Within the origin: the message reaches the server's new address.
+    server->enqueue({307, {{"Location", "/api/v2/feedback.php"}}, {}});
+    server->enqueue({200, {}, "ok"});
+    send(QStringLiteral("Sent. Thank you!"));
+    ASSERT_EQ(server->requests().size(), 2u);
+    EXPECT_EQ(server->requests()[1].path, "/api/v2/feedback.php");
+    EXPECT_EQ(server->requests()[1].body, server->requests()[0].body);
+
+    // To another origin: not followed.
+    orra::testing::StubHTTPServer elsewhere;
+    server->enqueue({307, {{"Location", elsewhere.url(QStringLiteral("/api/feedback.php")).toUtf8()}}, {}});
+    send(QString::fromUtf8(OrraFeedbackTab::errorText));
+    EXPECT_TRUE(elsewhere.requests().empty());
+    EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("It works."));
+
+    // Within the origin, whose port another account's program holds when the redirect is followed.
+    if (!orra::testing::AnotherAccount::switches()) return;
+    std::unique_ptr<orra::testing::AnotherAccount::Listener> theirs;
+    int connections = 0;
+    OrraNetworkAccess::setBeforeConnectForTesting([&](const QUrl&) {
+        if (++connections != 2) return;
+        server.reset();
+        theirs = std::make_unique<orra::testing::AnotherAccount::Listener>("127.0.0.1", port);
+    });
+    server->enqueue({307, {{"Location", "/api/v2/feedback.php"}}, {}});
+    send(QString::fromUtf8(OrraFeedbackTab::errorText));
+    OrraNetworkAccess::setBeforeConnectForTesting({});
+    ASSERT_NE(theirs, nullptr);
+    ASSERT_EQ(theirs->port(), port);
+    EXPECT_EQ(theirs->bytesReceived(), 0u);
 }
 
 TEST_F(DeviceAndFeedback, WithoutAServerRootNothingIsSentAndTheMessageStays) {
