@@ -48,6 +48,9 @@ public:
         int status = 200;
         HTTPHeaders headers;
         QByteArray body;
+        // When not empty: these bytes as they stand, in place of a reply made
+        // of the three above (a framing of the test's own).
+        QByteArray raw = {};
     };
 
     StubHTTPServer() : server_(std::make_unique<QTcpServer>()) {
@@ -147,10 +150,13 @@ private:
             reply = std::move(replies_.front());
             replies_.pop_front();
         }
-        QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
-        for (const auto& [name, value] : reply.headers) bytes += name + ": " + value + "\r\n";
-        bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-        bytes += reply.body;
+        QByteArray bytes = reply.raw;
+        if (bytes.isEmpty()) {
+            bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+            for (const auto& [name, value] : reply.headers) bytes += name + ": " + value + "\r\n";
+            bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+            bytes += reply.body;
+        }
         socket.write(bytes);
         socket.disconnectFromHost();
         ++answered_;
