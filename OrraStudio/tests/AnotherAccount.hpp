@@ -102,6 +102,30 @@ public:
         return answer;
     }
 
+    // The socket address of an IPv4 or IPv6 address text and a port, with its
+    // length and family; false when the text is neither.
+    static bool socketAddress(const char* text, std::uint16_t port, sockaddr_storage& address, socklen_t& length,
+                              int& family) {
+        address = {};
+        if (auto* v4 = reinterpret_cast<sockaddr_in*>(&address); ::inet_pton(AF_INET, text, &v4->sin_addr) == 1) {
+            v4->sin_family = family = AF_INET;
+            v4->sin_port = htons(port);
+            length = sizeof(sockaddr_in);
+            return true;
+        }
+        if (auto* v6 = reinterpret_cast<sockaddr_in6*>(&address); ::inet_pton(AF_INET6, text, &v6->sin6_addr) == 1) {
+            v6->sin6_family = family = AF_INET6;
+            v6->sin6_port = htons(port);
+            length = sizeof(sockaddr_in6);
+            return true;
+        }
+        return false;
+    }
+    static std::uint16_t portOf(const sockaddr_storage& address) {
+        return ntohs(address.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(address).sin_port
+                                                  : reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+
     // A socket of the other account listening on the given address
     // ("127.0.0.1", "0.0.0.0", "::", "::1") and port (0: a free one) for as
     // long as the object lives: a program of another user on this computer.
@@ -111,20 +135,10 @@ public:
     class Listener {
     public:
         explicit Listener(const char* address, std::uint16_t port = 0) {
-            sockaddr_storage bound{};
+            sockaddr_storage bound;
             socklen_t length = 0;
             int family = AF_INET;
-            if (auto* v4 = reinterpret_cast<sockaddr_in*>(&bound); ::inet_pton(AF_INET, address, &v4->sin_addr) == 1) {
-                v4->sin_family = AF_INET;
-                v4->sin_port = htons(port);
-                length = sizeof(sockaddr_in);
-            } else if (auto* v6 = reinterpret_cast<sockaddr_in6*>(&bound); ::inet_pton(AF_INET6, address, &v6->sin6_addr) == 1) {
-                v6->sin6_family = family = AF_INET6;
-                v6->sin6_port = htons(port);
-                length = sizeof(sockaddr_in6);
-            } else {
-                return;
-            }
+            if (!socketAddress(address, port, bound, length, family)) return;
             int toChild[2], fromChild[2];
             if (::pipe2(toChild, O_CLOEXEC) != 0) return;
             if (::pipe2(fromChild, O_CLOEXEC) != 0) {
@@ -149,9 +163,8 @@ public:
                 if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
                     ::listen(listener, 8) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
                     ::_exit(3);
-                const std::uint16_t port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
-                                                                   : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-                if (::write(fromChild[1], &port, sizeof port) != sizeof port) ::_exit(4);
+                const std::uint16_t taken = portOf(address);
+                if (::write(fromChild[1], &taken, sizeof taken) != sizeof taken) ::_exit(4);
                 // "?" asks whether a connection waits; "r" how many bytes all
                 // connections made so far have brought (accepting those that wait).
                 int accepted[64];

@@ -51,24 +51,15 @@ public:
 private:
     // A port the system hands out on the address, given back at once.
     static std::uint16_t freePort(const char* address) {
-        sockaddr_storage bound{};
+        sockaddr_storage bound;
         socklen_t length = 0;
         int family = AF_INET;
-        if (auto* v4 = reinterpret_cast<sockaddr_in*>(&bound); ::inet_pton(AF_INET, address, &v4->sin_addr) == 1) {
-            v4->sin_family = AF_INET;
-            length = sizeof(sockaddr_in);
-        } else if (auto* v6 = reinterpret_cast<sockaddr_in6*>(&bound); ::inet_pton(AF_INET6, address, &v6->sin6_addr) == 1) {
-            v6->sin6_family = family = AF_INET6;
-            length = sizeof(sockaddr_in6);
-        } else {
-            return 0;
-        }
+        if (!AnotherAccount::socketAddress(address, 0, bound, length, family)) return 0;
         const int probe = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         std::uint16_t port = 0;
         if (probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&bound), length) == 0 &&
             ::getsockname(probe, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
-            port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
-                                           : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+            port = AnotherAccount::portOf(bound);
         if (probe >= 0) ::close(probe);
         return port;
     }

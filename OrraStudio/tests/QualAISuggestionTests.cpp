@@ -324,8 +324,11 @@ TEST_F(QualAISuggestions, NoKeyOrAnswerGoesToAnotherAccountsListener) {
             suggestAndWait({1, "Q5"});
             EXPECT_EQ(state->qualAIStatusMessage(),
                       "Another account's program is listening on port " + port + " of this computer, so nothing was sent to it.");
-            if (start == ForeignListener::Start::before) EXPECT_FALSE(theirs.connected());
-            else EXPECT_TRUE(theirs.listening()) << "the request never came to connect";
+            if (start == ForeignListener::Start::before) {
+                EXPECT_FALSE(theirs.connected());
+            } else {
+                EXPECT_TRUE(theirs.listening()) << "the request never came to connect";
+            }
             EXPECT_EQ(theirs.bytesReceived(), 0u);
         }
     }

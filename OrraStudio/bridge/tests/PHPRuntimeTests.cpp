@@ -197,7 +197,9 @@ TEST_F(PHPRuntime, RedirectsStayOnTheServersOrigin) {
                                    credentialOf(*runtime));
         EXPECT_EQ(reply.status, stays ? 307 : 403);
         EXPECT_EQ(reply.head.find("\r\nLocation: " + target + "\r\n") != std::string::npos, stays) << reply.head;
-        if (!stays) EXPECT_EQ(reply.head.find("Location"), std::string::npos) << reply.head;
+        if (!stays) {
+            EXPECT_EQ(reply.head.find("Location"), std::string::npos) << reply.head;
+        }
     }
 }
 

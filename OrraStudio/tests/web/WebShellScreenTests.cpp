@@ -250,8 +250,11 @@ TEST_F(DeviceAndFeedback, NeitherNoticeNorFeedbackGoesToAnotherAccountsProgram) 
                     OrraDesktopAnalytics::trackAppOpen(network, *store);
                     ASSERT_TRUE(orra::testing::waitUntil([&] { return network.findChildren<QNetworkReply*>().isEmpty(); }));
                 }
-                if (start == ForeignListener::Start::before) EXPECT_FALSE(theirs.connected());
-                else EXPECT_TRUE(theirs.listening()) << "the request never came to connect";
+                if (start == ForeignListener::Start::before) {
+                    EXPECT_FALSE(theirs.connected());
+                } else {
+                    EXPECT_TRUE(theirs.listening()) << "the request never came to connect";
+                }
                 EXPECT_EQ(theirs.bytesReceived(), 0u);
             }
         }
