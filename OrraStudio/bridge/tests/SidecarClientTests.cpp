@@ -203,8 +203,12 @@ TEST_F(SidecarClients, AnEnginePlantedInTheWorkingFolderNeverRuns) {
                "    print(json.dumps({'id': json.loads(line)['id'], 'ok': True, 'result': 'planted'}), flush=True)\n";
         return std::string("planted");
     };
-    if (orra::testing::AnotherAccount::switches()) ASSERT_EQ(orra::testing::AnotherAccount::run(plant), "planted");
-    else plant();
+    using orra::testing::AnotherAccount;
+    if (AnotherAccount::switches() && AnotherAccount::childMayStartThreads()) {
+        ASSERT_EQ(AnotherAccount::run(plant), "planted");
+    } else {
+        plant(); // what the planted package holds decides the case, not whose it is
+    }
     const fs::path before = fs::current_path();
     fs::current_path(shared);
     OrraDesktopBridgeRouter router({});
