@@ -16,6 +16,7 @@
 
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelUI/kit/ComboBoxAccessibility.hpp"
+#include "VantrelUI/kit/KeyboardAccess.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     orra::installComboBoxAccessibility();
+    orra::installKeyboardAccess();
     if (QFontDatabase::hasFamily(QStringLiteral("Inter"))) {
         QFont font(QStringLiteral("Inter"));
         font.setPixelSize(13);

@@ -1,5 +1,7 @@
 #include "VantrelUI/kit/FocusGroup.hpp"
 
+#include "VantrelUI/kit/KeyboardAccess.hpp"
+
 #include <QAbstractButton>
 #include <QKeyEvent>
 
@@ -41,7 +43,7 @@ void FocusGroup::setButtons(std::vector<QAbstractButton*> buttons) {
     for (const auto& button : buttons_) {
         button->installEventFilter(this);
         if (!before) continue;
-        button->setFocusPolicy(Qt::TabFocus);
+        setTabStop(*button, true);
         QWidget::setTabOrder(before, button);
         before = button;
     }
@@ -51,7 +53,7 @@ void FocusGroup::setButtons(std::vector<QAbstractButton*> buttons) {
 void FocusGroup::setCurrent(QAbstractButton* current) {
     // Only the current button is a Tab stop; the arrows reach the others.
     for (const auto& button : buttons_) {
-        if (button) button->setFocusPolicy(button == current ? Qt::TabFocus : Qt::NoFocus);
+        if (button) setTabStop(*button, button == current);
     }
 }
 
@@ -84,10 +86,6 @@ bool FocusGroup::eventFilter(QObject* watched, QEvent* event) {
         break;
     case Qt::Key_Home: target = 0; break;
     case Qt::Key_End: target = last; break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!key->isAutoRepeat()) button->click();
-        return true;
     default: return false;
     }
     if (target >= 0 && target <= last && buttons_[static_cast<std::size_t>(target)]) {

@@ -4,7 +4,7 @@
 // bar has it: Tab enters the group at its current button (the active step,
 // the selected design) and leaves it at the next control; the arrow keys move
 // the focus between the buttons, Home and End to the first and last; Space,
-// Return and Enter press the focused one.
+// Return and Enter press the focused one, as they press every button.
 
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "VantrelUI/kit/OrraSwitch.hpp"
 
+#include "VantrelUI/kit/FocusRing.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -18,6 +19,7 @@ OrraSwitch::OrraSwitch(const QString& text, QWidget* parent) : QAbstractButton(p
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusRingShape(*this, 6);
 }
 
 void OrraSwitch::setLabel(const QString& text) {
@@ -30,7 +32,6 @@ void OrraSwitch::setLabel(const QString& text) {
 QSize OrraSwitch::sizeHint() const {
     const QFontMetrics metrics(font());
     const int textWidth = text().isEmpty() ? 0 : gap + metrics.horizontalAdvance(text());
-    // Two points of room around the track for the focus ring.
     return QSize(2 + trackWidth + textWidth + 2, std::max(trackHeight + 4, metrics.height()));
 }
 
@@ -46,10 +47,6 @@ void OrraSwitch::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(track, trackHeight / 2.0, trackHeight / 2.0);
     painter.fillPath(shape, fill);
-    if (hasFocus()) {
-        painter.setPen(QPen(Color::orraStudioIndigo().withAlpha(0.45).resolved(dark), 2));
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), trackHeight / 2.0 + 1, trackHeight / 2.0 + 1);
-    }
 
     const qreal knob = trackHeight - 4;
     const qreal knobX = isChecked() ? track.right() - 2 - knob : track.left() + 2;

@@ -4,7 +4,6 @@
 #include "VantrelUI/kit/FocusRing.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -33,6 +32,7 @@ StudioButton::StudioButton(const QString& text, ButtonStyle style, const std::st
     setAutoDefault(false);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusRingShape(*this, style == ButtonStyle::link ? 2 : kRadius);
 }
 
 QColor StudioButton::tintColour() const {
@@ -76,18 +76,6 @@ QSize StudioButton::sizeHint() const {
     return QSize(width + pad.left() + pad.right(), height + pad.top() + pad.bottom());
 }
 
-void StudioButton::keyPressEvent(QKeyEvent* event) {
-    // Return and Enter press the focused button as Space does (a plain
-    // QPushButton takes them only in a dialog).
-    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (returnKey && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        if (!event->isAutoRepeat()) click();
-        event->accept();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
-}
-
 void StudioButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -123,7 +111,6 @@ void StudioButton::paintEvent(QPaintEvent*) {
         break;
     case ButtonStyle::link: break;
     }
-    if (hasFocus() && style_ != ButtonStyle::link) paintFocusRing(painter, shape);
 
     const QColor ink = textColour();
     const QMargins pad = padding();

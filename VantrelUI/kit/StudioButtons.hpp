@@ -6,7 +6,7 @@
 // them itself, resolving every colour at drawing time from the palette in
 // effect, so a button on a white card and one on the page both stay readable
 // and follow appearance changes. An optional symbol precedes the text. Space,
-// Return and Enter press the focused button.
+// Return and Enter press the focused button (KeyboardAccess).
 
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -35,7 +35,6 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

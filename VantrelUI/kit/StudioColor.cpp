@@ -64,6 +64,11 @@ const StudioColor& Color::surface() {
     return token;
 }
 
+const StudioColor& Color::focusRing() {
+    static const StudioColor token(rgb(55, 48, 163));
+    return token;
+}
+
 const StudioColor& SystemColor::red() {
     static const StudioColor token(rgb(255, 59, 48), rgb(255, 69, 58));
     return token;

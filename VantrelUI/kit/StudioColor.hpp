@@ -56,6 +56,9 @@ struct Color {
 
     // The plain white of card and tile surfaces, in both appearances.
     static const StudioColor& surface();
+    // The keyboard focus ring's outer band (its inner band is the surface's
+    // white), the same in both appearances.
+    static const StudioColor& focusRing();
 };
 
 // The desktop's standard tints that the screens name ("the system orange

@@ -4,6 +4,7 @@
 
 #include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/ComboBoxAccessibility.hpp"
+#include "VantrelUI/kit/KeyboardAccess.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // As the application does: pickers named by their labels for screen readers.
     orra::installComboBoxAccessibility();
+    // And its keyboard conventions: the focus ring, Return on buttons, squeezed controls out of the Tab chain.
+    orra::installKeyboardAccess();
     // Inter from the fonts-inter package; DejaVu Sans where it is missing.
     QFont font(QFontDatabase::hasFamily(QStringLiteral("Inter")) ? QStringLiteral("Inter") : QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);

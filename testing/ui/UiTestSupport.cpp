@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
+#include <QTest>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -87,6 +90,116 @@ QColor over(const QColor& top, const QColor& bottom) {
     const double a = top.alphaF();
     auto mix = [a](int t, int b) { return static_cast<int>(std::lround(t * a + b * (1 - a))); };
     return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+}
+
+namespace {
+
+double luminance(const QColor& colour) {
+    auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+bool unchanged(const QColor& a, const QColor& b) { return near(a, b, 8); }
+
+} // namespace
+
+double contrast(const QColor& a, const QColor& b) {
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+FocusLook measureFocus(const QImage& unfocused, const QImage& focused, const QRect& control) {
+    FocusLook look;
+    const QRect area = unfocused.rect() & focused.rect();
+    look.perimeter = 2 * (control.width() + control.height());
+    std::vector<double> surroundings;
+    // Along each side, the positions where an indicator pixel lies within 4 pixels of it.
+    std::vector<bool> top(control.width()), bottom(control.width()), left(control.height()), right(control.height());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor now = focused.pixelColor(x, y);
+            if (contrast(now, unfocused.pixelColor(x, y)) < 3) continue;
+            ++look.strongPixels;
+            const int along = x - control.left();
+            const int down = y - control.top();
+            if (along >= 0 && along < control.width()) {
+                if (std::abs(y - control.top()) <= 4) top[static_cast<std::size_t>(along)] = true;
+                if (std::abs(y - control.bottom()) <= 4) bottom[static_cast<std::size_t>(along)] = true;
+            }
+            if (down >= 0 && down < control.height()) {
+                if (std::abs(x - control.left()) <= 4) left[static_cast<std::size_t>(down)] = true;
+                if (std::abs(x - control.right()) <= 4) right[static_cast<std::size_t>(down)] = true;
+            }
+            // The best contrast against the unchanged pixels next to it, outside or inside.
+            double best = 0;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QPoint at(x + dx, y + dy);
+                    if (!area.contains(at) || !unchanged(focused.pixelColor(at), unfocused.pixelColor(at))) continue;
+                    best = std::max(best, contrast(now, focused.pixelColor(at)));
+                }
+            }
+            if (best > 0) surroundings.push_back(best);
+        }
+    }
+    auto half = [](const std::vector<bool>& marks) {
+        return 2 * std::count(marks.begin(), marks.end(), true) >= static_cast<std::ptrdiff_t>(marks.size());
+    };
+    const std::pair<const char*, const std::vector<bool>*> sides[] = {
+        {"top", &top}, {"right", &right}, {"bottom", &bottom}, {"left", &left}};
+    for (const auto& [name, marks] : sides) {
+        if (half(*marks)) ++look.sidesShown;
+        else look.sidesMissing += std::string(look.sidesMissing.empty() ? "" : " ") + name;
+    }
+    if (!surroundings.empty()) {
+        std::nth_element(surroundings.begin(), surroundings.begin() + surroundings.size() / 2, surroundings.end());
+        look.againstSurroundings = surroundings[surroundings.size() / 2];
+    }
+    return look;
+}
+
+QRect shownRect(const QWidget& widget, const QWidget& top) {
+    QRect shown(widget.mapTo(&top, QPoint(0, 0)), widget.size());
+    for (const QWidget* holder = widget.parentWidget(); holder; holder = holder->parentWidget()) {
+        shown &= QRect(holder->mapTo(&top, QPoint(0, 0)), holder->size());
+        if (holder == &top) break;
+    }
+    return shown;
+}
+
+std::vector<QWidget*> tabWalk(QWidget& window, const std::function<void(QWidget*)>& atStop, QString* trap, int limit) {
+    std::vector<QWidget*> stops;
+    QWidget* start = QApplication::focusWidget();
+    QTest::keyClick(start ? start : &window, Qt::Key_Tab);
+    QApplication::processEvents();
+    QWidget* last = nullptr;
+    int stayed = 0;
+    for (int press = 0; press < limit; ++press) {
+        QWidget* now = QApplication::focusWidget();
+        if (!now) break;
+        if (now == last) {
+            if (++stayed >= 3) {
+                if (trap) *trap = QString::fromUtf8(now->metaObject()->className()) + QLatin1Char(' ') + now->objectName();
+                break;
+            }
+        } else {
+            stayed = 0;
+            if (!stops.empty() && now == stops.front()) break;
+            if (std::find(stops.begin(), stops.end(), now) == stops.end()) {
+                stops.push_back(now);
+                if (atStop) atStop(now);
+                now = QApplication::focusWidget();
+                if (!now) break;
+            }
+        }
+        last = now;
+        QTest::keyClick(now, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    return stops;
 }
 
 } // namespace orra::uitest

@@ -15,7 +15,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <string>
 #include <ostream>
+#include <vector>
 
 namespace orra::uitest {
 
@@ -58,6 +61,32 @@ QColor pixel(const QImage& image, QPoint at);
 bool near(const QColor& actual, const QColor& expected, int tolerance = 2);
 // A colour drawn over another at an opacity, as the screen shows it.
 QColor over(const QColor& top, const QColor& bottom);
+// The contrast ratio of two colours by their relative luminance (WCAG 2):
+// 1 for the same colour, 21 for black on white.
+double contrast(const QColor& a, const QColor& b);
+
+// What keyboard focus shows around a control, from two grabs of the same
+// area with the control unfocused and focused, and the control's rectangle
+// in them. The indicator is the pixels whose focused colour stands at least
+// 3:1 against their unfocused one.
+struct FocusLook {
+    int strongPixels = 0;         // pixels at least 3:1 against their unfocused colour
+    int perimeter = 0;            // the length of the control's outline
+    int sidesShown = 0;           // sides of the control along which such pixels run (0 to 4)
+    std::string sidesMissing;     // those along which they do not: "top", "right", "bottom", "left"
+    double againstSurroundings = 0; // their contrast against the unchanged pixels just outside and inside them (median)
+    // As much indicator as a 1-pixel line all round, on every side, at least 3:1 against what surrounds it.
+    bool isVisible() const { return strongPixels >= perimeter && sidesShown == 4 && againstSurroundings >= 3; }
+};
+FocusLook measureFocus(const QImage& unfocused, const QImage& focused, const QRect& control);
+// Presses Tab from the window's first Tab stop until the focus comes back
+// round, calling atStop at each widget the focus stops at for the first time
+// (with the focus on it, scrolled into view) and returning them in order. A
+// widget that keeps the focus through Tab ends the walk and is named in trap.
+// The part of the widget that its ancestors leave in view, in the top widget's coordinates.
+QRect shownRect(const QWidget& widget, const QWidget& top);
+std::vector<QWidget*> tabWalk(QWidget& window, const std::function<void(QWidget*)>& atStop = {}, QString* trap = nullptr,
+                              int limit = 400);
 
 } // namespace orra::uitest
 

@@ -31,6 +31,7 @@ CodeChip::CodeChip(const QString& name, QWidget* parent) : QAbstractButton(paren
     setFont(kitFont(12, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingShape(*this, kCapsuleRadius);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -74,10 +75,6 @@ void CodeChip::paintEvent(QPaintEvent*) {
         outline.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
         painter.setPen(QPen(Color::studioLine().resolved(*this), 1));
         painter.drawPath(outline);
-    }
-    if (hasFocus()) {
-        const QRectF inner = bounds.adjusted(1, 1, -1, -1);
-        paintFocusRing(painter, inner, inner.height() / 2);
     }
     painter.setFont(font());
     painter.setPen(labelColour());

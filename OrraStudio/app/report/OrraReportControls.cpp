@@ -21,6 +21,7 @@ public:
     StepperButton(bool plus, QWidget* parent) : QAbstractButton(parent), plus_(plus) {
         setFixedSize(26, 22);
         setFocusPolicy(Qt::TabFocus);
+        setFocusRingShape(*this, 6);
         setAttribute(Qt::WA_Hover);
     }
 
@@ -43,7 +44,6 @@ protected:
         painter.setPen(QPen(SystemColor::gray().withAlpha(0.45).resolved(dark), 1));
         painter.drawPath(shape);
         painter.restore();
-        if (hasFocus()) paintFocusRing(painter, box.adjusted(1.5, 1.5, -1.5, -1.5), 4);
         const QColor ink = foreground(isEnabled() ? TextStyle::primary : TextStyle::tertiary, dark);
         painter.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap));
         const QPointF centre = QRectF(rect()).center();

@@ -107,6 +107,8 @@ OrraDataPreviewScreen::OrraDataPreviewScreen(OrraStudioState& state, QWidget* pa
     table_->setModel(model_);
     table_->setFrameShape(QFrame::NoFrame);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab enters and leaves the table; the arrows move between its cells.
+    table_->setTabKeyNavigation(false);
     table_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     table_->setSelectionBehavior(QAbstractItemView::SelectItems);
     table_->setWordWrap(false);

@@ -251,12 +251,14 @@ void OrraVariableRolesDelegate::paint(QPainter* painter, const QStyleOptionViewI
     default: break;
     }
     // The keyboard's current cell: around the role picker in the Strand
-    // column, around the cell elsewhere.
+    // column, along the cell's edge elsewhere.
     if (option.state & QStyle::State_HasFocus) {
-        const QRectF ring = index.column() == OrraVariableRolesModel::strandColumn
-                                ? QRectF(body.left(), cell.top() + (cell.height() - 26) / 2.0, body.width(), 26)
-                                : QRectF(cell.adjusted(1, 2, -1, -2));
-        paintFocusRing(*painter, ring.adjusted(-1, -1, 1, 1), 6);
+        const bool dark = isDarkAppearance(palette);
+        if (index.column() == OrraVariableRolesModel::strandColumn)
+            paintFocusRing(*painter, QRectF(body.left() - 4, cell.top() + (cell.height() - 26) / 2.0 - 4, body.width() + 8, 34),
+                           10, dark);
+        else
+            paintFocusRing(*painter, QRectF(cell.adjusted(1, 1, -1, -1)), 6, dark);
     }
     painter->restore();
 }

@@ -220,6 +220,7 @@ void OrraPipelineInspector::rebuildStepCards(const std::optional<OrraPipelineSte
     addRow(activeColumn, QStringLiteral("Mode"));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 8, 0, 0);
+    buttons->setSpacing(8);
     previous_ = new StudioButton(QStringLiteral("Previous"), ButtonStyle::bordered);
     next_ = new StudioButton(QStringLiteral("Next"), ButtonStyle::borderedProminent, {}, Color::orraStudioIndigo());
     connect(previous_, &QAbstractButton::clicked, this, [this] { OrraPipelineStepNavigation::goBack(state_); });

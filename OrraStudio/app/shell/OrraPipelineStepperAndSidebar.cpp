@@ -96,6 +96,7 @@ OrraPipelineStepChip::OrraPipelineStepChip(const OrraPipelineStep& step, QWidget
     : QAbstractButton(parent), step_(step) {
     makeNavigationButton(this, qs(step.label));
     setToolTip(qs(step.label));
+    setFocusRingShape(*this, kCapsuleRadius);
 }
 
 void OrraPipelineStepChip::setMarks(bool active, bool done) {
@@ -143,7 +144,6 @@ void OrraPipelineStepChip::paintEvent(QPaintEvent*) {
         const QRectF text(badge.right() + 6, 0, width() - badge.right() - 6 - padding, height());
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, this->text());
     }
-    if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), (height() - 2) / 2.0);
 }
 
 // ---- step bar ----
@@ -223,6 +223,8 @@ OrraPipelineSidebarRow::OrraPipelineSidebarRow(const OrraPipelineStep& step, QWi
     : QAbstractButton(parent), step_(step) {
     makeNavigationButton(this, qs(step.label));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The ring goes round the row's rounded highlight.
+    setFocusRingShape(*this, 6, QMargins(4, 0, 4, 0));
 }
 
 void OrraPipelineSidebarRow::setActive(bool active) {
@@ -283,7 +285,6 @@ void OrraPipelineSidebarRow::paintEvent(QPaintEvent*) {
     painter.setPen(tagColour());
     painter.drawText(QRectF(left, top + labelHeight + 2, available, tagHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      tagText());
-    if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(5, 1, -5, -1), 6);
 }
 
 // ---- design segment ----
@@ -292,6 +293,7 @@ OrraDesignSegment::OrraDesignSegment(OrraStudyDesign design, QWidget* parent)
     : QAbstractButton(parent), design_(design) {
     makeNavigationButton(this, qs(shortLabel(design)));
     setToolTip(text());
+    setFocusRingShape(*this, 8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -324,7 +326,6 @@ void OrraDesignSegment::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(selected_ ? QColor(Qt::white) : foreground(TextStyle::secondary, palette()));
     painter.drawText(rect(), Qt::AlignCenter, QFontMetrics(font).elidedText(text(), Qt::ElideRight, width()));
-    if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 7);
 }
 
 // ---- sidebar ----

@@ -120,6 +120,9 @@ public:
         setProperty("highlighted", false);
         setFont(startpage::startFont(14));
         setCursor(Qt::PointingHandCursor);
+        // The buttons lie 2 points apart: the ring follows the button's own
+        // rounded edge, inside it, clear of the highlighted neighbour.
+        setFocusRingShape(*this, 4, QMargins(4, 4, 4, 4));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     OrraStartMode mode() const { return mode_; }
@@ -151,7 +154,6 @@ protected:
         painter.setFont(font());
         painter.drawText(QRect(10 + 17 + 11, 0, width() - 38 - 10, height()), Qt::AlignVCenter | Qt::AlignLeft,
                          fontMetrics().elidedText(text(), Qt::ElideRight, width() - 48));
-        if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 8);
     }
 
 private:
@@ -170,6 +172,7 @@ public:
         setProperty("highlighted", false);
         setModifiedText(std::move(modified));
         setCursor(Qt::PointingHandCursor);
+        setFocusRingShape(*this, 8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     const std::filesystem::path& url() const { return url_; }
@@ -222,7 +225,6 @@ protected:
         painter.setPen(foreground(TextStyle::secondary, darkText));
         painter.drawText(QRect(12, 8 + nameMetrics.height() + 2, textWidth, dateMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, dateMetrics.elidedText(modified_, Qt::ElideRight, textWidth));
-        if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 8);
     }
 
 private:

@@ -231,6 +231,7 @@ QFont startFont(double pixelSize, QFont::Weight weight) {
 CardButton::CardButton(std::function<void()> onTap, QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingShape(*this, 10);
     QObject::connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();
     });
@@ -240,7 +241,6 @@ void CardButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintCard(painter);
-    if (hasFocus()) paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 10);
 }
 
 void CardButton::passClicksThrough() {

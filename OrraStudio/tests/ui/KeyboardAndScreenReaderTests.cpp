@@ -11,6 +11,7 @@
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 #include "OrraStudio/app/setup/OrraVariableRolesModel.hpp"
 #include "OrraStudio/app/start/StartPageComponents.hpp"
+#include "OrraStudio/app/start/StartPageModel.hpp"
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/LineField.hpp"
@@ -21,8 +22,15 @@
 #include <QApplication>
 #include <QComboBox>
 
+#include <QPointer>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
+#include <typeinfo>
 
 namespace keyboard_and_screen_reader_tests {
 namespace {
@@ -33,6 +41,19 @@ using namespace orra::apptest;
 QString accessibleName(QWidget* widget) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     return face ? face->text(QAccessible::Name) : QString();
+}
+// What a failure names: the kind of control and what it shows.
+std::string typeName(const QWidget* widget) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*widget).name(), nullptr, nullptr, &status);
+    std::string result = status == 0 && name ? name : typeid(*widget).name();
+    std::free(name);
+    return result;
+}
+std::string describe(QWidget* widget) {
+    QString text = accessibleName(widget);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget); button && text.isEmpty()) text = button->text();
+    return typeName(widget) + " \"" + widget->objectName().toStdString() + "\" \"" + text.left(40).toStdString() + "\"";
 }
 bool accessibleChecked(QWidget* widget) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
@@ -55,6 +76,12 @@ protected:
     }
     OrraStudioPipelineShellView* shell() const { return window.findChild<OrraStudioPipelineShellView*>(); }
     static QWidget* focused() { return QApplication::focusWidget(); }
+    vantrel::UUID variableID(const std::string& name) const {
+        for (const auto& variable : state.dataset().variables)
+            if (variable.name == name) return variable.id;
+        ADD_FAILURE() << "no variable " << name;
+        return {};
+    }
     void press(Qt::Key key) {
         QTest::keyClick(focused(), key);
         settle();
@@ -197,41 +224,127 @@ TEST_F(NavigationKeysTest, TabEntersEachGroupAtItsCurrentItemAndTheArrowsWalkIt)
     EXPECT_EQ(state.activePipelineStepID(), next);
 }
 
-// Focus shows: a start page mode button, a step chip, a sidebar row and a
-// design segment each draw differently once they hold the keyboard, in both
-// appearances.
-TEST_F(NavigationKeysTest, EveryNavigationControlShowsItsFocus) {
-    for (bool dark : {false, true}) {
-        uitest::AppearanceGuard appearance(dark);
-        std::vector<QWidget*> controls = {shell()->stepperBar()->chips()[2], shell()->sidebar()->rows()[1],
-                                          shell()->sidebar()->segments()[0]};
-        for (QWidget* control : controls) {
-            SCOPED_TRACE(control->metaObject()->className());
-            shell()->saveButton()->setFocus(Qt::TabFocusReason);
-            const QImage before = control->grab().toImage();
-            control->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(control->hasFocus());
-            const QImage after = uitest::grabAndSave(*control, QStringLiteral("focus-%1-%2")
-                                                                   .arg(QString::fromUtf8(control->metaObject()->className()))
-                                                                   .arg(dark ? "dark" : "light"));
-            EXPECT_NE(before, after) << "the focus draws";
+// Every control that takes the keyboard, found by walking a window with Tab
+// in both appearances: focus shows around each at least 3:1 against what
+// surrounds it, Tab never stays in one control, and never stops on one that
+// cannot be seen. Failures name the control and keep a grab of it.
+struct FocusWalk {
+    std::vector<std::string> problems;
+    std::set<std::string> kinds;
+    int controls = 0;
+
+    void operator()(QWidget& top, const QString& where) {
+        for (bool dark : {false, true}) {
+            uitest::AppearanceGuard appearance(dark);
+            std::vector<QPointer<QWidget>> measured;
+            if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+            QCoreApplication::processEvents();
+            QString trap;
+            const std::string place = where.toStdString() + (dark ? " dark: " : " light: ");
+            uitest::tabWalk(
+                top,
+                [&](QWidget* stop) {
+                    if (std::any_of(measured.begin(), measured.end(), [&](const auto& seen) { return seen == stop; }))
+                        return;
+                    measured.emplace_back(stop);
+                    kinds.insert(typeName(stop));
+                    ++controls;
+                    measure(top, *stop, place + describe(stop));
+                },
+                &trap);
+            if (!trap.isEmpty()) problems.push_back(place + "Tab stays in " + trap.toStdString());
         }
     }
-    // The start page: its mode buttons.
+
+    // Grabs the control and what surrounds it focused and unfocused.
+    void measure(QWidget& top, QWidget& stop, const std::string& what) {
+        const QRect visible = uitest::shownRect(stop, top);
+        if (visible.isEmpty()) return problems.push_back(what + " takes Tab unseen");
+        const QRect area = visible.adjusted(-6, -6, 6, 6) & top.rect();
+        const QImage focused = top.grab(area).toImage();
+        stop.clearFocus();
+        QCoreApplication::processEvents();
+        const QImage unfocused = top.grab(area).toImage();
+        stop.setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const uitest::FocusLook look = uitest::measureFocus(unfocused, focused, visible.translated(-area.topLeft()));
+        if (look.isVisible()) return;
+        problems.push_back(what + ": " + std::to_string(look.strongPixels) + " pixels at 3:1 of " +
+                           std::to_string(look.perimeter) + ", none along \"" + look.sidesMissing + "\", " +
+                           std::to_string(look.againstSurroundings).substr(0, 4) + ":1 against its surroundings, #" +
+                           std::to_string(problems.size() + 1));
+        focused.save(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/screenshots/focus-failed-%1.png").arg(problems.size()));
+    }
+
+    void report() const {
+        for (const std::string& problem : problems) ADD_FAILURE() << problem;
+    }
+};
+
+// The start page in each of its modes, every screen of the pipeline, and the
+// field studio's eight screens.
+TEST_F(NavigationKeysTest, FocusShowsAtLeastThreeToOneOnEveryControlOfEveryScreen) {
+    state.setStrand(OrraVariableStrand::qualText, variableID("comment"));
+    state.addCode("Kind staff", "");
+    FocusWalk walk;
+
+    // The start page in each mode.
     state.goToPipelineStep(OrraPipelineStepID::start);
     settle();
-    QWidget* mode = window.findChild<QWidget*>(QStringLiteral("startMode_open"));
-    ASSERT_NE(mode, nullptr);
-    for (bool dark : {false, true}) {
-        uitest::AppearanceGuard appearance(dark);
-        for (QWidget* control : {mode}) {
-            window.setFocus();
-            const QImage before = control->grab().toImage();
-            control->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(control->hasFocus());
-            EXPECT_NE(before, control->grab().toImage()) << control->metaObject()->className();
-        }
+    for (OrraStartMode mode : vantrel::allCases<OrraStartMode>()) {
+        auto* choose = window.findChild<QAbstractButton*>(QStringLiteral("startMode_") + qs(rawValue(mode)));
+        if (!choose) continue;
+        choose->click();
+        settle();
+        walk(window, QStringLiteral("start page ") + qs(rawValue(mode)));
     }
+
+    // Every screen of the pipeline.
+    state.goToPipelineStep(OrraPipelineStepID::dataMap);
+    for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
+        if (screen == OrraStudioScreen::start) continue;
+        state.setSelection(screen);
+        settle();
+        walk(window, qs(rawValue(screen)));
+    }
+
+    // The field studio's screens, with a question of each kind and an active case.
+    state.startNewFieldStudy();
+    state.addFieldPrompt();
+    state.addFieldInstrumentItem("likert");
+    state.addFieldCase();
+    settle();
+    for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>()) {
+        state.setFieldScreen(screen);
+        settle();
+        walk(window, QStringLiteral("field ") + qs(rawValue(screen)));
+    }
+
+    walk.report();
+    EXPECT_GT(walk.controls, 100);
+    // Among them the navigation's painted controls, whose rings showed before.
+    for (const char* kind : {"orra::OrraPipelineStepChip", "orra::OrraPipelineSidebarRow", "orra::OrraDesignSegment",
+                             "orra::startpage::SidebarButton", "orra::qual::CodeChip", "orra::StudioButton"})
+        EXPECT_EQ(walk.kinds.count(kind), 1u) << kind;
+}
+
+// The agreement at the first start: its text, its two links and its buttons.
+class AgreementFocusTest : public AppTest {
+protected:
+    std::unique_ptr<OrraStudioApp> app = launch();
+};
+
+TEST_F(AgreementFocusTest, FocusShowsAtLeastThreeToOneOnTheAgreement) {
+    OrraStudioWindow& window = app->window();
+    window.resize(1320, 860);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
+    FocusWalk walk;
+    walk(window, QStringLiteral("agreement"));
+    walk.report();
+    EXPECT_EQ(walk.controls, 2 * 6) << "the scrolling text and the text itself, two links, Quit and I Agree";
 }
 
 } // namespace

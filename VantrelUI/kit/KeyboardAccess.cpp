@@ -1,0 +1,139 @@
+#include "VantrelUI/kit/KeyboardAccess.hpp"
+
+#include "VantrelUI/kit/FocusRing.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace orra {
+
+namespace {
+
+// The focus policy a control asked for, while it is held out of the Tab chain.
+const char* const kOwnPolicy = "orraOwnFocusPolicy";
+// Set on a scroll area once its bars are followed.
+const char* const kFollowed = "orraScrollFollowed";
+
+bool holds(const QLayout& layout, const QWidget& widget) {
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (item->widget() == &widget) return true;
+        if (const QLayout* inner = item->layout(); inner && holds(*inner, widget)) return true;
+    }
+    return false;
+}
+
+// The smallest size a layout gives the widget while it has room, as Qt's
+// layouts take it: an explicit minimum, else the hints its size policy allows.
+QSize layoutMinimum(const QWidget& widget) {
+    const QSize hint = widget.sizeHint();
+    const QSize least = widget.minimumSizeHint();
+    const QSizePolicy policy = widget.sizePolicy();
+    auto side = [](QSizePolicy::Policy policy, int hint, int least, int explicitMinimum) {
+        if (explicitMinimum > 0) return explicitMinimum;
+        if (policy == QSizePolicy::Ignored) return 0;
+        return (policy & QSizePolicy::ShrinkFlag) ? least : std::max(hint, least);
+    };
+    const int width = side(policy.horizontalPolicy(), hint.width(), least.width(), widget.minimumWidth());
+    // A text that wraps takes the height its width asks for; its hints say nothing of that.
+    const int height = widget.hasHeightForWidth()
+                           ? 0
+                           : side(policy.verticalPolicy(), hint.height(), least.height(), widget.minimumHeight());
+    return QSize(width, height).boundedTo(widget.maximumSize());
+}
+
+// Laid out by its parent's layout at less than its minimum.
+bool isSqueezed(const QWidget& widget) {
+    const QWidget* parent = widget.parentWidget();
+    if (widget.isWindow() || !parent || !parent->layout() || !holds(*parent->layout(), widget)) return false;
+    const QSize minimum = layoutMinimum(widget);
+    return widget.width() < minimum.width() || widget.height() < minimum.height();
+}
+
+// A page's scroll area that has nothing to scroll does nothing: the arrows
+// move nothing and Tab reaches whatever it holds. Item views and text fields
+// are controls of their own.
+bool isIdleScrollArea(const QWidget& widget) {
+    const auto* area = qobject_cast<const QScrollArea*>(&widget);
+    return area && area->verticalScrollBar()->maximum() <= 0 && area->horizontalScrollBar()->maximum() <= 0;
+}
+
+// Holds a Tab stop out of the chain while it is squeezed or idle, and puts it
+// back with the policy it asked for once it is whole and has work again.
+void review(QWidget& widget) {
+    const QVariant own = widget.property(kOwnPolicy);
+    const auto wanted = own.isValid() ? static_cast<Qt::FocusPolicy>(own.toInt()) : widget.focusPolicy();
+    const bool out = (wanted & Qt::TabFocus) && (isSqueezed(widget) || isIdleScrollArea(widget));
+    if (out && !own.isValid()) {
+        widget.setProperty(kOwnPolicy, static_cast<int>(wanted));
+        widget.setFocusPolicy(Qt::NoFocus);
+    } else if (!out && own.isValid()) {
+        widget.setProperty(kOwnPolicy, QVariant());
+        widget.setFocusPolicy(wanted);
+    }
+}
+
+bool isReturn(const QKeyEvent& key) {
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && !(key.modifiers() & ~Qt::KeypadModifier);
+}
+
+class KeyboardConventions : public QObject {
+public:
+    KeyboardConventions() : QObject(qApp) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            // A plain QAbstractButton takes Space only; Return presses it too.
+            auto* button = qobject_cast<QAbstractButton*>(watched);
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!button || button != QApplication::focusWidget() || !button->isEnabled() || !isReturn(*key) ||
+                qobject_cast<QDialog*>(button->window()))
+                return false;
+            if (!key->isAutoRepeat()) button->click();
+            return true;
+        }
+        case QEvent::Resize:
+            if (watched->isWidgetType()) review(*static_cast<QWidget*>(watched));
+            return false;
+        case QEvent::Polish:
+            // A scroll area learns whether it can scroll when its bars' range changes.
+            if (auto* area = qobject_cast<QScrollArea*>(watched); area && !area->property(kFollowed).isValid()) {
+                area->setProperty(kFollowed, true);
+                for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                    connect(bar, &QScrollBar::rangeChanged, area, [area] { review(*area); });
+                review(*area);
+            }
+            return false;
+        default: return false;
+        }
+    }
+};
+
+} // namespace
+
+void installKeyboardAccess() {
+    static QPointer<QObject> conventions;
+    if (conventions) return;
+    conventions = new KeyboardConventions;
+    installFocusIndicator();
+}
+
+void setTabStop(QWidget& control, bool stop) {
+    const Qt::FocusPolicy policy = stop ? Qt::TabFocus : Qt::NoFocus;
+    if (control.property(kOwnPolicy).isValid()) control.setProperty(kOwnPolicy, static_cast<int>(policy));
+    else control.setFocusPolicy(policy);
+    review(control);
+}
+
+} // namespace orra
