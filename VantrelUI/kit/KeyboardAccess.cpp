@@ -32,22 +32,15 @@ bool holds(const QLayout& layout, const QWidget& widget) {
     return false;
 }
 
-// The smallest size a layout gives the widget while it has room, as Qt's
-// layouts take it: an explicit minimum, else the hints its size policy allows.
-QSize layoutMinimum(const QWidget& widget) {
-    const QSize hint = widget.sizeHint();
-    const QSize least = widget.minimumSizeHint();
-    const QSizePolicy policy = widget.sizePolicy();
-    auto side = [](QSizePolicy::Policy policy, int hint, int least, int explicitMinimum) {
-        if (explicitMinimum > 0) return explicitMinimum;
-        if (policy == QSizePolicy::Ignored) return 0;
-        return (policy & QSizePolicy::ShrinkFlag) ? least : std::max(hint, least);
-    };
-    const int width = side(policy.horizontalPolicy(), hint.width(), least.width(), widget.minimumWidth());
-    // A text that wraps takes the height its width asks for; its hints say nothing of that.
-    const int height = widget.hasHeightForWidth()
-                           ? 0
-                           : side(policy.verticalPolicy(), hint.height(), least.height(), widget.minimumHeight());
+// The least size the widget can be shown at: its explicit minimum, else the
+// minimum it recommends (a button's text and frame, a field's few characters).
+QSize leastSize(const QWidget& widget) {
+    const QSize recommended = widget.minimumSizeHint();
+    const int width = widget.minimumWidth() > 0 ? widget.minimumWidth() : recommended.width();
+    // A text that wraps takes the height its width asks for; its hint says nothing of that.
+    const int height = widget.hasHeightForWidth() ? 0
+                       : widget.minimumHeight() > 0 ? widget.minimumHeight()
+                                                     : recommended.height();
     return QSize(width, height).boundedTo(widget.maximumSize());
 }
 
@@ -55,7 +48,7 @@ QSize layoutMinimum(const QWidget& widget) {
 bool isSqueezed(const QWidget& widget) {
     const QWidget* parent = widget.parentWidget();
     if (widget.isWindow() || !parent || !parent->layout() || !holds(*parent->layout(), widget)) return false;
-    const QSize minimum = layoutMinimum(widget);
+    const QSize minimum = leastSize(widget);
     return widget.width() < minimum.width() || widget.height() < minimum.height();
 }
 

@@ -9,12 +9,14 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/Appearance.hpp"
+#include "VantrelUI/kit/FocusGroup.hpp"
+#include "VantrelUI/kit/FocusRing.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -31,54 +33,48 @@ namespace {
 const StudioColor kSuccessText(QColor::fromRgbF(0.06f, 0.42f, 0.21f));
 const StudioColor kFailureText(QColor::fromRgbF(0.62f, 0.09f, 0.09f));
 
-// A borderless area that acts on a click (the study button).
-class ClickArea : public QWidget {
+// A borderless button drawn by its children (the study button): a click,
+// Space or Return presses it.
+class PlainButton : public QAbstractButton {
 public:
-    explicit ClickArea(std::function<void()> action, QWidget* parent = nullptr) : QWidget(parent), action_(std::move(action)) {
+    PlainButton() {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFocusRingShape(*this, 6);
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) action_();
-    }
-
-private:
-    std::function<void()> action_;
+    void paintEvent(QPaintEvent*) override {}
 };
 
 // White surfaces keep the light text colours in the dark appearance.
 void useSurfacePalette(QWidget* widget) { widget->setPalette(Appearance::surfacePalette()); }
 
-// One row of the screen list: symbol and label, highlighted when chosen.
-class SidebarRow : public QWidget {
+// One row of the screen list: symbol and label, highlighted and checked
+// while its screen shows.
+class SidebarRow : public QAbstractButton {
 public:
-    SidebarRow(OrraFieldScreen screen, std::function<void()> choose, QWidget* parent = nullptr)
-        : QWidget(parent), screen_(screen), choose_(std::move(choose)) {
+    explicit SidebarRow(OrraFieldScreen screen, QWidget* parent = nullptr) : QAbstractButton(parent), screen_(screen) {
         setObjectName(qs(std::string("fieldScreen:") + std::string(rawValue(screen))));
-        setAccessibleName(qs(title(screen)));
+        setLiteralButtonText(*this, qs(title(screen)));
+        setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        setFocusRingShape(*this, 6);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 6, 10, 6);
         row->setSpacing(8);
         row->addWidget(new SymbolView(std::string(symbolName(screen)), 18, 14, QFont::Normal, Color::orraStudioIndigo()));
-        text_ = new KitLabel(qs(title(screen)), kitFont(13), TextStyle::primary);
-        row->addWidget(text_);
+        row->addWidget(new KitLabel(text(), kitFont(13), TextStyle::primary));
         row->addStretch();
     }
     OrraFieldScreen screen() const { return screen_; }
-    void setChosen(bool chosen) {
-        if (chosen_ == chosen) return;
-        chosen_ = chosen;
-        QWidget::update();
-    }
+    void setChosen(bool chosen) { setChecked(chosen); }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) choose_();
-    }
+    // Checked means shown, set from the state only: a click never toggles it.
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent*) override {
-        if (!chosen_) return;
+        if (!isChecked()) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
@@ -88,9 +84,6 @@ protected:
 
 private:
     OrraFieldScreen screen_;
-    std::function<void()> choose_;
-    KitLabel* text_ = nullptr;
-    bool chosen_ = false;
 };
 
 // A surface in a colour with a 1-point line along its top or bottom edge.
@@ -180,7 +173,8 @@ QWidget* OrraFieldStudioShellView::sidebar() {
     auto* studyCaption = caption(QStringLiteral("STUDY"), 10);
     studyCaption->setContentsMargins(16, 0, 16, 0);
     studyBlock->addWidget(studyCaption);
-    auto* study = new ClickArea([this] { state_.setFieldScreen(OrraFieldScreen::instrument); });
+    auto* study = new PlainButton;
+    connect(study, &QAbstractButton::clicked, this, [this] { state_.setFieldScreen(OrraFieldScreen::instrument); });
     study->setObjectName(QStringLiteral("studyButton"));
     study->setAccessibleName(QStringLiteral("Study"));
     auto* studyRow = new QHBoxLayout(study);
@@ -212,8 +206,16 @@ QWidget* OrraFieldStudioShellView::sidebar() {
     auto* rows = new QVBoxLayout(sidebarRows_);
     rows->setContentsMargins(8, 0, 8, 0);
     rows->setSpacing(2);
-    for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>())
-        rows->addWidget(new SidebarRow(screen, [this, screen] { state_.setFieldScreen(screen); }));
+    std::vector<QAbstractButton*> buttons;
+    for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>()) {
+        auto* row = new SidebarRow(screen);
+        connect(row, &QAbstractButton::clicked, this, [this, screen] { state_.setFieldScreen(screen); });
+        rows->addWidget(row);
+        buttons.push_back(row);
+    }
+    // Tab enters the list at the screen in view; the arrows walk it.
+    screenFocus_ = new FocusGroup(Qt::Vertical, this);
+    screenFocus_->setButtons(buttons);
     column->addWidget(sidebarRows_);
     column->addStretch();
     return bar;
@@ -313,6 +315,7 @@ void OrraFieldStudioShellView::showScreen() {
     for (int i = 0; i < sidebarRows_->layout()->count(); ++i) {
         auto* row = static_cast<SidebarRow*>(sidebarRows_->layout()->itemAt(i)->widget());
         row->setChosen(row->screen() == screen);
+        if (row->screen() == screen) screenFocus_->setCurrent(row);
     }
     hero_->setVisible(screen != OrraFieldScreen::instrument);
     caseBar_->setVisible(screen != OrraFieldScreen::instrument && screen != OrraFieldScreen::analyze);

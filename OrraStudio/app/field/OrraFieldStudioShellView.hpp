@@ -3,6 +3,9 @@
 // The field studio: a sidebar of the eight field screens beside a column of
 // the hero band (back, open, save), the case bar, the chosen screen, the
 // status banner and the footer. Everything it shows comes from the state.
+// The study button and the screen list take the keyboard as the pipeline's
+// sidebar does: Tab enters the list at the screen in view, the arrows walk it,
+// Space and Return open a screen.
 
 #include <QWidget>
 
@@ -15,6 +18,7 @@ class QVBoxLayout;
 
 namespace orra {
 
+class FocusGroup;
 class OrraStudioState;
 class KitLabel;
 namespace field {
@@ -41,6 +45,7 @@ private:
 
     OrraStudioState& state_;
     QWidget* sidebarRows_ = nullptr;
+    FocusGroup* screenFocus_ = nullptr;
     KitLabel* studyTitle_ = nullptr;
     KitLabel* studyCount_ = nullptr;
     QWidget* hero_ = nullptr;

@@ -486,6 +486,82 @@ TEST_F(FieldStudioTest, EveryScreenLightAndDark) {
     }
 }
 
+// The whole studio by keyboard: Tab enters the screen list at the screen in
+// view (the study button before it), the arrows walk the list without
+// opening, Return and Space open; the study button leads back to the
+// instrument. On each screen Tab reaches every control it shows.
+TEST_F(FieldStudioTest, EveryScreenIsReachedAndWorkedFromTheKeyboard) {
+    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(fixedNow());
+    w.instrument = {{"L", "Trust in the crew", "likert", "Why?", "Explains", {}},
+                    {"C", "Role", "choice", "", "Expands", {"Lead", "Crew"}}};
+    w.prompts = {{"Q", "What keeps you here?", "Expands"}};
+    w.activeCaseIndex = 0;
+    state.setFieldWorkspaceStorage(w);
+    openStudio(false);
+    state.setFieldScreen(OrraFieldScreen::instrument);
+    QCoreApplication::processEvents();
+    auto focused = [] { return QApplication::focusWidget(); };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(focused() ? focused() : router.get(), key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    auto row = [&](OrraFieldScreen screen) {
+        return named<QAbstractButton>(QString("fieldScreen:") + QString::fromUtf8(rawValue(screen).data()));
+    };
+
+    if (focused()) focused()->clearFocus();
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), named<QWidget>("studyButton")) << "Tab starts at the study button, not "
+                                                         << (focused() ? focused()->metaObject()->className() : "")
+                                                         << " " << (focused() ? focused()->objectName().toStdString() : "");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), row(OrraFieldScreen::instrument)) << "then the screen in view";
+    // Down to each next screen, opened by Return and Space in turn.
+    const auto screens = vantrel::allCases<OrraFieldScreen>();
+    for (std::size_t i = 1; i < screens.size(); ++i) {
+        SCOPED_TRACE(rawValue(screens[i]).data());
+        press(Qt::Key_Down);
+        ASSERT_EQ(focused(), row(screens[i]));
+        EXPECT_EQ(state.fieldScreen(), screens[i - 1]) << "walking opens nothing";
+        press(i % 2 ? Qt::Key_Return : Qt::Key_Space);
+        EXPECT_EQ(state.fieldScreen(), screens[i]);
+        EXPECT_TRUE(row(screens[i])->isChecked());
+    }
+    // Back to the instrument by the list and by the study button; Tab re-enters at the screen in view.
+    press(Qt::Key_Home);
+    press(Qt::Key_Return);
+    EXPECT_EQ(state.fieldScreen(), OrraFieldScreen::instrument);
+    state.setFieldScreen(OrraFieldScreen::cases);
+    QCoreApplication::processEvents();
+    row(OrraFieldScreen::cases)->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), named<QWidget>("studyButton"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(state.fieldScreen(), OrraFieldScreen::instrument);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), row(OrraFieldScreen::instrument));
+
+    // Every control each screen shows is a Tab stop; the other screens' rows are reached by the arrows.
+    for (OrraFieldScreen screen : screens) {
+        SCOPED_TRACE(rawValue(screen).data());
+        go(screen);
+        if (focused()) focused()->clearFocus();
+        const std::vector<QWidget*> stops = uitest::tabWalk(*router);
+        int controls = 0;
+        for (QWidget* control : router->findChildren<QWidget*>()) {
+            const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                                   qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QComboBox*>(control);
+            if (!isControl || !control->isVisibleTo(router.get()) || !control->isEnabled()) continue;
+            if (control->objectName().startsWith("fieldScreen:") && control != row(screen)) continue;
+            ++controls;
+            EXPECT_NE(std::find(stops.begin(), stops.end(), control), stops.end())
+                << control->metaObject()->className() << " " << control->objectName().toStdString() << " "
+                << control->accessibleName().toStdString();
+        }
+        EXPECT_GE(controls, 5);
+    }
+}
+
 // Run by hand (--gtest_also_run_disabled_tests): a keystroke in the field
 // notes of a large study, from the key to the repainted screen, without and
 // with 200 MB of media.
