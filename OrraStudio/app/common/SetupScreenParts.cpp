@@ -49,6 +49,16 @@ ScrolledPage makeScrolledPage(QWidget* owner, int maxWidth, int spacing) {
     return {scroll, page, column};
 }
 
+void scrollIntoPage(QWidget& widget, const QRect& rect) {
+    for (QWidget* holder = widget.parentWidget(); holder; holder = holder->parentWidget()) {
+        auto* page = qobject_cast<QScrollArea*>(holder);
+        if (!page || !page->widget() || !page->widget()->isAncestorOf(&widget)) continue;
+        const QPoint centre = widget.mapTo(page->widget(), rect.center());
+        page->ensureVisible(centre.x(), centre.y(), rect.width() / 2 + 8, rect.height() / 2 + 8);
+        return;
+    }
+}
+
 OutlinedCard::OutlinedCard(int radius, QWidget* parent) : QWidget(parent), radius_(radius) {
     setPalette(Appearance::surfacePalette());
 }

@@ -25,6 +25,9 @@ struct ScrolledPage {
     QVBoxLayout* column = nullptr;
 };
 ScrolledPage makeScrolledPage(QWidget* owner, int maxWidth, int spacing);
+// Scrolls the page that holds the widget so that the rectangle of the widget
+// (a table's current cell, in the widget's coordinates) lies in view.
+void scrollIntoPage(QWidget& widget, const QRect& rect);
 
 // White in both appearances with a 1-point line stroke; its children use the
 // light surface palette.

@@ -29,6 +29,7 @@ namespace orra {
 
 namespace {
 
+const QString kDataMapTitle = QStringLiteral("Variable Roles");
 const QString kDataMapLede = QStringLiteral(
     "Assign quant vs qual strands before analysis. Roles persist in your project and drive every downstream step.");
 
@@ -123,6 +124,12 @@ public:
     }
 
 protected:
+    // The table shows every row; the page scrolls so that the current cell,
+    // and the picker opened on it, are in view after every move.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QTableView::currentChanged(current, previous);
+        if (current.isValid()) setup::scrollIntoPage(*viewport(), visualRect(current));
+    }
     void focusInEvent(QFocusEvent* event) override {
         // Tabbing in lands on the role of the first row in view.
         const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
@@ -172,7 +179,7 @@ OrraDataMapScreen::OrraDataMapScreen(OrraStudioState& state, QWidget* parent)
     QWidget* pageColumn = p.page.column->parentWidget();
     auto* column = p.page.column;
 
-    p.header = new WorkspaceHeader(QStringLiteral("SETUP \u00B7 DATA MAP"), QStringLiteral("Variable Roles"), kDataMapLede,
+    p.header = new WorkspaceHeader(QStringLiteral("SETUP \u00B7 DATA MAP"), kDataMapTitle, kDataMapLede,
                                    pageColumn);
     column->addWidget(p.header);
 
@@ -270,6 +277,8 @@ OrraDataMapScreen::OrraDataMapScreen(OrraStudioState& state, QWidget* parent)
         p.delegate = new OrraVariableRolesDelegate(this);
         p.table = new RolesTable;
         p.table->setObjectName(QStringLiteral("variablesTable"));
+        // A screen reader names the table after the screen's heading.
+        p.table->setAccessibleName(kDataMapTitle);
         p.table->setModel(p.model);
         p.table->setItemDelegate(p.delegate);
         p.table->setShowGrid(false);

@@ -15,12 +15,15 @@
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/LineField.hpp"
+#include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QTableView>
 
 #include <QPointer>
 
@@ -222,6 +225,62 @@ TEST_F(NavigationKeysTest, TabEntersEachGroupAtItsCurrentItemAndTheArrowsWalkIt)
     EXPECT_NE(next, OrraPipelineStepID::dataQuality);
     press(Qt::Key_Space);
     EXPECT_EQ(state.activePipelineStepID(), next);
+}
+
+// The Data Map of the example survey in the window: after every move of the
+// current cell the row lies in the page's view, above the footer, so the
+// picker F2 opens shows at its row, over no other; the table is named after
+// the screen's heading.
+class DataMapKeysTest : public PipelineWindowTest {
+protected:
+    void SetUp() override {
+        state.openProject(makePackage("Wellbeing Study"));
+        state.importData(orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv");
+        state.goToPipelineStep(OrraPipelineStepID::dataMap);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
+        settle();
+    }
+};
+
+TEST_F(DataMapKeysTest, TheCurrentRowStaysInViewAndItsPickerOpensAtIt) {
+    auto* map = screen<OrraDataMapScreen>();
+    ASSERT_NE(map, nullptr);
+    QTableView* table = map->table();
+    EXPECT_EQ(accessibleName(table), QStringLiteral("Variable Roles"));
+    QScrollArea* page = nullptr;
+    for (QWidget* holder = table->parentWidget(); holder && !page; holder = holder->parentWidget())
+        page = qobject_cast<QScrollArea*>(holder);
+    ASSERT_NE(page, nullptr);
+    auto shown = [&](const QWidget* widget, const QRect& rect) {
+        return page->viewport()->rect().contains(QRect(widget->mapTo(page->viewport(), rect.topLeft()), rect.size()));
+    };
+    auto current = [&] { return table->visualRect(table->currentIndex()); };
+    const int rows = map->model()->rowCount();
+    ASSERT_EQ(rows, 13);
+
+    table->setFocus(Qt::TabFocusReason);
+    for (int move = 0; move < rows - 1; ++move) {
+        QTest::keyClick(table, Qt::Key_Down);
+        SCOPED_TRACE(table->currentIndex().row());
+        EXPECT_TRUE(shown(table->viewport(), current()) && table->viewport()->rect().contains(current()));
+    }
+    QTest::keyClick(table, Qt::Key_F2);
+    auto* picker = qobject_cast<QComboBox*>(table->indexWidget(table->currentIndex()));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->view()->isVisible());
+    EXPECT_TRUE(shown(picker, picker->rect())) << "the picker shows at its row";
+    const QRect list = picker->view()->window()->geometry();
+    EXPECT_TRUE(list.intersects(QRect(picker->mapToGlobal(QPoint(0, -2)), picker->size() + QSize(0, 4))))
+        << "its list opens at the picker";
+    QTest::keyClick(picker->view(), Qt::Key_Escape);
+    settle();
+    for (int move = 0; move < rows - 1; ++move) {
+        QTest::keyClick(table, Qt::Key_Up);
+        SCOPED_TRACE(table->currentIndex().row());
+        EXPECT_TRUE(shown(table->viewport(), current()) && table->viewport()->rect().contains(current()));
+    }
 }
 
 // Every control that takes the keyboard, found by walking a window with Tab
