@@ -138,7 +138,7 @@ OrraDataPreviewScreen::OrraDataPreviewScreen(OrraStudioState& state, QWidget* pa
 }
 
 void OrraDataPreviewScreen::refreshBackButton() {
-    back_->setText(QStringLiteral("Back to ") + qs(label(state_.activePipelineStepID())));
+    setLiteralButtonText(*back_, QStringLiteral("Back to ") + qs(label(state_.activePipelineStepID())));
 }
 
 void OrraDataPreviewScreen::refresh() {

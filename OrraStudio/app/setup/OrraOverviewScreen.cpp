@@ -328,7 +328,7 @@ void OrraOverviewScreen::refresh() {
         const auto next = static_cast<std::size_t>(state_.activePipelineIndex()) + 1;
         p.nextStep->setVisible(next < steps.size());
         if (next < steps.size()) {
-            p.nextStep->setText(QStringLiteral("Continue to ") + qs(steps[next].label) + QStringLiteral(" \u2192"));
+            setLiteralButtonText(*p.nextStep, QStringLiteral("Continue to ") + qs(steps[next].label) + QStringLiteral(" \u2192"));
             p.nextStep->updateGeometry();
         }
     }

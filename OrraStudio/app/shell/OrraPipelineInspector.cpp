@@ -105,8 +105,9 @@ OrraPipelineFooter::OrraPipelineFooter(OrraStudioState& state, QWidget* parent) 
 }
 
 void OrraPipelineFooter::refresh() {
-    back_->setText(OrraPipelineStepNavigation::previousLabel(state_));
-    next_->setText(OrraPipelineStepNavigation::nextLabel(state_));
+    // Named by the step as written: "Codebook & Evidence" keeps its "&" and takes no Alt key.
+    setLiteralButtonText(*back_, OrraPipelineStepNavigation::previousLabel(state_));
+    setLiteralButtonText(*next_, OrraPipelineStepNavigation::nextLabel(state_));
     back_->setEnabled(OrraPipelineStepNavigation::canGoBack(state_));
     next_->setEnabled(OrraPipelineStepNavigation::canGoForward(state_));
     back_->updateGeometry();

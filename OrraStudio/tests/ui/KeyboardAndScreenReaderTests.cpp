@@ -10,10 +10,12 @@
 #include "OrraStudio/app/report/OrraReportView.hpp"
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 #include "OrraStudio/app/setup/OrraVariableRolesModel.hpp"
+#include "OrraStudio/app/shell/OrraPipelineInspector.hpp"
 #include "OrraStudio/app/start/StartPageComponents.hpp"
 #include "OrraStudio/app/start/StartPageModel.hpp"
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
+#include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/LineField.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
@@ -116,6 +118,30 @@ TEST_F(NavigationKeysTest, NavigationExposesItsLabelsAndTheCurrentStepAndDesign)
     QTest::mouseClick(active, Qt::LeftButton);
     settle();
     EXPECT_TRUE(accessibleChecked(shell()->stepperBar()->chips()[3]));
+}
+
+// The footer's buttons, named after the steps around this one, read their
+// labels as written: "Codebook & Evidence" keeps its "&" for a screen
+// reader, and Alt with the letter after it presses nothing.
+TEST_F(NavigationKeysTest, StepButtonsAreNamedByTheirStepAsWritten) {
+    const auto steps = OrraPipelineBuilder::steps(OrraStudyDesign::convergent);
+    const auto at = std::find_if(steps.begin(), steps.end(),
+                                 [](const auto& step) { return step.id == OrraPipelineStepID::codebookEvidence; });
+    ASSERT_TRUE(at != steps.end() && at != steps.begin() && at + 1 != steps.end());
+    struct Case {
+        OrraPipelineStepID step;
+        StudioButton* (OrraPipelineFooter::*button)() const;
+    };
+    for (const Case& c : {Case{(at + 1)->id, &OrraPipelineFooter::backButton}, Case{(at - 1)->id, &OrraPipelineFooter::nextButton}}) {
+        state.goToPipelineStep(c.step);
+        settle();
+        StudioButton* button = (shell()->footer()->*c.button)();
+        EXPECT_EQ(button->text(), QStringLiteral("Codebook & Evidence"));
+        EXPECT_EQ(accessibleName(button), QStringLiteral("Codebook & Evidence"));
+        QTest::keyClick(&window, Qt::Key_Space, Qt::AltModifier);
+        settle();
+        EXPECT_EQ(state.activePipelineStepID(), c.step) << "Alt+Space moves nothing";
+    }
 }
 
 // The fields, pickers and steppers of the kit and the screens: named by the
