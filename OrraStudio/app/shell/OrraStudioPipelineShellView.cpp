@@ -61,7 +61,7 @@ OrraStudioPipelineShellView::OrraStudioPipelineShellView(OrraStudioState& state,
 
     // Header: the title in the middle, the three actions on the right. The
     // grid keeps the title centred on the window whatever the actions' width.
-    auto* header = new HeaderBar;
+    auto* header = header_ = new HeaderBar;
     header->setObjectName(QStringLiteral("pipelineHeader"));
     auto* grid = new QGridLayout(header);
     grid->setContentsMargins(16, 8, 16, 8);
@@ -135,6 +135,7 @@ OrraStudioPipelineShellView::OrraStudioPipelineShellView(OrraStudioState& state,
                                                     kInspectorMinimum, kInspectorMaximum, true, this);
     sidebarDivider_->installEventFilter(this);
     inspectorDivider_->installEventFilter(this);
+    inspector_->installEventFilter(this);
     placeHandles();
 
     connect(&state_, &OrraStudioState::manifestChanged, this, [this] { refreshHeader(); });
@@ -214,6 +215,8 @@ bool OrraStudioPipelineShellView::eventFilter(QObject* watched, QEvent* event) {
         (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         placeHandles();
     }
+    // The inspector's cards change with the step: the room they need changes too.
+    if (watched == inspector_ && event->type() == QEvent::LayoutRequest) followRoom();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -228,8 +231,22 @@ void OrraStudioPipelineShellView::placeHandles() {
 
 void OrraStudioPipelineShellView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    followRoom();
+}
+
+bool OrraStudioPipelineShellView::hasRoomForInspector() const {
+    const bool wide = width() - sidebarWidth_ - inspectorWidth_ - 2 * kDividerWidth >= kContentMinimum;
+    // As tall as its cards ask at its width, within the height of the columns.
+    QLayout* cards = inspector_->layout();
+    const int tall = cards->hasHeightForWidth() ? cards->totalHeightForWidth(inspectorWidth_)
+                                                : cards->totalSizeHint().height();
+    // The columns take what the header and the step bar leave.
+    return wide && tall <= height() - header_->sizeHint().height() - stepper_->sizeHint().height();
+}
+
+void OrraStudioPipelineShellView::followRoom() {
     // Only a change of room folds or unfolds: the toggle has the last word in between.
-    const bool room = width() - sidebarWidth_ - inspectorWidth_ - 2 * kDividerWidth >= kContentMinimum;
+    const bool room = hasRoomForInspector();
     if (room == roomForInspector_) return;
     roomForInspector_ = room;
     if (!room && inspectorVisible_) {

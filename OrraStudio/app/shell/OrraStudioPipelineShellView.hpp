@@ -63,8 +63,9 @@ public:
     // The hairline between two columns.
     static constexpr int kDividerWidth = 1;
     // The narrowest the step's screen gets beside both side columns: in a
-    // narrower shell (a small or scaled screen) the inspector folds away, and
-    // comes back once there is room again unless hidden or shown by hand since.
+    // narrower shell (a small or scaled screen), or one shorter than the
+    // inspector's cards, the inspector folds away, and comes back once there
+    // is room again unless hidden or shown by hand since.
     static constexpr int kContentMinimum = 560;
 
 protected:
@@ -78,6 +79,9 @@ private:
     void setSidebarWidth(int width);
     void setInspectorWidth(int width);
     void placeHandles();
+    // Room for the inspector beside the step's screen: its width, and the height of its cards.
+    bool hasRoomForInspector() const;
+    void followRoom();
 
     OrraStudioState& state_;
     bool inspectorVisible_ = true;
@@ -87,6 +91,7 @@ private:
     int sidebarWidth_ = kInitialSidebarWidth;
     int inspectorWidth_ = kInitialInspectorWidth;
 
+    QWidget* header_ = nullptr;
     KitLabel* title_ = nullptr;
     KitLabel* responses_ = nullptr;
     StudioButton* toggle_ = nullptr;

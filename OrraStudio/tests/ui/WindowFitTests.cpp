@@ -19,6 +19,7 @@
 #include "testing/TestData.hpp"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -82,7 +83,8 @@ TEST_F(WindowFitTest, OnASmallScreenTheWindowStartsAsLargeAsTheScreenAllows) {
 // window's minimum (1180 × 760 where that fits) lets the whole window, frame
 // included, lie on the screen; shown there at its minimum, every step keeps
 // Save, Report, the footer's Back and Next and the status line whole inside
-// the window, none clipped by a column too small for it.
+// the window, none clipped by a column too small for it; the inspector shows
+// whole (its rows and buttons at least their least size) or folds away.
 TEST_F(WindowFitTest, OnEveryScreenTheWindowFitsAndKeepsSaveTheStepsAndTheStatusInView) {
     struct Case {
         const char* screen;
@@ -130,6 +132,24 @@ TEST_F(WindowFitTest, OnEveryScreenTheWindowFitsAndKeepsSaveTheStepsAndTheStatus
                 }
             }
             EXPECT_LE(inWindow(pipeline()->footer()->nextButton()).bottom(), inWindow(window.statusLine()).top());
+            // The inspector fits whole or folds away: never its rows overprinted, never a button squeezed
+            // out of sight that Tab could still reach.
+            OrraPipelineInspector* inspector = pipeline()->inspector();
+            if (!inspector->isVisibleTo(&window)) continue;
+            std::vector<QWidget*> parts = {inspector->previousButton(), inspector->nextButton()};
+            for (QLabel* label : inspector->findChildren<QLabel*>()) parts.push_back(label);
+            for (QWidget* part : parts) {
+                if (!part->isVisibleTo(&window)) continue;
+                const QSize least = part->hasHeightForWidth() ? QSize(0, part->heightForWidth(part->width()))
+                                                              : part->minimumSizeHint();
+                EXPECT_GE(part->height(), least.height())
+                    << part->metaObject()->className() << " \"" << (qobject_cast<QLabel*>(part)
+                                                                     ? qobject_cast<QLabel*>(part)->text().toStdString()
+                                                                     : qobject_cast<QAbstractButton*>(part)->text().toStdString())
+                    << "\" squeezed";
+                const QRect inInspector(part->mapTo(inspector, QPoint(0, 0)), part->size());
+                EXPECT_TRUE(inspector->rect().contains(inInspector)) << "cut by the inspector's edge";
+            }
         }
         state.goToPipelineStep(OrraPipelineStepID::dataMap);
         settleAt(minimum);
