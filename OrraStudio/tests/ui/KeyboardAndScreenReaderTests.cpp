@@ -5,12 +5,14 @@
 
 #include "PipelineWindowTestSupport.hpp"
 
+#include "OrraStudio/app/qual/OrraQualCodingView.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 #include "OrraStudio/app/report/OrraReportControls.hpp"
 #include "OrraStudio/app/report/OrraReportView.hpp"
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 #include "OrraStudio/app/setup/OrraVariableRolesModel.hpp"
 #include "OrraStudio/app/shell/OrraPipelineInspector.hpp"
+#include "OrraStudio/app/start/OrraStartPage.hpp"
 #include "OrraStudio/app/start/StartPageComponents.hpp"
 #include "OrraStudio/app/start/StartPageModel.hpp"
 
@@ -142,6 +144,45 @@ TEST_F(NavigationKeysTest, StepButtonsAreNamedByTheirStepAsWritten) {
         settle();
         EXPECT_EQ(state.activePipelineStepID(), c.step) << "Alt+Space moves nothing";
     }
+}
+
+// Return presses the focused button as Space does: the start page's mode
+// buttons and a recent project's row, and the coding screen's code chips.
+TEST_F(NavigationKeysTest, ReturnPressesTheFocusedButtonAsSpaceDoes) {
+    state.goToPipelineStep(OrraPipelineStepID::start);
+    settle();
+    auto* page = dynamic_cast<OrraStartPage*>(window.findChild<QWidget*>(QStringLiteral("OrraStartPage")));
+    ASSERT_NE(page, nullptr);
+    for (OrraStartMode mode : {OrraStartMode::newProject, OrraStartMode::open, OrraStartMode::importData,
+                               OrraStartMode::field, OrraStartMode::home}) {
+        SCOPED_TRACE(rawValue(mode).data());
+        auto* button = window.findChild<QAbstractButton*>(QStringLiteral("startMode_") + qs(rawValue(mode)));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        EXPECT_EQ(page->mode(), mode);
+    }
+    auto* recent = window.findChild<QAbstractButton*>(QStringLiteral("startRecentRow"));
+    ASSERT_NE(recent, nullptr) << "the open project is a recent one";
+    recent->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_EQ(page->mode(), OrraStartMode::recent);
+
+    state.setStrand(OrraVariableStrand::qualText, variableID("comment"));
+    state.addCode("Kind staff", "");
+    state.goToPipelineStep(OrraPipelineStepID::dataMap);
+    state.setSelection(OrraStudioScreen::qualCoding);
+    settle();
+    auto* coding = screen<OrraQualCodingView>();
+    ASSERT_NE(coding, nullptr);
+    ASSERT_EQ(coding->chips().size(), 1u);
+    coding->chips().front()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_EQ(coding->chips().size(), 1u);
+    EXPECT_TRUE(coding->chips().front()->isChecked()) << "the code is applied to the answer";
+    coding->chips().front()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Enter);
+    EXPECT_FALSE(coding->chips().front()->isChecked()) << "and removed again";
 }
 
 // The fields, pickers and steppers of the kit and the screens: named by the
