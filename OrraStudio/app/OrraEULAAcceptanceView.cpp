@@ -22,7 +22,8 @@ OrraEULAAcceptanceView::OrraEULAAcceptanceView(std::function<void()> onAccepted,
       privacyURL_(std::move(privacyURL)), settings_(settings), platform_(std::move(platform)) {
     if (!platform_.quit) platform_.quit = [] { QApplication::quit(); };
     if (!platform_.openURL) platform_.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the page keeps the keyboard here; Tab goes to its controls only.
+    setFocusPolicy(Qt::ClickFocus);
 
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("agreementPanel"));

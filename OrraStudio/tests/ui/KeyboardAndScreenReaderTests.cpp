@@ -455,7 +455,8 @@ TEST_F(NavigationKeysTest, FocusShowsAtLeastThreeToOneOnEveryControlOfEveryScree
         EXPECT_EQ(walk.kinds.count(kind), 1u) << kind;
 }
 
-// The agreement at the first start: its text, its two links and its buttons.
+// The agreement at the first start: its text, its two links and its buttons,
+// and no Tab stop on the page around them, which does nothing of its own.
 class AgreementFocusTest : public AppTest {
 protected:
     std::unique_ptr<OrraStudioApp> app = launch();
@@ -470,7 +471,7 @@ TEST_F(AgreementFocusTest, FocusShowsAtLeastThreeToOneOnTheAgreement) {
     FocusWalk walk;
     walk(window, QStringLiteral("agreement"));
     walk.report();
-    EXPECT_EQ(walk.controls, 2 * 6) << "the scrolling text and the text itself, two links, Quit and I Agree";
+    EXPECT_EQ(walk.controls, 2 * 5) << "the scrolling text, two links, Quit and I Agree; not the page itself";
 }
 
 } // namespace
