@@ -305,6 +305,16 @@ TEST_F(AppMenusTest, InTheNativeWorkspaceFileAndWorkflowItemsRunTheirOperationsW
     ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); })); // read on a worker
     EXPECT_TRUE(state.isFieldStudioActive());
     EXPECT_EQ(state.fieldWorkspaceStorage().study.title, "Harbour Crews");
+    // The Workflow menu from the keyboard in the field studio: Alt+W, then the item's letter.
+    QMenu* workflow = menus.menu("Workflow");
+    QTest::keyClick(&window, Qt::Key_W, Qt::AltModifier);
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return workflow->isVisible(); }));
+    const QKeySequence letter = QKeySequence::mnemonic(menus.action("Workflow", "Data Map")->text());
+    ASSERT_FALSE(letter.isEmpty());
+    QTest::keyClick(workflow, letter[0].key());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state.isFieldStudioActive());
+    EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::dataMap);
 }
 
 TEST_F(AppMenusTest, ThemeMarksTheStoredChoiceAndAppliesANewOneAtOnce) {
