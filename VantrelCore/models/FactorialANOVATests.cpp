@@ -186,32 +186,34 @@ std::optional<FactorialANOVAResult> run(std::span<const Value> outcome,
         for (std::int64_t j = 0; j < p; ++j) cellDesign[c * p + j] = row[j];
     }
     std::vector<double> y(static_cast<std::size_t>(n));
-    std::vector<double> cellSums(static_cast<std::size_t>(observed), 0.0);
+    std::vector<std::vector<double>> cellValues(static_cast<std::size_t>(observed));
+    for (std::int64_t c = 0; c < observed; ++c) cellValues[c].reserve(static_cast<std::size_t>(cellCounts[c]));
     for (std::int64_t i = 0; i < n; ++i) {
         y[i] = CompleteCases::valueOf(outcome[coded.rows[i]]);
-        cellSums[cellOfRow[i]] += y[i];
+        cellValues[cellOfRow[i]].push_back(y[i]);
     }
 
     // The full model has a column per cell, so its fitted values are the cell
-    // means (an exact fit when every cell is constant).
-    std::vector<double> cellMeans(static_cast<std::size_t>(observed));
+    // means and its error sum of squares the cells' own (exactly 0 when every
+    // cell is constant). Sums of squares are taken about each cell's pivot and
+    // the cell means read against the first row's value, so an outcome far
+    // from zero (1e13 + y) keeps the digits of y.
+    const double reference = y.front();
+    std::vector<double> cellMeans(static_cast<std::size_t>(observed)); // less the reference
     std::vector<double> roots(static_cast<std::size_t>(observed));
     std::vector<double> weightedMeans(static_cast<std::size_t>(observed));
+    double sseFull = 0;
     for (std::int64_t c = 0; c < observed; ++c) {
-        cellMeans[c] = cellSums[c] / static_cast<double>(cellCounts[c]);
+        const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(cellValues[c]);
+        cellMeans[c] = moments.meanFrom(reference);
+        sseFull += moments.sumOfSquares;
         roots[c] = std::sqrt(static_cast<double>(cellCounts[c]));
         weightedMeans[c] = roots[c] * cellMeans[c];
     }
-    double sseFull = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        const double e = y[i] - cellMeans[cellOfRow[i]];
-        sseFull += e * e;
-    }
+    cellValues = {};
     const std::int64_t dfError = n - p;
     const double mse = sseFull / static_cast<double>(dfError);
-    const double mean = *DescriptiveStatistics::mean(y);
-    double sst = 0;
-    for (const double v : y) sst += (v - mean) * (v - mean);
+    const double sst = DescriptiveStatistics::moments(y).sumOfSquares;
 
     FactorialANOVAResult result;
     result.factorNames.assign(factorNames.begin(), factorNames.end());

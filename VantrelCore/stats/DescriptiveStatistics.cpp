@@ -110,11 +110,9 @@ DescriptiveSummary summarize(std::vector<double> values, std::int64_t totalN, st
     s.missingN = std::max<std::int64_t>(0, totalN - s.validN);
 
     if (n >= 2) std::sort(values.begin(), values.end());
+    const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(values);
     if (n >= 1) {
-        double sum = 0.0;
-        for (double x : values) sum += x;
-        const double mean = sum / static_cast<double>(n);
-        s.mean = mean;
+        s.mean = moments.mean();
         s.median = sortedMedian(values.data(), n);
         s.minimum = values.front();
         s.maximum = values.back();
@@ -122,15 +120,13 @@ DescriptiveSummary summarize(std::vector<double> values, std::int64_t totalN, st
     }
     if (n >= 2) {
         const double mean = *s.mean;
-        double squares = 0.0, cubes = 0.0;
+        double cubes = 0.0;
         for (double x : values) {
-            const double d = x - mean;
-            const double d2 = d * d;
-            squares += d2;
-            cubes += d2 * d;
+            const double d = moments.deviation(x);
+            cubes += d * d * d;
         }
         const double count = static_cast<double>(n);
-        const double variance = squares / (count - 1.0);
+        const double variance = *moments.variance(true);
         const double sd = std::sqrt(variance);
         s.variance = variance;
         s.standardDeviation = sd;
@@ -154,11 +150,64 @@ DescriptiveSummary summarize(std::vector<double> values, std::int64_t totalN, st
 
 } // namespace
 
+void DescriptiveStatistics::Sameness::add(double x) {
+    if (seen++ == 0) first = x;
+    else same = same && x == first;
+}
+
+void DescriptiveStatistics::Sameness::add(const Sameness& later) {
+    if (later.seen == 0) return;
+    if (seen == 0) {
+        *this = later;
+        return;
+    }
+    same = same && later.same && later.first == first;
+    seen += later.seen;
+}
+
+bool DescriptiveStatistics::allEqual(std::span<const double> values) {
+    Sameness sameness;
+    for (double x : values) sameness.add(x);
+    return sameness.same;
+}
+
+std::optional<double> DescriptiveStatistics::Moments::variance(bool sample) const {
+    if (sample ? n < 2 : n == 0) return std::nullopt;
+    return sumOfSquares / static_cast<double>(sample ? n - 1 : n);
+}
+
+DescriptiveStatistics::Moments DescriptiveStatistics::moments(std::span<const double> values) {
+    Moments m;
+    m.n = values.size();
+    if (values.empty()) return m;
+    const double count = static_cast<double>(m.n);
+    Sameness sameness;
+    double sum = 0.0;
+    m.pivot = values.front();
+    for (double x : values) {
+        sameness.add(x);
+        sum += x - m.pivot;
+    }
+    m.allEqual = sameness.same;
+    m.offset = sum / count;
+    // An infinite first value, or deviations that overflow: the plain mean,
+    // which keeps an infinity where the values have one.
+    if (!std::isfinite(m.pivot) || std::isinf(m.offset)) {
+        sum = 0.0;
+        for (double x : values) sum += x;
+        m.pivot = 0.0;
+        m.offset = sum / count;
+    }
+    for (double x : values) {
+        const double d = m.deviation(x);
+        m.sumOfSquares += d * d;
+    }
+    return m;
+}
+
 std::optional<double> DescriptiveStatistics::mean(std::span<const double> values) {
     if (values.empty()) return std::nullopt;
-    double sum = 0.0;
-    for (double x : values) sum += x;
-    return sum / static_cast<double>(values.size());
+    return moments(values).mean();
 }
 
 std::optional<double> DescriptiveStatistics::median(std::span<const double> values) {
@@ -169,12 +218,7 @@ std::optional<double> DescriptiveStatistics::median(std::span<const double> valu
 }
 
 std::optional<double> DescriptiveStatistics::variance(std::span<const double> values, bool sample) {
-    const std::size_t n = values.size();
-    if (sample ? n < 2 : n == 0) return std::nullopt;
-    const double m = *mean(values);
-    double squares = 0.0;
-    for (double x : values) squares += (x - m) * (x - m);
-    return squares / static_cast<double>(sample ? n - 1 : n);
+    return moments(values).variance(sample);
 }
 
 std::optional<double> DescriptiveStatistics::standardDeviation(std::span<const double> values, bool sample) {
@@ -190,7 +234,9 @@ std::optional<double> DescriptiveStatistics::standardError(std::span<const doubl
 std::optional<DescriptiveStatistics::MeanInterval>
 DescriptiveStatistics::confidenceIntervalForMean(std::span<const double> values, double confidenceLevel) {
     if (values.size() < 2) return std::nullopt;
-    return studentInterval(*mean(values), *standardError(values), values.size(), confidenceLevel);
+    const Moments m = moments(values);
+    const double count = static_cast<double>(values.size());
+    return studentInterval(m.mean(), std::sqrt(*m.variance(true)) / std::sqrt(count), values.size(), confidenceLevel);
 }
 
 std::optional<DescriptiveStatistics::Quartiles> DescriptiveStatistics::quartiles(std::span<const double> values) {
@@ -206,12 +252,12 @@ std::optional<double> DescriptiveStatistics::skewness(std::span<const double> va
     const std::size_t n = values.size();
     if (n < 3) return std::nullopt;
     if (containsNaN(values)) return kNaN;
-    const double m = *mean(values);
-    const double s = *standardDeviation(values, true);
+    const Moments m = moments(values);
+    const double s = std::sqrt(*m.variance(true));
     if (!(s > 0.0)) return std::nullopt;
     double sum = 0.0;
     for (double x : values) {
-        const double z = (x - m) / s;
+        const double z = m.deviation(x) / s;
         sum += z * z * z;
     }
     const double count = static_cast<double>(n);

@@ -83,6 +83,50 @@ struct DescriptiveStatistics {
         bool operator==(const FrequencyEntry&) const = default;
     };
 
+    // Whether the values seen are all one number (none or one count as all
+    // equal; a NaN equals nothing). No variation is decided here, on the
+    // values themselves, never by a computed variance reaching 0. Values are
+    // added one by one, or as the sameness of a later part of the list, so
+    // work split over threads can pool its parts.
+    struct Sameness {
+        std::size_t seen = 0;
+        double first = 0;
+        bool same = true;
+
+        void add(double x);
+        void add(const Sameness& later);
+    };
+    static bool allEqual(std::span<const double> values);
+
+    // The moments of a list taken about a pivot, its first value: the mean of
+    // the deviations from it (`offset`) and the sum of squares about the mean.
+    // Equal values give exactly their value as the mean and exactly 0 as the
+    // sum of squares, as R's two-pass mean and var do, and values far from
+    // zero beside their spread (1e13 + y) keep the digits of y, since the
+    // pivot's size never enters a sum. A mean read against another reference
+    // r as (pivot - r) + offset keeps those digits in a difference of means.
+    // Every mean, variance and sum of squares of the engine's one-way
+    // comparisons goes through here. A list whose deviations overflow or
+    // whose first value is infinite takes the plain mean (sum / n) instead.
+    struct Moments {
+        std::size_t n = 0;
+        double pivot = 0;
+        double offset = 0;       // mean of x - pivot
+        double sumOfSquares = 0; // of x about the mean
+        bool allEqual = true;    // Sameness of the values
+
+        double mean() const { return pivot + offset; }
+        // The mean less `reference`, without forming the mean first.
+        double meanFrom(double reference) const { return (pivot - reference) + offset; }
+        // mean() - other.mean() in the same way.
+        double meanMinus(const Moments& other) const { return (pivot - other.pivot) + (offset - other.offset); }
+        // x - mean for one value of the list.
+        double deviation(double x) const { return (x - pivot) - offset; }
+        // Divisor n - 1 (sample) or n; absent below 2 (sample) or 1 values.
+        std::optional<double> variance(bool sample) const;
+    };
+    static Moments moments(std::span<const double> values);
+
     // Absent for an empty list.
     static std::optional<double> mean(std::span<const double> values);
     static std::optional<double> median(std::span<const double> values);

@@ -20,20 +20,22 @@ namespace vantrel::GroupComparisonEngine {
 
 namespace {
 
-// Count, mean and sample variance of a group that varies.
+// Count, moments and sample variance of a group that varies.
 struct VaryingGroup {
-    std::span<const double> values;
     double n = 0;
-    double mean = 0;
+    DescriptiveStatistics::Moments moments;
     double variance = 0;
 };
 
-// The groups with at least 2 values and a sample variance above 0, in input
-// order, and the others with why they cannot be weighed (a value that is not
-// finite makes the variance NaN).
+// The groups with at least 2 values that are not all equal and a positive
+// sample variance, in input order, and the others with why they cannot be
+// weighed: too few values, values all equal (decided on the values, so 3.3,
+// 3.3, 3.3 is as flat as 3, 3, 3), or a variance that is not a positive
+// number (a value that is not finite).
 struct VaryingGroups {
     std::vector<VaryingGroup> kept;
     std::vector<LeftOutGroup> leftOut;
+    double reference = 0; // the first kept group's pivot: means are read against it
 };
 
 VaryingGroups varyingGroups(std::span<const NamedNumericGroup> groups) {
@@ -42,19 +44,20 @@ VaryingGroups varyingGroups(std::span<const NamedNumericGroup> groups) {
     ThreadPool::parallelFor(groups.size(), [&](std::size_t i) {
         const NamedNumericGroup& group = groups[i];
         if (group.values.size() < 2) return;
-        const std::optional<double> variance = DescriptiveStatistics::variance(group.values, true);
-        if (!variance || !(*variance > 0)) {
-            why[i] = variance && *variance == 0 ? LeftOutReason::noVariation : LeftOutReason::notFinite;
+        DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(group.values);
+        const double variance = *moments.variance(true);
+        if (moments.allEqual || !(variance > 0)) {
+            why[i] = moments.allEqual ? LeftOutReason::noVariation : LeftOutReason::notFinite;
             return;
         }
-        each[i] = VaryingGroup{group.values, static_cast<double>(group.values.size()),
-                               *DescriptiveStatistics::mean(group.values), *variance};
+        each[i] = VaryingGroup{static_cast<double>(group.values.size()), std::move(moments), variance};
     });
     VaryingGroups result;
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (each[i]) result.kept.push_back(*each[i]);
+        if (each[i]) result.kept.push_back(std::move(*each[i]));
         else result.leftOut.push_back({groups[i].name, why[i]});
     }
+    if (!result.kept.empty()) result.reference = result.kept.front().moments.pivot;
     return result;
 }
 
@@ -241,19 +244,20 @@ std::optional<ANOVAResult> welchANOVA(std::span<const NamedNumericGroup> groups)
     weights.reserve(kept.size());
     double weightSum = 0;
     double weightedMeans = 0;
+    // Means read against one reference keep their digits far from zero.
     for (const VaryingGroup& g : kept) {
         const double w = g.n / g.variance;
         weights.push_back(w);
         weightSum += w;
-        weightedMeans += w * g.mean;
+        weightedMeans += w * g.moments.meanFrom(varying.reference);
     }
     if (!(weightSum > 0)) return std::nullopt;
-    const double weightedMean = weightedMeans / weightSum;
+    const double weightedMean = weightedMeans / weightSum; // less the reference
 
     double between = 0;
     double lambda = 0;
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        const double deviation = kept[i].mean - weightedMean;
+        const double deviation = kept[i].moments.meanFrom(varying.reference) - weightedMean;
         between += weights[i] * deviation * deviation;
         const double share = 1.0 - weights[i] / weightSum;
         lambda += share * share / (kept[i].n - 1.0);
@@ -275,16 +279,15 @@ std::optional<ANOVAResult> brownForsytheANOVA(std::span<const NamedNumericGroup>
     VaryingGroups varying = varyingGroups(groups);
     const std::vector<VaryingGroup>& kept = varying.kept;
     std::size_t total = 0;
-    for (const VaryingGroup& g : kept) total += g.values.size();
+    for (const VaryingGroup& g : kept) total += g.moments.n;
     if (kept.size() < 2 || total <= kept.size()) return std::nullopt;
     const double k = static_cast<double>(kept.size());
     const double n = static_cast<double>(total);
 
-    // The mean of all values, added in group order as one list (without making that list).
-    double grandSum = 0.0;
-    for (const VaryingGroup& g : kept)
-        for (double x : g.values) grandSum += x;
-    const double grandMean = grandSum / n;
+    // The grand mean, like the group means, read against one reference.
+    double weightedMeans = 0.0;
+    for (const VaryingGroup& g : kept) weightedMeans += g.n * g.moments.meanFrom(varying.reference);
+    const double grandMean = weightedMeans / n;
 
     double denominator = 0; // D
     double between = 0;     // S
@@ -292,7 +295,8 @@ std::optional<ANOVAResult> brownForsytheANOVA(std::span<const NamedNumericGroup>
     for (const VaryingGroup& g : kept) {
         const double d = (1.0 - g.n / n) * g.variance;
         denominator += d;
-        between += g.n * (g.mean - grandMean) * (g.mean - grandMean);
+        const double gap = g.moments.meanFrom(varying.reference) - grandMean;
+        between += g.n * gap * gap;
         lambda += d * d / (g.n - 1.0);
     }
     if (!(denominator > 0) || !(lambda > 0)) return std::nullopt;

@@ -48,13 +48,15 @@ double clampedProbability(double p) {
 }
 
 // The t-test of one sample's mean against a reference (shared by the one-sample
-// and paired forms); the caller has checked the size.
+// and paired forms); the caller has checked the size. Values that are all
+// equal have no spread to test against, whatever their size.
 std::optional<TTestResult> meanTTest(std::span<const double> values, double reference) {
-    const double mean = *DescriptiveStatistics::mean(values);
-    const double s = *DescriptiveStatistics::standardDeviation(values, true);
+    const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(values);
+    if (moments.allEqual) return std::nullopt;
+    const double s = std::sqrt(*moments.variance(true));
     if (!(s > 0) || !std::isfinite(s)) return std::nullopt;
     const double n = static_cast<double>(values.size());
-    const double difference = mean - reference;
+    const double difference = moments.meanFrom(reference);
     TTestResult result;
     result.t = difference / (s / std::sqrt(n));
     result.degreesOfFreedom = n - 1;
@@ -67,27 +69,30 @@ std::optional<TTestResult> meanTTest(std::span<const double> values, double refe
 } // namespace
 
 std::optional<ANOVAResult> oneWayANOVA(const std::vector<std::vector<double>>& groups) {
-    std::vector<const std::vector<double>*> kept;
+    std::vector<DescriptiveStatistics::Moments> kept;
     std::size_t total = 0;
     for (const std::vector<double>& group : groups) {
         if (group.size() < 2) continue;
-        kept.push_back(&group);
+        kept.push_back(DescriptiveStatistics::moments(group));
         total += group.size();
     }
     if (kept.size() < 2) return std::nullopt;
 
-    // The mean of all values, added in group order as one list (without making that list).
-    double grandSum = 0.0;
-    for (const std::vector<double>* group : kept)
-        for (double x : *group) grandSum += x;
-    const double grandMean = grandSum / static_cast<double>(total);
-
+    // Sums of squares about each group's own pivot (within) and the group
+    // means read against the first group's pivot (between), so neither the
+    // outcome's distance from zero nor a group of equal values adds rounding.
+    const double reference = kept.front().pivot;
     double ssWithin = 0.0;
+    double weightedMeans = 0.0;
+    for (const DescriptiveStatistics::Moments& group : kept) {
+        ssWithin += group.sumOfSquares;
+        weightedMeans += static_cast<double>(group.n) * group.meanFrom(reference);
+    }
+    const double grandMean = weightedMeans / static_cast<double>(total); // less the reference
     double ssBetween = 0.0;
-    for (const std::vector<double>* group : kept) {
-        const double m = *DescriptiveStatistics::mean(*group);
-        for (double x : *group) ssWithin += (x - m) * (x - m);
-        ssBetween += static_cast<double>(group->size()) * (m - grandMean) * (m - grandMean);
+    for (const DescriptiveStatistics::Moments& group : kept) {
+        const double gap = group.meanFrom(reference) - grandMean;
+        ssBetween += static_cast<double>(group.n) * gap * gap;
     }
 
     const auto k = static_cast<std::int64_t>(kept.size());
@@ -107,12 +112,14 @@ std::optional<ANOVAResult> oneWayANOVA(const std::vector<std::vector<double>>& g
 std::optional<TTestResult> independentSamplesTTest(std::span<const double> sample1, std::span<const double> sample2,
                                                    bool equalVariances) {
     if (sample1.size() < 2 || sample2.size() < 2) return std::nullopt;
+    const DescriptiveStatistics::Moments first = DescriptiveStatistics::moments(sample1);
+    const DescriptiveStatistics::Moments second = DescriptiveStatistics::moments(sample2);
+    // Two samples without variation have no standard error, whatever their values.
+    if (first.allEqual && second.allEqual) return std::nullopt;
     const double n1 = static_cast<double>(sample1.size());
     const double n2 = static_cast<double>(sample2.size());
-    const double m1 = *DescriptiveStatistics::mean(sample1);
-    const double m2 = *DescriptiveStatistics::mean(sample2);
-    const double v1 = *DescriptiveStatistics::variance(sample1, true);
-    const double v2 = *DescriptiveStatistics::variance(sample2, true);
+    const double v1 = *first.variance(true);
+    const double v2 = *second.variance(true);
     const double pooledVariance = ((n1 - 1) * v1 + (n2 - 1) * v2) / (n1 + n2 - 2);
 
     double se = 0;
@@ -129,7 +136,7 @@ std::optional<TTestResult> independentSamplesTTest(std::span<const double> sampl
     if (!(se > 0) || !std::isfinite(se)) return std::nullopt;
 
     TTestResult result;
-    result.meanDifference = m1 - m2;
+    result.meanDifference = first.meanMinus(second);
     result.t = result.meanDifference / se;
     result.degreesOfFreedom = df;
     result.pValue = clampedProbability(MathDistributions::studentTPValue(result.t, df));
@@ -153,13 +160,13 @@ std::vector<ANOVAPairwiseComparison> pairwiseComparisons(std::span<const NamedNu
                                                          const ANOVAResult& anova, double familyConfidenceLevel) {
     struct Kept {
         const NamedNumericGroup* group;
-        double mean;
+        DescriptiveStatistics::Moments moments;
         double n;
     };
     std::vector<Kept> kept;
     for (const NamedNumericGroup& group : groups) {
         if (group.values.size() < 2) continue;
-        kept.push_back({&group, *DescriptiveStatistics::mean(group.values), static_cast<double>(group.values.size())});
+        kept.push_back({&group, DescriptiveStatistics::moments(group.values), static_cast<double>(group.values.size())});
     }
     std::vector<ANOVAPairwiseComparison> comparisons;
     if (kept.size() < 2) return comparisons;
@@ -175,7 +182,7 @@ std::vector<ANOVAPairwiseComparison> pairwiseComparisons(std::span<const NamedNu
         for (std::size_t j = i + 1; j < kept.size(); ++j) {
             const double se = std::sqrt(msWithin * (1 / kept[i].n + 1 / kept[j].n));
             if (!(se > 0)) continue;
-            const double difference = kept[i].mean - kept[j].mean;
+            const double difference = kept[i].moments.meanMinus(kept[j].moments);
             const double rawP = dfWithin < 1
                                     ? std::numeric_limits<double>::quiet_NaN()
                                     : clampedProbability(MathDistributions::studentTPValue(difference / se, dfWithin));

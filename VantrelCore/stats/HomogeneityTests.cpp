@@ -39,14 +39,19 @@ std::optional<HomogeneityTestResult> leveneTest(std::span<const NamedNumericGrou
     ThreadPool::parallelFor(groups.size(), [&](std::size_t g) {
         const NamedNumericGroup& group = groups[g];
         if (group.values.size() < 2) return;
-        const std::optional<double> centre = center == LeveneCenter::mean ? DescriptiveStatistics::mean(group.values)
-                                                                         : DescriptiveStatistics::median(group.values);
-        if (!centre) return;
+        // Deviations are taken from the group's pivot first (its moments), so a
+        // group of equal values has deviations of exactly 0 and values far
+        // from zero keep their digits.
+        const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(group.values);
+        std::vector<double> fromPivot;
+        fromPivot.reserve(group.values.size());
+        for (double x : group.values) fromPivot.push_back(x - moments.pivot);
+        const double centre = center == LeveneCenter::mean ? moments.offset : *DescriptiveStatistics::median(fromPivot);
         Deviations& out = perGroup[g];
         out.kept = true;
         out.absolute.reserve(group.values.size());
-        for (double x : group.values) out.absolute.push_back(std::fabs(x - *centre));
-        out.onlyRounding = deviationsEqualUpToRounding(group.values, out.absolute, *centre);
+        for (double d : fromPivot) out.absolute.push_back(std::fabs(d - centre));
+        out.onlyRounding = deviationsEqualUpToRounding(fromPivot, out.absolute, centre);
     });
     std::vector<std::vector<double>> deviations;
     bool onlyRounding = true;

@@ -18,20 +18,26 @@ namespace {
 struct KeptGroup {
     const NamedNumericGroup* group = nullptr;
     double n = 0;
-    double mean = 0;
-    double variance = 0; // divisor n - 1
+    DescriptiveStatistics::Moments moments;
+    double variance = 0; // divisor n - 1; exactly 0 for values all equal
+
+    // The difference of the means, as exact as the values allow.
+    double minus(const KeptGroup& other) const { return moments.meanMinus(other.moments); }
 };
 
 std::vector<KeptGroup> keptGroups(std::span<const NamedNumericGroup> groups) {
     std::vector<KeptGroup> kept;
     for (const auto& group : groups) {
         if (group.values.size() < 2) continue;
-        kept.push_back(KeptGroup{&group, static_cast<double>(group.values.size()),
-                                 *DescriptiveStatistics::mean(group.values),
-                                 *DescriptiveStatistics::variance(group.values, true)});
+        DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(group.values);
+        const double variance = *moments.variance(true);
+        kept.push_back(KeptGroup{&group, static_cast<double>(group.values.size()), std::move(moments), variance});
     }
     return kept;
 }
+
+// Neither group of the pair varies: no spread to test a difference against.
+bool neitherVaries(const KeptGroup& a, const KeptGroup& b) { return a.moments.allEqual && b.moments.allEqual; }
 
 // The pairs (i, j), i < j, in the order (0, 1), (0, 2), ..., (k - 2, k - 1).
 std::vector<std::pair<std::size_t, std::size_t>> pairsOf(std::size_t k) {
@@ -87,7 +93,7 @@ PairwiseComparisonResult untestedRow(const KeptGroup& a, const KeptGroup& b, Pos
     PairwiseComparisonResult row;
     row.groupA = a.group->name;
     row.groupB = b.group->name;
-    row.meanDifference = a.mean - b.mean;
+    row.meanDifference = a.minus(b);
     row.standardError = kNaN;
     row.testStatistic = kNaN;
     row.rawPValue = kNaN;
@@ -143,7 +149,7 @@ PairwiseComparisonResult rangeRow(const KeptGroup& a, const KeptGroup& b, double
     PairwiseComparisonResult row;
     row.groupA = a.group->name;
     row.groupB = b.group->name;
-    row.meanDifference = a.mean - b.mean;
+    row.meanDifference = a.minus(b);
     row.standardError = standardError;
     row.testStatistic = std::abs(row.meanDifference) / standardError;
     row.degreesOfFreedom = df;
@@ -197,7 +203,7 @@ std::vector<PairwiseComparisonResult> tukeyHSD(std::span<const NamedNumericGroup
         const auto& b = kept[j];
         const double v = msWithin / 2.0 * (1.0 / a.n + 1.0 / b.n);
         if (!(v > 0)) return untestedRow(a, b, PostHocMethod::tukeyHSD, noSpread(a, b));
-        return rangeRow(a, b, std::sqrt(v), dfWithin, k, q95, (a.mean - b.mean) / sdWithin,
+        return rangeRow(a, b, std::sqrt(v), dfWithin, k, q95, a.minus(b) / sdWithin,
                         PostHocMethod::tukeyHSD);
     });
 }
@@ -215,12 +221,13 @@ std::vector<PairwiseComparisonResult> gamesHowell(std::span<const NamedNumericGr
         const double aj = b.variance / b.n;
         const double o = ai + aj;
         const double h = ai * ai / (a.n - 1) + aj * aj / (b.n - 1);
-        if (!(o > 0) || !(h > 0)) return untestedRow(a, b, PostHocMethod::gamesHowell, noSpread(a, b));
+        if (neitherVaries(a, b) || !(o > 0) || !(h > 0))
+            return untestedRow(a, b, PostHocMethod::gamesHowell, noSpread(a, b));
         // The studentized range takes no fewer than 2 degrees of freedom.
         const double df = o * o / h;
         if (!(df >= 2)) return untestedRow(a, b, PostHocMethod::gamesHowell, tooFewCases(a, b));
         const double q95 = ranges.quantile(0.95, df);
-        const double effectSize = (a.mean - b.mean) / std::sqrt((a.variance + b.variance) / 2.0);
+        const double effectSize = a.minus(b) / std::sqrt((a.variance + b.variance) / 2.0);
         return rangeRow(a, b, std::sqrt(o / 2.0), df, k, q95, effectSize, PostHocMethod::gamesHowell);
     });
 }
@@ -244,7 +251,7 @@ std::vector<PairwiseComparisonResult> pairwiseTTests(std::span<const NamedNumeri
             se = std::sqrt(va + vb);
             df = (va + vb) * (va + vb) / (va * va / (a.n - 1) + vb * vb / (b.n - 1));
         }
-        if (!(se > 0) || !std::isfinite(df)) {
+        if (neitherVaries(a, b) || !(se > 0) || !std::isfinite(df)) {
             rows.push_back(untestedRow(a, b, method, noSpread(a, b)));
             continue;
         }
@@ -252,7 +259,7 @@ std::vector<PairwiseComparisonResult> pairwiseTTests(std::span<const NamedNumeri
         PairwiseComparisonResult row;
         row.groupA = a.group->name;
         row.groupB = b.group->name;
-        row.meanDifference = a.mean - b.mean;
+        row.meanDifference = a.minus(b);
         row.standardError = se;
         row.testStatistic = row.meanDifference / se;
         row.degreesOfFreedom = df;

@@ -36,19 +36,11 @@ std::size_t presentCount(const ItemRow& row) {
     return count;
 }
 
-// Item variances with divisor N - 1, the mean taken first.
+// Item variances with divisor N - 1 (0 for an item without variation).
 std::vector<double> itemVariances(const ColumnMatrix& data) {
     std::vector<double> variances(data.columns.size(), 0.0);
-    const double n = static_cast<double>(data.rows);
-    for (std::size_t j = 0; j < data.columns.size(); ++j) {
-        const auto& column = data.columns[j];
-        double sum = 0;
-        for (double x : column) sum += x;
-        const double mean = sum / n;
-        double squares = 0;
-        for (double x : column) squares += (x - mean) * (x - mean);
-        variances[j] = squares / (n - 1);
-    }
+    for (std::size_t j = 0; j < data.columns.size(); ++j)
+        variances[j] = DescriptiveStatistics::moments(data.columns[j]).variance(true).value_or(0.0);
     return variances;
 }
 

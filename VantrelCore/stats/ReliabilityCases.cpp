@@ -1,5 +1,6 @@
 #include "VantrelCore/stats/ReliabilityCases.hpp"
 
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 
@@ -25,26 +26,7 @@ std::size_t presentCount(const ItemRow& row) {
     return count;
 }
 
-// Whether one item's values seen so far are all one number.
-struct Sameness {
-    std::size_t seen = 0;
-    double first = 0;
-    bool same = true;
-
-    void add(double x) {
-        if (seen++ == 0) first = x;
-        else same = same && x == first;
-    }
-    void add(const Sameness& other) {
-        if (other.seen == 0) return;
-        if (seen == 0) {
-            *this = other;
-            return;
-        }
-        same = same && other.same && other.first == first;
-        seen += other.seen;
-    }
-};
+using Sameness = DescriptiveStatistics::Sameness;
 
 struct TaskSurvey {
     std::size_t retained = 0;
