@@ -5,6 +5,7 @@
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace vantrel::ReliabilityCases {
@@ -101,7 +102,10 @@ Survey survey(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double 
         result.width = widthSeen ? result.width : task.width;
         widthSeen = true;
     }
-    for (const Sameness& item : values) result.constant.push_back(item.seen >= 2 && item.same);
+    for (const Sameness& item : values) {
+        result.constant.push_back(item.seen >= 2 && item.same);
+        result.pivots.push_back(item.seen > 0 && std::isfinite(item.first) ? item.first : 0.0);
+    }
     return result;
 }
 
@@ -126,6 +130,10 @@ Moments moments(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, doubl
     result.totals.resize(n);
     result.means.assign(k, 0.0);
     if (n == 0) return result;
+    // Items are taken about their value in the first case, so an item without
+    // variation has exactly its value as mean and 0 in every covariance.
+    std::vector<double> pivots(k, 0.0);
+    std::copy_n(survey.pivots.begin(), std::min(k, survey.pivots.size()), pivots.begin());
 
     // Each task's first case: the cases retained by the tasks before it.
     const std::size_t tasks = taskCount(matrix.size());
@@ -154,6 +162,7 @@ Moments moments(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, doubl
             double total = 0;
             for (std::size_t i = 0; i < k; ++i) {
                 total += x[i];
+                x[i] -= pivots[i];
                 block.sums[i] += x[i];
             }
             result.totals[firstCase[t] + out] = total;
@@ -167,9 +176,13 @@ Moments moments(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, doubl
                                                static_cast<std::int64_t>(block.rows), static_cast<std::int64_t>(k));
     });
 
+    std::vector<double> centred(k, 0.0); // the means less the pivots
     for (const BlockMoments& block : blocks)
-        for (std::size_t i = 0; i < k; ++i) result.means[i] += block.sums[i];
-    for (double& mean : result.means) mean /= static_cast<double>(n);
+        for (std::size_t i = 0; i < k; ++i) centred[i] += block.sums[i];
+    for (std::size_t i = 0; i < k; ++i) {
+        centred[i] /= static_cast<double>(n);
+        result.means[i] = pivots[i] + centred[i];
+    }
     if (n < 2) return result;
 
     // Pooled around the overall means: each block adds its own product and
@@ -179,7 +192,7 @@ Moments moments(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, doubl
     for (const BlockMoments& block : blocks) {
         if (block.rows == 0) continue;
         const double rows = static_cast<double>(block.rows);
-        for (std::size_t i = 0; i < k; ++i) offset[i] = block.sums[i] / rows - result.means[i];
+        for (std::size_t i = 0; i < k; ++i) offset[i] = block.sums[i] / rows - centred[i];
         for (std::size_t i = 0; i < k; ++i)
             for (std::size_t j = 0; j < k; ++j)
                 result.covariance[i * k + j] += block.gram[i * k + j] + rows * offset[i] * offset[j];

@@ -30,6 +30,9 @@ struct Survey {
     // item's value (filled under the filling rules) the same number in all of
     // them, so the item has no variation (the moments may leave rounding).
     std::vector<bool> constant;
+    // Per item position below itemCount: its value in the first retained case
+    // (0 when it has none or it is not finite), the pivot of the moments.
+    std::vector<double> pivots;
     std::vector<std::size_t> retainedPerTask; // where each unit of work's cases go in the block
 };
 

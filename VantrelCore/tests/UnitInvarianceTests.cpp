@@ -9,6 +9,8 @@
 #include "VantrelCore/models/RegressionTests.hpp"
 #include "VantrelCore/models/RepeatedMeasuresANOVA.hpp"
 #include "VantrelCore/multivariate/MICEAnalysis.hpp"
+#include "VantrelCore/stats/GroupComparisonOmnibus.hpp"
+#include "VantrelCore/stats/GroupComparisonTests.hpp"
 #include "VantrelCore/survey/SurveyGLM.hpp"
 #include "VantrelCore/survey/SurveyOrdinal.hpp"
 #include "VantrelCore/survey/SurveyRegression.hpp"
@@ -16,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The models on data moved to other offsets and units (value * scale +
@@ -30,7 +34,10 @@
 // mice::pool, survey::svyglm) on a predictor moved up to 1.7e9, script
 // tests/data/models/least_squares_invariance_reference.R; lm and
 // lmtest::bptest on an outcome moved up to 1e12, script
-// tests/data/models/outcome_offset_reference.R.
+// tests/data/models/outcome_offset_reference.R; the one-way tests and the
+// factorial ANOVA on an outcome moved up to 1e13, exact arithmetic
+// (outcome_offset_anova_exact.py) beside R's oneway.test and lm
+// (outcome_offset_anova_reference.R).
 
 namespace vantrel {
 namespace unit_invariance_tests {
@@ -99,6 +106,18 @@ struct OutcomeOffsetVariant {
 };
 
 #include "data/models/outcome_offset_reference.inc"
+
+struct OffsetAnovaVariant {
+    int n;
+    double shift;
+    std::vector<double> classic;       // F, p
+    std::vector<double> welch;         // F, df2, p
+    std::vector<double> brownForsythe; // F*, df2, p
+    std::vector<double> factorial;     // A, B, A:B: SS, F, p each
+    double residual;
+};
+
+#include "data/models/outcome_offset_anova_reference.inc"
 
 using Optionals = std::vector<std::optional<double>>;
 using Names = std::vector<std::string>;
@@ -329,6 +348,69 @@ TEST(UnitInvariance, FactorialSumsOfSquaresBesideOneHugeCell) {
             EXPECT_NEAR(*result->effects[t].pValue, v.p[t], 1e-9);
         }
         expectRelative(result->effects[3].sumOfSquares, v.residual, 1e-12, "error sum of squares");
+    }
+}
+
+// The rows of outcome_offset_anova_exact.py: group (4 levels), factors A (2)
+// and B (3), and the two outcomes moved by the shift, in the same double
+// arithmetic.
+struct OffsetRows {
+    std::vector<std::vector<double>> groups = std::vector<std::vector<double>>(4);
+    std::vector<double> factorial;
+    std::vector<std::string> a, b;
+};
+
+OffsetRows offsetRows(int n, double shift) {
+    const double scale[] = {0.5, 1.0, 1.5, 2.0}, delta[] = {0.0, 3.0, 6.0, 2.0};
+    OffsetRows rows;
+    std::uint64_t state = 20271214;
+    for (int i = 0; i < n; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double base = static_cast<double>((state >> 11) % 100000) / 1000.0 - 50.0;
+        const int g = (i % 5) % 4, a = i % 2, b = (i % 7) % 3;
+        rows.groups[g].push_back(50.0 + base * scale[g] + delta[g] + shift);
+        rows.factorial.push_back(50.0 + base + 5.0 * a + 2.5 * b + (a == 1 && b == 2 ? 4.0 : 0.0) + shift);
+        rows.a.push_back("a" + std::to_string(a));
+        rows.b.push_back("b" + std::to_string(b));
+    }
+    return rows;
+}
+
+// An outcome far from zero (1e13 + y, as an identifier or a timestamp is)
+// gives the one-way tests and the factorial ANOVA the exact figures of the
+// stored doubles: sums of squares about the groups' own values lose none of
+// y's digits to the outcome's size.
+TEST(UnitInvariance, OneWayAndFactorialANOVAKeepTheirDigitsFarFromZero) {
+    for (const OffsetAnovaVariant& v : kOffsetAnovaVariants) {
+        SCOPED_TRACE(testing::Message() << "n " << v.n << ", shift " << v.shift);
+        const OffsetRows rows = offsetRows(v.n, v.shift);
+        const auto classic = GroupComparisonTests::oneWayANOVA(rows.groups);
+        ASSERT_TRUE(classic);
+        expectRelative(classic->f, v.classic[0], 1e-9, "classic F");
+        EXPECT_NEAR(classic->pValue, v.classic[1], 1e-9);
+
+        std::vector<NamedNumericGroup> named;
+        for (std::size_t g = 0; g < rows.groups.size(); ++g) named.push_back({"g" + std::to_string(g), rows.groups[g]});
+        for (const auto& [test, expected, what] :
+             {std::tuple{&GroupComparisonEngine::welchANOVA, &v.welch, "Welch"},
+              std::tuple{&GroupComparisonEngine::brownForsytheANOVA, &v.brownForsythe, "Brown-Forsythe"}}) {
+            const auto result = test(named);
+            ASSERT_TRUE(result) << what;
+            expectRelative(result->f, (*expected)[0], 1e-9, what);
+            expectRelative(result->dfDenominator, (*expected)[1], 1e-9, what);
+            EXPECT_NEAR(result->pValue, (*expected)[2], 1e-9) << what;
+        }
+
+        const auto factorial = FactorialANOVATests::twoWay(rows.factorial, rows.a, rows.b, "A", "B");
+        ASSERT_TRUE(factorial);
+        ASSERT_EQ(factorial->effects.size(), 5u);
+        for (std::size_t t = 0; t < 3; ++t) {
+            SCOPED_TRACE(factorial->effects[t].name);
+            expectRelative(factorial->effects[t].sumOfSquares, v.factorial[3 * t], 1e-9, "sum of squares");
+            expectRelative(*factorial->effects[t].f, v.factorial[3 * t + 1], 1e-9, "F");
+            EXPECT_NEAR(*factorial->effects[t].pValue, v.factorial[3 * t + 2], 1e-9);
+        }
+        expectRelative(factorial->effects[3].sumOfSquares, v.residual, 1e-9, "error sum of squares");
     }
 }
 

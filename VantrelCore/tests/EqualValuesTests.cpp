@@ -1,0 +1,172 @@
+// A group whose values are all one number has no variation, whatever the
+// number: 3.3, 3.3, 3.3 is as flat as 3, 3, 3. Every test that leaves such a
+// group out or divides by its variance (Welch, Brown-Forsythe, the t-tests,
+// Games-Howell, Levene's tests, reliability's item check) decides it on the
+// values, and the group's mean and variance are exactly its value and 0, as
+// R's are. Values 0.1, 2.7, 3.3, 7.5 and 1e-8 (none but 7.5 a double exactly)
+// in groups of 2, 3 and 50.
+//
+// Reference figures: data/stats/equal_decimals_reference.R (R 4.2), frozen in
+// equal_decimals_reference.inc.
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/GroupComparisonEngine.hpp"
+#include "VantrelCore/stats/GroupComparisonOmnibus.hpp"
+#include "VantrelCore/stats/GroupComparisonTests.hpp"
+#include "VantrelCore/stats/HomogeneityTests.hpp"
+#include "VantrelCore/stats/PostHocComparisons.hpp"
+#include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace equal_values_tests {
+
+namespace {
+
+struct EqualGroupCase {
+    double value;
+    double size;
+    std::vector<double> welchT;       // Welch t-test of U1 against the group: t, df, p
+    std::vector<double> gamesHowell;  // pair (U1, group) among U1, U2 and the group: difference, q, df, p
+    std::vector<double> levene;       // mean-centred: F, p
+    std::vector<double> medianLevene; // median-centred: F, p
+};
+
+#include "data/stats/equal_decimals_reference.inc"
+
+const std::vector<double> kU1 = {2.1, 3.4, 2.9, 3.8, 2.5, 3.1};
+const std::vector<double> kU2 = {4.2, 1.7, 5.9, 3.3, 2.8, 6.4, 4.9};
+
+void expectRelative(double actual, double expected, double tolerance, const char* what) {
+    EXPECT_NEAR(actual, expected, tolerance * std::fabs(expected)) << what;
+}
+
+const PairwiseComparisonResult* pair(const std::vector<PairwiseComparisonResult>& rows, const std::string& a,
+                                     const std::string& b) {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& row) {
+        return row.groupA == a && row.groupB == b;
+    });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+TEST(EqualValues, AGroupOfOneDecimalHasNoVariationInEveryTest) {
+    namespace GCE = GroupComparisonEngine;
+    for (const EqualGroupCase& c : kEqualGroupCases) {
+        SCOPED_TRACE(testing::Message() << c.value << " x " << c.size);
+        const std::vector<double> flat(static_cast<std::size_t>(c.size), c.value);
+        // A second flat group of another decimal.
+        const std::vector<double> other(static_cast<std::size_t>(c.size), c.value * 3 + 0.7);
+
+        // Mean and variance exactly as R's.
+        const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(flat);
+        EXPECT_TRUE(moments.allEqual);
+        EXPECT_EQ(moments.mean(), c.value);
+        EXPECT_EQ(moments.sumOfSquares, 0.0);
+        EXPECT_EQ(DescriptiveStatistics::mean(flat), c.value);
+        EXPECT_EQ(DescriptiveStatistics::variance(flat, true), 0.0);
+        const std::vector<std::optional<double>> present(flat.begin(), flat.end());
+        const GroupSummary summary("Z", present);
+        EXPECT_EQ(summary.standardDeviation, 0.0);
+        EXPECT_EQ(summary.standardError, 0.0);
+
+        // Welch and Brown-Forsythe leave the group out and test the others.
+        const std::vector<NamedNumericGroup> groups = {{"U1", kU1}, {"U2", kU2}, {"Z", flat}};
+        const std::vector<LeftOutGroup> leftOut = {{"Z", LeftOutReason::noVariation}};
+        const auto welch = GCE::welchANOVA(groups);
+        ASSERT_TRUE(welch);
+        EXPECT_EQ(welch->groupsLeftOut, leftOut);
+        expectRelative(welch->f, kWelchVarying[0], 1e-12, "Welch F");
+        expectRelative(welch->dfDenominator, kWelchVarying[1], 1e-12, "Welch df");
+        EXPECT_NEAR(welch->pValue, kWelchVarying[2], 1e-12);
+        const auto brownForsythe = GCE::brownForsytheANOVA(groups);
+        ASSERT_TRUE(brownForsythe);
+        EXPECT_EQ(brownForsythe->groupsLeftOut, leftOut);
+        expectRelative(brownForsythe->f, kBrownForsytheVarying[0], 1e-12, "Brown-Forsythe F");
+        expectRelative(brownForsythe->dfDenominator, kBrownForsytheVarying[1], 1e-12, "Brown-Forsythe df");
+
+        // The t-tests: against a group that varies, its spread alone; two flat
+        // groups, or one, have nothing to test.
+        const auto t = GroupComparisonTests::independentSamplesTTest(kU1, flat, false);
+        ASSERT_TRUE(t);
+        expectRelative(t->t, c.welchT[0], 1e-12, "t");
+        expectRelative(t->degreesOfFreedom, c.welchT[1], 1e-12, "t df");
+        EXPECT_NEAR(t->pValue, c.welchT[2], 1e-12);
+        for (const bool equalVariances : {true, false})
+            EXPECT_FALSE(GroupComparisonTests::independentSamplesTTest(flat, other, equalVariances));
+        EXPECT_FALSE(GroupComparisonTests::oneSampleTTest(flat, 0));
+        EXPECT_FALSE(GroupComparisonTests::pairedSamplesTTest(flat, other));
+        const std::vector<NamedNumericGroup> twoFlat = {{"U1", kU1}, {"Z", flat}, {"Y", other}};
+        for (const bool equalVariances : {true, false}) {
+            const auto rows = GCE::pairwiseTTests(twoFlat, PostHocMethod::holmPairwiseT, equalVariances);
+            ASSERT_TRUE(pair(rows, "Z", "Y"));
+            EXPECT_TRUE(pair(rows, "Z", "Y")->untestedReason);
+        }
+
+        // Games-Howell: a pair with one flat group is tested on the other's
+        // spread, a pair of two flat groups is not tested.
+        const auto gamesHowell = GCE::gamesHowell(groups);
+        const PairwiseComparisonResult* row = pair(gamesHowell, "U1", "Z");
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(row->untestedReason);
+        expectRelative(row->meanDifference, c.gamesHowell[0], 1e-12, "difference");
+        expectRelative(row->testStatistic, c.gamesHowell[1], 1e-12, "q");
+        expectRelative(*row->degreesOfFreedom, c.gamesHowell[2], 1e-12, "Games-Howell df");
+        // R's ptukey is good to about 1e-6 at 5 degrees of freedom.
+        EXPECT_NEAR(row->rawPValue, c.gamesHowell[3], 1e-6);
+        const auto flatPairs = GCE::gamesHowell(twoFlat);
+        const PairwiseComparisonResult* flatPair = pair(flatPairs, "Z", "Y");
+        ASSERT_TRUE(flatPair);
+        EXPECT_TRUE(flatPair->untestedReason);
+        EXPECT_TRUE(std::isnan(flatPair->rawPValue));
+
+        // Levene's tests: the flat group's deviations are all exactly 0.
+        const std::vector<HomogeneityTestResult> homogeneity = GCE::homogeneityTests(groups);
+        ASSERT_EQ(homogeneity.size(), 2u);
+        expectRelative(homogeneity[0].statistic, c.levene[0], 1e-12, "Levene F");
+        EXPECT_NEAR(homogeneity[0].pValue, c.levene[1], 1e-12);
+        expectRelative(homogeneity[1].statistic, c.medianLevene[0], 1e-12, "Brown-Forsythe F");
+        EXPECT_NEAR(homogeneity[1].pValue, c.medianLevene[1], 1e-12);
+        // Flat groups alone give no homogeneity test at all.
+        EXPECT_TRUE(GCE::homogeneityTests(std::vector<NamedNumericGroup>{{"Z", flat}, {"Y", other}}).empty());
+
+        // The driver leads with the caution naming the group Welch's test left out.
+        std::vector<std::string> labels;
+        std::vector<std::optional<double>> outcome;
+        for (const auto& group : groups)
+            for (const double x : group.values) {
+                labels.push_back(group.name);
+                outcome.push_back(x);
+            }
+        const auto result = GCE::analyze("score", "unit", labels, outcome, "analysis-by-analysis deletion");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->selectedVariant, ANOVAVariant::welch);
+        ASSERT_FALSE(result->warnings.empty());
+        EXPECT_EQ(result->warnings.front().message,
+                  "Z has no variation, so Welch's test cannot weigh it; it compares U1 and U2 only.");
+
+        // Reliability: an item every case answered with the value.
+        ItemMatrix matrix;
+        for (std::size_t r = 0; r < flat.size(); ++r)
+            matrix.push_back({1.0 + static_cast<double>(r % 5), 2.0 + static_cast<double>((r * 3 + 1) % 4), c.value});
+        const ReliabilityResult reliability = ReliabilityAnalyzer::analyze(
+            "Scale", {"Q1", "Q2", "Qz"}, matrix, ReliabilityMissingDataRule::listwiseDeletion, ScaleScoreMethod::mean, 0.5);
+        EXPECT_EQ(reliability.itemStatistics[2].mean, c.value);
+        EXPECT_EQ(reliability.itemStatistics[2].standardDeviation, 0.0);
+        EXPECT_FALSE(reliability.itemStatistics[2].correctedItemTotalCorrelation);
+        if (reliability.alpha)
+            EXPECT_NE(std::find_if(reliability.warnings.begin(), reliability.warnings.end(),
+                                   [](const std::string& w) { return w.starts_with("Qz has no variation"); }),
+                      reliability.warnings.end());
+    }
+}
+
+} // namespace equal_values_tests
+} // namespace vantrel
