@@ -40,17 +40,16 @@ bool usesFractionalDenominator(vantrel::ANOVAVariant variant) {
     return variant == vantrel::ANOVAVariant::welch || variant == vantrel::ANOVAVariant::brownForsythe;
 }
 
-std::string omnibusLine(const vantrel::GroupComparisonAnalysisResult& result) {
+// The test's figures: "F(1, 4) = 13.500, p = 0.021, η² = 0.771." or Kruskal-Wallis's H with ε².
+std::string testFigures(const vantrel::GroupComparisonAnalysisResult& result) {
     const vantrel::ANOVAResult& test = result.selectedANOVA;
-    std::string line = result.outcomeName + " by " + result.groupName + ": ";
     const std::string p = OrraStatFormat::pValue(test.pValue);
 
     if (test.variant == vantrel::ANOVAVariant::kruskalWallis) {
         // H with its k − 1 degrees of freedom; the effect size it carries is ε².
-        line += "H(" + OrraStatFormat::number(static_cast<double>(test.dfBetween), 0) +
-                ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p +
-                ", \u03B5\u00B2 = " + OrraStatFormat::number(test.etaSquared, 3) + ".";
-        return line;
+        return "H(" + OrraStatFormat::number(static_cast<double>(test.dfBetween), 0) +
+               ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p +
+               ", \u03B5\u00B2 = " + OrraStatFormat::number(test.etaSquared, 3) + ".";
     }
 
     std::string denominator;
@@ -63,12 +62,16 @@ std::string omnibusLine(const vantrel::GroupComparisonAnalysisResult& result) {
         denominator = OrraStatFormat::number(static_cast<double>(test.dfWithin), 0);
         etaSquared = test.etaSquared;
     }
-    line += "F(" + OrraStatFormat::number(static_cast<double>(test.dfBetween), 0) + ", " + denominator +
-            ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p +
-            ", \u03B7\u00B2 = " + OrraStatFormat::number(etaSquared, 3) + ".";
-    // A test that could not weigh every group listed below says which it compared.
-    if (const auto leftOut = vantrel::GroupComparisonEngine::leftOutGroupsWarning(test, result.groupSummaries))
-        line += " " + *leftOut;
+    return "F(" + OrraStatFormat::number(static_cast<double>(test.dfBetween), 0) + ", " + denominator +
+           ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p +
+           ", \u03B7\u00B2 = " + OrraStatFormat::number(etaSquared, 3) + ".";
+}
+
+std::string omnibusLine(const vantrel::GroupComparisonAnalysisResult& result) {
+    std::string line = result.outcomeName + " by " + result.groupName + ": " + testFigures(result);
+    // What the figures leave out, as the screen says it: groups the test could
+    // not weigh, groups with too few values, rows without a group.
+    for (const std::string& sentence : vantrel::GroupComparisonEngine::leftOutWarnings(result)) line += " " + sentence;
     return line;
 }
 

@@ -36,8 +36,10 @@ std::optional<std::string> reliabilityLine(const std::optional<vantrel::Reliabil
 // Welch or Brown-Forsythe: the fractional denominator df with two decimals and
 // η² of the classic ANOVA ("—" without one), never the 0 these tests carry.
 // Kruskal-Wallis: "O by G: H(2) = 5.991, p = 0.050*, ε² = 0.120.".
-// A Welch test that left groups without variation out is followed, on its
-// line, by the caution naming them and the groups it compared.
+// The line then states what the figures leave out, in the screen's words
+// (GroupComparisonEngine::leftOutWarnings): a Welch test's groups without
+// variation and the groups it compared, groups with fewer than two valid
+// values, and the rows without a group.
 std::vector<std::string> groupComparisonLines(const std::optional<vantrel::GroupComparisonAnalysisResult>& result);
 
 OrraReportQuantSnapshot build(const vantrel::ImportedDataset& dataset,

@@ -148,6 +148,14 @@ std::optional<std::string> leftOutGroupsWarning(const ANOVAResult& test, std::sp
            " cannot weigh " + (one ? "it" : "them") + "; it compares " + text::joinedList(compared) + " only.";
 }
 
+std::vector<std::string> leftOutWarnings(const GroupComparisonAnalysisResult& result) {
+    const std::optional<std::string> untested = leftOutGroupsWarning(result.selectedANOVA, result.groupSummaries);
+    std::vector<std::string> sentences;
+    for (const AssumptionWarning& warning : result.warnings)
+        if (isExclusionWarning(warning.message) || warning.message == untested) sentences.push_back(warning.message);
+    return sentences;
+}
+
 std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeName, std::string_view groupName,
                                                      std::span<const std::string> groupValues,
                                                      std::span<const std::optional<double>> outcomeValues,

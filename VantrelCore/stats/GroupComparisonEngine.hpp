@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::GroupComparisonEngine {
 
@@ -25,6 +26,13 @@ inline constexpr std::size_t kMaximumPairwiseGroups = 100;
 // Welch's test cannot weigh them; it compares U1 and U2 only."); absent when
 // it left none out for that reason. `groups` are the groups the test was given.
 std::optional<std::string> leftOutGroupsWarning(const ANOVAResult& test, std::span<const GroupSummary> groups);
+
+// The warnings of a result that say what its figures leave out, in the
+// result's order: the selected test's caution naming the groups it could not
+// weigh (leftOutGroupsWarning), each group with fewer than two valid values,
+// and the rows without a group. The report states them beside the test, as
+// the screen does among its warnings.
+std::vector<std::string> leftOutWarnings(const GroupComparisonAnalysisResult& result);
 
 // Rows beyond the shorter column are ignored. No result when no row pairs
 // up, the readiness is blocked, fewer than two groups have two or more

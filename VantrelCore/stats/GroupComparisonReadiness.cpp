@@ -258,6 +258,25 @@ bool ordinalOrSkewFlag(std::span<const GroupSummary> summaries) {
     return firstFlagged.load() < summaries.size();
 }
 
+namespace {
+
+constexpr std::string_view kTooFewValuesTail = " has fewer than two valid outcome values.";
+constexpr std::string_view kMissingGroupRowsTail = " rows were excluded because the group value was missing.";
+
+} // namespace
+
+std::string tooFewValuesWarning(std::string_view groupLabel) {
+    return std::string(groupLabel) + std::string(kTooFewValuesTail);
+}
+
+std::string missingGroupRowsWarning(std::int64_t rows) {
+    return numtext::integer(rows) + std::string(kMissingGroupRowsTail);
+}
+
+bool isExclusionWarning(std::string_view message) {
+    return message.ends_with(kTooFewValuesTail) || message.ends_with(kMissingGroupRowsTail);
+}
+
 std::vector<AssumptionWarning> assumptionWarnings(std::span<const GroupSummary> summaries,
                                                   std::span<const GroupSummary> validSummaries,
                                                   std::int64_t missingGroupRows,
@@ -268,14 +287,13 @@ std::vector<AssumptionWarning> assumptionWarnings(std::span<const GroupSummary> 
     std::vector<AssumptionWarning> warnings;
     if (validSummaries.size() < 2) warnings.push_back({serious, "Fewer than two valid groups are available."});
     for (const GroupSummary& s : summaries)
-        if (s.n <= 1) warnings.push_back({serious, s.groupLabel + " has fewer than two valid outcome values."});
+        if (s.n <= 1) warnings.push_back({serious, tooFewValuesWarning(s.groupLabel)});
     std::int64_t validTotal = 0;
     for (const GroupSummary& s : validSummaries) validTotal += s.n;
     if (validTotal < 30) warnings.push_back({caution, "Total valid N is below 30; treat results as exploratory."});
     if (hasUnevenGroups) warnings.push_back({caution, "Group sizes are uneven."});
     if (missingGroupRows > 0)
-        warnings.push_back(
-            {caution, numtext::integer(missingGroupRows) + " rows were excluded because the group value was missing."});
+        warnings.push_back({caution, missingGroupRowsWarning(missingGroupRows)});
     if (missingDataImbalance(validSummaries))
         warnings.push_back({caution, "Missing outcome data are imbalanced across groups."});
     if (varianceRatio(validSummaries) > 4.0)

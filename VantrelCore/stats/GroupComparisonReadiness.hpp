@@ -73,6 +73,15 @@ bool hasIQRFlag(std::span<const double> values);
 // skewness above 2, or a value outside the IQR fences.
 bool ordinalOrSkewFlag(std::span<const GroupSummary> summaries);
 
+// The warnings that say which groups and rows the figures leave out: a
+// group with fewer than two valid values ("Leer has fewer than two valid
+// outcome values.") and the rows without a group ("2 rows were excluded
+// because the group value was missing.").
+std::string tooFewValuesWarning(std::string_view groupLabel);
+std::string missingGroupRowsWarning(std::int64_t rows);
+// Whether a warning's message is one of those two.
+bool isExclusionWarning(std::string_view message);
+
 // The info note that closes a list of warnings that is not empty.
 inline constexpr std::string_view kWarningsGoWithTheResult =
     "A p-value is available, but assumption warnings should be reported with the result.";

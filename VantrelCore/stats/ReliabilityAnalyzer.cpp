@@ -9,6 +9,7 @@
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -383,11 +384,26 @@ std::vector<std::string> itemWarnings(const ReliabilityResult& result) {
 
     // Listwise deletion drops every case an item lacks.
     const std::int64_t rows = result.methodMetadata ? result.methodMetadata->inputRows : 0;
-    if (result.missingDataRule == ReliabilityMissingDataRule::listwiseDeletion)
+    if (result.missingDataRule != ReliabilityMissingDataRule::listwiseDeletion) return warnings;
+    const std::size_t before = warnings.size();
+    std::int64_t most = 0;
+    for (const ReliabilityItemStatistic& item : result.itemStatistics) {
+        most = std::max(most, item.missingCount);
+        if (item.missingCount * 2 > rows)
+            warnings.push_back(item.itemName + " alone leaves out " + numtext::integer(item.missingCount) + " of " +
+                               numtext::count(rows, "case", "cases") + ".");
+    }
+    // Items that each leave out fewer than half can together leave out most:
+    // the deletion is named then with the items that cost the most cases.
+    const std::int64_t leftOut = rows - result.casesUsed;
+    if (warnings.size() == before && leftOut * 2 > rows && most > 0) {
+        std::vector<std::string_view> costliest;
         for (const ReliabilityItemStatistic& item : result.itemStatistics)
-            if (item.missingCount * 2 > rows)
-                warnings.push_back(item.itemName + " alone leaves out " + numtext::integer(item.missingCount) +
-                                   " of " + numtext::count(rows, "case", "cases") + ".");
+            if (item.missingCount == most) costliest.push_back(item.itemName);
+        warnings.push_back("Listwise deletion leaves out " + numtext::integer(leftOut) + " of " +
+                           numtext::count(rows, "case", "cases") + "; " + text::joinedList(costliest) +
+                           (costliest.size() == 1 ? " costs the most." : " cost the most."));
+    }
     return warnings;
 }
 

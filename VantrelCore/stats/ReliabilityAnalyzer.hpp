@@ -137,8 +137,12 @@ std::optional<std::string> negativeItemTotalWarning(const std::vector<Reliabilit
 // no variation; it adds nothing to the scale and lowers α.", the last clause
 // only while alpha is positive, which is when it holds); under listwise
 // deletion, each item missing in more than half the rows of the matrix
-// ("Qfew alone leaves out 380 of 400 cases."). analyze gives them right after
-// the validity warning, and the report's reliability line states them too.
+// ("Qfew alone leaves out 380 of 400 cases."), or, when no item does that
+// alone but the deletion still leaves out more than half the rows, the
+// deletion with the items missing in the most rows ("Listwise deletion leaves
+// out 320 of 400 cases; Qh1 and Qh2 cost the most."). analyze gives them
+// right after the validity warning, and the report's reliability line states
+// them too.
 std::vector<std::string> itemWarnings(const ReliabilityResult& result);
 
 // The texts analyze composes from its figures, reachable for tests.

@@ -156,7 +156,7 @@ std::optional<RaoScottResult> raoScottChiSquare(std::span<const std::string> row
                                                 const std::optional<std::vector<std::string>> &strata,
                                                 const std::optional<std::vector<std::string>> &clusters) {
     const std::size_t total = rows.size();
-    const survey::DesignColumns designColumns{weights, strata, clusters};
+    survey::DesignColumns designColumns{weights, strata, clusters};
     if (columns.size() != total || !designColumns.lengthsMatch(total)) return std::nullopt;
 
     std::vector<std::size_t> kept;
@@ -233,6 +233,8 @@ std::optional<RaoScottResult> raoScottChiSquare(std::span<const std::string> row
     result.varianceMethod = sample.varianceMethod();
 
     std::vector<AnalysisReadinessIssue> &issues = result.readiness.issues;
+    const std::vector<AnalysisReadinessIssue> weightNotes = sample.weights.notes();
+    issues.insert(issues.begin(), weightNotes.begin(), weightNotes.end());
     if (!sample.design.hasStructure())
         issues.push_back({AnalysisReadinessStatus::caution,
                           "No strata or clusters were supplied; the correction uses the weighted robust covariance. "

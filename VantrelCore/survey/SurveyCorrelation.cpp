@@ -14,7 +14,7 @@ weightedPearson(std::span<const std::optional<double>> x, std::span<const std::o
                 std::span<const std::optional<double>> weights, const std::optional<std::vector<std::string>> &strata,
                 const std::optional<std::vector<std::string>> &clusters, double confidenceLevel) {
     const std::size_t total = x.size();
-    const survey::DesignColumns columns{weights, strata, clusters};
+    survey::DesignColumns columns{weights, strata, clusters};
     if (y.size() != total || !columns.lengthsMatch(total)) return std::nullopt;
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < total; ++i)
@@ -72,7 +72,7 @@ weightedPearson(std::span<const std::optional<double>> x, std::span<const std::o
     result.sumOfWeights = W;
     result.varianceMethod = sample.varianceMethod();
 
-    std::vector<AnalysisReadinessIssue> issues = sample.design.readinessIssues();
+    std::vector<AnalysisReadinessIssue> issues = sample.readinessIssues();
     if (sample.design.hasStructure() && df < 15)
         issues.push_back({AnalysisReadinessStatus::caution, "Design degrees of freedom is " + numtext::integer(df) +
                                                                 "; the interval relies on a small-df t reference."});

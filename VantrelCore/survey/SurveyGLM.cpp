@@ -38,7 +38,7 @@ fit(SurveyGLMFamily family, std::span<const std::vector<std::optional<double>>> 
     std::span<const std::optional<double>> weights, const std::optional<std::vector<std::string>> &strata,
     const std::optional<std::vector<std::string>> &clusters, double confidenceLevel) {
     const std::size_t total = outcome.size();
-    const survey::DesignColumns columns{weights, strata, clusters};
+    survey::DesignColumns columns{weights, strata, clusters};
     if (!survey::modelShapesAgree(predictors, predictorNames.size(), total, columns)) return std::nullopt;
 
     const bool logistic = family == SurveyGLMFamily::logistic;
@@ -188,7 +188,7 @@ fit(SurveyGLMFamily family, std::span<const std::vector<std::optional<double>>> 
     result.iterations = iterations;
     result.varianceMethod = sample.varianceMethod();
 
-    std::vector<AnalysisReadinessIssue> issues = sample.design.readinessIssues();
+    std::vector<AnalysisReadinessIssue> issues = sample.readinessIssues();
     if (sample.design.hasStructure() && df < 15)
         issues.push_back({AnalysisReadinessStatus::caution, "Design degrees of freedom is " + numtext::integer(df) +
                                                                 "; coefficient tests rely on a small-df t reference."});

@@ -67,7 +67,7 @@ std::optional<SurveyOrdinalResult> proportionalOdds(
     const std::optional<std::vector<std::string>> &strata, const std::optional<std::vector<std::string>> &clusters,
     const std::optional<std::vector<std::string>> &levelLabels, double) {
     const std::size_t total = outcomeLevels.size();
-    const survey::DesignColumns columns{weights, strata, clusters};
+    survey::DesignColumns columns{weights, strata, clusters};
     if (!survey::modelShapesAgree(predictors, predictorNames.size(), total, columns)) return std::nullopt;
 
     const std::size_t p = predictors.size();
@@ -99,7 +99,8 @@ std::optional<SurveyOrdinalResult> proportionalOdds(
                                               ") to estimate " + numtext::integer(static_cast<std::int64_t>(q)) +
                                               " parameters.");
     const survey::SurveySample sample = survey::SurveySample::keep(std::move(kept), columns);
-    if (sample.blockingIssue()) return blocked(std::move(result), "Invalid survey design.");
+    if (sample.blockingIssue())
+        return blocked(std::move(result), sample.weights.refusal().value_or("Invalid survey design."));
 
     WeightedOrdinalData data;
     data.n = n;
@@ -167,6 +168,8 @@ std::optional<SurveyOrdinalResult> proportionalOdds(
     result.varianceMethod = sample.varianceMethod();
 
     std::vector<AnalysisReadinessIssue> &issues = result.readiness.issues;
+    const std::vector<AnalysisReadinessIssue> weightNotes = sample.weights.notes();
+    issues.insert(issues.begin(), weightNotes.begin(), weightNotes.end());
     if (!sample.design.hasStructure())
         issues.push_back({AnalysisReadinessStatus::caution,
                           "No strata or clusters were supplied; standard errors use the weighted robust sandwich. "

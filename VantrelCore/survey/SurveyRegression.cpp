@@ -15,6 +15,17 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// No coefficients: one blocked issue, the design's cautions not carried.
+SurveyRegressionResult blocked(SurveyRegressionResult result, std::string message, std::string minimumRequired) {
+    result.weightedRSquared = kNaN;
+    result.readiness.status = AnalysisReadinessStatus::blocked;
+    result.readiness.minimumRequired = std::move(minimumRequired);
+    result.readiness.totalRows = result.totalN;
+    result.readiness.validCases = result.validN;
+    result.readiness.issues = {{AnalysisReadinessStatus::blocked, std::move(message)}};
+    return result;
+}
+
 } // namespace
 
 std::optional<SurveyRegressionResult>
@@ -24,7 +35,7 @@ weightedLeastSquares(std::span<const std::vector<std::optional<double>>> predict
                      const std::optional<std::vector<std::string>> &strata,
                      const std::optional<std::vector<std::string>> &clusters, double confidenceLevel) {
     const std::size_t n = outcome.size();
-    const survey::DesignColumns columns{weights, strata, clusters};
+    survey::DesignColumns columns{weights, strata, clusters};
     if (!survey::modelShapesAgree(predictors, predictorNames.size(), n, columns)) return std::nullopt;
 
     const std::size_t p = predictors.size();
@@ -32,6 +43,14 @@ weightedLeastSquares(std::span<const std::vector<std::optional<double>>> predict
     std::vector<std::size_t> rows =
         survey::completeRows(predictors, n, columns, [&](std::size_t i) { return CompleteCases::usable(outcome[i]); });
     const std::size_t m = rows.size();
+    // Weights that are not finite are refused, however many rows remain.
+    if (std::optional<std::string> refusal = survey::WeightCount{columns.notFiniteWeights()}.refusal()) {
+        SurveyRegressionResult result;
+        result.validN = static_cast<std::int64_t>(m);
+        result.totalN = static_cast<std::int64_t>(n);
+        result.predictorCount = static_cast<std::int64_t>(p);
+        return blocked(std::move(result), std::move(*refusal), "finite positive weights; more cases than coefficients");
+    }
     if (m <= k) return std::nullopt;
     const survey::SurveySample sample = survey::SurveySample::keep(std::move(rows), columns);
     // The fit works on the weights divided by an even power of two: exact,
@@ -76,16 +95,11 @@ weightedLeastSquares(std::span<const std::vector<std::optional<double>>> predict
         b = LinearAlgebra::solveUpperTriangular(qr->r, K, qr->qtb(scaledY));
         A = LinearAlgebra::covarianceFactorFromR(qr->r, K);
     }
-    if (!b || !A) {
-        result.weightedRSquared = kNaN;
-        result.readiness.status = AnalysisReadinessStatus::blocked;
-        result.readiness.minimumRequired = "positive weights; more cases than coefficients; non-collinear predictors";
-        result.readiness.issues = {
-            {AnalysisReadinessStatus::blocked,
-             "The predictors are perfectly collinear under the weights, so unique coefficients cannot be estimated. "
-             "Remove or combine redundant predictors."}};
-        return result;
-    }
+    if (!b || !A)
+        return blocked(std::move(result),
+                       "The predictors are perfectly collinear under the weights, so unique coefficients cannot be "
+                       "estimated. Remove or combine redundant predictors.",
+                       "positive weights; more cases than coefficients; non-collinear predictors");
     scaled = {};
     scaledY = {};
 
@@ -129,7 +143,7 @@ weightedLeastSquares(std::span<const std::vector<std::optional<double>>> predict
     result.weightedRSquared = sst > 0 ? 1 - sse / sst : kNaN;
     result.varianceMethod = sample.varianceMethod();
 
-    std::vector<AnalysisReadinessIssue> issues = sample.design.readinessIssues();
+    std::vector<AnalysisReadinessIssue> issues = sample.readinessIssues();
     if (sample.design.hasStructure() && df <= 14)
         issues.push_back({AnalysisReadinessStatus::caution,
                           "Design degrees of freedom is " + numtext::integer(df) +

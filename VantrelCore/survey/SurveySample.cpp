@@ -1,6 +1,7 @@
 #include "VantrelCore/survey/SurveySample.hpp"
 
 #include "VantrelCore/stats/MathDistributions.hpp"
+#include "VantrelCore/support/NumberText.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,14 +14,45 @@ bool DesignColumns::lengthsMatch(std::size_t n) const {
     return weights.size() == n && (!strata || strata->size() == n) && (!clusters || clusters->size() == n);
 }
 
-bool DesignColumns::rowUsable(std::size_t row) const {
+bool DesignColumns::rowUsable(std::size_t row) {
+    if ((strata && !usableDesignLabel((*strata)[row])) || (clusters && !usableDesignLabel((*clusters)[row])))
+        return false;
     const std::optional<double> &w = weights[row];
-    return w && std::isfinite(*w) && *w > 0 && (!strata || usableDesignLabel((*strata)[row])) &&
-           (!clusters || usableDesignLabel((*clusters)[row]));
+    if (!w || *w == 0) ++leftOut.zeroOrMissing;
+    else if (*w < 0) ++leftOut.negative;
+    return w && std::isfinite(*w) && *w > 0;
+}
+
+std::int64_t DesignColumns::notFiniteWeights() const {
+    return std::count_if(weights.begin(), weights.end(), [](const std::optional<double> &w) {
+        return w && !std::isfinite(*w);
+    });
+}
+
+std::optional<std::string> WeightCount::refusal() const {
+    if (notFinite == 0) return std::nullopt;
+    const bool one = notFinite == 1;
+    return numtext::integer(notFinite) + (one ? " sampling weight is not a finite number" : " sampling weights are not finite numbers") +
+           " (too large to hold, or not a number), so the sample cannot be weighed. Rescale or correct the weights.";
+}
+
+std::vector<AnalysisReadinessIssue> WeightCount::notes() const {
+    std::vector<AnalysisReadinessIssue> issues;
+    const auto leftOut = [&](std::int64_t rows, std::string_view why) {
+        if (rows == 0) return;
+        issues.push_back({AnalysisReadinessStatus::caution, numtext::integer(rows) +
+                                                                (rows == 1 ? " row was" : " rows were") +
+                                                                " left out for " + std::string(why) + "."});
+    };
+    leftOut(zeroOrMissing, "a zero or missing weight");
+    leftOut(negative, "a negative weight");
+    return issues;
 }
 
 SurveySample SurveySample::keep(std::vector<std::size_t> rows, const DesignColumns &columns) {
     SurveySample sample;
+    sample.weights = columns.leftOut;
+    sample.weights.notFinite = columns.notFiniteWeights();
     std::vector<double> weights;
     weights.reserve(rows.size());
     for (const std::size_t row : rows) weights.push_back(*columns.weights[row]);
@@ -50,9 +82,16 @@ std::int64_t SurveySample::usableGroups() const {
 }
 
 std::optional<std::string> SurveySample::blockingIssue() const {
+    if (std::optional<std::string> refusal = weights.refusal()) return refusal;
     for (AnalysisReadinessIssue &issue : design.readinessIssues())
         if (issue.status == AnalysisReadinessStatus::blocked) return std::move(issue.message);
     return std::nullopt;
+}
+
+std::vector<AnalysisReadinessIssue> SurveySample::readinessIssues() const {
+    std::vector<AnalysisReadinessIssue> issues = design.readinessIssues();
+    for (AnalysisReadinessIssue &note : weights.notes()) issues.push_back(std::move(note));
+    return issues;
 }
 
 double designCritical(double confidenceLevel, std::int64_t df) {

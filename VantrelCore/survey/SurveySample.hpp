@@ -22,16 +22,39 @@ namespace vantrel::survey {
 using OptionalValues = std::span<const std::optional<double>>;
 using Labels = std::optional<std::vector<std::string>>;
 
+// How a weight column stands: weights that are not finite (an infinity, from
+// weights scaled past the largest double, or NaN), over all rows, and the
+// rows left out for their weight alone (zero or missing, negative): rows
+// whose outcome, predictors and labels were usable.
+struct WeightCount {
+    std::int64_t notFinite = 0;
+    std::int64_t zeroOrMissing = 0;
+    std::int64_t negative = 0;
+
+    // A sample with a weight that is not finite cannot be weighed, as R's
+    // svydesign refuses it: "323 sampling weights are not finite numbers;
+    // ..."; absent when every weight is finite.
+    std::optional<std::string> refusal() const;
+    // The cautions naming the rows left out for their weight ("40 rows were
+    // left out for a zero or missing weight."; the same for a negative one).
+    std::vector<AnalysisReadinessIssue> notes() const;
+};
+
 struct DesignColumns {
     OptionalValues weights;
     const Labels &strata;
     const Labels &clusters;
+    WeightCount leftOut = {}; // rows rowUsable refused for their weight alone
 
     // Weights, and strata and clusters where given, hold n entries.
     bool lengthsMatch(std::size_t n) const;
     // The row's weight is present, finite and positive and its stratum and
-    // cluster labels (where given) are usable.
-    bool rowUsable(std::size_t row) const;
+    // cluster labels (where given) are usable. Asked once for each row whose
+    // other entries are usable, it counts a row whose labels are usable but
+    // whose weight is zero, missing or negative in `leftOut`.
+    bool rowUsable(std::size_t row);
+    // Weights that are not finite, over every row.
+    std::int64_t notFiniteWeights() const;
 };
 
 // The kept rows of one analysis and the design over them (no finite
@@ -39,6 +62,7 @@ struct DesignColumns {
 struct SurveySample {
     std::vector<std::size_t> rows;
     SurveyDesign design;
+    WeightCount weights; // of the whole weight column
 
     std::int64_t count() const { return static_cast<std::int64_t>(rows.size()); }
     double sumOfWeights() const;
@@ -47,9 +71,15 @@ struct SurveySample {
     DesignVarianceMethod varianceMethod() const {
         return design.hasStructure() ? DesignVarianceMethod::taylorLinearization : DesignVarianceMethod::naiveWeighted;
     }
-    // The first blocked issue of the design, if any.
+    // The refusal of weights that are not finite, else the first blocked
+    // issue of the design, if any.
     std::optional<std::string> blockingIssue() const;
+    // The design's readiness issues, then the cautions naming the rows left
+    // out for their weight: where every analysis starts its issues.
+    std::vector<AnalysisReadinessIssue> readinessIssues() const;
 
+    // `weights` counts the column's weights that are not finite and takes the
+    // rows rowUsable left out for their weight.
     static SurveySample keep(std::vector<std::size_t> rows, const DesignColumns &columns);
 };
 
@@ -57,13 +87,13 @@ struct SurveySample {
 // part is usable and whose predictor values are all present and finite.
 template <typename OutcomeUsable>
 std::vector<std::size_t> completeRows(std::span<const std::vector<std::optional<double>>> predictors, std::size_t n,
-                                      const DesignColumns &columns, OutcomeUsable &&outcomeUsable) {
+                                      DesignColumns &columns, OutcomeUsable &&outcomeUsable) {
     std::vector<std::size_t> rows;
     for (std::size_t i = 0; i < n; ++i) {
-        bool complete = outcomeUsable(i) && columns.rowUsable(i);
+        bool complete = outcomeUsable(i);
         for (std::size_t j = 0; complete && j < predictors.size(); ++j)
             complete = CompleteCases::usable(predictors[j][i]);
-        if (complete) rows.push_back(i);
+        if (complete && columns.rowUsable(i)) rows.push_back(i);
     }
     return rows;
 }

@@ -250,6 +250,9 @@ TEST(ReliabilityAnalyzerTests, ItemsWithoutVariationOrMissingInMostRowsAreNamed)
     const Column qc(12, 3.0), tenth(12, 0.1);
     const Column reversed = {5, 5, 4, 2, 3, 6, 4, 2, 2, 5, 5, 3}; // 7 - q2
     const Column qfew = {2, N, N, 4, N, N, 3, N, 5, N, N, 4}, qhalf = {2, N, N, 4, N, N, 3, N, 5, N, 2, 4};
+    // Each missing in fewer than half the rows, in different rows.
+    const Column qh1 = {N, N, 3, N, N, 2, 4, 5, N, 1, 3, 4}, qh2 = {2, 3, N, 4, 5, N, N, N, 4, 2, N, 3},
+                 qh3 = {2, 3, 4, 4, 5, N, 3, 4, 4, N, 3, N}, qh4 = {N, N, N, 4, 5, 2, 3, 4, 4, 2, 3, 3};
     const auto analyze = [](std::vector<std::pair<std::string, Column>> columns, ReliabilityMissingDataRule rule) {
         std::vector<std::string> items;
         ItemMatrix matrix(12);
@@ -299,6 +302,14 @@ TEST(ReliabilityAnalyzerTests, ItemsWithoutVariationOrMissingInMostRowsAreNamed)
         {"both", analyze({{"Q1", q1}, {"Q2", q2}, {"Qc", qc}, {"Qfew", qfew}}, listwiseDeletion),
          {"Qc has no variation; it adds nothing to the scale and lowers \u03B1.",
           "Qfew alone leaves out 7 of 12 cases."}},
+        // No item alone, but together most cases: the items missing in the most rows.
+        {"together most rows missing",
+         analyze({{"Q1", q1}, {"Q2", q2}, {"Qh1", qh1}, {"Qh2", qh2}}, listwiseDeletion),
+         {"Listwise deletion leaves out 10 of 12 cases; Qh1 and Qh2 cost the most."}},
+        {"one costs the most", analyze({{"Q1", q1}, {"Q2", q2}, {"Qh1", qh1}, {"Qh3", qh3}}, listwiseDeletion),
+         {"Listwise deletion leaves out 8 of 12 cases; Qh1 costs the most."}},
+        {"together half the rows", analyze({{"Q1", q1}, {"Q2", q2}, {"Qh3", qh3}, {"Qh4", qh4}}, listwiseDeletion), {}},
+        {"together, filled", analyze({{"Q1", q1}, {"Q2", q2}, {"Qh1", qh1}, {"Qh2", qh2}}, availableItemMean), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

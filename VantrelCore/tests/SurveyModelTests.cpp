@@ -140,6 +140,75 @@ TEST(SurveyRegression, CollinearAndConstantColumns) {
     EXPECT_NEAR(flat->coefficients[0].estimate, 2, 1e-12);
 }
 
+// Weights scaled past the largest double become infinite: the sample cannot
+// be weighed, and every model refuses it with the count (R 4.2: svyglm stops,
+// "weights must not contain NA values"), where the rows with a finite weight
+// were fitted without a word. Rows with a zero, negative or missing weight
+// are left out and named.
+TEST(SurveyRegression, WeightsThatOverflowOrVanishAreNamed) {
+    const Sample s = sample(400, 5);
+    const std::vector<Optionals> columns{optionals(s.x1), optionals(s.x2)};
+    const Labels names{"x1", "x2"};
+    const auto fit = [&](const Optionals &weights, const Optionals &y) {
+        return SurveyRegression::weightedLeastSquares(columns, names, y, weights, std::nullopt, std::nullopt, 0.95);
+    };
+
+    Optionals huge = optionals(s.w);
+    std::int64_t infinite = 0;
+    for (auto &w : huge) infinite += std::isinf(*w *= 1e308) ? 1 : 0;
+    ASSERT_GT(infinite, 200);
+    const std::string refusal = std::to_string(infinite) +
+                                " sampling weights are not finite numbers (too large to hold, or not a number), so "
+                                "the sample cannot be weighed. Rescale or correct the weights.";
+    const auto refused = fit(huge, optionals(s.y));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->readiness.status, AnalysisReadinessStatus::blocked);
+    EXPECT_EQ(messages(refused->readiness), std::vector<std::string>{refusal});
+    EXPECT_TRUE(refused->coefficients.empty());
+    EXPECT_EQ(refused->validN, 400 - infinite);
+    // One weight not a number is refused the same way, in the singular.
+    Optionals nan = optionals(s.w);
+    nan[7] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(messages(fit(nan, optionals(s.y))->readiness).front().substr(0, 45),
+              "1 sampling weight is not a finite number (too");
+    // The other models refuse the sample too.
+    Optionals counts;
+    for (std::size_t i = 0; i < 400; ++i) counts.push_back(static_cast<double>(i % 5));
+    const auto poisson = SurveyGLM::fit(SurveyGLMFamily::poisson, columns, names, counts, huge, std::nullopt,
+                                        std::nullopt, 0.95);
+    ASSERT_TRUE(poisson);
+    EXPECT_EQ(messages(poisson->readiness), std::vector<std::string>{refusal});
+    EXPECT_FALSE(SurveyCorrelation::weightedPearson(optionals(s.x1), optionals(s.y), huge, std::nullopt, std::nullopt, 0.95));
+
+    // 25 zero and 15 missing weights, one negative: the fit of the other rows, with a word.
+    Optionals vanishing = optionals(s.w);
+    for (std::size_t i = 0; i < 40; ++i) {
+        if (i < 25) vanishing[i * 9] = 0.0;
+        else vanishing[i * 9] = std::nullopt;
+    }
+    vanishing[399] = -1.0;
+    const auto named = fit(vanishing, optionals(s.y));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->validN, 359);
+    EXPECT_EQ(named->readiness.status, AnalysisReadinessStatus::caution);
+    const std::vector<std::string> notes = messages(named->readiness);
+    EXPECT_EQ(std::vector<std::string>(notes.begin() + 1, notes.begin() + 3),
+              (std::vector<std::string>{"40 rows were left out for a zero or missing weight.",
+                                        "1 row was left out for a negative weight."}));
+    // The figures are those of the 359 rows alone.
+    Optionals y = optionals(s.y);
+    for (std::size_t i = 0; i < 400; ++i)
+        if (!vanishing[i] || *vanishing[i] <= 0) y[i] = std::nullopt;
+    const auto alone = fit(optionals(s.w), y);
+    ASSERT_TRUE(alone);
+    ASSERT_EQ(named->coefficients.size(), alone->coefficients.size());
+    for (std::size_t c = 0; c < alone->coefficients.size(); ++c) {
+        EXPECT_EQ(named->coefficients[c].estimate, alone->coefficients[c].estimate);
+        EXPECT_EQ(named->coefficients[c].standardError, alone->coefficients[c].standardError);
+    }
+    EXPECT_EQ(messages(alone->readiness), (std::vector<std::string>{kNoStructure, kHuberWhite}));
+}
+
 TEST(SurveyMeans, ComparesTwoNamedGroups) {
     const Optionals y = optionals(std::vector<double>{1, 2, 3, 5, 40});
     const Labels groups{"a", "a", "b", "b", "c"};

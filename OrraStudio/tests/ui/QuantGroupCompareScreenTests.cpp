@@ -278,6 +278,87 @@ TEST_F(QuantGroupCompareScreenTest, UnitsWithoutVariationAreNamedAndNotCountedOn
     screenshots(screen, screen.page(), QStringLiteral("quant-groups-without-variation"), {1100, 1300});
 }
 
+TEST_F(QuantGroupCompareScreenTest, TeamsOfOneDecimalAreNamedAndNotWeighedOnTheScreenAndInTheReport) {
+    // Five teams' grade point averages; Delta (3.3, 3.3, 3.3) and Elm (2.7,
+    // 2.7) each gave one value (data/quant/groups-equal-decimals.R). R's var
+    // of either is exactly 0, so oneway.test is NaN on all five; on the three
+    // teams that vary it gives F(2, 10.26) = 0.922, p = 0.428: the Welch test
+    // shown, selected by the median-centred Levene test (p 0.0011). η² is
+    // aov's on all five teams.
+    openWithFile(quantFixture("groups-equal-decimals.csv"));
+    setRoles({{"team", OrraVariableStrand::demographic}, {"gpa", OrraVariableStrand::quantOutcome}});
+    OrraQuantGroupCompareScreen screen(state);
+    const auto result = state.groupComparisonResult();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->selectedVariant, vantrel::ANOVAVariant::welch);
+    const double f = 0.922084575496856, df2 = 10.2599836217981, p = 0.428281719944854, eta = 0.155256536952965;
+    EXPECT_NEAR(result->selectedANOVA.f, f, 1e-12);
+    EXPECT_NEAR(result->selectedANOVA.dfDenominator, df2, 1e-12);
+    EXPECT_NEAR(result->selectedANOVA.pValue, p, 1e-9);
+    const std::vector<std::array<QString, 3>> tiles = {
+        {QStringLiteral("F"), number(f, 3), QStringLiteral("welch_anova")},
+        {QStringLiteral("p"), quant::pText(p), QStringLiteral("Omnibus")},
+        {QStringLiteral("\u03B7\u00B2"), number(eta, 3), QStringLiteral("Effect size")},
+        {QStringLiteral("N"), QStringLiteral("29"), QStringLiteral("3 groups")},
+    };
+    EXPECT_EQ(screen.tiles()->texts(), tiles);
+    // The flat teams keep their rows, at SD 0.00.
+    const auto rows = rowsOf(screen.groupRows());
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[3], (QStringList{QStringLiteral("Delta"), QStringLiteral("n=3"), QStringLiteral("M=3.30"),
+                                    QStringLiteral("SD=0.00")}));
+
+    const QString caution = QStringLiteral("Delta and Elm have no variation, so Welch's test cannot weigh them; it "
+                                           "compares Aspen, Birch and Cedar only.");
+    const auto& lines = screen.interpretation()->lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].detail, QStringLiteral("Vantrel did not find evidence that average gpa differs across team "
+                                              "groups using Welch ANOVA."));
+    EXPECT_EQ(lines[2].detail, caution);
+    EXPECT_TRUE(showsLabel(&screen, caution));
+    // Games-Howell does not test the two flat teams against each other.
+    const auto pairs = rowsOf(screen.postHocRows());
+    const auto flatPair = std::find_if(pairs.begin(), pairs.end(), [](const QStringList& row) {
+        return row.value(0) == QStringLiteral("Delta vs Elm");
+    });
+    ASSERT_NE(flatPair, pairs.end());
+    EXPECT_EQ(flatPair->value(1), QStringLiteral("\u2014"));
+    EXPECT_EQ(flatPair->value(2), QStringLiteral("no variation within Delta and Elm for this test"));
+
+    choose(screen.groupPicker(), QStringLiteral("team"));
+    const std::string report = OrraReportComposer::compose(state.reportComposerInput());
+    const std::string line = "  gpa by team: F(2, " + number(df2, 2).toStdString() + ") = " +
+                             number(f, 3).toStdString() + ", p = " + OrraStatFormat::pValue(p) + ", \u03B7\u00B2 = " +
+                             number(eta, 3).toStdString() + ". " + caution.toStdString() + "\n    Aspen: M = ";
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+    screenshots(screen, screen.page(), QStringLiteral("quant-groups-equal-decimals"), {1100, 1300});
+}
+
+TEST_F(QuantGroupCompareScreenTest, GroupsAndRowsLeftOutAreNamedOnTheScreenAndInTheReport) {
+    // Leer has no valid score and two rows have no group. A: 1, 2, 3 and
+    // B: 4, 5, 6 give F(1, 4) = 13.5, p = 0.0213 (R: pf(13.5, 1, 4, lower.tail
+    // = FALSE) = 0.021311641128756), η² = 13.5 / 17.5.
+    openWithCSV("grp,score\nA,1\nA,2\nA,3\nB,4\nB,5\nB,6\nLeer,\nLeer,\n,7\nNA,8\n");
+    setRoles({{"grp", OrraVariableStrand::demographic}, {"score", OrraVariableStrand::quantOutcome}});
+    OrraQuantGroupCompareScreen screen(state);
+    const auto result = state.groupComparisonResult();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->selectedVariant, vantrel::ANOVAVariant::classicOneWay);
+    const double p = 0.021311641128756;
+    EXPECT_NEAR(result->selectedANOVA.pValue, p, 1e-12);
+    const QString tooFew = QStringLiteral("Leer has fewer than two valid outcome values.");
+    const QString noGroup = QStringLiteral("2 rows were excluded because the group value was missing.");
+    EXPECT_TRUE(showsLabel(&screen, tooFew));
+    EXPECT_TRUE(showsLabel(&screen, noGroup));
+
+    choose(screen.groupPicker(), QStringLiteral("grp"));
+    const std::string report = OrraReportComposer::compose(state.reportComposerInput());
+    const std::string line = "  score by grp: F(1, 4) = 13.500, p = " + OrraStatFormat::pValue(p) + ", \u03B7\u00B2 = " +
+                             number(13.5 / 17.5, 3).toStdString() + ". " + tooFew.toStdString() + " " +
+                             noGroup.toStdString() + "\n    A: M = ";
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+}
+
 TEST_F(QuantGroupCompareScreenTest, PickerChangesSetDirtyRewriteSettingsAndTheResult) {
     openWithCSV("g,x,y\nA,1,10\nA,2,30\nA,3,20\nB,4,11\nB,6,31\nB,5,22\nC,9,12\nC,8,29\nC,7,21\n");
     setRoles({{"g", OrraVariableStrand::demographic},

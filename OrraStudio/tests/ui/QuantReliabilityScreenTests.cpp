@@ -184,6 +184,34 @@ TEST_F(QuantReliabilityScreenTest, ItemsThatCarryNothingOrCostMostCasesAreNamedB
     screenshots(screen, screen.page(), QStringLiteral("quant-reliability-flat-and-sparse"), {1100, 1300});
 }
 
+TEST_F(QuantReliabilityScreenTest, ListwiseDeletionThatLeavesOutMostCasesIsNamedWithItsCostliestItems) {
+    // Q1-Q5 answered by all 400 cases, Qh1 and Qh2 each missing in 160 others
+    // (data/quant/listwise-costly-items.R): neither leaves out half alone, but
+    // listwise deletion keeps 80; alpha by its formula on those in R.
+    openWithFile(quantFixture("listwise-costly-items.csv"));
+    state.applyStrandToNumericVariables(OrraVariableStrand::quantItem);
+    OrraQuantReliabilityScreen screen(state);
+    for (const char* item : {"Qh1", "Qh2"}) tick(screen, item, true);
+    const auto result = state.reliabilityResult();
+    ASSERT_TRUE(result && result->alpha);
+    EXPECT_EQ(result->casesUsed, 80);
+    EXPECT_NEAR(*result->alpha, 0.795910831147497, 1e-12);
+
+    const QString caution = QStringLiteral("Listwise deletion leaves out 320 of 400 cases; Qh1 and Qh2 cost the most.");
+    const auto& lines = screen.interpretation()->lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2].detail, QStringLiteral("Reliability evidence does not prove validity."));
+    EXPECT_EQ(lines[3].title, QStringLiteral("Caution"));
+    EXPECT_EQ(lines[3].detail, caution);
+    EXPECT_TRUE(showsLabel(&screen, caution));
+
+    const std::string report = OrraReportComposer::compose(state.reportComposerInput());
+    EXPECT_NE(report.find("(7 items: Q1, Q2, Q3, Q4, Q5, Qh1, Qh2): \u03B1 = 0.796. " + caution.toStdString() + "\n"),
+              std::string::npos)
+        << report;
+    screenshots(screen, screen.page(), QStringLiteral("quant-reliability-listwise-costly"), {1100, 1300});
+}
+
 TEST_F(QuantReliabilityScreenTest, ItemsListInDatasetOrderAndTwoAreNeeded) {
     // Outcomes are candidates but none is ticked by default.
     openWithCSV("A,B,C\n1,2,2\n2,2,3\n3,4,3\n4,5,5\n2,1,2\n");
