@@ -191,7 +191,9 @@ TEST_F(QuantReliabilityScreenTest, ListwiseDeletionThatLeavesOutMostCasesIsNamed
     openWithFile(quantFixture("listwise-costly-items.csv"));
     state.applyStrandToNumericVariables(OrraVariableStrand::quantItem);
     OrraQuantReliabilityScreen screen(state);
-    for (const char* item : {"Qh1", "Qh2"}) tick(screen, item, true);
+    // The researcher's own pick, which the report then states.
+    tick(screen, "Qh2", false);
+    tick(screen, "Qh2", true);
     const auto result = state.reliabilityResult();
     ASSERT_TRUE(result && result->alpha);
     EXPECT_EQ(result->casesUsed, 80);
