@@ -58,7 +58,7 @@ inline std::string_view id(ANOVAVariant variant) { return rawValue(variant); }
 enum class LeftOutReason {
     tooFewValues, // fewer than two values
     noVariation,  // every value the same: Welch's weight n / s² would be infinite
-    notFinite,    // a value that is not finite, so no variance
+    notFinite,    // a value that is not finite, so no variance that is a positive number
 };
 
 // A group an omnibus test left out, and why.

@@ -230,92 +230,99 @@ TEST_F(QuantGroupCompareScreenTest, EveryPairIsListedAndAPairThatCannotBeTestedS
     screenshots(screen, screen.page(), QStringLiteral("quant-groups-untested-pairs"), {1100, 1300});
 }
 
-TEST_F(QuantGroupCompareScreenTest, UnitsWithoutVariationAreNamedAndNotCountedOnTheScreenAndInTheReport) {
+// Groups whose members all gave one answer, whole or decimal: R's var of
+// each is exactly 0, so oneway.test is NaN on all groups, and on the groups
+// that vary it gives the Welch test shown, selected by the median-centred
+// Levene test. η² is aov's on all groups.
+struct FlatGroupsCase {
+    const char* file;
+    const char* group;
+    const char* outcome;
+    double f, df2, p, eta;
+    const char* n;
+    const char* compared; // the N tile's detail: the groups Welch's test compared
+    std::size_t rows;     // the descriptives list every group
+    const char* caution;
+    const char* firstGroup;
+    const char* screenshot;
+};
+const FlatGroupsCase kFlatGroups[] = {
     // Four units rating 1-7, Z1 and Z2 (three members each) all giving one
-    // answer (data/quant/groups-constant.R). R's oneway.test is NaN on all four
-    // units; on U1 and U2 it gives F(1, 25.78) = 0.598, p = 0.446: the Welch
-    // test shown, selected by the median-centred Levene test (p 0.0066). η² is
-    // aov's on all four units.
-    openGroups("groups-constant.csv", "unit");
-    OrraQuantGroupCompareScreen screen(state);
-    const auto result = state.groupComparisonResult();
-    ASSERT_TRUE(result);
-    ASSERT_EQ(result->selectedVariant, vantrel::ANOVAVariant::welch);
-    const double f = 0.598061811516615, df2 = 25.780414463981, p = 0.446351993897534, eta = 0.37106603744101;
-    EXPECT_NEAR(result->selectedANOVA.f, f, 1e-12);
-    EXPECT_NEAR(result->selectedANOVA.dfDenominator, df2, 1e-12);
-    EXPECT_NEAR(result->selectedANOVA.pValue, p, 1e-9);
-    const std::vector<std::array<QString, 3>> tiles = {
-        {QStringLiteral("F"), number(f, 3), QStringLiteral("welch_anova")},
-        {QStringLiteral("p"), quant::pText(p), QStringLiteral("Omnibus")},
-        {QStringLiteral("\u03B7\u00B2"), number(eta, 3), QStringLiteral("Effect size")},
-        // The groups Welch's test compared; the descriptives list all four.
-        {QStringLiteral("N"), QStringLiteral("36"), QStringLiteral("2 groups")},
-    };
-    EXPECT_EQ(screen.tiles()->texts(), tiles);
-    EXPECT_EQ(rowsOf(screen.groupRows()).size(), 4u);
+    // answer (data/quant/groups-constant.R): F(1, 25.78) = 0.598, p = 0.446
+    // on U1 and U2; Levene (median) p 0.0066.
+    {"groups-constant.csv", "unit", "score", 0.598061811516615, 25.780414463981, 0.446351993897534,
+     0.37106603744101, "36", "2 groups", 4,
+     "Z1 and Z2 have no variation, so Welch's test cannot weigh them; it compares U1 and U2 only.", "U1",
+     "quant-groups-without-variation"},
+    // Five teams' grade point averages, Delta (3.3, 3.3, 3.3) and Elm (2.7,
+    // 2.7) each giving one value (data/quant/groups-equal-decimals.R): F(2,
+    // 10.26) = 0.922, p = 0.428 on the other three; Levene (median) p 0.0011.
+    {"groups-equal-decimals.csv", "team", "gpa", 0.922084575496856, 10.2599836217981, 0.428281719944854,
+     0.155256536952965, "29", "3 groups", 5,
+     "Delta and Elm have no variation, so Welch's test cannot weigh them; it compares Aspen, Birch and Cedar only.",
+     "Aspen", "quant-groups-equal-decimals"},
+};
 
-    // The caution follows the summary and the test choice.
-    const QString caution =
-        QStringLiteral("Z1 and Z2 have no variation, so Welch's test cannot weigh them; it compares U1 and U2 only.");
-    const auto& lines = screen.interpretation()->lines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0].detail, QStringLiteral("Vantrel did not find evidence that average score differs across unit "
-                                              "groups using Welch ANOVA."));
-    EXPECT_EQ(lines[1].title, QStringLiteral("Test choice"));
-    EXPECT_EQ(lines[2].title, QStringLiteral("Caution"));
-    EXPECT_EQ(lines[2].detail, caution);
-    EXPECT_TRUE(lines[2].caution);
-    EXPECT_TRUE(showsLabel(&screen, caution));
+class QuantFlatGroupsTest : public QuantGroupCompareScreenTest, public ::testing::WithParamInterface<FlatGroupsCase> {};
 
-    // The report's line says which units the F compares, above all four.
-    choose(screen.groupPicker(), QStringLiteral("unit"));
-    const std::string report = OrraReportComposer::compose(state.reportComposerInput());
-    const std::string line = "  score by unit: F(1, " + number(df2, 2).toStdString() + ") = " +
-                             number(f, 3).toStdString() + ", p = " + OrraStatFormat::pValue(p) + ", \u03B7\u00B2 = " +
-                             number(eta, 3).toStdString() + ". " + caution.toStdString() + "\n    U1: M = ";
-    EXPECT_NE(report.find(line), std::string::npos) << report;
-    screenshots(screen, screen.page(), QStringLiteral("quant-groups-without-variation"), {1100, 1300});
+TEST_P(QuantFlatGroupsTest, AreNamedAndNotCountedOnTheScreenAndInTheReport) {
+    {
+        const FlatGroupsCase& c = GetParam();
+        openWithFile(quantFixture(c.file));
+        setRoles({{c.group, OrraVariableStrand::demographic}, {c.outcome, OrraVariableStrand::quantOutcome}});
+        OrraQuantGroupCompareScreen screen(state);
+        const auto result = state.groupComparisonResult();
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->selectedVariant, vantrel::ANOVAVariant::welch);
+        EXPECT_NEAR(result->selectedANOVA.f, c.f, 1e-12);
+        EXPECT_NEAR(result->selectedANOVA.dfDenominator, c.df2, 1e-12);
+        EXPECT_NEAR(result->selectedANOVA.pValue, c.p, 1e-9);
+        const std::vector<std::array<QString, 3>> tiles = {
+            {QStringLiteral("F"), number(c.f, 3), QStringLiteral("welch_anova")},
+            {QStringLiteral("p"), quant::pText(c.p), QStringLiteral("Omnibus")},
+            {QStringLiteral("\u03B7\u00B2"), number(c.eta, 3), QStringLiteral("Effect size")},
+            {QStringLiteral("N"), QString::fromUtf8(c.n), QString::fromUtf8(c.compared)},
+        };
+        EXPECT_EQ(screen.tiles()->texts(), tiles);
+        EXPECT_EQ(rowsOf(screen.groupRows()).size(), c.rows);
+
+        // The caution follows the summary and the test choice.
+        const QString caution = QString::fromUtf8(c.caution);
+        const auto& lines = screen.interpretation()->lines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0].detail, QStringLiteral("Vantrel did not find evidence that average ") +
+                                       QString::fromUtf8(c.outcome) + QStringLiteral(" differs across ") +
+                                       QString::fromUtf8(c.group) + QStringLiteral(" groups using Welch ANOVA."));
+        EXPECT_EQ(lines[1].title, QStringLiteral("Test choice"));
+        EXPECT_EQ(lines[2].title, QStringLiteral("Caution"));
+        EXPECT_EQ(lines[2].detail, caution);
+        EXPECT_TRUE(lines[2].caution);
+        EXPECT_TRUE(showsLabel(&screen, caution));
+
+        // The report's line says which groups the F compares, above all of them.
+        choose(screen.groupPicker(), QString::fromUtf8(c.group));
+        const std::string report = OrraReportComposer::compose(state.reportComposerInput());
+        const std::string line = "  " + std::string(c.outcome) + " by " + c.group + ": F(" +
+                                 number(result->selectedANOVA.dfNumerator, 0).toStdString() + ", " +
+                                 number(c.df2, 2).toStdString() + ") = " + number(c.f, 3).toStdString() +
+                                 ", p = " + OrraStatFormat::pValue(c.p) + ", \u03B7\u00B2 = " +
+                                 number(c.eta, 3).toStdString() + ". " + c.caution + "\n    " + c.firstGroup + ": M = ";
+        EXPECT_NE(report.find(line), std::string::npos) << report;
+        screenshots(screen, screen.page(), QString::fromUtf8(c.screenshot), {1100, 1300});
+    }
 }
 
-TEST_F(QuantGroupCompareScreenTest, TeamsOfOneDecimalAreNamedAndNotWeighedOnTheScreenAndInTheReport) {
-    // Five teams' grade point averages; Delta (3.3, 3.3, 3.3) and Elm (2.7,
-    // 2.7) each gave one value (data/quant/groups-equal-decimals.R). R's var
-    // of either is exactly 0, so oneway.test is NaN on all five; on the three
-    // teams that vary it gives F(2, 10.26) = 0.922, p = 0.428: the Welch test
-    // shown, selected by the median-centred Levene test (p 0.0011). η² is
-    // aov's on all five teams.
+INSTANTIATE_TEST_SUITE_P(QuantGroupsWithoutVariation, QuantFlatGroupsTest, ::testing::ValuesIn(kFlatGroups));
+
+TEST_F(QuantGroupCompareScreenTest, TeamsOfOneDecimalKeepTheirRowsAndAreNotTestedAgainstEachOther) {
     openWithFile(quantFixture("groups-equal-decimals.csv"));
     setRoles({{"team", OrraVariableStrand::demographic}, {"gpa", OrraVariableStrand::quantOutcome}});
     OrraQuantGroupCompareScreen screen(state);
-    const auto result = state.groupComparisonResult();
-    ASSERT_TRUE(result);
-    ASSERT_EQ(result->selectedVariant, vantrel::ANOVAVariant::welch);
-    const double f = 0.922084575496856, df2 = 10.2599836217981, p = 0.428281719944854, eta = 0.155256536952965;
-    EXPECT_NEAR(result->selectedANOVA.f, f, 1e-12);
-    EXPECT_NEAR(result->selectedANOVA.dfDenominator, df2, 1e-12);
-    EXPECT_NEAR(result->selectedANOVA.pValue, p, 1e-9);
-    const std::vector<std::array<QString, 3>> tiles = {
-        {QStringLiteral("F"), number(f, 3), QStringLiteral("welch_anova")},
-        {QStringLiteral("p"), quant::pText(p), QStringLiteral("Omnibus")},
-        {QStringLiteral("\u03B7\u00B2"), number(eta, 3), QStringLiteral("Effect size")},
-        {QStringLiteral("N"), QStringLiteral("29"), QStringLiteral("3 groups")},
-    };
-    EXPECT_EQ(screen.tiles()->texts(), tiles);
-    // The flat teams keep their rows, at SD 0.00.
+    // Delta keeps its row, at SD 0.00.
     const auto rows = rowsOf(screen.groupRows());
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[3], (QStringList{QStringLiteral("Delta"), QStringLiteral("n=3"), QStringLiteral("M=3.30"),
                                     QStringLiteral("SD=0.00")}));
-
-    const QString caution = QStringLiteral("Delta and Elm have no variation, so Welch's test cannot weigh them; it "
-                                           "compares Aspen, Birch and Cedar only.");
-    const auto& lines = screen.interpretation()->lines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0].detail, QStringLiteral("Vantrel did not find evidence that average gpa differs across team "
-                                              "groups using Welch ANOVA."));
-    EXPECT_EQ(lines[2].detail, caution);
-    EXPECT_TRUE(showsLabel(&screen, caution));
     // Games-Howell does not test the two flat teams against each other.
     const auto pairs = rowsOf(screen.postHocRows());
     const auto flatPair = std::find_if(pairs.begin(), pairs.end(), [](const QStringList& row) {
@@ -324,14 +331,6 @@ TEST_F(QuantGroupCompareScreenTest, TeamsOfOneDecimalAreNamedAndNotWeighedOnTheS
     ASSERT_NE(flatPair, pairs.end());
     EXPECT_EQ(flatPair->value(1), QStringLiteral("\u2014"));
     EXPECT_EQ(flatPair->value(2), QStringLiteral("no variation within Delta and Elm for this test"));
-
-    choose(screen.groupPicker(), QStringLiteral("team"));
-    const std::string report = OrraReportComposer::compose(state.reportComposerInput());
-    const std::string line = "  gpa by team: F(2, " + number(df2, 2).toStdString() + ") = " +
-                             number(f, 3).toStdString() + ", p = " + OrraStatFormat::pValue(p) + ", \u03B7\u00B2 = " +
-                             number(eta, 3).toStdString() + ". " + caution.toStdString() + "\n    Aspen: M = ";
-    EXPECT_NE(report.find(line), std::string::npos) << report;
-    screenshots(screen, screen.page(), QStringLiteral("quant-groups-equal-decimals"), {1100, 1300});
 }
 
 TEST_F(QuantGroupCompareScreenTest, GroupsAndRowsLeftOutAreNamedOnTheScreenAndInTheReport) {
