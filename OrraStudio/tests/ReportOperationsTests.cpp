@@ -184,10 +184,12 @@ TEST_F(ReportOperations, CanonicallyEqualLabelsAreOneGroupInEverySection) {
     const OrraReportQuantSnapshot snapshot = state->reportComposerInput().quantSnapshot;
     EXPECT_THAT(snapshot.descriptiveLines, ::testing::Contains("  School = \u00D6stra: M = 3.61, SD = 0.12, n = 4."));
     // quant-reference.R, Stress by School with both spellings as one group:
-    // aov F(3, 14) = 2.690204, p = 0.086365, eta2 = 0.365672.
+    // aov F(3, 14) = 2.690204, p = 0.086365, eta2 = 0.365672. The line names
+    // the group and the rows the figures leave out, as the screen does.
     ASSERT_FALSE(snapshot.groupComparisonLines.empty());
     EXPECT_EQ(snapshot.groupComparisonLines.front(),
-              "Stress by School: F(3, 14) = 2.690, p = 0.086, \u03B7\u00B2 = 0.366.");
+              "Stress by School: F(3, 14) = 2.690, p = 0.086, \u03B7\u00B2 = 0.366. West has fewer than two valid "
+              "outcome values. 5 rows were excluded because the group value was missing.");
     EXPECT_THAT(snapshot.groupComparisonLines, ::testing::Contains("  \u00D6stra: M = 3.61, SD = 0.12, n = 4."));
 }
 
