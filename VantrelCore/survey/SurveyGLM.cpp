@@ -56,6 +56,9 @@ fit(SurveyGLMFamily family, std::span<const std::vector<std::optional<double>>> 
     result.readiness.totalRows = result.totalN;
     result.readiness.validCases = result.validN;
 
+    // Weights that are not finite are refused, however many rows remain.
+    if (std::optional<std::string> refusal = columns.weightRefusal())
+        return blocked(std::move(result), *refusal, 0);
     if (n <= k)
         return blocked(std::move(result),
                        "Not enough complete cases (" + numtext::integer(result.validN) + ") to estimate " +

@@ -44,7 +44,7 @@ weightedLeastSquares(std::span<const std::vector<std::optional<double>>> predict
         survey::completeRows(predictors, n, columns, [&](std::size_t i) { return CompleteCases::usable(outcome[i]); });
     const std::size_t m = rows.size();
     // Weights that are not finite are refused, however many rows remain.
-    if (std::optional<std::string> refusal = survey::WeightCount{columns.notFiniteWeights()}.refusal()) {
+    if (std::optional<std::string> refusal = columns.weightRefusal()) {
         SurveyRegressionResult result;
         result.validN = static_cast<std::int64_t>(m);
         result.totalN = static_cast<std::int64_t>(n);

@@ -53,8 +53,10 @@ struct DesignColumns {
     // other entries are usable, it counts a row whose labels are usable but
     // whose weight is zero, missing or negative in `leftOut`.
     bool rowUsable(std::size_t row);
-    // Weights that are not finite, over every row.
+    // Weights that are not finite, over every row, and the refusal that
+    // names them (absent when there are none).
     std::int64_t notFiniteWeights() const;
+    std::optional<std::string> weightRefusal() const { return WeightCount{notFiniteWeights()}.refusal(); }
 };
 
 // The kept rows of one analysis and the design over them (no finite
