@@ -176,12 +176,15 @@ std::optional<double> DescriptiveStatistics::Moments::variance(bool sample) cons
     return sumOfSquares / static_cast<double>(sample ? n - 1 : n);
 }
 
-DescriptiveStatistics::Moments DescriptiveStatistics::moments(std::span<const double> values) {
-    Moments m;
+namespace {
+
+// The first pass of the moments: pivot, offset and sameness, no sum of squares.
+DescriptiveStatistics::Moments centre(std::span<const double> values) {
+    DescriptiveStatistics::Moments m;
     m.n = values.size();
     if (values.empty()) return m;
     const double count = static_cast<double>(m.n);
-    Sameness sameness;
+    DescriptiveStatistics::Sameness sameness;
     double sum = 0.0;
     m.pivot = values.front();
     for (double x : values) {
@@ -198,6 +201,13 @@ DescriptiveStatistics::Moments DescriptiveStatistics::moments(std::span<const do
         m.pivot = 0.0;
         m.offset = sum / count;
     }
+    return m;
+}
+
+} // namespace
+
+DescriptiveStatistics::Moments DescriptiveStatistics::moments(std::span<const double> values) {
+    Moments m = centre(values);
     for (double x : values) {
         const double d = m.deviation(x);
         m.sumOfSquares += d * d;
@@ -207,7 +217,7 @@ DescriptiveStatistics::Moments DescriptiveStatistics::moments(std::span<const do
 
 std::optional<double> DescriptiveStatistics::mean(std::span<const double> values) {
     if (values.empty()) return std::nullopt;
-    return moments(values).mean();
+    return centre(values).mean();
 }
 
 std::optional<double> DescriptiveStatistics::median(std::span<const double> values) {
