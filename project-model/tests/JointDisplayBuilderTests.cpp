@@ -188,9 +188,11 @@ TEST(JointDisplayBuilderTest, NonFiniteOutcomesAndOverflowLeaveNoNonFiniteFigure
     expectClose(rows[0].quantMean, 2.0, "a mean");
     expectClose(rows[0].quantSD, std::sqrt(2.0), "a sd");
     EXPECT_EQ(rows[0].quantN, 2);
-    // The sum of two finite values overflows: neither figure is kept, n is.
-    EXPECT_FALSE(rows[1].quantMean);
-    EXPECT_FALSE(rows[1].quantSD);
+    // Two equal values near the largest double: their sum would overflow, but
+    // the mean is the value itself and the SD 0 (R: mean and sd of
+    // c(1e308, 1e308) are 1e308 and 0).
+    expectClose(rows[1].quantMean, 1e308, "big mean");
+    expectClose(rows[1].quantSD, 0.0, "big sd");
     EXPECT_EQ(rows[1].quantN, 2);
     // The mean is fine, the squared deviations overflow.
     expectClose(rows[2].quantMean, 0.0, "wide mean");
