@@ -1,0 +1,312 @@
+// Coding in the native window of a large project: 20,000 participants, three
+// open questions answered in several scripts, 150 codes, 60,000 codings and
+// 500 quotes. Each iteration is one user action on the coding screen, from
+// the click until the window's thread is idle again (the state's edit, the
+// screens' refresh, the pending paints and the writer's outcome taken in):
+//   chipClick/filter:0|1 - a code chip on a random answer, the list showing
+//                          All (0) or Uncoded (1) answers;
+//   addQuote             - "Add to quote bank" on a random answer;
+//   codebookEdit         - a code renamed, a code added and that code deleted
+//                          (the delete takes its codings with it).
+// Answers are chosen between iterations (not timed), and the clicks are
+// paced as a person's are (20 ms apart), so the background writer writes
+// the qualitative file between them as it does for a user. The counters are
+// the window thread's CPU time per action (median, p95, max, from
+// CLOCK_THREAD_CPUTIME_ID) and the slowest action's wall time; Google
+// Benchmark's own columns are means. Run offscreen: QT_QPA_PLATFORM=offscreen
+// (set when unset).
+
+#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
+#include "OrraStudio/app/OrraStudioApp.hpp"
+#include "OrraStudio/app/OrraStudioShellView.hpp"
+#include "OrraStudio/app/qual/OrraQualCodingView.hpp"
+#include "OrraStudio/app/qual/OrraQualResponseListModel.hpp"
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
+#include "OrraStudio/state/QSettingsStore.hpp"
+
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace orra;
+namespace fs = std::filesystem;
+using vantrel::numtext::integer;
+
+constexpr int kParticipants = 20'000;
+constexpr int kCodes = 150;
+constexpr int kCodings = 60'000;
+constexpr int kQuotes = 500;
+const char* const kQuestions[] = {"q1_open", "q2_open", "q3_open"};
+
+// Words of the answers, in several scripts.
+const char* const kWords[] = {"the",   "sessions", "were",   "helpful", "but",    "timing", "was",  "hard",
+                              "café",  "übung",    "niño",   "занятия", "помогли", "时间",   "很难",  "مفيد",
+                              "ώρα",   "शिक्षक",    "calm",   "staff"};
+
+void writeSurvey(const fs::path& path) {
+    std::mt19937_64 random(74);
+    auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::string out = "participant,age,group,q1_open,q2_open,q3_open\n";
+    for (int r = 0; r < kParticipants; ++r) {
+        out += "P" + integer(r) + "," + integer(pick(18, 80)) + "," + "ABC"[pick(0, 2)];
+        for (int q = 0; q < 3; ++q) {
+            out += ',';
+            if (pick(0, 99) < 8) {
+                out += pick(0, 1) ? "" : "n/a";
+                continue;
+            }
+            out += '"';
+            for (int w = pick(6, 30); w > 0; --w) out += std::string(kWords[pick(0, 19)]) + (w > 1 ? " " : "");
+            out += '"';
+        }
+        out += '\n';
+    }
+    vantrel::Files::writeAtomically(path, out);
+}
+
+bool isAnswer(const vantrel::ImportedDataset& dataset, std::size_t row, std::size_t column) {
+    const std::string cell = dataset.rows[row][column].str();
+    return !cell.empty() && cell != "n/a";
+}
+
+// Codings from the top of the data down, as a researcher works: about 70 % of
+// the answers reached carry one to three codes; the rest stay uncoded.
+OrraQualWorkspace makeWorkspace(const vantrel::ImportedDataset& dataset) {
+    std::mt19937_64 random(7);
+    auto id = [&random] {
+        vantrel::UUID u;
+        for (auto& b : u.bytes) b = static_cast<std::uint8_t>(random());
+        return u;
+    };
+    const auto t0 = *vantrel::ISODate::parse("2026-03-05T14:30:00Z");
+    OrraQualWorkspace w;
+    w.selectedVariableName = kQuestions[0];
+    for (int i = 0; i < kCodes; ++i)
+        w.codes.push_back({id(), "Code " + integer(i), "What the code " + integer(i) + " stands for.", t0});
+    for (int t = 0; t < 12; ++t) {
+        OrraQualTheme theme{id(), "Theme " + integer(t), "A memo about the theme.", {}, t0};
+        for (int c = 0; c < 10; ++c) theme.codeIDs.push_back(w.codes[std::size_t(t * 10 + c)].id);
+        w.themes.push_back(std::move(theme));
+    }
+    for (std::size_t row = 0; row < dataset.rows.size() && w.applications.size() < std::size_t(kCodings); ++row) {
+        for (std::size_t q = 0; q < 3 && w.applications.size() < std::size_t(kCodings); ++q) {
+            if (!isAnswer(dataset, row, 3 + q) || random() % 10 < 3) continue;
+            const std::size_t first = random() % kCodes;
+            for (std::size_t k = 0, n = 1 + random() % 3; k < n && w.applications.size() < std::size_t(kCodings); ++k) {
+                w.applications.push_back({id(), {static_cast<std::int64_t>(row), kQuestions[q]},
+                                          w.codes[(first + 17 * k) % kCodes].id, std::nullopt,
+                                          random() % 10 == 0 ? "Checked with the second coder." : "", t0});
+            }
+        }
+    }
+    for (int i = 0; i < kQuotes; ++i)
+        w.quotes.push_back({id(), {i * 20, kQuestions[i % 3]}, "The sessions were helpful, says participant " + integer(i * 20),
+                            {w.codes[std::size_t(i % kCodes)].id}, {w.themes[std::size_t(i % 12)].id}, "", t0});
+    return w;
+}
+
+// The application with an accepted agreement, its settings in a temporary
+// folder, the large project open and its coding screen in the window.
+struct Studio {
+    QTemporaryDir folder;
+    fs::path url;
+    std::unique_ptr<OrraStudioApp> app;
+    std::unique_ptr<OrraStudioShellView> window;
+    std::mt19937_64 random{2026};
+
+    Studio() {
+        const fs::path root = folder.path().toStdString();
+        writeSurvey(root / "survey.csv");
+        vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(root / "survey.csv");
+        for (auto& variable : dataset.variables) {
+            if (variable.name.ends_with("_open")) variable.assignedType = vantrel::VariableKind::textResponse;
+        }
+        url = root / "Large study.vorra";
+        OrraProjectArchive::createEmpty(url, "Large study");
+        OrraProjectDatasetStore::save(dataset, url);
+        const OrraQualWorkspace workspace = makeWorkspace(dataset);
+        if (workspace.applications.size() != std::size_t(kCodings)) std::abort();
+        OrraQualWorkspaceStore::save(workspace, url);
+
+        auto settings = std::make_shared<QSettingsStore>(folder.filePath(QStringLiteral("settings.ini")));
+        settings->writeText(OrraEULAAcceptanceView::acceptedKey, "true");
+        OrraStudioApp::Services services;
+        services.settings = settings;
+        services.systemPrefersDark = [] { return false; };
+        app = std::make_unique<OrraStudioApp>(
+            OrraLaunchArguments::parse({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative")},
+                                       folder.path()),
+            std::move(services));
+        window = std::make_unique<OrraStudioShellView>(app->legacyState());
+        window->resize(1320, 860);
+        OrraStudioState& state = app->legacyState();
+        state.openProject(url);
+        state.setStudyDesign(OrraStudyDesign::convergent); // the design whose steps include coding by group
+        state.goToPipelineStep(OrraPipelineStepID::themeByGroup);
+        state.setSelection(OrraStudioScreen::qualCoding);
+        window->show();
+        settle();
+    }
+
+    OrraQualCodingView& screen() {
+        auto* view = window->findChild<OrraQualCodingView*>();
+        if (!view) std::abort();
+        return *view;
+    }
+
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    // A person's pace between two actions: the window idles, the writer works.
+    void pause() {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+    }
+
+    // A random answer of the list, shown in the pane (not timed).
+    void selectRandomAnswer() {
+        OrraQualCodingView& view = screen();
+        const int rows = view.responseModel()->rowCount();
+        if (rows == 0) return;
+        view.selectResponse(view.responseModel()->responseAt(static_cast<int>(random() % std::uint64_t(rows))));
+        settle();
+    }
+};
+
+Studio& studio() {
+    static Studio* instance = new Studio; // left to the process's end, as the application is
+    return *instance;
+}
+
+double milliseconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The window thread's CPU time and the wall time of each action.
+struct Timings {
+    std::vector<double> cpu;
+    double worstWall = 0;
+
+    template <typename Action> void time(Action action) {
+        const double wall = milliseconds(CLOCK_MONOTONIC), cpu0 = milliseconds(CLOCK_THREAD_CPUTIME_ID);
+        action();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        cpu.push_back(milliseconds(CLOCK_THREAD_CPUTIME_ID) - cpu0);
+        worstWall = std::max(worstWall, milliseconds(CLOCK_MONOTONIC) - wall);
+    }
+
+    void report(benchmark::State& bench) {
+        std::sort(cpu.begin(), cpu.end());
+        auto at = [&](double q) { return cpu[std::min(cpu.size() - 1, static_cast<std::size_t>(q * double(cpu.size())))]; };
+        bench.counters["median_cpu_ms"] = at(0.5);
+        bench.counters["p95_cpu_ms"] = at(0.95);
+        bench.counters["max_cpu_ms"] = cpu.back();
+        bench.counters["max_wall_ms"] = worstWall;
+    }
+};
+
+void chipClick(benchmark::State& bench) {
+    Studio& s = studio();
+    s.screen().filterPicker()->segment(static_cast<int>(bench.range(0)))->click();
+    s.settle();
+    Timings timings;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        s.pause();
+        s.selectRandomAnswer();
+        auto chips = s.screen().chips();
+        qual::CodeChip* chip = chips[s.random() % chips.size()];
+        bench.ResumeTiming();
+        timings.time([&] { chip->click(); });
+    }
+    timings.report(bench);
+    bench.counters["codings"] = static_cast<double>(s.app->legacyState().qualWorkspaceStorage().applications.size());
+    s.app->legacyState().flushAreaWrites();
+}
+BENCHMARK(chipClick)->ArgName("filter")->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+void addQuote(benchmark::State& bench) {
+    Studio& s = studio();
+    s.screen().filterPicker()->segment(0)->click();
+    s.settle();
+    Timings timings;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        s.pause();
+        s.selectRandomAnswer();
+        QAbstractButton* add = nullptr;
+        for (auto* button : s.screen().findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("Add to quote bank")) add = button;
+        bench.ResumeTiming();
+        timings.time([&] { add->click(); });
+    }
+    timings.report(bench);
+    bench.counters["quotes"] = static_cast<double>(s.app->legacyState().qualWorkspaceStorage().quotes.size());
+    s.app->legacyState().flushAreaWrites();
+}
+BENCHMARK(addQuote)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// With the coding screen in the window, which follows every codebook change.
+void codebookEdit(benchmark::State& bench) {
+    Studio& s = studio();
+    OrraStudioState& state = s.app->legacyState();
+    Timings timings;
+    int n = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        s.pause();
+        const auto& codes = state.qualWorkspaceStorage().codes;
+        const vantrel::UUID renamed = codes[std::size_t(n % kCodes)].id;
+        bench.ResumeTiming();
+        switch (n++ % 3) {
+        case 0: timings.time([&] { state.updateCode(renamed, "Renamed " + integer(n), "A new definition."); }); break;
+        case 1: timings.time([&] { state.addCode("Added " + integer(n), ""); }); break;
+        default: {
+            const vantrel::UUID added = state.qualWorkspaceStorage().codes.back().id;
+            timings.time([&] { state.deleteCode(added); });
+        }
+        }
+    }
+    timings.report(bench);
+    state.flushAreaWrites();
+}
+BENCHMARK(codebookEdit)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
