@@ -112,7 +112,16 @@ void OrraStudioState::setQuantSettingsStorage(OrraQuantSettings settings) {
     assignAndAnnounce(this, quantSettingsStorage_, std::move(settings), &OrraStudioState::quantSettingsStorageChanged);
 }
 void OrraStudioState::setQualWorkspaceStorage(OrraQualWorkspace workspace) {
-    assignAndAnnounce(this, qualWorkspaceStorage_, std::move(workspace), &OrraStudioState::qualWorkspaceStorageChanged);
+    // Replaced whole: the index goes before anyone reads it, and the writer's copy starts over at the next write.
+    if (qualWorkspaceStorage_ == workspace) {
+        qualWorkspaceStorage_ = std::move(workspace);
+        qualJournalInStep_ = false;
+        return;
+    }
+    qualWorkspaceStorage_ = std::move(workspace);
+    qualJournalInStep_ = false;
+    resetQualCodingIndex();
+    emit qualWorkspaceStorageChanged();
 }
 void OrraStudioState::setQualAISuggestionsStorage(std::vector<OrraQualAISuggestion> suggestions) {
     assignAndAnnounce(this, qualAISuggestionsStorage_, std::move(suggestions),

@@ -8,8 +8,9 @@
 // really changed.
 //
 // An edit of an area is three steps: the changed copy of the area record is
-// stored back whole, isDirty is set, and the area's persist…IfNeeded() queues
-// the area file's write on the project's background writer when a project is
+// stored back whole (the qualitative workspace is changed in place instead,
+// see below), isDirty is set, and the area's persist…IfNeeded() queues the
+// area file's write on the project's background writer when a project is
 // open (a failure there keeps the project dirty; Save writes everything again
 // and reports).
 //
@@ -19,6 +20,7 @@
 #include "OrraStudio/state/FieldDraftSnapshot.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/OrraAreaWriter.hpp"
+#include "OrraStudio/state/OrraQualWorkspaceJournal.hpp"
 #include "OrraStudio/state/OrraStudioScreen.hpp"
 
 #include "project-model/package/OrraProjectLock.hpp"
@@ -51,6 +53,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -411,9 +414,12 @@ public:
     QuantAnalysisRuns quantAnalysisRuns() const;
 
     // ---- qualitative coding (OrraStudioStateQual.cpp) ----
-    // Every edit stores the changed workspace back whole, sets isDirty and
-    // calls persistQualWorkspaceIfNeeded(). Reads of coded answers go through
-    // an index (response -> applications) kept in step with the workspace.
+    // Every edit changes the workspace in place (nothing else of it is copied),
+    // sets isDirty and calls persistQualWorkspaceIfNeeded(); the background
+    // writer replays the edit on its own copy and writes that copy as it was
+    // after the edit (OrraQualWorkspaceJournal.hpp). Reads of coded answers go
+    // through an index (response -> applications) kept in step with the
+    // workspace, and the coded count is kept up to date by each toggle.
 
     struct QualCodingProgress {
         std::int64_t coded = 0;
@@ -442,6 +448,12 @@ public:
     bool hasApplications(const OrraQualResponseRef& response) const;
     // Applications of the code over the whole workspace ("<n> uses").
     std::int64_t applicationCount(const vantrel::UUID& codeID) const;
+    // Counts the changes of the coded answers. The answers whose applications
+    // changed since a count taken earlier, so that a list of answers can follow
+    // a toggle without reading every answer; absent when that cannot be told
+    // (many changes ago, or the coding changed as a whole), and the list is read anew.
+    std::uint64_t qualCodingRevision() const { return qualCodingRevision_; }
+    std::optional<std::vector<OrraQualResponseRef>> qualCodingChangesSince(std::uint64_t revision) const;
 
     // A blank (trimmed) name changes nothing; the name is stored trimmed, the
     // definition as typed.
@@ -796,14 +808,40 @@ private:
     mutable std::shared_ptr<QuantCache> quantCache_;
 
     // ---- qualitative coding (OrraStudioStateQual.cpp) ----
-    // The edit rule: stores the workspace back, sets isDirty, persists.
-    // `indexUpdated`: the coded-answer index already reflects the change.
-    void commitQualWorkspace(OrraQualWorkspace workspace, bool indexUpdated = false);
+    using QualEdit = OrraQualWorkspaceJournal::Edit;
+    // Makes the edit on the workspace in place and hands it to the writer's
+    // copy; announces the workspace when it changed. An edit that changes the
+    // applications keeps the index only when the caller brought it up to date
+    // (`indexKept`). Returns whether anything changed.
+    bool applyQualEdit(const QualEdit& edit, bool indexKept);
+    // The edit rule: the edit, then isDirty and the write.
+    void commitQualEdit(const QualEdit& edit, bool indexKept = true);
     // Response -> applications and code -> use count (OrraQualCodingIndex.hpp),
     // built on first use after the workspace changed.
     class QualCodingIndex;
     const QualCodingIndex& qualCodingIndex() const;
+    QualCodingIndex& qualCodingIndexForEdit();
     mutable std::shared_ptr<QualCodingIndex> qualCodingIndex_;
+    // The index goes (it is built again when read), and so do what is kept of
+    // the coded answers: the coded count and the changes since a revision.
+    void resetQualCodingIndex();
+    void qualCodingChangedWhole();
+    // One response's applications changed (a toggle, the index already updated).
+    void qualResponseCodingChanged(const OrraQualResponseRef& response, bool wasCoded);
+    std::uint64_t qualCodingRevision_ = 0;
+    // Toggled responses by revision, the latest few; complete after qualCodingChangesFrom_.
+    std::deque<std::pair<std::uint64_t, OrraQualResponseRef>> qualCodingChanges_;
+    std::uint64_t qualCodingChangesFrom_ = 0;
+    // The coded count of the selected variable, for the dataset version and
+    // variable it was counted for; each toggle moves it.
+    struct QualProgressCount {
+        std::uint64_t datasetVersion = 0;
+        std::string variableName;
+        QualCodingProgress progress;
+    };
+    mutable std::optional<QualProgressCount> qualProgressCount_;
+    // Whether the response is an answer of its column (as qualResponses lists them).
+    bool isQualAnswer(const OrraQualResponseRef& response) const;
     // The responses of the last column asked for, for the dataset version they were read from.
     struct QualResponsesCache {
         std::uint64_t datasetVersion = 0;
@@ -822,18 +860,15 @@ private:
     };
     const QualAnswerRows& qualAnswerRows() const;
     mutable QualAnswerRows qualAnswerRows_;
-    // Set around a store whose index was updated in place; consumed by the reset below.
-    bool keepQualCodingIndexOnce_ = false;
-    // Connected while the state is built, so it runs before any screen's slot:
-    // a changed workspace drops the index before anyone reads it.
-    QMetaObject::Connection qualCodingIndexReset_ =
-        connect(this, &OrraStudioState::qualWorkspaceStorageChanged, this, [this] {
-            if (keepQualCodingIndexOnce_) {
-                keepQualCodingIndexOnce_ = false;
-                return;
-            }
-            qualCodingIndex_.reset();
-        });
+    // The writer's copy of the workspace. In step while every edit since its
+    // last restart was recorded; out of step after the workspace was replaced
+    // whole, or edited while no write could follow (no project, read-only,
+    // its file held back). A write first restarts it from a copy of the whole.
+    std::shared_ptr<OrraQualWorkspaceJournal> qualJournal_ = std::make_shared<OrraQualWorkspaceJournal>();
+    mutable bool qualJournalInStep_ = false;
+    // The journal's position for a write of the workspace as it is now.
+    std::uint64_t qualJournalPosition() const;
+    bool qualWritesMayFollow() const;
 
     // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----
     // What a suggestion request is for: the project open when it was made, the

@@ -15,6 +15,7 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/UUIDHash.hpp"
 #include "project-model/ai/OrraQualAISuggestionStore.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/package/OrraProjectError.hpp"
@@ -25,6 +26,7 @@
 #include <cctype>
 #include <exception>
 #include <set>
+#include <unordered_set>
 #include <stdexcept>
 
 namespace orra {
@@ -176,7 +178,11 @@ std::function<void()> OrraStudioState::areaWrite(Area area, const std::filesyste
         write = [record = quantSettingsStorage_, package] { OrraQuantSettingsStore::save(record, package); };
         break;
     case Area::qualWorkspace:
-        write = [record = qualWorkspaceStorage_, package, at] { OrraQualWorkspaceStore::save(record, package, at); };
+        // The writer's own copy as it is now, brought there by the edits since (no copy here).
+        write = [journal = qualJournal_, position = qualJournalPosition(), package, at] {
+            journal->read(position,
+                          [&](OrraQualWorkspace& record) { OrraQualWorkspaceStore::saveInPlace(record, package, at); });
+        };
         break;
     case Area::qualAISuggestions:
         write = [record = qualAISuggestionsStorage_, package] {
@@ -360,6 +366,8 @@ void OrraStudioState::loadQualWorkspace(const std::filesystem::path& from) {
     }
     setQualWorkspaceStorage(std::move(workspace));
     refreshQualDefaults();
+    // The writer's copy is made with the open, so the first edit after it copies nothing.
+    if (qualWritesMayFollow()) qualJournalPosition();
 }
 
 void OrraStudioState::persistQualWorkspaceIfNeeded() { writeAreaInBackground(Area::qualWorkspace); }
@@ -373,37 +381,44 @@ std::vector<vantrel::DataVariable> OrraStudioState::qualTextVariables() const {
 }
 
 void OrraStudioState::refreshQualDefaults() {
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-
     // The selected text variable, or the first one; kept as it is while the
     // project's dataset is missing or could not be read.
+    const auto& selected = qualWorkspaceStorage_.selectedVariableName;
     bool selectionValid = !datasetAvailable_;
     std::optional<std::string> firstTextVariable;
     for (const auto& variable : dataset_.variables) {
         if (variable.assignedType != vantrel::VariableKind::textResponse) continue;
         if (!firstTextVariable) firstTextVariable = variable.name;
-        if (workspace.selectedVariableName && *workspace.selectedVariableName == variable.name) selectionValid = true;
+        if (selected && *selected == variable.name) selectionValid = true;
     }
-    if (!selectionValid) workspace.selectedVariableName = firstTextVariable;
+    const std::optional<std::string> selection = selectionValid ? selected : firstTextVariable;
 
-    // Codes with a blank name go, and every reference to them.
-    std::erase_if(workspace.codes, [](const OrraQualCode& code) { return isBlank(code.name); });
-    std::set<vantrel::UUID> codeIDs;
-    for (const auto& code : workspace.codes) codeIDs.insert(code.id);
-    auto unknownCode = [&](const vantrel::UUID& id) { return !codeIDs.contains(id); };
+    // In place, and only a change reaches the index and the writer's copy.
+    applyQualEdit(
+        [selection](OrraQualWorkspace& workspace) {
+            bool changed = workspace.selectedVariableName != selection;
+            workspace.selectedVariableName = selection;
 
-    std::erase_if(workspace.applications,
-                  [&](const OrraQualCodeApplication& application) { return unknownCode(application.codeID); });
-    for (auto& theme : workspace.themes) std::erase_if(theme.codeIDs, unknownCode);
+            // Codes with a blank name go, and every reference to them.
+            changed |= std::erase_if(workspace.codes, [](const OrraQualCode& code) { return isBlank(code.name); }) != 0;
+            std::unordered_set<vantrel::UUID, vantrel::UUIDHash> codeIDs;
+            for (const auto& code : workspace.codes) codeIDs.insert(code.id);
+            auto unknownCode = [&](const vantrel::UUID& id) { return !codeIDs.contains(id); };
 
-    std::set<vantrel::UUID> themeIDs;
-    for (const auto& theme : workspace.themes) themeIDs.insert(theme.id);
-    for (auto& quote : workspace.quotes) {
-        std::erase_if(quote.codeIDs, unknownCode);
-        std::erase_if(quote.themeIDs, [&](const vantrel::UUID& id) { return !themeIDs.contains(id); });
-    }
+            changed |= std::erase_if(workspace.applications, [&](const OrraQualCodeApplication& application) {
+                           return unknownCode(application.codeID);
+                       }) != 0;
+            for (auto& theme : workspace.themes) changed |= std::erase_if(theme.codeIDs, unknownCode) != 0;
 
-    setQualWorkspaceStorage(std::move(workspace));
+            std::unordered_set<vantrel::UUID, vantrel::UUIDHash> themeIDs;
+            for (const auto& theme : workspace.themes) themeIDs.insert(theme.id);
+            for (auto& quote : workspace.quotes) {
+                changed |= std::erase_if(quote.codeIDs, unknownCode) != 0;
+                changed |= std::erase_if(quote.themeIDs, [&](const vantrel::UUID& id) { return !themeIDs.contains(id); }) != 0;
+            }
+            return changed;
+        },
+        false);
 }
 
 // ---- AI suggestions and settings ----

@@ -48,12 +48,82 @@ const OrraStudioState::QualCodingIndex& OrraStudioState::qualCodingIndex() const
     return *qualCodingIndex_;
 }
 
-void OrraStudioState::commitQualWorkspace(OrraQualWorkspace workspace, bool indexUpdated) {
-    keepQualCodingIndexOnce_ = indexUpdated && qualCodingIndex_ != nullptr;
-    setQualWorkspaceStorage(std::move(workspace));
-    keepQualCodingIndexOnce_ = false;
+OrraStudioState::QualCodingIndex& OrraStudioState::qualCodingIndexForEdit() {
+    qualCodingIndex();
+    return *qualCodingIndex_;
+}
+
+void OrraStudioState::resetQualCodingIndex() {
+    qualCodingIndex_.reset();
+    qualCodingChangedWhole();
+}
+
+void OrraStudioState::qualCodingChangedWhole() {
+    qualProgressCount_.reset();
+    qualCodingChanges_.clear();
+    qualCodingChangesFrom_ = ++qualCodingRevision_;
+}
+
+void OrraStudioState::qualResponseCodingChanged(const OrraQualResponseRef& response, bool wasCoded) {
+    // A list follows the latest few toggles one by one; older ones are read anew.
+    constexpr std::size_t kKeptChanges = 64;
+    qualCodingChanges_.emplace_back(++qualCodingRevision_, response);
+    if (qualCodingChanges_.size() > kKeptChanges) {
+        qualCodingChangesFrom_ = qualCodingChanges_.front().first;
+        qualCodingChanges_.pop_front();
+    }
+    const bool coded = qualCodingIndex().hasApplications(response);
+    auto& count = qualProgressCount_;
+    if (coded != wasCoded && count && count->datasetVersion == datasetVersion_ &&
+        count->variableName == response.variableName && isQualAnswer(response)) {
+        count->progress.coded += coded ? 1 : -1;
+    }
+}
+
+std::optional<std::vector<OrraQualResponseRef>> OrraStudioState::qualCodingChangesSince(std::uint64_t revision) const {
+    if (revision < qualCodingChangesFrom_ || revision > qualCodingRevision_) return std::nullopt;
+    std::vector<OrraQualResponseRef> changed;
+    for (const auto& [at, response] : qualCodingChanges_) {
+        if (at > revision) changed.push_back(response);
+    }
+    return changed;
+}
+
+bool OrraStudioState::applyQualEdit(const QualEdit& edit, bool indexKept) {
+    bool changed = false;
+    try {
+        changed = edit(qualWorkspaceStorage_);
+    } catch (...) {
+        // Part of the edit may have happened: the index and the writer's copy start over.
+        qualJournalInStep_ = false;
+        resetQualCodingIndex();
+        emit qualWorkspaceStorageChanged();
+        throw;
+    }
+    if (!changed) return false;
+    if (qualJournalInStep_ && qualWritesMayFollow()) qualJournal_->record(edit);
+    else qualJournalInStep_ = false;
+    if (!indexKept) resetQualCodingIndex();
+    emit qualWorkspaceStorageChanged();
+    return true;
+}
+
+void OrraStudioState::commitQualEdit(const QualEdit& edit, bool indexKept) {
+    applyQualEdit(edit, indexKept);
     setDirty(true);
     persistQualWorkspaceIfNeeded();
+}
+
+bool OrraStudioState::qualWritesMayFollow() const {
+    return projectURL_ && !readOnlyReason_ && !areasHeldBack_.contains(Area::qualWorkspace);
+}
+
+std::uint64_t OrraStudioState::qualJournalPosition() const {
+    if (!qualJournalInStep_ || qualJournal_->needsRestart()) {
+        qualJournal_->restart(qualWorkspaceStorage_);
+        qualJournalInStep_ = true;
+    }
+    return qualJournal_->position();
 }
 
 // ---- queries ----
@@ -98,15 +168,25 @@ std::string OrraStudioState::qualResponseText(const OrraQualResponseRef& respons
     return *column < cells.size() ? cells[*column].str() : std::string();
 }
 
+bool OrraStudioState::isQualAnswer(const OrraQualResponseRef& response) const {
+    const auto column = columnIndex(dataset_, response.variableName);
+    return column && response.rowIndex >= 0 && static_cast<std::uint64_t>(response.rowIndex) < dataset_.rows.size() &&
+           isAnswer(dataset_, static_cast<std::size_t>(response.rowIndex), *column);
+}
+
 OrraStudioState::QualCodingProgress OrraStudioState::qualCodingProgress() const {
     const auto variable = selectedQualVariable();
     if (!variable) return {};
+    auto& count = qualProgressCount_;
+    if (count && count->datasetVersion == datasetVersion_ && count->variableName == variable->name) return count->progress;
+    // Counted once for the variable and the dataset; toggles move it from here on.
     const auto responses = cachedQualResponses(variable->name);
     const auto& index = qualCodingIndex();
     QualCodingProgress progress;
     progress.total = static_cast<std::int64_t>(responses->size());
     progress.coded = std::ranges::count_if(
         *responses, [&](const OrraQualResponseRef& response) { return index.hasApplications(response); });
+    count = QualProgressCount{datasetVersion_, variable->name, progress};
     return progress;
 }
 
@@ -141,107 +221,131 @@ std::int64_t OrraStudioState::applicationCount(const vantrel::UUID& codeID) cons
 }
 
 // ---- edits ----
+// Each edit is a function of the workspace alone: the state makes it on its
+// own workspace and the writer replays the same function on its copy. New
+// ids and times are made before, and held by the edit.
 
 void OrraStudioState::setSelectedQualVariableName(const std::string& name) {
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    workspace.selectedVariableName = name.empty() ? std::nullopt : std::optional<std::string>(name);
-    commitQualWorkspace(std::move(workspace), true); // no application changes
+    std::optional<std::string> selected = name.empty() ? std::nullopt : std::optional<std::string>(name);
+    commitQualEdit([selected](OrraQualWorkspace& workspace) {
+        if (workspace.selectedVariableName == selected) return false;
+        workspace.selectedVariableName = selected;
+        return true;
+    });
 }
 
 void OrraStudioState::addCode(const std::string& name, const std::string& definition) {
     std::string trimmedName = vantrel::text::trimmed(name);
     if (trimmedName.empty()) return;
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    workspace.codes.push_back(OrraQualCode{
-        .id = vantrel::UUID::random(), .name = std::move(trimmedName), .definition = definition, .createdAt = nowSeconds()});
-    commitQualWorkspace(std::move(workspace), true);
+    commitQualEdit([code = OrraQualCode{.id = vantrel::UUID::random(),
+                                        .name = std::move(trimmedName),
+                                        .definition = definition,
+                                        .createdAt = nowSeconds()}](OrraQualWorkspace& workspace) {
+        workspace.codes.push_back(code);
+        return true;
+    });
 }
 
 void OrraStudioState::updateCode(const vantrel::UUID& id, const std::string& name, const std::string& definition) {
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    if (const auto found = std::ranges::find(workspace.codes, id, &OrraQualCode::id); found != workspace.codes.end()) {
-        // A blank name keeps the old one: an empty name would make the next
-        // refresh delete the code together with every answer coded with it.
-        if (std::string trimmedName = vantrel::text::trimmed(name); !trimmedName.empty()) {
-            found->name = std::move(trimmedName);
-        }
+    // A blank name keeps the old one: an empty name would make the next
+    // refresh delete the code together with every answer coded with it.
+    commitQualEdit([id, trimmedName = vantrel::text::trimmed(name), definition](OrraQualWorkspace& workspace) {
+        const auto found = std::ranges::find(workspace.codes, id, &OrraQualCode::id);
+        if (found == workspace.codes.end()) return false;
+        const bool renamed = !trimmedName.empty() && found->name != trimmedName;
+        if (!renamed && found->definition == definition) return false;
+        if (renamed) found->name = trimmedName;
         found->definition = definition;
-    }
-    commitQualWorkspace(std::move(workspace), true);
+        return true;
+    });
 }
 
 void OrraStudioState::deleteCode(const vantrel::UUID& id) {
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    std::erase_if(workspace.codes, [&](const OrraQualCode& code) { return code.id == id; });
-    const auto removedApplications = std::erase_if(
-        workspace.applications, [&](const OrraQualCodeApplication& application) { return application.codeID == id; });
-    for (auto& theme : workspace.themes) std::erase(theme.codeIDs, id);
-    for (auto& quote : workspace.quotes) std::erase(quote.codeIDs, id);
-    commitQualWorkspace(std::move(workspace), removedApplications == 0);
+    // The index follows the applications that go, one by one, instead of being built anew.
+    std::vector<OrraQualResponseRef> uncoded;
+    for (const auto& application : qualWorkspaceStorage_.applications) {
+        if (application.codeID == id) uncoded.push_back(application.response);
+    }
+    QualCodingIndex& index = qualCodingIndexForEdit();
+    for (const auto& response : uncoded) index.removeFirst(id, response);
+    if (!uncoded.empty()) qualCodingChangedWhole();
+    commitQualEdit([id](OrraQualWorkspace& workspace) {
+        bool changed = std::erase_if(workspace.codes, [&](const OrraQualCode& code) { return code.id == id; }) != 0;
+        changed |= std::erase_if(workspace.applications,
+                                 [&](const OrraQualCodeApplication& application) { return application.codeID == id; }) != 0;
+        for (auto& theme : workspace.themes) changed |= std::erase(theme.codeIDs, id) != 0;
+        for (auto& quote : workspace.quotes) changed |= std::erase(quote.codeIDs, id) != 0;
+        return changed;
+    });
 }
 
 void OrraStudioState::toggleCode(const vantrel::UUID& codeID, const OrraQualResponseRef& response) {
-    const bool applied = qualCodingIndex().isApplied(codeID, response);
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    if (applied) {
+    QualCodingIndex& index = qualCodingIndexForEdit();
+    const bool wasCoded = index.hasApplications(response);
+    // Made now, kept only when the code is not on the response yet.
+    OrraQualCodeApplication added{.id = vantrel::UUID::random(),
+                                  .response = response,
+                                  .codeID = codeID,
+                                  .excerpt = std::nullopt,
+                                  .memo = "",
+                                  .createdAt = nowSeconds()};
+    if (index.isApplied(codeID, response)) index.removeFirst(codeID, response);
+    else index.add(added);
+    qualResponseCodingChanged(response, wasCoded);
+    commitQualEdit([added = std::move(added)](OrraQualWorkspace& workspace) {
         auto& list = workspace.applications;
         const auto found = std::ranges::find_if(list, [&](const OrraQualCodeApplication& application) {
-            return application.codeID == codeID && application.response == response;
+            return application.codeID == added.codeID && application.response == added.response;
         });
         if (found != list.end()) list.erase(found);
-        qualCodingIndex_->removeFirst(codeID, response);
-    } else {
-        OrraQualCodeApplication application{.id = vantrel::UUID::random(),
-                                            .response = response,
-                                            .codeID = codeID,
-                                            .excerpt = std::nullopt,
-                                            .memo = "",
-                                            .createdAt = nowSeconds()};
-        qualCodingIndex_->add(application);
-        workspace.applications.push_back(std::move(application));
-    }
-    commitQualWorkspace(std::move(workspace), true);
+        else list.push_back(added);
+        return true;
+    });
 }
 
 void OrraStudioState::addTheme(const std::string& name, const std::string& memo) {
     std::string trimmedName = vantrel::text::trimmed(name);
     if (trimmedName.empty()) return;
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    workspace.themes.push_back(OrraQualTheme{.id = vantrel::UUID::random(),
-                                             .name = std::move(trimmedName),
-                                             .memo = memo,
-                                             .codeIDs = {},
-                                             .createdAt = nowSeconds()});
-    commitQualWorkspace(std::move(workspace), true);
+    commitQualEdit([theme = OrraQualTheme{.id = vantrel::UUID::random(),
+                                          .name = std::move(trimmedName),
+                                          .memo = memo,
+                                          .codeIDs = {},
+                                          .createdAt = nowSeconds()}](OrraQualWorkspace& workspace) {
+        workspace.themes.push_back(theme);
+        return true;
+    });
 }
 
 void OrraStudioState::updateTheme(const vantrel::UUID& id, const std::string& name, const std::string& memo,
                                   std::vector<vantrel::UUID> codeIDs) {
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    if (const auto found = std::ranges::find(workspace.themes, id, &OrraQualTheme::id);
-        found != workspace.themes.end()) {
-        // A blank name keeps the old one, as for codes: an empty theme name
-        // would print empty in the joint display and the report.
-        if (std::string trimmedName = vantrel::text::trimmed(name); !trimmedName.empty()) {
-            found->name = std::move(trimmedName);
-        }
-        found->memo = memo;
-        found->codeIDs = std::move(codeIDs);
-    }
-    commitQualWorkspace(std::move(workspace), true);
+    // A blank name keeps the old one, as for codes: an empty theme name
+    // would print empty in the joint display and the report.
+    commitQualEdit([id, trimmedName = vantrel::text::trimmed(name), memo,
+                    codeIDs = std::move(codeIDs)](OrraQualWorkspace& workspace) {
+        const auto found = std::ranges::find(workspace.themes, id, &OrraQualTheme::id);
+        if (found == workspace.themes.end()) return false;
+        OrraQualTheme updated = *found;
+        if (!trimmedName.empty()) updated.name = trimmedName;
+        updated.memo = memo;
+        updated.codeIDs = codeIDs;
+        if (updated == *found) return false;
+        *found = std::move(updated);
+        return true;
+    });
 }
 
 void OrraStudioState::deleteTheme(const vantrel::UUID& id) {
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    std::erase_if(workspace.themes, [&](const OrraQualTheme& theme) { return theme.id == id; });
-    for (auto& quote : workspace.quotes) std::erase(quote.themeIDs, id);
-    commitQualWorkspace(std::move(workspace), true);
+    commitQualEdit([id](OrraQualWorkspace& workspace) {
+        bool changed = std::erase_if(workspace.themes, [&](const OrraQualTheme& theme) { return theme.id == id; }) != 0;
+        for (auto& quote : workspace.quotes) changed |= std::erase(quote.themeIDs, id) != 0;
+        return changed;
+    });
 }
 
 void OrraStudioState::deleteQuote(const vantrel::UUID& id) {
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    std::erase_if(workspace.quotes, [&](const OrraQualQuote& quote) { return quote.id == id; });
-    commitQualWorkspace(std::move(workspace), true);
+    commitQualEdit([id](OrraQualWorkspace& workspace) {
+        return std::erase_if(workspace.quotes, [&](const OrraQualQuote& quote) { return quote.id == id; }) != 0;
+    });
 }
 
 bool OrraStudioState::saveQuote(const OrraQualResponseRef& response, const std::string& draft) {
@@ -249,15 +353,16 @@ bool OrraStudioState::saveQuote(const OrraQualResponseRef& response, const std::
     if (text.empty()) return false;
     std::vector<vantrel::UUID> codeIDs;
     for (const auto& application : qualCodingIndex().applications(response)) codeIDs.push_back(application.codeID);
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    workspace.quotes.push_back(OrraQualQuote{.id = vantrel::UUID::random(),
-                                             .response = response,
-                                             .text = std::move(text),
-                                             .codeIDs = std::move(codeIDs),
-                                             .themeIDs = {},
-                                             .memo = "",
-                                             .createdAt = nowSeconds()});
-    commitQualWorkspace(std::move(workspace), true);
+    commitQualEdit([quote = OrraQualQuote{.id = vantrel::UUID::random(),
+                                          .response = response,
+                                          .text = std::move(text),
+                                          .codeIDs = std::move(codeIDs),
+                                          .themeIDs = {},
+                                          .memo = "",
+                                          .createdAt = nowSeconds()}](OrraQualWorkspace& workspace) {
+        workspace.quotes.push_back(quote);
+        return true;
+    });
     return true;
 }
 
@@ -268,36 +373,43 @@ void OrraStudioState::addMemberCheck(const std::string& finding) {
     if (trimmedFinding.empty()) return;
     // The date comes from the state's clock, not the record's own "today".
     std::string date = vantrel::LocaleDate::mediumDate(vantrel::LocaleDate::localDay(now()));
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    auto& checks = workspace.trustworthiness.memberChecks;
-    checks.insert(checks.begin(), OrraQualMemberCheck(vantrel::UUID::random(), std::move(date),
-                                                      std::move(trimmedFinding), "Confirmed", ""));
-    commitQualWorkspace(std::move(workspace), true);
+    commitQualEdit([check = OrraQualMemberCheck(vantrel::UUID::random(), std::move(date), std::move(trimmedFinding),
+                                                "Confirmed", "")](OrraQualWorkspace& workspace) {
+        auto& checks = workspace.trustworthiness.memberChecks;
+        checks.insert(checks.begin(), check);
+        return true;
+    });
 }
 
 void OrraStudioState::updateMemberCheck(const OrraQualMemberCheck& check) {
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    auto& checks = workspace.trustworthiness.memberChecks;
-    if (const auto found = std::ranges::find(checks, check.id, &OrraQualMemberCheck::id); found != checks.end()) {
+    commitQualEdit([check](OrraQualWorkspace& workspace) {
+        auto& checks = workspace.trustworthiness.memberChecks;
+        const auto found = std::ranges::find(checks, check.id, &OrraQualMemberCheck::id);
+        if (found == checks.end() || *found == check) return false;
         *found = check;
-    }
-    commitQualWorkspace(std::move(workspace), true);
+        return true;
+    });
 }
 
 void OrraStudioState::deleteMemberCheck(const vantrel::UUID& id) {
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    std::erase_if(workspace.trustworthiness.memberChecks,
-                  [&](const OrraQualMemberCheck& check) { return check.id == id; });
-    commitQualWorkspace(std::move(workspace), true);
+    commitQualEdit([id](OrraQualWorkspace& workspace) {
+        return std::erase_if(workspace.trustworthiness.memberChecks,
+                             [&](const OrraQualMemberCheck& check) { return check.id == id; }) != 0;
+    });
 }
 
 void OrraStudioState::saveCredibilityNotes(const OrraQualTrustworthinessRecord& notes) {
-    OrraQualWorkspace workspace = qualWorkspaceStorage_;
-    auto& record = workspace.trustworthiness;
-    record.reflexivityNotes = notes.reflexivityNotes;
-    record.limitationsNotes = notes.limitationsNotes;
-    record.negativeCaseNotes = notes.negativeCaseNotes;
-    commitQualWorkspace(std::move(workspace), true);
+    commitQualEdit([reflexivity = notes.reflexivityNotes, limitations = notes.limitationsNotes,
+                    negativeCases = notes.negativeCaseNotes](OrraQualWorkspace& workspace) {
+        auto& record = workspace.trustworthiness;
+        if (record.reflexivityNotes == reflexivity && record.limitationsNotes == limitations &&
+            record.negativeCaseNotes == negativeCases)
+            return false;
+        record.reflexivityNotes = reflexivity;
+        record.limitationsNotes = limitations;
+        record.negativeCaseNotes = negativeCases;
+        return true;
+    });
 }
 
 std::vector<OrraQualAuditEvent> OrraStudioState::qualAuditTrail() const {

@@ -1,13 +1,28 @@
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 
+#include <utility>
+
 namespace orra::OrraQualWorkspaceStore {
 
 void save(const OrraQualWorkspace& workspace, const std::filesystem::path& in,
           std::chrono::system_clock::time_point now) {
     // Only the written copy carries the time of this save.
     OrraQualWorkspace copy = workspace;
-    copy.updatedAt = std::chrono::floor<std::chrono::seconds>(now);
-    AreaFile::saveBytes(in, kLocation, OrraQualWorkspaceJSON::encode(copy));
+    saveInPlace(copy, in, now);
+}
+
+void saveInPlace(OrraQualWorkspace& workspace, const std::filesystem::path& in,
+                 std::chrono::system_clock::time_point now) {
+    const auto own = std::exchange(workspace.updatedAt, std::chrono::floor<std::chrono::seconds>(now));
+    std::string bytes;
+    try {
+        bytes = OrraQualWorkspaceJSON::encode(workspace);
+    } catch (...) {
+        workspace.updatedAt = own;
+        throw;
+    }
+    workspace.updatedAt = own;
+    AreaFile::saveBytes(in, kLocation, bytes);
 }
 
 std::optional<OrraQualWorkspace> load(const std::filesystem::path& from) {

@@ -20,6 +20,10 @@ inline constexpr AreaFileLocation kLocation{"qual", "workspace.json"};
 // caller's workspace keeps its time. Creates the folder "qual" in the package.
 void save(const OrraQualWorkspace& workspace, const std::filesystem::path& in,
           std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+// The same file without copying the workspace: it carries `now` while it is
+// encoded and gets its own time back before this returns, also on failure.
+void saveInPlace(OrraQualWorkspace& workspace, const std::filesystem::path& in,
+                 std::chrono::system_clock::time_point now);
 
 // Absent when the package has no qualitative file.
 std::optional<OrraQualWorkspace> load(const std::filesystem::path& from);
