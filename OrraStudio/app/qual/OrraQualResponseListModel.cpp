@@ -30,6 +30,7 @@ OrraQualResponseListModel::OrraQualResponseListModel(OrraStudioState& state, QOb
 void OrraQualResponseListModel::setFilter(CodingFilter filter) {
     if (filter == filter_) return;
     filter_ = filter;
+    codingRevision_.reset();
     refresh();
 }
 
@@ -59,18 +60,21 @@ std::vector<OrraQualResponseRef> OrraQualResponseListModel::computeRows() {
 void OrraQualResponseListModel::refresh() {
     const std::uint64_t versionBefore = answersVersion_;
     const auto variableBefore = answersVariable_;
-    // Unfiltered rows of an unchanged variable and dataset stay as they are
-    // (a chip click under "All"), without copying ten thousand answers.
-    if (filter_ == CodingFilter::all && answersValid_ && !rows_.empty() && rows_.size() == answers_.size()) {
+    const bool sameSource = [&] {
+        if (!answersValid_) return false;
         const auto variable = state_.selectedQualVariable();
-        if (variable && answersVariable_ == variable->name && answersVersion_ == state_.datasetVersion()) return;
-    }
-    auto next = computeRows();
-    const bool sameSource = answersVersion_ == versionBefore && answersVariable_ == variableBefore;
-    if (sameSource && next == rows_) return;
+        return variable && answersVariable_ == variable->name && answersVersion_ == state_.datasetVersion();
+    }();
+    if (sameSource && followCodingChanges()) return;
 
-    // One row more or less (a chip click under a filter): move only that row.
-    if (sameSource && next.size() + 1 == rows_.size()) {
+    const std::uint64_t revision = state_.qualCodingRevision();
+    auto next = computeRows();
+    codingRevision_ = revision;
+    const bool sourceKept = answersVersion_ == versionBefore && answersVariable_ == variableBefore;
+    if (sourceKept && next == rows_) return;
+
+    // One row more or less: move only that row.
+    if (sourceKept && next.size() + 1 == rows_.size()) {
         std::size_t at = 0;
         while (at < next.size() && next[at] == rows_[at]) ++at;
         if (std::equal(next.begin() + static_cast<std::ptrdiff_t>(at), next.end(),
@@ -81,7 +85,7 @@ void OrraQualResponseListModel::refresh() {
             return;
         }
     }
-    if (sameSource && next.size() == rows_.size() + 1) {
+    if (sourceKept && next.size() == rows_.size() + 1) {
         std::size_t at = 0;
         while (at < rows_.size() && next[at] == rows_[at]) ++at;
         if (std::equal(rows_.begin() + static_cast<std::ptrdiff_t>(at), rows_.end(),
@@ -97,8 +101,47 @@ void OrraQualResponseListModel::refresh() {
     endResetModel();
 }
 
+bool OrraQualResponseListModel::followCodingChanges() {
+    if (!codingRevision_) return false;
+    const std::uint64_t revision = state_.qualCodingRevision();
+    if (revision == *codingRevision_) return true;
+    const auto changed = state_.qualCodingChangesSince(*codingRevision_);
+    if (!changed) return false;
+    codingRevision_ = revision;
+    // Under "All" every answer stays listed whatever its codes.
+    if (filter_ == CodingFilter::all) return true;
+    const bool wantCoded = filter_ == CodingFilter::coded;
+    for (const auto& response : *changed) {
+        if (response.variableName != *answersVariable_) continue;
+        const auto answer = find(answers_, response);
+        const bool listed = answer != answers_.end() && state_.hasApplications(response) == wantCoded;
+        const auto row = find(rows_, response);
+        const bool shown = row != rows_.end();
+        if (listed == shown) continue;
+        // Rows keep row order: the answer goes where its row number puts it.
+        const auto at = std::ranges::lower_bound(rows_, response.rowIndex, {}, &OrraQualResponseRef::rowIndex);
+        const int position = static_cast<int>(at - rows_.begin());
+        if (listed) {
+            beginInsertRows({}, position, position);
+            rows_.insert(at, *answer);
+            endInsertRows();
+        } else {
+            beginRemoveRows({}, position, position);
+            rows_.erase(at);
+            endRemoveRows();
+        }
+    }
+    return true;
+}
+
+std::vector<OrraQualResponseRef>::const_iterator
+OrraQualResponseListModel::find(const std::vector<OrraQualResponseRef>& list, const OrraQualResponseRef& response) {
+    const auto at = std::ranges::lower_bound(list, response.rowIndex, {}, &OrraQualResponseRef::rowIndex);
+    return at != list.end() && *at == response ? at : list.end();
+}
+
 int OrraQualResponseListModel::rowOf(const OrraQualResponseRef& response) const {
-    const auto found = std::find(rows_.begin(), rows_.end(), response);
+    const auto found = find(rows_, response);
     return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
 }
 

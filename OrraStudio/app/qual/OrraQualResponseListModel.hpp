@@ -3,8 +3,10 @@
 // The coding screen's answer list: the non-blank, non-missing answers of the
 // selected text variable in dataset row order, kept to those the filter lets
 // through. A row shows "Case <row+1>" and the answer's text. A refresh after a
-// chip click removes or inserts only the row that changed, so the view keeps
-// its scroll position and selection; a new variable or dataset resets it.
+// chip click looks only at the answers whose coding changed (the state names
+// them) and removes or inserts their rows, so the view keeps its scroll
+// position and selection and no refresh reads every answer; a new variable or
+// dataset resets it.
 
 #include "OrraStudio/app/qual/CodingFilter.hpp"
 
@@ -49,6 +51,12 @@ public:
 
 private:
     std::vector<OrraQualResponseRef> computeRows();
+    // Moves only the rows of the answers whose coding changed; false when the
+    // rows must be read anew.
+    bool followCodingChanges();
+    // The position of the answer in a list of one variable's answers in row order.
+    static std::vector<OrraQualResponseRef>::const_iterator find(const std::vector<OrraQualResponseRef>& list,
+                                                                const OrraQualResponseRef& response);
     OrraStudioState& state_;
     CodingFilter filter_ = CodingFilter::all;
     std::vector<OrraQualResponseRef> rows_;
@@ -58,6 +66,9 @@ private:
     std::optional<std::string> answersVariable_;
     std::uint64_t answersVersion_ = 0;
     bool answersValid_ = false;
+    // The state's coding revision the rows were made for; absent when they
+    // must be read anew (at first, and after a change of filter).
+    std::optional<std::uint64_t> codingRevision_;
 };
 
 // Paints a row: "Case <n>" over at most two lines of the answer, on the
