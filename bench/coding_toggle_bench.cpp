@@ -6,8 +6,8 @@
 //   chipClick/filter:0|1 - a code chip on a random answer, the list showing
 //                          All (0) or Uncoded (1) answers;
 //   addQuote             - "Add to quote bank" on a random answer;
-//   codebookEdit         - a code renamed, a code added and that code deleted
-//                          (the delete takes its codings with it).
+//   codebookEdit/kind:0|1|2 - a code renamed (0), added (1), or deleted with
+//                          the 200 codings it carries (2).
 // Answers are chosen between iterations (not timed), and the clicks are
 // paced as a person's are (20 ms apart), so the background writer writes
 // the qualitative file between them as it does for a user. The counters are
@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -274,7 +275,9 @@ void addQuote(benchmark::State& bench) {
 }
 BENCHMARK(addQuote)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// With the coding screen in the window, which follows every codebook change.
+// With the coding screen in the window, which follows every codebook change:
+// a code renamed (kind 0), a code added (1), a code deleted with its codings
+// (2: the code deleted is one added before, untimed, and put on 200 answers).
 void codebookEdit(benchmark::State& bench) {
     Studio& s = studio();
     OrraStudioState& state = s.app->legacyState();
@@ -283,22 +286,31 @@ void codebookEdit(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
         s.pause();
+        ++n;
         const auto& codes = state.qualWorkspaceStorage().codes;
         const vantrel::UUID renamed = codes[std::size_t(n % kCodes)].id;
+        std::optional<vantrel::UUID> deleted;
+        if (bench.range(0) == 2) {
+            state.addCode("Added " + integer(n), "");
+            deleted = state.qualWorkspaceStorage().codes.back().id;
+            for (std::int64_t row = 0; row < 200; ++row) state.toggleCode(*deleted, {row * 97, kQuestions[row % 3]});
+            state.flushAreaWrites();
+            s.settle();
+        }
         bench.ResumeTiming();
-        switch (n++ % 3) {
+        switch (bench.range(0)) {
         case 0: timings.time([&] { state.updateCode(renamed, "Renamed " + integer(n), "A new definition."); }); break;
         case 1: timings.time([&] { state.addCode("Added " + integer(n), ""); }); break;
-        default: {
-            const vantrel::UUID added = state.qualWorkspaceStorage().codes.back().id;
-            timings.time([&] { state.deleteCode(added); });
-        }
+        default: timings.time([&] { state.deleteCode(*deleted); });
         }
     }
     timings.report(bench);
+    // The codebook goes back to its 150 codes for what follows (not timed).
+    while (state.qualWorkspaceStorage().codes.size() > std::size_t(kCodes))
+        state.deleteCode(state.qualWorkspaceStorage().codes.back().id);
     state.flushAreaWrites();
 }
-BENCHMARK(codebookEdit)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(codebookEdit)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Iterations(150)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
