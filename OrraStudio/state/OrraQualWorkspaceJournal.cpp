@@ -1,5 +1,6 @@
 #include "OrraStudio/state/OrraQualWorkspaceJournal.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -8,12 +9,21 @@ namespace orra {
 
 void OrraQualWorkspaceJournal::restart(OrraQualWorkspace workspace) {
     needsRestart_ = false;
+    {
+        std::lock_guard lock(pendingMutex_);
+        std::erase_if(pending_, [&](const Entry& entry) { return entry.number > claimed_; });
+    }
     // Replayed once, on the copy only: the workspace moves in there.
     auto whole = std::make_shared<OrraQualWorkspace>(std::move(workspace));
     append(true, [whole](OrraQualWorkspace& copy) {
         copy = std::move(*whole);
         return true;
     });
+}
+
+std::uint64_t OrraQualWorkspaceJournal::claim() {
+    claimed_ = recorded_;
+    return claimed_;
 }
 
 void OrraQualWorkspaceJournal::record(Edit edit) { append(false, std::move(edit)); }

@@ -27,12 +27,16 @@ public:
     using Edit = std::function<bool(OrraQualWorkspace&)>;
 
     // The state's thread: the copy starts over from this whole workspace
-    // (after the state's was replaced, or the journal fell out of step).
+    // (after the state's was replaced, or the journal fell out of step). The
+    // edits since the last claim go: no write will read them.
     void restart(OrraQualWorkspace workspace);
     // The state's thread: an edit the state has just made to its own workspace.
     void record(Edit edit);
-    // The state's thread: the number of the latest edit (a restart counts as one).
-    std::uint64_t position() const { return recorded_; }
+    // The state's thread, for a write about to be queued: the number of the
+    // latest edit (a restart counts as one), which that write then reads at.
+    // Every claimed number is read, by its write or by a later one that
+    // replaced it on the writer, so nothing up to it may be dropped.
+    std::uint64_t claim();
     // Whether an edit failed to replay (out of memory), so that the copy can
     // only be trusted again after a restart.
     bool needsRestart() const { return needsRestart_; }
@@ -52,6 +56,7 @@ private:
     void append(bool whole, Edit edit);
 
     std::uint64_t recorded_ = 0; // the state's thread only
+    std::uint64_t claimed_ = 0;  // the state's thread only
     std::atomic<bool> needsRestart_ = false;
 
     std::mutex pendingMutex_;

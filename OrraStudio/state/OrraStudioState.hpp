@@ -866,8 +866,8 @@ private:
     // its file held back). A write first restarts it from a copy of the whole.
     std::shared_ptr<OrraQualWorkspaceJournal> qualJournal_ = std::make_shared<OrraQualWorkspaceJournal>();
     mutable bool qualJournalInStep_ = false;
-    // The journal's position for a write of the workspace as it is now.
-    std::uint64_t qualJournalPosition() const;
+    // Brings the journal into step: a copy of the whole workspace.
+    void restartQualJournalIfNeeded() const;
     bool qualWritesMayFollow() const;
 
     // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----

@@ -179,7 +179,8 @@ std::function<void()> OrraStudioState::areaWrite(Area area, const std::filesyste
         break;
     case Area::qualWorkspace:
         // The writer's own copy as it is now, brought there by the edits since (no copy here).
-        write = [journal = qualJournal_, position = qualJournalPosition(), package, at] {
+        restartQualJournalIfNeeded();
+        write = [journal = qualJournal_, position = qualJournal_->claim(), package, at] {
             journal->read(position,
                           [&](OrraQualWorkspace& record) { OrraQualWorkspaceStore::saveInPlace(record, package, at); });
         };
@@ -367,7 +368,7 @@ void OrraStudioState::loadQualWorkspace(const std::filesystem::path& from) {
     setQualWorkspaceStorage(std::move(workspace));
     refreshQualDefaults();
     // The writer's copy is made with the open, so the first edit after it copies nothing.
-    if (qualWritesMayFollow()) qualJournalPosition();
+    if (qualWritesMayFollow()) restartQualJournalIfNeeded();
 }
 
 void OrraStudioState::persistQualWorkspaceIfNeeded() { writeAreaInBackground(Area::qualWorkspace); }

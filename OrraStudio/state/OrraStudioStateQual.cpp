@@ -118,12 +118,10 @@ bool OrraStudioState::qualWritesMayFollow() const {
     return projectURL_ && !readOnlyReason_ && !areasHeldBack_.contains(Area::qualWorkspace);
 }
 
-std::uint64_t OrraStudioState::qualJournalPosition() const {
-    if (!qualJournalInStep_ || qualJournal_->needsRestart()) {
-        qualJournal_->restart(qualWorkspaceStorage_);
-        qualJournalInStep_ = true;
-    }
-    return qualJournal_->position();
+void OrraStudioState::restartQualJournalIfNeeded() const {
+    if (qualJournalInStep_ && !qualJournal_->needsRestart()) return;
+    qualJournal_->restart(qualWorkspaceStorage_);
+    qualJournalInStep_ = true;
 }
 
 // ---- queries ----

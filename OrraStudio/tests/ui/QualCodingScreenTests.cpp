@@ -195,6 +195,75 @@ TEST_F(CodingScreenTest, FilterKeepsTheSelectedAnswerWhileItsRowLeavesAndReturns
     EXPECT_EQ(workspaceFile().at("applications").size(), 1u);
 }
 
+// The list and the count follow each toggle by the answers it touched, not by
+// reading every answer again; whatever the change (toggles of listed answers,
+// of blank cells and of the other variable, a deleted code, a workspace
+// replaced whole, another variable, another filter), they stay what a fresh
+// reading of every answer gives.
+TEST_F(CodingScreenTest, TheListAndTheCountStayThoseOfEveryAnswerThroughAnyCodingChange) {
+    std::string csv = "id,comment,note\n";
+    for (int row = 0; row < 40; ++row) {
+        csv += std::to_string(row + 1) + "," + (row % 7 == 3 ? "" : row % 11 == 5 ? "NA" : "Answer " + std::to_string(row)) +
+               "," + (row % 5 == 0 ? "n/a" : "Note " + std::to_string(row)) + "\n";
+    }
+    openWithCSV(csv, {"comment", "note"});
+    for (const char* name : {"A", "B", "C"}) state.addCode(name, "");
+    OrraQualCodingView screen(state);
+    screen.appear();
+    uitest::settle(screen, {1200, 900});
+
+    auto expectAsIfReadAnew = [&](int step) {
+        const auto variable = state.selectedQualVariable();
+        ASSERT_TRUE(variable.has_value()) << step;
+        std::vector<OrraQualResponseRef> listed;
+        std::int64_t coded = 0;
+        const auto answers = state.qualResponses(variable->name);
+        for (const auto& answer : answers) {
+            std::int64_t applications = 0;
+            for (const auto& application : state.qualWorkspaceStorage().applications)
+                applications += application.response == answer;
+            coded += applications > 0;
+            if (screen.filter() == CodingFilter::all || (applications > 0) == (screen.filter() == CodingFilter::coded))
+                listed.push_back(answer);
+        }
+        EXPECT_EQ(screen.responseModel()->responses(), listed) << "step " << step;
+        EXPECT_EQ(state.qualCodingProgress(),
+                  (OrraStudioState::QualCodingProgress{coded, static_cast<std::int64_t>(answers.size())}))
+            << "step " << step;
+        EXPECT_EQ(screen.countLabel()->text(),
+                  QString::number(coded) + QStringLiteral(" of ") + QString::number(answers.size()) + QStringLiteral(" coded"))
+            << "step " << step;
+    };
+
+    std::uint32_t seed = 2026;
+    auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int step = 0; step < 240; ++step) {
+        const auto& codes = state.qualWorkspaceStorage().codes;
+        const vantrel::UUID code = codes[next(static_cast<std::uint32_t>(codes.size()))].id;
+        // Rows past the data and blank cells too.
+        const OrraQualResponseRef response{next(44), next(3) == 0 ? "note" : "comment"};
+        switch (next(40)) {
+        case 0:
+            state.deleteCode(code);
+            state.addCode("Code " + std::to_string(step), "");
+            break;
+        case 1: {
+            OrraQualWorkspace replaced = state.qualWorkspaceStorage();
+            if (!replaced.applications.empty()) replaced.applications.erase(replaced.applications.begin());
+            state.setQualWorkspaceStorage(std::move(replaced));
+            break;
+        }
+        case 2: state.setSelectedQualVariableName(next(2) == 0 ? "note" : "comment"); break;
+        case 3: setFilter(screen, static_cast<CodingFilter>(next(3))); break;
+        default: state.toggleCode(code, response);
+        }
+        expectAsIfReadAnew(step);
+    }
+}
+
 TEST_F(CodingScreenTest, AddToQuoteBankSavesTheDraftOrTheWholeAnswerTrimmedWithItsCodes) {
     openWithCSV(kAnswers, {"comment"});
     state.addCode("Parking", "");
