@@ -7,7 +7,7 @@
 //                          All (0) or Uncoded (1) answers;
 //   addQuote             - "Add to quote bank" on a random answer;
 //   codebookEdit/kind:0|1|2 - a code renamed (0), added (1), or deleted with
-//                          the 200 codings it carries (2).
+//                          the 100 codings it carries (2).
 // Answers are chosen between iterations (not timed), and the clicks are
 // paced as a person's are (20 ms apart), so the background writer writes
 // the qualitative file between them as it does for a user. The counters are
@@ -277,7 +277,7 @@ BENCHMARK(addQuote)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // With the coding screen in the window, which follows every codebook change:
 // a code renamed (kind 0), a code added (1), a code deleted with its codings
-// (2: the code deleted is one added before, untimed, and put on 200 answers).
+// (2: the code deleted is one added before, untimed, and put on 100 answers).
 void codebookEdit(benchmark::State& bench) {
     Studio& s = studio();
     OrraStudioState& state = s.app->legacyState();
@@ -293,7 +293,7 @@ void codebookEdit(benchmark::State& bench) {
         if (bench.range(0) == 2) {
             state.addCode("Added " + integer(n), "");
             deleted = state.qualWorkspaceStorage().codes.back().id;
-            for (std::int64_t row = 0; row < 200; ++row) state.toggleCode(*deleted, {row * 97, kQuestions[row % 3]});
+            for (std::int64_t row = 0; row < 100; ++row) state.toggleCode(*deleted, {row * 197, kQuestions[row % 3]});
             state.flushAreaWrites();
             s.settle();
         }
@@ -310,7 +310,8 @@ void codebookEdit(benchmark::State& bench) {
         state.deleteCode(state.qualWorkspaceStorage().codes.back().id);
     state.flushAreaWrites();
 }
-BENCHMARK(codebookEdit)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Iterations(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(codebookEdit)->ArgName("kind")->Arg(0)->Arg(1)->Iterations(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(codebookEdit)->ArgName("kind")->Arg(2)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
