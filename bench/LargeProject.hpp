@@ -54,22 +54,35 @@ inline void writeSurvey(const std::filesystem::path& path, int rows = kRows) {
     vantrel::Files::writeAtomically(path, out);
 }
 
-inline orra::OrraQualWorkspace makeQualWorkspace() {
-    std::mt19937_64 random(7);
-    auto id = [&random] {
-        vantrel::UUID u;
-        for (auto& b : u.bytes) b = static_cast<std::uint8_t>(random());
-        return u;
-    };
-    const auto t0 = *vantrel::ISODate::parse("2026-03-05T14:30:00Z");
-    orra::OrraQualWorkspace w;
-    w.selectedVariableName = "comment";
-    for (int i = 0; i < 200; ++i) w.codes.push_back({id(), "Code " + vantrel::numtext::integer(i), "A definition.", t0});
-    for (int t = 0; t < 20; ++t) {
-        orra::OrraQualTheme theme{id(), "Theme " + vantrel::numtext::integer(t), "A memo about the theme.", {}, t0};
+// An id from a seeded generator, so that every run builds the same workspace.
+inline vantrel::UUID seededID(std::mt19937_64& random) {
+    vantrel::UUID u;
+    for (auto& b : u.bytes) b = static_cast<std::uint8_t>(random());
+    return u;
+}
+
+// When the records of the large workspaces were made.
+inline std::chrono::sys_seconds createdAt() { return *vantrel::ISODate::parse("2026-03-05T14:30:00Z"); }
+
+// A codebook of `codes` codes and `themes` themes of ten codes each.
+inline void addCodebook(orra::OrraQualWorkspace& w, std::mt19937_64& random, int codes, int themes) {
+    for (int i = 0; i < codes; ++i)
+        w.codes.push_back({seededID(random), "Code " + vantrel::numtext::integer(i), "A definition.", createdAt()});
+    for (int t = 0; t < themes; ++t) {
+        orra::OrraQualTheme theme{seededID(random), "Theme " + vantrel::numtext::integer(t), "A memo about the theme.", {},
+                                  createdAt()};
         for (int c = 0; c < 10; ++c) theme.codeIDs.push_back(w.codes[std::size_t(t * 10 + c)].id);
         w.themes.push_back(std::move(theme));
     }
+}
+
+inline orra::OrraQualWorkspace makeQualWorkspace() {
+    std::mt19937_64 random(7);
+    auto id = [&random] { return seededID(random); };
+    const auto t0 = createdAt();
+    orra::OrraQualWorkspace w;
+    w.selectedVariableName = "comment";
+    addCodebook(w, random, 200, 20);
     const char* variables[] = {"comment", "feedback"};
     for (int i = 0; i < 60'000; ++i)
         w.applications.push_back({id(), {i % kRows, variables[i % 2]}, w.codes[std::size_t(i % 200)].id,

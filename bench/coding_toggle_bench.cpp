@@ -16,13 +16,11 @@
 // Benchmark's own columns are means. Run offscreen: QT_QPA_PLATFORM=offscreen
 // (set when unset).
 
-#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
-#include "OrraStudio/app/OrraStudioApp.hpp"
-#include "OrraStudio/app/OrraStudioShellView.hpp"
 #include "OrraStudio/app/qual/OrraQualCodingView.hpp"
 #include "OrraStudio/app/qual/OrraQualResponseListModel.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
-#include "OrraStudio/state/QSettingsStore.hpp"
+#include "bench/LargeProject.hpp"
+#include "bench/NativeWindow.hpp"
 
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
@@ -38,7 +36,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -95,21 +92,11 @@ bool isAnswer(const vantrel::ImportedDataset& dataset, std::size_t row, std::siz
 // the answers reached carry one to three codes; the rest stay uncoded.
 OrraQualWorkspace makeWorkspace(const vantrel::ImportedDataset& dataset) {
     std::mt19937_64 random(7);
-    auto id = [&random] {
-        vantrel::UUID u;
-        for (auto& b : u.bytes) b = static_cast<std::uint8_t>(random());
-        return u;
-    };
-    const auto t0 = *vantrel::ISODate::parse("2026-03-05T14:30:00Z");
+    const auto t0 = bench::createdAt();
     OrraQualWorkspace w;
     w.selectedVariableName = kQuestions[0];
-    for (int i = 0; i < kCodes; ++i)
-        w.codes.push_back({id(), "Code " + integer(i), "What the code " + integer(i) + " stands for.", t0});
-    for (int t = 0; t < 12; ++t) {
-        OrraQualTheme theme{id(), "Theme " + integer(t), "A memo about the theme.", {}, t0};
-        for (int c = 0; c < 10; ++c) theme.codeIDs.push_back(w.codes[std::size_t(t * 10 + c)].id);
-        w.themes.push_back(std::move(theme));
-    }
+    bench::addCodebook(w, random, kCodes, 12);
+    auto id = [&random] { return bench::seededID(random); };
     for (std::size_t row = 0; row < dataset.rows.size() && w.applications.size() < std::size_t(kCodings); ++row) {
         for (std::size_t q = 0; q < 3 && w.applications.size() < std::size_t(kCodings); ++q) {
             if (!isAnswer(dataset, row, 3 + q) || random() % 10 < 3) continue;
@@ -127,16 +114,12 @@ OrraQualWorkspace makeWorkspace(const vantrel::ImportedDataset& dataset) {
     return w;
 }
 
-// The application with an accepted agreement, its settings in a temporary
-// folder, the large project open and its coding screen in the window.
-struct Studio {
-    QTemporaryDir folder;
+// The native window with the large project open on its coding screen.
+struct Studio : bench::NativeWindow {
     fs::path url;
-    std::unique_ptr<OrraStudioApp> app;
-    std::unique_ptr<OrraStudioShellView> window;
     std::mt19937_64 random{2026};
 
-    Studio() {
+    Studio() : NativeWindow(1320, 860) {
         const fs::path root = folder.path().toStdString();
         writeSurvey(root / "survey.csv");
         vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(root / "survey.csv");
@@ -150,17 +133,6 @@ struct Studio {
         if (workspace.applications.size() != std::size_t(kCodings)) std::abort();
         OrraQualWorkspaceStore::save(workspace, url);
 
-        auto settings = std::make_shared<QSettingsStore>(folder.filePath(QStringLiteral("settings.ini")));
-        settings->writeText(OrraEULAAcceptanceView::acceptedKey, "true");
-        OrraStudioApp::Services services;
-        services.settings = settings;
-        services.systemPrefersDark = [] { return false; };
-        app = std::make_unique<OrraStudioApp>(
-            OrraLaunchArguments::parse({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative")},
-                                       folder.path()),
-            std::move(services));
-        window = std::make_unique<OrraStudioShellView>(app->legacyState());
-        window->resize(1320, 860);
         OrraStudioState& state = app->legacyState();
         state.openProject(url);
         state.setStudyDesign(OrraStudyDesign::convergent); // the design whose steps include coding by group
@@ -174,10 +146,6 @@ struct Studio {
         auto* view = window->findChild<OrraQualCodingView*>();
         if (!view) std::abort();
         return *view;
-    }
-
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
 
     // A person's pace between two actions: the window idles, the writer works.
@@ -205,11 +173,7 @@ Studio& studio() {
     return *instance;
 }
 
-double milliseconds(clockid_t clock) {
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using bench::milliseconds;
 
 // The window thread's CPU time and the wall time of each action.
 struct Timings {

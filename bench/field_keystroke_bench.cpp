@@ -10,10 +10,7 @@
 // Keys alternate between "x" and Backspace, so the text never grows.
 // Run offscreen: QT_QPA_PLATFORM=offscreen (set when unset).
 
-#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
-#include "OrraStudio/app/OrraStudioApp.hpp"
-#include "OrraStudio/app/OrraStudioShellView.hpp"
-#include "OrraStudio/state/QSettingsStore.hpp"
+#include "bench/NativeWindow.hpp"
 #include "testing/LargeFieldStudy.hpp"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +20,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,26 +30,9 @@ namespace {
 
 using namespace orra;
 
-// The application with an accepted agreement, its settings in a temporary
-// folder, and the native window showing the field studio.
-struct Studio {
-    QTemporaryDir folder;
-    std::unique_ptr<OrraStudioApp> app;
-    std::unique_ptr<OrraStudioShellView> window;
-
-    Studio() {
-        auto settings = std::make_shared<QSettingsStore>(folder.filePath(QStringLiteral("settings.ini")));
-        settings->writeText(OrraEULAAcceptanceView::acceptedKey, "true");
-        OrraStudioApp::Services services;
-        services.settings = settings;
-        services.systemPrefersDark = [] { return false; };
-        app = std::make_unique<OrraStudioApp>(
-            OrraLaunchArguments::parse({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative")},
-                                       folder.path()),
-            std::move(services));
-        window = std::make_unique<OrraStudioShellView>(app->legacyState());
-        window->resize(1280, 900);
-    }
+// The native window showing the field studio.
+struct Studio : bench::NativeWindow {
+    Studio() : NativeWindow(1280, 900) {}
 
     // The study, its first case chosen, on the collection screen.
     void open(bool withMedia) {
@@ -68,10 +47,6 @@ struct Studio {
         settle();
     }
 
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-
     template <typename T> T* field(const QString& name) { return window->findChild<T*>(name); }
 
     // One key, pressed and released in the focused field, and whatever it sets off.
@@ -84,11 +59,7 @@ struct Studio {
     }
 };
 
-double milliseconds(clockid_t clock) {
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using bench::milliseconds;
 
 // Counts the paint events of a window's widgets.
 class PaintCounter : public QObject {

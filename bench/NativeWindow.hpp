@@ -1,0 +1,53 @@
+#pragma once
+
+// The application as a user starts it with the native workspace, for the
+// benchmarks that drive its window offscreen: the agreement accepted, its
+// settings in a temporary folder, the light appearance, the shell window at
+// the size given (shown by the benchmark when its content is ready).
+
+#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
+#include "OrraStudio/app/OrraStudioApp.hpp"
+#include "OrraStudio/app/OrraStudioShellView.hpp"
+#include "OrraStudio/state/QSettingsStore.hpp"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <memory>
+
+namespace bench {
+
+struct NativeWindow {
+    QTemporaryDir folder;
+    std::unique_ptr<orra::OrraStudioApp> app;
+    std::unique_ptr<orra::OrraStudioShellView> window;
+
+    NativeWindow(int width, int height) {
+        auto settings = std::make_shared<orra::QSettingsStore>(folder.filePath(QStringLiteral("settings.ini")));
+        settings->writeText(orra::OrraEULAAcceptanceView::acceptedKey, "true");
+        orra::OrraStudioApp::Services services;
+        services.settings = settings;
+        services.systemPrefersDark = [] { return false; };
+        app = std::make_unique<orra::OrraStudioApp>(
+            orra::OrraLaunchArguments::parse({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative")},
+                                             folder.path()),
+            std::move(services));
+        window = std::make_unique<orra::OrraStudioShellView>(app->legacyState());
+        window->resize(width, height);
+    }
+
+    // What the last action set off: layouts, paints, queued replies.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+};
+
+// A clock's reading in milliseconds (CLOCK_THREAD_CPUTIME_ID: the calling thread's own time).
+inline double milliseconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+} // namespace bench
