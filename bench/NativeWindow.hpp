@@ -10,9 +10,12 @@
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 #include "OrraStudio/state/QSettingsStore.hpp"
 
-#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -48,6 +51,16 @@ inline double milliseconds(clockid_t clock) {
     timespec now{};
     ::clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The benchmark program's main: offscreen unless a platform is set.
+inline int runOffscreen(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace bench

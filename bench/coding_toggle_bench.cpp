@@ -158,6 +158,18 @@ struct Studio : bench::NativeWindow {
         }
     }
 
+    // The list shows All (0), Uncoded (1) or Coded (2) answers.
+    void filterBy(int filter) {
+        screen().filterPicker()->segment(filter)->click();
+        settle();
+    }
+
+    // Between two actions (not timed): a person's pause, then another answer.
+    void nextAnswer() {
+        pause();
+        selectRandomAnswer();
+    }
+
     // A random answer of the list, shown in the pane (not timed).
     void selectRandomAnswer() {
         OrraQualCodingView& view = screen();
@@ -200,13 +212,11 @@ struct Timings {
 
 void chipClick(benchmark::State& bench) {
     Studio& s = studio();
-    s.screen().filterPicker()->segment(static_cast<int>(bench.range(0)))->click();
-    s.settle();
+    s.filterBy(static_cast<int>(bench.range(0)));
     Timings timings;
     for (auto _ : bench) {
         bench.PauseTiming();
-        s.pause();
-        s.selectRandomAnswer();
+        s.nextAnswer();
         auto chips = s.screen().chips();
         qual::CodeChip* chip = chips[s.random() % chips.size()];
         bench.ResumeTiming();
@@ -220,13 +230,11 @@ BENCHMARK(chipClick)->ArgName("filter")->Arg(0)->Arg(1)->Iterations(600)->Unit(b
 
 void addQuote(benchmark::State& bench) {
     Studio& s = studio();
-    s.screen().filterPicker()->segment(0)->click();
-    s.settle();
+    s.filterBy(0);
     Timings timings;
     for (auto _ : bench) {
         bench.PauseTiming();
-        s.pause();
-        s.selectRandomAnswer();
+        s.nextAnswer();
         QAbstractButton* add = nullptr;
         for (auto* button : s.screen().findChildren<QAbstractButton*>())
             if (button->text() == QStringLiteral("Add to quote bank")) add = button;
@@ -279,11 +287,4 @@ BENCHMARK(codebookEdit)->ArgName("kind")->Arg(2)->Iterations(40)->Unit(benchmark
 
 } // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runOffscreen(argc, argv); }
