@@ -7,6 +7,7 @@
 // window killed at any moment lose nothing that was written, and never leave
 // a file that is not one of the workspaces the window held.
 
+#include "AnotherAccount.hpp"
 #include "StateTestSupport.hpp"
 
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
@@ -254,13 +255,8 @@ TEST_F(QualWorkspaceWrites, ARunOfEditsRacingTheWriterEndsWithTheWorkspaceOnDisk
 // file each of its edits makes, saves half way, edits on and is killed while
 // its writes are under way.
 TEST_F(QualWorkspaceWrites, AKilledWindowLeavesTheFileOfOneOfItsEditsAndNothingSavedIsLost) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the window's writer thread cannot start in a forked child under ThreadSanitizer";
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "the window's writer thread cannot start in a forked child under ThreadSanitizer";
-#endif
-#endif
+    if (!testing::AnotherAccount::childMayStartThreads())
+        GTEST_SKIP() << "the window's writer thread cannot start in a forked child here";
     openCodedStudy();
     const std::string opened = fileText(workspaceFile());
     state.reset();
