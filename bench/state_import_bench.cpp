@@ -1,0 +1,125 @@
+// A large CSV imported through the workspace state, as the import panel does
+// it: the file is read on the state's worker, and the dataset is adopted on
+// the window's thread (inferred roles, the quantitative and qualitative
+// defaults, the dataset's write queued). Timed: the longest single turn of
+// the window's thread from the call until the import has ended, the adoption
+// included; the whole import's time is a counter.
+// The file: VANTREL_BENCH_CSV, else bench/data/stop-6m.csv (6,000,000 rows x
+// 9 columns, written by bench/make-stop-csv.py; bench/run-state-import-bench
+// writes it and runs this). Each iteration imports into a new empty project;
+// the project's dataset write is waited for afterwards, not timed.
+
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "project-model/package/OrraProjectArchive.hpp"
+
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+using namespace orra;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "state_import_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* application = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)application;
+}
+
+fs::path benchCSV() {
+    if (const char* given = std::getenv("VANTREL_BENCH_CSV")) return given;
+    return "bench/data/stop-6m.csv";
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The longest stretch the window's thread is busy: from waking (or being
+// called) until it waits for events again (or returns). The time it waits
+// for the worker is no turn.
+struct BusyTurns {
+    double longest = 0;
+    std::optional<Clock::time_point> since;
+    QMetaObject::Connection awake, blocking;
+
+    BusyTurns() {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { open(); });
+        blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { close(); });
+    }
+    ~BusyTurns() {
+        QObject::disconnect(awake);
+        QObject::disconnect(blocking);
+    }
+    void open() {
+        if (!since) since = Clock::now();
+    }
+    void close(std::optional<Clock::time_point> from = std::nullopt) {
+        if (from) since = from;
+        if (!since) return;
+        longest = std::max(longest, seconds(Clock::now() - *since));
+        since.reset();
+    }
+};
+
+void BM_ImportLargeCSV(benchmark::State& state) {
+    ensureApplication();
+    const fs::path csv = benchCSV();
+    if (!fs::exists(csv)) {
+        state.SkipWithError("no benchmark file: run bench/run-state-import-bench");
+        return;
+    }
+    const fs::path folder = fs::temp_directory_path() / ("state-import-bench-" + vantrel::numtext::integer(::getpid()));
+    double whole = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path package = folder / "Large import.vorra";
+        OrraProjectArchive::createEmpty(package, "Large import");
+        auto studio = std::make_unique<OrraStudioState>();
+        studio->openProject(package);
+        state.ResumeTiming();
+
+        const Clock::time_point began = Clock::now();
+        studio->importDataInBackground(csv);
+        BusyTurns turns;
+        turns.close(began);
+        while (studio->isImporting()) {
+            turns.open();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            turns.close();
+        }
+        whole += seconds(Clock::now() - began);
+        state.SetIterationTime(turns.longest);
+
+        state.PauseTiming();
+        rows = studio->dataset().rowCount();
+        if (rows == 0) state.SkipWithError(studio->importError().value_or("nothing imported").c_str());
+        studio->flushAreaWrites();
+        studio.reset();
+        fs::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["whole_import_s"] = whole / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ImportLargeCSV)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
