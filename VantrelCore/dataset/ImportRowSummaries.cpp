@@ -1,6 +1,7 @@
 #include "VantrelCore/dataset/ImportRowSummaries.hpp"
 
 #include "VantrelCore/dataset/ImportReadiness.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -64,7 +65,7 @@ void ImportRowSummaries::push_back(const ImportRowSummary& row) {
 
 void ImportRowSummaries::resize(std::size_t rows, std::int64_t width) {
     width_ = width;
-    compact_.resize(rows);
+    Cancellation::resizeInPieces(compact_, rows, "row summaries");
 }
 
 bool ImportRowSummaries::setFollowing(std::size_t index, const ImportRowSummary& row) noexcept {

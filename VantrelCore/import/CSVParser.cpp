@@ -1184,13 +1184,16 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
 
     const auto rows = static_cast<std::size_t>(shape.rows);
     // The cells' storage is touched by the pool first: made on this thread
-    // alone, a large table spends most of its making in page faults.
+    // alone, a large table spends most of its making in page faults. The
+    // lists are made in pieces, each after a check for a stop.
     std::vector<Cell> cells;
     cells.reserve(rows * static_cast<std::size_t>(columns));
     touchInParallel(cells.data(), cells.capacity() * sizeof(Cell));
-    cells.resize(rows * static_cast<std::size_t>(columns));
-    std::vector<std::size_t> rowStarts(rows + 1, 0);
-    std::vector<ImportRowNormalizationReport> reports(rows);
+    Cancellation::resizeInPieces(cells, rows * static_cast<std::size_t>(columns), "cell table");
+    std::vector<std::size_t> rowStarts;
+    Cancellation::resizeInPieces(rowStarts, rows + 1, "row starts");
+    std::vector<ImportRowNormalizationReport> reports;
+    Cancellation::resizeInPieces(reports, rows, "row reports");
     std::vector<std::size_t> rowsBefore(chunks + 1, 0);
     std::vector<std::int64_t> recordsBefore(chunks + 1, 0);
     for (std::size_t k = 0; k < chunks; ++k) {

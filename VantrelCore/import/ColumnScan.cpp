@@ -120,17 +120,25 @@ private:
         }
     }
 
+    // A column of millions of different values makes tables of many
+    // megabytes: they are made, and filled again, with checks for a stop.
     void rehash(std::size_t size) {
         std::vector<std::uint64_t> old = std::move(slots_);
-        slots_.assign(size, 0);
+        slots_ = {};
+        Cancellation::resizeInPieces(slots_, size, kStage);
         const std::size_t mask = size - 1;
-        for (std::uint64_t slot : old) {
+        for (std::size_t k = 0; k < old.size(); ++k) {
+            if (k % kSlotsBetweenStopChecks == kSlotsBetweenStopChecks - 1) Cancellation::checkpoint(kStage);
+            const std::uint64_t slot = old[k];
             if (slot == 0) continue;
             std::size_t i = static_cast<std::size_t>(slot >> 32) & mask;
             while (slots_[i] != 0) i = (i + 1) & mask;
             slots_[i] = slot;
         }
     }
+
+    static constexpr std::string_view kStage = "distinct keys";
+    static constexpr std::size_t kSlotsBetweenStopChecks = std::size_t{1} << 20;
 
     std::vector<std::uint64_t> slots_;
     std::vector<Cell> keys_;

@@ -4,7 +4,7 @@ namespace vantrel::Cancellation {
 namespace {
 
 thread_local const std::stop_token* active = nullptr;
-std::function<void()> probe;
+std::function<void(std::string_view)> probe;
 
 } // namespace
 
@@ -14,13 +14,15 @@ Scope::~Scope() { active = previous_; }
 
 bool requested() { return active && active->stop_requested(); }
 
-void checkpoint() {
-    if (active && probe) probe();
+void checkpoint() { checkpoint({}); }
+
+void checkpoint(std::string_view stage) {
+    if (active && probe) probe(stage);
     if (requested()) throw OperationCancelled();
 }
 
 std::stop_token current() { return active ? *active : std::stop_token(); }
 
-void setCheckpointProbeForTesting(std::function<void()> newProbe) { probe = std::move(newProbe); }
+void setCheckpointProbeForTesting(std::function<void(std::string_view)> newProbe) { probe = std::move(newProbe); }
 
 } // namespace vantrel::Cancellation

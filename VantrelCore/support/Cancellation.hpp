@@ -6,9 +6,13 @@
 // token is asked to stop. Work of ThreadPool::parallelFor started inside a
 // scope sees the same token. Without a scope a checkpoint does nothing.
 
+#include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <stop_token>
+#include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -38,15 +42,35 @@ private:
 bool requested();
 // Throws OperationCancelled when the work of this thread was asked to stop.
 void checkpoint();
+// The same, at a check of a named stage of the work (the test probe hears its name).
+void checkpoint(std::string_view stage);
+
+// Resizes `list` to `size` elements, making the new ones a piece of about
+// 16 MiB at a time after a checkpoint of `stage`: a large table's storage is
+// no stretch without a check.
+template <typename T> void resizeInPieces(std::vector<T>& list, std::size_t size, std::string_view stage) {
+    constexpr std::size_t kPieceBytes = std::size_t{16} << 20;
+    constexpr std::size_t kPiece = std::max<std::size_t>(1, kPieceBytes / sizeof(T));
+    if (size <= list.size()) {
+        list.resize(size);
+        return;
+    }
+    list.reserve(size);
+    while (list.size() < size) {
+        checkpoint(stage);
+        list.resize(std::min(size, list.size() + kPiece));
+    }
+}
 
 // The token of this thread's innermost scope; an empty token without one.
 std::stop_token current();
 
 // For tests: called at every checkpoint inside a scope, on the thread that
-// passes it and before the stop is looked at, so a test can ask for the stop
-// at a chosen check and count the checks. Set while no stoppable work runs;
-// an empty function turns it off.
-void setCheckpointProbeForTesting(std::function<void()> probe);
+// passes it and before the stop is looked at, with the stage the check names
+// ("" for an unnamed one), so a test can ask for the stop at a chosen check
+// or stage and count the checks. Set while no stoppable work runs; an empty
+// function turns it off.
+void setCheckpointProbeForTesting(std::function<void(std::string_view stage)> probe);
 
 } // namespace Cancellation
 } // namespace vantrel

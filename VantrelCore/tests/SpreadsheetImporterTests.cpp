@@ -8,6 +8,7 @@
 #include "VantrelCore/import/XLSXImporter.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 #include "VantrelCore/tests/ScopedEnvironment.hpp"
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
@@ -27,6 +28,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -321,18 +324,26 @@ TEST_F(ImportEntryTest, AStopDuringTheReadEndsTheImportWithNoResult) {
 }
 
 // Runs work in a stoppable scope, counting the checks for a stop it passes
-// (on every thread) and asking for the stop at check `stopAt` (0: never).
+// (on every thread), in all and by the stage they name, and asking for the
+// stop at check `stopAt` (0: never) or at the first check of `stopStage`.
 struct CheckedRun {
     std::uint64_t checks = 0;
+    std::map<std::string, std::uint64_t, std::less<>> byStage;
     bool stopped = false; // ended by OperationCancelled
 };
-CheckedRun runCountingChecks(const std::function<void()>& work, std::uint64_t stopAt = 0) {
+CheckedRun runCountingChecks(const std::function<void()>& work, std::uint64_t stopAt = 0,
+                             std::string_view stopStage = {}) {
     std::stop_source stop;
     std::atomic<std::uint64_t> checks = 0;
-    Cancellation::setCheckpointProbeForTesting([&] {
-        if (++checks == stopAt) stop.request_stop();
-    });
+    std::mutex counting;
     CheckedRun run;
+    Cancellation::setCheckpointProbeForTesting([&](std::string_view stage) {
+        if (++checks == stopAt) stop.request_stop();
+        if (stage.empty()) return;
+        const std::lock_guard lock(counting);
+        ++run.byStage[std::string(stage)];
+        if (stage == stopStage) stop.request_stop();
+    });
     try {
         const Cancellation::Scope stoppable(stop.get_token());
         work();
@@ -372,6 +383,48 @@ TEST_F(ImportEntryTest, AStopDuringTheParseOrTheScanEndsTheImportWithinBoundedWo
                 << "stop at check " << at << " of " << whole.checks;
             EXPECT_FALSE(result);
         }
+    }
+}
+
+// Past the parse, what a large table is stored in is made in pieces, each
+// after a check for a stop: the cell table, the row starts and reports, the
+// row summaries and the column scan's key tables (an identifier column of a
+// million values). A stop asked at a stage's first check ends the import
+// there, with no result. The parse is cut in chunks, as on a machine with
+// several cores.
+TEST_F(ImportEntryTest, EveryStageOfALargeImportChecksForAStop) {
+    constexpr std::size_t kRows = 1'000'000;
+    std::string text = "id,answer,score\n";
+    for (std::size_t i = 0; i < kRows; ++i) text += "R" + std::to_string(i) + (i % 3 ? ",yes," : ",no,") + "3\n";
+    const fs::path path = file("large.csv", text);
+    const std::function<void()> parse = [&] { CSVParser::parse(text, std::size_t{1} << 20); };
+    const std::function<void()> import = [&] { SpreadsheetImporter::importData(path); };
+    const auto piecesOf = [](std::size_t bytes) { return std::max<std::size_t>(1, bytes >> 24); };
+    const struct {
+        std::string_view stage;
+        const std::function<void()>& work;
+        std::size_t leastChecks; // one a 16 MiB piece
+    } stages[] = {
+        {"cell table", parse, piecesOf(kRows * 3 * sizeof(Cell))},
+        {"row starts", parse, piecesOf(kRows * sizeof(std::size_t))},
+        {"row reports", parse, piecesOf(kRows * sizeof(ImportRowNormalizationReport))},
+        {"row summaries", import, 1},
+        {"distinct keys", import, piecesOf(2 * kRows * sizeof(std::uint64_t))},
+    };
+    const auto checksOf = [](const CheckedRun& run, std::string_view stage) -> std::uint64_t {
+        const auto counted = run.byStage.find(stage);
+        return counted == run.byStage.end() ? 0 : counted->second;
+    };
+    const CheckedRun parsed = runCountingChecks(parse);
+    const CheckedRun imported = runCountingChecks(import);
+    ASSERT_FALSE(parsed.stopped || imported.stopped);
+    for (const auto& [stage, work, leastChecks] : stages) {
+        SCOPED_TRACE(stage);
+        EXPECT_GE(checksOf(&work == &parse ? parsed : imported, stage), leastChecks);
+        // Each thread of the pool stops at its next check.
+        const CheckedRun stopped = runCountingChecks(work, 0, stage);
+        EXPECT_TRUE(stopped.stopped);
+        EXPECT_LE(checksOf(stopped, stage), ThreadPool::threadCount()) << "the stage went on after the stop";
     }
 }
 
