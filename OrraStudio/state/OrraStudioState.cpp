@@ -87,8 +87,11 @@ void OrraStudioState::setProjectURL(std::optional<std::filesystem::path> url) {
 void OrraStudioState::setDataset(vantrel::ImportedDataset dataset) {
     // A queued dataset write reads the table it was asked for: let it finish first.
     areaWriter_->waitUntilIdle();
-    const bool changed = !(dataset_ == dataset);
+    // Variables of a new import differ (their ids are new): the rows are
+    // compared only when they do not.
+    const bool changed = dataset_.variables != dataset.variables || !(dataset_ == dataset);
     dataset_ = std::move(dataset);
+    defaultScale_.reset(); // worked out for the table that went
     // Data brought in: the choices may be repaired against it (an open says otherwise after this).
     datasetAvailable_ = true;
     if (!changed) return;

@@ -22,6 +22,7 @@
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 #include "OrraStudio/state/OrraQualWorkspaceJournal.hpp"
 #include "OrraStudio/state/OrraStudioScreen.hpp"
+#include "OrraStudio/state/QuantVariables.hpp"
 
 #include "project-model/package/OrraProjectLock.hpp"
 
@@ -775,13 +776,22 @@ private:
     bool confirmReplacingData(std::pair<std::size_t, std::size_t> codes);
     // Asks replaceDataConfirmation about the open project; true for Replace.
     bool askToReplaceData(std::pair<std::size_t, std::size_t> codes);
+    // A dataset as read, and what its adoption derives from its data, worked
+    // out where it was read: the inferred roles and the default scale under
+    // them (absent when the dataset was read on this thread).
+    struct ReadDataset {
+        vantrel::ImportedDataset dataset;
+        std::optional<QuantVariables::DefaultScale> defaultScale;
+    };
+    // Gives the dataset's variables their inferred roles and works out the
+    // default scale under them; on the worker that read it.
+    static void deriveAdoptionDefaults(ReadDataset& read);
     // Reads the job's file on a worker thread and finishes it on this one.
     void startBackgroundImport(ImportJob job);
     // The end of every import on the state's thread: dropped when another
     // project is open now; asks again when codes were added meanwhile; the
     // error's sentence, or a project when the job makes one, then adoption.
-    void finishImport(const ImportJob& job, std::shared_ptr<vantrel::ImportedDataset> dataset,
-                      std::optional<std::string> error);
+    void finishImport(const ImportJob& job, std::shared_ptr<ReadDataset> read, std::optional<std::string> error);
     // Without an open project, asks where to save a new one, creates and opens
     // it; false when the user cancels the panel. Throws a creation failure.
     bool ensureProjectForImport(const std::string& suggestedTitle);
@@ -790,7 +800,8 @@ private:
     void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
                             std::int64_t codesImported, const std::string& leftOut,
                             std::optional<std::string> error);
-    void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel);
+    void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel,
+                      std::optional<QuantVariables::DefaultScale> defaultScale = std::nullopt);
     void persistDatasetIfNeeded();
     void mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule);
     // Stores changed variable metadata without copying or comparing the rows.
@@ -806,6 +817,9 @@ private:
     void finishGroupComparison(std::uint64_t datasetVersion, std::vector<std::string> names,
                                std::optional<vantrel::GroupComparisonAnalysisResult> result);
     mutable std::shared_ptr<QuantCache> quantCache_;
+    // The default scale worked out for the dataset's table (none until it is
+    // needed, or handed over by the import that read the table).
+    std::optional<QuantVariables::DefaultScale> defaultScale_;
 
     // ---- qualitative coding (OrraStudioStateQual.cpp) ----
     using QualEdit = OrraQualWorkspaceJournal::Edit;

@@ -93,14 +93,14 @@ void OrraStudioState::importData(const std::filesystem::path& url) {
     setImportError(std::nullopt);
     const auto job = prepareImport(url, fileLabel(url), false);
     if (!job) return;
-    std::shared_ptr<vantrel::ImportedDataset> dataset;
+    std::shared_ptr<ReadDataset> read;
     std::optional<std::string> error;
     try {
-        dataset = std::make_shared<vantrel::ImportedDataset>(services_.readDataset(url));
+        read = std::make_shared<ReadDataset>(ReadDataset{services_.readDataset(url), std::nullopt});
     } catch (const std::exception& failure) {
         error = failure.what();
     }
-    finishImport(*job, std::move(dataset), std::move(error));
+    finishImport(*job, std::move(read), std::move(error));
 }
 
 void OrraStudioState::importDataInBackground(const std::filesystem::path& url) {
@@ -121,19 +121,26 @@ void OrraStudioState::importInBackground(const std::filesystem::path& url, Repla
         startBackgroundImport(std::move(*job));
 }
 
+void OrraStudioState::deriveAdoptionDefaults(ReadDataset& read) {
+    VariableRoles::applyStrandRule(read.dataset.variables, VariableRoles::inferredRule);
+    read.defaultScale = QuantVariables::defaultScale(read.dataset);
+}
+
 void OrraStudioState::startBackgroundImport(ImportJob job) {
     // The worker touches nothing of the state: it reads the file with its own
-    // copy of the reader and posts the outcome back. The destructor asks it to
-    // stop (the readers stop at their next checkpoint) and joins it, so `this`
-    // outlives the post; a post that arrives after the state is gone is
-    // dropped with it.
+    // copy of the reader, works out what the adoption derives from the data
+    // (so the window's thread reads no column of a large table), and posts
+    // the outcome back. The destructor asks it to stop (the readers stop at
+    // their next checkpoint) and joins it, so `this` outlives the post; a post
+    // that arrives after the state is gone is dropped with it.
     importWorker_ = std::make_unique<std::jthread>([this, job = std::move(job),
-                                                    read = services_.readDataset](std::stop_token stop) {
+                                                    readDataset = services_.readDataset](std::stop_token stop) {
         const vantrel::Cancellation::Scope stoppable(stop);
-        std::shared_ptr<vantrel::ImportedDataset> dataset;
+        std::shared_ptr<ReadDataset> read;
         std::optional<std::string> error;
         try {
-            dataset = std::make_shared<vantrel::ImportedDataset>(read(job.url));
+            read = std::make_shared<ReadDataset>(ReadDataset{readDataset(job.url), std::nullopt});
+            deriveAdoptionDefaults(*read);
         } catch (const vantrel::OperationCancelled&) {
             return; // the state is going away
         } catch (const std::exception& failure) {
@@ -141,17 +148,17 @@ void OrraStudioState::startBackgroundImport(ImportJob job) {
         }
         QMetaObject::invokeMethod(
             this,
-            [this, job, dataset, error] {
+            [this, job, read, error] {
                 importWorker_.reset(); // the worker has posted its last word; joining is immediate
                 emit isImportingChanged();
-                finishImport(job, dataset, error);
+                finishImport(job, read, error);
             },
             Qt::QueuedConnection);
     });
     emit isImportingChanged();
 }
 
-void OrraStudioState::finishImport(const ImportJob& job, std::shared_ptr<vantrel::ImportedDataset> dataset,
+void OrraStudioState::finishImport(const ImportJob& job, std::shared_ptr<ReadDataset> read,
                                    std::optional<std::string> error) {
     if (projectURL_ != job.startedIn) return; // another project is open now: the result belongs to none
     if (error) {
@@ -164,7 +171,7 @@ void OrraStudioState::finishImport(const ImportJob& job, std::shared_ptr<vantrel
     if (codes != job.confirmedCodes && !confirmReplacingData(codes)) return;
     if (job.makesProject) {
         try {
-            if (!ensureProjectForImport(dataset->name)) {
+            if (!ensureProjectForImport(read->dataset.name)) {
                 // The user's own cancel is no failure: the dataset read is
                 // dropped, and the status line says so.
                 setStatusMessage(std::string(kImportCancelled));
@@ -178,7 +185,7 @@ void OrraStudioState::finishImport(const ImportJob& job, std::shared_ptr<vantrel
         }
     }
     // Without an open project the dataset is adopted in memory only.
-    adoptDataset(std::move(*dataset), job.sourceLabel);
+    adoptDataset(std::move(read->dataset), job.sourceLabel, std::move(read->defaultScale));
 }
 
 void OrraStudioState::importFieldPackage() {
@@ -312,8 +319,10 @@ bool OrraStudioState::ensureProjectForImport(const std::string& suggestedTitle) 
     return true;
 }
 
-void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel) {
+void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel,
+                                   std::optional<QuantVariables::DefaultScale> defaultScale) {
     setDataset(std::move(dataset));
+    defaultScale_ = std::move(defaultScale);
     setDirty(true);
     setImportError(std::nullopt);
 

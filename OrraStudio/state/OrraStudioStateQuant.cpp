@@ -150,7 +150,7 @@ void OrraStudioState::refreshQuantDefaults() {
     // choices name variables that are not here: they are kept until it returns.
     if (!datasetAvailable_) return;
     // Stored back always; the change signal fires only when something changed.
-    setQuantSettingsStorage(QuantVariables::refreshedSettings(dataset_, quantSettingsStorage_));
+    setQuantSettingsStorage(QuantVariables::refreshedSettings(dataset_, quantSettingsStorage_, &defaultScale_));
 }
 
 void OrraStudioState::toggleReliabilityItem(const std::string& name) {

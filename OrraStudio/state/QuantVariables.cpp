@@ -4,6 +4,7 @@
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 namespace orra::QuantVariables {
@@ -52,21 +53,31 @@ bool isBackground(VariableKind kind) {
     return kind == VariableKind::demographicBackground || kind == VariableKind::grouping || kind == VariableKind::status;
 }
 
-// The scale a project starts with: the candidates in a scale-item role that
-// are flagged for reliability and that read as scale items by their values
-// and names (a bounded Likert range shared with their neighbours, a scale
-// word in the name), so that a numeric measure given the item role, such as
-// hours of sleep, does not enter the default scale.
-std::vector<std::string> defaultScaleItems(const ImportedDataset& dataset, const Variables& candidates) {
+std::function<void()>& scaleReadProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
+
+// The candidates the default scale is chosen from: flagged for reliability, in a scale-item role.
+std::vector<std::string> defaultScaleCandidates(const Variables& candidates) {
     std::vector<std::string> names;
-    std::vector<std::vector<std::string>> columns;
-    for (const DataVariable& candidate : candidates) {
-        if (!candidate.includeInReliability || !vantrel::isReliabilityEligible(candidate.assignedType)) continue;
-        names.push_back(candidate.name);
-        columns.push_back(dataset.values(candidate.name));
-    }
-    if (names.empty()) return names;
-    const auto verdicts = vantrel::ScaleItemClassifier::classify(names, columns, {});
+    for (const DataVariable& candidate : candidates)
+        if (candidate.includeInReliability && vantrel::isReliabilityEligible(candidate.assignedType))
+            names.push_back(candidate.name);
+    return names;
+}
+
+// Those of the candidates that the scale-item classifier pre-selects, their
+// columns read where they lie in the table.
+std::vector<std::string> preselectedItems(const ImportedDataset& dataset, const std::vector<std::string>& names) {
+    if (names.empty()) return {};
+    if (const auto& probe = scaleReadProbe()) probe();
+    std::vector<std::size_t> columns;
+    columns.reserve(names.size());
+    // A name without a column reads as a column of empty cells: no values.
+    for (const std::string& name : names)
+        columns.push_back(dataset.columnIndex(name).value_or(std::numeric_limits<std::size_t>::max()));
+    const auto verdicts = vantrel::ScaleItemClassifier::classify(names, dataset.rows, columns, {});
     std::vector<std::string> items;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (verdicts[i].autoSelectAsScale) items.push_back(names[i]);
@@ -129,7 +140,16 @@ Variables selectedReliabilityItems(const ImportedDataset& dataset, const OrraQua
     return result;
 }
 
-OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSettings settings) {
+DefaultScale defaultScale(const ImportedDataset& dataset) {
+    std::vector<std::string> names = defaultScaleCandidates(reliabilityCandidates(dataset));
+    std::vector<std::string> items = preselectedItems(dataset, names);
+    return {std::move(names), std::move(items)};
+}
+
+void setScaleReadProbeForTesting(std::function<void()> probe) { scaleReadProbe() = std::move(probe); }
+
+OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSettings settings,
+                                    std::optional<DefaultScale>* known) {
     const Variables descriptive = descriptiveNumericVariables(dataset);
     const Variables grouping = groupingVariables(dataset);
     const Variables outcomes = outcomeVariables(dataset);
@@ -157,7 +177,14 @@ OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSet
     for (const std::string& name : settings.selectedReliabilityItemNames)
         if (hasName(candidates, name)) items.push_back(name);
     if (items.empty()) {
-        items = defaultScaleItems(dataset, candidates);
+        std::optional<DefaultScale> worked;
+        std::optional<DefaultScale>& scale = known ? *known : worked;
+        std::vector<std::string> names = defaultScaleCandidates(candidates);
+        if (!scale || scale->candidates != names) {
+            std::vector<std::string> preselected = preselectedItems(dataset, names);
+            scale = DefaultScale{std::move(names), std::move(preselected)};
+        }
+        items = scale->items;
         settings.reliabilityItemsChosen = false;
     }
     settings.selectedReliabilityItemNames = std::move(items);

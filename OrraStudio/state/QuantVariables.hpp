@@ -12,6 +12,7 @@
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,15 +53,33 @@ std::optional<vantrel::DataVariable> selectedGroupVariable(const vantrel::Import
 // The candidates whose name is stored, in dataset order, each once.
 Variables selectedReliabilityItems(const vantrel::ImportedDataset& dataset, const OrraQuantSettings& settings);
 
+// The scale a project starts with: of the reliability candidates flagged for
+// reliability and in a scale-item role (`candidates`, in dataset order), those
+// that the scale-item classifier pre-selects by their values and names (a
+// bounded Likert range shared with their neighbours, a scale word in the
+// name), so that a numeric measure given the item role, such as hours of
+// sleep, does not enter it. The columns are read where they lie in the table.
+struct DefaultScale {
+    std::vector<std::string> candidates;
+    std::vector<std::string> items;
+    bool operator==(const DefaultScale&) const = default;
+};
+DefaultScale defaultScale(const vantrel::ImportedDataset& dataset);
+
+// For tests: called on the thread that reads the columns for a default scale.
+void setScaleReadProbeForTesting(std::function<void()> probe);
+
 // The settings with every selection re-validated against the dataset: kept
 // when still offered, else the first candidate (none for the optional
 // descriptives grouping; for the comparison the first outcome in the outcome
 // role and the first group in a background role, when there is one); the item
 // list keeps its still-offered names and, when none is left, becomes the
-// flagged candidates in an item role that the scale-item classifier
-// pre-selects. A selection that falls back to its default is no longer marked
-// as chosen. The construct name and the options are kept.
-OrraQuantSettings refreshedSettings(const vantrel::ImportedDataset& dataset, OrraQuantSettings settings);
+// default scale. A selection that falls back to its default is no longer
+// marked as chosen. The construct name and the options are kept. `known`, a
+// default scale worked out for this dataset's table, spares the columns'
+// reading when its candidates are the same; one worked out anew replaces it.
+OrraQuantSettings refreshedSettings(const vantrel::ImportedDataset& dataset, OrraQuantSettings settings,
+                                    std::optional<DefaultScale>* known = nullptr);
 
 // Removes every occurrence of a stored name, or appends a name not stored;
 // the items are then the researcher's choice.

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace import_and_roles_state_tests {
@@ -292,6 +293,36 @@ TEST_F(ImportStateTest, AStateThatGoesAwayStopsItsImport) {
     state.reset();
     EXPECT_TRUE(stopped);
     QCoreApplication::processEvents();
+}
+
+// The end of an import costs the window's thread no read of the table's
+// columns (at 6,000,000 rows, seconds): the inferred roles and the default
+// scale under them are worked out on the worker that read the file, and the
+// adoption, and the screens that ask for the defaults again, take them over.
+// The defaults are those the import on the state's own thread chooses.
+TEST_F(ImportStateTest, TheAdoptionReadsNoColumnOnTheStatesThread) {
+    auto here = makeState();
+    here->openProject(makePackage("Here", "Here"));
+    here->importData(kSurvey);
+    ASSERT_EQ(here->quantSettingsStorage().selectedReliabilityItemNames, (std::vector<std::string>{"q1", "q2", "q3"}));
+
+    std::mutex probed;
+    std::vector<std::thread::id> readOn;
+    QuantVariables::setScaleReadProbeForTesting([&] {
+        const std::lock_guard lock(probed);
+        readOn.push_back(std::this_thread::get_id());
+    });
+    auto state = makeState();
+    state->openProject(makePackage("Study", "Study"));
+    state->importDataInBackground(kSurvey);
+    ASSERT_TRUE(waitForImport(*state));
+    state->refreshQuantDefaults(); // as a quantitative screen does when it appears
+    QuantVariables::setScaleReadProbeForTesting(nullptr);
+
+    EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
+    EXPECT_EQ(state->quantSettingsStorage(), here->quantSettingsStorage());
+    ASSERT_FALSE(readOn.empty());
+    for (const std::thread::id thread : readOn) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST_F(ImportStateTest, ImportIntoAnOpenProjectKeepsItsDesignAndAreas) {

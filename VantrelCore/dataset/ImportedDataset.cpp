@@ -5,14 +5,18 @@
 
 namespace vantrel {
 
+std::optional<std::size_t> ImportedDataset::columnIndex(std::string_view header) const {
+    for (std::size_t index = 0; index < headers.size(); ++index)
+        if (text::canonicallyEqual(headers[index], header)) return index;
+    return std::nullopt;
+}
+
 std::vector<std::string> ImportedDataset::values(std::string_view header) const {
     std::vector<std::string> column;
-    for (std::size_t index = 0; index < headers.size(); ++index) {
-        if (!text::canonicallyEqual(headers[index], header)) continue;
-        column.reserve(rows.size());
-        for (const auto& row : rows) column.push_back(index < row.size() ? row[index].str() : std::string());
-        break;
-    }
+    const auto index = columnIndex(header);
+    if (!index) return column;
+    column.reserve(rows.size());
+    for (const auto& row : rows) column.push_back(*index < row.size() ? row[*index].str() : std::string());
     return column;
 }
 

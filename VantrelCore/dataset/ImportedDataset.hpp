@@ -27,6 +27,8 @@ struct ImportedDataset {
     // The column under the first header equal to the text, one cell per row
     // (empty text past a short row); empty when no header matches.
     std::vector<std::string> values(std::string_view header) const;
+    // Where that column is: the first header equal to the text.
+    std::optional<std::size_t> columnIndex(std::string_view header) const;
     // The same cells by the one number rule; absent for missing or non-numeric cells.
     std::vector<std::optional<double>> numericValues(std::string_view header) const;
 

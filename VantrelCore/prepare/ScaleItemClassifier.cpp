@@ -106,14 +106,33 @@ bool mayBeMissingToken(std::string_view trimmed) {
     }
 }
 
+// A column's cells read one after another, until a visit returns false:
+// texts handed in, or a column of a table where it lies (a cell past a short
+// row's end reads as empty), so a large dataset's columns are not copied.
+struct TextColumn {
+    const std::vector<std::string>* cells;
+    template <typename Visit> void forEach(const Visit& visit) const {
+        for (const std::string& cell : *cells)
+            if (!visit(std::string_view(cell))) return;
+    }
+};
+struct TableColumn {
+    const Table* rows;
+    std::size_t index;
+    template <typename Visit> void forEach(const Visit& visit) const {
+        for (RowView row : *rows)
+            if (!visit(index < row.size() ? row[index].view() : std::string_view())) return;
+    }
+};
+
 // cleanValues, visited in place: visit(value) for every trimmed cell that is
 // not a missing token, in order, until a visit returns false.
-template <typename Visit> void forEachCleanValue(const std::vector<std::string>& column, const Visit& visit) {
-    for (const std::string& cell : column) {
+template <typename Column, typename Visit> void forEachCleanValue(const Column& column, const Visit& visit) {
+    column.forEach([&](std::string_view cell) {
         const std::string_view trimmed = text::trimmedView(cell);
-        if (mayBeMissingToken(trimmed) && missingTokens().count(text::lowercased(trimmed))) continue;
-        if (!visit(trimmed)) return;
-    }
+        if (mayBeMissingToken(trimmed) && missingTokens().count(text::lowercased(trimmed))) return true;
+        return static_cast<bool>(visit(trimmed));
+    });
 }
 
 bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
@@ -139,7 +158,7 @@ std::optional<bool> asciiDateStart(std::string_view v) {
 
 // looksLikeDates of the n cleaned values: at least 80 % hold the date pattern
 // at their start. Stops as soon as the share is decided either way.
-bool looksLikeDates(const std::vector<std::string>& column, std::size_t n) {
+template <typename Column> bool looksLikeDates(const Column& column, std::size_t n) {
     if (n == 0) return false;
     static const text::Regex datePattern(R"(^\s*\d{1,4}[-/:.]\d{1,2}([-/:.T ]\d{1,4})*)");
     const auto share = [n](std::size_t count) { return static_cast<double>(count) / static_cast<double>(n); };
@@ -251,7 +270,7 @@ struct ColumnFacts {
     bool longText = false;
 };
 
-ColumnFacts factsOf(const std::vector<std::string>& column) {
+template <typename Column> ColumnFacts factsOf(const Column& column) {
     ColumnFacts f;
     DistinctLowercased distinct;
     std::size_t numbers = 0;
@@ -418,11 +437,10 @@ ScaleItemClassification classifyColumn(const std::string& columnName, const Colu
     return {columnName, category, std::round(probability * 100) / 100, std::move(reasons), preselect};
 }
 
-} // namespace
-
-std::vector<ScaleItemClassification> classify(const std::vector<std::string>& headers,
-                                              const std::vector<std::vector<std::string>>& columns,
-                                              const std::map<std::string, std::string>& questionText) {
+template <typename Column>
+std::vector<ScaleItemClassification> classifyColumns(const std::vector<std::string>& headers,
+                                                     const std::vector<Column>& columns,
+                                                     const std::map<std::string, std::string>& questionText) {
     // Only the columns with a header, and the one after the last header (a neighbour), matter.
     const std::size_t used = std::min(columns.size(), headers.size() + 1);
     std::vector<ColumnFacts> facts(used);
@@ -448,6 +466,26 @@ std::vector<ScaleItemClassification> classify(const std::vector<std::string>& he
             result.push_back(classifyColumn(headers[i], noValues, wording, false));
     }
     return result;
+}
+
+} // namespace
+
+std::vector<ScaleItemClassification> classify(const std::vector<std::string>& headers,
+                                              const std::vector<std::vector<std::string>>& columns,
+                                              const std::map<std::string, std::string>& questionText) {
+    std::vector<TextColumn> read;
+    read.reserve(columns.size());
+    for (const auto& column : columns) read.push_back({&column});
+    return classifyColumns(headers, read, questionText);
+}
+
+std::vector<ScaleItemClassification> classify(const std::vector<std::string>& headers, const Table& rows,
+                                              const std::vector<std::size_t>& columns,
+                                              const std::map<std::string, std::string>& questionText) {
+    std::vector<TableColumn> read;
+    read.reserve(columns.size());
+    for (std::size_t column : columns) read.push_back({&rows, column});
+    return classifyColumns(headers, read, questionText);
 }
 
 } // namespace ScaleItemClassifier

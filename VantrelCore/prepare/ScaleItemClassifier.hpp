@@ -6,6 +6,7 @@
 // wording weighed against signals from its values. Independent of the
 // variable classifier of an import, with its own word lists and missing tokens.
 
+#include "VantrelCore/dataset/Table.hpp"
 #include "VantrelCore/support/Enumeration.hpp"
 #include "VantrelCore/support/JSON.hpp"
 
@@ -51,6 +52,11 @@ namespace ScaleItemClassifier {
 // maps a header to its question's wording. Columns are worked on in parallel.
 std::vector<ScaleItemClassification> classify(const std::vector<std::string>& headers,
                                               const std::vector<std::vector<std::string>>& columns,
+                                              const std::map<std::string, std::string>& questionText);
+// The same over columns of a table, read where they lie: column i is the
+// table's column columns[i] (a cell past a short row's end reads as empty).
+std::vector<ScaleItemClassification> classify(const std::vector<std::string>& headers, const Table& rows,
+                                              const std::vector<std::size_t>& columns,
                                               const std::map<std::string, std::string>& questionText);
 
 } // namespace ScaleItemClassifier
