@@ -11,6 +11,7 @@
 #include "OrraStudio/app/desktop/OrraDesktopService.hpp"
 #include "OrraStudio/app/desktop/OrraQuitSignals.hpp"
 #include "OrraStudio/bridge/BridgeTempFolder.hpp"
+#include "OrraStudio/launch/AddressSpaceLimit.hpp"
 #include "OrraStudio/launch/OrraDesktopBus.hpp"
 #include "OrraStudio/launch/OrraShortcutIntents.hpp"
 
@@ -60,6 +61,22 @@ private:
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+
+    // Before the toolkit starts a thread: a limit on the address space too
+    // small for the web view is said, and the program ends.
+    QStringList given;
+    for (int i = 0; i < argc; ++i) given.push_back(QString::fromLocal8Bit(argv[i]));
+    const bool webWorkspace =
+        !orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::withoutToolkitOptions(given), QDir::currentPath())
+             .legacyNative;
+    if (webWorkspace) {
+        const auto refused = orra::AddressSpaceLimit::refusal(orra::AddressSpaceLimit::current(),
+                                                              orra::AddressSpaceLimit::kWebWorkspaceNeed);
+        if (refused) {
+            std::fputs((*refused + "\n").c_str(), stderr);
+            return 1;
+        }
+    }
 
     QApplication application(argc, argv);
     orra::OrraStudioApp::setApplicationIdentity();

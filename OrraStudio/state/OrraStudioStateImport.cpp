@@ -11,6 +11,7 @@
 
 #include "VantrelCore/import/CSVParser.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <set>
 
 namespace orra {
@@ -143,6 +145,9 @@ void OrraStudioState::startBackgroundImport(ImportJob job) {
             deriveAdoptionDefaults(*read);
         } catch (const vantrel::OperationCancelled&) {
             return; // the state is going away
+        } catch (const std::bad_alloc&) {
+            read.reset();
+            error = vantrel::TableTooLargeError::outOfMemory().what();
         } catch (const std::exception& failure) {
             error = failure.what();
         }

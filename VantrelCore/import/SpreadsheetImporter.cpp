@@ -3,8 +3,11 @@
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/import/NumbersImporter.hpp"
 #include "VantrelCore/import/StatPackageImporter.hpp"
+#include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/XLSXImporter.hpp"
 #include "VantrelCore/support/Text.hpp"
+
+#include <new>
 
 namespace vantrel {
 
@@ -25,7 +28,9 @@ std::string lowercasedExtension(const std::filesystem::path& location) {
     return text::lowercased(std::string_view(name).substr(dot + 1));
 }
 
-ImportedDataset importData(const std::filesystem::path& from) {
+namespace {
+
+ImportedDataset importByExtension(const std::filesystem::path& from) {
     const std::string extension = lowercasedExtension(from);
     if (extension.empty() || extension == "csv" || extension == "txt" || extension == "tsv")
         return CSVImporter::importCSV(from);
@@ -36,6 +41,17 @@ ImportedDataset importData(const std::filesystem::path& from) {
     if (extension == "vorra") return StatPackageImporter::importVorra(from);
     if (extension == "vorrafield") return StatPackageImporter::importVorraField(from);
     throw SpreadsheetImportError::unsupportedFileType(extension);
+}
+
+} // namespace
+
+ImportedDataset importData(const std::filesystem::path& from) {
+    try {
+        return importByExtension(from);
+    } catch (const std::bad_alloc&) {
+        // What was built for the file is given back by now.
+        throw TableTooLargeError::outOfMemory();
+    }
 }
 
 } // namespace SpreadsheetImporter

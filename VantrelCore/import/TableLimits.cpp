@@ -60,6 +60,10 @@ TableTooLargeError TableTooLargeError::textBeyondMemory(std::int64_t budgetBytes
                               megabytes(budgetBytes) + " of memory.");
 }
 
+TableTooLargeError TableTooLargeError::outOfMemory() {
+    return TableTooLargeError("The file is too large to import: the memory it may use ran out while it was read.");
+}
+
 bool tableFits(const TableShape& s) { return !passesCellLimit(s) && s.bytes() <= kTableByteBudget; }
 
 std::int64_t maximumRows(std::int64_t columns) {

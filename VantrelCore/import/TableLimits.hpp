@@ -55,6 +55,8 @@ public:
     static TableTooLargeError beyondFile(std::int64_t rows, std::int64_t columns);
     // Text kept beside the table (a workbook's shared strings) past its budget.
     static TableTooLargeError textBeyondMemory(std::int64_t budgetBytes);
+    // The memory this process may have ran out while the file was read.
+    static TableTooLargeError outOfMemory();
 
 private:
     explicit TableTooLargeError(const std::string& message) : UserFacingError(message) {}

@@ -432,35 +432,51 @@ TEST_F(ImportEntryTest, EveryStageOfALargeImportChecksForAStop) {
 // Under an address-space limit the import tool imports a file, prints its
 // result and exits. OpenBLAS, which every program of the engine links, used
 // to start a thread per core as it loaded, each retrying a 128 MiB buffer the
-// limit refused, and the exit waited for them for ever. The watchdog only
-// keeps a hung child from holding up the run; the verdict is the exit.
+// limit refused, and the exit waited for them for ever. A file whose table
+// the limit cannot hold (40 million cells) ends with a sentence that says
+// so, not the allocator's "std::bad_alloc". The watchdog only keeps a hung
+// child from holding up the run; the verdict is the exit.
 TEST_F(ImportEntryTest, UnderAnAddressSpaceLimitTheImportToolExitsWithItsResult) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
 #endif
-    const fs::path csv = file("survey.csv", "id,score\n1,4\n2,5\n");
-    const fs::path output = root / "output.txt";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit limit{std::uint64_t{600} << 20, std::uint64_t{600} << 20};
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (::setrlimit(RLIMIT_AS, &limit) != 0 || out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(126);
-        ::execl(VANTREL_IMPORT_TOOL, VANTREL_IMPORT_TOOL, csv.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    std::string wide = "a,b,c,d,e,f,g,h\n";
+    for (int i = 0; i < 5'000'000; ++i) wide += "1,2,3,4,5,6,7,8\n";
+    const struct {
+        fs::path csv;
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {file("survey.csv", "id,score\n1,4\n2,5\n"), 0, "survey.csv: 2 rows, 2 columns"},
+        {file("wide.csv", wide), 1,
+         "The file is too large to import: the memory it may use ran out while it was read.\n"},
+    };
+    for (const auto& [csv, exitCode, output] : cases) {
+        SCOPED_TRACE(csv.filename().string());
+        const fs::path written = root / "output.txt";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit limit{std::uint64_t{600} << 20, std::uint64_t{600} << 20};
+            const int out = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0 || out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
+                ::_exit(126);
+            ::execl(VANTREL_IMPORT_TOOL, VANTREL_IMPORT_TOOL, csv.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; waited < 120'000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the import tool had not exited after two minutes: " << Files::readAll(written);
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), exitCode);
+        EXPECT_THAT(Files::readAll(written), ::testing::StartsWith(output));
     }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    pid_t ended = 0;
-    for (int waited = 0; waited < 120'000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; waited += 20)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the import tool had not exited after two minutes: " << Files::readAll(output);
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_THAT(Files::readAll(output), ::testing::StartsWith("survey.csv: 2 rows, 2 columns"));
 }
 #endif
 

@@ -20,6 +20,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -225,6 +229,36 @@ TEST_F(ApplicationEnd, SIGTERMQuitsWhileAKeyringPromptIsOpen) {
     EXPECT_EQ(run.process->exitCode(), 0);
     EXPECT_TRUE(allEnded(run));
     EXPECT_TRUE(privateFolders().isEmpty()) << privateFolders().join(' ').toStdString();
+}
+
+// Under a limit on its address space (ulimit -v) too small for the web
+// view, whose renderers reserve tens of gigabytes, the program says so on
+// standard error and ends at once, before a thread of its own or of the
+// toolkit could fail to start and leave a black window that cannot quit.
+// The wait only keeps a hung program from holding up the run.
+TEST_F(ApplicationEnd, UnderAnAddressSpaceLimitTooSmallToRunTheProgramSaysSoAndEnds) {
+    for (const rlim_t megabytes : {600, 1300, 2048}) {
+        SCOPED_TRACE(megabytes);
+        QProcess process;
+        process.setProcessEnvironment(noBus());
+        process.setChildProcessModifier([megabytes] {
+            const rlimit limit{megabytes << 20, megabytes << 20};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+        });
+        process.start(applicationProgram(), {});
+        const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; });
+        if (!ended) {
+            process.kill();
+            process.waitForFinished(orra::testing::kWaitLimitMilliseconds);
+        }
+        ASSERT_TRUE(ended) << "the program had not ended";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()).toStdString(),
+                  "orra-studio: cannot start: this process may use " + std::to_string(megabytes) +
+                      " MB of address space (ulimit -v), and the workspace's web view needs 49152 MB. Start Orra "
+                      "Studio without that limit, or with -OrraStudioLegacyNative for the native window.\n");
+    }
 }
 
 } // namespace application_end_tests
