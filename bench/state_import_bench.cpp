@@ -17,13 +17,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -47,34 +46,6 @@ fs::path benchCSV() {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The longest stretch the window's thread is busy: from waking (or being
-// called) until it waits for events again (or returns). The time it waits
-// for the worker is no turn.
-struct BusyTurns {
-    double longest = 0;
-    std::optional<Clock::time_point> since;
-    QMetaObject::Connection awake, blocking;
-
-    BusyTurns() {
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { open(); });
-        blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { close(); });
-    }
-    ~BusyTurns() {
-        QObject::disconnect(awake);
-        QObject::disconnect(blocking);
-    }
-    void open() {
-        if (!since) since = Clock::now();
-    }
-    void close(std::optional<Clock::time_point> from = std::nullopt) {
-        if (from) since = from;
-        if (!since) return;
-        longest = std::max(longest, seconds(Clock::now() - *since));
-        since.reset();
-    }
-};
-
 void BM_ImportLargeCSV(benchmark::State& state) {
     ensureApplication();
     const fs::path csv = benchCSV();
@@ -95,17 +66,20 @@ void BM_ImportLargeCSV(benchmark::State& state) {
         studio->openProject(package);
         state.ResumeTiming();
 
+        // Each turn of the window's thread handles what has arrived; between
+        // turns it waits a millisecond, as an idle event loop waits.
         const Clock::time_point began = Clock::now();
         studio->importDataInBackground(csv);
-        BusyTurns turns;
-        turns.close(began);
+        double longest = seconds(Clock::now() - began);
         while (studio->isImporting()) {
-            turns.open();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            turns.close();
+            const Clock::time_point turn = Clock::now();
+            QCoreApplication::processEvents();
+            const double taken = seconds(Clock::now() - turn);
+            longest = std::max(longest, taken);
+            if (taken < 0.001) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         whole += seconds(Clock::now() - began);
-        state.SetIterationTime(turns.longest);
+        state.SetIterationTime(longest);
 
         state.PauseTiming();
         rows = studio->dataset().rowCount();
