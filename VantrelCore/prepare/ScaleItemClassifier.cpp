@@ -1,5 +1,6 @@
 #include "VantrelCore/prepare/ScaleItemClassifier.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -117,11 +118,17 @@ struct TextColumn {
     }
 };
 struct TableColumn {
+    // Work that may be stopped checks for a stop after this many rows.
+    static constexpr std::size_t kRowsBetweenStopChecks = std::size_t{1} << 16;
+
     const Table* rows;
     std::size_t index;
     template <typename Visit> void forEach(const Visit& visit) const {
-        for (RowView row : *rows)
+        for (std::size_t r = 0; r < rows->size(); ++r) {
+            if (r % kRowsBetweenStopChecks == kRowsBetweenStopChecks - 1) Cancellation::checkpoint("scale items");
+            const RowView row = (*rows)[r];
             if (!visit(index < row.size() ? row[index].view() : std::string_view())) return;
+        }
     }
 };
 

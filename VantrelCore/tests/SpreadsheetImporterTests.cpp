@@ -6,6 +6,7 @@
 #include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/import/StataReader.hpp"
 #include "VantrelCore/import/XLSXImporter.hpp"
+#include "VantrelCore/prepare/ScaleItemClassifier.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
@@ -388,17 +389,21 @@ TEST_F(ImportEntryTest, AStopDuringTheParseOrTheScanEndsTheImportWithinBoundedWo
 
 // Past the parse, what a large table is stored in is made in pieces, each
 // after a check for a stop: the cell table, the row starts and reports, the
-// row summaries and the column scan's key tables (an identifier column of a
-// million values). A stop asked at a stage's first check ends the import
-// there, with no result. The parse is cut in chunks, as on a machine with
-// several cores.
+// row summaries and the column scan's key tables (an identifier column of
+// 400,000 values); so is the scale-item classifier's pass over a column of
+// the table, which the state's import worker runs. A stop asked at a stage's
+// first check ends the work there, with no result. The parse is cut in
+// chunks, as on a machine with several cores.
 TEST_F(ImportEntryTest, EveryStageOfALargeImportChecksForAStop) {
-    constexpr std::size_t kRows = 1'000'000;
+    constexpr std::size_t kRows = 400'000; // 5.6 MB: past the size the import parses in chunks
     std::string text = "id,answer,score\n";
     for (std::size_t i = 0; i < kRows; ++i) text += "R" + std::to_string(i) + (i % 3 ? ",yes," : ",no,") + "3\n";
     const fs::path path = file("large.csv", text);
     const std::function<void()> parse = [&] { CSVParser::parse(text, std::size_t{1} << 20); };
     const std::function<void()> import = [&] { SpreadsheetImporter::importData(path); };
+    // The default scale a project takes from the imported table, on the import's worker.
+    const Table table = CSVParser::parse(text).rows;
+    const std::function<void()> scale = [&] { ScaleItemClassifier::classify({"answer"}, table, {1}, {}); };
     const auto piecesOf = [](std::size_t bytes) { return std::max<std::size_t>(1, bytes >> 24); };
     const struct {
         std::string_view stage;
@@ -410,17 +415,17 @@ TEST_F(ImportEntryTest, EveryStageOfALargeImportChecksForAStop) {
         {"row reports", parse, piecesOf(kRows * sizeof(ImportRowNormalizationReport))},
         {"row summaries", import, 1},
         {"distinct keys", import, piecesOf(2 * kRows * sizeof(std::uint64_t))},
+        {"scale items", scale, kRows >> 16}, // one a 65,536 rows
     };
     const auto checksOf = [](const CheckedRun& run, std::string_view stage) -> std::uint64_t {
         const auto counted = run.byStage.find(stage);
         return counted == run.byStage.end() ? 0 : counted->second;
     };
-    const CheckedRun parsed = runCountingChecks(parse);
-    const CheckedRun imported = runCountingChecks(import);
-    ASSERT_FALSE(parsed.stopped || imported.stopped);
     for (const auto& [stage, work, leastChecks] : stages) {
         SCOPED_TRACE(stage);
-        EXPECT_GE(checksOf(&work == &parse ? parsed : imported, stage), leastChecks);
+        const CheckedRun whole = runCountingChecks(work);
+        ASSERT_FALSE(whole.stopped);
+        EXPECT_GE(checksOf(whole, stage), leastChecks);
         // Each thread of the pool stops at its next check.
         const CheckedRun stopped = runCountingChecks(work, 0, stage);
         EXPECT_TRUE(stopped.stopped);
