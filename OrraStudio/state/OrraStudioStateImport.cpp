@@ -331,11 +331,13 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
     setDirty(true);
     setImportError(std::nullopt);
 
-    // Inferred roles; refreshes the selections and writes the dataset.
+    // The design's manifest is written here, and synced, before the dataset's
+    // write is queued: a sync behind a large file being written waits for it.
+    if (hasOpenProject() && (!manifest_ || !manifest_->design)) setStudyDesign(OrraStudyDesign::explanatory);
+    // Inferred roles; refreshes the selections and queues the dataset's write.
     applyInferredStrands();
 
     if (hasOpenProject()) {
-        if (!manifest_ || !manifest_->design) setStudyDesign(OrraStudyDesign::explanatory);
         goToPipelineStep(OrraPipelineStepID::overview);
     } else {
         setSelection(OrraStudioScreen::start);
