@@ -800,6 +800,11 @@ private:
     void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
                             std::int64_t codesImported, const std::string& leftOut,
                             std::optional<std::string> error);
+    // setStudyDesign with the manifest's write queued on the background
+    // writer (a failure reaches statusMessage when it is collected): the
+    // adoption of a dataset, whose own large write a sync here would wait for.
+    void setStudyDesignInBackground(OrraStudyDesign design);
+    void changeStudyDesign(OrraStudyDesign design, bool inBackground);
     void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel,
                       std::optional<QuantVariables::DefaultScale> defaultScale = std::nullopt);
     void persistDatasetIfNeeded();

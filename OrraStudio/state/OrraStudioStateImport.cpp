@@ -331,13 +331,13 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
     setDirty(true);
     setImportError(std::nullopt);
 
-    // The design's manifest is written here, and synced, before the dataset's
-    // write is queued: a sync behind a large file being written waits for it.
-    if (hasOpenProject() && (!manifest_ || !manifest_->design)) setStudyDesign(OrraStudyDesign::explanatory);
     // Inferred roles; refreshes the selections and queues the dataset's write.
     applyInferredStrands();
 
     if (hasOpenProject()) {
+        // The manifest's write queued behind the dataset's: synced here, it
+        // would wait for that large file.
+        if (!manifest_ || !manifest_->design) setStudyDesignInBackground(OrraStudyDesign::explanatory);
         goToPipelineStep(OrraPipelineStepID::overview);
     } else {
         setSelection(OrraStudioScreen::start);

@@ -467,7 +467,11 @@ bool OrraStudioState::saveProjectCopy() {
     return true;
 }
 
-void OrraStudioState::setStudyDesign(OrraStudyDesign design) {
+void OrraStudioState::setStudyDesign(OrraStudyDesign design) { changeStudyDesign(design, false); }
+
+void OrraStudioState::setStudyDesignInBackground(OrraStudyDesign design) { changeStudyDesign(design, true); }
+
+void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackground) {
     if (!manifest_) return;
     OrraProjectManifest changed = *manifest_;
     changed.design = design;
@@ -478,6 +482,16 @@ void OrraStudioState::setStudyDesign(OrraStudyDesign design) {
     if (readOnlyReason_) {
         writesNotOnDisk_.insert(key);
         setStatusMessage(readOnlySentence());
+        return;
+    }
+    if (inBackground) {
+        // A failure is collected as any background write's: kept among the
+        // writes not on disk, the project dirty, the sentence in statusMessage.
+        areaWriter_->enqueueTask(key, [this, key, manifest = *manifest_, package = *projectURL_,
+                                       at = now()]() -> std::function<void()> {
+            OrraProjectArchive::saveManifest(manifest, package, at);
+            return [this, key] { writesNotOnDisk_.erase(key); };
+        });
         return;
     }
     try {
