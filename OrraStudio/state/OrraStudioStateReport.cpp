@@ -18,9 +18,6 @@ constexpr std::string_view kUntitledStudy = "Untitled Study";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReportFileSuffix = " \u2014 Orra Report.txt";
 
-// C0, DEL and C1: the code points of general category Cc.
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 } // namespace
 
 OrraReportQuantSnapshot OrraStudioState::reportQuantSnapshot() const {
@@ -84,7 +81,7 @@ std::string OrraStudioState::suggestedReportFilename(const std::optional<OrraPro
     name.reserve(title.size() + kReportFileSuffix.size());
     for (std::size_t i = 0; i < title.size();) {
         const char32_t c = vantrel::text::decodeUTF8(title, i);
-        if (c == U'/' || isControl(c)) name.push_back('-');
+        if (c == U'/' || vantrel::text::isControl(c)) name.push_back('-');
         else vantrel::text::appendUTF8(name, c);
     }
     name += kReportFileSuffix;

@@ -242,6 +242,10 @@ bool isSingleCharacterAt(std::string_view s, std::size_t at) {
     return true;
 }
 
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool isDirectionControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
 namespace {
 
 // The offset of the first invalid sequence, or the text's size when it is valid.

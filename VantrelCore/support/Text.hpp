@@ -62,6 +62,12 @@ bool joinsNextCharacter(char32_t c);
 // join it ("#" followed by a combining acute is one character, not "#").
 bool isSingleCharacterAt(std::string_view s, std::size_t at);
 
+// C0, DEL and C1: the code points of general category Cc.
+bool isControl(char32_t c);
+// The explicit direction controls (embeddings, overrides and isolates:
+// U+202A to U+202E and U+2066 to U+2069), which reorder the text after them.
+bool isDirectionControl(char32_t c);
+
 bool isValidUTF8(std::string_view s);
 // The offset of the byte where the first invalid UTF-8 sequence begins
 // (a lone invalid byte, a lead byte whose sequence is broken, cut short or
