@@ -3,6 +3,7 @@
 // guarantees that a damaged package never half-opens and that a failed save
 // is never reported as saved.
 
+#include "AnotherAccount.hpp"
 #include "StateTestSupport.hpp"
 
 #include "VantrelCore/support/Files.hpp"
@@ -164,7 +165,10 @@ TEST_F(ProjectLifecycleTest, ACreationKilledBeforeItsManifestDoesNotBlockThePlac
 
 // A creation killed before it wrote anything leaves an empty folder at the
 // chosen place; New Project there creates the project in it, as it does in
-// an empty folder made in the save panel.
+// an empty folder made in the save panel. An empty folder that another
+// account may write (or made: in a sticky shared folder, one made open to
+// all) is not free: that account could rename the new project's files away;
+// and nothing in another account's folder is removed to make room.
 TEST_F(ProjectLifecycleTest, AnEmptyFolderAtTheChosenPlaceIsFree) {
     const fs::path killed = root / "Killed.vorra";
     const pid_t creator = creationStoppedAt(killed, "open");
@@ -172,17 +176,68 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderAtTheChosenPlaceIsFree) {
     ::kill(creator, SIGKILL);
     ::waitpid(creator, nullptr, 0);
     ASSERT_TRUE(fs::is_directory(killed) && fs::is_empty(killed));
-    fs::create_directories(root / "Made in the panel.vorra");
+    const fs::path shared = root / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
 
-    for (const fs::path& place : {killed, root / "Made in the panel.vorra"}) {
-        SCOPED_TRACE(place.filename().string());
+    using fs::perms;
+    const perms panelMade = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                            perms::others_exec;
+    enum class Maker { none, thisAccount, anotherAccount }; // none: the place is there already
+    struct Case {
+        const char* name;
+        fs::path place;
+        Maker maker;
+        perms mode;
+        bool deadTemporary; // holding what looks like a dead temporary of a write
+        bool free;
+    };
+    const Case cases[] = {
+        {"a killed creation's", killed, Maker::none, {}, false, true},
+        {"made in the save panel", root / "Made in the panel.vorra", Maker::thisAccount, panelMade, false, true},
+        {"this account's, open to every account", root / "Open to all.vorra", Maker::thisAccount, perms::all, false,
+         false},
+        {"this account's, open to its group", root / "Open to the group.vorra", Maker::thisAccount,
+         perms::owner_all | perms::group_all, false, false},
+        {"another account's in a shared folder", shared / "Study.vorra", Maker::anotherAccount, perms::all, false,
+         false},
+        // Nothing another account made is removed to make room.
+        {"another account's holding a dead temporary", shared / "Theirs.vorra", Maker::anotherAccount, panelMade, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto make = [&] {
+            fs::create_directory(c.place);
+            fs::permissions(c.place, c.mode);
+            if (c.deadTemporary) write(c.place / ".manifest.json.tmp-abcdefgh", "left");
+        };
+        if (c.maker == Maker::thisAccount) make();
+        if (c.maker == Maker::anotherAccount) {
+            if (!AnotherAccount::switches()) continue; // a second account needs the tests to run as root
+            ASSERT_EQ(AnotherAccount::run([&] {
+                make();
+                return std::string("made");
+            }),
+                      "made");
+        }
+        const fs::perms before = fs::status(c.place).permissions();
+        const std::vector<fs::path> held(fs::directory_iterator(c.place), fs::directory_iterator{});
         auto state = makeState();
-        dialogs->saveAnswers.push_back(place);
+        dialogs->saveAnswers.push_back(c.place);
         state->newProject();
-        EXPECT_EQ(state->statusMessage(), "Created new project.");
-        EXPECT_EQ(state->projectURL(), place);
-        EXPECT_EQ(state->manifest()->title, place.stem().string());
-        EXPECT_TRUE(fs::is_regular_file(place / "manifest.json"));
+        if (c.free) {
+            EXPECT_EQ(state->statusMessage(), "Created new project.");
+            EXPECT_EQ(state->projectURL(), c.place);
+            EXPECT_EQ(state->manifest()->title, c.place.stem().string());
+            EXPECT_TRUE(fs::is_regular_file(c.place / "manifest.json"));
+        } else {
+            EXPECT_EQ(state->statusMessage(), "Could not save project: A file already exists at this location.");
+            EXPECT_FALSE(state->hasOpenProject());
+            EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(c.place), fs::directory_iterator{}), held)
+                << "the folder is left as it is";
+            EXPECT_EQ(fs::status(c.place).permissions(), before);
+        }
     }
 }
 

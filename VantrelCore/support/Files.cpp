@@ -151,7 +151,8 @@ Lock lockOpenFile(int fd, short type, bool wait) {
     }
 }
 
-// Removes the folder's entry `name` when it is a regular file no writer holds.
+// Removes the folder's entry `name` when it is a regular file of this
+// account's that no writer holds; another account's is its own business.
 void removeIfLeftOver(int folderFd, const char* name) {
     int fd;
     do {
@@ -160,7 +161,7 @@ void removeIfLeftOver(int folderFd, const char* name) {
     if (fd < 0) return;
     FileDescriptor file(fd);
     struct stat opened {}, named {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) return;
     if (lockOpenFile(fd, F_RDLCK, false) != Lock::held) return; // a live writer holds it, or nobody can tell
     // Still the file that was locked (writers never rename onto a temporary's name).
     if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||

@@ -52,8 +52,9 @@ void writeAtomically(const std::filesystem::path& path, std::span<const std::str
 // calls); whatever it throws abandons the write as a failure does.
 void writeAtomically(const std::filesystem::path& path, const std::function<void(int fd)>& write);
 
-// Removes every temporary of an atomic write in `folder` that no live writer
-// holds (those of writers killed before their rename). Best effort, never throws;
+// Removes every temporary of an atomic write in `folder` that this account
+// made and no live writer holds (those of writers killed before their
+// rename); another account's stay. Best effort, never throws;
 // for a folder opened for work, such as a project package's.
 void removeStaleTemporaries(const std::filesystem::path& folder);
 // The same for the temporaries of one target only (those beside it that its

@@ -332,9 +332,16 @@ TEST_F(FilesTest, TemporariesOfKilledWritersGoOnTheNextWriteOrSweep) {
         if (!fs::exists(root / name)) write(root / name, "not a temporary");
     fs::create_directory(root / ".folder.tmp-abcdefgh");
     write(root / ".older.json.tmp-0123abcd", "left by a writer of an older version, which took no lock");
+    // Another account's temporary is that account's to remove, whoever left it.
+    const bool anotherAccount = ::geteuid() == 0;
+    if (anotherAccount) {
+        write(root / ".theirs.json.tmp-abcdefgh", "another account's");
+        ASSERT_EQ(::chown((root / ".theirs.json.tmp-abcdefgh").c_str(), 65534, 65534), 0);
+    }
     Files::removeStaleTemporaries(root);
     std::vector<std::string> expected = kept;
     expected.push_back(".folder.tmp-abcdefgh");
+    if (anotherAccount) expected.push_back(".theirs.json.tmp-abcdefgh");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries(), expected);
     EXPECT_EQ(Files::readAll(root / "notes.json"), "other file, saved again");

@@ -7,7 +7,9 @@
 #include "VantrelCore/support/JSONDOM.hpp"
 
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace orra::OrraProjectArchive {
@@ -32,6 +34,14 @@ bool somethingExists(const fs::path& path) {
 bool isEmptyFolder(const fs::path& folder) {
     std::error_code error;
     return fs::is_directory(fs::symlink_status(folder, error)) && fs::is_empty(folder, error) && !error;
+}
+
+// A folder itself (not a link to one) that this account owns; with
+// `closedToOthers`, one that no other account may write either.
+bool isOwnFolder(const fs::path& folder, bool closedToOthers = false) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
+    return !closedToOthers || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The folders a createEmpty made, removed again (deepest first) when the call
@@ -104,9 +114,11 @@ void createEmpty(const fs::path& at, const std::string& title, std::chrono::syst
     // "Study.vorra/" names the same folder as "Study.vorra".
     const fs::path folder = at.has_filename() || !at.has_parent_path() ? at : at.parent_path();
     removeStaleTemporaries(folder);
-    // An empty folder (a creation killed before it wrote anything, or one
-    // made in the save panel) holds nothing to lose: the package goes in it.
-    if (somethingExists(folder) && !isEmptyFolder(folder))
+    // An empty folder of this account's that no other may write (a creation
+    // killed before it wrote anything, or one made in the save panel) holds
+    // nothing to lose: the package goes in it. One another account may write
+    // could have the new project's files renamed away under it.
+    if (somethingExists(folder) && !(isOwnFolder(folder, true) && isEmptyFolder(folder)))
         throw OrraProjectError::writeFailed("A file already exists at this location.");
 
     CreatedFolders created;
@@ -171,9 +183,9 @@ void removeStaleTemporaries(const fs::path& projectURL) {
     for (fs::directory_iterator entry(projectURL, error), end; !error && entry != end; entry.increment(error))
         if (entry->is_directory(error) && !entry->is_symlink(error)) vantrel::Files::removeStaleTemporaries(entry->path());
     // Only dead temporaries were there, and no manifest: what a killed
-    // creation leaves. fs::remove takes only an empty folder, so anything put
-    // there meanwhile keeps it.
-    if (heldSomething && isEmptyFolder(projectURL)) fs::remove(projectURL, error);
+    // creation of this account leaves. fs::remove takes only an empty
+    // folder, so anything put there meanwhile keeps it.
+    if (heldSomething && isEmptyFolder(projectURL) && isOwnFolder(projectURL)) fs::remove(projectURL, error);
 }
 
 } // namespace orra::OrraProjectArchive
