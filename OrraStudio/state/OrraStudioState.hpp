@@ -1104,6 +1104,13 @@ private:
     std::optional<std::string> readOnlyReason_;
     // The refusal of any write while the project is open read-only.
     std::string readOnlySentence() const;
+    // Before any write into the open project: its refusal when the project is
+    // read-only, or has just become so because this window no longer holds
+    // what the package's path names (the lock's reason); absent when the
+    // write may go ahead.
+    std::optional<std::string> refusedProjectWrite();
+    // Why a package whose lock this window could not take (or keep) is read-only.
+    static std::string readOnlyReason(const OrraProjectLock::Attempt& attempt);
     // Another window holds the package: Open a Copy, Open Read-Only or Cancel.
     ChoiceAnswer askAboutProjectHeldElsewhere(const std::string& title, const std::string& holder);
     // Open a Copy: the save panel, then a copy of the package as it is on

@@ -152,7 +152,7 @@ void OrraStudioState::setAsideUnreadable(Area area, const std::filesystem::path&
 }
 
 std::optional<std::string> OrraStudioState::prepareAreaWrite(Area area, const std::filesystem::path& package) {
-    if (readOnlyReason_) return readOnlySentence();
+    if (auto refused = refusedProjectWrite()) return refused;
     const auto held = areasHeldBack_.find(area);
     if (held == areasHeldBack_.end()) return std::nullopt;
     const std::string failed = "Could not save " + std::string(areaDescription(area)) + ": ";

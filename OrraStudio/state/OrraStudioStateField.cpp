@@ -421,7 +421,7 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
 
     // Dataset and manifest are written now; a failure is reported in place of
     // the linked notice, and the project stays dirty so Save writes them again.
-    std::optional<std::string> failure;
+    std::optional<std::string> failure; // its whole sentence
     if (projectURL_ && !dataset_.headers.empty()) {
         // A project open read-only, or a dataset file held back, is not written over.
         failure = prepareAreaWrite(Area::dataset, *projectURL_);
@@ -429,8 +429,12 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
                 OrraProjectDatasetStore::save(dataset_, *projectURL_);
                 if (manifest_) OrraProjectArchive::saveManifest(*manifest_, *projectURL_, now());
             } catch (const std::exception& error) {
-                failure = error.what();
+                failure = saveFailureMessage(error.what());
             }
+        // Refused or failed, the linked dataset is among the changes not on disk, as any area write's.
+        const std::string key = writeKey(*projectURL_, Area::dataset);
+        if (failure) writesNotOnDisk_.insert(key);
+        else writesNotOnDisk_.erase(key);
     }
 
     setFieldStudioActive(false);
@@ -438,7 +442,7 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
     goToPipelineStep(OrraPipelineStepID::overview);
 
     if (failure) {
-        setStatusMessage(saveFailureMessage(*failure));
+        setStatusMessage(std::move(*failure));
         return;
     }
     setStatusMessage("Field study linked — " +

@@ -45,6 +45,12 @@ bool isThere(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
+// Whether two paths name one folder (the same device and inode), through any link.
+bool samePlace(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
 // The key of a save's writes on the background writer; a failed save keeps
 // it among the changes not on disk.
 std::string saveWriteKey(const std::filesystem::path& package) { return (package / "save").string(); }
@@ -207,6 +213,33 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
     openProject(location);
 }
 
+std::string OrraStudioState::readOnlyReason(const OrraProjectLock::Attempt& attempt) {
+    switch (attempt.outcome) {
+    case OrraProjectLock::Outcome::heldElsewhere:
+        return attempt.holder.empty() ? std::string("it is open in another window")
+                                      : "it is open in another window, for " + attempt.holder;
+    case OrraProjectLock::Outcome::folderReadOnly: return "its folder cannot be written here";
+    case OrraProjectLock::Outcome::notLockable:
+    case OrraProjectLock::Outcome::held: break;
+    }
+    return attempt.reason;
+}
+
+std::optional<std::string> OrraStudioState::refusedProjectWrite() {
+    if (!readOnlyReason_ && projectLock_ && projectURL_) {
+        // A record removed or replaced from outside: this window makes its
+        // own again, or, when another window holds the package now, writes
+        // nothing more into it.
+        const OrraProjectLock::Attempt still = projectLock_->confirm(*projectURL_);
+        if (still.outcome != OrraProjectLock::Outcome::held) {
+            readOnlyReason_ = readOnlyReason(still);
+            projectLock_.reset();
+        }
+    }
+    if (readOnlyReason_) return readOnlySentence();
+    return std::nullopt;
+}
+
 std::string OrraStudioState::readOnlySentence() const {
     const std::string title = manifest_ ? manifest_->title : projectURL_->stem().string();
     return "Could not save " + title + ": it is open read-only because " + readOnlyReason_.value_or("") +
@@ -220,7 +253,8 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
     // Pending writes land first: a save of this project is read back whole,
     // and none of them writes beside the open that follows.
     flushAreaWrites();
-    const bool reopening = projectURL_ == location;
+    // The open project through another path (a link to it) is the same project.
+    const bool reopening = projectURL_ && (projectURL_ == location || samePlace(*projectURL_, location));
     // What killed writers left goes before anything is read, a creation
     // killed before its manifest was in place included, so the project can
     // then be created there again (a project this window has open is written
@@ -233,7 +267,7 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
     // One window at a time: this one keeps the lock it holds when it opens
     // its own project again; every other open tries the lock again, so a
     // read-only open ends when its reason does.
-    const bool holdsLock = reopening && projectLock_;
+    const bool holdsLock = reopening && projectLock_ && projectLock_->holds(location);
     std::unique_ptr<OrraProjectLock> lock;
     std::optional<std::string> readOnly;
     if (!holdsLock) {
@@ -241,15 +275,12 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
         switch (attempt.outcome) {
         case OrraProjectLock::Outcome::held: lock = std::move(attempt.lock); break;
         // Without a lock it holds, this window could overwrite another's work unseen.
-        case OrraProjectLock::Outcome::notLockable: readOnly = std::move(attempt.reason); break;
-        case OrraProjectLock::Outcome::folderReadOnly: readOnly = "its folder cannot be written here"; break;
+        case OrraProjectLock::Outcome::notLockable:
+        case OrraProjectLock::Outcome::folderReadOnly: readOnly = readOnlyReason(attempt); break;
         case OrraProjectLock::Outcome::heldElsewhere:
             switch (askAboutProjectHeldElsewhere(manifest.title, attempt.holder)) {
             case ChoiceAnswer::first: openCopyOf(location, manifest.title); return;
-            case ChoiceAnswer::second:
-                readOnly = attempt.holder.empty() ? std::string("it is open in another window")
-                                                  : "it is open in another window, for " + attempt.holder;
-                break;
+            case ChoiceAnswer::second: readOnly = readOnlyReason(attempt); break;
             case ChoiceAnswer::cancel: throw OpenCancelled();
             }
             break;
@@ -336,9 +367,9 @@ void OrraStudioState::saveProject() {
     }
     const std::filesystem::path package = *projectURL_;
     const std::string saveKey = saveWriteKey(package);
-    if (readOnlyReason_) {
+    if (auto refused = refusedProjectWrite()) {
         writesNotOnDisk_.insert(saveKey);
-        setStatusMessage(readOnlySentence());
+        setStatusMessage(std::move(*refused));
         return;
     }
 
@@ -479,9 +510,9 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
     setDirty(true);
     if (!projectURL_) return;
     const std::string key = (*projectURL_ / OrraProjectArchive::kManifestFileName).string();
-    if (readOnlyReason_) {
+    if (auto refused = refusedProjectWrite()) {
         writesNotOnDisk_.insert(key);
-        setStatusMessage(readOnlySentence());
+        setStatusMessage(std::move(*refused));
         return;
     }
     if (inBackground) {

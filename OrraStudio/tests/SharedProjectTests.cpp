@@ -9,14 +9,19 @@
 #include "AnotherAccount.hpp"
 #include "FullProject.hpp"
 
+#include "VantrelCore/support/Descriptor.hpp"
 #include "project-model/package/OrraProjectLock.hpp"
 #include "testing/StoppedChild.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,22 +33,69 @@ using namespace orra::testing;
 
 namespace {
 
-// A child process that takes the package's lock under `umask` and stops
-// holding it; -1 when it could not take it.
-pid_t holderStoppedWithTheLock(const fs::path& package, mode_t umask) {
+void killAndWait(pid_t child) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+// A child process that takes the package's lock under `umask` and stops,
+// at the lock's step `step` of taking or letting go of it, or (nullptr) once
+// it holds it; -1 when it did not get there.
+pid_t holderStoppedAt(const fs::path& package, mode_t umask, const char* step = nullptr) {
     const auto child = orra::testing::forkStoppedChild([&](int ready) {
         ::umask(umask);
+        auto stop = [ready] {
+            (void)::write(ready, "h", 1);
+            orra::testing::waitToBeKilled();
+        };
+        if (step)
+            OrraProjectLock::setFailureInjectionForTesting([=](std::string_view at) {
+                if (at == step) stop();
+                return 0;
+            });
         auto attempt = OrraProjectLock::acquire(package, std::chrono::sys_seconds{});
-        const char held = attempt.outcome == OrraProjectLock::Outcome::held ? 'h' : 'n';
-        (void)::write(ready, &held, 1);
+        if (attempt.outcome == OrraProjectLock::Outcome::held) {
+            if (!step) stop();
+            attempt.lock.reset();
+        }
+        (void)::write(ready, "n", 1);
         orra::testing::waitToBeKilled();
     });
     if (child.said == 'h') return child.pid;
-    if (child.pid > 0) {
-        ::kill(child.pid, SIGKILL);
-        ::waitpid(child.pid, nullptr, 0);
-    }
+    if (child.pid > 0) killAndWait(child.pid);
     return -1;
+}
+
+// How a window of the previous version took a package: its record alone,
+// made in place (0644 less the umask) and locked, then made readable and
+// written, naming `holder`; `beforeReadable` runs between the lock and the
+// rest. The descriptor holds the lock; none when the record was held
+// already or could not be made.
+vantrel::Descriptor previousVersionTakes(const fs::path& package, const std::string& holder,
+                                         const std::function<void()>& beforeReadable = {}) {
+    const fs::path record = package / OrraProjectLock::kRecordName;
+    vantrel::Descriptor file(::open(record.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return {};
+    if (beforeReadable) beforeReadable();
+    (void)::fchmod(file.get(), 0644);
+    const std::string text =
+        nlohmann::json{{"holder", holder}, {"pid", 1}, {"openedAt", "2026-03-04T05:06:07Z"}}.dump() + "\n";
+    if (::ftruncate(file.get(), 0) != 0 ||
+        ::pwrite(file.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        return {};
+    return file;
+}
+
+// "<user> on <host>", as a lock record of this process names its holder.
+std::string thisAccountHere(const std::string& user) {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return user + " on " + host;
+}
+
+std::string thisAccountHere() {
+    const passwd* account = ::getpwuid(::geteuid());
+    return thisAccountHere(account ? account->pw_name : "user " + std::to_string(::geteuid()));
 }
 
 class SharedProjectTest : public FullProjectTest {
@@ -258,12 +310,15 @@ TEST_F(SharedProjectTest, OneProjectIsOpenInOneWindowAtATime) {
 
 // A package whose lock record cannot be made or locked opens read-only and
 // says why: without a lock it holds, another window could open it too and
-// the two would write over each other's work unseen.
+// the two would write over each other's work unseen. A hard link at the
+// record is such a record: the file it is another name of stays as it was.
 TEST_F(SharedProjectTest, APackageThatCannotBeLockedOpensReadOnlyAndSaysWhy) {
     makeFullProject();
     const auto before = packageFiles();
     const fs::path record = package / OrraProjectLock::kRecordName;
     const std::string named = "its lock record \"" + record.string() + "\"";
+    const fs::path key = write(root / "id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
     // A failure of the file system at one step of taking the lock.
     auto failing = [](std::string_view failingStep, int error) {
         return [=] {
@@ -281,6 +336,8 @@ TEST_F(SharedProjectTest, APackageThatCannotBeLockedOpensReadOnlyAndSaysWhy) {
         {"a link in its place", [&] { fs::create_symlink(root / "elsewhere", record); }, named + " is a link, not a file"},
         {"a pipe in its place", [&] { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); },
          named + " is not a regular file"},
+        {"a hard link to another file", [&] { fs::create_hard_link(key, record); },
+         named + " is a hard link to another file; remove that link to open the project for writing"},
         {"no free inode", failing("open", ENOSPC), named + " could not be made: No space left on device"},
         {"a disk quota", failing("open", EDQUOT), named + " could not be made: Disk quota exceeded"},
         {"too many open files", failing("open", EMFILE), named + " could not be made: Too many open files"},
@@ -299,6 +356,8 @@ TEST_F(SharedProjectTest, APackageThatCannotBeLockedOpensReadOnlyAndSaysWhy) {
         EXPECT_EQ(state->statusMessage(), "Could not save Wellbeing Study: it is open read-only because " + c.reason +
                                               ". Save a Copy to keep your work.");
         EXPECT_TRUE(packageFiles() == before) << "a file was written";
+        EXPECT_EQ(vantrel::Files::readAll(key), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+        EXPECT_EQ(fs::status(key).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
         OrraProjectLock::setFailureInjectionForTesting(nullptr);
         state.reset();
@@ -365,13 +424,6 @@ TEST_F(SharedProjectTest, AMovedPackageKeepsNoLockRecord) {
     }
 }
 
-// "<user> on <host>", as a lock record of this process names its holder.
-std::string thisAccountHere(const std::string& user) {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return user + " on " + host;
-}
-
 // In a folder both accounts may write, a holder whose umask keeps its files
 // private is still named to the other account, which is offered a copy; once
 // the holder is killed, the other account takes its record over and opens
@@ -382,7 +434,7 @@ TEST_F(SharedProjectTest, AnotherAccountsHolderIsNamedAndTakenOverOnceItEnds) {
     makeFullProject();
     for (const fs::path& folder : packageFolders()) fs::permissions(folder, fs::perms::all);
     const fs::path record = package / OrraProjectLock::kRecordName;
-    const pid_t holderPid = holderStoppedWithTheLock(package, 077);
+    const pid_t holderPid = holderStoppedAt(package, 077);
     ASSERT_GT(holderPid, 0);
 
     // What the other account's window is asked and told, and whether it may write.
@@ -471,7 +523,7 @@ TEST_F(SharedProjectTest, ADeadRecordAnotherAccountCannotTakeOverIsNamed) {
 // kernel has let its lock go, so the next open takes the package at once.
 TEST_F(SharedProjectTest, AHolderThatWasKilledHoldsNothing) {
     makeFullProject();
-    const pid_t holder = holderStoppedWithTheLock(package, 022);
+    const pid_t holder = holderStoppedAt(package, 022);
     ASSERT_GT(holder, 0);
 
     auto state = makeState();
@@ -488,6 +540,296 @@ TEST_F(SharedProjectTest, AHolderThatWasKilledHoldsNothing) {
     auto other = makeState();
     alerts->choiceAnswers = {ChoiceAnswer::cancel};
     EXPECT_FALSE(other->openProjectReportingFailure(package)) << "the record is this window's now";
+}
+
+// Tools that remove or replace files in a project folder (git clean, rm, a
+// sync that mirrors a deletion) used to take the lock away unnoticed: a
+// second window opened writable unasked, both said "Saved." and one
+// window's work was gone from disk. Whatever comes after such a tool, one
+// window writes the package, and a window that may not write it any more
+// says so instead of "Saved.".
+TEST_F(SharedProjectTest, ALockRecordRemovedFromOutsideNeverGivesTwoWriters) {
+    std::unique_ptr<OrraStudioState> other; // a window of this version, opened after the tool
+    vantrel::Descriptor previous;           // the lock of a window of the previous version
+    const fs::path aside = root / "Moved aside.vorra";
+    auto record = [&] { return package / OrraProjectLock::kRecordName; };
+    struct Case {
+        const char* name;
+        std::function<void()> disturb; // after the first window opened, before it writes again
+        std::string refusal;           // why the first window may not write any more; empty when it may
+        std::string lastCodeOnDisk;
+    };
+    const Case cases[] = {
+        {"the record removed, then another window opens",
+         [&] {
+             fs::remove(record());
+             other = makeState();
+             alerts->choiceAnswers = {ChoiceAnswer::second};
+             ASSERT_TRUE(other->openProjectReportingFailure(package));
+             EXPECT_EQ(alerts->choiceRequests.size(), 1u) << "asked";
+             EXPECT_TRUE(other->isReadOnly());
+         },
+         "", "First window"},
+        {"the record removed, then a window of the previous version takes it",
+         [&] {
+             fs::remove(record());
+             previous = previousVersionTakes(package, "colleague on lab-pc");
+             ASSERT_GE(previous.get(), 0);
+         },
+         "it is open in another window, for colleague on lab-pc", "Workload"},
+        {"the folder replaced by a copy, which another window opens",
+         [&] {
+             fs::rename(package, aside);
+             fs::copy(aside, package, fs::copy_options::recursive);
+             fs::remove(record());
+             other = makeState();
+             ASSERT_TRUE(other->openProjectReportingFailure(package));
+             EXPECT_FALSE(other->isReadOnly()) << "nobody holds the copy";
+         },
+         "its folder was replaced by another one while it was open", "Other window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeFullProject();
+        alerts->choiceRequests.clear();
+        auto first = makeState();
+        ASSERT_TRUE(first->openProjectReportingFailure(package));
+        c.disturb();
+
+        first->addCode("First window", "");
+        first->flushAreaWrites();
+        const std::optional<std::string> afterEdit = first->statusMessage();
+        first->saveProject();
+        first->flushAreaWrites();
+        if (other) {
+            other->addCode("Other window", "");
+            other->saveProject();
+            other->flushAreaWrites();
+            EXPECT_EQ(other->statusMessage() == "Saved.", !other->isReadOnly()) << *other->statusMessage();
+        }
+        if (c.refusal.empty()) {
+            EXPECT_EQ(first->statusMessage(), "Saved.");
+            // Its record was made again: the next window is told who holds the project.
+            auto next = makeState();
+            alerts->choiceRequests.clear();
+            EXPECT_FALSE(next->openProjectReportingFailure(package));
+            ASSERT_EQ(alerts->choiceRequests.size(), 1u);
+            EXPECT_TRUE(alerts->choiceRequests[0].detail.starts_with("It is open for " + thisAccountHere() + "."))
+                << alerts->choiceRequests[0].detail;
+        } else {
+            const std::string refused =
+                "Could not save Wellbeing Study: it is open read-only because " + c.refusal + ". Save a Copy to keep your work.";
+            EXPECT_EQ(afterEdit, refused);
+            EXPECT_EQ(first->statusMessage(), refused);
+            EXPECT_TRUE(first->isReadOnly());
+            EXPECT_TRUE(first->hasChangesNotOnDisk());
+        }
+        EXPECT_EQ(OrraQualWorkspaceStore::load(package)->codes.back().name, c.lastCodeOnDisk);
+
+        first.reset();
+        other.reset();
+        previous.close();
+        std::error_code ignored;
+        fs::remove_all(package, ignored);
+        fs::remove_all(aside, ignored);
+    }
+}
+
+// A window of the previous version locks the record alone: it finds the
+// record of a window of this version locked, and a window of this version
+// finds its record locked, and names its holder.
+TEST_F(SharedProjectTest, AWindowOfThePreviousVersionSeesTheLockAndIsSeen) {
+    makeFullProject();
+    {
+        auto window = makeState();
+        ASSERT_TRUE(window->openProjectReportingFailure(package));
+        EXPECT_LT(previousVersionTakes(package, "colleague on lab-pc").get(), 0) << "the previous version took it";
+    }
+    const vantrel::Descriptor previous = previousVersionTakes(package, "colleague on lab-pc");
+    ASSERT_GE(previous.get(), 0);
+    auto window = makeState();
+    alerts->choiceAnswers = {ChoiceAnswer::second};
+    ASSERT_TRUE(window->openProjectReportingFailure(package));
+    EXPECT_EQ(window->statusMessage(),
+              "Opened Wellbeing Study read-only: it is open in another window, for colleague on lab-pc.");
+}
+
+// The holder's name comes from a file anyone may have written: controls and
+// the direction controls that would reorder the question's text are left out.
+TEST_F(SharedProjectTest, AHoldersNameIsShownWithoutControlsOrDirectionControls) {
+    makeFullProject();
+    const struct {
+        std::string recorded;
+        std::string shown;
+    } cases[] = {
+        {"colleague on lab-pc", "colleague on lab-pc"},
+        {"eve\u202Egnp.exe\u202C on lab\t-pc\n", "evegnp.exe on lab-pc"},
+        {"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee \u2066f\u2067g\u2068h\u2069 on \x1b[31mhost\x7f\u0085", "abcde fgh on [31mhost"},
+        {"\u200Fkept\u200E on \u05D0", "\u200Fkept\u200E on \u05D0"}, // marks that reorder nothing stay
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const vantrel::Descriptor previous = previousVersionTakes(package, c.recorded);
+        ASSERT_GE(previous.get(), 0);
+        auto window = makeState();
+        alerts->choiceRequests.clear();
+        EXPECT_FALSE(window->openProjectReportingFailure(package));
+        ASSERT_EQ(alerts->choiceRequests.size(), 1u);
+        EXPECT_EQ(alerts->choiceRequests[0].detail.substr(0, alerts->choiceRequests[0].detail.find(". Two")),
+                  "It is open for " + c.shown);
+        fs::remove(package / OrraProjectLock::kRecordName);
+    }
+}
+
+// Another account meeting a holder of this version at any step of taking
+// the package or of letting it go (the holder's umask keeps its files
+// private) is told that it is open in another window: never that the
+// project may not be open and to remove the record, never that a folder it
+// may write cannot be written, and it never opens the project writable.
+TEST_F(SharedProjectTest, AnotherAccountMeetingAHolderAtAnyStepIsToldItIsOpen) {
+    if (!AnotherAccount::switches() || !AnotherAccount::childMayStartThreads())
+        GTEST_SKIP() << "a second account needs the tests to run as root";
+    makeFullProject();
+    for (const fs::path& folder : packageFolders()) fs::permissions(folder, fs::perms::all);
+    const fs::path record = package / OrraProjectLock::kRecordName;
+    const struct {
+        const char* stopAt; // nullptr: holding the package
+        bool named;         // its record names the holder by then
+    } cases[] = {{"open", false}, {"lock", false}, {"link", false}, {nullptr, true}, {"let go", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopAt ? c.stopAt : "holding");
+        const pid_t holder = holderStoppedAt(package, 077, c.stopAt);
+        ASSERT_GT(holder, 0);
+        if (fs::exists(record)) {
+            EXPECT_EQ(fs::status(record).permissions(), static_cast<fs::perms>(0644));
+        }
+        alerts->choiceAnswers = {ChoiceAnswer::second};
+        const std::optional<std::string> seen = AnotherAccount::run([&] {
+            auto state = makeState();
+            state->openProjectReportingFailure(package);
+            return state->statusMessage().value_or("") + (state->isReadOnly() ? "" : " (writable)");
+        });
+        killAndWait(holder);
+        EXPECT_EQ(seen, "Opened Wellbeing Study read-only: it is open in another window" +
+                            (c.named ? ", for " + thisAccountHere("root") : std::string()) + ".");
+        fs::remove(record); // what a killed holder leaves
+    }
+}
+
+// A window of the previous version made its record private under a private
+// umask and readable only after locking it: another account that meets the
+// record in between looks again before it calls it one left behind.
+TEST_F(SharedProjectTest, AnUnreadableRecordIsLookedAtAgainBeforeItIsCalledLeftBehind) {
+    if (!AnotherAccount::switches() || !AnotherAccount::childMayStartThreads())
+        GTEST_SKIP() << "a second account needs the tests to run as root";
+    makeFullProject();
+    for (const fs::path& folder : packageFolders()) fs::permissions(folder, fs::perms::all);
+    int goOn[2], readable[2];
+    ASSERT_EQ(::pipe(goOn), 0);
+    ASSERT_EQ(::pipe(readable), 0);
+    const auto holder = orra::testing::forkStoppedChild([&](int ready) {
+        ::umask(077);
+        const vantrel::Descriptor held = previousVersionTakes(package, thisAccountHere("root"), [&] {
+            (void)::write(ready, "h", 1);
+            char asked = 0;
+            (void)::read(goOn[0], &asked, 1);
+        });
+        (void)::write(readable[1], "r", 1);
+        orra::testing::waitToBeKilled();
+    });
+    ASSERT_GT(holder.pid, 0);
+    ASSERT_EQ(fs::status(package / OrraProjectLock::kRecordName).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    // The other account's second look comes once the holder made its record readable.
+    bool resumed = false;
+    OrraProjectLock::setFailureInjectionForTesting([&](std::string_view step) {
+        if (step == "look again" && !resumed) {
+            resumed = true;
+            char made = 0;
+            if (::write(goOn[1], "g", 1) == 1) (void)::read(readable[0], &made, 1);
+        }
+        return 0;
+    });
+    alerts->choiceAnswers = {ChoiceAnswer::second};
+    const std::optional<std::string> seen = AnotherAccount::run([&] {
+        auto state = makeState();
+        state->openProjectReportingFailure(package);
+        return state->statusMessage().value_or("");
+    });
+    killAndWait(holder.pid);
+    for (int fd : {goOn[0], goOn[1], readable[0], readable[1]}) ::close(fd);
+    EXPECT_EQ(seen, "Opened Wellbeing Study read-only: it is open in another window, for " + thisAccountHere("root") + ".");
+}
+
+// The open project opened again through a link to it is the same project:
+// nothing is asked, and the window keeps the lock it holds.
+TEST_F(SharedProjectTest, TheOpenProjectThroughALinkIsTheSameProject) {
+    makeFullProject();
+    const fs::path link = root / "Shortcut.vorra";
+    fs::create_directory_symlink(package, link);
+    auto window = makeState();
+    ASSERT_TRUE(window->openProjectReportingFailure(package));
+    alerts->choiceAnswers = {ChoiceAnswer::second}; // were it asked
+    ASSERT_TRUE(window->openProjectReportingFailure(link));
+    EXPECT_TRUE(alerts->choiceRequests.empty()) << "asked about itself";
+    EXPECT_FALSE(window->isReadOnly());
+
+    auto other = makeState();
+    alerts->choiceAnswers = {ChoiceAnswer::cancel};
+    EXPECT_FALSE(other->openProjectReportingFailure(package)) << "the project is still held";
+    EXPECT_EQ(alerts->choiceRequests.size(), 1u);
+    window->addCode("Through the link", "");
+    window->flushAreaWrites();
+    EXPECT_EQ(OrraQualWorkspaceStore::load(package)->codes.back().name, "Through the link");
+}
+
+// Every write a project open read-only refuses counts as not on disk, so
+// leaving the project asks about it; the field study's hand-off did not.
+TEST_F(SharedProjectTest, EveryWriteAReadOnlyProjectRefusesIsNotOnDisk) {
+    package = makePackage("Study", "Study");
+    auto holder = makeState();
+    ASSERT_TRUE(holder->openProjectReportingFailure(package));
+    holder->setStudyDesign(OrraStudyDesign::convergent); // the hand-off leaves a chosen design alone
+    const auto before = packageFiles();
+    OrraFieldWorkspace study = OrraFieldWorkspace::makeDefault(fixedNow());
+    study.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}};
+    study.cases = {OrraFieldCase::makeDefault("P001")};
+    study.cases[0].ratings["I1"] = {"4", "", "", std::nullopt};
+    struct Case {
+        const char* name;
+        std::function<void(OrraStudioState&)> write;
+    };
+    const Case cases[] = {
+        {"a code", [](OrraStudioState& state) { state.addCode("Read-only code", ""); }},
+        {"the study design", [](OrraStudioState& state) { state.setStudyDesign(OrraStudyDesign::exploratory); }},
+        {"Save", [](OrraStudioState& state) { state.saveProject(); }},
+        {"a field study handed to analysis",
+         [&](OrraStudioState& state) {
+             state.setFieldWorkspaceStorage(study);
+             state.setFieldStudioActive(true);
+             state.handoffFieldStudyToAnalysis();
+             ASSERT_TRUE(waitForImport(state));
+             EXPECT_EQ(state.dataset().rowCount(), 1u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = makeState();
+        alerts->choiceAnswers = {ChoiceAnswer::second};
+        ASSERT_TRUE(state->openProjectReportingFailure(package));
+        ASSERT_TRUE(state->isReadOnly());
+        c.write(*state);
+        state->flushAreaWrites();
+        EXPECT_EQ(state->statusMessage(), "Could not save Study: it is open read-only because it is open in another "
+                                          "window, for " + thisAccountHere() + ". Save a Copy to keep your work.");
+        EXPECT_TRUE(state->hasChangesNotOnDisk());
+        alerts->choiceRequests.clear();
+        alerts->choiceAnswers = {ChoiceAnswer::cancel};
+        EXPECT_FALSE(state->confirmLeavingProject());
+        ASSERT_EQ(alerts->choiceRequests.size(), 1u);
+        EXPECT_EQ(alerts->choiceRequests[0].message, "Some changes to Study could not be saved.");
+        EXPECT_EQ(packageFiles(), before);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,10 +23,19 @@ namespace orra {
 
 namespace {
 
+using Attempt = OrraProjectLock::Attempt;
+using Outcome = OrraProjectLock::Outcome;
+
 // The record's text is read to name the holder in a sentence: a few hundred
 // bytes at most are worth reading.
 constexpr std::size_t kRecordLimit = 4096;
 constexpr std::size_t kHolderLimit = 200;
+
+// A record another account made private may be one a window of the previous
+// version is still making readable: it is looked at a few times before it is
+// taken for one left behind.
+constexpr int kLooksAtAnUnreadableRecord = 5;
+constexpr auto kPauseBetweenLooks = std::chrono::milliseconds(20);
 
 // kRecordName as the system calls take it.
 const char* const kName = OrraProjectLock::kRecordName.data();
@@ -52,50 +62,60 @@ std::string hostName() {
 int openFolder(const std::filesystem::path& package) {
     int fd;
     do {
-        fd = ::open(package.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        fd = ::open(package.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    // A folder this account may pass through but not list cannot be locked
+    // itself: its record alone holds it.
+    if (fd < 0 && errno == EACCES) fd = ::open(package.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return fd;
 }
 
-int openRecord(int folder, int flags) {
-    if ((flags & O_CREAT) != 0) {
-        if (const int error = injectedFailure("open")) {
-            errno = error;
-            return -1;
-        }
-    }
+int openRecordToRead(int folder) {
     int fd;
     do {
         // Never a link (O_NOFOLLOW) and never blocking on a pipe put in its place.
-        fd = ::openat(folder, kName, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        fd = ::openat(folder, kName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-int lockRecord(int fd) {
-    if (const int error = injectedFailure("lock")) {
+// A lock on the open file that is not waited for: EWOULDBLOCK when another holds it.
+int lockFile(int fd, std::string_view step, int operation = LOCK_EX) {
+    if (const int error = injectedFailure(step)) {
         errno = error;
         return -1;
     }
-    return ::flock(fd, LOCK_EX | LOCK_NB);
+    int result;
+    do {
+        result = ::flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result;
 }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool isRegular(int fd) {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool hasOtherNames(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 1;
+}
+
 // Still the file the folder names (a holder that let go removed it meanwhile otherwise).
 bool stillNamed(int folder, int fd) {
     struct stat opened {}, named {};
     return ::fstat(fd, &opened) == 0 && ::fstatat(folder, kName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+           sameFile(opened, named);
 }
 
 // Whether this account may add and remove files in the folder.
 bool folderWritable(int folder) { return ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0; }
 
-// Whoever the record names, as one line of plain text; empty when it names none.
+// Whoever the record names, as one line of plain text without controls or
+// direction overrides; empty when it names none.
 std::string holderIn(int fd) {
     std::string bytes(kRecordLimit, '\0');
     const ssize_t read = ::pread(fd, bytes.data(), bytes.size(), 0);
@@ -103,79 +123,174 @@ std::string holderIn(int fd) {
     bytes.resize(static_cast<std::size_t>(read));
     const nlohmann::json record = nlohmann::json::parse(bytes, nullptr, false);
     if (!record.is_object() || !record.contains("holder") || !record["holder"].is_string()) return {};
+    const std::string& named = record["holder"].get_ref<const std::string&>();
+    if (!vantrel::text::isValidUTF8(named)) return {};
     std::string holder;
-    for (char c : record["holder"].get<std::string>())
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) holder.push_back(c);
-    if (!vantrel::text::isValidUTF8(holder) || holder.size() > kHolderLimit) return {};
+    for (std::size_t at = 0; at < named.size();) {
+        const std::size_t start = at;
+        const char32_t c = vantrel::text::decodeUTF8(named, at);
+        if (!vantrel::text::isControl(c) && !vantrel::text::isDirectionControl(c)) holder.append(named, start, at - start);
+    }
+    if (holder.size() > kHolderLimit) return {};
     return holder;
 }
 
-OrraProjectLock::Attempt heldElsewhere(int fd) {
-    return OrraProjectLock::Attempt{OrraProjectLock::Outcome::heldElsewhere, nullptr, holderIn(fd), {}};
+// Whoever the folder's record names; empty when there is none that can be read.
+std::string holderNamedIn(int folder) {
+    vantrel::Descriptor record(openRecordToRead(folder));
+    return record.get() >= 0 && isRegular(record.get()) ? holderIn(record.get()) : std::string();
 }
 
-OrraProjectLock::Attempt folderReadOnly() { return OrraProjectLock::Attempt{OrraProjectLock::Outcome::folderReadOnly}; }
+Attempt heldElsewhere(std::string holder) { return Attempt{Outcome::heldElsewhere, nullptr, std::move(holder), {}}; }
 
-OrraProjectLock::Attempt notLockable(std::string reason) {
-    return OrraProjectLock::Attempt{OrraProjectLock::Outcome::notLockable, nullptr, {}, std::move(reason)};
-}
+Attempt folderReadOnly() { return Attempt{Outcome::folderReadOnly}; }
+
+Attempt notLockable(std::string reason) { return Attempt{Outcome::notLockable, nullptr, {}, std::move(reason)}; }
+
+Attempt stillHeld() { return Attempt{Outcome::held}; }
 
 std::string recordNamed(const std::filesystem::path& record) { return "its lock record \"" + record.string() + "\""; }
 
 std::string systemReason(int error) { return std::generic_category().message(error); }
 
 // Something other than a regular file stands at the record: what it is.
-std::optional<OrraProjectLock::Attempt> notAFile(int folder, const std::filesystem::path& record) {
-    struct stat info {};
-    if (::fstatat(folder, kName, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+std::optional<Attempt> notAFile(const struct stat& info, const std::filesystem::path& record) {
+    if (S_ISREG(info.st_mode)) return std::nullopt;
     const char* what = S_ISDIR(info.st_mode)   ? " is a folder, not a file"
                        : S_ISLNK(info.st_mode) ? " is a link, not a file"
                                                : " is not a regular file";
     return notLockable(recordNamed(record) + what);
 }
 
-OrraProjectLock::Attempt cannotMake(int folder, const std::filesystem::path& record, int error) {
-    if (auto standing = notAFile(folder, record)) return std::move(*standing);
+// The record is another name of a file (a hard link): writing it would write that file.
+Attempt hardLinked(const std::filesystem::path& record) {
+    return notLockable(recordNamed(record) + " is a hard link to another file; remove that link to open the project "
+                                             "for writing");
+}
+
+Attempt cannotMake(int folder, const std::filesystem::path& record, int error) {
+    struct stat info {};
+    if (::fstatat(folder, kName, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        if (auto standing = notAFile(info, record)) return std::move(*standing);
+    if ((error == EACCES || error == EPERM || error == EROFS) && !folderWritable(folder)) return folderReadOnly();
     return notLockable(recordNamed(record) + " could not be made: " + systemReason(error));
 }
 
-OrraProjectLock::Attempt cannotLock(const std::filesystem::path& record, int error) {
+Attempt cannotLock(const std::filesystem::path& record, int error) {
     return notLockable(recordNamed(record) + " could not be locked: " + systemReason(error));
 }
 
-// The record may not be written by this account: it is another account's, or
-// the folder cannot be written. Absent when a record nobody held was removed,
-// so that the next round makes this window's own.
-std::optional<OrraProjectLock::Attempt> recordNotOurs(int folder, const std::filesystem::path& record) {
-    struct stat info {};
-    if (::fstatat(folder, kName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        // No record, and none may be made.
-        return errno == ENOENT ? folderReadOnly() : cannotMake(folder, record, errno);
+// A folder this account may not write: read-only, unless a window holds the
+// package, which is then named. The locks are only looked at (shared), and
+// go when the attempt ends.
+Attempt unwritableFolder(int folder) {
+    if (lockFile(folder, "lock folder", LOCK_SH) != 0 && errno == EWOULDBLOCK) return heldElsewhere(holderNamedIn(folder));
+    vantrel::Descriptor record(openRecordToRead(folder));
+    if (record.get() >= 0 && isRegular(record.get()) && lockFile(record.get(), "lock", LOCK_SH) != 0 &&
+        errno == EWOULDBLOCK)
+        return heldElsewhere(holderIn(record.get()));
+    return folderReadOnly();
+}
+
+// What a step of taking the record came to: the record this window holds now,
+// a final answer, or neither (the record changed meanwhile: look again).
+struct RecordStep {
+    vantrel::Descriptor file;
+    std::optional<Attempt> decided;
+};
+
+RecordStep decided(Attempt attempt) { return RecordStep{{}, std::move(attempt)}; }
+
+bool writeWhole(int fd, const std::string& text) {
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<std::size_t>(n);
     }
-    if (auto standing = notAFile(folder, record)) return standing;
-    vantrel::Descriptor other(openRecord(folder, O_RDONLY));
+    return true;
+}
+
+// Makes this window's record: written, readable by every account whatever
+// the umask, and locked while it has no name yet, then linked into place, so
+// no other window ever meets it half made, private or free. Where the file
+// system makes no unnamed files it is made in place (free for a moment: a
+// window of the previous version that locks it first holds the package).
+RecordStep makeRecord(int folder, const std::filesystem::path& record, const std::string& text) {
+    if (const int error = injectedFailure("open")) return decided(cannotMake(folder, record, error));
+    vantrel::Descriptor file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
+    bool unnamed = file.get() >= 0;
+    if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return decided(cannotMake(folder, record, errno));
+    if (unnamed) {
+        (void)::fchmod(file.get(), 0644);
+        // The lock is what counts; a record whose text could not be written only names nobody.
+        (void)writeWhole(file.get(), text);
+        if (lockFile(file.get(), "lock") != 0) return decided(cannotLock(record, errno));
+        if (const int error = injectedFailure("link")) return decided(cannotMake(folder, record, error));
+        const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+        if (::linkat(AT_FDCWD, self.c_str(), folder, kName, AT_SYMLINK_FOLLOW) == 0) return RecordStep{std::move(file), {}};
+        if (errno == EEXIST) return {}; // another window's record took the name meanwhile
+        if (errno != ENOENT) return decided(cannotMake(folder, record, errno));
+        unnamed = false; // no /proc to link it from
+    }
+    file = vantrel::Descriptor(
+        ::openat(folder, kName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (file.get() < 0) return errno == EEXIST ? RecordStep{} : decided(cannotMake(folder, record, errno));
+    if (lockFile(file.get(), "lock") != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) return decided(heldElsewhere({}));
+        // Made just now and held by nobody: it goes again.
+        if (stillNamed(folder, file.get())) ::unlinkat(folder, kName, 0);
+        return decided(cannotLock(record, error));
+    }
+    (void)::fchmod(file.get(), 0644);
+    (void)writeWhole(file.get(), text);
+    return RecordStep{std::move(file), {}};
+}
+
+// The record at the folder's name for this window: its own made when there
+// is none; one a holder left behind when it ended taken over (removed, then
+// made anew); one another window holds, or one that cannot be used, named.
+RecordStep takeRecord(int folder, const std::filesystem::path& record, const std::string& text) {
+    struct stat named {};
+    if (::fstatat(folder, kName, &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? makeRecord(folder, record, text) : decided(cannotMake(folder, record, errno));
+    if (auto standing = notAFile(named, record)) return decided(std::move(*standing));
+    if (named.st_nlink != 1) return decided(hardLinked(record));
+
+    vantrel::Descriptor other(openRecordToRead(folder));
+    for (int look = 1; other.get() < 0 && errno == EACCES && look < kLooksAtAnUnreadableRecord; ++look) {
+        (void)injectedFailure("look again");
+        std::this_thread::sleep_for(kPauseBetweenLooks);
+        other = vantrel::Descriptor(openRecordToRead(folder));
+    }
     if (other.get() < 0) {
-        if (!folderWritable(folder)) return folderReadOnly();
+        if (errno == ENOENT) return {}; // its holder let go meanwhile
+        if (errno != EACCES) return decided(cannotMake(folder, record, errno));
+        if (!folderWritable(folder)) return decided(folderReadOnly());
         // Made by another account under a private umask (an older version): who holds it cannot be told.
-        return notLockable(recordNamed(record) +
-                           " belongs to another account and cannot be read here, so whether the project is open "
-                           "elsewhere cannot be told; if it is not, remove that file");
+        return decided(notLockable(recordNamed(record) +
+                                   " belongs to another account and cannot be read here, so whether the project is "
+                                   "open elsewhere cannot be told; if it is not, remove that file"));
     }
-    if (!isRegular(other.get())) return notLockable(recordNamed(record) + " is not a regular file");
+    if (!isRegular(other.get())) return decided(notLockable(recordNamed(record) + " is not a regular file"));
+    if (hasOtherNames(other.get())) return decided(hardLinked(record));
     // Taken exclusively, also through a descriptor only for reading: a window
     // that opened the record meanwhile finds it held, and never removes the
     // record of a window that takes over now.
-    if (lockRecord(other.get()) != 0)
-        return errno == EWOULDBLOCK ? heldElsewhere(other.get()) : cannotLock(record, errno);
+    if (lockFile(other.get(), "lock") != 0)
+        return errno == EWOULDBLOCK ? decided(heldElsewhere(holderIn(other.get()))) : decided(cannotLock(record, errno));
     // Nobody holds it: its holder ended. Take its place if the folder lets us.
-    if (!stillNamed(folder, other.get())) return std::nullopt;
-    if (::unlinkat(folder, kName, 0) == 0) return std::nullopt;
-    if (!folderWritable(folder)) return folderReadOnly();
+    if (!stillNamed(folder, other.get())) return {};
+    if (::unlinkat(folder, kName, 0) == 0) return {};
+    if (!folderWritable(folder)) return decided(folderReadOnly());
     // A folder that keeps others' files (the sticky bit): only its owner or the record's may remove it.
     const std::string holder = holderIn(other.get());
-    return notLockable(recordNamed(record) + " was left by a window " + (holder.empty() ? "" : "of " + holder + " ") +
-                       "that has closed, and cannot be removed by this account; remove that file to open the project "
-                       "for writing");
+    return decided(notLockable(recordNamed(record) + " was left by a window " +
+                               (holder.empty() ? "" : "of " + holder + " ") +
+                               "that has closed, and cannot be removed by this account; remove that file to open the "
+                               "project for writing"));
 }
 
 } // namespace
@@ -184,51 +299,71 @@ void OrraProjectLock::setFailureInjectionForTesting(std::function<int(std::strin
     lockFailures.set(std::move(inject));
 }
 
-OrraProjectLock::Attempt OrraProjectLock::acquire(const std::filesystem::path& package, std::chrono::sys_seconds now) {
+Attempt OrraProjectLock::acquire(const std::filesystem::path& package, std::chrono::sys_seconds now) {
     const std::filesystem::path record = package / kRecordName;
     // Everything goes through the folder's descriptor, so the record made and
     // the one removed at the end are in the same folder wherever it is moved.
     vantrel::Descriptor folder(openFolder(package));
     if (folder.get() < 0) return notLockable(recordNamed(record) + " could not be made: " + systemReason(errno));
-    // A few rounds: a holder may let go (and remove the record) between our
-    // open and our lock, or a record left by a killed holder may need removing.
-    for (int round = 0; round < 4; ++round) {
-        vantrel::Descriptor file(openRecord(folder.get(), O_RDWR | O_CREAT));
-        if (file.get() < 0) {
-            const int error = errno;
-            if (error != EACCES && error != EPERM && error != EROFS) return cannotMake(folder.get(), record, error);
-            if (auto decided = recordNotOurs(folder.get(), record)) return std::move(*decided);
-            continue;
-        }
-        if (!isRegular(file.get())) return notLockable(recordNamed(record) + " is not a regular file");
-        if (lockRecord(file.get()) != 0)
-            return errno == EWOULDBLOCK ? heldElsewhere(file.get()) : cannotLock(record, errno);
-        if (!stillNamed(folder.get(), file.get())) continue;
+    if (!folderWritable(folder.get())) return unwritableFolder(folder.get());
+    // The folder's own lock decides between windows of this version; one
+    // that cannot be taken for want of support (a file system that locks no
+    // folders) leaves the record alone to hold the package.
+    if (lockFile(folder.get(), "lock folder") != 0 && errno == EWOULDBLOCK)
+        return heldElsewhere(holderNamedIn(folder.get()));
 
-        // Readable by every account whatever the umask, so another can tell
-        // who holds it; a record of another account keeps its mode.
-        struct stat info {};
-        if (::fstat(file.get(), &info) == 0 && info.st_uid == ::geteuid()) (void)::fchmod(file.get(), 0644);
-        const std::string text = nlohmann::json{{"holder", userName() + " on " + hostName()},
-                                                {"pid", static_cast<std::int64_t>(::getpid())},
-                                                {"openedAt", vantrel::ISODate::text(now)}}
-                                     .dump() +
-                                 "\n";
-        // The lock is what counts; a record whose text could not be written only names nobody.
-        if (::ftruncate(file.get(), 0) == 0) (void)::pwrite(file.get(), text.data(), text.size(), 0);
-        return Attempt{Outcome::held,
-                       std::unique_ptr<OrraProjectLock>(new OrraProjectLock(std::move(folder), std::move(file))),
-                       {},
-                       {}};
+    const std::string text = nlohmann::json{{"holder", userName() + " on " + hostName()},
+                                            {"pid", static_cast<std::int64_t>(::getpid())},
+                                            {"openedAt", vantrel::ISODate::text(now)}}
+                                 .dump() +
+                             "\n";
+    // A few rounds: a holder may let go (and remove the record) between our
+    // look and our lock, or a record left by a killed holder may need removing.
+    for (int round = 0; round < 4; ++round) {
+        RecordStep step = takeRecord(folder.get(), record, text);
+        if (step.decided) return std::move(*step.decided);
+        if (step.file.get() >= 0)
+            return Attempt{Outcome::held,
+                           std::unique_ptr<OrraProjectLock>(
+                               new OrraProjectLock(std::move(folder), std::move(step.file), text)),
+                           {},
+                           {}};
     }
     return notLockable(recordNamed(record) + " kept changing while it was taken");
+}
+
+Attempt OrraProjectLock::confirm(const std::filesystem::path& package) {
+    struct stat atPath {}, held {};
+    // No package at the path any more: the write itself says so.
+    if (::stat(package.c_str(), &atPath) != 0) return stillHeld();
+    if (::fstat(folder_.get(), &held) != 0 || !sameFile(atPath, held))
+        return notLockable("its folder was replaced by another one while it was open");
+    if (stillNamed(folder_.get(), file_.get())) return stillHeld();
+    // Removed or replaced from outside: this window's record is made again,
+    // unless another window holds the record there now.
+    const std::filesystem::path record = package / kRecordName;
+    for (int round = 0; round < 4; ++round) {
+        RecordStep step = takeRecord(folder_.get(), record, text_);
+        if (step.decided) return std::move(*step.decided);
+        if (step.file.get() >= 0) {
+            file_ = std::move(step.file);
+            return stillHeld();
+        }
+    }
+    return notLockable(recordNamed(record) + " kept changing while it was taken");
+}
+
+bool OrraProjectLock::holds(const std::filesystem::path& package) const {
+    struct stat atPath {}, held {};
+    return ::stat(package.c_str(), &atPath) == 0 && ::fstat(folder_.get(), &held) == 0 && sameFile(atPath, held);
 }
 
 OrraProjectLock::~OrraProjectLock() {
     // Removed while still held, so no other window ever takes a record on its
     // way out; through the folder's descriptor, so a package moved while open
-    // keeps no record at its new place.
+    // keeps no record at its new place. The folder's lock goes last.
     if (stillNamed(folder_.get(), file_.get())) ::unlinkat(folder_.get(), kName, 0);
+    (void)injectedFailure("let go");
 }
 
 } // namespace orra

@@ -1,16 +1,26 @@
 #pragma once
 
 // One project package open in one window at a time. The window that opens a
-// package holds an exclusive lock on the package's record ".orra-lock" (a lock
-// on the open file, so the kernel lets it go when the holder's process ends,
-// also when it is killed) and writes into it who holds it; the record is
-// readable by every account whatever the umask. Another window, of this
-// process or another account's, finds the lock taken and reads who holds it.
-// The record is removed when the holder lets it go, also from where a package
-// moved while open now is; one left by a holder that was killed holds no lock
-// and is taken over, by another account too where the folder lets it remove
-// the record. A package whose record cannot be made, locked or taken over is
-// not lockable, and the attempt says why.
+// package holds an exclusive lock on the package folder itself, so no tool
+// that removes or replaces files in it (git clean, rm, a sync that mirrors a
+// deletion) can break it, and one on the package's record ".orra-lock",
+// which names who holds it and which windows of the previous version lock
+// alone. Both are locks on open files: the kernel lets them go when the
+// holder's process ends, also when it is killed.
+//
+// The record appears in the folder whole and readable by every account,
+// already locked (made unnamed, then linked into place). Another window, of
+// this process or another account's, finds the lock taken and reads who
+// holds it. The record is removed when the holder lets go, also from where a
+// package moved while open now is; one left by a holder that was killed
+// holds no lock and is taken over, by another account too where the folder
+// lets it remove the record. A record whose file has other names (a hard
+// link) is never used. A package whose record cannot be made, locked or
+// taken over is not lockable, and the attempt says why.
+//
+// Before each write the holder confirms that it still holds what the package
+// names: a record removed from outside is made again; one another window
+// holds now, or a folder put in the package's place, ends the hold.
 
 #include "VantrelCore/support/Descriptor.hpp"
 
@@ -36,7 +46,7 @@ public:
 
     struct Attempt {
         Outcome outcome = Outcome::notLockable;
-        std::unique_ptr<OrraProjectLock> lock; // set for held only
+        std::unique_ptr<OrraProjectLock> lock; // set for held by acquire only
         std::string holder;                    // heldElsewhere: "<user> on <host>", empty when the record names none
         std::string reason;                    // notLockable: a clause naming the record ("its lock record "…" …")
     };
@@ -45,9 +55,22 @@ public:
     // process's user and host, its process id and `now`. Never throws.
     static Attempt acquire(const std::filesystem::path& package, std::chrono::sys_seconds now);
 
-    // Test seam: when set, called before the record is opened for writing
-    // ("open") and before it is locked ("lock"); a non-zero result fails that
-    // step with that system error number.
+    // Before a write into `package`: held while this window still holds what
+    // the path names, its record made again when it was removed or replaced
+    // from outside; otherwise why not (another window holds the record now,
+    // the folder at the path is another one, or the record cannot be made).
+    // A package no longer at the path is left for the write to report.
+    Attempt confirm(const std::filesystem::path& package);
+
+    // Whether `package` names the folder this lock holds (through any link).
+    bool holds(const std::filesystem::path& package) const;
+
+    // Test seam: when set, called at the named steps of taking and letting
+    // go ("lock folder", "open" before the record is made, "lock" before a
+    // record is locked, "link" before a made record is put in place, "look
+    // again" before an unreadable record is read once more, "let go" after
+    // the record is removed and before the folder's lock goes); a non-zero
+    // result fails that step with that system error number.
     static void setFailureInjectionForTesting(std::function<int(std::string_view step)> inject);
 
     // Removes the record and lets the lock go.
@@ -56,11 +79,12 @@ public:
     OrraProjectLock& operator=(const OrraProjectLock&) = delete;
 
 private:
-    OrraProjectLock(vantrel::Descriptor folder, vantrel::Descriptor file)
-        : folder_(std::move(folder)), file_(std::move(file)) {}
+    OrraProjectLock(vantrel::Descriptor folder, vantrel::Descriptor file, std::string text)
+        : folder_(std::move(folder)), file_(std::move(file)), text_(std::move(text)) {}
 
-    vantrel::Descriptor folder_; // the package folder, wherever it is moved to
-    vantrel::Descriptor file_;
+    vantrel::Descriptor folder_; // the package folder, wherever it is moved to; locked where its file system allows
+    vantrel::Descriptor file_;   // the record, locked
+    std::string text_;           // what the record says, for a record made again
 };
 
 } // namespace orra
