@@ -586,7 +586,9 @@ TEST_F(SharedProjectTest, ALockRecordRemovedFromOutsideNeverGivesTwoWriters) {
              ASSERT_TRUE(other->openProjectReportingFailure(package));
              EXPECT_FALSE(other->isReadOnly()) << "nobody holds the copy";
          },
-         "its folder was replaced by another one while it was open", "Other window"},
+         "its folder \"" + (root / "Wellbeing Study.vorra").string() +
+             "\" was replaced by another one while it was open",
+         "Other window"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -617,8 +619,8 @@ TEST_F(SharedProjectTest, ALockRecordRemovedFromOutsideNeverGivesTwoWriters) {
             EXPECT_TRUE(alerts->choiceRequests[0].detail.starts_with("It is open for " + thisAccountHere() + "."))
                 << alerts->choiceRequests[0].detail;
         } else {
-            const std::string refused =
-                "Could not save Wellbeing Study: it is open read-only because " + c.refusal + ". Save a Copy to keep your work.";
+            const std::string refused = "Could not save Wellbeing Study: it is open read-only because " + c.refusal +
+                                        ". Save a Copy to keep your work.";
             EXPECT_EQ(afterEdit, refused);
             EXPECT_EQ(first->statusMessage(), refused);
             EXPECT_TRUE(first->isReadOnly());
@@ -664,7 +666,8 @@ TEST_F(SharedProjectTest, AHoldersNameIsShownWithoutControlsOrDirectionControls)
     } cases[] = {
         {"colleague on lab-pc", "colleague on lab-pc"},
         {"eve\u202Egnp.exe\u202C on lab\t-pc\n", "evegnp.exe on lab-pc"},
-        {"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee \u2066f\u2067g\u2068h\u2069 on \x1b[31mhost\x7f\u0085", "abcde fgh on [31mhost"},
+        {"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee \u2066f\u2067g\u2068h\u2069 on \x1b[31mhost\x7f\u0085",
+         "abcde fgh on [31mhost"},
         {"\u200Fkept\u200E on \u05D0", "\u200Fkept\u200E on \u05D0"}, // marks that reorder nothing stay
     };
     for (const auto& c : cases) {
@@ -758,7 +761,8 @@ TEST_F(SharedProjectTest, AnUnreadableRecordIsLookedAtAgainBeforeItIsCalledLeftB
     });
     killAndWait(holder.pid);
     for (int fd : {goOn[0], goOn[1], readable[0], readable[1]}) ::close(fd);
-    EXPECT_EQ(seen, "Opened Wellbeing Study read-only: it is open in another window, for " + thisAccountHere("root") + ".");
+    EXPECT_EQ(seen,
+              "Opened Wellbeing Study read-only: it is open in another window, for " + thisAccountHere("root") + ".");
 }
 
 // The open project opened again through a link to it is the same project:

@@ -129,7 +129,8 @@ std::string holderIn(int fd) {
     for (std::size_t at = 0; at < named.size();) {
         const std::size_t start = at;
         const char32_t c = vantrel::text::decodeUTF8(named, at);
-        if (!vantrel::text::isControl(c) && !vantrel::text::isDirectionControl(c)) holder.append(named, start, at - start);
+        if (!vantrel::text::isControl(c) && !vantrel::text::isDirectionControl(c))
+            holder.append(named, start, at - start);
     }
     if (holder.size() > kHolderLimit) return {};
     return holder;
@@ -138,7 +139,8 @@ std::string holderIn(int fd) {
 // Whoever the folder's record names; empty when there is none that can be read.
 std::string holderNamedIn(int folder) {
     vantrel::Descriptor record(openRecordToRead(folder));
-    return record.get() >= 0 && isRegular(record.get()) ? holderIn(record.get()) : std::string();
+    return record.get() >= 0 && isRegular(record.get()) && !hasOtherNames(record.get()) ? holderIn(record.get())
+                                                                                         : std::string();
 }
 
 Attempt heldElsewhere(std::string holder) { return Attempt{Outcome::heldElsewhere, nullptr, std::move(holder), {}}; }
@@ -184,7 +186,8 @@ Attempt cannotLock(const std::filesystem::path& record, int error) {
 // package, which is then named. The locks are only looked at (shared), and
 // go when the attempt ends.
 Attempt unwritableFolder(int folder) {
-    if (lockFile(folder, "lock folder", LOCK_SH) != 0 && errno == EWOULDBLOCK) return heldElsewhere(holderNamedIn(folder));
+    if (lockFile(folder, "lock folder", LOCK_SH) != 0 && errno == EWOULDBLOCK)
+        return heldElsewhere(holderNamedIn(folder));
     vantrel::Descriptor record(openRecordToRead(folder));
     if (record.get() >= 0 && isRegular(record.get()) && lockFile(record.get(), "lock", LOCK_SH) != 0 &&
         errno == EWOULDBLOCK)
@@ -219,7 +222,7 @@ bool writeWhole(int fd, const std::string& text) {
 RecordStep makeRecord(int folder, const std::filesystem::path& record, const std::string& text) {
     if (const int error = injectedFailure("open")) return decided(cannotMake(folder, record, error));
     vantrel::Descriptor file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
-    bool unnamed = file.get() >= 0;
+    const bool unnamed = file.get() >= 0;
     if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return decided(cannotMake(folder, record, errno));
     if (unnamed) {
@@ -229,10 +232,11 @@ RecordStep makeRecord(int folder, const std::filesystem::path& record, const std
         if (lockFile(file.get(), "lock") != 0) return decided(cannotLock(record, errno));
         if (const int error = injectedFailure("link")) return decided(cannotMake(folder, record, error));
         const std::string self = "/proc/self/fd/" + std::to_string(file.get());
-        if (::linkat(AT_FDCWD, self.c_str(), folder, kName, AT_SYMLINK_FOLLOW) == 0) return RecordStep{std::move(file), {}};
+        if (::linkat(AT_FDCWD, self.c_str(), folder, kName, AT_SYMLINK_FOLLOW) == 0)
+            return RecordStep{std::move(file), {}};
         if (errno == EEXIST) return {}; // another window's record took the name meanwhile
+        // No /proc to link it from: made in place below.
         if (errno != ENOENT) return decided(cannotMake(folder, record, errno));
-        unnamed = false; // no /proc to link it from
     }
     file = vantrel::Descriptor(
         ::openat(folder, kName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
@@ -280,7 +284,8 @@ RecordStep takeRecord(int folder, const std::filesystem::path& record, const std
     // that opened the record meanwhile finds it held, and never removes the
     // record of a window that takes over now.
     if (lockFile(other.get(), "lock") != 0)
-        return errno == EWOULDBLOCK ? decided(heldElsewhere(holderIn(other.get()))) : decided(cannotLock(record, errno));
+        return errno == EWOULDBLOCK ? decided(heldElsewhere(holderIn(other.get())))
+                                    : decided(cannotLock(record, errno));
     // Nobody holds it: its holder ended. Take its place if the folder lets us.
     if (!stillNamed(folder, other.get())) return {};
     if (::unlinkat(folder, kName, 0) == 0) return {};
@@ -337,7 +342,7 @@ Attempt OrraProjectLock::confirm(const std::filesystem::path& package) {
     // No package at the path any more: the write itself says so.
     if (::stat(package.c_str(), &atPath) != 0) return stillHeld();
     if (::fstat(folder_.get(), &held) != 0 || !sameFile(atPath, held))
-        return notLockable("its folder was replaced by another one while it was open");
+        return notLockable("its folder \"" + package.string() + "\" was replaced by another one while it was open");
     if (stillNamed(folder_.get(), file_.get())) return stillHeld();
     // Removed or replaced from outside: this window's record is made again,
     // unless another window holds the record there now.
