@@ -191,14 +191,18 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderAtTheChosenPlaceIsFree) {
         perms mode;
         bool deadTemporary; // holding what looks like a dead temporary of a write
         bool free;
+        bool sharedGroup = false; // the folder is given to the group of the account "nobody"
     };
     const Case cases[] = {
         {"a killed creation's", killed, Maker::none, {}, false, true},
         {"made in the save panel", root / "Made in the panel.vorra", Maker::thisAccount, panelMade, false, true},
         {"this account's, open to every account", root / "Open to all.vorra", Maker::thisAccount, perms::all, false,
          false},
-        {"this account's, open to its group", root / "Open to the group.vorra", Maker::thisAccount,
-         perms::owner_all | perms::group_all, false, false},
+        // Under a umask of 002 a folder's group is the account's own private group.
+        {"made in the save panel under umask 002", root / "Made under 002.vorra", Maker::thisAccount,
+         panelMade | perms::group_write, false, true},
+        {"this account's, open to a group others share", root / "Open to the group.vorra", Maker::thisAccount,
+         perms::owner_all | perms::group_all, false, false, true},
         {"another account's in a shared folder", shared / "Study.vorra", Maker::anotherAccount, perms::all, false,
          false},
         // Nothing another account made is removed to make room.
@@ -210,8 +214,12 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderAtTheChosenPlaceIsFree) {
         auto make = [&] {
             fs::create_directory(c.place);
             fs::permissions(c.place, c.mode);
+            if (c.sharedGroup)
+                ASSERT_EQ(::chown(c.place.c_str(), static_cast<uid_t>(-1), AnotherAccount::kNobody), 0);
             if (c.deadTemporary) write(c.place / ".manifest.json.tmp-abcdefgh", "left");
         };
+        // Giving a folder to another group needs the tests to run as root.
+        if (c.sharedGroup && !AnotherAccount::switches()) continue;
         if (c.maker == Maker::thisAccount) make();
         if (c.maker == Maker::anotherAccount) {
             if (!AnotherAccount::switches()) continue; // a second account needs the tests to run as root

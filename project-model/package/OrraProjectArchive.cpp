@@ -7,6 +7,8 @@
 #include "VantrelCore/support/JSONDOM.hpp"
 
 #include <string_view>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -36,12 +38,34 @@ bool isEmptyFolder(const fs::path& folder) {
     return fs::is_directory(fs::symlink_status(folder, error)) && fs::is_empty(folder, error) && !error;
 }
 
+// True when `group` is this account's own private group: its primary group,
+// named after it, with no other member. Under a umask of 002 (user private
+// groups) every folder the user makes is group-writable, yet no other account
+// may write it.
+bool isOwnPrivateGroup(gid_t group) {
+    if (group != ::getegid()) return false;
+    std::vector<char> buffer(16384);
+    passwd account{};
+    passwd* accountFound = nullptr;
+    if (::getpwuid_r(::geteuid(), &account, buffer.data(), buffer.size() / 2, &accountFound) != 0 || !accountFound)
+        return false;
+    ::group entry{};
+    ::group* groupFound = nullptr;
+    char* groupBuffer = buffer.data() + buffer.size() / 2;
+    if (::getgrgid_r(group, &entry, groupBuffer, buffer.size() / 2, &groupFound) != 0 || !groupFound) return false;
+    if (std::string_view(entry.gr_name) != account.pw_name) return false;
+    for (char** member = entry.gr_mem; member && *member; ++member)
+        if (std::string_view(*member) != account.pw_name) return false;
+    return true;
+}
+
 // A folder itself (not a link to one) that this account owns; with
 // `closedToOthers`, one that no other account may write either.
 bool isOwnFolder(const fs::path& folder, bool closedToOthers = false) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
-    return !closedToOthers || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!closedToOthers || (info.st_mode & S_IWOTH) != 0) return !closedToOthers;
+    return (info.st_mode & S_IWGRP) == 0 || isOwnPrivateGroup(info.st_gid);
 }
 
 // The folders a createEmpty made, removed again (deepest first) when the call
