@@ -32,6 +32,11 @@ namespace {
 
 class WindowFitTest : public AppTest {
 protected:
+    // The inspector folds and unfolds at once: a slide under way would leave
+    // the verdict to the clock.
+    WindowFitTest() { OrraStudioPipelineShellView::setAnimationDuration(0); }
+    ~WindowFitTest() override { OrraStudioPipelineShellView::setAnimationDuration(180); }
+
     std::unique_ptr<OrraStudioApp> app = launchAccepted();
     OrraStudioWindow& window = app->window();
     OrraStudioState& state = app->legacyState();
