@@ -119,6 +119,56 @@ bool QSettingsStore::remove(std::string_view key) {
     return replace(keyText(key), std::nullopt);
 }
 
+std::unique_ptr<SettingsStore::Hold> QSettingsStore::holdValues(const std::function<void()>& whileWaiting) const {
+    struct LockedFile : Hold {
+        explicit LockedFile(vantrel::Descriptor file) : file(std::move(file)) {}
+        vantrel::Descriptor file; // the lock goes with its descriptor
+    };
+    struct HeldHere : Hold {
+        explicit HeldHere(std::unique_lock<std::mutex> lock) : lock(std::move(lock)) {}
+        std::unique_lock<std::mutex> lock;
+    };
+    std::filesystem::path lockFile;
+    {
+        const std::lock_guard lock(mutex_);
+        const std::filesystem::path settingsFile = settings_->fileName().toStdString();
+        lockFile = settingsFile.parent_path() / (settingsFile.filename().string() + ".values.lock");
+    }
+    std::error_code error;
+    std::filesystem::create_directories(lockFile.parent_path(), error);
+    int fd;
+    do {
+        fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    } while (fd < 0 && errno == EINTR);
+    vantrel::Descriptor file(fd);
+    // Each hold has an open file description of its own, so holds of this
+    // process's threads exclude each other as other processes' do.
+    const auto lockWith = [&](int command) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        int result;
+        do {
+            result = ::fcntl(file.get(), command, &lock);
+        } while (result != 0 && errno == EINTR);
+        return result == 0 ? 0 : errno;
+    };
+    if (file.get() >= 0) {
+        int failure = lockWith(F_OFD_SETLK);
+        if (failure == EAGAIN || failure == EACCES) {
+            if (whileWaiting) whileWaiting();
+            failure = lockWith(F_OFD_SETLKW);
+        }
+        if (failure == 0) return std::make_unique<LockedFile>(std::move(file));
+    }
+    std::unique_lock lock(heldHere_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (whileWaiting) whileWaiting();
+        lock.lock();
+    }
+    return std::make_unique<HeldHere>(std::move(lock));
+}
+
 bool QSettingsStore::replace(const QString& key, const std::optional<QVariant>& value) {
     if (!settings_->isWritable()) return false;
     const bool hadValue = settings_->contains(key);

@@ -6,7 +6,8 @@
 // never rewrites the whole settings file, and can be mapped rather than read. Data stored in the settings file by
 // an earlier version is still read. The two kinds stay apart when read back.
 // The default store is the application's own settings; tests pass an INI file
-// of their own. Safe to use from several threads.
+// of their own. Safe to use from several threads, and from several processes
+// on the same settings for the values written under holdValues.
 
 #include "project-model/settings/SettingsStore.hpp"
 
@@ -38,6 +39,9 @@ public:
     [[nodiscard]] bool writeData(std::string_view key, std::string_view bytes) override;
     [[nodiscard]] bool writeDataPieces(std::string_view key, std::span<const std::string_view> pieces) override;
     [[nodiscard]] bool remove(std::string_view key) override;
+    // A lock on "<settings file name>.values.lock" beside the settings, which
+    // the kernel lets go when the holding process ends, also by SIGKILL.
+    [[nodiscard]] std::unique_ptr<Hold> holdValues(const std::function<void()>& whileWaiting = {}) const override;
 
 private:
     // Sets (or, without a value, removes) the key and writes it through; on
@@ -49,6 +53,8 @@ private:
     std::filesystem::path dataFile(std::string_view key) const;
 
     mutable std::mutex mutex_;
+    // Held instead where the lock file cannot be made or locked.
+    mutable std::mutex heldHere_;
     std::unique_ptr<QSettings> settings_;
 };
 

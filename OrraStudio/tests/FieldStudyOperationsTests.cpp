@@ -299,6 +299,66 @@ TEST_F(FieldStudyOperationsTest, TheDraftsMediaSurviveTwoProcessesOnOneSettingsF
     EXPECT_TRUE(withoutMedia->fieldStatusIsFailure());
 }
 
+// Two windows' draft saves overlap: A has stored its draft and is about to
+// remove the media value it does not name when B, another process on the
+// same settings, saves its own (the order a few milliseconds' overlap, or a
+// large media value's write, gives). The next start has the last draft with
+// every media file it names.
+TEST_F(FieldStudyOperationsTest, OverlappingDraftSavesNeverRemoveTheStoredDraftsMedia) {
+    const QString ini = QString::fromStdString((root / "settings.ini").string());
+    const auto saveWithMedia = [&](const std::string& name, const std::string& bytes) {
+        QSettingsStore settings(ini);
+        OrraFieldWorkspace study = OrraFieldWorkspace::makeDefault(fixedNow());
+        study.study.title = "Saved by " + name;
+        study.mediaFiles.push_back({name + ".m4a", bytes});
+        OrraFieldWorkspaceStore::StoredMedia stored;
+        return OrraFieldWorkspaceStore::saveDraft(settings, study, stored);
+    };
+    using Step = OrraFieldWorkspaceStore::SaveStep;
+    int goOn[2];
+    ASSERT_EQ(::pipe(goOn), 0);
+    // A stops where its draft is stored and the other media value not yet removed.
+    const auto windowA = forkStoppedChild([&](int ready) {
+        ::close(goOn[1]);
+        OrraFieldWorkspaceStore::setSaveStepProbeForTesting([&](Step step) {
+            if (step != Step::removingOtherMedia) return;
+            char go = 0;
+            (void)::write(ready, "A", 1);
+            (void)::read(goOn[0], &go, 1);
+        });
+        ::_exit(saveWithMedia("a", "first recording") ? 0 : 2);
+    });
+    ::close(goOn[0]);
+    ASSERT_GT(windowA.pid, 0);
+    ASSERT_EQ(windowA.said, 'A');
+    // B saves meanwhile: it says when it waits for A, or else when it is done.
+    const auto windowB = forkStoppedChild([&](int ready) {
+        bool said = false;
+        OrraFieldWorkspaceStore::setSaveStepProbeForTesting([&](Step step) {
+            if (step == Step::waitingForAnotherWriter && !std::exchange(said, true)) (void)::write(ready, "w", 1);
+        });
+        const bool saved = saveWithMedia("b", "second recording");
+        if (!said) (void)::write(ready, "d", 1);
+        ::_exit(saved ? 0 : 2);
+    });
+    ASSERT_GT(windowB.pid, 0);
+    (void)::write(goOn[1], "g", 1);
+    ::close(goOn[1]);
+    for (const pid_t window : {windowA.pid, windowB.pid}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(window, &status, 0), window);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+
+    const auto next = std::make_unique<OrraStudioState>(OrraStudioState::Services{
+        .settings = std::make_shared<QSettingsStore>(ini), .dialogs = dialogs, .now = fixedNow, .alerts = alerts});
+    EXPECT_EQ(next->fieldStatusMessage(), std::nullopt) << *next->fieldStatusMessage();
+    const OrraFieldWorkspace& loaded = next->fieldWorkspaceStorage();
+    ASSERT_EQ(loaded.mediaFiles.size(), 1u) << loaded.study.title;
+    EXPECT_EQ(loaded.mediaFiles[0].fileName, loaded.study.title == "Saved by a" ? "a.m4a" : "b.m4a");
+    EXPECT_EQ(loaded.mediaFiles[0].data, loaded.study.title == "Saved by a" ? "first recording" : "second recording");
+}
+
 TEST_F(FieldStudyOperationsTest, ADraftThatCannotBeStoredIsReported) {
     auto state = makeState();
     state->startNewFieldStudy();

@@ -143,9 +143,24 @@ void attachMedia(const SettingsStore& settings, const vantrel::json::Value& name
     if (stored) *stored = std::move(found);
 }
 
+std::function<void(SaveStep)>& saveStepProbe() {
+    static std::function<void(SaveStep)> probe;
+    return probe;
+}
+
+void reachedStep(SaveStep step) {
+    if (saveStepProbe()) saveStepProbe()(step);
+}
+
 } // namespace
 
+void setSaveStepProbeForTesting(std::function<void(SaveStep)> probe) { saveStepProbe() = std::move(probe); }
+
 bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace, StoredMedia& stored) {
+    // No other writer comes between the look at the stored values, the
+    // writes and the removal of the value this draft does not name: the
+    // draft in place is this one, so the value removed is no draft's.
+    const auto held = settings.holdValues([] { reachedStep(SaveStep::waitingForAnotherWriter); });
     // The draft names the value it refers to only once that value is seen in
     // place: a second window on the same settings may have removed it.
     const bool same = holdsTheSameMedia(stored, workspace.mediaFiles) && isStillStored(settings, stored);
@@ -158,6 +173,7 @@ bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace, Sto
 
     if (fresh) stored = std::move(*fresh);
     else if (!same && !stored.key.empty()) stored = StoredMedia{};
+    reachedStep(SaveStep::removingOtherMedia);
     // The draft in place refers to one media value at most: the others go.
     if (!stored.othersRemoved) {
         bool removed = true;
@@ -175,6 +191,8 @@ bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace) {
 
 OrraFieldWorkspace loadDraft(const SettingsStore& settings, StoredMedia* stored, std::vector<std::string>* missingMedia) {
     const auto now = std::chrono::system_clock::now();
+    // The draft and the media value it names are read as one save left them.
+    const auto held = settings.holdValues();
     if (std::optional<std::string> bytes = settings.readData(draftKey)) {
         try {
             nlohmann::json json = vantrel::json::parse(*bytes, kRecord);

@@ -18,12 +18,18 @@
 // and writes no media, once the value is seen in place with its stamp: two
 // processes may share the settings, and the other may have replaced it.
 // Drafts with Base64 media inside (as earlier versions wrote them) still load.
+// A save holds the settings' values (SettingsStore::holdValues) from its
+// first look at them until the media value its draft does not name is gone,
+// and a load while it reads the draft and its media value: two windows, or
+// two processes, on one settings never remove the media value of the draft
+// in place, however their saves overlap.
 
 #include "project-model/field/OrraFieldWorkspace.hpp"
 #include "project-model/settings/SettingsStore.hpp"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +70,12 @@ struct StoredMedia {
 // the draft refers to.
 OrraFieldWorkspace loadDraft(const SettingsStore& settings, StoredMedia* stored = nullptr,
                              std::vector<std::string>* missingMedia = nullptr);
+
+// For tests that make saves overlap: called on the saving thread when the
+// save waits for another writer's hold, and once its draft is stored, just
+// before the media value it does not name is removed. Set it while no save runs.
+enum class SaveStep { waitingForAnotherWriter, removingOtherMedia };
+void setSaveStepProbeForTesting(std::function<void(SaveStep)> probe);
 
 struct NewStudy {
     OrraFieldWorkspace workspace; // the default workspace, as built (not the stamped stored copy)

@@ -37,4 +37,17 @@ bool InMemorySettingsStore::remove(std::string_view key) {
     return true;
 }
 
+std::unique_ptr<SettingsStore::Hold> InMemorySettingsStore::holdValues(const std::function<void()>& whileWaiting) const {
+    struct Held : Hold {
+        explicit Held(std::unique_lock<std::mutex> lock) : lock(std::move(lock)) {}
+        std::unique_lock<std::mutex> lock;
+    };
+    std::unique_lock lock(held_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (whileWaiting) whileWaiting();
+        lock.lock();
+    }
+    return std::make_unique<Held>(std::move(lock));
+}
+
 } // namespace orra

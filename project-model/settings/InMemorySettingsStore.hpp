@@ -21,6 +21,7 @@ public:
     [[nodiscard]] bool writeText(std::string_view key, std::string_view text) override;
     [[nodiscard]] bool writeData(std::string_view key, std::string_view bytes) override;
     [[nodiscard]] bool remove(std::string_view key) override;
+    [[nodiscard]] std::unique_ptr<Hold> holdValues(const std::function<void()>& whileWaiting = {}) const override;
 
     // While set, every write and remove fails and changes nothing.
     void setFailing(bool failing) { failing_ = failing; }
@@ -31,6 +32,7 @@ private:
         std::string bytes;
     };
     mutable std::mutex mutex_;
+    mutable std::mutex held_; // what holdValues holds
     std::map<std::string, Entry, std::less<>> entries_;
     std::atomic<bool> failing_ = false;
 };

@@ -7,6 +7,7 @@
 // A value is either a text or data (bytes); the two kinds stay distinct, so a
 // reader that expects data does not take a text stored under its key.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,6 +54,19 @@ public:
 
     // Removes the key (a missing key is no failure). False when it could not be removed.
     [[nodiscard]] virtual bool remove(std::string_view key) = 0;
+
+    // Keeps every other writer that holds the values out while it lives:
+    // other threads, and other processes on the same settings. For writes of
+    // several values that belong together (a draft and the media value it
+    // names), and reads that must see them together.
+    class Hold {
+    public:
+        virtual ~Hold() = default;
+    };
+    // Waits while another writer holds the values, calling `whileWaiting`
+    // once first when one does. A store that cannot hold its values against
+    // other processes holds them against this process's threads only.
+    [[nodiscard]] virtual std::unique_ptr<Hold> holdValues(const std::function<void()>& whileWaiting = {}) const = 0;
 };
 
 } // namespace orra
