@@ -13,7 +13,18 @@ the members, "-streamed" writes them stored to an unseekable stream, so the
 sizes follow each member in a data descriptor. Arguments name the work to
 time (write, fsync, read, many, many60k and their variants; the first three
 when none) and, as a number, the runs of each (7 when none).
-Run: taskset -c 2-7 /usr/bin/python3 bench/field-package-python.py [fsync] [7]"""
+Run: taskset -c 2-7 /usr/bin/python3 bench/field-package-python.py [fsync] [7]
+
+"cold <field_package_bench>" times what a researcher meets instead: a fresh
+process opening one package once. The bench writes the six packages of many
+media (6,000 and 60,000 photos; stored, deflated, streamed); each is then
+opened by `<field_package_bench> --open-once` and by `/usr/bin/python3 -c`
+reading it with zipfile and json (COLD_READ below), one after the other,
+each under /usr/bin/time: medians of the runs (5 when no number is given)
+of the process's wall and CPU time, of the open's own time as the process
+prints it, and of the peak resident memory /usr/bin/time reports, with our
+figure divided by Python's. The load average is printed before and after.
+Run: taskset -c 2-7 /usr/bin/python3 bench/field-package-python.py cold build/bench/field_package_bench 5"""
 import io
 import json
 import os
@@ -23,6 +34,60 @@ import sys
 import tempfile
 import time
 import zipfile
+
+# What `python3 -c` runs on one package: the archive opened, the manifest
+# parsed, every file a case refers to read (the CRC of each checked by zipfile).
+COLD_READ = """
+import json, sys, time, zipfile
+start = time.perf_counter()
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    root = json.loads(archive.read("manifest.json"))
+    names = [a["fileName"] for c in root["cases"] for a in c.get("artifacts", [])]
+    media = [archive.read("artifacts/" + n) for n in names]
+print(f"open_ms {(time.perf_counter() - start) * 1000:.1f} media {len(media)}")
+"""
+
+
+def timed_process(command):
+    """Runs a command under /usr/bin/time: wall s, CPU s, peak MiB and the open's ms it printed."""
+    import subprocess
+    # OpenBLAS, which the bench links, would start a spinning thread per core
+    # as the process loads; the application starts it without them.
+    environment = dict(os.environ, OPENBLAS_NUM_THREADS="1")
+    result = subprocess.run(["/usr/bin/time", "-f", "TIME %e %U %S %M"] + command, capture_output=True, text=True,
+                            check=True, env=environment)
+    wall, user, system, peak_kb = next(line for line in result.stderr.splitlines() if line.startswith("TIME ")).split()[1:]
+    open_ms = float(result.stdout.split()[1])
+    return float(wall), float(user) + float(system), int(peak_kb) / 1024, open_ms
+
+
+def cold(bench, runs):
+    import subprocess
+    folder = tempfile.mkdtemp(prefix="orra-cold-")
+    subprocess.run([bench, "--write-cold-packages", folder], check=True)
+    print(f"load before: {' '.join(f'{v:.1f}' for v in os.getloadavg())}")
+    print("| package | ours: process wall / CPU, open, peak | Python: process wall / CPU, open, peak | ours ÷ Python: wall, CPU, open, peak |")
+    print("|---|---|---|---|")
+    for files in (6000, 60000):
+        for layout in ("stored", "deflated", "streamed"):
+            package = os.path.join(folder, f"many-{files}-{layout}.vorrafield")
+            ours, theirs = [], []
+            for _ in range(runs):
+                ours.append(timed_process([bench, "--open-once", package]))
+                theirs.append(timed_process(["/usr/bin/python3", "-c", COLD_READ, package]))
+            o = [statistics.median(column) for column in zip(*ours)]
+            t = [statistics.median(column) for column in zip(*theirs)]
+            print(f"| {files:,} media, {layout} | {o[0] * 1000:.0f} / {o[1] * 1000:.0f} ms, {o[3]:.0f} ms, {o[2]:.0f} MiB "
+                  f"| {t[0] * 1000:.0f} / {t[1] * 1000:.0f} ms, {t[3]:.0f} ms, {t[2]:.0f} MiB "
+                  f"| {o[0] / t[0]:.2f}, {o[1] / t[1]:.2f}, {o[3] / t[3]:.2f}, {o[2] / t[2]:.2f} |")
+            os.remove(package)
+    os.rmdir(folder)
+    print(f"load after: {' '.join(f'{v:.1f}' for v in os.getloadavg())}")
+
+
+if sys.argv[1:2] == ["cold"]:
+    cold(sys.argv[2], next((int(a) for a in sys.argv[3:] if a.isdigit()), 5))
+    sys.exit(0)
 
 CASES, ITEMS, FILES, MEDIA = 300, 40, 400, 200 << 20
 random.seed(7)

@@ -18,6 +18,7 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "testing/LargeFieldStudy.hpp"
+#include "testing/ScriptedFileDialogs.hpp"
 
 #include "VantrelCore/support/Files.hpp"
 
@@ -28,10 +29,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+
+#include <time.h>
 
 namespace {
 
@@ -190,38 +195,72 @@ std::shared_ptr<QSettingsStore> benchSettings() {
     return std::make_shared<QSettingsStore>(QString::fromStdString((benchSettingsFolder() / "settings.ini").string()));
 }
 
+// This thread's CPU time, in seconds.
+double threadCPUSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The longest turn of the window's thread: its wall time, and the CPU time
+// that thread spent in the same turn (what the load of the machine moves
+// least), in seconds.
+struct LongestTurn {
+    double wall = 0;
+    double cpu = 0;
+    void take(double turnWall, double turnCPU) {
+        if (turnWall > wall) wall = turnWall;
+        cpu = std::max(cpu, turnCPU);
+    }
+};
+
 // Runs `click` (what a click does on the window's thread), then this
 // thread's events until the state's worker is done: the longest of those
-// turns, the click's own included, in seconds.
-double longestTurnOf(OrraStudioState& studio, const std::function<void()>& click) {
-    auto start = std::chrono::steady_clock::now();
-    click();
-    double longest = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    while (studio.isImporting()) {
-        start = std::chrono::steady_clock::now();
-        QCoreApplication::processEvents();
-        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+// turns, the click's own included.
+LongestTurn longestTurnOf(OrraStudioState& studio, const std::function<void()>& click) {
+    LongestTurn longest;
+    const auto turn = [&](const std::function<void()>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        const double startCPU = threadCPUSeconds();
+        work();
+        longest.take(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                     threadCPUSeconds() - startCPU);
+    };
+    turn(click);
+    while (studio.isImporting()) turn([] { QCoreApplication::processEvents(); });
+    // What the operation queued for this thread after its worker (a
+    // finished write taken in) is part of it too.
+    turn([] { QCoreApplication::processEvents(); });
     return longest;
+}
+
+// Reports the longest turn as the iteration's time and its CPU time as a
+// counter (the largest of the iterations).
+void reportTurn(benchmark::State& state, const LongestTurn& turn, double& longestCPU) {
+    state.SetIterationTime(turn.wall);
+    longestCPU = std::max(longestCPU, turn.cpu);
+    state.counters["window_cpu_ms_max"] = longestCPU * 1000;
 }
 
 // Opens the package in `studio` and runs this thread's events until it is
 // in; the longest single turn of the window's thread meanwhile (the
 // hand-over, which the worker's read does not hold up).
-double openAndTimeTheLongestTurn(OrraStudioState& studio, const std::filesystem::path& path) {
+LongestTurn openAndTimeTheLongestTurn(OrraStudioState& studio, const std::filesystem::path& path) {
     return longestTurnOf(studio, [&] { studio.openFieldPackage(path); });
 }
 
 // A state over settings of its own, fresh, that opened a package of `files` stored media.
 struct OpenedInState {
     std::filesystem::path package;
+    std::shared_ptr<orra::testing::ScriptedFileDialogs> dialogs;
     std::unique_ptr<OrraStudioState> studio;
 };
 OpenedInState openedInFreshState(std::size_t files) {
     ensureApplication();
-    OpenedInState opened{manyMediaPackage(files, stored), nullptr};
+    OpenedInState opened{manyMediaPackage(files, stored), std::make_shared<orra::testing::ScriptedFileDialogs>(), nullptr};
     std::filesystem::remove_all(benchSettingsFolder());
-    opened.studio = std::make_unique<OrraStudioState>(OrraStudioState::Services{.settings = benchSettings()});
+    opened.studio = std::make_unique<OrraStudioState>(
+        OrraStudioState::Services{.settings = benchSettings(), .dialogs = opened.dialogs});
     openAndTimeTheLongestTurn(*opened.studio, opened.package);
     opened.studio->flushAreaWrites();
     return opened;
@@ -232,8 +271,9 @@ OpenedInState openedInFreshState(std::size_t files) {
 void BM_OpenHandOver(benchmark::State& state) {
     const auto files = static_cast<std::size_t>(state.range(0));
     const OpenedInState opened = openedInFreshState(files);
+    double cpu = 0;
     for (auto _ : state) {
-        state.SetIterationTime(openAndTimeTheLongestTurn(*opened.studio, opened.package));
+        reportTurn(state, openAndTimeTheLongestTurn(*opened.studio, opened.package), cpu);
         if (opened.studio->fieldWorkspaceStorage().mediaFiles.size() != files) state.SkipWithError("media missing");
         opened.studio->flushAreaWrites();
     }
@@ -247,11 +287,12 @@ BENCHMARK(BM_OpenHandOver)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchm
 void BM_ReopenAfterRestart(benchmark::State& state) {
     const auto files = static_cast<std::size_t>(state.range(0));
     const OpenedInState opened = openedInFreshState(files);
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         OrraStudioState restarted(OrraStudioState::Services{.settings = benchSettings()});
         state.ResumeTiming();
-        state.SetIterationTime(openAndTimeTheLongestTurn(restarted, opened.package));
+        reportTurn(state, openAndTimeTheLongestTurn(restarted, opened.package), cpu);
         if (!restarted.fieldStatusMessage() || !restarted.fieldStatusMessage()->starts_with("Opened package"))
             state.SkipWithError("the package was not taken as the draft's");
         restarted.flushAreaWrites();
@@ -266,13 +307,53 @@ BENCHMARK(BM_ReopenAfterRestart)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(
 void BM_HandoffToAnalysis(benchmark::State& state) {
     const auto files = static_cast<std::size_t>(state.range(0));
     const OpenedInState opened = openedInFreshState(files);
+    double cpu = 0;
     for (auto _ : state) {
-        state.SetIterationTime(longestTurnOf(*opened.studio, [&] { opened.studio->handoffFieldStudyToAnalysis(); }));
+        reportTurn(state, longestTurnOf(*opened.studio, [&] { opened.studio->handoffFieldStudyToAnalysis(); }), cpu);
         if (opened.studio->fieldStatusIsFailure()) state.SkipWithError("no dataset");
     }
     std::filesystem::remove(opened.package);
 }
 BENCHMARK(BM_HandoffToAnalysis)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Save package with such a study held: the longest turn of the window's
+// thread from the click (the panel answered at once) until the package is
+// on disk and the outcome shown.
+void BM_SavePackage(benchmark::State& state) {
+    const auto files = static_cast<std::size_t>(state.range(0));
+    const OpenedInState opened = openedInFreshState(files);
+    const std::filesystem::path saved = std::filesystem::temp_directory_path() / "orra-field-bench-saved.vorrafield";
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        opened.dialogs->saveAnswers = {saved};
+        state.ResumeTiming();
+        reportTurn(state, longestTurnOf(*opened.studio, [&] { opened.studio->saveFieldPackage(); }), cpu);
+        if (!opened.studio->fieldStatusMessage() || !opened.studio->fieldStatusMessage()->starts_with("Saved package"))
+            state.SkipWithError("not saved");
+        opened.studio->flushAreaWrites();
+    }
+    std::filesystem::remove(saved);
+    std::filesystem::remove(opened.package);
+}
+BENCHMARK(BM_SavePackage)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Choosing a case in the case bar with such a study held: the longest turn
+// of the window's thread, the draft's write queued meanwhile.
+void BM_ChooseCase(benchmark::State& state) {
+    const auto files = static_cast<std::size_t>(state.range(0));
+    const OpenedInState opened = openedInFreshState(files);
+    double cpu = 0;
+    std::int64_t next = 0;
+    for (auto _ : state) {
+        reportTurn(state, longestTurnOf(*opened.studio, [&] { opened.studio->selectFieldCase(next++ % 300); }), cpu);
+        state.PauseTiming();
+        opened.studio->flushAreaWrites();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(opened.package);
+}
+BENCHMARK(BM_ChooseCase)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The next start after such an open, the package gone: the state made over
 // the settings the open left (the draft read back), as the window's start makes it.
@@ -303,6 +384,42 @@ void BM_FieldKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldKeystroke)->Arg(0)->Arg(1)->ArgName("media")->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// What a researcher meets: one package opened once by a fresh process.
+// `--write-cold-packages <folder>` writes the packages of many media
+// ("many-<files>-<layout>.vorrafield", 6,000 and 60,000 photos, each layout);
+// `--open-once <package>` opens one and prints the open's wall and CPU time
+// and the media read, for bench/field-package-python.py's "cold" work to run
+// beside Python's zipfile under /usr/bin/time.
+int writeColdPackages(const std::filesystem::path& folder) {
+    static const char* const names[] = {"stored", "deflated", "streamed"};
+    std::filesystem::create_directories(folder);
+    for (const std::int64_t layout : {stored, deflated, streamed})
+        for (const std::size_t files : {std::size_t(6000), std::size_t(60000)}) {
+            const std::filesystem::path made = manyMediaPackage(files, static_cast<Layout>(layout));
+            std::filesystem::rename(made, folder / ("many-" + std::to_string(files) + "-" + names[layout] + ".vorrafield"));
+        }
+    return 0;
+}
+
+int openOnce(const std::filesystem::path& package) {
+    const auto start = std::chrono::steady_clock::now();
+    const double startCPU = std::clock() / static_cast<double>(CLOCKS_PER_SEC);
+    const OrraFieldWorkspace w = VorraFieldArchive::readPackage(package);
+    const double cpu = std::clock() / static_cast<double>(CLOCKS_PER_SEC) - startCPU;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("open_ms %.1f cpu_ms %.1f media %zu cases %zu\n", wall * 1000, cpu * 1000, w.mediaFiles.size(),
+                w.cases.size());
+    return 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--write-cold-packages") return writeColdPackages(argv[2]);
+    if (argc == 3 && std::string_view(argv[1]) == "--open-once") return openOnce(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
