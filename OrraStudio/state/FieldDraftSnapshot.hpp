@@ -2,14 +2,16 @@
 
 // What the background writer stores as the field draft, handed over without
 // copying the whole study on every keystroke: the study as last stored whole,
-// shared, plus copies of the cases edited since. Assembling the draft (a copy
-// of the study with those cases put in) happens on the writer's thread.
+// shared, plus copies of the cases edited since and the case chosen since.
+// Assembling the draft (a copy of the study with those put in) happens on
+// the writer's thread.
 
 #include "project-model/field/OrraFieldWorkspace.hpp"
 
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace orra {
 
@@ -27,6 +29,7 @@ public:
         friend class FieldDraftSnapshot;
         std::shared_ptr<const OrraFieldWorkspace> base_;
         std::map<std::size_t, std::shared_ptr<const OrraFieldCase>> cases_;
+        std::optional<std::int64_t> activeCaseIndex_;
     };
 
     // The study was replaced or changed outside one case: `workspace` is the
@@ -37,6 +40,8 @@ public:
     void reset(std::shared_ptr<const OrraFieldWorkspace> workspace);
     // Only the case at `index` changed (in `workspace`, the study held now).
     void caseChanged(const OrraFieldWorkspace& workspace, std::size_t index);
+    // Only the case chosen changed: it is the one at `index` now.
+    void caseChosen(std::int64_t index);
     // The draft of `workspace`, the study held now.
     Taken take(const OrraFieldWorkspace& workspace);
 

@@ -633,7 +633,12 @@ public:
     void updateFieldWorkspace(const std::function<void(OrraFieldWorkspace&)>& mutate);
     void updateActiveFieldCase(const std::function<void(OrraFieldCase&)>& mutate);
 
-    // The save panel, then the package; the outcome in fieldStatusMessage.
+    // The save panel, then the package is written on a worker thread
+    // (isImporting() meanwhile, as for an open; ignored while one runs) from
+    // the study as it stood at the click; the outcome in fieldStatusMessage.
+    // Edits made meanwhile stay in the study (and count as not saved); the
+    // consent and note times the package records are kept with the study.
+    // Closing the state meanwhile stops the write and leaves the file as it was.
     void saveFieldPackage();
     // The open panel, then openFieldPackage with the chosen file.
     void openFieldPackage();
@@ -978,6 +983,18 @@ private:
         std::optional<FieldDraftSnapshot::Taken> held;
         bool sameAsHeld = false;
     };
+    // A package as the worker wrote it: the study it holds (stamped with the
+    // times it records), a copy of that to hold when the stamps changed the
+    // study, and the media the study names but lacks; or the failure.
+    struct SavedFieldPackage {
+        std::optional<std::string> error;
+        std::shared_ptr<const OrraFieldWorkspace> saved;
+        std::optional<OrraFieldWorkspace> stamped;
+        std::vector<std::string> missingMedia;
+    };
+    // The outcome of saveFieldPackage, with the study as it stood at the click.
+    void finishSavingFieldPackage(const std::filesystem::path& location, const FieldDraftSnapshot::Taken& asSaved,
+                                  std::shared_ptr<SavedFieldPackage> result);
     // The read package replaces the study, unless the user keeps the one held.
     void finishOpeningFieldPackage(const std::filesystem::path& url, std::shared_ptr<OpenedFieldPackage> opened,
                                    std::optional<std::string> error);

@@ -5,6 +5,7 @@
 
 #include "OrraStudio/state/VariableRoles.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -149,9 +150,13 @@ void OrraStudioState::startNewFieldStudy() {
 
 void OrraStudioState::selectFieldCase(std::int64_t index) {
     if (index < 0 || static_cast<std::uint64_t>(index) >= fieldWorkspaceStorage_.cases.size()) return;
-    OrraFieldWorkspace workspace = fieldWorkspaceStorage_;
-    workspace.activeCaseIndex = index;
-    commitFieldWorkspace(std::move(workspace));
+    // Only the choice changes: nothing of the study is copied or compared.
+    const bool changed = fieldWorkspaceStorage_.activeCaseIndex != index;
+    fieldWorkspaceStorage_.activeCaseIndex = index;
+    fieldDraft_.caseChosen(index);
+    if (changed) emit fieldWorkspaceStorageChanged();
+    saveFieldDraft();
+    setFieldStatusMessage(std::string(kFieldDraftNotice));
 }
 
 void OrraStudioState::addFieldCase() {
@@ -242,6 +247,7 @@ void OrraStudioState::updateFieldOpenResponse(const std::string& promptID, const
 // ---- packages ----
 
 void OrraStudioState::saveFieldPackage() {
+    if (isImporting()) return;
     SavePanelRequest request;
     request.title = "Save Orra Field Study Package";
     request.proposedName =
@@ -252,20 +258,69 @@ void OrraStudioState::saveFieldPackage() {
     if (!chosen || chosen->empty()) return;
 
     const std::filesystem::path location = withExtensionIfNone(*chosen, VorraFieldArchive::packageExtension);
-    // The consent and note times (and note ids) the package records are kept
-    // with the study, so that a later save writes the same ones.
-    OrraFieldWorkspace saved = VorraFieldArchive::stampedForExport(
-        fieldWorkspaceStorage_, vantrel::ISODate::text(std::chrono::floor<std::chrono::seconds>(now())));
-    try {
-        VorraFieldArchive::writePackage(saved, location);
-    } catch (const std::exception& error) {
-        setFieldStatusMessage(error.what(), true);
+    const std::string exportedAt = vantrel::ISODate::text(std::chrono::floor<std::chrono::seconds>(now()));
+    // The study as it stands (the draft's snapshot: nothing of it is copied
+    // here) is stamped and written on the worker; the outcome comes back here.
+    importWorker_ = std::make_unique<std::jthread>([this, location, exportedAt,
+                                                    study = fieldDraft_.take(fieldWorkspaceStorage_)](std::stop_token stop) {
+        const vantrel::Cancellation::Scope scope(stop);
+        auto result = std::make_shared<SavedFieldPackage>();
+        try {
+            OrraFieldWorkspace saved = study.assembled();
+            // The consent and note times (and note ids) the package records
+            // are kept with the study, so that a later save writes the same ones.
+            const bool stamped = VorraFieldArchive::stampForExport(saved, exportedAt);
+            VorraFieldArchive::writePackage(saved, location);
+            result->missingMedia = VorraFieldArchive::missingMedia(saved);
+            if (stamped) result->stamped = saved;
+            result->saved = std::make_shared<const OrraFieldWorkspace>(std::move(saved));
+        } catch (const vantrel::OperationCancelled&) {
+            return; // the state is going: nothing comes back
+        } catch (const std::exception& error) {
+            result->error = error.what();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, location, study, result] {
+                importWorker_.reset();
+                emit isImportingChanged();
+                finishSavingFieldPackage(location, study, result);
+            },
+            Qt::QueuedConnection);
+    });
+    emit isImportingChanged();
+}
+
+void OrraStudioState::finishSavingFieldPackage(const std::filesystem::path& location,
+                                               const FieldDraftSnapshot::Taken& asSaved,
+                                               std::shared_ptr<SavedFieldPackage> result) {
+    if (result->error) {
+        setFieldStatusMessage(std::move(*result->error), true);
         return;
     }
-    if (!(saved == fieldWorkspaceStorage_)) setFieldWorkspaceStorage(saved);
-    fieldPackageStudy_ = std::make_shared<const OrraFieldWorkspace>(std::move(saved));
+    if (result->stamped) {
+        if (fieldDraft_.take(fieldWorkspaceStorage_) == asSaved) {
+            // Not edited since the click: the study becomes the one saved,
+            // as the worker made it (nothing of it is copied here).
+            fieldDraft_.reset(result->saved);
+            fieldWorkspaceStorage_ = std::move(*result->stamped);
+            emit fieldWorkspaceStorageChanged();
+        } else {
+            // Edited meanwhile: the edits stay, and each case takes the
+            // times and ids the package recorded for it.
+            const std::size_t both = std::min(fieldWorkspaceStorage_.cases.size(), result->saved->cases.size());
+            bool carried = false;
+            for (std::size_t i = 0; i < both; ++i)
+                if (VorraFieldArchive::carryExportStamps(result->saved->cases[i], fieldWorkspaceStorage_.cases[i])) {
+                    fieldDraft_.caseChanged(fieldWorkspaceStorage_, i);
+                    carried = true;
+                }
+            if (carried) emit fieldWorkspaceStorageChanged();
+        }
+    }
+    fieldPackageStudy_ = std::move(result->saved);
     saveFieldDraft();
-    const std::vector<std::string> missing = VorraFieldArchive::missingMedia(fieldWorkspaceStorage_);
+    const std::vector<std::string>& missing = result->missingMedia;
     setFieldStatusMessage("Saved package: " + location.filename().string() + missingMediaNote(missing),
                           !missing.empty());
 }

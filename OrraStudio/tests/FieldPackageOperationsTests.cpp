@@ -1,6 +1,7 @@
 // Field packages in the workspace state, and the hand-off of a field study
 // to analysis: the panels, the outcome texts and what reaches the disk.
 
+#include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
 
 #include "OrraStudio/state/QSettingsStore.hpp"
@@ -12,6 +13,7 @@
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/tests/FieldPackageTestSupport.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "testing/TestData.hpp"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +33,17 @@ using namespace orra;
 using namespace orra::testing;
 
 namespace {
+
+// Watches the package work for the scope's length (VorraFieldArchive's probe).
+class WorkProbe {
+public:
+    explicit WorkProbe(std::function<void(std::string_view work)> probe) {
+        VorraFieldArchive::setWorkProbeForTesting(std::move(probe));
+    }
+    ~WorkProbe() { VorraFieldArchive::setWorkProbeForTesting(nullptr); }
+    WorkProbe(const WorkProbe&) = delete;
+    WorkProbe& operator=(const WorkProbe&) = delete;
+};
 
 class FieldPackageOperationsTest : public StateTest {
 protected:
@@ -84,19 +98,101 @@ TEST_F(FieldPackageOperationsTest, SaveUsesThePanelsNameAndAddsTheExtensionOnlyW
     EXPECT_EQ(request.allowedExtensions, std::vector<std::string>{"vorrafield"});
 
     state->saveFieldPackage();
+    EXPECT_TRUE(waitForImport(*state));
     EXPECT_EQ(state->fieldStatusMessage(), "Saved package: notes.zip");
     EXPECT_FALSE(state->fieldStatusIsFailure());
     EXPECT_TRUE(std::filesystem::exists(root / "notes.zip"));
     state->saveFieldPackage();
+    EXPECT_TRUE(waitForImport(*state));
     EXPECT_EQ(state->fieldStatusMessage(), "Saved package: notes.vorrafield");
     EXPECT_EQ(VorraFieldArchive::readPackage(root / "notes.vorrafield").cases.size(), 3u);
     EXPECT_FALSE(std::filesystem::exists(root / "notes"));
 
     dialogs->saveAnswers = {root / "missing-folder" / "x.vorrafield"};
     state->saveFieldPackage();
+    EXPECT_TRUE(waitForImport(*state));
     EXPECT_TRUE(state->fieldStatusMessage()->starts_with("Could not save field package: ")) << *state->fieldStatusMessage();
     EXPECT_TRUE(state->fieldStatusIsFailure()); // shown as a failure, not as the green "Saved package"
     EXPECT_FALSE(state->isDirty());
+}
+
+// Save package returns at once: the package is written on a worker, held
+// here at its start, while the window's thread takes its events; a second
+// click is ignored meanwhile. The package holds the study as it stood at the
+// click; an edit made meanwhile stays in the study, which also takes the
+// consent time and note id the package recorded.
+TEST_F(FieldPackageOperationsTest, SaveWritesThePackageOnAWorkerAndKeepsEditsMadeMeanwhile) {
+    OrraFieldWorkspace study = answeredStudy();
+    study.cases[0].consent.participate = true;
+    study.cases[1].fieldNote = "Met at the quay.";
+    auto state = stateWith(study);
+    ReaderGate gate;
+    gate.close();
+    std::optional<std::thread::id> writtenOn;
+    const std::thread::id window = std::this_thread::get_id();
+    const WorkProbe probe([&](std::string_view work) {
+        if (work != "write") return;
+        writtenOn = std::this_thread::get_id();
+        if (*writtenOn != window) gate.pass();
+    });
+    dialogs->saveAnswers = {root / "crews.vorrafield"};
+
+    state->saveFieldPackage();
+    EXPECT_TRUE(state->isImporting()) << "the click returned only once the package was written";
+    EXPECT_FALSE(std::filesystem::exists(root / "crews.vorrafield"));
+    EXPECT_EQ(state->fieldStatusMessage(), std::nullopt);
+    state->saveFieldPackage(); // ignored while it runs: no second panel
+    EXPECT_EQ(dialogs->saveRequests.size(), 1u);
+    state->selectFieldCase(2);
+    state->updateFieldRating("I1", [](OrraFieldRating& rating) { rating.value = "5"; });
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return gate.hasWaiter(); }));
+    gate.open();
+    ASSERT_TRUE(waitForImport(*state));
+    ASSERT_TRUE(writtenOn);
+    EXPECT_NE(*writtenOn, std::this_thread::get_id());
+    EXPECT_EQ(state->fieldStatusMessage(), "Saved package: crews.vorrafield");
+
+    const OrraFieldWorkspace package = VorraFieldArchive::readPackage(root / "crews.vorrafield");
+    EXPECT_EQ(package.cases[2].ratings.at("I1").value, "4"); // as it stood at the click
+    EXPECT_EQ(package.cases[0].consent.signedAt, "2026-03-04T05:06:07Z");
+    ASSERT_TRUE(package.cases[1].fieldNoteID);
+    const OrraFieldWorkspace& held = state->fieldWorkspaceStorage();
+    EXPECT_EQ(held.cases[2].ratings.at("I1").value, "5");
+    EXPECT_EQ(held.activeCaseIndex, 2);
+    EXPECT_EQ(held.cases[0].consent.signedAt, "2026-03-04T05:06:07Z");
+    EXPECT_EQ(held.cases[1].fieldNoteID, package.cases[1].fieldNoteID);
+    // The edit is work no package holds: opening the package asks first.
+    alerts->choiceAnswers = {ChoiceAnswer::cancel};
+    dialogs->openAnswers = {root / "crews.vorrafield"};
+    state->openFieldPackage();
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_EQ(alerts->choiceRequests.size(), 1u);
+    state->flushAreaWrites();
+    EXPECT_EQ(OrraFieldWorkspaceStore::loadDraft(*settings).cases[2].ratings.at("I1").value, "5");
+}
+
+// Closing the window while a package is written stops the write: the
+// package on disk stays as it was, and nothing of the write is left beside it.
+TEST_F(FieldPackageOperationsTest, ClosingDuringASaveLeavesThePackageAsItWas) {
+    VorraFieldArchive::writePackage(answeredStudy(), root / "crews.vorrafield");
+    const std::string before = vantrel::Files::readAll(root / "crews.vorrafield");
+    OrraFieldWorkspace changed = answeredStudy();
+    changed.study.title = "Changed";
+    auto state = stateWith(changed);
+    std::atomic<bool> writing = false;
+    const std::thread::id window = std::this_thread::get_id();
+    const WorkProbe probe([&](std::string_view work) {
+        if (work != "write") return;
+        writing = true;
+        if (std::this_thread::get_id() == window) return;
+        while (!vantrel::Cancellation::requested()) std::this_thread::yield(); // until the window closes
+    });
+    dialogs->saveAnswers = {root / "crews.vorrafield"};
+    state->saveFieldPackage();
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return writing.load(); }));
+    state.reset();
+    EXPECT_TRUE(vantrel::Files::readAll(root / "crews.vorrafield") == before) << "the package changed";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), std::filesystem::directory_iterator()), 1);
 }
 
 // A save killed midway leaves a hidden temporary with part of the study
@@ -107,6 +203,7 @@ TEST_F(FieldPackageOperationsTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
     vantrel::Files::writeAtomically(leftOver, std::string(4096, 'p'));
     dialogs->saveAnswers = {root / "crews.vorrafield"};
     state->saveFieldPackage();
+    EXPECT_TRUE(waitForImport(*state));
     EXPECT_EQ(state->fieldStatusMessage(), "Saved package: crews.vorrafield");
     EXPECT_FALSE(std::filesystem::exists(leftOver));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), std::filesystem::directory_iterator()), 1);
@@ -222,6 +319,7 @@ TEST_F(FieldPackageOperationsTest, OpenAsksBeforeReplacingWorkNoPackageHolds) {
 
     dialogs->saveAnswers = {root / "mine.vorrafield"};
     state->saveFieldPackage(); // saved: nothing unsaved remains
+    EXPECT_TRUE(waitForImport(*state));
     EXPECT_FALSE(open(std::nullopt));
     EXPECT_EQ(state->fieldWorkspaceStorage().cases[0].ratings.at("I1").value, "2");
 }
@@ -250,6 +348,7 @@ TEST_F(FieldPackageOperationsTest, NumbersAndParticipantIDsKeepTheirDigitsThroug
 
     dialogs->saveAnswers = {root / "numbers.vorrafield"};
     state->saveFieldPackage();
+    EXPECT_TRUE(waitForImport(*state));
     const std::optional<std::string> manifestText =
         fieldtest::entryOf(vantrel::Files::readAll(root / "numbers.vorrafield"), "manifest.json");
     ASSERT_TRUE(manifestText);
@@ -264,6 +363,7 @@ TEST_F(FieldPackageOperationsTest, NumbersAndParticipantIDsKeepTheirDigitsThroug
     state->selectFieldCase(2);
     state->updateFieldRating("N1", [](OrraFieldRating& rating) { rating.value = "9007199254740993"; });
     state->saveFieldPackage();
+    EXPECT_TRUE(waitForImport(*state));
     EXPECT_NE(fieldtest::entryOf(vantrel::Files::readAll(root / "numbers.vorrafield"), "manifest.json")
                   ->find("\"numericValue\": 9007199254740993"),
               std::string::npos);
@@ -299,6 +399,7 @@ TEST_F(FieldPackageOperationsTest, EveryMediaFileIsSavedUnderANameOfItsOwn) {
     auto state = stateWith(study);
     dialogs->saveAnswers = {root / "plans.vorrafield"};
     state->saveFieldPackage();
+    EXPECT_TRUE(waitForImport(*state));
     EXPECT_EQ(state->fieldStatusMessage(), "Saved package: plans.vorrafield");
 
     const std::string package = vantrel::Files::readAll(root / "plans.vorrafield");
@@ -330,6 +431,7 @@ TEST_F(FieldPackageOperationsTest, MembersOfOneNameInAPackageAreKeptApart) {
 
     dialogs->saveAnswers = {root / "again.vorrafield"};
     state->saveFieldPackage();
+    EXPECT_TRUE(waitForImport(*state));
     const std::string package = vantrel::Files::readAll(root / "again.vorrafield");
     EXPECT_EQ(fieldtest::entryOf(package, "artifacts/plan.pdf"), plans[0]);
     EXPECT_EQ(fieldtest::entryOf(package, "artifacts/plan-2.pdf"), plans[1]);
@@ -364,6 +466,7 @@ TEST_F(FieldPackageOperationsTest, OpenAndSaveKeepWhatTheResearcherRecorded) {
 
     dialogs->saveAnswers = {root / "again.vorrafield"};
     state->saveFieldPackage();
+    EXPECT_TRUE(waitForImport(*state));
     EXPECT_EQ(state->fieldStatusMessage(), "Saved package: again.vorrafield. " + missing);
     EXPECT_TRUE(state->fieldStatusIsFailure());
     const std::string saved = vantrel::Files::readAll(root / "again.vorrafield");
@@ -507,6 +610,7 @@ TEST_F(FieldPackageOperationsTest, OpeningThePackageTheDraftHoldsAsksNothing) {
         state->updateActiveFieldCase([](OrraFieldCase& fieldCase) { fieldCase.consent.participate = true; });
         dialogs->saveAnswers = {root / "crews.vorrafield"};
         state->saveFieldPackage();
+        EXPECT_TRUE(waitForImport(*state));
         state->flushAreaWrites();
     }
     auto restarted = makeState();
@@ -515,14 +619,15 @@ TEST_F(FieldPackageOperationsTest, OpeningThePackageTheDraftHoldsAsksNothing) {
     // never on the window's thread.
     std::mutex probed;
     std::vector<std::thread::id> comparedOn;
-    VorraFieldArchive::setComparisonProbeForTesting([&] {
+    std::optional<WorkProbe> probe;
+    probe.emplace([&](std::string_view work) {
         const std::lock_guard lock(probed);
-        comparedOn.push_back(std::this_thread::get_id());
+        if (work == "compare") comparedOn.push_back(std::this_thread::get_id());
     });
     dialogs->openAnswers = {root / "crews.vorrafield"};
     restarted->openFieldPackage();
     ASSERT_TRUE(waitForImport(*restarted));
-    VorraFieldArchive::setComparisonProbeForTesting(nullptr);
+    probe.reset();
     ASSERT_FALSE(comparedOn.empty());
     for (const std::thread::id thread : comparedOn) EXPECT_NE(thread, std::this_thread::get_id());
     EXPECT_TRUE(alerts->choiceRequests.empty());

@@ -1,5 +1,7 @@
 #include "project-model/field/StoredZipWriter.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
+
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
 
@@ -190,6 +192,8 @@ bool writeStored(const std::filesystem::path& path, const std::vector<Entry>& en
             StoredZipFile out(fd, path);
             StoredZipWriter writer(out, flags);
             for (const Entry& entry : entries) {
+                // A save asked to stop (the window closing) leaves the file as it was.
+                vantrel::Cancellation::checkpoint();
                 if (!writer.add(entry, progress)) throw DoesNotFit{};
             }
             if (!writer.finish()) throw DoesNotFit{};

@@ -785,20 +785,54 @@ Json manifestObject(const OrraFieldWorkspace& workspace, const std::string& expo
 
 } // namespace
 
-OrraFieldWorkspace stampedForExport(OrraFieldWorkspace workspace, const std::string& exportedAt) {
+bool stampForExport(OrraFieldWorkspace& workspace, const std::string& exportedAt) {
+    bool stamped = false;
+    const auto stamp = [&](std::optional<std::string>& field, const auto& make) {
+        if (field) return;
+        field = make();
+        stamped = true;
+    };
+    const auto atExport = [&] { return exportedAt; };
+    const auto newID = [] { return vantrel::UUID::random().text(); };
     for (OrraFieldCase& fieldCase : workspace.cases) {
-        if (fieldCase.consent.participate && !fieldCase.consent.signedAt) fieldCase.consent.signedAt = exportedAt;
+        if (fieldCase.consent.participate) stamp(fieldCase.consent.signedAt, atExport);
         if (writesFirstNote(fieldCase)) {
-            if (!fieldCase.fieldNoteID) fieldCase.fieldNoteID = vantrel::UUID::random().text();
-            if (!fieldCase.fieldNoteCreatedAt) fieldCase.fieldNoteCreatedAt = exportedAt;
+            stamp(fieldCase.fieldNoteID, newID);
+            stamp(fieldCase.fieldNoteCreatedAt, atExport);
         }
         if (!fieldCase.laterFieldNotes) continue;
         for (OrraFieldNote& note : *fieldCase.laterFieldNotes) {
-            if (!note.id) note.id = vantrel::UUID::random().text();
-            if (!note.createdAt) note.createdAt = exportedAt;
+            stamp(note.id, newID);
+            stamp(note.createdAt, atExport);
         }
     }
+    return stamped;
+}
+
+OrraFieldWorkspace stampedForExport(OrraFieldWorkspace workspace, const std::string& exportedAt) {
+    stampForExport(workspace, exportedAt);
     return workspace;
+}
+
+bool carryExportStamps(const OrraFieldCase& stamped, OrraFieldCase& fieldCase) {
+    bool carried = false;
+    const auto carry = [&](const std::optional<std::string>& from, std::optional<std::string>& to, bool written) {
+        if (to || !from || !written) return;
+        to = from;
+        carried = true;
+    };
+    carry(stamped.consent.signedAt, fieldCase.consent.signedAt, fieldCase.consent.participate);
+    const bool firstNote = writesFirstNote(fieldCase);
+    carry(stamped.fieldNoteID, fieldCase.fieldNoteID, firstNote);
+    carry(stamped.fieldNoteCreatedAt, fieldCase.fieldNoteCreatedAt, firstNote);
+    if (stamped.laterFieldNotes && fieldCase.laterFieldNotes) {
+        const std::size_t both = std::min(stamped.laterFieldNotes->size(), fieldCase.laterFieldNotes->size());
+        for (std::size_t i = 0; i < both; ++i) {
+            carry((*stamped.laterFieldNotes)[i].id, (*fieldCase.laterFieldNotes)[i].id, true);
+            carry((*stamped.laterFieldNotes)[i].createdAt, (*fieldCase.laterFieldNotes)[i].createdAt, true);
+        }
+    }
+    return carried;
 }
 
 Json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {
@@ -831,6 +865,15 @@ std::vector<OrraZipArchive::Entry> packageEntries(const OrraFieldWorkspace& work
     return entries;
 }
 
+std::function<void(std::string_view)>& workProbe() {
+    static std::function<void(std::string_view)> probe;
+    return probe;
+}
+
+void probeWork(std::string_view work) {
+    if (workProbe()) workProbe()(work);
+}
+
 std::string exportTimeNow() {
     return vantrel::ISODate::text(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
@@ -838,6 +881,7 @@ std::string exportTimeNow() {
 } // namespace
 
 void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::path& to) {
+    probeWork("write");
     std::string manifestBytes;
     const std::vector<OrraZipArchive::Entry> entries = packageEntries(workspace, exportTimeNow(), manifestBytes);
     // The media bytes go from the workspace straight to the file, each
@@ -851,17 +895,10 @@ void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::pa
     if (!fits) throw VorraFieldArchiveError::writeFailed(std::string(kTooLarge));
 }
 
-namespace {
-std::function<void()>& comparisonProbe() {
-    static std::function<void()> probe;
-    return probe;
-}
-} // namespace
-
-void setComparisonProbeForTesting(std::function<void()> probe) { comparisonProbe() = std::move(probe); }
+void setWorkProbeForTesting(std::function<void(std::string_view work)> probe) { workProbe() = std::move(probe); }
 
 bool samePackageContent(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b) {
-    if (comparisonProbe()) comparisonProbe()();
+    probeWork("compare");
     try {
         std::string manifestA, manifestB;
         const std::vector<OrraZipArchive::Entry> entriesA = packageEntries(a, "", manifestA);

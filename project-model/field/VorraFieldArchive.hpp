@@ -78,15 +78,22 @@ std::string packageBytes(const OrraFieldWorkspace& workspace, const std::string&
 // stay as they are. The writer writes this; a study kept after its save keeps
 // the same times and ids at every later save.
 OrraFieldWorkspace stampedForExport(OrraFieldWorkspace workspace, const std::string& exportedAt);
+// The same in place; whether anything was stamped.
+bool stampForExport(OrraFieldWorkspace& workspace, const std::string& exportedAt);
+// The times and note ids `stamped` (a case as stampedForExport made it)
+// records, put into `fieldCase` where it records none, for a case edited
+// since it was stamped; whether anything was put in.
+bool carryExportStamps(const OrraFieldCase& stamped, OrraFieldCase& fieldCase);
 
 // Whether the two studies make the same package: the same manifest (at one
 // export time) and the same media under the same names. A study that records
 // no time or note id where its package would (see stampedForExport) makes
 // none the same as another's.
 bool samePackageContent(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b);
-// For tests that check which thread compares: called as every
-// samePackageContent begins, on its thread. Set it while no comparison runs.
-void setComparisonProbeForTesting(std::function<void()> probe);
+// For tests that check which thread does the work, or hold it there: called
+// on that thread as every samePackageContent ("compare") and writePackage
+// ("write") begins. Set it while no such work runs.
+void setWorkProbeForTesting(std::function<void(std::string_view work)> probe);
 
 // The bare names the cases refer to that no media file of the workspace is,
 // each once, in walk order: a package read without them, or a study whose

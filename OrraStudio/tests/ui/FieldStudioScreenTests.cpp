@@ -310,6 +310,7 @@ TEST_F(FieldStudioTest, FromANewFieldStudyToAnAnalysisProject) {
 
     dialogs->saveAnswers = {root() / "harbour"};
     click(button("Save package"));
+    ASSERT_TRUE(finishedOpening()); // the package is written on a worker
     EXPECT_EQ(state.fieldStatusMessage(), "Saved package: harbour.vorrafield");
     state.startNewFieldStudy(); // Cancel: the study stays
     dialogs->openAnswers = {root() / "harbour.vorrafield"};
