@@ -51,14 +51,16 @@ bool answersKept(const OrraFieldWorkspace& held, const OrraFieldWorkspace& back)
             const OrraFieldRating* is = findEntry(after.ratings, item.id);
             if (!is) return false;
             if (!was) was = &kNoRating;
+            // A text read from a package is written back as read; one the studio holds, trimmed.
             if (!sameAnswer(item.type, was->value, is->value) ||
-                is->follow != VorraFieldArchive::clean(was->follow))
+                (is->follow != was->follow && is->follow != VorraFieldArchive::clean(was->follow)))
                 return false;
         }
         for (const OrraFieldPrompt& prompt : held.prompts) {
             const std::string* was = findEntry(before.openResponses, prompt.id);
             const std::string* is = findEntry(after.openResponses, prompt.id);
-            if (!is || *is != VorraFieldArchive::clean(was ? *was : kNoAnswer)) return false;
+            const std::string& held = was ? *was : kNoAnswer;
+            if (!is || (*is != held && *is != VorraFieldArchive::clean(held))) return false;
         }
     }
     return true;

@@ -353,7 +353,7 @@ TEST_F(FieldPackageOperationsTest, NumbersAndParticipantIDsKeepTheirDigitsThroug
         fieldtest::entryOf(vantrel::Files::readAll(root / "numbers.vorrafield"), "manifest.json");
     ASSERT_TRUE(manifestText);
     const nlohmann::json manifest = vantrel::json::parseKeepingNumberDigits(*manifestText, "manifest");
-    EXPECT_EQ(manifest["cases"][0]["metadata"]["participantID"], "1001");
+    EXPECT_EQ(manifest["cases"][0]["metadata"]["participantID"], 1001); // written back as the package held it
     EXPECT_EQ(manifest["cases"][0]["quantResponses"][1]["numericValue"], 9007199254740993);
     EXPECT_EQ(manifest["cases"][1]["quantResponses"][1]["numericValue"], "123456789012345678901");
     ASSERT_TRUE(openPackage(root / "numbers.vorrafield"));
@@ -484,6 +484,96 @@ TEST_F(FieldPackageOperationsTest, OpenAndSaveKeepWhatTheResearcherRecorded) {
     }
     for (const char* media : {"pencil-notes/P002-quay.png", "audio/P002-memo.m4a"})
         EXPECT_EQ(fieldtest::entryOf(saved, media), fieldtest::entryOf(vantrel::Files::readAll(study), media)) << media;
+}
+
+// Every package reaches analysis with the same rows on every road: the
+// tablet import of the package, Continue to analysis once it is opened, and
+// the tablet import of what Save package writes of it. The packages of
+// make-study-packages.py and make-tool-packages.py (Python's json and
+// zipfile, Info-ZIP's zip), python-kept with what a tablet writes beyond
+// the studio's records (an answer under another type's key, a case detail of
+// its own, open answers of three spaces).
+TEST_F(FieldPackageOperationsTest, EveryRoadToAnalysisGivesTheSameRows) {
+    for (const std::string name : {"python-study", "python-numbers", "python-long-decimals", "python-phantom", "python-kept",
+                                   "python-streamed", "zip-fd", "python-duplicate-members", "python-dot-member"}) {
+        SCOPED_TRACE(name);
+        const auto package = modelTestData() / "field" / "packages" / (name + ".vorrafield");
+        const auto tabletImport = [&](const std::filesystem::path& file) {
+            auto tablet = makeState();
+            tablet->importData(file);
+            EXPECT_EQ(tablet->importError(), std::nullopt);
+            return std::pair{tablet->dataset().headers, tablet->dataset().rows};
+        };
+        const auto imported = tabletImport(package);
+        ASSERT_FALSE(imported.second.empty());
+
+        settings = std::make_shared<InMemorySettingsStore>(); // no draft of the package before
+        auto studio = makeState();
+        dialogs->openAnswers = {package};
+        studio->openFieldPackage();
+        ASSERT_TRUE(waitForImport(*studio));
+        dialogs->saveAnswers = {root / (name + "-saved.vorrafield")};
+        studio->saveFieldPackage();
+        ASSERT_TRUE(waitForImport(*studio));
+        EXPECT_EQ(tabletImport(root / (name + "-saved.vorrafield")), imported) << "the package saved again";
+        dialogs->saveAnswers = {root / name};
+        handOff(*studio);
+        ASSERT_TRUE(studio->hasOpenProject()) << *studio->fieldStatusMessage();
+        EXPECT_EQ(studio->dataset().headers, imported.first) << "Continue to analysis";
+        EXPECT_EQ(studio->dataset().rows, imported.second) << "Continue to analysis";
+    }
+}
+
+// What a package holds beyond the studio's records is written back as it was
+// read, also after a restart between the open and the save (the draft keeps
+// it): the saved manifest is the one read but for the time of export. What
+// the researcher changes is written as the studio writes it.
+TEST_F(FieldPackageOperationsTest, SavePackageWritesBackWhatThePackageHeld) {
+    const auto package = modelTestData() / "field" / "packages" / "python-kept.vorrafield";
+    nlohmann::json held = fieldtest::manifestOf(vantrel::Files::readAll(package));
+    held.erase("exportedAt");
+    const auto savedManifest = [&](const std::filesystem::path& file) {
+        nlohmann::json manifest = fieldtest::manifestOf(vantrel::Files::readAll(file));
+        manifest.erase("exportedAt");
+        return manifest;
+    };
+    {
+        auto state = makeState();
+        dialogs->openAnswers = {package};
+        state->openFieldPackage();
+        ASSERT_TRUE(waitForImport(*state));
+        const OrraFieldCase& first = state->fieldWorkspaceStorage().cases.at(0);
+        EXPECT_EQ(first.id, "K001");
+        EXPECT_EQ(first.ratings.at("N1").value, ""); // the numeric item's answer key holds none
+        EXPECT_EQ(first.openResponses.at("Q1"), "   ");
+        dialogs->saveAnswers = {root / "kept.vorrafield"};
+        state->saveFieldPackage();
+        ASSERT_TRUE(waitForImport(*state));
+        EXPECT_EQ(savedManifest(root / "kept.vorrafield"), held);
+        state->flushAreaWrites();
+    }
+
+    auto restarted = makeState(); // from the draft
+    dialogs->saveAnswers = {root / "after-restart.vorrafield"};
+    restarted->saveFieldPackage();
+    ASSERT_TRUE(waitForImport(*restarted));
+    EXPECT_EQ(savedManifest(root / "after-restart.vorrafield"), held);
+
+    // Changed in the studio: written as the studio writes it; the rest as read.
+    restarted->selectFieldCase(0);
+    restarted->updateFieldRating("N1", [](OrraFieldRating& rating) { rating.value = "5"; });
+    restarted->updateActiveFieldCase([](OrraFieldCase& fieldCase) { fieldCase.group = "Skipper"; });
+    restarted->updateFieldOpenResponse("Q1", "  The sea.  ");
+    dialogs->saveAnswers = {root / "edited.vorrafield"};
+    restarted->saveFieldPackage();
+    ASSERT_TRUE(waitForImport(*restarted));
+    nlohmann::json edited = held;
+    nlohmann::json& first = edited["cases"][0];
+    first["quantResponses"][1]["likertValue"] = nullptr;
+    first["quantResponses"][1]["numericValue"] = 5;
+    first["metadata"]["groupRole"] = "Skipper";
+    first["standaloneQual"][0]["response"] = "The sea.";
+    EXPECT_EQ(savedManifest(root / "edited.vorrafield"), edited);
 }
 
 // Continue to analysis and the tablet import of one package build the same

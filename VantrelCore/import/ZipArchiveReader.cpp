@@ -12,6 +12,8 @@
 #include <optional>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <system_error>
 #include <unistd.h>
 #include <zlib.h>
@@ -135,11 +137,19 @@ public:
 
     std::int64_t size() const { return static_cast<std::int64_t>(size_); }
     bool inMemory() const { return file_ == nullptr; }
+    // Whether the bytes lie in memory: all of an archive held in memory, or
+    // the span of a file read in at once.
+    bool holds(std::int64_t offset, std::int64_t length) const {
+        return !file_ || (span_ && offset >= spanStart_ && length >= 0 && offset + length <= spanStart_ + spanSize_);
+    }
 
     // The `length` bytes at `offset`, which lie within size(); fewer only
-    // where a file ended sooner than it did when opened. Valid until the next call.
+    // where a file ended sooner than it did when opened. Valid until the next
+    // call, or, within the span read in, as long as the span.
     std::string_view at(std::int64_t offset, std::int64_t length) {
         if (!file_) return held_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+        if (holds(offset, length))
+            return {span_.get() + (offset - spanStart_), static_cast<std::size_t>(length)};
         // Small pieces come from a window read ahead, so that the headers and
         // data of small entries read one after the other cost one read together.
         if (offset >= windowStart_ && offset + length <= windowStart_ + static_cast<std::int64_t>(window_.size()))
@@ -159,8 +169,39 @@ public:
         return {buffer_.get(), file_->readAt(static_cast<std::uint64_t>(offset), buffer_.get(), wanted)};
     }
 
+    // Reads the file's bytes from `offset` into memory with one read.
+    std::optional<ZipArchiveReader::Directory::Held> readSpan(std::int64_t offset, std::int64_t length) {
+        if (!file_) return std::nullopt;
+        length = std::clamp<std::int64_t>(length, 0, std::max<std::int64_t>(size() - offset, 0));
+        std::shared_ptr<char[]> span = largeBuffer(static_cast<std::size_t>(length));
+        spanSize_ = static_cast<std::int64_t>(file_->readAt(static_cast<std::uint64_t>(offset), span.get(),
+                                                            static_cast<std::size_t>(length)));
+        spanStart_ = offset;
+        span_ = std::move(span);
+        return ZipArchiveReader::Directory::Held{span_, std::string_view(span_.get(), static_cast<std::size_t>(spanSize_))};
+    }
+
 private:
+    // Memory for a large span: whole pages, in huge pages where the system
+    // gives them (the first touch of each small page is what a large read
+    // into fresh memory mostly costs).
+    static std::shared_ptr<char[]> largeBuffer(std::size_t length) {
+        constexpr std::size_t kHugePage = std::size_t(2) << 20;
+        if (length < kHugePage) return std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(length, 1));
+        const std::size_t rounded = (length + kHugePage - 1) / kHugePage * kHugePage;
+        void* memory = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+        // Aligned to a huge page, so that every huge page of it can be one.
+        const auto base = reinterpret_cast<std::uintptr_t>(memory);
+        char* aligned = reinterpret_cast<char*>((base + kHugePage - 1) / kHugePage * kHugePage);
+        ::madvise(aligned, rounded, MADV_HUGEPAGE);
+        return std::shared_ptr<char[]>(aligned, [memory, rounded](char*) { ::munmap(memory, rounded + kHugePage); });
+    }
+
     static constexpr std::int64_t readAhead = std::int64_t(1) << 20;
+    std::shared_ptr<char[]> span_;
+    std::int64_t spanStart_ = 0;
+    std::int64_t spanSize_ = 0;
     std::string_view held_;
     const Files::RegularFileReader* file_ = nullptr;
     std::uint64_t size_ = 0;
@@ -286,7 +327,9 @@ void readEntryBytes(const ZipArchiveReader::Entry& entry, Bytes& bytes, const st
     };
     switch (entry.method) {
     case 0: {
-        const std::int64_t piece = bytes.inMemory() ? std::max<std::int64_t>(entry.compressedSize, 1) : storedPiece;
+        // Bytes in memory go to the sink whole, as a view of that memory.
+        const std::int64_t piece =
+            bytes.holds(start, entry.compressedSize) ? std::max<std::int64_t>(entry.compressedSize, 1) : storedPiece;
         for (std::int64_t at = start; at < end; at += piece) {
             const std::int64_t wanted = std::min(piece, end - at);
             const std::string_view data = bytes.at(at, wanted);
@@ -336,6 +379,12 @@ const ZipArchiveReader::Entry* ZipArchiveReader::Directory::find(std::string_vie
 }
 
 std::uint64_t ZipArchiveReader::Directory::archiveSize() const { return static_cast<std::uint64_t>(bytes_->size()); }
+
+std::optional<ZipArchiveReader::Directory::Held> ZipArchiveReader::Directory::holdInMemory(std::uint64_t offset,
+                                                                                             std::uint64_t length) {
+    if (offset > archiveSize()) return std::nullopt;
+    return bytes_->readSpan(static_cast<std::int64_t>(offset), static_cast<std::int64_t>(std::min(length, archiveSize() - offset)));
+}
 
 void ZipArchiveReader::Directory::read(const Entry& entry, const std::function<bool(std::string_view)>& sink) {
     readEntryBytes(entry, *bytes_, sink);

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
 #include <algorithm>
@@ -99,6 +100,15 @@ nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_
 
 namespace {
 
+// Whether a number literal's digits are kept as text rather than as the
+// double read from it: an integer too long for 64 bits (which reads as a
+// double), or, unless only integers keep theirs, a decimal with more digits
+// than a double keeps (9007199254740993.0), or too small for one (1e-400).
+bool keepsDigits(double value, std::string_view literal, bool integersOnly) {
+    return literal.find_first_of(".eE") == std::string_view::npos ||
+           (!integersOnly && (!std::isfinite(value) || numtext::decimalValue(numtext::shortest(value)) != numtext::decimalValue(literal)));
+}
+
 // The DOM parser's events, passed on unchanged except for numbers a double
 // does not hold exactly, which go in as strings of their digits.
 class NumberDigitsParser {
@@ -114,8 +124,7 @@ public:
         // An integer too long for 64 bits comes here too; a decimal with more
         // digits than a double keeps (9007199254740993.0), or too small for
         // one (1e-400), is not the number the double names.
-        if (text.find_first_of(".eE") == Json::string_t::npos ||
-            (!integersOnly_ && numtext::decimalValue(numtext::shortest(value)) != numtext::decimalValue(text))) {
+        if (keepsDigits(value, text, integersOnly_)) {
             Json::string_t digits = text;
             return dom_.string(digits);
         }
@@ -214,6 +223,24 @@ nlohmann::json parseKeepingNumberDigits(std::string_view bytes, std::string_view
         if (parseKeepingDigits(quotingNumbersBeyondDoubles(bytes), root, false, numberOverflowed)) return root;
     }
     throw JSONDecodingError(record, "it is not valid JSON");
+}
+
+nlohmann::json numberKeepingDigits(std::string_view literal) {
+    if (literal.find_first_of(".eE") == std::string_view::npos) {
+        std::int64_t whole = 0;
+        if (const auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), whole);
+            error == std::errc() && end == literal.data() + literal.size())
+            return whole;
+        std::uint64_t positive = 0;
+        if (const auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), positive);
+            error == std::errc() && end == literal.data() + literal.size())
+            return positive;
+        return std::string(literal);
+    }
+    // Past a double's range the value is infinite, and the digits stay.
+    const double value = parseNumber(literal).value_or(std::numeric_limits<double>::infinity());
+    if (keepsDigits(value, literal, false)) return std::string(literal);
+    return value;
 }
 
 Value::Value(const nlohmann::json& json, std::string_view record)

@@ -82,6 +82,11 @@ nlohmann::json parseKeepingIntegerDigits(std::string_view bytes, std::string_vie
 nlohmann::json parseKeepingNumberDigits(std::string_view bytes, std::string_view record,
                                         std::size_t maximumDepth = 256);
 
+// How parseKeepingNumberDigits takes one number literal (valid JSON): an
+// integer that fits 64 bits as that integer, a decimal as the double that
+// names exactly the value written, anything else as the string of its digits.
+nlohmann::json numberKeepingDigits(std::string_view literal);
+
 // A value inside a record together with its key path, for strict reading.
 // Holds a reference: the DOM must outlive it.
 class Value {

@@ -57,7 +57,7 @@ OrraFieldStudyInfo OrraFieldStudyInfo::fromJSON(const Value& value) {
 
 bool operator==(const OrraFieldStudyInfo& a, const OrraFieldStudyInfo& b) {
     return same(a.title, b.title) && same(a.purpose, b.purpose) && same(a.consent, b.consent) &&
-           a.onDeviceTranscriptionOnly == b.onDeviceTranscriptionOnly;
+           a.onDeviceTranscriptionOnly == b.onDeviceTranscriptionOnly && a.packageKeys == b.packageKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldStudyInfo& study) { return vantrel::json::recordToDOM(study); }
@@ -72,7 +72,7 @@ OrraFieldInstrumentItem OrraFieldInstrumentItem::fromJSON(const Value& value) {
 
 bool operator==(const OrraFieldInstrumentItem& a, const OrraFieldInstrumentItem& b) {
     return same(a.id, b.id) && same(a.label, b.label) && same(a.type, b.type) && same(a.follow, b.follow) &&
-           same(a.disposition, b.disposition) && same(a.choices, b.choices);
+           same(a.disposition, b.disposition) && same(a.choices, b.choices) && a.packageKeys == b.packageKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldInstrumentItem& item) { return vantrel::json::recordToDOM(item); }
@@ -84,7 +84,8 @@ OrraFieldPrompt OrraFieldPrompt::fromJSON(const Value& value) {
 }
 
 bool operator==(const OrraFieldPrompt& a, const OrraFieldPrompt& b) {
-    return same(a.id, b.id) && same(a.prompt, b.prompt) && same(a.disposition, b.disposition);
+    return same(a.id, b.id) && same(a.prompt, b.prompt) && same(a.disposition, b.disposition) &&
+           a.packageKeys == b.packageKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldPrompt& prompt) { return vantrel::json::recordToDOM(prompt); }
@@ -97,7 +98,7 @@ OrraFieldConsent OrraFieldConsent::fromJSON(const Value& value) {
 
 bool operator==(const OrraFieldConsent& a, const OrraFieldConsent& b) {
     return a.participate == b.participate && a.record == b.record && same(a.initials, b.initials) &&
-           same(a.researcher, b.researcher) && same(a.signedAt, b.signedAt);
+           same(a.researcher, b.researcher) && same(a.signedAt, b.signedAt) && a.packageKeys == b.packageKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldConsent& consent) { return vantrel::json::recordToDOM(consent); }
@@ -110,7 +111,7 @@ OrraFieldMarker OrraFieldMarker::fromJSON(const Value& value) {
 
 bool operator==(const OrraFieldMarker& a, const OrraFieldMarker& b) {
     return same(a.id, b.id) && a.atMs == b.atMs && same(a.label, b.label) && same(a.createdAt, b.createdAt) &&
-           same(a.linkedItemId, b.linkedItemId) && same(a.linkedNoteId, b.linkedNoteId);
+           same(a.linkedItemId, b.linkedItemId) && same(a.linkedNoteId, b.linkedNoteId) && a.packageKeys == b.packageKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldMarker& marker) { return vantrel::json::recordToDOM(marker); }
@@ -122,7 +123,8 @@ OrraFieldAudioAttachment OrraFieldAudioAttachment::fromJSON(const Value& value) 
 }
 
 bool operator==(const OrraFieldAudioAttachment& a, const OrraFieldAudioAttachment& b) {
-    return same(a.fileName, b.fileName) && a.durationMs == b.durationMs && a.markers == b.markers;
+    return same(a.fileName, b.fileName) && a.durationMs == b.durationMs && a.markers == b.markers &&
+           a.packageKeys == b.packageKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldAudioAttachment& attachment) { return vantrel::json::recordToDOM(attachment); }
@@ -135,7 +137,7 @@ OrraFieldRating OrraFieldRating::fromJSON(const Value& value) {
 
 bool operator==(const OrraFieldRating& a, const OrraFieldRating& b) {
     return same(a.value, b.value) && same(a.follow, b.follow) && same(a.disposition, b.disposition) &&
-           a.audioAttachment == b.audioAttachment;
+           a.audioAttachment == b.audioAttachment && a.packageKeys == b.packageKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldRating& rating) { return vantrel::json::recordToDOM(rating); }
@@ -177,7 +179,8 @@ OrraFieldNote OrraFieldNote::fromJSON(const Value& value) { return vantrel::json
 
 bool operator==(const OrraFieldNote& a, const OrraFieldNote& b) {
     return same(a.id, b.id) && same(a.title, b.title) && same(a.body, b.body) && same(a.createdAt, b.createdAt) &&
-           same(a.drawingFileName, b.drawingFileName) && a.audioAttachment == b.audioAttachment;
+           same(a.drawingFileName, b.drawingFileName) && a.audioAttachment == b.audioAttachment &&
+           a.packageKeys == b.packageKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldNote& note) { return vantrel::json::recordToDOM(note); }
@@ -190,7 +193,7 @@ OrraFieldArtifact OrraFieldArtifact::fromJSON(const Value& value) {
 
 bool operator==(const OrraFieldArtifact& a, const OrraFieldArtifact& b) {
     return same(a.id, b.id) && same(a.title, b.title) && same(a.kind, b.kind) && same(a.note, b.note) &&
-           same(a.fileName, b.fileName);
+           same(a.fileName, b.fileName) && a.packageKeys == b.packageKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldArtifact& artifact) { return vantrel::json::recordToDOM(artifact); }
@@ -218,7 +221,9 @@ bool operator==(const OrraFieldCase& a, const OrraFieldCase& b) {
            sameMap(a.standaloneQualAudioAttachments, b.standaloneQualAudioAttachments) &&
            same(a.fieldNoteID, b.fieldNoteID) && same(a.fieldNoteDrawingFileName, b.fieldNoteDrawingFileName) &&
            a.fieldNoteAudioAttachment == b.fieldNoteAudioAttachment && same(a.fieldNoteTitle, b.fieldNoteTitle) &&
-           same(a.fieldNoteCreatedAt, b.fieldNoteCreatedAt) && a.laterFieldNotes == b.laterFieldNotes;
+           same(a.fieldNoteCreatedAt, b.fieldNoteCreatedAt) && a.laterFieldNotes == b.laterFieldNotes &&
+           a.packageKeys == b.packageKeys && a.metadataKeys == b.metadataKeys && a.fieldNoteKeys == b.fieldNoteKeys &&
+           a.openAnswerKeys == b.openAnswerKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldCase& fieldCase) { return vantrel::json::recordToDOM(fieldCase); }

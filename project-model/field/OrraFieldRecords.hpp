@@ -7,11 +7,16 @@
 // Equality compares texts by Unicode canonical equivalence, lists in order,
 // maps as unordered key-value sets (keys canonically too) and bytes exactly.
 //
+// A record read from a field package keeps what the package held beyond it
+// (`packageKeys`, OrraFieldPackageKeys.hpp), so that a save writes it back.
+//
 // JSON: keys are the field names; absent optionals are left out; a missing key
 // and null both read as absent; unknown keys are ignored; bytes are one
 // standard Base64 string. Every record reads strictly except OrraFieldCase,
 // which fills defaults for missing or null members. A failure anywhere fails
 // the whole read (vantrel::json::JSONDecodingError naming the key path).
+
+#include "project-model/field/OrraFieldPackageKeys.hpp"
 
 #include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -37,6 +42,7 @@ struct OrraFieldStudyInfo {
     std::string purpose;
     std::string consent;
     bool onDeviceTranscriptionOnly = false;
+    std::optional<OrraFieldPackageKeys> packageKeys;
 
     // The study every new field study starts from.
     static OrraFieldStudyInfo makeDefault();
@@ -45,7 +51,8 @@ struct OrraFieldStudyInfo {
         using R = OrraFieldStudyInfo;
         return std::tuple{required("title", &R::title), required("purpose", &R::purpose),
                           required("consent", &R::consent),
-                          required("onDeviceTranscriptionOnly", &R::onDeviceTranscriptionOnly)};
+                          required("onDeviceTranscriptionOnly", &R::onDeviceTranscriptionOnly),
+                          optional("packageKeys", &R::packageKeys)};
     }
     static OrraFieldStudyInfo fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldStudyInfo&, const OrraFieldStudyInfo&);
@@ -58,6 +65,7 @@ struct OrraFieldInstrumentItem {
     std::string follow;      // the linked qualitative follow-up prompt; blank: not linked
     std::string disposition; // "Explains", "Expands", "Illustrates", "Challenges"
     std::vector<std::string> choices;
+    std::optional<OrraFieldPackageKeys> packageKeys;
 
     // The follow-up prompt is not blank.
     bool isLinked() const;
@@ -67,7 +75,7 @@ struct OrraFieldInstrumentItem {
         using R = OrraFieldInstrumentItem;
         return std::tuple{required("id", &R::id), required("label", &R::label), required("type", &R::type),
                           required("follow", &R::follow), required("disposition", &R::disposition),
-                          required("choices", &R::choices)};
+                          required("choices", &R::choices), optional("packageKeys", &R::packageKeys)};
     }
     static OrraFieldInstrumentItem fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldInstrumentItem&, const OrraFieldInstrumentItem&);
@@ -77,12 +85,13 @@ struct OrraFieldPrompt {
     std::string id;
     std::string prompt;
     std::string disposition;
+    std::optional<OrraFieldPackageKeys> packageKeys;
 
     static constexpr auto jsonFields() {
         using namespace vantrel::json::fields;
         using R = OrraFieldPrompt;
         return std::tuple{required("id", &R::id), required("prompt", &R::prompt),
-                          required("disposition", &R::disposition)};
+                          required("disposition", &R::disposition), optional("packageKeys", &R::packageKeys)};
     }
     static OrraFieldPrompt fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldPrompt&, const OrraFieldPrompt&);
@@ -96,13 +105,14 @@ struct OrraFieldConsent {
     // When the consent was given, as recorded (kept as given, not parsed);
     // absent until a package records it (see VorraFieldArchive::stampedForExport).
     std::optional<std::string> signedAt;
+    std::optional<OrraFieldPackageKeys> packageKeys;
 
     static constexpr auto jsonFields() {
         using namespace vantrel::json::fields;
         using R = OrraFieldConsent;
         return std::tuple{required("participate", &R::participate), required("record", &R::record),
                           required("initials", &R::initials), required("researcher", &R::researcher),
-                          optional("signedAt", &R::signedAt)};
+                          optional("signedAt", &R::signedAt), optional("packageKeys", &R::packageKeys)};
     }
     static OrraFieldConsent fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldConsent&, const OrraFieldConsent&);
@@ -115,13 +125,14 @@ struct OrraFieldMarker {
     std::string createdAt; // kept as given, not parsed
     std::optional<std::string> linkedItemId;
     std::optional<std::string> linkedNoteId;
+    std::optional<OrraFieldPackageKeys> packageKeys;
 
     static constexpr auto jsonFields() {
         using namespace vantrel::json::fields;
         using R = OrraFieldMarker;
         return std::tuple{required("id", &R::id), required("atMs", &R::atMs), optional("label", &R::label),
                           required("createdAt", &R::createdAt), optional("linkedItemId", &R::linkedItemId),
-                          optional("linkedNoteId", &R::linkedNoteId)};
+                          optional("linkedNoteId", &R::linkedNoteId), optional("packageKeys", &R::packageKeys)};
     }
     static OrraFieldMarker fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldMarker&, const OrraFieldMarker&);
@@ -131,12 +142,13 @@ struct OrraFieldAudioAttachment {
     std::string fileName;
     std::int64_t durationMs = 0;
     std::vector<OrraFieldMarker> markers;
+    std::optional<OrraFieldPackageKeys> packageKeys;
 
     static constexpr auto jsonFields() {
         using namespace vantrel::json::fields;
         using R = OrraFieldAudioAttachment;
         return std::tuple{required("fileName", &R::fileName), required("durationMs", &R::durationMs),
-                          required("markers", &R::markers)};
+                          required("markers", &R::markers), optional("packageKeys", &R::packageKeys)};
     }
     static OrraFieldAudioAttachment fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldAudioAttachment&, const OrraFieldAudioAttachment&);
@@ -147,12 +159,14 @@ struct OrraFieldRating {
     std::string follow;
     std::string disposition;
     std::optional<OrraFieldAudioAttachment> audioAttachment;
+    std::optional<OrraFieldPackageKeys> packageKeys;
 
     static constexpr auto jsonFields() {
         using namespace vantrel::json::fields;
         using R = OrraFieldRating;
         return std::tuple{required("value", &R::value), required("follow", &R::follow),
-                          required("disposition", &R::disposition), optional("audioAttachment", &R::audioAttachment)};
+                          required("disposition", &R::disposition), optional("audioAttachment", &R::audioAttachment),
+                          optional("packageKeys", &R::packageKeys)};
     }
     static OrraFieldRating fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldRating&, const OrraFieldRating&);
@@ -218,13 +232,14 @@ struct OrraFieldNote {
     std::optional<std::string> createdAt; // kept as given, not parsed
     std::optional<std::string> drawingFileName;
     std::optional<OrraFieldAudioAttachment> audioAttachment;
+    std::optional<OrraFieldPackageKeys> packageKeys;
 
     static constexpr auto jsonFields() {
         using namespace vantrel::json::fields;
         using R = OrraFieldNote;
         return std::tuple{optional("id", &R::id), optional("title", &R::title), required("body", &R::body),
                           optional("createdAt", &R::createdAt), optional("drawingFileName", &R::drawingFileName),
-                          optional("audioAttachment", &R::audioAttachment)};
+                          optional("audioAttachment", &R::audioAttachment), optional("packageKeys", &R::packageKeys)};
     }
     static OrraFieldNote fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldNote&, const OrraFieldNote&);
@@ -236,12 +251,14 @@ struct OrraFieldArtifact {
     std::string kind;
     std::string note;
     std::optional<std::string> fileName;
+    std::optional<OrraFieldPackageKeys> packageKeys;
 
     static constexpr auto jsonFields() {
         using namespace vantrel::json::fields;
         using R = OrraFieldArtifact;
         return std::tuple{required("id", &R::id), required("title", &R::title), required("kind", &R::kind),
-                          required("note", &R::note), optional("fileName", &R::fileName)};
+                          required("note", &R::note), optional("fileName", &R::fileName),
+                          optional("packageKeys", &R::packageKeys)};
     }
     static OrraFieldArtifact fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldArtifact&, const OrraFieldArtifact&);
@@ -269,6 +286,13 @@ struct OrraFieldCase {
     // The notes after the first, in order; absent (and left out of the
     // draft) when the case has one note or none.
     std::optional<std::vector<OrraFieldNote>> laterFieldNotes;
+    // What the package held beyond this record: in the case's object, in its
+    // "metadata" object, in its first field note's object, and in each
+    // open-answer object (by prompt id).
+    std::optional<OrraFieldPackageKeys> packageKeys;
+    std::optional<OrraFieldPackageKeys> metadataKeys;
+    std::optional<OrraFieldPackageKeys> fieldNoteKeys;
+    std::optional<OrraFieldMap<OrraFieldPackageKeys>> openAnswerKeys;
 
     // The blank case: the identifier exactly as given, dated today in the
     // short date style of the user's locale, everything else empty or absent.
@@ -290,7 +314,9 @@ struct OrraFieldCase {
                           optional("fieldNoteAudioAttachment", &R::fieldNoteAudioAttachment),
                           optional("fieldNoteTitle", &R::fieldNoteTitle),
                           optional("fieldNoteCreatedAt", &R::fieldNoteCreatedAt),
-                          optional("laterFieldNotes", &R::laterFieldNotes)};
+                          optional("laterFieldNotes", &R::laterFieldNotes), optional("packageKeys", &R::packageKeys),
+                          optional("metadataKeys", &R::metadataKeys), optional("fieldNoteKeys", &R::fieldNoteKeys),
+                          optional("openAnswerKeys", &R::openAnswerKeys)};
     }
     static OrraFieldCase fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraFieldCase&, const OrraFieldCase&);

@@ -39,6 +39,8 @@ struct OrraFieldWorkspace {
     std::int64_t activeCaseIndex = -1; // -1: no case selected; never kept in range
     Time updatedAt{};
     std::vector<OrraFieldMediaFile> mediaFiles;
+    // What the package read held at its top level beyond the study.
+    std::optional<OrraFieldPackageKeys> packageKeys;
 
     struct CollectionProgress {
         std::int64_t qualAnswered = 0;
@@ -85,7 +87,7 @@ struct OrraFieldWorkspace {
                           defaulted("instrument", &R::instrument), defaulted("prompts", &R::prompts),
                           defaulted("cases", &R::cases), defaulted("activeCaseIndex", &R::activeCaseIndex),
                           coded<OrraReferenceSecondsJSON>("updatedAt", &R::updatedAt, Presence::defaulted),
-                          defaulted("mediaFiles", &R::mediaFiles)};
+                          defaulted("mediaFiles", &R::mediaFiles), optional("packageKeys", &R::packageKeys)};
     }
 
     // Tolerant: every member may be missing or null and takes its default

@@ -2,6 +2,8 @@
 
 #include "project-model/field/OrraZipArchive.hpp"
 #include "project-model/field/StoredZipWriter.hpp"
+#include "project-model/field/VorraFieldManifestForm.hpp"
+#include "project-model/field/VorraFieldManifestReader.hpp"
 
 #include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/import/VorraFieldReader.hpp"
@@ -27,6 +29,8 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
+#include <limits>
 #include <utility>
 
 #include <unistd.h>
@@ -53,21 +57,9 @@ VorraFieldArchiveError VorraFieldArchiveError::unreadablePackage() {
 namespace VorraFieldArchive {
 namespace {
 
-constexpr std::string_view kManifestName = "manifest.json";
-constexpr std::string_view kUntitledStudy = "Untitled mixed methods field study";
-constexpr std::string_view kUntitledArtifact = "Field artifact";
-constexpr std::string_view kUntitledNote = "Field note";
+using namespace VorraFieldManifestForm;
 
 // ---------------------------------------------------------------- writing
-
-// The folders of a package's media, in the order a reference looks in them
-// when its own kind's folder does not hold the file; then the package's root.
-constexpr std::string_view kAudioFolder = "audio/";
-constexpr std::string_view kDrawingFolder = "pencil-notes/";
-constexpr std::string_view kArtifactFolder = "artifacts/";
-constexpr std::string_view kOtherMediaFolder = "media/"; // files no case refers to
-constexpr std::array<std::string_view, 4> kMediaFolders = {kAudioFolder, kDrawingFolder, kArtifactFolder,
-                                                           kOtherMediaFolder};
 
 // The folder a media file keeps when it came from a package under a folder's
 // name ("artifacts/P001.png"); absent for a bare name or any other path.
@@ -190,11 +182,6 @@ Json numberJSON(double value) {
     return value;
 }
 
-struct TypedAnswer {
-    Json likert = nullptr;
-    Json numeric = nullptr;
-    Json choice = nullptr;
-};
 
 // A numeric answer as JSON: a number only when that number holds every digit
 // typed. An integer within 64 bits is written as that integer; another
@@ -212,24 +199,15 @@ Json numericJSON(const std::string& v) {
     return numberJSON(*number);
 }
 
-TypedAnswer typedAnswer(const std::string& v, const std::string& type) {
-    TypedAnswer answer;
-    if (v.empty()) return answer;
-    if (type == "likert") {
-        if (std::optional<std::int64_t> whole = wholeNumber(v)) answer.likert = *whole;
-        else answer.likert = v;
-    } else if (type == "numeric") {
-        answer.numeric = numericJSON(v);
-    } else if (type == "choice") {
-        answer.choice = v;
-    }
-    return answer;
-}
-
 Json textArray(const std::vector<std::string>& texts) {
     Json array = Json::array();
     for (const std::string& text : texts) array.push_back(text);
     return array;
+}
+
+// What the package the record was read from held beyond it, put back.
+void writeKept(const std::optional<OrraFieldPackageKeys>& kept, Json& object) {
+    if (kept) kept->writeInto(object);
 }
 
 Json audioObject(const OrraFieldAudioAttachment& audio, const MediaPlan& media) {
@@ -239,11 +217,14 @@ Json audioObject(const OrraFieldAudioAttachment& audio, const MediaPlan& media) 
         if (marker.label) object["label"] = *marker.label;
         if (marker.linkedItemId) object["linkedItemId"] = *marker.linkedItemId;
         if (marker.linkedNoteId) object["linkedNoteId"] = *marker.linkedNoteId;
+        writeKept(marker.packageKeys, object);
         markers.push_back(std::move(object));
     }
-    return {{"fileName", media.written(audio.fileName, kAudioFolder)},
-            {"durationMs", audio.durationMs},
-            {"markers", std::move(markers)}};
+    Json object = {{"fileName", media.written(audio.fileName, kAudioFolder)},
+                   {"durationMs", audio.durationMs},
+                   {"markers", std::move(markers)}};
+    writeKept(audio.packageKeys, object);
+    return object;
 }
 
 // The records below are those of a study stamped for its export (see
@@ -255,29 +236,29 @@ Json consentObject(const OrraFieldConsent& consent) {
                    {"participantInitials", clean(consent.initials)},
                    {"researcherName", clean(consent.researcher)}};
     if (consent.participate && consent.signedAt) object["signedAt"] = *consent.signedAt;
+    writeKept(consent.packageKeys, object);
     return object;
 }
 
 Json quantResponseObject(const OrraFieldInstrumentItem& item, const OrraFieldRating& rating, const MediaPlan& media) {
-    const TypedAnswer answer = typedAnswer(rating.value, item.type);
-    Json object = {{"id", item.id},
-                   {"itemText", item.label},
-                   {"inputType", item.type},
-                   {"choices", textArray(item.choices)},
-                   {"linkedPrompt", item.follow},
-                   {"linkedResponse", clean(rating.follow)},
-                   {"disposition", rating.disposition.empty() ? item.disposition : rating.disposition},
-                   {"likertValue", answer.likert},
-                   {"numericValue", answer.numeric},
-                   {"choiceValue", answer.choice}};
+    Json object = answerValues(rating.value, item.type);
+    object["id"] = item.id;
+    object["itemText"] = item.label;
+    object["inputType"] = item.type;
+    object["choices"] = textArray(item.choices);
+    object["linkedPrompt"] = item.follow;
+    object["linkedResponse"] = clean(rating.follow);
+    object["disposition"] = rating.disposition.empty() ? item.disposition : rating.disposition;
     if (rating.audioAttachment) object["audioAttachment"] = audioObject(*rating.audioAttachment, media);
+    writeKept(rating.packageKeys, object);
     return object;
 }
 
-// Whether the case's first note is written: it has content, or notes follow it.
+// Whether the case's first note is written: it has content, notes follow
+// it, or a package held it with more than the studio reads of it.
 bool writesFirstNote(const OrraFieldCase& fieldCase) {
     return !clean(fieldCase.fieldNote).empty() || fieldCase.fieldNoteDrawingFileName ||
-           fieldCase.fieldNoteAudioAttachment || !laterNotes(fieldCase).empty();
+           fieldCase.fieldNoteAudioAttachment || !laterNotes(fieldCase).empty() || fieldCase.fieldNoteKeys;
 }
 
 Json noteObject(const OrraFieldNote& note, const MediaPlan& media) {
@@ -287,6 +268,7 @@ Json noteObject(const OrraFieldNote& note, const MediaPlan& media) {
                    {"createdAt", note.createdAt.value_or("")}};
     if (note.drawingFileName) object["drawingFileName"] = media.written(*note.drawingFileName, kDrawingFolder);
     if (note.audioAttachment) object["audioAttachment"] = audioObject(*note.audioAttachment, media);
+    writeKept(note.packageKeys, object);
     return object;
 }
 
@@ -295,7 +277,7 @@ Json fieldNotesArray(const OrraFieldCase& fieldCase, const MediaPlan& media) {
     if (writesFirstNote(fieldCase))
         notes.push_back(noteObject({fieldCase.fieldNoteID, fieldCase.fieldNoteTitle, fieldCase.fieldNote,
                                     fieldCase.fieldNoteCreatedAt, fieldCase.fieldNoteDrawingFileName,
-                                    fieldCase.fieldNoteAudioAttachment},
+                                    fieldCase.fieldNoteAudioAttachment, fieldCase.fieldNoteKeys},
                                    media));
     for (const OrraFieldNote& note : laterNotes(fieldCase)) notes.push_back(noteObject(note, media));
     return notes;
@@ -303,10 +285,11 @@ Json fieldNotesArray(const OrraFieldCase& fieldCase, const MediaPlan& media) {
 
 Json artifactObject(const OrraFieldArtifact& artifact, const MediaPlan& media) {
     Json object = {{"id", artifact.id},
-                   {"title", clean(artifact.title).empty() ? std::string(kUntitledArtifact) : artifact.title},
+                   {"title", titleWrittenAsStored(artifact.title) ? artifact.title : std::string(kUntitledArtifact)},
                    {"kind", artifact.kind},
                    {"note", clean(artifact.note)}};
     if (artifact.fileName) object["fileName"] = media.written(*artifact.fileName, kArtifactFolder);
+    writeKept(artifact.packageKeys, object);
     return object;
 }
 
@@ -326,408 +309,57 @@ Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldC
                        {"disposition", prompt.disposition}};
         if (const OrraFieldAudioAttachment* audio = findEntry(fieldCase.standaloneQualAudioAttachments, prompt.id))
             object["audioAttachment"] = audioObject(*audio, media);
+        if (fieldCase.openAnswerKeys)
+            if (const OrraFieldPackageKeys* kept = findEntry(*fieldCase.openAnswerKeys, prompt.id)) kept->writeInto(object);
         openAnswers.push_back(std::move(object));
     }
     Json artifacts = Json::array();
     for (const OrraFieldArtifact& artifact : fieldCase.artifacts) artifacts.push_back(artifactObject(artifact, media));
-    return {{"metadata",
-             {{"participantID", clean(fieldCase.id)},
-              {"groupRole", clean(fieldCase.group)},
-              {"siteLocation", clean(fieldCase.site)},
-              {"sessionDate", clean(fieldCase.date)}}},
-            {"consent", consentObject(fieldCase.consent)},
-            {"quantResponses", std::move(responses)},
-            {"standaloneQual", std::move(openAnswers)},
-            {"fieldNotes", fieldNotesArray(fieldCase, media)},
-            {"artifacts", std::move(artifacts)},
-            {"integrationSummary", clean(fieldCase.integration)},
-            {"exemplarQuote", clean(fieldCase.exemplarQuote)}};
-}
-
-// ---------------------------------------------------------------- reading
-
-constexpr std::string_view kUntitledReadStudy = "Untitled Mixed Methods Study";
-constexpr std::string_view kDefaultPurpose = "Describe the study purpose before field collection begins.";
-constexpr std::string_view kDefaultConsent =
-    "Participation is voluntary. You may skip any question or stop at any time.";
-
-// A member of an object; null when absent or when `object` is no object.
-template <typename JsonT> JsonT* member(JsonT& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-const std::string* textMember(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
-}
-
-std::string textOr(const Json& object, std::string_view key, std::string_view fallback) {
-    const std::string* text = textMember(object, key);
-    return text ? *text : std::string(fallback);
-}
-
-// A case's detail: a text, or a number another writer put there (a
-// participant 1001) as its digits, as the dataset import reads it.
-std::string metadataText(const Json& metadata, std::string_view key) {
-    const Json* value = member(metadata, key);
-    if (value && value->is_number()) return vantrel::json::numberCellText(*value);
-    return textOr(metadata, key, "");
-}
-
-std::optional<std::string> optionalText(const Json& object, std::string_view key) {
-    if (const std::string* text = textMember(object, key)) return *text;
-    return std::nullopt;
-}
-
-bool flagOr(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    return value && value->is_boolean() && value->get<bool>();
-}
-
-// A JSON number truncated towards zero; absent for any other value. Numbers
-// beyond the 64-bit range are held at its ends.
-std::optional<std::int64_t> truncatedInteger(const Json* value) {
-    if (!value || !value->is_number()) return std::nullopt;
-    if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
-    if (value->is_number_unsigned()) {
-        const std::uint64_t n = value->get<std::uint64_t>();
-        return n > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(n);
-    }
-    const double d = value->get<double>();
-    if (std::isnan(d)) return std::nullopt;
-    if (d >= 9.2e18) return INT64_MAX;
-    if (d <= -9.2e18) return INT64_MIN;
-    return static_cast<std::int64_t>(d);
-}
-
-// The elements of an array that are objects, each with its position; none
-// when the value is not an array.
-template <typename JsonT, typename F> void forEachObject(JsonT* array, F&& visit) {
-    if (!array || !array->is_array()) return;
-    std::size_t position = 0;
-    for (JsonT& element : *array) {
-        if (element.is_object()) visit(element, position);
-        ++position;
-    }
-}
-
-std::vector<std::string> textList(const Json* array) {
-    std::vector<std::string> texts;
-    if (!array || !array->is_array()) return texts;
-    for (const Json& element : *array)
-        if (element.is_string()) texts.push_back(element.get<std::string>());
-    return texts;
-}
-
-std::string answerText(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
-    if (value.is_number()) return vantrel::json::numberCellText(value);
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace); // another writer's array or object
-}
-
-std::optional<OrraFieldAudioAttachment> audioAttachment(const Json* value) {
-    if (!value) return std::nullopt;
-    const std::string* fileName = textMember(*value, "fileName");
-    if (!fileName) return std::nullopt;
-    OrraFieldAudioAttachment audio;
-    audio.fileName = std::string(bareName(*fileName));
-    audio.durationMs = truncatedInteger(member(*value, "durationMs")).value_or(0);
-    forEachObject(member(*value, "markers"), [&](const Json& marker, std::size_t) {
-        const std::string* id = textMember(marker, "id");
-        const std::optional<std::int64_t> atMs = truncatedInteger(member(marker, "atMs"));
-        const std::string* createdAt = textMember(marker, "createdAt");
-        if (!id || !atMs || !createdAt) return;
-        audio.markers.push_back({*id, *atMs, optionalText(marker, "label"), *createdAt,
-                                 optionalText(marker, "linkedItemId"), optionalText(marker, "linkedNoteId")});
-    });
-    return audio;
-}
-
-std::string defaultCaseID(std::size_t position) {
-    std::string number = std::to_string(position + 1);
-    if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
-    return "P" + number;
-}
-
-const std::string* typeOfItem(const std::vector<OrraFieldInstrumentItem>& instrument, const std::string& id) {
-    for (const OrraFieldInstrumentItem& item : instrument)
-        if (item.id == id) return &item.type;
-    return nullptr;
-}
-
-OrraFieldCase parseCase(const Json& object, std::size_t position, const std::vector<OrraFieldInstrumentItem>& instrument) {
-    static const Json kEmptyObject = Json::object();
-    const Json* metadataValue = member(object, "metadata");
-    const Json& metadata = metadataValue && metadataValue->is_object() ? *metadataValue : kEmptyObject;
-    const Json* consentValue = member(object, "consent");
-    const Json& consent = consentValue && consentValue->is_object() ? *consentValue : kEmptyObject;
-
-    OrraFieldCase fieldCase;
-    fieldCase.id = clean(metadataText(metadata, "participantID"));
-    if (fieldCase.id.empty()) fieldCase.id = defaultCaseID(position);
-    fieldCase.group = metadataText(metadata, "groupRole");
-    fieldCase.site = metadataText(metadata, "siteLocation");
-    fieldCase.date = metadataText(metadata, "sessionDate");
-    fieldCase.consent.participate = flagOr(consent, "agreedToParticipate");
-    fieldCase.consent.record = flagOr(consent, "agreedToRecord");
-    fieldCase.consent.initials = textOr(consent, "participantInitials", "");
-    fieldCase.consent.researcher = textOr(consent, "researcherName", "");
-    fieldCase.consent.signedAt = optionalText(consent, "signedAt");
-
-    forEachObject(member(object, "quantResponses"), [&](const Json& response, std::size_t) {
-        const std::string* id = textMember(response, "id");
-        if (!id) return;
-        const std::string* type = typeOfItem(instrument, *id);
-        if (!type) type = textMember(response, "inputType");
-        const std::string t = type ? *type : "likert";
-        const char* key = t == "likert" ? "likertValue" : t == "numeric" ? "numericValue" : t == "choice" ? "choiceValue" : nullptr;
-        OrraFieldRating rating;
-        if (const Json* value = key ? member(response, key) : nullptr; value && !value->is_null())
-            rating.value = answerText(*value);
-        rating.follow = textOr(response, "linkedResponse", "");
-        rating.disposition = textOr(response, "disposition", "");
-        rating.audioAttachment = audioAttachment(member(response, "audioAttachment"));
-        fieldCase.ratings[*id] = std::move(rating);
-    });
-    forEachObject(member(object, "standaloneQual"), [&](const Json& answer, std::size_t) {
-        const std::string* id = textMember(answer, "id");
-        if (!id) return;
-        fieldCase.openResponses[*id] = textOr(answer, "response", "");
-        if (auto audio = audioAttachment(member(answer, "audioAttachment")))
-            fieldCase.standaloneQualAudioAttachments[*id] = std::move(*audio);
-    });
-    // The first note fills the case's note; every later one is kept as it is.
-    bool noteRead = false;
-    forEachObject(member(object, "fieldNotes"), [&](const Json& note, std::size_t) {
-        if (!std::exchange(noteRead, true)) {
-            fieldCase.fieldNote = textOr(note, "body", "");
-            fieldCase.fieldNoteID = optionalText(note, "id");
-            fieldCase.fieldNoteDrawingFileName = optionalText(note, "drawingFileName");
-            fieldCase.fieldNoteAudioAttachment = audioAttachment(member(note, "audioAttachment"));
-            fieldCase.fieldNoteTitle = optionalText(note, "title");
-            fieldCase.fieldNoteCreatedAt = optionalText(note, "createdAt");
-            return;
-        }
-        if (!fieldCase.laterFieldNotes) fieldCase.laterFieldNotes.emplace();
-        fieldCase.laterFieldNotes->push_back({optionalText(note, "id"), optionalText(note, "title"),
-                                             textOr(note, "body", ""), optionalText(note, "createdAt"),
-                                             optionalText(note, "drawingFileName"),
-                                             audioAttachment(member(note, "audioAttachment"))});
-    });
-    fieldCase.exemplarQuote = textOr(object, "exemplarQuote", "");
-    fieldCase.integration = textOr(object, "integrationSummary", "");
-    forEachObject(member(object, "artifacts"), [&](const Json& artifact, std::size_t) {
-        fieldCase.artifacts.push_back({textOr(artifact, "id", vantrel::UUID::random().text()),
-                                       textOr(artifact, "title", kUntitledArtifact), textOr(artifact, "kind", "File"),
-                                       textOr(artifact, "note", ""), optionalText(artifact, "fileName")});
-    });
-    return fieldCase;
-}
-
-OrraFieldWorkspace workspaceFrom(const Json& root) {
-    OrraFieldWorkspace workspace;
-    workspace.formatVersion = 1;
-    const Json* study = member(root, "study");
-    const bool hasStudy = study && study->is_object();
-    static const Json kEmptyObject = Json::object();
-    const Json& studyObject = hasStudy ? *study : kEmptyObject;
-    workspace.study.title = textOr(studyObject, "title", kUntitledReadStudy);
-    workspace.study.purpose = textOr(studyObject, "purpose", hasStudy ? "" : kDefaultPurpose);
-    workspace.study.consent = textOr(studyObject, "consentDraft", kDefaultConsent);
-    workspace.study.onDeviceTranscriptionOnly = true;
-
-    forEachObject(member(root, "quantInstrument"), [&](const Json& item, std::size_t) {
-        workspace.instrument.push_back({textOr(item, "id", vantrel::UUID::random().text()), textOr(item, "itemText", ""),
-                                        textOr(item, "inputType", "likert"), textOr(item, "linkedPrompt", ""),
-                                        textOr(item, "defaultDisposition", "Explains"),
-                                        textList(member(item, "choices"))});
-    });
-    forEachObject(member(root, "qualInstrument"), [&](const Json& prompt, std::size_t) {
-        workspace.prompts.push_back({textOr(prompt, "id", vantrel::UUID::random().text()), textOr(prompt, "prompt", ""),
-                                     textOr(prompt, "defaultDisposition", "Expands")});
-    });
-    forEachObject(member(root, "cases"), [&](const Json& fieldCase, std::size_t position) {
-        workspace.cases.push_back(parseCase(fieldCase, position, workspace.instrument));
-    });
-    workspace.activeCaseIndex = -1;
-    workspace.updatedAt = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
-    return workspace;
-}
-
-// A media file a case refers to: its bare name and the folder that keeps its
-// kind (recordings in audio/, drawings in pencil-notes/, artifacts in artifacts/).
-struct MediaReference {
-    std::string name;
-    std::string_view folder;
-    bool operator<(const MediaReference& other) const {
-        return std::tie(name, folder) < std::tie(other.name, other.folder);
-    }
-};
-
-// Every media reference of the manifest's cases, in walk order: the text
-// that names the file, with the folder its kind keeps.
-template <typename JsonT, typename Visit> void forEachReferenceIn(JsonT& root, Visit&& visit) {
-    const auto named = [&](JsonT& owner, std::string_view key, std::string_view folder) {
-        if (JsonT* name = member(owner, key); name && name->is_string()) visit(*name, folder);
-    };
-    const auto recording = [&](JsonT& owner) {
-        if (JsonT* audio = member(owner, "audioAttachment")) named(*audio, "fileName", kAudioFolder);
-    };
-    forEachObject(member(root, "cases"), [&](JsonT& fieldCase, std::size_t) {
-        forEachObject(member(fieldCase, "quantResponses"), [&](JsonT& response, std::size_t) { recording(response); });
-        forEachObject(member(fieldCase, "standaloneQual"), [&](JsonT& answer, std::size_t) { recording(answer); });
-        forEachObject(member(fieldCase, "fieldNotes"), [&](JsonT& note, std::size_t) {
-            named(note, "drawingFileName", kDrawingFolder);
-            recording(note);
-        });
-        forEachObject(member(fieldCase, "artifacts"),
-                      [&](JsonT& artifact, std::size_t) { named(artifact, "fileName", kArtifactFolder); });
-    });
-}
-
-// Every media file the cases refer to, first occurrence kept, in walk order.
-std::vector<MediaReference> referencedMedia(const Json& root) {
-    std::vector<MediaReference> references;
-    std::set<MediaReference> seen;
-    forEachReferenceIn(root, [&](const Json& fileName, std::string_view folder) {
-        MediaReference reference{std::string(bareName(fileName.get_ref<const std::string&>())), folder};
-        if (seen.insert(reference).second) references.push_back(std::move(reference));
-    });
-    return references;
-}
-
-// The entry a reference finds: in its kind's folder, else in the other media
-// folders and the root, in that order; an empty entry counts as missing.
-const Zip::Entry* mediaEntry(const Zip::Directory& package, const MediaReference& reference) {
-    const auto found = [&](std::string_view folder) -> const Zip::Entry* {
-        const Zip::Entry* entry = package.find(std::string(folder) + reference.name);
-        return entry && (entry->method == 0 ? entry->compressedSize : entry->uncompressedSize) > 0 ? entry : nullptr;
-    };
-    if (const Zip::Entry* own = found(reference.folder)) return own;
-    for (std::string_view folder : kMediaFolders)
-        if (folder != reference.folder)
-            if (const Zip::Entry* entry = found(folder)) return entry;
-    return found("");
-}
-
-// Members that share one name (another writer's, or this writer's before it
-// kept names apart) are kept apart: the k-th reference that finds such a
-// name reads the k-th member of it, under a new name of its own that the
-// reference takes in the manifest; references past the last member read the
-// first. Returns which member each new name reads.
-std::map<std::string, const Zip::Entry*, std::less<>> keepSameNamedMembersApart(const Zip::Directory& package,
-                                                                                 Json& root) {
-    std::unordered_map<std::string_view, std::size_t> uses;
-    for (const Zip::Entry& entry : package.entries()) ++uses[entry.name];
-    std::unordered_map<std::string_view, std::vector<const Zip::Entry*>> sameName;
-    for (const Zip::Entry& entry : package.entries())
-        if (uses[entry.name] > 1) sameName[entry.name].push_back(&entry);
-    std::map<std::string, const Zip::Entry*, std::less<>> renamed;
-    if (sameName.empty()) return renamed;
-
-    std::set<std::string, std::less<>> namesInUse;
-    for (const Zip::Entry& entry : package.entries()) namesInUse.emplace(bareName(entry.name));
-    forEachReferenceIn(root, [&](const Json& fileName, std::string_view) {
-        namesInUse.emplace(bareName(fileName.get_ref<const std::string&>()));
-    });
-    std::map<const Zip::Entry*, std::size_t> claims;
-    forEachReferenceIn(root, [&](Json& fileName, std::string_view folder) {
-        const MediaReference reference{std::string(bareName(fileName.get_ref<const std::string&>())), folder};
-        if (!isSafeMediaName(reference.name)) return;
-        const Zip::Entry* found = mediaEntry(package, reference);
-        const auto members = found ? sameName.find(found->name) : sameName.end();
-        if (members == sameName.end()) return;
-        const std::size_t k = claims[found]++;
-        if (k == 0 || k >= members->second.size()) return;
-        std::string name = uniqueName(reference.name, namesInUse);
-        renamed.emplace(name, members->second[k]);
-        fileName = std::move(name);
-    });
-    return renamed;
-}
-
-// The media the references find, each entry once, in walk order. A file is
-// known by its bare name, unless another file found has that name too: then
-// by its name in the package, so that both are kept and written back apart.
-void loadMedia(Zip::Directory& package, const Json& root,
-               const std::map<std::string, const Zip::Entry*, std::less<>>& renamed, OrraFieldWorkspace& workspace) {
-    std::vector<const Zip::Entry*> entries;
-    std::vector<std::string> names; // a new name given by keepSameNamedMembersApart, else empty
-    std::set<const Zip::Entry*> taken;
-    std::map<std::string_view, int> namesakes;
-    for (const MediaReference& reference : referencedMedia(root)) {
-        if (!isSafeMediaName(reference.name)) continue;
-        const auto own = renamed.find(reference.name);
-        const Zip::Entry* entry = own != renamed.end() ? own->second : mediaEntry(package, reference);
-        if (!entry || !taken.insert(entry).second) continue;
-        entries.push_back(entry);
-        names.push_back(own != renamed.end() ? reference.name : std::string());
-        if (own == renamed.end()) ++namesakes[bareName(entry->name)];
-    }
-    // All media together are read within an import's ZIP budget, in the
-    // order they lie in the package, and kept in the order of the walk.
-    Zip::ReadBudget budget(package.archiveSize());
-    for (const Zip::Entry* entry : entries) budget.charge(*entry);
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return entries[a]->localHeaderOffset < entries[b]->localHeaderOffset;
-    });
-    // Files share buffers of about 1 MiB, filled in package order (a larger
-    // file has one of its own): no allocation per file, and buffers small
-    // enough to be taken again from the heap after a study is closed.
-    constexpr std::size_t kBlock = std::size_t(1) << 20;
-    const auto declared = [](const Zip::Entry& entry) {
-        return static_cast<std::size_t>(entry.method == 0 ? entry.compressedSize : entry.uncompressedSize);
-    };
-    std::vector<OrraSharedBytes> data(entries.size());
-    std::shared_ptr<char[]> block;
-    std::size_t used = 0, room = 0;
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        const std::size_t i = order[at];
-        const std::size_t size = declared(*entries[i]);
-        if (size > room - used) {
-            // The next block holds this file and those after it that fit.
-            room = size;
-            for (std::size_t next = at + 1; next < order.size() && room < kBlock; ++next) {
-                const std::size_t more = declared(*entries[order[next]]);
-                if (room + more > kBlock) break;
-                room += more;
-            }
-            block = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(room, 1));
-            used = 0;
-        }
-        char* const slot = block.get() + used;
-        std::size_t filled = 0;
-        package.read(*entries[i], [&](std::string_view piece) {
-            // The reader checks the size it declared; never write past the slot.
-            if (piece.size() > size - filled)
-                throw Zip::ZipError::corruptArchive("Entry " + entries[i]->name + " is longer than it declares.");
-            std::memcpy(slot + filled, piece.data(), piece.size());
-            filled += piece.size();
-            return true;
-        });
-        if (filled != size)
-            throw Zip::ZipError::corruptArchive("Entry " + entries[i]->name + " is shorter than it declares.");
-        data[i] = OrraSharedBytes(block, std::string_view(slot, size));
-        used += size;
-    }
-    workspace.mediaFiles.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string_view bare = bareName(entries[i]->name);
-        std::string name = !names[i].empty()        ? std::move(names[i])
-                           : namesakes[bare] > 1    ? entries[i]->name
-                                                    : std::string(bare);
-        workspace.mediaFiles.push_back({std::move(name), std::move(data[i])});
-    }
+    Json details = {{"participantID", clean(fieldCase.id)},
+                    {"groupRole", clean(fieldCase.group)},
+                    {"siteLocation", clean(fieldCase.site)},
+                    {"sessionDate", clean(fieldCase.date)}};
+    writeKept(fieldCase.metadataKeys, details);
+    Json object = {{"metadata", std::move(details)},
+                   {"consent", consentObject(fieldCase.consent)},
+                   {"quantResponses", std::move(responses)},
+                   {"standaloneQual", std::move(openAnswers)},
+                   {"fieldNotes", fieldNotesArray(fieldCase, media)},
+                   {"artifacts", std::move(artifacts)},
+                   {"integrationSummary", clean(fieldCase.integration)},
+                   {"exemplarQuote", clean(fieldCase.exemplarQuote)}};
+    writeKept(fieldCase.packageKeys, object);
+    return object;
 }
 
 } // namespace
 
 std::string clean(std::string_view text) { return vantrel::text::trimmed(text); }
+
+} // namespace VorraFieldArchive
+
+namespace VorraFieldManifestForm {
+
+Json answerValues(std::string_view value, std::string_view type) {
+    Json answer = {{"likertValue", nullptr}, {"numericValue", nullptr}, {"choiceValue", nullptr}};
+    if (value.empty()) return answer;
+    const std::string text(value);
+    if (type == "likert") {
+        if (std::optional<std::int64_t> whole = VorraFieldArchive::wholeNumber(text)) answer["likertValue"] = *whole;
+        else answer["likertValue"] = text;
+    } else if (type == "numeric") {
+        answer["numericValue"] = VorraFieldArchive::numericJSON(text);
+    } else if (type == "choice") {
+        answer["choiceValue"] = text;
+    }
+    return answer;
+}
+
+bool titleWrittenAsStored(std::string_view title) { return !vantrel::text::trimmedView(title).empty(); }
+
+} // namespace VorraFieldManifestForm
+
+namespace VorraFieldArchive {
 
 std::string_view bareName(std::string_view fileName) {
     const std::size_t slash = fileName.rfind('/');
@@ -758,29 +390,38 @@ namespace {
 
 Json manifestObject(const OrraFieldWorkspace& workspace, const std::string& exportedAt, const MediaPlan& media) {
     Json instrument = Json::array();
-    for (const OrraFieldInstrumentItem& item : workspace.instrument)
-        instrument.push_back({{"id", item.id},
-                              {"itemText", item.label},
-                              {"inputType", item.type},
-                              {"choices", textArray(item.choices)},
-                              {"linkedPrompt", item.follow},
-                              {"defaultDisposition", item.disposition}});
+    for (const OrraFieldInstrumentItem& item : workspace.instrument) {
+        Json object = {{"id", item.id},
+                       {"itemText", item.label},
+                       {"inputType", item.type},
+                       {"choices", textArray(item.choices)},
+                       {"linkedPrompt", item.follow},
+                       {"defaultDisposition", item.disposition}};
+        writeKept(item.packageKeys, object);
+        instrument.push_back(std::move(object));
+    }
     Json prompts = Json::array();
-    for (const OrraFieldPrompt& prompt : workspace.prompts)
-        prompts.push_back({{"id", prompt.id}, {"prompt", prompt.prompt}, {"defaultDisposition", prompt.disposition}});
+    for (const OrraFieldPrompt& prompt : workspace.prompts) {
+        Json object = {{"id", prompt.id}, {"prompt", prompt.prompt}, {"defaultDisposition", prompt.disposition}};
+        writeKept(prompt.packageKeys, object);
+        prompts.push_back(std::move(object));
+    }
     Json cases = Json::array();
     for (const OrraFieldCase& fieldCase : workspace.cases) cases.push_back(caseObject(workspace, fieldCase, media));
     const OrraFieldStudyInfo& study = workspace.study;
-    return {{"format", "vantrel.vorrafield"},
-            {"version", 2},
-            {"exportedAt", exportedAt},
-            {"study",
-             {{"title", clean(study.title).empty() ? std::string(kUntitledStudy) : study.title},
-              {"purpose", study.purpose},
-              {"consentDraft", study.consent}}},
-            {"quantInstrument", std::move(instrument)},
-            {"qualInstrument", std::move(prompts)},
-            {"cases", std::move(cases)}};
+    Json studyObject = {{"title", titleWrittenAsStored(study.title) ? study.title : std::string(kUntitledStudy)},
+                        {"purpose", study.purpose},
+                        {"consentDraft", study.consent}};
+    writeKept(study.packageKeys, studyObject);
+    Json object = {{"format", "vantrel.vorrafield"},
+                   {"version", 2},
+                   {"exportedAt", exportedAt},
+                   {"study", std::move(studyObject)},
+                   {"quantInstrument", std::move(instrument)},
+                   {"qualInstrument", std::move(prompts)},
+                   {"cases", std::move(cases)}};
+    writeKept(workspace.packageKeys, object);
+    return object;
 }
 
 } // namespace
@@ -933,17 +574,219 @@ std::string packageBytes(const OrraFieldWorkspace& workspace, const std::string&
 
 namespace {
 
+// ---------------------------------------------------------------- reading
+
+// A media file a case refers to: its bare name and the folder that keeps its
+// kind (recordings in audio/, drawings in pencil-notes/, artifacts in artifacts/).
+struct MediaReference {
+    std::string name;
+    std::string_view folder;
+};
+
+// The entry a reference finds: in its kind's folder, else in the other media
+// folders and the root, in that order; an empty entry counts as missing.
+// `path` is room for the names looked up.
+const Zip::Entry* mediaEntry(const Zip::Directory& package, std::string_view name, std::string_view folder,
+                             std::string& path) {
+    const auto found = [&](std::string_view in) -> const Zip::Entry* {
+        path.assign(in);
+        path.append(name);
+        const Zip::Entry* entry = package.find(path);
+        return entry && (entry->method == 0 ? entry->compressedSize : entry->uncompressedSize) > 0 ? entry : nullptr;
+    };
+    if (const Zip::Entry* own = found(folder)) return own;
+    for (std::string_view other : kMediaFolders)
+        if (other != folder)
+            if (const Zip::Entry* entry = found(other)) return entry;
+    return found("");
+}
+
+// The media the manifest's references name, as its reading walks them.
+// Members that share one name (another writer's, or this writer's before it
+// kept names apart) are kept apart: the k-th reference that finds such a
+// name reads the k-th member of it, under a new name of its own that the
+// reference takes; references past the last member read the first.
+class MediaReferences {
+public:
+    MediaReferences(const Zip::Directory& package, std::string_view manifest) : package_(package) {
+        std::unordered_map<std::string_view, std::size_t> uses;
+        for (const Zip::Entry& entry : package.entries()) ++uses[entry.name];
+        for (const Zip::Entry& entry : package.entries())
+            if (uses[entry.name] > 1) sameName_[entry.name].push_back(&entry);
+        if (sameName_.empty()) return;
+        // A new name is one no member and no reference has: every
+        // reference's name is gathered first, by a reading of its own.
+        for (const Zip::Entry& entry : package.entries()) namesInUse_.emplace(bareName(entry.name));
+        VorraFieldManifestReader::read(manifest, [&](std::string_view name, std::string_view) {
+            namesInUse_.emplace(name);
+            return std::string(name);
+        });
+    }
+
+    // The name the reference takes.
+    std::string take(std::string_view name, std::string_view folder) {
+        std::string taken(name);
+        if (!sameName_.empty() && isSafeMediaName(name)) {
+            const Zip::Entry* found = mediaEntry(package_, name, folder, path_);
+            const auto members = found ? sameName_.find(found->name) : sameName_.end();
+            if (members != sameName_.end()) {
+                const std::size_t k = claims_[found]++;
+                if (k > 0 && k < members->second.size()) {
+                    taken = uniqueName(name, namesInUse_);
+                    renamed_.emplace(taken, members->second[k]);
+                }
+            }
+        }
+        references_.push_back({taken, folder});
+        return taken;
+    }
+
+    // The entries the references find, each once, in walk order, with the
+    // name each is kept under: a new name given above, else empty.
+    std::vector<std::pair<const Zip::Entry*, std::string>> entries() {
+        // The first reference of each name and folder counts.
+        std::vector<std::size_t> order(references_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::tie(references_[a].name, references_[a].folder) < std::tie(references_[b].name, references_[b].folder);
+        });
+        std::vector<bool> first(references_.size(), false);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            first[order[i]] = i == 0 || references_[order[i]].name != references_[order[i - 1]].name ||
+                              references_[order[i]].folder != references_[order[i - 1]].folder;
+        std::vector<std::pair<const Zip::Entry*, std::string>> found;
+        std::unordered_set<const Zip::Entry*> taken;
+        for (std::size_t i = 0; i < references_.size(); ++i) {
+            const MediaReference& reference = references_[i];
+            if (!first[i] || !isSafeMediaName(reference.name)) continue;
+            const auto own = renamed_.find(reference.name);
+            const Zip::Entry* entry = own != renamed_.end() ? own->second
+                                                            : mediaEntry(package_, reference.name, reference.folder, path_);
+            if (!entry || !taken.insert(entry).second) continue;
+            found.emplace_back(entry, own != renamed_.end() ? reference.name : std::string());
+        }
+        return found;
+    }
+
+private:
+    const Zip::Directory& package_;
+    std::unordered_map<std::string_view, std::vector<const Zip::Entry*>> sameName_;
+    std::set<std::string, std::less<>> namesInUse_;
+    std::map<const Zip::Entry*, std::size_t> claims_;
+    std::map<std::string, const Zip::Entry*, std::less<>> renamed_;
+    std::vector<MediaReference> references_;
+    std::string path_;
+};
+
+// The media the references find, in walk order, each under its bare name,
+// unless another file found has that name too: then under its name in the
+// package, so that both are kept and written back apart.
+void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*, std::string>> found,
+               OrraFieldWorkspace& workspace) {
+    // All media together are read within an import's ZIP budget, in the
+    // order they lie in the package, and kept in the order of the walk.
+    Zip::ReadBudget budget(package.archiveSize());
+    for (const auto& [entry, name] : found) budget.charge(*entry);
+    std::vector<std::size_t> order(found.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return found[a].first->localHeaderOffset < found[b].first->localHeaderOffset;
+    });
+    const auto declared = [](const Zip::Entry& entry) {
+        return static_cast<std::size_t>(entry.method == 0 ? entry.compressedSize : entry.uncompressedSize);
+    };
+    // Stored media lying close together (a package's usual layout) are read
+    // in with one read and kept where they lie: no copy, no allocation per
+    // file. Only when they are most of the span, so that little else is held.
+    std::uint64_t storedBytes = 0;
+    std::int64_t spanStart = std::numeric_limits<std::int64_t>::max(), spanEnd = 0;
+    for (const auto& [entry, name] : found)
+        if (entry->method == 0) {
+            storedBytes += static_cast<std::uint64_t>(entry->compressedSize);
+            spanStart = std::min(spanStart, entry->localHeaderOffset);
+            spanEnd = std::max(spanEnd, std::min(entry->spanEnd, static_cast<std::int64_t>(package.archiveSize())));
+        }
+    std::optional<Zip::Directory::Held> span;
+    if (storedBytes > 0 && spanEnd > spanStart && static_cast<std::uint64_t>(spanEnd - spanStart) <= 2 * storedBytes + (1u << 20))
+        span = package.holdInMemory(static_cast<std::uint64_t>(spanStart), static_cast<std::uint64_t>(spanEnd - spanStart));
+    // An entry whose header and bytes lie in what was read in.
+    const auto inSpan = [&](const Zip::Entry& entry) {
+        return span && entry.method == 0 && entry.localHeaderOffset >= spanStart &&
+               entry.spanEnd <= spanStart + static_cast<std::int64_t>(span->bytes.size());
+    };
+    // Other files share buffers of about 1 MiB, filled in package order (a
+    // larger file has one of its own): no allocation per file, and buffers
+    // small enough to be taken again from the heap after a study is closed.
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    std::vector<OrraSharedBytes> data(found.size());
+    std::shared_ptr<char[]> block;
+    std::size_t used = 0, room = 0;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const std::size_t i = order[at];
+        const Zip::Entry& entry = *found[i].first;
+        const std::size_t size = declared(entry);
+        std::size_t filled = 0;
+        if (inSpan(entry)) {
+            // Handed over whole, as a view of the span, once its checksum holds.
+            std::string_view bytes;
+            package.read(entry, [&](std::string_view piece) {
+                bytes = piece;
+                filled += piece.size();
+                return true;
+            });
+            if (filled != size || bytes.size() != size)
+                throw Zip::ZipError::corruptArchive("Entry " + entry.name + " does not hold what it declares.");
+            data[i] = OrraSharedBytes(span->owner, bytes);
+            continue;
+        }
+        if (size > room - used) {
+            // The next block holds this file and those after it that fit.
+            room = size;
+            for (std::size_t next = at + 1; next < order.size() && room < kBlock; ++next) {
+                const Zip::Entry& after = *found[order[next]].first;
+                if (inSpan(after)) continue;
+                const std::size_t more = declared(after);
+                if (room + more > kBlock) break;
+                room += more;
+            }
+            block = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(room, 1));
+            used = 0;
+        }
+        char* const slot = block.get() + used;
+        package.read(entry, [&](std::string_view piece) {
+            // The reader checks the size it declared; never write past the slot.
+            if (piece.size() > size - filled)
+                throw Zip::ZipError::corruptArchive("Entry " + entry.name + " is longer than it declares.");
+            std::memcpy(slot + filled, piece.data(), piece.size());
+            filled += piece.size();
+            return true;
+        });
+        if (filled != size) throw Zip::ZipError::corruptArchive("Entry " + entry.name + " is shorter than it declares.");
+        data[i] = OrraSharedBytes(block, std::string_view(slot, size));
+        used += size;
+    }
+    std::unordered_map<std::string_view, int> namesakes;
+    for (const auto& [entry, name] : found)
+        if (name.empty()) ++namesakes[bareName(entry->name)];
+    workspace.mediaFiles.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::string_view bare = bareName(found[i].first->name);
+        std::string name = !found[i].second.empty()  ? std::move(found[i].second)
+                           : namesakes[bare] > 1     ? found[i].first->name
+                                                     : std::string(bare);
+        workspace.mediaFiles.push_back({std::move(name), std::move(data[i])});
+    }
+}
+
 OrraFieldWorkspace readPackageFrom(const std::function<Zip::Directory()>& open) {
     try {
         Zip::Directory package = open();
         const std::optional<std::string> manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
         if (!manifestBytes) throw VorraFieldArchiveError::unreadablePackage();
-        // Integers past the 64-bit range keep their digits, as in the dataset import.
-        Json root = vantrel::json::parseKeepingNumberDigits(*manifestBytes, "field package manifest");
-        if (!root.is_object()) throw VorraFieldArchiveError::unreadablePackage();
-        const auto renamed = keepSameNamedMembersApart(package, root);
-        OrraFieldWorkspace workspace = workspaceFrom(root);
-        loadMedia(package, root, renamed, workspace);
+        MediaReferences references(package, *manifestBytes);
+        OrraFieldWorkspace workspace = VorraFieldManifestReader::read(
+            *manifestBytes, [&](std::string_view name, std::string_view folder) { return references.take(name, folder); });
+        loadMedia(package, references.entries(), workspace);
         return workspace;
     } catch (const Zip::ZipError& error) {
         if (error.errorCase() == Zip::ZipError::Case::notAZipFile) throw VorraFieldArchiveError::unreadablePackage();

@@ -125,7 +125,10 @@ TEST(FieldPackageReader, NotesAnswersArtifactsAndAudio) {
     EXPECT_EQ(audio.fileName, "q1.m4a");
     EXPECT_EQ(audio.durationMs, 1234);
     ASSERT_EQ(audio.markers.size(), 1u);
-    EXPECT_EQ(audio.markers[0], (OrraFieldMarker{"M1", 10, "start", "t", std::nullopt, std::nullopt}));
+    OrraFieldMarker marker = audio.markers[0];
+    EXPECT_TRUE(marker.packageKeys); // the linked item 5, a number, goes back as it was read
+    marker.packageKeys.reset();
+    EXPECT_EQ(marker, (OrraFieldMarker{"M1", 10, "start", "t", std::nullopt, std::nullopt}));
 
     EXPECT_EQ(c.fieldNote, "First"); // the first object; the number before it is skipped
     EXPECT_EQ(c.fieldNoteID, "N1");
@@ -134,7 +137,10 @@ TEST(FieldPackageReader, NotesAnswersArtifactsAndAudio) {
     EXPECT_EQ(c.artifacts[0].title, "Map");
     EXPECT_EQ(c.artifacts[0].kind, "File");
     EXPECT_EQ(c.artifacts[0].id.size(), 36u);
-    EXPECT_EQ(c.artifacts[1], (OrraFieldArtifact{"A2", "Field artifact", "Scan", "n", std::string("scans/map.pdf")}));
+    OrraFieldArtifact withFolder = c.artifacts[1];
+    EXPECT_TRUE(withFolder.packageKeys); // its file name's folder, which the save writes back
+    withFolder.packageKeys.reset();
+    EXPECT_EQ(withFolder, (OrraFieldArtifact{"A2", "Field artifact", "Scan", "n", std::string("scans/map.pdf")}));
     EXPECT_EQ(c.exemplarQuote, "  kept  ");
     EXPECT_EQ(c.integration, "");
 

@@ -27,6 +27,19 @@
   python-phantom.vorrafield    a blank case (details only, nothing
                                answered), a text among the cases, a case
                                that answered and one with only an open answer.
+  python-kept.vorrafield       what a tablet writes beyond what the studio
+                               reads: keys of its own at every level (a
+                               case detail "age": 34, the device, a witness
+                               to the consent, an answer's confidence, an
+                               audio codec, a marker's colour...), a numeric
+                               item answered under "likertValue" (7), open
+                               answers of three spaces, a group role written
+                               as a number, texts with spaces around them, a
+                               file named with its folder, an answer to an
+                               item the instrument no longer lists, and no
+                               "sessionDate" in any case; every key of the
+                               format present otherwise, so that a package
+                               written back as read has this manifest.
   python-duplicate-members.vorrafield  two members both named
                                "artifacts/plan.pdf" with different bytes, one
                                for each of the case's two artifacts named
@@ -179,3 +192,46 @@ open_only = dict(blank, metadata=dict(blank["metadata"], participantID="P004"),
                  standaloneQual=[open_answer(PROMPTS[0], ""), open_answer(PROMPTS[1], "Only if the boat goes.")])
 answered = dict(CASES[1], fieldNotes=[], artifacts=[])
 write("python-phantom.vorrafield", [("manifest.json", manifest([blank, "not a case", answered, open_only]))])
+
+# What a tablet keeps beyond the studio's records (see the docstring).
+SCALE = dict(LIKERT, scaleAnchors=["never", "always"])
+kept_instrument = (SCALE, NUMERIC)
+
+
+def kept_case(pid, details, answers, keeps, leave, follow=" They have my back. ", **more):
+    likert, years = answers
+    return dict({
+        "metadata": dict({"participantID": pid, "groupRole": "Deckhand", "siteLocation": "North quay"}, **details),
+        "consent": {"agreedToParticipate": True, "agreedToRecord": False, "participantInitials": "KA",
+                    "researcherName": "Rivera", "signedAt": "2026-02-01T08:00:00Z", "witness": "Lee"},
+        "quantResponses": [response(SCALE, likertValue=likert, numericValue=None, choiceValue=None,
+                                    linkedResponse=follow, confidence=0.8),
+                           dict(response(NUMERIC, likertValue=years, numericValue=None, choiceValue=None,
+                                         linkedResponse=""))],
+        "standaloneQual": [open_answer(PROMPTS[0], keeps), dict(open_answer(PROMPTS[1], leave), transcribedBy="auto")],
+        "fieldNotes": [], "artifacts": [], "integrationSummary": "", "exemplarQuote": ""}, **more)
+
+
+kept_cases = [
+    kept_case("  K001 ", {"groupRole": 7, "age": 34, "cohort": "A"}, (4, 7), "   ", "Nothing.",
+              interviewer="Ana",
+              fieldNotes=[{"id": "K001-N1", "title": "Arrival", "body": "Rain.", "createdAt": "2026-02-01T08:05:00Z",
+                           "weather": "rain"}],
+              artifacts=[{"id": "A1", "title": "Quay", "kind": "Image", "note": "", "fileName": "photos/quay.jpg",
+                          "checksum": "9f2c"}]),
+    kept_case("K002", {"age": 51}, (None, None), "   ", "", follow=""),  # three spaces its only answer
+    kept_case("K003", {}, (2, 12), "The sea.", "Bad knees."),
+]
+kept_cases[2]["standaloneQual"][1]["audioAttachment"] = {
+    "fileName": "K003-leave.m4a", "durationMs": 2500, "codec": "aac",
+    "markers": [{"id": "M1", "atMs": 900, "createdAt": "2026-02-01T09:00:00Z", "label": "knees", "color": "red"}]}
+kept_cases[2]["quantResponses"].append({"id": "X9", "itemText": "An item no longer asked", "inputType": "likert",
+                                        "likertValue": 2, "numericValue": None, "choiceValue": None})
+kept_manifest = json.loads(manifest(kept_cases, instrument=kept_instrument))
+kept_manifest["device"] = {"model": "iPad", "app": "2.3"}
+kept_manifest["study"] = dict(STUDY, protocol="v2")
+assert all("sessionDate" not in c["metadata"] for c in kept_manifest["cases"])
+write("python-kept.vorrafield",
+      [("manifest.json", json.dumps(kept_manifest, indent=2, sort_keys=True).encode()),
+       ("artifacts/quay.jpg", b"\xff\xd8\xff\xe0 quay photo"), ("audio/K003-leave.m4a", b"\x00\x00\x00\x18ftypM4A knees")])
+

@@ -1,0 +1,49 @@
+#pragma once
+
+// What one object of a field package held beyond the study's record of it,
+// kept so that a package opened and saved again holds what it held:
+// - the keys the studio does not read (a case detail "age", a tablet's own
+//   keys), each with its value as read;
+// - the keys it reads whose value the writer would not write back as read (a
+//   number where a text goes, spaces around a text, an answer under another
+//   type's key, a file named with its folder), in groups written together,
+//   each with the values read and what the writer writes for them as read;
+// - elements of its lists that no record of the study holds (answers to
+//   items the instrument does not list), in order.
+// writeInto puts them into the object the writer made for the record: a
+// group goes back as read only while the writer still writes for it what it
+// wrote as read, so a value changed in the studio is written as the studio
+// writes it; an unknown key only where the writer wrote none; kept elements
+// after the record's own. Copies share what they keep.
+//
+// In the draft, a record that keeps any of this holds it as
+// {"unknown": {key: value}, "asRead": [{"read": {...}, "written": {...}}],
+//  "elements": {key: [element, ...]}}, each part left out when empty.
+
+#include "VantrelCore/support/JSON.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
+#include <optional>
+
+namespace orra {
+
+class OrraFieldPackageKeys {
+public:
+    // The set a package reader gathered, in the form above; absent when empty.
+    static std::optional<OrraFieldPackageKeys> made(nlohmann::json kept);
+
+    // Puts what was kept into the object the writer made.
+    void writeInto(nlohmann::json& object) const;
+
+    static OrraFieldPackageKeys fromJSON(const vantrel::json::Value& value);
+    friend nlohmann::json toJSON(const OrraFieldPackageKeys& keys);
+    friend bool operator==(const OrraFieldPackageKeys& a, const OrraFieldPackageKeys& b);
+
+private:
+    explicit OrraFieldPackageKeys(std::shared_ptr<const nlohmann::json> kept) : kept_(std::move(kept)) {}
+    std::shared_ptr<const nlohmann::json> kept_;
+};
+
+} // namespace orra

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the field package's manifest writes for a value, shared by its writer
+// (VorraFieldArchive.cpp) and its reader (VorraFieldManifestReader.cpp),
+// which keeps a value read whenever the writer would write another one.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
+#include <string_view>
+
+namespace orra::VorraFieldManifestForm {
+
+inline constexpr std::string_view kManifestName = "manifest.json";
+inline constexpr std::string_view kUntitledStudy = "Untitled mixed methods field study";
+inline constexpr std::string_view kUntitledArtifact = "Field artifact";
+inline constexpr std::string_view kUntitledNote = "Field note";
+
+// The folders of a package's media, in the order a reference looks in them
+// when its own kind's folder does not hold the file; then the package's root.
+inline constexpr std::string_view kAudioFolder = "audio/";
+inline constexpr std::string_view kDrawingFolder = "pencil-notes/";
+inline constexpr std::string_view kArtifactFolder = "artifacts/";
+inline constexpr std::string_view kOtherMediaFolder = "media/"; // files no case refers to
+inline constexpr std::array<std::string_view, 4> kMediaFolders = {kAudioFolder, kDrawingFolder, kArtifactFolder,
+                                                                  kOtherMediaFolder};
+
+// The three typed answer keys of a response.
+inline constexpr std::array<std::string_view, 3> kAnswerKeys = {"likertValue", "numericValue", "choiceValue"};
+
+// The response's typed answer keys for an answer `value` to an item of
+// `type`: {"likertValue": …, "numericValue": …, "choiceValue": …}.
+nlohmann::json answerValues(std::string_view value, std::string_view type);
+
+// Whether a title (a study's, an artifact's) is written as stored: it is
+// not blank; a blank one is written as kUntitledStudy or kUntitledArtifact.
+bool titleWrittenAsStored(std::string_view title);
+
+} // namespace orra::VorraFieldManifestForm

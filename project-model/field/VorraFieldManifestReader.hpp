@@ -1,0 +1,29 @@
+#pragma once
+
+// The field package's manifest read into a study, in one pass over its text
+// (JSONPullReader, no DOM): the tolerant reading of the package format, each
+// record keeping what its object held beyond it (OrraFieldPackageKeys) so
+// that a save writes the package back as it was read. The media are not
+// read here: each file a case refers to is handed to the caller, in the
+// package's walk order (per case: its answers' recordings, its open
+// answers' recordings, each field note's drawing and recording, its
+// artifacts' files), which may give the reference another name.
+
+#include "project-model/field/OrraFieldWorkspace.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orra::VorraFieldManifestReader {
+
+// A reference's bare file name and the folder its kind keeps ("audio/",
+// "pencil-notes/", "artifacts/"); returns the bare name the reference takes
+// (the same one, or a new one).
+using MediaReference = std::function<std::string(std::string_view name, std::string_view folder)>;
+
+// Throws vantrel::json::JSONDecodingError for text that is not JSON, and
+// VorraFieldArchiveError::unreadablePackage when its top level is no object.
+OrraFieldWorkspace read(std::string_view manifest, const MediaReference& reference);
+
+} // namespace orra::VorraFieldManifestReader
