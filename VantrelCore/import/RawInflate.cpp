@@ -7,17 +7,36 @@
 
 namespace vantrel {
 
-RawInflateProgress inflateRaw(std::string_view compressed, std::size_t limit,
-                              const std::function<bool(std::string_view)>& sink) {
+struct RawInflater::Stream {
+    z_stream z{};
+    bool ready = false; // initialised; reset before each later stream
+    std::array<char, 64 * 1024> out;
+};
+
+RawInflater::RawInflater() : stream_(std::make_unique<Stream>()) {}
+
+RawInflater::~RawInflater() {
+    if (stream_->ready) inflateEnd(&stream_->z);
+}
+
+RawInflateProgress RawInflater::inflate(std::string_view compressed, std::size_t limit,
+                                        const std::function<bool(std::string_view)>& sink) {
     RawInflateProgress progress;
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+    z_stream& stream = stream_->z;
+    if (stream_->ready) {
+        stream_->ready = inflateReset2(&stream, -MAX_WBITS) == Z_OK;
+    } else {
+        stream = z_stream{};
+        stream_->ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK;
+    }
+    if (!stream_->ready) {
         progress.corrupt = true;
         return progress;
     }
     constexpr std::size_t chunk = 64 * 1024;
     constexpr std::size_t inputChunk = std::size_t(1) << 30; // zlib counts in 32 bits
-    std::array<char, chunk> out;
+    std::array<char, chunk>& out = stream_->out;
+    stream.avail_in = 0;
     std::size_t consumed = 0;
     while (progress.produced < limit) {
         if (stream.avail_in == 0 && consumed < compressed.size()) {
@@ -42,8 +61,13 @@ RawInflateProgress inflateRaw(std::string_view compressed, std::size_t limit,
         progress.corrupt = rc != Z_BUF_ERROR; // Z_BUF_ERROR here: the input ran out early
         break;
     }
-    inflateEnd(&stream);
     return progress;
+}
+
+RawInflateProgress inflateRaw(std::string_view compressed, std::size_t limit,
+                              const std::function<bool(std::string_view)>& sink) {
+    RawInflater inflater;
+    return inflater.inflate(compressed, limit, sink);
 }
 
 RawInflateOutcome inflateRaw(std::string_view compressed, std::size_t limit) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,22 @@ struct RawInflateProgress {
 // being kept; a false from the sink stops the decoding.
 RawInflateProgress inflateRaw(std::string_view compressed, std::size_t limit,
                               const std::function<bool(std::string_view)>& sink);
+
+// That decoding for many streams one after the other (the members of one
+// archive): the decoder's state and window are made once, not per stream.
+class RawInflater {
+public:
+    RawInflater();
+    ~RawInflater();
+    RawInflater(const RawInflater&) = delete;
+    RawInflater& operator=(const RawInflater&) = delete;
+
+    RawInflateProgress inflate(std::string_view compressed, std::size_t limit,
+                               const std::function<bool(std::string_view)>& sink);
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+};
 
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include "VantrelCore/import/RawInflate.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/LargeBuffer.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -10,10 +11,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <cerrno>
 #include <fcntl.h>
-#include <new>
-#include <sys/mman.h>
 #include <system_error>
 #include <unistd.h>
 #include <zlib.h>
@@ -173,7 +173,7 @@ public:
     std::optional<ZipArchiveReader::Directory::Held> readSpan(std::int64_t offset, std::int64_t length) {
         if (!file_) return std::nullopt;
         length = std::clamp<std::int64_t>(length, 0, std::max<std::int64_t>(size() - offset, 0));
-        std::shared_ptr<char[]> span = largeBuffer(static_cast<std::size_t>(length));
+        std::shared_ptr<char[]> span = vantrel::largeBuffer(static_cast<std::size_t>(length));
         spanSize_ = static_cast<std::int64_t>(file_->readAt(static_cast<std::uint64_t>(offset), span.get(),
                                                             static_cast<std::size_t>(length)));
         spanStart_ = offset;
@@ -181,23 +181,22 @@ public:
         return ZipArchiveReader::Directory::Held{span_, std::string_view(span_.get(), static_cast<std::size_t>(spanSize_))};
     }
 
-private:
-    // Memory for a large span: whole pages, in huge pages where the system
-    // gives them (the first touch of each small page is what a large read
-    // into fresh memory mostly costs).
-    static std::shared_ptr<char[]> largeBuffer(std::size_t length) {
-        constexpr std::size_t kHugePage = std::size_t(2) << 20;
-        if (length < kHugePage) return std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(length, 1));
-        const std::size_t rounded = (length + kHugePage - 1) / kHugePage * kHugePage;
-        void* memory = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) throw std::bad_alloc();
-        // Aligned to a huge page, so that every huge page of it can be one.
-        const auto base = reinterpret_cast<std::uintptr_t>(memory);
-        char* aligned = reinterpret_cast<char*>((base + kHugePage - 1) / kHugePage * kHugePage);
-        ::madvise(aligned, rounded, MADV_HUGEPAGE);
-        return std::shared_ptr<char[]>(aligned, [memory, rounded](char*) { ::munmap(memory, rounded + kHugePage); });
+    // The large buffer a read of many bytes took (the directory) goes once
+    // it is no longer needed; small reads take their window again.
+    void releaseScratch() {
+        buffer_.reset();
+        capacity_ = 0;
+        window_ = std::string();
     }
 
+    // The one decoder of the archive's deflated entries, made on first use.
+    RawInflater& inflater() {
+        if (!inflater_) inflater_ = std::make_unique<RawInflater>();
+        return *inflater_;
+    }
+
+private:
+    std::unique_ptr<RawInflater> inflater_;
     static constexpr std::int64_t readAhead = std::int64_t(1) << 20;
     std::shared_ptr<char[]> span_;
     std::int64_t spanStart_ = 0;
@@ -345,7 +344,7 @@ void readEntryBytes(const ZipArchiveReader::Entry& entry, Bytes& bytes, const st
         const std::string_view data = bytes.at(start, entry.compressedSize);
         if (static_cast<std::int64_t>(data.size()) != entry.compressedSize) throw truncated();
         // Accepted only when exactly the declared size comes out; more is cut off.
-        RawInflateProgress progress = inflateRaw(data, static_cast<std::size_t>(entry.uncompressedSize), checked);
+        RawInflateProgress progress = bytes.inflater().inflate(data, static_cast<std::size_t>(entry.uncompressedSize), checked);
         if (progress.stopped) return;
         if (progress.corrupt || progress.produced != static_cast<std::size_t>(entry.uncompressedSize))
             throw Error::corruptArchive("Could not decompress " + entry.name + ".");
@@ -361,8 +360,13 @@ void readEntryBytes(const ZipArchiveReader::Entry& entry, Bytes& bytes, const st
 
 ZipArchiveReader::Directory::Directory(std::unique_ptr<Bytes> bytes)
     : bytes_(std::move(bytes)), entries_(directoryEntries(*bytes_)) {
+    bytes_->releaseScratch();
     byName_.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) byName_.try_emplace(entries_[i].name, i);
+    std::unordered_set<std::string_view> shared;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const auto [first, added] = byName_.try_emplace(entries_[i].name, i);
+        if (!added && shared.insert(first->first).second) sharedNames_.push_back(first->first);
+    }
 }
 
 ZipArchiveReader::Directory::Directory(std::string_view archive) : Directory(std::make_unique<Bytes>(archive)) {}

@@ -85,6 +85,8 @@ struct ZipArchiveReader {
         const std::vector<Entry>& entries() const { return entries_; }
         // The first entry stored under exactly this name; null when none is.
         const Entry* find(std::string_view name) const;
+        // The names more than one entry is stored under, each once.
+        const std::vector<std::string_view>& sharedNames() const { return sharedNames_; }
         std::uint64_t archiveSize() const;
 
         // For many entries of an archive read from a file: reads its bytes
@@ -111,6 +113,7 @@ struct ZipArchiveReader {
         std::unique_ptr<Bytes> bytes_;
         std::vector<Entry> entries_;
         std::unordered_map<std::string_view, std::size_t> byName_;
+        std::vector<std::string_view> sharedNames_;
     };
 
     // Steps of the two operations above, usable on bytes already in memory.

@@ -12,6 +12,7 @@
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/LargeBuffer.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
@@ -29,7 +30,6 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <limits>
 #include <utility>
 
@@ -609,11 +609,10 @@ const Zip::Entry* mediaEntry(const Zip::Directory& package, std::string_view nam
 class MediaReferences {
 public:
     MediaReferences(const Zip::Directory& package, std::string_view manifest) : package_(package) {
-        std::unordered_map<std::string_view, std::size_t> uses;
-        for (const Zip::Entry& entry : package.entries()) ++uses[entry.name];
+        if (package.sharedNames().empty()) return;
+        for (const std::string_view name : package.sharedNames()) sameName_[name];
         for (const Zip::Entry& entry : package.entries())
-            if (uses[entry.name] > 1) sameName_[entry.name].push_back(&entry);
-        if (sameName_.empty()) return;
+            if (auto members = sameName_.find(entry.name); members != sameName_.end()) members->second.push_back(&entry);
         // A new name is one no member and no reference has: every
         // reference's name is gathered first, by a reading of its own.
         for (const Zip::Entry& entry : package.entries()) namesInUse_.emplace(bareName(entry.name));
@@ -655,14 +654,17 @@ public:
             first[order[i]] = i == 0 || references_[order[i]].name != references_[order[i - 1]].name ||
                               references_[order[i]].folder != references_[order[i - 1]].folder;
         std::vector<std::pair<const Zip::Entry*, std::string>> found;
-        std::unordered_set<const Zip::Entry*> taken;
+        std::vector<bool> taken(package_.entries().size(), false);
         for (std::size_t i = 0; i < references_.size(); ++i) {
             const MediaReference& reference = references_[i];
             if (!first[i] || !isSafeMediaName(reference.name)) continue;
             const auto own = renamed_.find(reference.name);
             const Zip::Entry* entry = own != renamed_.end() ? own->second
                                                             : mediaEntry(package_, reference.name, reference.folder, path_);
-            if (!entry || !taken.insert(entry).second) continue;
+            if (!entry) continue;
+            const auto index = static_cast<std::size_t>(entry - package_.entries().data());
+            if (taken[index]) continue;
+            taken[index] = true;
             found.emplace_back(entry, own != renamed_.end() ? reference.name : std::string());
         }
         return found;
@@ -714,15 +716,15 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
         return span && entry.method == 0 && entry.localHeaderOffset >= spanStart &&
                entry.spanEnd <= spanStart + static_cast<std::int64_t>(span->bytes.size());
     };
-    // Other files share buffers of about 1 MiB, filled in package order (a
-    // larger file has one of its own): no allocation per file, and buffers
-    // small enough to be taken again from the heap after a study is closed.
-    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    // The other files (deflated ones, or stored ones far apart) go into one
+    // buffer, one after the other in package order: no allocation per file.
+    std::size_t copied = 0;
+    for (const auto& [entry, name] : found)
+        if (!inSpan(*entry)) copied += declared(*entry);
+    const std::shared_ptr<char[]> buffer = copied > 0 ? vantrel::largeBuffer(copied) : nullptr;
+    std::size_t used = 0;
     std::vector<OrraSharedBytes> data(found.size());
-    std::shared_ptr<char[]> block;
-    std::size_t used = 0, room = 0;
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        const std::size_t i = order[at];
+    for (const std::size_t i : order) {
         const Zip::Entry& entry = *found[i].first;
         const std::size_t size = declared(entry);
         std::size_t filled = 0;
@@ -739,20 +741,7 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
             data[i] = OrraSharedBytes(span->owner, bytes);
             continue;
         }
-        if (size > room - used) {
-            // The next block holds this file and those after it that fit.
-            room = size;
-            for (std::size_t next = at + 1; next < order.size() && room < kBlock; ++next) {
-                const Zip::Entry& after = *found[order[next]].first;
-                if (inSpan(after)) continue;
-                const std::size_t more = declared(after);
-                if (room + more > kBlock) break;
-                room += more;
-            }
-            block = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(room, 1));
-            used = 0;
-        }
-        char* const slot = block.get() + used;
+        char* const slot = buffer.get() + used;
         package.read(entry, [&](std::string_view piece) {
             // The reader checks the size it declared; never write past the slot.
             if (piece.size() > size - filled)
@@ -762,7 +751,7 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
             return true;
         });
         if (filled != size) throw Zip::ZipError::corruptArchive("Entry " + entry.name + " is shorter than it declares.");
-        data[i] = OrraSharedBytes(block, std::string_view(slot, size));
+        data[i] = OrraSharedBytes(buffer, std::string_view(slot, size));
         used += size;
     }
     std::unordered_map<std::string_view, int> namesakes;
@@ -781,11 +770,12 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
 OrraFieldWorkspace readPackageFrom(const std::function<Zip::Directory()>& open) {
     try {
         Zip::Directory package = open();
-        const std::optional<std::string> manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
+        std::optional<std::string> manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
         if (!manifestBytes) throw VorraFieldArchiveError::unreadablePackage();
         MediaReferences references(package, *manifestBytes);
         OrraFieldWorkspace workspace = VorraFieldManifestReader::read(
             *manifestBytes, [&](std::string_view name, std::string_view folder) { return references.take(name, folder); });
+        manifestBytes.reset(); // the media need its room
         loadMedia(package, references.entries(), workspace);
         return workspace;
     } catch (const Zip::ZipError& error) {

@@ -243,6 +243,7 @@ private:
     const std::vector<OrraFieldInstrumentItem>& instrument_;
     const std::vector<OrraFieldPrompt>& prompts_;
     std::vector<PendingReference> pending_;
+    std::vector<OrraFieldArtifact> artifactScratch_;
     // Which element each answer and open answer of the case came from (a later one of one id replaces it).
     std::map<std::string, std::size_t, std::less<>> answerSource_, openAnswerSource_;
 };
@@ -587,6 +588,10 @@ void CaseReader::readNotes(OrraFieldCase& fieldCase, Kept& caseKept) {
 }
 
 void CaseReader::readArtifacts(OrraFieldCase& fieldCase, Kept& caseKept) {
+    // Gathered in a list the cases share, then moved into one of their exact
+    // size: a case of many artifacts holds no room to spare.
+    std::vector<OrraFieldArtifact>& artifacts = artifactScratch_;
+    artifacts.clear();
     forEachObject(caseKept, "artifacts", [&](std::size_t, std::size_t) {
         OrraFieldArtifact artifact;
         artifact.title = Form::kUntitledArtifact;
@@ -622,10 +627,11 @@ void CaseReader::readArtifacts(OrraFieldCase& fieldCase, Kept& caseKept) {
         }
         if (artifact.fileName)
             pending_.push_back({PendingReference::artifact, std::string(bareName(*artifact.fileName)),
-                                Form::kArtifactFolder, {}, fieldCase.artifacts.size()});
+                                Form::kArtifactFolder, {}, artifacts.size()});
         artifact.packageKeys = kept.take();
-        fieldCase.artifacts.push_back(std::move(artifact));
+        artifacts.push_back(std::move(artifact));
     });
+    fieldCase.artifacts.assign(std::make_move_iterator(artifacts.begin()), std::make_move_iterator(artifacts.end()));
 }
 
 std::optional<OrraFieldAudioAttachment> CaseReader::readAnswerAudio(Kept& kept, PendingReference::Category category,

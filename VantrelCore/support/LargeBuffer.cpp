@@ -1,0 +1,25 @@
+#include "VantrelCore/support/LargeBuffer.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace vantrel {
+
+std::shared_ptr<char[]> largeBuffer(std::size_t size) {
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    if (size < kHugePage) return std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    // One huge page more, so that the buffer can start on a huge page's border.
+    const std::size_t mapped = rounded + kHugePage;
+    void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(memory);
+    char* aligned = reinterpret_cast<char*>((base + kHugePage - 1) / kHugePage * kHugePage);
+    ::madvise(aligned, rounded, MADV_HUGEPAGE);
+    return std::shared_ptr<char[]>(aligned, [memory, mapped](char*) { ::munmap(memory, mapped); });
+}
+
+} // namespace vantrel
