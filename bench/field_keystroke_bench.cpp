@@ -8,6 +8,10 @@
 // time, worst_ms and worst_cpu_ms the slowest key's. With whole:1 the whole window is
 // also painted again after each key (the worst case: every widget redrawn).
 // Keys alternate between "x" and Backspace, so the text never grows.
+// BM_ChooseCase chooses a case in the case bar of a study of many media
+// (300 cases, 6,000 or 60,000 photo artifacts) on the cases, artifacts and
+// collection screens: the window's thread from the choice to the repainted
+// window, wall and CPU time, mean and worst.
 // Run offscreen: QT_QPA_PLATFORM=offscreen (set when unset).
 
 #include "bench/NativeWindow.hpp"
@@ -35,13 +39,13 @@ struct Studio : bench::NativeWindow {
     Studio() : NativeWindow(1280, 900) {}
 
     // The study, its first case chosen, on the collection screen.
-    void open(bool withMedia) {
+    void open(bool withMedia) { open(orra::testing::largeFieldStudy(withMedia), OrraFieldScreen::collect); }
+    void open(OrraFieldWorkspace study, OrraFieldScreen screen) {
         OrraStudioState& state = app->legacyState();
-        OrraFieldWorkspace study = orra::testing::largeFieldStudy(withMedia);
         study.activeCaseIndex = 0;
         state.setFieldWorkspaceStorage(std::move(study));
         state.setFieldStudioActive(true);
-        state.setFieldScreen(OrraFieldScreen::collect);
+        state.setFieldScreen(screen);
         window->show();
         window->activateWindow();
         settle();
@@ -134,6 +138,41 @@ BENCHMARK(BM_CollectKeystroke)
     ->ArgNames({"field", "media", "whole"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
     ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ChooseCase(benchmark::State& state) {
+    Studio& s = studio();
+    const auto files = static_cast<std::size_t>(state.range(0));
+    const OrraFieldScreen screens[] = {OrraFieldScreen::cases, OrraFieldScreen::artifacts, OrraFieldScreen::collect};
+    s.open(orra::testing::manyMediaFieldStudy(files, 1100), screens[state.range(1)]);
+    OrraStudioState& studioState = s.app->legacyState();
+    std::int64_t next = 1;
+    double total = 0, worst = 0, totalCPU = 0, worstCPU = 0;
+    for (auto _ : state) {
+        const double wallBefore = milliseconds(CLOCK_MONOTONIC), cpuBefore = milliseconds(CLOCK_THREAD_CPUTIME_ID);
+        studioState.selectFieldCase(next); // what the case bar's choice calls
+        next = (next + 37) % 300;
+        QCoreApplication::processEvents();
+        s.window->repaint();
+        const double wall = milliseconds(CLOCK_MONOTONIC) - wallBefore;
+        const double cpu = milliseconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
+        total += wall;
+        totalCPU += cpu;
+        worst = std::max(worst, wall);
+        worstCPU = std::max(worstCPU, cpu);
+        state.PauseTiming();
+        studioState.flushAreaWrites();
+        state.ResumeTiming();
+    }
+    state.counters["mean_ms"] = total / static_cast<double>(state.iterations());
+    state.counters["worst_ms"] = worst;
+    state.counters["mean_cpu_ms"] = totalCPU / static_cast<double>(state.iterations());
+    state.counters["worst_cpu_ms"] = worstCPU;
+}
+BENCHMARK(BM_ChooseCase)
+    ->ArgNames({"media", "screen"})
+    ->ArgsProduct({{6000, 60000}, {0, 1, 2}})
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
