@@ -66,6 +66,9 @@ inline constexpr std::string_view packageExtension = "vorrafield";
 // of its bare name.
 // A numeric answer is a JSON number only when that number keeps every digit
 // typed (see vantrel::numtext::decimalValue); otherwise it is written as its text.
+// What a record read from a package kept of it (OrraFieldPackageKeys) is
+// written back: the package's own keys, and its values as read while the
+// record still holds what they were read as.
 void writePackage(const OrraFieldWorkspace& workspace, const std::filesystem::path& to);
 
 // The package writePackage would write at the export time `exportedAt`, in
@@ -123,11 +126,13 @@ std::string_view bareName(std::string_view fileName);
 // written or loaded.
 bool isSafeMediaName(std::string_view name);
 
-// Reads a package through its central directory, read once: the manifest
-// (integers past the 64-bit range as their digits; a case detail written as
-// a number, such as a participant 1001, as its digits),
-// then each media file a case refers to, looked up in its kind's folder
-// first. Two such files with one bare name are both kept, each under its name
+// Reads a package through its central directory, read once: the manifest,
+// in one pass without a DOM (VorraFieldManifestReader: integers past the
+// 64-bit range as their digits; a case detail written as a number, such as a
+// participant 1001, as its digits; each record keeping what its object held
+// beyond it), then each media file a case refers to, looked up in its kind's
+// folder first; stored ones lying together are read in with one read and kept
+// where they lie. Two such files with one bare name are both kept, each under its name
 // in the package. Members of exactly one name are kept apart too: the k-th
 // reference that finds such a name reads the k-th of them, under a numbered
 // name ("plan-2.pdf") that the reference takes. Every entry read is checked against its CRC-32. Throws the
