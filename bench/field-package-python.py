@@ -38,18 +38,21 @@ import zipfile
 # What `python3 -c` runs on one package: the archive opened, the manifest
 # parsed, every file a case refers to read (the CRC of each checked by zipfile).
 COLD_READ = """
-import json, sys, time, zipfile
+import json, resource, sys, time, zipfile
+peak_before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 start = time.perf_counter()
 with zipfile.ZipFile(sys.argv[1]) as archive:
     root = json.loads(archive.read("manifest.json"))
     names = [a["fileName"] for c in root["cases"] for a in c.get("artifacts", [])]
     media = [archive.read("artifacts/" + n) for n in names]
-print(f"open_ms {(time.perf_counter() - start) * 1000:.1f} media {len(media)}")
+grown = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - peak_before) / 1024
+print(f"open_ms {(time.perf_counter() - start) * 1000:.1f} grown_mib {grown:.1f} media {len(media)}")
 """
 
 
 def timed_process(command):
-    """Runs a command under /usr/bin/time: wall s, CPU s, peak MiB and the open's ms it printed."""
+    """Runs a command under /usr/bin/time: wall s, CPU s, peak MiB, the open's ms it printed and
+    how far the open raised the process's peak (MiB) above where it stood when the open began."""
     import subprocess
     # OpenBLAS, which the bench links, would start a spinning thread per core
     # as the process loads; the application starts it without them.
@@ -57,8 +60,8 @@ def timed_process(command):
     result = subprocess.run(["/usr/bin/time", "-f", "TIME %e %U %S %M"] + command, capture_output=True, text=True,
                             check=True, env=environment)
     wall, user, system, peak_kb = next(line for line in result.stderr.splitlines() if line.startswith("TIME ")).split()[1:]
-    open_ms = float(result.stdout.split()[1])
-    return float(wall), float(user) + float(system), int(peak_kb) / 1024, open_ms
+    printed = result.stdout.split()
+    return float(wall), float(user) + float(system), int(peak_kb) / 1024, float(printed[1]), float(printed[3])
 
 
 def cold(bench, runs):
@@ -66,7 +69,8 @@ def cold(bench, runs):
     folder = tempfile.mkdtemp(prefix="orra-cold-")
     subprocess.run([bench, "--write-cold-packages", folder], check=True)
     print(f"load before: {' '.join(f'{v:.1f}' for v in os.getloadavg())}")
-    print("| package | ours: process wall / CPU, open, peak | Python: process wall / CPU, open, peak | ours ÷ Python: wall, CPU, open, peak |")
+    print("| package | ours: process wall / CPU, open, peak (of it the open's) | Python: the same "
+          "| ours ÷ Python: wall, CPU, open, peak, the open's peak |")
     print("|---|---|---|---|")
     for files in (6000, 60000):
         for layout in ("stored", "deflated", "streamed"):
@@ -77,9 +81,9 @@ def cold(bench, runs):
                 theirs.append(timed_process(["/usr/bin/python3", "-c", COLD_READ, package]))
             o = [statistics.median(column) for column in zip(*ours)]
             t = [statistics.median(column) for column in zip(*theirs)]
-            print(f"| {files:,} media, {layout} | {o[0] * 1000:.0f} / {o[1] * 1000:.0f} ms, {o[3]:.0f} ms, {o[2]:.0f} MiB "
-                  f"| {t[0] * 1000:.0f} / {t[1] * 1000:.0f} ms, {t[3]:.0f} ms, {t[2]:.0f} MiB "
-                  f"| {o[0] / t[0]:.2f}, {o[1] / t[1]:.2f}, {o[3] / t[3]:.2f}, {o[2] / t[2]:.2f} |")
+            print(f"| {files:,} media, {layout} | {o[0] * 1000:.0f} / {o[1] * 1000:.0f} ms, {o[3]:.0f} ms, {o[2]:.0f} MiB ({o[4]:.0f}) "
+                  f"| {t[0] * 1000:.0f} / {t[1] * 1000:.0f} ms, {t[3]:.0f} ms, {t[2]:.0f} MiB ({t[4]:.0f}) "
+                  f"| {o[0] / t[0]:.2f}, {o[1] / t[1]:.2f}, {o[3] / t[3]:.2f}, {o[2] / t[2]:.2f}, {o[4] / t[4]:.2f} |")
             os.remove(package)
     os.rmdir(folder)
     print(f"load after: {' '.join(f'{v:.1f}' for v in os.getloadavg())}")

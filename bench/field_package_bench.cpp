@@ -402,13 +402,14 @@ int writeColdPackages(const std::filesystem::path& folder) {
 }
 
 int openOnce(const std::filesystem::path& package) {
+    const double peakBefore = peakMiB(); // the process as it started
     const auto start = std::chrono::steady_clock::now();
     const double startCPU = std::clock() / static_cast<double>(CLOCKS_PER_SEC);
     const OrraFieldWorkspace w = VorraFieldArchive::readPackage(package);
     const double cpu = std::clock() / static_cast<double>(CLOCKS_PER_SEC) - startCPU;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("open_ms %.1f cpu_ms %.1f media %zu cases %zu\n", wall * 1000, cpu * 1000, w.mediaFiles.size(),
-                w.cases.size());
+    std::printf("open_ms %.1f grown_mib %.1f cpu_ms %.1f media %zu cases %zu\n", wall * 1000, peakMiB() - peakBefore,
+                cpu * 1000, w.mediaFiles.size(), w.cases.size());
     return 0;
 }
 

@@ -41,7 +41,8 @@ bool isUntouchedNewStudy(const OrraFieldWorkspace& held, std::chrono::system_clo
 // The same study: everything but the case chosen and the time it was stored.
 bool sameStudy(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b) {
     return a.formatVersion == b.formatVersion && a.study == b.study && a.instrument == b.instrument &&
-           a.prompts == b.prompts && a.cases == b.cases && a.mediaFiles == b.mediaFiles;
+           a.prompts == b.prompts && a.cases == b.cases && a.mediaFiles == b.mediaFiles &&
+           a.packageKeys == b.packageKeys;
 }
 
 // What the status line adds when the study names media files it does not
