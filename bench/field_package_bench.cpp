@@ -14,6 +14,7 @@
 // the same shapes ("many", "many60k", "many-deflated", ... for the last).
 
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "WindowThreadTurns.hpp"
 #include "OrraStudio/state/QSettingsStore.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
@@ -41,6 +42,7 @@
 namespace {
 
 using namespace orra;
+using namespace orra::bench;
 
 using orra::testing::largeFieldStudy;
 
@@ -193,53 +195,6 @@ std::filesystem::path benchSettingsFolder() {
 
 std::shared_ptr<QSettingsStore> benchSettings() {
     return std::make_shared<QSettingsStore>(QString::fromStdString((benchSettingsFolder() / "settings.ini").string()));
-}
-
-// This thread's CPU time, in seconds.
-double threadCPUSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The longest turn of the window's thread: its wall time, and the CPU time
-// that thread spent in the same turn (what the load of the machine moves
-// least), in seconds.
-struct LongestTurn {
-    double wall = 0;
-    double cpu = 0;
-    void take(double turnWall, double turnCPU) {
-        if (turnWall > wall) wall = turnWall;
-        cpu = std::max(cpu, turnCPU);
-    }
-};
-
-// Runs `click` (what a click does on the window's thread), then this
-// thread's events until the state's worker is done: the longest of those
-// turns, the click's own included.
-LongestTurn longestTurnOf(OrraStudioState& studio, const std::function<void()>& click) {
-    LongestTurn longest;
-    const auto turn = [&](const std::function<void()>& work) {
-        const auto start = std::chrono::steady_clock::now();
-        const double startCPU = threadCPUSeconds();
-        work();
-        longest.take(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                     threadCPUSeconds() - startCPU);
-    };
-    turn(click);
-    while (studio.isImporting()) turn([] { QCoreApplication::processEvents(); });
-    // What the operation queued for this thread after its worker (a
-    // finished write taken in) is part of it too.
-    turn([] { QCoreApplication::processEvents(); });
-    return longest;
-}
-
-// Reports the longest turn as the iteration's time and its CPU time as a
-// counter (the largest of the iterations).
-void reportTurn(benchmark::State& state, const LongestTurn& turn, double& longestCPU) {
-    state.SetIterationTime(turn.wall);
-    longestCPU = std::max(longestCPU, turn.cpu);
-    state.counters["window_cpu_ms_max"] = longestCPU * 1000;
 }
 
 // Opens the package in `studio` and runs this thread's events until it is

@@ -3,13 +3,15 @@
 // the window's thread (inferred roles, the quantitative and qualitative
 // defaults, the dataset's write queued). Timed: the longest single turn of
 // the window's thread from the call until the import has ended, the adoption
-// included; the whole import's time is a counter.
+// included (its CPU time the counter window_cpu_ms_max); the whole import's
+// time is a counter.
 // The file: VANTREL_BENCH_CSV, else bench/data/stop-6m.csv (6,000,000 rows x
 // 9 columns, written by bench/make-stop-csv.py; bench/run-state-import-bench
 // writes it and runs this). Each iteration imports into a new empty project;
 // the project's dataset write is waited for afterwards, not timed.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "WindowThreadTurns.hpp"
 
 #include "project-model/package/OrraProjectArchive.hpp"
 
@@ -22,12 +24,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 using namespace orra;
+using namespace orra::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -55,6 +57,7 @@ void BM_ImportLargeCSV(benchmark::State& state) {
     }
     const fs::path folder = fs::temp_directory_path() / ("state-import-bench-" + vantrel::numtext::integer(::getpid()));
     double whole = 0;
+    double longestCPU = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -66,20 +69,9 @@ void BM_ImportLargeCSV(benchmark::State& state) {
         studio->openProject(package);
         state.ResumeTiming();
 
-        // Each turn of the window's thread handles what has arrived; between
-        // turns it waits a millisecond, as an idle event loop waits.
         const Clock::time_point began = Clock::now();
-        studio->importDataInBackground(csv);
-        double longest = seconds(Clock::now() - began);
-        while (studio->isImporting()) {
-            const Clock::time_point turn = Clock::now();
-            QCoreApplication::processEvents();
-            const double taken = seconds(Clock::now() - turn);
-            longest = std::max(longest, taken);
-            if (taken < 0.001) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        reportTurn(state, longestTurnOf(*studio, [&] { studio->importDataInBackground(csv); }), longestCPU);
         whole += seconds(Clock::now() - began);
-        state.SetIterationTime(longest);
 
         state.PauseTiming();
         rows = studio->dataset().rowCount();
