@@ -86,6 +86,51 @@ void BM_ImportLargeCSV(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportLargeCSV)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+
+// After the same import, a role changed on the Data Map: each iteration
+// moves q1 between item and outcome and "comment" between text and
+// excluded. Timed: the longest turn of the window's thread from the change
+// until the dataset's write it queues has been taken in.
+void BM_RoleChangeAfterLargeImport(benchmark::State& state) {
+    ensureApplication();
+    const fs::path csv = benchCSV();
+    if (!fs::exists(csv)) {
+        state.SkipWithError("no benchmark file: run bench/run-state-import-bench");
+        return;
+    }
+    const fs::path folder = fs::temp_directory_path() / ("state-role-bench-" + vantrel::numtext::integer(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path package = folder / "Large import.vorra";
+    OrraProjectArchive::createEmpty(package, "Large import");
+    auto studio = std::make_unique<OrraStudioState>();
+    studio->openProject(package);
+    longestTurnOf(*studio, [&] { studio->importDataInBackground(csv); });
+    studio->flushAreaWrites();
+    const auto idOf = [&](const std::string& name) {
+        for (const auto& variable : studio->dataset().variables)
+            if (variable.name == name) return variable.id;
+        return vantrel::UUID{};
+    };
+    const vantrel::UUID item = idOf("q1");
+    const vantrel::UUID text = idOf("comment");
+    double longestCPU = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        reportTurn(state, longestTurnOf(*studio, [&] {
+            studio->setStrand(flip ? OrraVariableStrand::quantOutcome : OrraVariableStrand::quantItem, item);
+            studio->setStrand(flip ? OrraVariableStrand::exclude : OrraVariableStrand::qualText, text);
+        }), longestCPU);
+        state.PauseTiming();
+        studio->flushAreaWrites();
+        state.ResumeTiming();
+    }
+    studio.reset();
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_RoleChangeAfterLargeImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -88,8 +88,12 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
 }
 
 std::string sampleValue(const vantrel::ImportedDataset& dataset, const DataVariable& variable) {
-    for (const std::string& cell : dataset.values(variable.name)) {
-        const std::string_view trimmed = vantrel::text::trimmedView(cell);
+    // Read where the cells lie: the Data Map asks at every paint of a row.
+    const std::optional<std::size_t> column = dataset.columnIndex(variable.name);
+    if (!column) return std::string(kNoSampleValue);
+    for (const auto& row : dataset.rows) {
+        if (*column >= row.size()) continue;
+        const std::string_view trimmed = vantrel::text::trimmedView(row[*column].view());
         if (trimmed.empty() || vantrel::MissingValue::isMissing(trimmed)) continue;
         return firstCharacters(trimmed, kSampleValueLength);
     }
