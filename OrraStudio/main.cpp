@@ -14,8 +14,10 @@
 #include "OrraStudio/launch/AddressSpaceLimit.hpp"
 #include "OrraStudio/launch/OrraDesktopBus.hpp"
 #include "OrraStudio/launch/OrraShortcutIntents.hpp"
+#include "OrraStudio/launch/StartupThreadGuard.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/WorkerThread.hpp"
 #include "VantrelUI/kit/ComboBoxAccessibility.hpp"
 #include "VantrelUI/kit/KeyboardAccess.hpp"
 
@@ -30,6 +32,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -58,12 +61,27 @@ private:
 
 } // namespace
 
+static int runApplication(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    // Out of memory while the program starts: said, and the program ends
+    // rather than abort.
+    try {
+        return runApplication(argc, argv);
+    } catch (const vantrel::WorkerStartError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    std::fputs((orra::StartupThreadGuard::startupFailure() + "\n").c_str(), stderr);
+    return 1;
+}
+
+static int runApplication(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
 
     // Before the toolkit starts a thread: a limit on the address space too
-    // small for the web view is said, and the program ends.
+    // small for the web view, or for the window, is said, and the program
+    // ends.
     QStringList given;
     for (int i = 0; i < argc; ++i) given.push_back(QString::fromLocal8Bit(argv[i]));
     const bool webWorkspace =
@@ -77,6 +95,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (const auto refused = orra::AddressSpaceLimit::refusalOfRoom(orra::AddressSpaceLimit::current(),
+                                                                    orra::AddressSpaceLimit::kNativeWindowRoom)) {
+        std::fputs((*refused + "\n").c_str(), stderr);
+        return 1;
+    }
+    orra::StartupThreadGuard::watch();
 
     QApplication application(argc, argv);
     orra::OrraStudioApp::setApplicationIdentity();
@@ -122,5 +146,7 @@ int main(int argc, char** argv) {
     window.show();
     // Launched by a menu entry's action: run it once the event loop runs.
     if (action) QTimer::singleShot(0, &app, [&app, action] { action->perform(app); });
+    // Once the event loop runs, the start is over.
+    QTimer::singleShot(0, &app, [] { orra::StartupThreadGuard::started(); });
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/support/ChildLaunch.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
+#include "VantrelCore/support/WorkerThread.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,7 +92,8 @@ std::unique_ptr<SidecarProcess> SidecarProcess::launch(const std::filesystem::pa
     std::swap(process->input_, input.write);
     std::swap(process->output_, output.read);
     std::swap(process->error_, error.read);
-    process->drainer_ = std::thread([raw = process.get()] { raw->drainStandardError(); });
+    // A drainer that cannot start ends the launch (the child with it) with a sentence.
+    process->drainer_ = vantrel::WorkerThread::start([raw = process.get()] { raw->drainStandardError(); });
     return process;
 }
 

@@ -66,7 +66,7 @@ private:
     std::string pending_;
     std::size_t pendingStart_ = 0;
     std::atomic<bool> stopDraining_{false};
-    std::thread drainer_;
+    std::jthread drainer_;
 };
 
 } // namespace orra

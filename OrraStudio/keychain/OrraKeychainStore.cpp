@@ -3,6 +3,7 @@
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/WorkerThread.hpp"
 
 // Before any Qt header: GLib names members "signals", a keyword macro of Qt's.
 #include <libsecret/secret.h>
@@ -70,12 +71,18 @@ std::optional<Result> awayFromTheEventLoop(std::function<Result(GCancellable*)> 
     QEventLoop loop;
     pending->waiter = &loop;
     // Not the shared thread pool: the application waits for that one as it ends.
-    std::thread([pending, call = std::move(call)] {
-        Result result = call(pending->cancellable.get());
-        const std::lock_guard lock(pending->mutex);
-        pending->result = std::move(result);
-        if (pending->waiter != nullptr) QMetaObject::invokeMethod(pending->waiter, &QEventLoop::quit, Qt::QueuedConnection);
-    }).detach();
+    // A thread that cannot start leaves the call to run in place.
+    try {
+        vantrel::WorkerThread::start([pending, call] {
+            Result result = call(pending->cancellable.get());
+            const std::lock_guard lock(pending->mutex);
+            pending->result = std::move(result);
+            if (pending->waiter != nullptr)
+                QMetaObject::invokeMethod(pending->waiter, &QEventLoop::quit, Qt::QueuedConnection);
+        }).detach();
+    } catch (const vantrel::WorkerStartError&) {
+        return call(nullptr);
+    }
     loop.exec();
     const std::lock_guard lock(pending->mutex);
     pending->waiter = nullptr;

@@ -1,5 +1,7 @@
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 
+#include "VantrelCore/support/WorkerThread.hpp"
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -8,7 +10,7 @@
 namespace orra {
 
 OrraAreaWriter::OrraAreaWriter(std::function<void()> notice)
-    : notice_(std::move(notice)), thread_([this](std::stop_token stop) { run(stop); }) {}
+    : notice_(std::move(notice)), thread_(vantrel::WorkerThread::start([this](std::stop_token stop) { run(stop); })) {}
 
 OrraAreaWriter::~OrraAreaWriter() {
     waitUntilIdle();

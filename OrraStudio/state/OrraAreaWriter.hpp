@@ -34,6 +34,7 @@ public:
 
     // `notice` runs on the writer's thread after a job left an outcome; it
     // should only post work to the owner's thread (which then calls takeOutcomes()).
+    // Throws vantrel::WorkerStartError when its thread cannot start.
     explicit OrraAreaWriter(std::function<void()> notice = {});
     // Runs every queued write, then stops the thread.
     ~OrraAreaWriter();

@@ -43,6 +43,7 @@
 #include "project-model/roles/OrraVariableStrand.hpp"
 #include "project-model/settings/SettingsStore.hpp"
 
+#include "VantrelCore/support/WorkerThread.hpp"
 #include "VantrelCore/dataset/DataVariable.hpp"
 #include "VantrelCore/dataset/ImportedDataset.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
@@ -818,6 +819,18 @@ private:
     void replaceVariables(std::vector<vantrel::DataVariable> variables);
     // The running background import; joined before the state goes away.
     std::unique_ptr<std::jthread> importWorker_;
+    // Starts the background import's worker with `body`. When no thread can
+    // start, nothing runs and `failed` reports the sentence that says so.
+    template <typename Body, typename Failed>
+    void startImportWorker(Body&& body, Failed&& failed) {
+        try {
+            importWorker_ = std::make_unique<std::jthread>(vantrel::WorkerThread::start(std::forward<Body>(body)));
+        } catch (const vantrel::WorkerStartError& error) {
+            failed(std::string(error.what()));
+            return;
+        }
+        emit isImportingChanged();
+    }
 
     // ---- quantitative settings and analyses (OrraStudioStateQuant.cpp) ----
     // The kept analysis results, made on first use (QuantAnalysisCache.hpp).

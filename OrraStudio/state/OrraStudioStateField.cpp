@@ -349,7 +349,7 @@ void OrraStudioState::readFieldPackage(const std::filesystem::path& package, boo
     // (the draft after a restart, say): the comparison reads every media file.
     std::optional<FieldDraftSnapshot::Taken> held;
     if (!fieldStudyIsSaved()) held = fieldDraft_.take(fieldWorkspaceStorage_);
-    importWorker_ = std::make_unique<std::jthread>([this, url = package, failureInStatusLine, held = std::move(held)] {
+    startImportWorker([this, url = package, failureInStatusLine, held = std::move(held)] {
         std::shared_ptr<OpenedFieldPackage> opened;
         std::optional<std::string> error;
         try {
@@ -373,8 +373,10 @@ void OrraStudioState::readFieldPackage(const std::filesystem::path& package, boo
                 finishOpeningFieldPackage(url, opened, error);
             },
             Qt::QueuedConnection);
+    }, [this, &package, failureInStatusLine](std::string error) {
+        if (failureInStatusLine) setStatusMessage("Could not open " + package.filename().string() + ": " + error);
+        finishOpeningFieldPackage(package, nullptr, std::move(error));
     });
-    emit isImportingChanged();
 }
 
 void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url,
@@ -414,7 +416,7 @@ void OrraStudioState::handoffFieldStudyToAnalysis() {
     // The dataset is built on a worker from the study as it stands (the
     // draft's snapshot: nothing of the study is copied here); the rest, the
     // questions and panels included, follows here once it is built.
-    importWorker_ = std::make_unique<std::jthread>([this, study = fieldDraft_.take(fieldWorkspaceStorage_)] {
+    startImportWorker([this, study = fieldDraft_.take(fieldWorkspaceStorage_)] {
         auto dataset = std::make_shared<std::optional<vantrel::ImportedDataset>>(
             VorraFieldArchive::importedDataset(study.assembled()));
         QMetaObject::invokeMethod(
@@ -425,8 +427,7 @@ void OrraStudioState::handoffFieldStudyToAnalysis() {
                 finishFieldHandoff(std::move(*dataset));
             },
             Qt::QueuedConnection);
-    });
-    emit isImportingChanged();
+    }, [this](std::string error) { setFieldStatusMessage(std::move(error), true); });
 }
 
 void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset> dataset) {

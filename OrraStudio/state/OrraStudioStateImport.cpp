@@ -135,8 +135,7 @@ void OrraStudioState::startBackgroundImport(ImportJob job) {
     // the outcome back. The destructor asks it to stop (the readers stop at
     // their next checkpoint) and joins it, so `this` outlives the post; a post
     // that arrives after the state is gone is dropped with it.
-    importWorker_ = std::make_unique<std::jthread>([this, job = std::move(job),
-                                                    readDataset = services_.readDataset](std::stop_token stop) {
+    startImportWorker([this, job, readDataset = services_.readDataset](std::stop_token stop) {
         const vantrel::Cancellation::Scope stoppable(stop);
         std::shared_ptr<ReadDataset> read;
         std::optional<std::string> error;
@@ -159,8 +158,7 @@ void OrraStudioState::startBackgroundImport(ImportJob job) {
                 finishImport(job, read, error);
             },
             Qt::QueuedConnection);
-    });
-    emit isImportingChanged();
+    }, [this, &job](std::string error) { finishImport(job, nullptr, std::move(error)); });
 }
 
 void OrraStudioState::finishImport(const ImportJob& job, std::shared_ptr<ReadDataset> read,
@@ -248,7 +246,7 @@ void OrraStudioState::importNarrixHandoff() {
 
     // The worker reads the bundle and writes the new package, touching nothing
     // of the state; the package opens back here (see startBackgroundImport).
-    importWorker_ = std::make_unique<std::jthread>([this, bundle = *bundle, destination](std::stop_token stop) {
+    startImportWorker([this, bundle = *bundle, destination](std::stop_token stop) {
         // A stop ends the read of the bundle; met while the new package is
         // written, it removes the package again, as any failure there does.
         const vantrel::Cancellation::Scope stoppable(stop);
@@ -276,8 +274,7 @@ void OrraStudioState::importNarrixHandoff() {
                 finishNarrixImport(projectURL, rows, codes, leftOut, error);
             },
             Qt::QueuedConnection);
-    });
-    emit isImportingChanged();
+    }, [this](std::string error) { finishNarrixImport(std::nullopt, 0, 0, {}, std::move(error)); });
 }
 
 void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,

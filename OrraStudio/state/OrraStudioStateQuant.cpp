@@ -187,7 +187,8 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     if (const auto* kept = cache.groupComparison.find(key)) return *kept;
     if (dataset_.rowCount() < kBackgroundAnalysisRows) return groupComparisonResult();
 
-    if (ready) cache.waiting.push_back(std::move(ready));
+    const bool queued = static_cast<bool>(ready);
+    if (queued) cache.waiting.push_back(std::move(ready));
     // One worker at a time; when it ends the waiting screens ask again and
     // start the one for their current choice.
     if (cache.worker) return std::nullopt;
@@ -196,7 +197,9 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     // joins the worker before the state goes away.
     std::vector<std::string> groupValues = dataset_.values(group->name);
     std::vector<std::optional<double>> outcomeValues = dataset_.numericValues(outcome->name);
-    cache.worker = std::make_unique<std::jthread>(
+    // When no thread can start, the analysis runs here: slower, never a wait for nothing.
+    try {
+    cache.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
         [this, key, groupValues = std::move(groupValues), outcomeValues = std::move(outcomeValues)] {
             auto result = vantrel::GroupComparisonEngine::analyze(key.names[0], key.names[1], groupValues, outcomeValues,
                                                                   QuantVariables::kGroupComparisonMissingDataRule);
@@ -206,7 +209,11 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
                     finishGroupComparison(key.datasetVersion, key.names, std::move(result));
                 },
                 Qt::QueuedConnection);
-        });
+        }));
+    } catch (const vantrel::WorkerStartError&) {
+        if (queued) cache.waiting.pop_back(); // the answer is here already
+        return groupComparisonResult();
+    }
     return std::nullopt;
 }
 
