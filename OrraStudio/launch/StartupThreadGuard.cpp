@@ -28,8 +28,8 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
 } // namespace
 
 std::string startupFailure() {
-    return "orra-studio: cannot start: a thread it needs could not start, for want of memory or address space "
-           "(ulimit -v). Start Orra Studio without that limit, or with a larger one.";
+    return "orra-studio: cannot start: a thread it needs could not start, for want of memory, of address space "
+           "(ulimit -v) or of threads (ulimit -u). Start Orra Studio without those limits, or with larger ones.";
 }
 
 void watch() {

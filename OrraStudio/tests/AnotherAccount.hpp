@@ -59,6 +59,13 @@ public:
         return switches() ? perms::owner_read | perms::owner_write : perms::none;
     }
 
+    // In a child: becomes the other account when the tests run as root; false
+    // when it could not. Async-signal-safe, for a child of a process with threads.
+    static bool become() {
+        return !switches() || (::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+                               ::setresuid(kNobody, kNobody, kNobody) == 0);
+    }
+
     // Runs `work` in the child and returns what it returned; absent when the
     // child could not become the other account or ended otherwise.
     static std::optional<std::string> run(const std::function<std::string()>& work) {
@@ -68,9 +75,7 @@ public:
         if (pid < 0) return std::nullopt;
         if (pid == 0) {
             ::close(pipe[0]);
-            if (switches() && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                               ::setresuid(kNobody, kNobody, kNobody) != 0))
-                ::_exit(2);
+            if (!become()) ::_exit(2);
             std::string answer;
             try {
                 answer = work();

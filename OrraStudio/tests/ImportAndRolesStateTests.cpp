@@ -10,6 +10,7 @@
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/WorkerThread.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
 
@@ -163,6 +164,42 @@ TEST_F(ImportStateTest, FailuresOfTheImportRoadLandInImportError) {
     // Nothing but the pre-existing folder was created.
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "Taken.vorra"), fs::directory_iterator()), 1);
+}
+
+// A worker that cannot start (no memory or address space for its stack)
+// is said in a sentence where the import's own failures are said; nothing
+// waits for it, nothing is left half done, and the next import runs.
+TEST_F(ImportStateTest, AnImportWhoseWorkerCannotStartSaysSo) {
+    const std::string noWorker = vantrel::WorkerStartError().what();
+    auto state = makeState();
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        std::function<std::optional<std::string>()> said;
+    };
+    const Case cases[] = {
+        {"import panel", [&] { dialogs->openAnswers = {kSurvey}; state->importData(); },
+         [&] { return state->importError(); }},
+        {"a dropped file", [&] { state->importDataInBackground(kSurvey); }, [&] { return state->importError(); }},
+        {"field package", [&] { state->openFieldPackage(root / "crews.vorrafield"); },
+         [&] { return state->fieldStatusMessage(); }},
+        {"field hand-off", [&] { state->handoffFieldStudyToAnalysis(); }, [&] { return state->fieldStatusMessage(); }},
+    };
+    vantrel::WorkerThread::failureSeam().set([](std::string_view) { return true; });
+    for (const Case& c : cases) {
+        c.start();
+        EXPECT_FALSE(state->isImporting()) << c.name;
+        EXPECT_EQ(c.said(), noWorker) << c.name;
+        EXPECT_TRUE(state->dataset().headers.empty()) << c.name;
+        EXPECT_FALSE(state->hasOpenProject()) << c.name;
+    }
+    vantrel::WorkerThread::failureSeam().set({});
+    state->importDataInBackground(kSurvey);
+    EXPECT_TRUE(state->isImporting());
+    dialogs->saveAnswers = {root / "Course Survey"};
+    ASSERT_TRUE(waitForImport(*state));
+    EXPECT_EQ(state->importError(), std::nullopt);
+    EXPECT_EQ(state->dataset().columnCount(), 7u);
 }
 
 TEST_F(ImportStateTest, AFileReadHereWithoutAProjectStaysInMemory) {

@@ -6,6 +6,7 @@
 #include "DesktopTestSupport.hpp"
 
 #include "OrraStudio/state/QSettingsStore.hpp"
+#include "OrraStudio/tests/AnotherAccount.hpp"
 #include "testing/ProcessState.hpp"
 #include "testing/Waiting.hpp"
 
@@ -231,33 +232,95 @@ TEST_F(ApplicationEnd, SIGTERMQuitsWhileAKeyringPromptIsOpen) {
     EXPECT_TRUE(privateFolders().isEmpty()) << privateFolders().join(' ').toStdString();
 }
 
-// Under a limit on its address space (ulimit -v) too small for the web
-// view, whose renderers reserve tens of gigabytes, the program says so on
-// standard error and ends at once, before a thread of its own or of the
-// toolkit could fail to start and leave a black window that cannot quit.
-// The wait only keeps a hung program from holding up the run.
+// Under a limit too small to run, the program says so on standard error and
+// ends with status 1; under one where it can run, it runs and a quit ends it.
+// The web view, whose renderers reserve tens of gigabytes, is refused under any
+// limit on the address space (ulimit -v) below that, before a thread starts.
+// The native window is refused when the room it needs beyond what the program
+// has mapped cannot be had, and when a thread cannot start: the toolkit's own
+// (the session bus's, the first one the start makes), which left a window that
+// never ended, or one of its own (the project writer's, the second), which
+// aborted the program. A limit on the threads (ulimit -u, which binds the
+// other account, not root) makes the first or the second fail every time.
+// Each start is made three times, as those failures came by chance under a
+// limit on the address space. The wait only keeps a hung program from holding
+// up the run, and fails the test.
 TEST_F(ApplicationEnd, UnderAnAddressSpaceLimitTooSmallToRunTheProgramSaysSoAndEnds) {
-    for (const rlim_t megabytes : {600, 1300, 2048}) {
-        SCOPED_TRACE(megabytes);
-        QProcess process;
-        process.setProcessEnvironment(noBus());
-        process.setChildProcessModifier([megabytes] {
-            const rlimit limit{megabytes << 20, megabytes << 20};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
-        });
-        process.start(applicationProgram(), {});
-        const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; });
-        if (!ended) {
-            process.kill();
-            process.waitForFinished(orra::testing::kWaitLimitMilliseconds);
+    const auto webRefusal = [](rlim_t megabytes) {
+        return "orra-studio: cannot start: this process may use " + std::to_string(megabytes) +
+               " MB of address space (ulimit -v), and the workspace's web view needs 49152 MB. Start Orra Studio "
+               "without that limit, or with -OrraStudioLegacyNative for the native window.";
+    };
+    const std::string noRoom = "orra-studio: cannot start: this process may use 600 MB of address space (ulimit -v), "
+                               "and the window needs 512 MB more than the program has mapped at its start. Start Orra "
+                               "Studio without that limit, or with a larger one.";
+    const std::string noThread = "orra-studio: cannot start: a thread it needs could not start, for want of memory, of "
+                                 "address space (ulimit -v) or of threads (ulimit -u). Start Orra Studio without "
+                                 "those limits, or with larger ones.";
+    const QStringList native{QStringLiteral("-OrraStudioLegacyNative")};
+    struct Start {
+        QStringList arguments;
+        rlim_t addressMegabytes = 0; // none when 0
+        rlim_t threads = 0;          // none when 0; else run as the other account, its one process
+        std::optional<std::string> said; // the last line on standard error; none: the window runs
+    };
+    const Start starts[] = {
+        {{}, 600, 0, webRefusal(600)},
+        {{}, 1300, 0, webRefusal(1300)},
+        {{}, 2048, 0, webRefusal(2048)},
+        {native, 600, 0, noRoom},
+        {native, 0, 1, noThread},
+        {native, 0, 2, noThread},
+        {native, 1300, 0, std::nullopt},
+        {native, 2048, 0, std::nullopt},
+    };
+    for (const Start& start : starts) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(start.arguments.join(' ').toStdString() + " ulimit -v " +
+                         std::to_string(start.addressMegabytes << 10) + " -u " + std::to_string(start.threads) +
+                         ", attempt " + std::to_string(attempt + 1));
+            if (start.threads != 0 && !orra::testing::AnotherAccount::switches()) GTEST_SKIP() << "needs root";
+            QProcess process;
+            QProcessEnvironment environment = noBus();
+            // OpenBLAS starts its threads as it loads, and ends the program when one cannot start.
+            if (start.threads != 0) environment.insert(QStringLiteral("OPENBLAS_NUM_THREADS"), QStringLiteral("1"));
+            process.setProcessEnvironment(environment);
+            process.setChildProcessModifier([start] {
+                if (start.addressMegabytes != 0) {
+                    const rlimit limit{start.addressMegabytes << 20, start.addressMegabytes << 20};
+                    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+                }
+                if (start.threads != 0) {
+                    const rlimit limit{start.threads, start.threads};
+                    if (!orra::testing::AnotherAccount::become() || ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                        ::_exit(126);
+                }
+            });
+            process.start(applicationProgram(), start.arguments);
+            QByteArray said;
+            const auto lastLine = [&] {
+                said += process.readAllStandardError();
+                const QList<QByteArray> lines = said.trimmed().split('\n');
+                return lines.back().toStdString();
+            };
+            if (!start.said) {
+                // It runs: its window is on screen, and a quit ends it.
+                ASSERT_TRUE(waitUntil([&] { return lastLine().starts_with("orra-studio: window on screen"); }))
+                    << said.toStdString();
+                ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            }
+            const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; });
+            if (!ended) {
+                process.kill();
+                process.waitForFinished(orra::testing::kWaitLimitMilliseconds);
+            }
+            ASSERT_TRUE(ended) << "the program had not ended: " << said.toStdString();
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), start.said ? 1 : 0) << said.toStdString();
+            if (start.said) EXPECT_EQ(lastLine(), *start.said) << said.toStdString();
+            // Refused before the toolkit starts: nothing else is said.
+            if (start.said && start.threads == 0) EXPECT_EQ(said.toStdString(), *start.said + "\n");
         }
-        ASSERT_TRUE(ended) << "the program had not ended";
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 1);
-        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()).toStdString(),
-                  "orra-studio: cannot start: this process may use " + std::to_string(megabytes) +
-                      " MB of address space (ulimit -v), and the workspace's web view needs 49152 MB. Start Orra "
-                      "Studio without that limit, or with -OrraStudioLegacyNative for the native window.\n");
     }
 }
 
