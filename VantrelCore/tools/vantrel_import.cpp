@@ -4,6 +4,7 @@
 // then prints how long the import took to end after the request.
 #include "VantrelCore/VantrelCore.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
+#include "VantrelCore/support/WorkerThread.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -33,7 +34,7 @@ std::string summaryLine(const vantrel::DataVariable& v) {
 int importAndStop(const char* path, double seconds) {
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> asked;
-    std::jthread worker([&](std::stop_token stop) {
+    std::jthread worker = vantrel::WorkerThread::start([&](std::stop_token stop) {
         const vantrel::Cancellation::Scope stoppable(stop);
         try {
             vantrel::SpreadsheetImporter::importData(path);
@@ -54,7 +55,14 @@ int importAndStop(const char* path, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--stop-after") return importAndStop(argv[3], std::atof(argv[2]));
+    if (argc == 4 && std::string(argv[1]) == "--stop-after") {
+        try {
+            return importAndStop(argv[3], std::atof(argv[2]));
+        } catch (const vantrel::WorkerStartError& error) {
+            std::fprintf(stderr, "vantrel-import: %s\n", error.what());
+            return 1;
+        }
+    }
     if (argc != 2) {
         std::fputs("usage: vantrel-import [--stop-after SECONDS] FILE\n", stderr);
         return 2;

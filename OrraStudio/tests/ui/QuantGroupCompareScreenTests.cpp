@@ -11,6 +11,7 @@
 #include "project-model/report/OrraReportComposer.hpp"
 
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
+#include "VantrelCore/support/WorkerThread.hpp"
 #include "testing/Waiting.hpp"
 
 #include <QCoreApplication>
@@ -433,6 +434,28 @@ TEST_F(QuantGroupCompareScreenTest, ALargeDatasetIsComparedOnAWorkerAndShowsTheL
     EXPECT_EQ(fresh->outcomeName, "m3");
     EXPECT_EQ(screen.tiles()->texts()[0][1], number(fresh->selectedANOVA.f, 3));
     EXPECT_EQ(screen.tiles()->texts()[3][1], QStringLiteral("20000"));
+}
+
+// When no worker can start (no memory or address space for its stack), the
+// comparison of a large dataset is made here and shows at once: the screen
+// never waits for a worker that is not there.
+TEST_F(QuantGroupCompareScreenTest, ALargeDatasetWhoseWorkerCannotStartIsComparedHere) {
+    const auto csv = root() / "large.csv";
+    writeLargeCSV(csv, static_cast<int>(OrraStudioState::kBackgroundAnalysisRows), 4, 3);
+    openWithFile(csv);
+    setRoles({{"site", OrraVariableStrand::demographic}});
+    state.applyStrandToNumericVariables(OrraVariableStrand::quantOutcome);
+    vantrel::WorkerThread::failureSeam().set([](std::string_view) { return true; });
+    OrraQuantGroupCompareScreen screen(state);
+    choose(screen.outcomePicker(), QStringLiteral("m2"));
+    vantrel::WorkerThread::failureSeam().set({});
+    EXPECT_FALSE(state.isGroupComparisonRunning());
+    EXPECT_FALSE(screen.busyIndicator()->isVisibleTo(&screen));
+    ASSERT_TRUE(screen.results()->isVisibleTo(&screen));
+    const auto fresh = QuantVariables::groupComparisonResult(state.dataset(), state.quantSettingsStorage());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->outcomeName, "m2");
+    EXPECT_EQ(screen.tiles()->texts()[0][1], number(fresh->selectedANOVA.f, 3));
 }
 
 // 100,000 rows × 40 columns, eight groups (the Tukey path): how long a switch
