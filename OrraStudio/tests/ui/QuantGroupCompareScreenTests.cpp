@@ -35,6 +35,8 @@ protected:
         openWithFile(quantFixture(file));
         setRoles({{group, OrraVariableStrand::demographic}, {"score", OrraVariableStrand::quantOutcome}});
     }
+    // A dataset large enough for the comparison's worker: four sites, three outcomes.
+    void openLargeDataset();
 };
 
 // data/quant/quant-reference.R: oneway.test(score ~ g, var.equal = TRUE / FALSE) and
@@ -399,6 +401,14 @@ void writeLargeCSV(const std::filesystem::path& csv, int rows, int groups, int o
     }
 }
 
+void QuantGroupCompareScreenTest::openLargeDataset() {
+    const auto csv = root() / "large.csv";
+    writeLargeCSV(csv, static_cast<int>(OrraStudioState::kBackgroundAnalysisRows), 4, 3);
+    openWithFile(csv);
+    setRoles({{"site", OrraVariableStrand::demographic}});
+    state.applyStrandToNumericVariables(OrraVariableStrand::quantOutcome);
+}
+
 // Waits (events flowing) until the comparison on the worker has been kept.
 bool waitForComparison(const OrraStudioState& state) {
     const bool kept = orra::testing::waitUntil([&] { return !state.isGroupComparisonRunning(); });
@@ -407,11 +417,7 @@ bool waitForComparison(const OrraStudioState& state) {
 }
 
 TEST_F(QuantGroupCompareScreenTest, ALargeDatasetIsComparedOnAWorkerAndShowsTheLatestChoice) {
-    const auto csv = root() / "large.csv";
-    writeLargeCSV(csv, static_cast<int>(OrraStudioState::kBackgroundAnalysisRows), 4, 3);
-    openWithFile(csv);
-    setRoles({{"site", OrraVariableStrand::demographic}});
-    state.applyStrandToNumericVariables(OrraVariableStrand::quantOutcome);
+    openLargeDataset();
     OrraQuantGroupCompareScreen screen(state);
     // The first result is on its way: the busy line shows, no result and no "Not ready" yet.
     EXPECT_TRUE(screen.busyIndicator()->isVisibleTo(&screen));
@@ -440,11 +446,7 @@ TEST_F(QuantGroupCompareScreenTest, ALargeDatasetIsComparedOnAWorkerAndShowsTheL
 // comparison of a large dataset is made here and shows at once: the screen
 // never waits for a worker that is not there.
 TEST_F(QuantGroupCompareScreenTest, ALargeDatasetWhoseWorkerCannotStartIsComparedHere) {
-    const auto csv = root() / "large.csv";
-    writeLargeCSV(csv, static_cast<int>(OrraStudioState::kBackgroundAnalysisRows), 4, 3);
-    openWithFile(csv);
-    setRoles({{"site", OrraVariableStrand::demographic}});
-    state.applyStrandToNumericVariables(OrraVariableStrand::quantOutcome);
+    openLargeDataset();
     vantrel::WorkerThread::failureSeam().set([](std::string_view) { return true; });
     OrraQuantGroupCompareScreen screen(state);
     choose(screen.outcomePicker(), QStringLiteral("m2"));
