@@ -214,8 +214,9 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderAtTheChosenPlaceIsFree) {
         auto make = [&] {
             fs::create_directory(c.place);
             fs::permissions(c.place, c.mode);
-            if (c.sharedGroup)
+            if (c.sharedGroup) {
                 ASSERT_EQ(::chown(c.place.c_str(), static_cast<uid_t>(-1), AnotherAccount::kNobody), 0);
+            }
             if (c.deadTemporary) write(c.place / ".manifest.json.tmp-abcdefgh", "left");
         };
         // Giving a folder to another group needs the tests to run as root.
