@@ -64,6 +64,8 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
 // Queued file writes are finished before the records they read go away, and
 // before the project's lock is let go.
 OrraStudioState::~OrraStudioState() {
+    // The descriptives' worker reads the dataset's cells in place.
+    stopReadingCells();
     importWorker_.reset();
     areaWriter_.reset();
     projectLock_.reset();
@@ -90,12 +92,15 @@ void OrraStudioState::setDataset(vantrel::ImportedDataset dataset) {
     // Variables of a new import differ (their ids are new): the rows are
     // compared only when they do not.
     const bool changed = dataset_.variables != dataset.variables || !(dataset_ == dataset);
+    // So does the descriptives' worker: it stops and reads no more.
+    stopReadingCells();
     dataset_ = std::move(dataset);
     defaultScale_.reset(); // worked out for the table that went
     // Data brought in: the choices may be repaired against it (an open says otherwise after this).
     datasetAvailable_ = true;
     if (!changed) return;
     ++datasetVersion_;
+    ++datasetCellsVersion_;
     emit datasetChanged();
 }
 void OrraStudioState::setRecentProjects(std::vector<std::filesystem::path> recents) {

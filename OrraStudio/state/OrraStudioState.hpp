@@ -176,6 +176,9 @@ public:
     // Grows by one whenever the dataset or its variables' metadata change, so
     // screens and caches can tell a changed dataset without comparing it.
     std::uint64_t datasetVersion() const { return datasetVersion_; }
+    // Grows by one whenever the dataset's cells may have changed (a new
+    // dataset), never for its variables' metadata alone.
+    std::uint64_t datasetCellsVersion() const { return datasetCellsVersion_; }
 
     // ---- project lifecycle (OrraStudioStateLifecycle.cpp) ----
 
@@ -404,12 +407,32 @@ public:
     std::vector<DescriptiveRow> groupedDescriptives() const;
     // The first `limit` descriptives variables, in list order, labelled by name.
     std::vector<DescriptiveRow> descriptiveTableRows(std::size_t limit) const;
+    // The three above, for the descriptives screen.
+    struct Descriptives {
+        std::optional<DescriptiveFigures> figures;
+        std::vector<DescriptiveRow> grouped;
+        std::vector<DescriptiveRow> table;
+        bool operator==(const Descriptives&) const = default;
+    };
+    // For a screen: the descriptives of the current choices (the table with
+    // `limit` rows at most) when they are ready: kept, or computed here for a
+    // dataset below kBackgroundAnalysisRows rows. For a larger dataset what is
+    // not kept is computed on a worker, the call returns absent, and `ready`
+    // is called on this thread once the results are kept (then ask again).
+    // Each figure depends on the cells alone, and is kept per column while
+    // they stay: a change of roles computes only the columns it brings in.
+    std::optional<Descriptives> descriptivesOrStart(std::size_t limit, std::function<void()> ready);
+    bool isDescriptivesRunning() const;
+    // What the descriptives lack, and what a run made of it (QuantAnalysisCache.hpp).
+    struct DescriptivesWork;
+    struct DescriptivesMade;
 
     // How often each kept analysis actually ran (for tests and benchmarks).
     struct QuantAnalysisRuns {
         std::int64_t descriptives = 0;
         std::int64_t grouped = 0;
-        std::int64_t table = 0;
+        std::int64_t table = 0;         // tables that computed a row
+        std::int64_t tableColumns = 0;  // the rows (columns) computed for them
         std::int64_t groupComparison = 0;
         std::int64_t reliability = 0;
     };
@@ -836,6 +859,16 @@ private:
     // The kept analysis results, made on first use (QuantAnalysisCache.hpp).
     struct QuantCache;
     QuantCache& quantCache() const;
+    // What the descriptives of the current choices lack, up to `limit` table rows.
+    DescriptivesWork missingDescriptives(std::size_t limit, bool figures, bool grouped) const;
+    // Computes the work here and keeps it.
+    void makeDescriptivesHere(const DescriptivesWork& work) const;
+    // Keeps what the worker made, when it belongs to the current cells, and
+    // tells the waiting screens.
+    void finishDescriptives(DescriptivesMade made);
+    // Asks the descriptives' worker to stop and waits for the read it has in
+    // hand: after this it reads none of the dataset's cells.
+    void stopReadingCells();
     // Keeps a result computed on the worker and tells the waiting screens.
     void finishGroupComparison(std::uint64_t datasetVersion, std::vector<std::string> names,
                                std::optional<vantrel::GroupComparisonAnalysisResult> result);
@@ -1178,6 +1211,7 @@ private:
     bool fieldStatusIsFailure_ = false;
     OrraPipelineStepID activePipelineStepID_ = OrraPipelineStepID::start;
     std::uint64_t datasetVersion_ = 0;
+    std::uint64_t datasetCellsVersion_ = 0;
     // Counts setDirty(true): a save clears the flag only when no edit came after it began.
     std::uint64_t edits_ = 0;
 };

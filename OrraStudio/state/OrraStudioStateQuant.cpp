@@ -15,6 +15,9 @@
 
 #include <QMetaObject>
 
+#include <mutex>
+#include <stop_token>
+
 namespace orra {
 
 namespace {
@@ -36,6 +39,64 @@ OrraStudioState::DescriptiveRow rowOf(std::string label, const std::vector<doubl
     return row;
 }
 
+OrraStudioState::DescriptiveFigures figuresOf(const std::vector<std::optional<double>>& column, const std::string& name) {
+    const auto summary = vantrel::DescriptiveStatistics::summary(column, name, 0.95);
+    OrraStudioState::DescriptiveFigures figures;
+    figures.validN = static_cast<std::int64_t>(validValues(column).size());
+    figures.mean = summary.mean;
+    figures.median = summary.median;
+    figures.standardDeviation = summary.standardDeviation;
+    figures.minimum = summary.minimum;
+    figures.maximum = summary.maximum;
+    figures.skewness = summary.skewness;
+    figures.confidenceIntervalLower = summary.confidenceIntervalLower;
+    figures.confidenceIntervalUpper = summary.confidenceIntervalUpper;
+    return figures;
+}
+
+// Makes the work from the dataset's cells, read in place a column at a time.
+// A worker passes the lock it holds while it reads and its stop token: once a
+// stop is asked for, it reads nothing more and makes nothing.
+OrraStudioState::DescriptivesMade makeDescriptives(const vantrel::ImportedDataset& dataset,
+                                                   const OrraStudioState::DescriptivesWork& work,
+                                                   std::mutex* reads = nullptr, std::stop_token stop = {}) {
+    const OrraStudioState::DescriptivesMade stopped{work.cellsVersion, {}, {}, {}};
+    const auto read = [&](auto readColumn) {
+        std::unique_lock<std::mutex> lock;
+        if (reads) lock = std::unique_lock(*reads);
+        return stop.stop_requested() ? decltype(readColumn()){} : readColumn();
+    };
+    const auto numbers = [&](const std::string& name) { return read([&] { return dataset.numericValues(name, stop); }); };
+
+    OrraStudioState::DescriptivesMade made{work.cellsVersion, {}, {}, {}};
+    for (const std::string& name : work.rows) {
+        const auto column = numbers(name);
+        if (stop.stop_requested()) return stopped;
+        made.rows.push_back(rowOf(name, validValues(column)));
+        if (work.figures == name && !made.figures) made.figures = {name, figuresOf(column, name)};
+    }
+    if (work.figures && !made.figures) {
+        const auto column = numbers(*work.figures);
+        if (stop.stop_requested()) return stopped;
+        made.figures = {*work.figures, figuresOf(column, *work.figures)};
+    }
+    if (work.grouped) {
+        const auto& [variable, grouping] = *work.grouped;
+        const auto labels = read([&] { return dataset.values(grouping, stop); });
+        const auto column = numbers(variable);
+        if (stop.stop_requested()) return stopped;
+        const vantrel::RowGroups groups = vantrel::RowGroups::of(labels);
+        const auto values = groups.valuesByGroup(column);
+        // A group whose rows hold no value of the variable has no row.
+        std::vector<OrraStudioState::DescriptiveRow> rows;
+        rows.reserve(groups.labels.size());
+        for (std::size_t group : groups.keyOrder())
+            if (!values[group].empty()) rows.push_back(rowOf(groups.labels[group], values[group]));
+        made.grouped = {*work.grouped, std::move(rows)};
+    }
+    return made;
+}
+
 } // namespace
 
 OrraStudioState::QuantCache& OrraStudioState::quantCache() const {
@@ -51,62 +112,120 @@ void OrraStudioState::commitQuantSettings(OrraQuantSettings settings) {
     persistQuantSettingsIfNeeded();
 }
 
+OrraStudioState::DescriptivesWork OrraStudioState::missingDescriptives(std::size_t limit, bool figures,
+                                                                      bool grouped) const {
+    QuantCache& cache = quantCache();
+    cache.followCells(datasetCellsVersion_);
+    DescriptivesWork work{datasetCellsVersion_, {}, {}, {}};
+    if (limit > 0) {
+        const auto variables = descriptiveNumericVariables();
+        for (std::size_t i = 0; i < variables.size() && i < limit; ++i)
+            if (!cache.tableRows.contains(variables[i].name)) work.rows.push_back(variables[i].name);
+    }
+    const auto variable = selectedDescriptiveVariable();
+    if (!variable) return work;
+    if (figures && !cache.figures.contains(variable->name)) work.figures = variable->name;
+    const auto grouping = grouped ? selectedDescriptiveGroupingVariable() : std::nullopt;
+    if (grouping && !cache.grouped.find({variable->name, grouping->name}))
+        work.grouped = std::pair{variable->name, grouping->name};
+    return work;
+}
+
+void OrraStudioState::QuantCache::keep(DescriptivesMade made) {
+    if (made.cellsVersion != cellsVersion) return;
+    for (auto& row : made.rows) {
+        std::string name = row.label;
+        tableRows.insert_or_assign(std::move(name), std::move(row));
+        ++runs.tableColumns;
+    }
+    if (!made.rows.empty()) ++runs.table;
+    if (made.figures) {
+        figures.insert_or_assign(std::move(made.figures->first), made.figures->second);
+        ++runs.descriptives;
+    }
+    if (made.grouped) {
+        grouped.keep(std::move(made.grouped->first), std::move(made.grouped->second));
+        ++runs.grouped;
+    }
+}
+
+void OrraStudioState::makeDescriptivesHere(const DescriptivesWork& work) const {
+    if (!work.empty()) quantCache().keep(makeDescriptives(dataset_, work));
+}
+
 std::optional<OrraStudioState::DescriptiveFigures> OrraStudioState::descriptiveFigures() const {
     const auto variable = selectedDescriptiveVariable();
     if (!variable) return std::nullopt;
-    QuantCache& cache = quantCache();
-    return cache.descriptives.get(
-        {datasetVersion_, {variable->name}},
-        [&]() -> std::optional<DescriptiveFigures> {
-            const auto column = dataset_.numericValues(variable->name);
-            const auto summary = vantrel::DescriptiveStatistics::summary(column, variable->name, 0.95);
-            DescriptiveFigures figures;
-            figures.validN = static_cast<std::int64_t>(validValues(column).size());
-            figures.mean = summary.mean;
-            figures.median = summary.median;
-            figures.standardDeviation = summary.standardDeviation;
-            figures.minimum = summary.minimum;
-            figures.maximum = summary.maximum;
-            figures.skewness = summary.skewness;
-            figures.confidenceIntervalLower = summary.confidenceIntervalLower;
-            figures.confidenceIntervalUpper = summary.confidenceIntervalUpper;
-            return figures;
-        },
-        cache.runs.descriptives);
+    makeDescriptivesHere(missingDescriptives(0, true, false));
+    return quantCache().figures.at(variable->name);
 }
 
 std::vector<OrraStudioState::DescriptiveRow> OrraStudioState::groupedDescriptives() const {
     const auto variable = selectedDescriptiveVariable();
     const auto grouping = selectedDescriptiveGroupingVariable();
     if (!variable || !grouping) return {};
-    QuantCache& cache = quantCache();
-    return cache.grouped.get(
-        {datasetVersion_, {variable->name, grouping->name}},
-        [&] {
-            const vantrel::RowGroups groups = vantrel::RowGroups::of(dataset_.values(grouping->name));
-            const auto values = groups.valuesByGroup(dataset_.numericValues(variable->name));
-            // A group whose rows hold no value of the variable has no row.
-            std::vector<DescriptiveRow> rows;
-            rows.reserve(groups.labels.size());
-            for (std::size_t group : groups.keyOrder())
-                if (!values[group].empty()) rows.push_back(rowOf(groups.labels[group], values[group]));
-            return rows;
-        },
-        cache.runs.grouped);
+    makeDescriptivesHere(missingDescriptives(0, false, true));
+    return *quantCache().grouped.find({variable->name, grouping->name});
 }
 
 std::vector<OrraStudioState::DescriptiveRow> OrraStudioState::descriptiveTableRows(std::size_t limit) const {
+    makeDescriptivesHere(missingDescriptives(limit, false, false));
+    const auto variables = descriptiveNumericVariables();
+    std::vector<DescriptiveRow> rows;
+    for (std::size_t i = 0; i < variables.size() && i < limit; ++i) rows.push_back(quantCache().tableRows.at(variables[i].name));
+    return rows;
+}
+
+std::optional<OrraStudioState::Descriptives> OrraStudioState::descriptivesOrStart(std::size_t limit,
+                                                                                 std::function<void()> ready) {
+    const DescriptivesWork work = missingDescriptives(limit, true, true);
+    const auto kept = [&] { return Descriptives{descriptiveFigures(), groupedDescriptives(), descriptiveTableRows(limit)}; };
+    if (work.empty()) return kept();
+    if (dataset_.rowCount() < kBackgroundAnalysisRows) {
+        makeDescriptivesHere(work);
+        return kept();
+    }
+
     QuantCache& cache = quantCache();
-    return cache.table.get(
-        {datasetVersion_, {}, limit},
-        [&] {
-            const auto variables = descriptiveNumericVariables();
-            std::vector<DescriptiveRow> rows;
-            for (std::size_t i = 0; i < variables.size() && i < limit; ++i)
-                rows.push_back(rowOf(variables[i].name, validValues(dataset_.numericValues(variables[i].name))));
-            return rows;
-        },
-        cache.runs.table);
+    QuantCache::BackgroundRun& run = cache.descriptivesRun;
+    const bool queued = static_cast<bool>(ready);
+    if (queued) run.waiting.push_back(std::move(ready));
+    // One worker at a time; when it ends the waiting screens ask again and
+    // start the one for what is still missing.
+    if (run.worker) return std::nullopt;
+    // The worker reads the cells in place (the state stops it before they
+    // change) and touches nothing else of the state; what it made is posted
+    // back and kept on this thread.
+    try {
+        run.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
+            [this, work, dataset = &dataset_, reads = &cache.cellReads](std::stop_token stop) {
+                DescriptivesMade made = makeDescriptives(*dataset, work, reads, stop);
+                QMetaObject::invokeMethod(
+                    this, [this, made = std::move(made)]() mutable { finishDescriptives(std::move(made)); },
+                    Qt::QueuedConnection);
+            }));
+    } catch (const vantrel::WorkerStartError&) {
+        // No thread can start: made here, slower, never a wait for nothing.
+        if (queued) run.waiting.pop_back();
+        makeDescriptivesHere(work);
+        return kept();
+    }
+    return std::nullopt;
+}
+
+bool OrraStudioState::isDescriptivesRunning() const { return quantCache_ && quantCache_->descriptivesRun.worker; }
+
+void OrraStudioState::finishDescriptives(DescriptivesMade made) {
+    QuantCache& cache = quantCache();
+    cache.followCells(datasetCellsVersion_);
+    cache.keep(std::move(made));
+    cache.descriptivesRun.finish();
+}
+
+void OrraStudioState::stopReadingCells() {
+    if (!quantCache_ || !quantCache_->descriptivesRun.worker) return;
+    quantCache_->descriptivesRun.worker->request_stop();
+    std::lock_guard wait(quantCache_->cellReads);
 }
 
 std::vector<vantrel::DataVariable> OrraStudioState::descriptiveNumericVariables() const {
@@ -187,11 +306,12 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     if (const auto* kept = cache.groupComparison.find(key)) return *kept;
     if (dataset_.rowCount() < kBackgroundAnalysisRows) return groupComparisonResult();
 
+    QuantCache::BackgroundRun& run = cache.groupComparisonRun;
     const bool queued = static_cast<bool>(ready);
-    if (queued) cache.waiting.push_back(std::move(ready));
+    if (queued) run.waiting.push_back(std::move(ready));
     // One worker at a time; when it ends the waiting screens ask again and
     // start the one for their current choice.
-    if (cache.worker) return std::nullopt;
+    if (run.worker) return std::nullopt;
     // The worker gets copies of the two columns and touches nothing of the
     // state; the result is posted back and kept on this thread. The cache
     // joins the worker before the state goes away.
@@ -199,7 +319,7 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     std::vector<std::optional<double>> outcomeValues = dataset_.numericValues(outcome->name);
     // When no thread can start, the analysis runs here: slower, never a wait for nothing.
     try {
-    cache.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
+    run.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
         [this, key, groupValues = std::move(groupValues), outcomeValues = std::move(outcomeValues)] {
             auto result = vantrel::GroupComparisonEngine::analyze(key.names[0], key.names[1], groupValues, outcomeValues,
                                                                   QuantVariables::kGroupComparisonMissingDataRule);
@@ -211,23 +331,20 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
                 Qt::QueuedConnection);
         }));
     } catch (const vantrel::WorkerStartError&) {
-        if (queued) cache.waiting.pop_back(); // the answer is here already
+        if (queued) run.waiting.pop_back(); // the answer is here already
         return groupComparisonResult();
     }
     return std::nullopt;
 }
 
-bool OrraStudioState::isGroupComparisonRunning() const { return quantCache_ && quantCache_->worker; }
+bool OrraStudioState::isGroupComparisonRunning() const { return quantCache_ && quantCache_->groupComparisonRun.worker; }
 
 void OrraStudioState::finishGroupComparison(std::uint64_t datasetVersion, std::vector<std::string> names,
                                             std::optional<vantrel::GroupComparisonAnalysisResult> result) {
     QuantCache& cache = quantCache();
-    cache.worker.reset(); // it has posted its last word: joining is immediate
     cache.groupComparison.keep({datasetVersion, std::move(names)}, std::move(result));
     ++cache.runs.groupComparison;
-    std::vector<std::function<void()>> waiting;
-    waiting.swap(cache.waiting);
-    for (const auto& ready : waiting) ready();
+    cache.groupComparisonRun.finish();
 }
 
 std::optional<vantrel::GroupComparisonAnalysisResult> OrraStudioState::groupComparisonResult() const {

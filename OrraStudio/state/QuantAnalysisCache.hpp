@@ -3,13 +3,18 @@
 // The results the quantitative screens show, each kept with the inputs it was
 // computed from. A result is reused while its key is equal; any change of the
 // dataset (its version), the chosen variables or the options makes a new key
-// and the next call computes afresh. Main thread only, like the state.
+// and the next call computes afresh. The descriptives depend on the cells
+// alone: they are kept per column against the version of the cells, which a
+// change of roles leaves as it is. Main thread only, like the state, except
+// where a worker is named.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <optional>
 #include <string>
@@ -39,6 +44,23 @@ template <typename Key, typename Value> struct KeptResult {
     }
 };
 
+// What the descriptives lack, or what a run made of it: the table rows of
+// some columns, the figures of one, the grouped rows of a pair (variable,
+// grouping), all of the cells at one version.
+struct OrraStudioState::DescriptivesWork {
+    std::uint64_t cellsVersion = 0;
+    std::vector<std::string> rows;
+    std::optional<std::string> figures;
+    std::optional<std::pair<std::string, std::string>> grouped;
+    bool empty() const { return rows.empty() && !figures && !grouped; }
+};
+struct OrraStudioState::DescriptivesMade {
+    std::uint64_t cellsVersion = 0;
+    std::vector<DescriptiveRow> rows; // labelled by column
+    std::optional<std::pair<std::string, DescriptiveFigures>> figures;
+    std::optional<std::pair<std::pair<std::string, std::string>, std::vector<DescriptiveRow>>> grouped;
+};
+
 struct OrraStudioState::QuantCache {
     struct VariableKey {
         std::uint64_t datasetVersion = 0;
@@ -55,19 +77,47 @@ struct OrraStudioState::QuantCache {
         bool operator==(const ReliabilityKey&) const = default;
     };
 
-    KeptResult<VariableKey, std::optional<DescriptiveFigures>> descriptives;
-    KeptResult<VariableKey, std::vector<DescriptiveRow>> grouped;
-    KeptResult<VariableKey, std::vector<DescriptiveRow>> table;
+    // The kept descriptives, all of the cells at cellsVersion.
+    std::uint64_t cellsVersion = 0;
+    std::map<std::string, DescriptiveRow, std::less<>> tableRows;
+    std::map<std::string, DescriptiveFigures, std::less<>> figures;
+    KeptResult<std::pair<std::string, std::string>, std::vector<DescriptiveRow>> grouped;
+    // Empties what belongs to other cells.
+    void followCells(std::uint64_t version) {
+        if (version == cellsVersion) return;
+        cellsVersion = version;
+        tableRows.clear();
+        figures.clear();
+        grouped = {};
+    }
+    // Keeps what was made when it belongs to the kept cells.
+    void keep(DescriptivesMade made);
+
     KeptResult<VariableKey, std::optional<vantrel::GroupComparisonAnalysisResult>> groupComparison;
     // Kept without the construct name, which only labels the result.
     KeptResult<ReliabilityKey, std::optional<vantrel::ReliabilityResult>> reliability;
     QuantAnalysisRuns runs;
 
-    // The group comparison running on a worker (one at a time) and the
-    // screens waiting for a result. Declared last: destroyed first, the
-    // worker is joined while the rest is still there.
-    std::vector<std::function<void()>> waiting;
-    std::unique_ptr<std::jthread> worker;
+    // An analysis running on a worker (one at a time of each kind) and the
+    // screens waiting for a result.
+    struct BackgroundRun {
+        std::vector<std::function<void()>> waiting;
+        std::unique_ptr<std::jthread> worker;
+        // Joins the worker, which has posted its last word, and tells the waiting screens.
+        void finish() {
+            worker.reset();
+            std::vector<std::function<void()>> told;
+            told.swap(waiting);
+            for (const auto& ready : told) ready();
+        }
+    };
+    // The descriptives' worker reads the dataset's cells in place, a column at
+    // a time while holding cellReads; before the cells change, the state asks
+    // it to stop and waits for the read in hand (stopReadingCells).
+    std::mutex cellReads;
+    // Declared last: destroyed first, the workers are joined while the rest is still there.
+    BackgroundRun descriptivesRun;
+    BackgroundRun groupComparisonRun;
 };
 
 } // namespace orra

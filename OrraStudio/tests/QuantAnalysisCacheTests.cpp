@@ -9,6 +9,8 @@
 #include "OrraStudio/state/QuantVariables.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/WorkerThread.hpp"
+#include "testing/LargeQuantTable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,47 @@ protected:
     }
 
     OrraStudioState::QuantAnalysisRuns runs() const { return state->quantAnalysisRuns(); }
+
+    // A project whose dataset is large enough for the descriptives' worker:
+    // site grouping, m1–m3 outcomes, m4 excluded; m1 by site chosen.
+    std::filesystem::path openLarge(OrraStudioState& into, const std::string& name = "large") {
+        const auto csv = root / (name + ".csv");
+        orra::testing::writeLargeQuantCSV(csv, static_cast<int>(OrraStudioState::kBackgroundAnalysisRows), 4, 4);
+        vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(csv);
+        for (auto& variable : dataset.variables)
+            variable.assignType(variable.name == "site" ? VariableKind::grouping
+                                : variable.name == "m4" ? VariableKind::exclude
+                                                        : VariableKind::outcome);
+        const auto url = makePackage(name, "Large Study");
+        OrraProjectDatasetStore::save(dataset, url);
+        OrraQuantSettings quant;
+        quant.selectedDescriptiveVariableName = "m1";
+        quant.selectedDescriptiveGroupName = "site";
+        OrraQuantSettingsStore::save(quant, url);
+        into.openProject(url);
+        return url;
+    }
+
+    // What the screen is given, once the worker (if any) has ended.
+    std::optional<OrraStudioState::Descriptives> descriptivesWhenReady() {
+        const auto told = std::make_shared<int>(0);
+        auto shown = state->descriptivesOrStart(80, [told] { ++*told; });
+        if (shown) return shown;
+        EXPECT_TRUE(state->isDescriptivesRunning());
+        if (!orra::testing::waitUntil([&] { return *told > 0; })) return std::nullopt;
+        return state->descriptivesOrStart(80, {});
+    }
+
+    // What a second state, computing here, gives for a copy of the project as it stands.
+    OrraStudioState::Descriptives madeHere(const std::filesystem::path& url) {
+        state->flushAreaWrites();
+        const auto copy = root / "copy.vorra";
+        std::filesystem::remove_all(copy);
+        std::filesystem::copy(url, copy, std::filesystem::copy_options::recursive);
+        auto fresh = makeState();
+        fresh->openProject(copy);
+        return {fresh->descriptiveFigures(), fresh->groupedDescriptives(), fresh->descriptiveTableRows(80)};
+    }
 };
 
 TEST_F(QuantAnalysisCache, RepeatedCallsAndUnrelatedChangesRunNothingAgain) {
@@ -171,6 +214,77 @@ TEST_F(QuantAnalysisCache, DescriptivesFollowTheDatasetVersion) {
     EXPECT_EQ(state->descriptiveFigures(), stress);
     EXPECT_EQ(state->descriptiveTableRows(80).size(), rows - 1);
     EXPECT_EQ(state->descriptiveTableRows(1).size(), 1u);
+}
+
+// A large dataset's descriptives are made on a worker while the screen is
+// told to wait; they equal what is made here. A change of roles computes no
+// column again: only a column it brings in is read, on the worker.
+TEST_F(QuantAnalysisCache, ALargeDatasetsDescriptivesComeFromTheWorkerAndRoleChangesKeepTheirColumns) {
+    const auto url = openLarge(*state);
+    const auto shown = descriptivesWhenReady();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->table.size(), 3u);
+    ASSERT_TRUE(shown->figures);
+    EXPECT_EQ(shown->figures->validN, static_cast<std::int64_t>(OrraStudioState::kBackgroundAnalysisRows));
+    EXPECT_EQ(shown->grouped.size(), 4u);
+    EXPECT_EQ(*shown, madeHere(url));
+    const auto before = runs();
+    EXPECT_EQ(before.tableColumns, 3);
+    EXPECT_EQ(before.descriptives, 1);
+    EXPECT_EQ(before.grouped, 1);
+
+    // m2 leaves the descriptives and comes back; m1 changes role within them.
+    // Every answer is at hand, nothing is computed again.
+    struct Step {
+        const char* variable;
+        OrraVariableStrand strand;
+        std::size_t rows;
+    };
+    for (const Step& step : {Step{"m2", OrraVariableStrand::exclude, 2}, Step{"m2", OrraVariableStrand::quantOutcome, 3},
+                             Step{"m1", OrraVariableStrand::quantItem, 3}}) {
+        SCOPED_TRACE(std::string(step.variable));
+        state->setStrand(step.strand, variableID(*state, step.variable));
+        const auto again = state->descriptivesOrStart(80, {});
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->table.size(), step.rows);
+        EXPECT_EQ(again->figures, shown->figures);
+        EXPECT_EQ(again->grouped, shown->grouped);
+    }
+    EXPECT_EQ(runs().tableColumns, before.tableColumns);
+    EXPECT_EQ(runs().descriptives, before.descriptives);
+    EXPECT_EQ(runs().grouped, before.grouped);
+
+    // m4 comes in: its column alone is read, on the worker.
+    state->setStrand(OrraVariableStrand::quantOutcome, variableID(*state, "m4"));
+    const auto withM4 = descriptivesWhenReady();
+    ASSERT_TRUE(withM4);
+    EXPECT_EQ(withM4->table.size(), 4u);
+    EXPECT_EQ(runs().tableColumns, before.tableColumns + 1);
+    EXPECT_EQ(*withM4, madeHere(url));
+}
+
+// New cells while the worker reads the old ones: it stops, the screen is told
+// and what it is given then belongs to the new dataset. Without a thread to
+// start, the descriptives are made here at once.
+TEST_F(QuantAnalysisCache, ALargeDatasetsDescriptivesFollowNewCellsAndAFailedStart) {
+    openLarge(*state);
+    const auto told = std::make_shared<int>(0);
+    ASSERT_FALSE(state->descriptivesOrStart(80, [told] { ++*told; }));
+    openFixture();
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return *told > 0 && !state->isDescriptivesRunning(); }));
+    const auto fixture = state->descriptivesOrStart(80, {});
+    ASSERT_TRUE(fixture);
+    EXPECT_EQ(fixture->figures, state->descriptiveFigures());
+    EXPECT_EQ(fixture->table.size(), state->descriptiveNumericVariables().size());
+
+    auto other = makeState();
+    openLarge(*other, "other");
+    vantrel::WorkerThread::failureSeam().set([](std::string_view) { return true; });
+    const auto here = other->descriptivesOrStart(80, [] { ADD_FAILURE() << "no worker ran"; });
+    vantrel::WorkerThread::failureSeam().set({});
+    ASSERT_TRUE(here);
+    EXPECT_FALSE(other->isDescriptivesRunning());
+    EXPECT_EQ(here->table.size(), 3u);
 }
 
 } // namespace

@@ -11,18 +11,37 @@ std::optional<std::size_t> ImportedDataset::columnIndex(std::string_view header)
     return std::nullopt;
 }
 
-std::vector<std::string> ImportedDataset::values(std::string_view header) const {
+namespace {
+
+// Calls take(cell) for the column's cell of each row ("" past a short row),
+// looking for a stop every so many rows.
+template <typename Take>
+void readColumn(const Table& rows, std::size_t index, const std::stop_token& stop, Take&& take) {
+    constexpr std::size_t kRowsBetweenStopChecks = 1 << 16;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (row % kRowsBetweenStopChecks == 0 && stop.stop_requested()) return;
+        const RowView cells = rows[row];
+        take(index < cells.size() ? cells[index].view() : std::string_view());
+    }
+}
+
+} // namespace
+
+std::vector<std::string> ImportedDataset::values(std::string_view header, std::stop_token stop) const {
     std::vector<std::string> column;
     const auto index = columnIndex(header);
     if (!index) return column;
     column.reserve(rows.size());
-    for (const auto& row : rows) column.push_back(*index < row.size() ? row[*index].str() : std::string());
+    readColumn(rows, *index, stop, [&](std::string_view cell) { column.emplace_back(cell); });
     return column;
 }
 
-std::vector<std::optional<double>> ImportedDataset::numericValues(std::string_view header) const {
+std::vector<std::optional<double>> ImportedDataset::numericValues(std::string_view header, std::stop_token stop) const {
     std::vector<std::optional<double>> numbers;
-    for (const auto& cell : values(header)) numbers.push_back(parseNumber(cell));
+    const auto index = columnIndex(header);
+    if (!index) return numbers;
+    numbers.reserve(rows.size());
+    readColumn(rows, *index, stop, [&](std::string_view cell) { numbers.push_back(parseNumber(cell)); });
     return numbers;
 }
 

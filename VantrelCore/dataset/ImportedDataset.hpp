@@ -6,6 +6,7 @@
 #include "VantrelCore/dataset/Table.hpp"
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +26,14 @@ struct ImportedDataset {
     std::size_t columnCount() const { return headers.size(); }
 
     // The column under the first header equal to the text, one cell per row
-    // (empty text past a short row); empty when no header matches.
-    std::vector<std::string> values(std::string_view header) const;
+    // (empty text past a short row); empty when no header matches. A stop
+    // requested ends the reading early, with the rows read so far.
+    std::vector<std::string> values(std::string_view header, std::stop_token stop = {}) const;
     // Where that column is: the first header equal to the text.
     std::optional<std::size_t> columnIndex(std::string_view header) const;
-    // The same cells by the one number rule; absent for missing or non-numeric cells.
-    std::vector<std::optional<double>> numericValues(std::string_view header) const;
+    // The same cells by the one number rule, read in place; absent for
+    // missing or non-numeric cells.
+    std::vector<std::optional<double>> numericValues(std::string_view header, std::stop_token stop = {}) const;
 
     bool operator==(const ImportedDataset&) const = default;
 };

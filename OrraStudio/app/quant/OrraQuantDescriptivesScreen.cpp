@@ -12,6 +12,7 @@
 #include "VantrelUI/kit/StudioDesign.hpp"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orra {
@@ -29,6 +30,7 @@ struct OrraQuantDescriptivesScreen::Parts {
     QWidget* groupRow = nullptr;
     QComboBox* group = nullptr;
     EmptyStateView* empty = nullptr;
+    QWidget* busy = nullptr;
     QWidget* results = nullptr;
     quant::TileGrid* tiles = nullptr;
     StudioCard* intervalCard = nullptr;
@@ -72,6 +74,10 @@ OrraQuantDescriptivesScreen::OrraQuantDescriptivesScreen(OrraStudioState& state,
         stack->addWidget(p.empty);
         column->addWidget(new StudioCard(QStringLiteral("Setup"), QStringLiteral("Variable"), content, pageColumn));
     }
+
+    // A large dataset is summarised on a worker: this line shows meanwhile.
+    p.busy = quant::makeBusyLine(QStringLiteral("Calculating descriptives\u2026"), QStringLiteral("descriptivesBusy"), pageColumn);
+    column->addWidget(p.busy);
 
     // Results of the selected variable.
     p.results = new QWidget(pageColumn);
@@ -147,6 +153,7 @@ OrraQuantDescriptivesScreen::~OrraQuantDescriptivesScreen() { delete parts_; }
 QWidget* OrraQuantDescriptivesScreen::page() const { return parts_->page.page; }
 QComboBox* OrraQuantDescriptivesScreen::variablePicker() const { return parts_->variable; }
 QComboBox* OrraQuantDescriptivesScreen::groupPicker() const { return parts_->group; }
+QWidget* OrraQuantDescriptivesScreen::busyIndicator() const { return parts_->busy; }
 quant::TileGrid* OrraQuantDescriptivesScreen::tiles() const { return parts_->tiles; }
 StudioCard* OrraQuantDescriptivesScreen::intervalCard() const { return parts_->intervalCard; }
 StudioCard* OrraQuantDescriptivesScreen::groupedCard() const { return parts_->groupedCard; }
@@ -176,8 +183,12 @@ void OrraQuantDescriptivesScreen::refresh() {
     for (const auto& variable : groupings) items.emplace_back(qs(variable.name), qs(variable.name));
     syncPicker(p.group, items, qs(settings.selectedDescriptiveGroupName.value_or("")));
 
+    const auto descriptives = state_.descriptivesOrStart(kTableRowLimit, [screen = QPointer(this)] {
+        if (screen) screen->refresh();
+    });
+    p.busy->setVisible(!descriptives && !variables.empty());
     const auto selected = state_.selectedDescriptiveVariable();
-    const auto figures = state_.descriptiveFigures();
+    const auto figures = descriptives ? descriptives->figures : std::nullopt;
     p.results->setVisible(selected && figures);
     if (selected && figures) {
         const std::optional<double> values[8] = {std::nullopt,       figures->mean,    figures->median,
@@ -199,7 +210,7 @@ void OrraQuantDescriptivesScreen::refresh() {
         if (grouping) {
             p.groupedCard->titleLabel()->setText(QStringLiteral("By ") + qs(grouping->name));
             std::vector<QStringList> rows;
-            for (const auto& row : state_.groupedDescriptives())
+            for (const auto& row : descriptives->grouped)
                 rows.push_back({qs(row.label), QStringLiteral("n=") + integerText(row.n),
                                 QStringLiteral("M=") + number(row.mean),
                                 QStringLiteral("SD=") + number(row.standardDeviation)});
@@ -211,8 +222,8 @@ void OrraQuantDescriptivesScreen::refresh() {
     p.tableEmpty->setVisible(variables.empty());
     p.table->setVisible(!variables.empty());
     std::vector<QStringList> rows;
-    if (!variables.empty())
-        for (const auto& row : state_.descriptiveTableRows(kTableRowLimit))
+    if (descriptives)
+        for (const auto& row : descriptives->table)
             rows.push_back({qs(row.label), QStringLiteral("n ") + integerText(row.n),
                             QStringLiteral("M ") + number(row.mean), QStringLiteral("SD ") + number(row.standardDeviation)});
     p.table->setRows(std::move(rows));

@@ -4,7 +4,8 @@
 // tiles with the variable's summary, its 95% interval for the mean, its mean
 // and SD per group, and a table of every variable included in descriptives.
 // The two choices live in the project's quantitative settings; the figures
-// come from the state, which keeps them on their inputs.
+// come from the state, which keeps them on their inputs. For a large dataset
+// the state computes them on a worker: a busy line shows meanwhile.
 
 #include <QWidget>
 
@@ -40,6 +41,7 @@ public:
     QWidget* page() const;
     QComboBox* variablePicker() const;
     QComboBox* groupPicker() const;
+    QWidget* busyIndicator() const;
     quant::TileGrid* tiles() const;
     StudioCard* intervalCard() const;
     StudioCard* groupedCard() const;

@@ -14,9 +14,7 @@
 #include "VantrelUI/kit/StudioDesign.hpp"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QPointer>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace orra {
@@ -86,21 +84,7 @@ OrraQuantGroupCompareScreen::OrraQuantGroupCompareScreen(OrraStudioState& state,
     column->addWidget(p.notReady);
 
     // A large dataset is compared on a worker: this line shows meanwhile.
-    p.busy = new QWidget(pageColumn);
-    {
-        auto* row = new QHBoxLayout(p.busy);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(10);
-        auto* bar = new QProgressBar(p.busy);
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedSize(120, 6);
-        row->addWidget(bar);
-        row->addWidget(new KitLabel(QStringLiteral("Comparing groups\u2026"), kitFont(13), TextStyle::secondary, p.busy));
-        row->addStretch(1);
-        p.busy->setObjectName(QStringLiteral("comparisonBusy"));
-        p.busy->hide();
-    }
+    p.busy = quant::makeBusyLine(QStringLiteral("Comparing groups\u2026"), QStringLiteral("comparisonBusy"), pageColumn);
     column->addWidget(p.busy);
 
     p.results = new QWidget(pageColumn);

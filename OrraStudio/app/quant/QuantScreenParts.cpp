@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QProgressBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -235,6 +236,23 @@ KitLabel* messageLabel(const QString& text, QWidget* parent) {
     auto* label = new KitLabel(text, kitFont(13), TextStyle::secondary, parent);
     label->setWordWrap(true);
     return label;
+}
+
+QWidget* makeBusyLine(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* busy = new QWidget(parent);
+    auto* row = new QHBoxLayout(busy);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* bar = new QProgressBar(busy);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(120, 6);
+    row->addWidget(bar);
+    row->addWidget(new KitLabel(text, kitFont(13), TextStyle::secondary, busy));
+    row->addStretch(1);
+    busy->setObjectName(objectName);
+    busy->hide();
+    return busy;
 }
 
 } // namespace orra::quant

@@ -134,4 +134,8 @@ private:
 // A secondary-style wrapped message at 13 points.
 KitLabel* messageLabel(const QString& text, QWidget* parent = nullptr);
 
+// The line a screen shows while its analysis runs on a worker: a moving bar
+// and the text; hidden until shown.
+QWidget* makeBusyLine(const QString& text, const QString& objectName, QWidget* parent);
+
 } // namespace orra::quant

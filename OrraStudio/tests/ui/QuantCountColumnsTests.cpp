@@ -76,6 +76,8 @@ protected:
 
 TEST_F(QuantCountColumns, CountsOfEverySizeShowWholeOnALaptop) {
     show(OrraStudioScreen::quantDescriptives);
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isDescriptivesRunning(); }));
+    settle();
     auto* descriptives = screen<OrraQuantDescriptivesScreen>();
     ASSERT_NE(descriptives, nullptr);
     EXPECT_EQ(descriptives->groupedRows()->rowsModel()->rows().at(0).at(1), QStringLiteral("n=25000"));

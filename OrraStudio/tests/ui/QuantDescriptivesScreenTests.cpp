@@ -7,6 +7,11 @@
 
 #include "OrraStudio/app/quant/OrraQuantDescriptivesScreen.hpp"
 
+#include "VantrelCore/support/WorkerThread.hpp"
+#include "testing/Waiting.hpp"
+
+#include <QCoreApplication>
+
 namespace orra::apptest {
 namespace quant_descriptives_screen_tests {
 
@@ -123,6 +128,28 @@ TEST_F(QuantDescriptivesScreenTest, SingleValueAndNoIncludedVariables) {
     open->click();
     EXPECT_EQ(state.selection(), OrraStudioScreen::variableRoles);
     EXPECT_EQ(state.activePipelineStepID(), step);
+}
+
+// A large dataset is summarised on a worker: the busy line shows, then the
+// tiles and the table fill in; a change of roles shows its answer at once.
+TEST_F(QuantDescriptivesScreenTest, ALargeDatasetIsSummarisedOnAWorker) {
+    openLargeDataset();
+    OrraQuantDescriptivesScreen screen(state);
+    EXPECT_TRUE(screen.busyIndicator()->isVisibleTo(&screen));
+    EXPECT_FALSE(screen.tiles()->isVisibleTo(&screen));
+    EXPECT_TRUE(rowsOf(screen.tableRows()).empty());
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isDescriptivesRunning(); }));
+    QCoreApplication::processEvents();
+    screenshots(screen, screen.page(), QStringLiteral("quant-descriptives-large"), {1000, 900});
+    EXPECT_FALSE(screen.busyIndicator()->isVisibleTo(&screen));
+    ASSERT_TRUE(screen.tiles()->isVisibleTo(&screen));
+    EXPECT_EQ(screen.tiles()->texts()[0][1], QStringLiteral("20000"));
+    EXPECT_EQ(rowsOf(screen.tableRows()).size(), 3u);
+    EXPECT_EQ(rowsOf(screen.tableRows())[2][0], QStringLiteral("m3"));
+
+    setRoles({{"m2", OrraVariableStrand::exclude}});
+    EXPECT_FALSE(screen.busyIndicator()->isVisibleTo(&screen));
+    EXPECT_EQ(rowsOf(screen.tableRows()).size(), 2u);
 }
 
 } // namespace

@@ -35,8 +35,6 @@ protected:
         openWithFile(quantFixture(file));
         setRoles({{group, OrraVariableStrand::demographic}, {"score", OrraVariableStrand::quantOutcome}});
     }
-    // A dataset large enough for the comparison's worker: four sites, three outcomes.
-    void openLargeDataset();
 };
 
 // data/quant/quant-reference.R: oneway.test(score ~ g, var.equal = TRUE / FALSE) and
@@ -382,33 +380,6 @@ TEST_F(QuantGroupCompareScreenTest, PickerChangesSetDirtyRewriteSettingsAndTheRe
               number(state.groupComparisonResult()->selectedANOVA.f, 3));
 }
 
-// Rows of `groups` groups with `outcomes` numeric columns m1, m2, …; the
-// groups differ in their means.
-void writeLargeCSV(const std::filesystem::path& csv, int rows, int groups, int outcomes) {
-    std::ofstream out(csv, std::ios::binary);
-    out << "site";
-    for (int c = 1; c <= outcomes; ++c) out << ",m" << c;
-    out << "\n";
-    std::uint64_t seed = 12345;
-    const auto next = [&seed] {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<int>((seed >> 33) % 1000);
-    };
-    for (int r = 0; r < rows; ++r) {
-        out << "S" << (r % groups);
-        for (int c = 1; c <= outcomes; ++c) out << ',' << (next() + (r % groups) * 20 * c) << '.' << (next() % 10);
-        out << "\n";
-    }
-}
-
-void QuantGroupCompareScreenTest::openLargeDataset() {
-    const auto csv = root() / "large.csv";
-    writeLargeCSV(csv, static_cast<int>(OrraStudioState::kBackgroundAnalysisRows), 4, 3);
-    openWithFile(csv);
-    setRoles({{"site", OrraVariableStrand::demographic}});
-    state.applyStrandToNumericVariables(OrraVariableStrand::quantOutcome);
-}
-
 // Waits (events flowing) until the comparison on the worker has been kept.
 bool waitForComparison(const OrraStudioState& state) {
     const bool kept = orra::testing::waitUntil([&] { return !state.isGroupComparisonRunning(); });
@@ -465,7 +436,7 @@ TEST_F(QuantGroupCompareScreenTest, ALargeDatasetWhoseWorkerCannotStartIsCompare
 // a keystroke in the report's author field read by the report input.
 TEST_F(QuantGroupCompareScreenTest, DISABLED_SwitchingTheOutcomeOnALargeDataset) {
     const auto csv = root() / "large.csv";
-    writeLargeCSV(csv, 100000, 8, 39);
+    orra::testing::writeLargeQuantCSV(csv, 100000, 8, 39);
     QElapsedTimer timer;
     timer.start();
     openWithFile(csv);

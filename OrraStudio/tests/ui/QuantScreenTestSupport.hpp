@@ -9,6 +9,7 @@
 #include "OrraStudio/app/quant/QuantScreenParts.hpp"
 
 #include "VantrelFormat/OrraStatFormat.hpp"
+#include "testing/LargeQuantTable.hpp"
 #include "testing/TestData.hpp"
 
 #include <QComboBox>
@@ -23,6 +24,15 @@ inline std::filesystem::path quantFixture(const std::string& name) {
 
 class QuantScreenTest : public SetupScreenTest {
 protected:
+    // A dataset large enough for the analyses' workers: four sites, three outcomes.
+    void openLargeDataset() {
+        const auto csv = root() / "large.csv";
+        orra::testing::writeLargeQuantCSV(csv, static_cast<int>(OrraStudioState::kBackgroundAnalysisRows), 4, 3);
+        openWithFile(csv);
+        setRoles({{"site", OrraVariableStrand::demographic}});
+        state.applyStrandToNumericVariables(OrraVariableStrand::quantOutcome);
+    }
+
     void setRoles(const std::map<std::string, OrraVariableStrand>& roles) {
         for (const auto& [name, role] : roles) {
             const auto* found = variable(name);
