@@ -90,11 +90,11 @@ protected:
         return url;
     }
 
-    // What the screen is given, once the worker (if any) has ended.
-    std::optional<OrraStudioState::Descriptives> descriptivesWhenReady() {
+    // What the screen is given: first the word to wait while the worker
+    // runs, then, once it is told, the descriptives.
+    std::optional<OrraStudioState::Descriptives> descriptivesFromTheWorker() {
         const auto told = std::make_shared<int>(0);
-        auto shown = state->descriptivesOrStart(80, [told] { ++*told; });
-        if (shown) return shown;
+        EXPECT_FALSE(state->descriptivesOrStart(80, [told] { ++*told; }));
         EXPECT_TRUE(state->isDescriptivesRunning());
         if (!orra::testing::waitUntil([&] { return *told > 0; })) return std::nullopt;
         return state->descriptivesOrStart(80, {});
@@ -221,7 +221,7 @@ TEST_F(QuantAnalysisCache, DescriptivesFollowTheDatasetVersion) {
 // column again: only a column it brings in is read, on the worker.
 TEST_F(QuantAnalysisCache, ALargeDatasetsDescriptivesComeFromTheWorkerAndRoleChangesKeepTheirColumns) {
     const auto url = openLarge(*state);
-    const auto shown = descriptivesWhenReady();
+    const auto shown = descriptivesFromTheWorker();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->table.size(), 3u);
     ASSERT_TRUE(shown->figures);
@@ -256,7 +256,7 @@ TEST_F(QuantAnalysisCache, ALargeDatasetsDescriptivesComeFromTheWorkerAndRoleCha
 
     // m4 comes in: its column alone is read, on the worker.
     state->setStrand(OrraVariableStrand::quantOutcome, variableID(*state, "m4"));
-    const auto withM4 = descriptivesWhenReady();
+    const auto withM4 = descriptivesFromTheWorker();
     ASSERT_TRUE(withM4);
     EXPECT_EQ(withM4->table.size(), 4u);
     EXPECT_EQ(runs().tableColumns, before.tableColumns + 1);
