@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -48,25 +49,35 @@ fs::path benchCSV() {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The bench's file, or a skip saying how to write it.
+bool haveBenchCSV(benchmark::State& state) {
+    if (fs::exists(benchCSV())) return true;
+    state.SkipWithError("no benchmark file: run bench/run-state-import-bench");
+    return false;
+}
+
+// A state over a new empty project in `folder` (made afresh).
+std::unique_ptr<OrraStudioState> stateOverAnEmptyProject(const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path package = folder / "Large import.vorra";
+    OrraProjectArchive::createEmpty(package, "Large import");
+    auto studio = std::make_unique<OrraStudioState>();
+    studio->openProject(package);
+    return studio;
+}
+
 void BM_ImportLargeCSV(benchmark::State& state) {
     ensureApplication();
+    if (!haveBenchCSV(state)) return;
     const fs::path csv = benchCSV();
-    if (!fs::exists(csv)) {
-        state.SkipWithError("no benchmark file: run bench/run-state-import-bench");
-        return;
-    }
     const fs::path folder = fs::temp_directory_path() / ("state-import-bench-" + vantrel::numtext::integer(::getpid()));
     double whole = 0;
     double longestCPU = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        const fs::path package = folder / "Large import.vorra";
-        OrraProjectArchive::createEmpty(package, "Large import");
-        auto studio = std::make_unique<OrraStudioState>();
-        studio->openProject(package);
+        auto studio = stateOverAnEmptyProject(folder);
         state.ResumeTiming();
 
         const Clock::time_point began = Clock::now();
@@ -86,25 +97,16 @@ void BM_ImportLargeCSV(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportLargeCSV)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-
 // After the same import, a role changed on the Data Map: each iteration
 // moves q1 between item and outcome and "comment" between text and
 // excluded. Timed: the longest turn of the window's thread from the change
 // until the dataset's write it queues has been taken in.
 void BM_RoleChangeAfterLargeImport(benchmark::State& state) {
     ensureApplication();
+    if (!haveBenchCSV(state)) return;
     const fs::path csv = benchCSV();
-    if (!fs::exists(csv)) {
-        state.SkipWithError("no benchmark file: run bench/run-state-import-bench");
-        return;
-    }
     const fs::path folder = fs::temp_directory_path() / ("state-role-bench-" + vantrel::numtext::integer(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path package = folder / "Large import.vorra";
-    OrraProjectArchive::createEmpty(package, "Large import");
-    auto studio = std::make_unique<OrraStudioState>();
-    studio->openProject(package);
+    auto studio = stateOverAnEmptyProject(folder);
     longestTurnOf(*studio, [&] { studio->importDataInBackground(csv); });
     studio->flushAreaWrites();
     const auto idOf = [&](const std::string& name) {
