@@ -69,6 +69,17 @@ fi
 cmp -s "$work/from-build.out" "$work/installed.out" ||
   fail "the installed tool's import differs: $(diff "$work/from-build.out" "$work/installed.out" | head -20)"
 
+# The tool copied out alone, with nothing installed beside it, runs no
+# converter at all: the import is refused with the converter's sentence.
+mkdir -p "$work/alone"
+cp "$tool" "$work/alone/"
+(cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work/home" strace -f -qq -e trace=execve -e signal=none \
+  -o "$work/alone-trace" "$work/alone/$(basename "$tool")" document.numbers >"$work/alone.out" 2>&1)
+grep -q "The Numbers converter could not start" "$work/alone.out" ||
+  fail "the tool copied out alone did not refuse: $(head -c 400 "$work/alone.out")"
+[ "$(grep -c 'execve(' "$work/alone-trace")" -eq 1 ] ||
+  fail "the tool copied out alone started another program: $(grep 'execve(' "$work/alone-trace" | cut -c1-200)"
+
 # Every absolute path the trace names.
 grep -o '"/[^"]*"' "$work/trace" | tr -d '"' | sort -u >"$work/paths"
 grep -q "^$prefix/bin/vantrel-numbers-converter$" "$work/paths" || fail "the installed converter did not run"
