@@ -1139,10 +1139,20 @@ OrraFieldWorkspace readManifest(std::string_view manifest, const MediaReference&
                 workspace.study = {std::string(kUntitledReadStudy), std::string(kDefaultPurpose), "", true};
                 studyValue = json.valueKeepingLiterals();
             }
-        } else if (*key == "quantInstrument") {
-            workspace.instrument = readList<OrraFieldInstrumentItem>(reading, otherItems, readItem);
-        } else if (*key == "qualInstrument") {
-            workspace.prompts = readList<OrraFieldPrompt>(reading, otherPrompts, readPrompt);
+        } else if (*key == "quantInstrument" || *key == "qualInstrument") {
+            const bool items = *key == "quantInstrument";
+            if (json.peek() != Kind::array) {
+                // No list: it goes back as it was while the study holds none of its records.
+                const std::string name(*key);
+                if (items) workspace.instrument.clear();
+                else workspace.prompts.clear();
+                (items ? otherItems : otherPrompts).clear();
+                kept.asRead(name, json.valueKeepingLiterals(), Json::array());
+            } else if (items) {
+                workspace.instrument = readList<OrraFieldInstrumentItem>(reading, otherItems, readItem);
+            } else {
+                workspace.prompts = readList<OrraFieldPrompt>(reading, otherPrompts, readPrompt);
+            }
         } else if (*key == "cases") {
             const std::size_t start = json.valueStart();
             json.skip();
@@ -1179,7 +1189,7 @@ OrraFieldWorkspace readManifest(std::string_view manifest, const MediaReference&
                 else kept.placed("cases", place, list.valueKeepingLiterals());
             }
         } else {
-            list.skip();
+            kept.asRead("cases", list.valueKeepingLiterals(), Json::array()); // no list: back as it was
         }
         list.end();
     }
