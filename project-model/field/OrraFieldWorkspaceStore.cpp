@@ -11,11 +11,15 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace orra::OrraFieldWorkspaceStore {
 namespace {
 
 constexpr std::string_view kRecord = "field-study draft";
+// A draft's JSON below this size goes out in one write call (Files::writeAll):
+// it is written whole even when a quit asks the draft's write to stop.
+constexpr std::size_t kWholeDraftBytes = std::size_t{8} << 20;
 
 bool isMediaKey(std::string_view key) { return std::ranges::find(mediaKeys, key) != mediaKeys.end(); }
 
@@ -90,8 +94,11 @@ std::optional<std::string> encodeDraft(const OrraFieldWorkspace& workspace, cons
                                         std::pair{"packageMembers", &workspace.packageMembers}}) {
             nlohmann::json& files = json[key];
             files = nlohmann::json::array();
-            for (const OrraFieldMediaFile& file : *list)
+            for (const OrraFieldMediaFile& file : *list) {
+                // Many media make a long list: a stop (a quit) ends it, nothing written yet.
+                if (place % 4096 == 4095) vantrel::Cancellation::checkpoint();
                 files.push_back({{"fileName", file.fileName}, {"offset", media->offsets[place++]}, {"size", file.data.size()}});
+            }
         }
         json["mediaValue"] = {{"key", media->key}, {"stamp", media->stamp}};
     }
@@ -180,9 +187,11 @@ bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace, Sto
     if (!json) return false;
     if (fresh && !writeMedia(settings, *fresh)) return false;
     {
-        // The study itself is small and holds the latest edits: a stop meant
-        // for the media's write (a quit) does not cut it short.
-        const vantrel::Cancellation::Scope whole{std::stop_token()};
+        // A study written in one call holds the latest edits: a stop meant for
+        // the media's write (a quit) does not cut it short. A larger one (many
+        // media) stops at its next check, the last whole draft left in place.
+        std::optional<vantrel::Cancellation::Scope> whole;
+        if (json->size() < kWholeDraftBytes) whole.emplace(std::stop_token());
         if (!settings.writeData(draftKey, *json)) return false;
     }
 
