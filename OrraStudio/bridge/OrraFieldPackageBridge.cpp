@@ -83,12 +83,19 @@ std::string thumbnail(std::string_view fileName, std::string_view bytes) {
 }
 
 json readManifest(const fs::path& path) {
-    Package package(path);
-    std::optional<std::string> manifest;
-    if (Zip::Directory* directory = package.directory())
-        manifest = reading([&] { return vantrel::VorraFieldReader::manifestBytes(*directory); });
-    if (!manifest) fail("The Zarav Adazer package does not contain manifest.json.");
-    return checkForReading(*manifest);
+    // Read as every road reads a package: the same member, limit and
+    // refusals (vantrel::VorraFieldReader), whatever the package's size.
+    std::string manifest;
+    try {
+        const vantrel::Files::RegularFileReader file(path);
+        Zip::Directory directory(file);
+        manifest = vantrel::VorraFieldReader::manifestBytes(directory);
+    } catch (const Zip::ZipError& error) {
+        fail(vantrel::FieldPackageRefusal::of(error).what());
+    } catch (const vantrel::FieldPackageRefusal& refusal) {
+        fail(refusal.what());
+    }
+    return checkForReading(manifest);
 }
 
 void writeFieldLabPackage(const fs::path& path, std::string_view manifestJSON,

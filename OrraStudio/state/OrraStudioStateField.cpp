@@ -42,7 +42,7 @@ bool isUntouchedNewStudy(const OrraFieldWorkspace& held, std::chrono::system_clo
 bool sameStudy(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b) {
     return a.formatVersion == b.formatVersion && a.study == b.study && a.instrument == b.instrument &&
            a.prompts == b.prompts && a.cases == b.cases && a.mediaFiles == b.mediaFiles &&
-           a.packageKeys == b.packageKeys;
+           a.packageMembers == b.packageMembers && a.packageKeys == b.packageKeys;
 }
 
 // What the status line adds when the study names media files it does not

@@ -249,8 +249,8 @@ TEST_F(FieldPackageOperationsTest, OpenReadsOnAWorkerAndKeepsTheStudyWhenTheRead
     const OrraFieldWorkspace before = state->fieldWorkspaceStorage();
     dialogs->openAnswers = {root / "plain.vorrafield", damaged, root / "crews.vorrafield"};
     const std::vector<std::string> refusals = {
-        "This file is not a valid Vantrel Orra Zarav Adazer package.",
-        "This field package could not be opened. The archive is damaged. Checksum mismatch for artifacts/P001.png."};
+        "This file is not a field package: it is not a ZIP archive.",
+        "This field package could not be read. The archive is damaged. Checksum mismatch for artifacts/P001.png."};
     for (const std::string& refusal : refusals) {
         state->openFieldPackage();
         EXPECT_TRUE(state->isImporting());
@@ -529,8 +529,11 @@ TEST_F(FieldPackageOperationsTest, EveryRoadToAnalysisGivesTheSameRows) {
 // Python's reading of each). Every road to analysis gives Python's table:
 // the tablet import; Open, then Continue to analysis; Open, Save package,
 // then the tablet import; and Open again the package saved, then Continue.
-// Save package writes the manifest read byte for byte ("exportedAt" apart),
-// and a package no road can read is refused on every road.
+// Save package writes the manifest read ("exportedAt" apart; the writer's
+// "format" and "version"), adding and dropping nothing, and every other
+// member of the package as it was, in its order; saving the saved package
+// again writes it again as it is. A package no road can read is refused on
+// every road with one sentence.
 TEST_F(FieldPackageOperationsTest, EveryPackageShapeReadsAsPythonReadsItOnEveryRoad) {
     const auto folder = modelTestData() / "field" / "shapes";
     const nlohmann::json readings = nlohmann::json::parse(vantrel::Files::readAll(folder / "shape-readings.json"));
@@ -540,10 +543,21 @@ TEST_F(FieldPackageOperationsTest, EveryPackageShapeReadsAsPythonReadsItOnEveryR
         for (std::size_t r = 0; r < table.size(); ++r) rows.emplace_back(table[r].begin(), table[r].end());
         return rows;
     };
+    std::vector<std::string> tabletNotes;
     const auto tabletImport = [&](const std::filesystem::path& file) {
         auto tablet = makeState();
         tablet->importData(file);
+        tabletNotes = tablet->dataset().importMetadata.notes;
         return std::tuple{tablet->importError(), tablet->dataset().headers, texts(tablet->dataset().rows)};
+    };
+    // The members after the manifest, each with its bytes, in order.
+    const auto otherMembers = [](const std::filesystem::path& file) {
+        const std::string bytes = vantrel::Files::readAll(file);
+        vantrel::ZipArchiveReader::Directory directory(bytes);
+        std::vector<std::pair<std::string, std::string>> members;
+        for (const vantrel::ZipArchiveReader::Entry& entry : directory.entries())
+            if (entry.name != "manifest.json") members.emplace_back(entry.name, directory.data(entry));
+        return members;
     };
     const auto manifestText = [](const std::filesystem::path& file) {
         std::string text = fieldtest::entryOf(vantrel::Files::readAll(file), "manifest.json").value_or("");
@@ -562,8 +576,12 @@ TEST_F(FieldPackageOperationsTest, EveryPackageShapeReadsAsPythonReadsItOnEveryR
         studio->openFieldPackage();
         ASSERT_TRUE(waitForImport(*studio));
         if (python.contains("refused")) {
-            EXPECT_TRUE(error.has_value()) << "the tablet import";
+            ASSERT_TRUE(error.has_value()) << "the tablet import";
             EXPECT_TRUE(studio->fieldStatusIsFailure()) << "Open package";
+            EXPECT_EQ(studio->fieldStatusMessage(), *error) << "one sentence on every road";
+            if (python.contains("sentence")) {
+                EXPECT_EQ(*error, python["sentence"].get<std::string>());
+            }
             EXPECT_TRUE(studio->fieldWorkspaceStorage().cases.empty() ||
                         studio->fieldStatusMessage()->find(name) == std::string::npos);
             continue;
@@ -573,6 +591,8 @@ TEST_F(FieldPackageOperationsTest, EveryPackageShapeReadsAsPythonReadsItOnEveryR
         const auto pythonRows = python["rows"].get<Texts>();
         EXPECT_EQ(headers, pythonHeaders) << "the tablet import";
         EXPECT_EQ(rows, pythonRows) << "the tablet import";
+        for (const auto& note : python.value("notes", nlohmann::json::array()))
+            EXPECT_NE(std::ranges::find(tabletNotes, note.get<std::string>()), tabletNotes.end()) << note;
 
         const auto saved = root / (name + "-saved.vorrafield");
         dialogs->saveAnswers = {saved};
@@ -582,6 +602,12 @@ TEST_F(FieldPackageOperationsTest, EveryPackageShapeReadsAsPythonReadsItOnEveryR
         const std::size_t at = expected.find("\"exportedAt\": \"");
         expected.replace(at, expected.find('"', at + 15) - at, "\"exportedAt\": <time>");
         EXPECT_EQ(manifestText(saved), expected) << "Save package";
+        EXPECT_EQ(otherMembers(saved), otherMembers(package)) << "the other members of the package";
+        std::vector<std::string> memberNames;
+        for (const auto& [member, bytes] : otherMembers(package)) memberNames.push_back(member);
+        std::vector<std::string> pythonMembers;
+        for (const auto& member : python.value("members", nlohmann::json::array())) pythonMembers.push_back(member[0]);
+        EXPECT_EQ(memberNames, pythonMembers);
         const auto [savedError, savedHeaders, savedRows] = tabletImport(saved);
         EXPECT_EQ(savedHeaders, pythonHeaders) << "Save package, then the tablet import";
         EXPECT_EQ(savedRows, pythonRows) << "Save package, then the tablet import";
@@ -597,11 +623,22 @@ TEST_F(FieldPackageOperationsTest, EveryPackageShapeReadsAsPythonReadsItOnEveryR
         dialogs->openAnswers = {saved};
         again->openFieldPackage();
         ASSERT_TRUE(waitForImport(*again));
+        // Saved again as it was: no save adds or drops anything.
+        const auto savedAgain = root / (name + "-saved-again.vorrafield");
+        dialogs->saveAnswers = {savedAgain};
+        again->saveFieldPackage();
+        ASSERT_TRUE(waitForImport(*again));
+        EXPECT_EQ(manifestText(savedAgain), manifestText(saved)) << "Save package of the package saved";
+        EXPECT_EQ(otherMembers(savedAgain), otherMembers(saved)) << "Save package of the package saved";
         dialogs->saveAnswers = {root / (name + "-again")};
         handOff(*again);
         ASSERT_TRUE(again->hasOpenProject()) << *again->fieldStatusMessage();
         EXPECT_EQ(again->dataset().headers, pythonHeaders) << "the package saved, opened again";
         EXPECT_EQ(texts(again->dataset().rows), pythonRows) << "the package saved, opened again";
+        for (const auto& note : python.value("notes", nlohmann::json::array()))
+            EXPECT_NE(std::ranges::find(again->dataset().importMetadata.notes, note.get<std::string>()),
+                      again->dataset().importMetadata.notes.end())
+                << "Continue to analysis: " << note;
     }
 }
 

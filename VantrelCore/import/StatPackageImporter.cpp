@@ -43,10 +43,9 @@ StatPackageImportError StatPackageImportError::unreadableVorra() {
     return {Case::unreadableVorra, "This .vorra file could not be read as a Vantrel Orra Studio survey package."};
 }
 
-StatPackageImportError StatPackageImportError::unreadableVorraField(const std::string& detail) {
-    return {Case::unreadableVorraField,
-            "This .vorrafield file could not be read as a Vantrel Orra Studio field-study package." +
-                (detail.empty() ? std::string() : " " + detail)};
+StatPackageImportError StatPackageImportError::unreadableVorraField(const FieldPackageRefusal& refusal) {
+    // The sentence every road that reads a field package gives.
+    return {Case::unreadableVorraField, refusal.what()};
 }
 
 namespace StatPackageImporter {
@@ -251,10 +250,9 @@ ImportedDataset importVorraField(std::string_view bytes, const std::string& fall
     std::optional<VorraFieldPackage> package;
     try {
         package = VorraFieldReader::read(bytes);
-    } catch (const ZipArchiveReader::ZipError& damage) {
-        throw StatPackageImportError::unreadableVorraField(damage.what());
+    } catch (const FieldPackageRefusal& refusal) {
+        throw StatPackageImportError::unreadableVorraField(refusal);
     }
-    if (!package) throw StatPackageImportError::unreadableVorraField();
     if (!package->hasEmbeddedData())
         throw StatPackageImportError::vorraHasNoData(
             package->notes.empty() ? "This field package has no quantitative data to import." : package->notes.front());

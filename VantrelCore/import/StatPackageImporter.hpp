@@ -4,6 +4,7 @@
 // packages and field packages all become a dataset through one builder.
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/import/ValueLabels.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
@@ -27,7 +28,7 @@ public:
     static StatPackageImportError unreadableStata(const std::string& detail = {});
     static StatPackageImportError unreadableVorra();
     // `detail`: what is wrong with the archive, when it is damaged.
-    static StatPackageImportError unreadableVorraField(const std::string& detail = {});
+    static StatPackageImportError unreadableVorraField(const FieldPackageRefusal& refusal);
 
     Case errorCase() const { return case_; }
     std::string errorDescription() const { return what(); }

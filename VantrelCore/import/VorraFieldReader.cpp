@@ -98,44 +98,115 @@ void noteCount(std::vector<std::string>& notes, std::size_t count, std::string_v
 
 } // namespace
 
-std::optional<std::string> VorraFieldReader::manifestBytes(ZipArchiveReader::Directory& package) {
-    const ZipArchiveReader::Entry* entry = package.find("manifest.json");
-    if (!entry) return std::nullopt;
-    // The manifest is parsed whole, and its parsed form takes many times its
-    // text: it may hold 8 MiB and eight times the package's size, no more.
-    const std::uint64_t limit = (std::uint64_t{8} << 20) + 8 * package.archiveSize();
-    const auto declared = static_cast<std::uint64_t>(entry->method == 0 ? entry->compressedSize : entry->uncompressedSize);
-    if (declared > limit) return std::nullopt;
-    return package.data(*entry);
+namespace {
+
+// A size in megabytes with one decimal ("19.8 MB").
+std::string megabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes * 10 + 500'000) / 1'000'000;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
 }
 
-std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) {
-    std::optional<std::string> manifest;
+} // namespace
+
+FieldPackageRefusal FieldPackageRefusal::notAZipFile() {
+    return {Case::notAZipFile, "This file is not a field package: it is not a ZIP archive."};
+}
+
+FieldPackageRefusal FieldPackageRefusal::noManifest() {
+    return {Case::noManifest, "This file is not a field package: it holds no manifest.json."};
+}
+
+FieldPackageRefusal FieldPackageRefusal::damaged(const ZipArchiveReader::ZipError& error) {
+    return {Case::damaged, "This field package could not be read. " + std::string(error.what())};
+}
+
+FieldPackageRefusal FieldPackageRefusal::manifestTooLarge(std::uint64_t size, std::uint64_t limit) {
+    return {Case::manifestTooLarge, "This field package's manifest.json holds " + megabytes(size) + ", more than the " +
+                                        megabytes(limit) + " a package of its size may hold."};
+}
+
+FieldPackageRefusal FieldPackageRefusal::notJSON() {
+    return {Case::notJSON, "This field package's manifest.json is not valid JSON."};
+}
+
+FieldPackageRefusal FieldPackageRefusal::notAnObject() {
+    return {Case::notAnObject, "This field package's manifest.json holds no field study: it is not a JSON object."};
+}
+
+FieldPackageRefusal FieldPackageRefusal::of(const ZipArchiveReader::ZipError& error) {
+    return error.errorCase() == ZipArchiveReader::ZipError::Case::notAZipFile ? notAZipFile() : damaged(error);
+}
+
+std::uint64_t VorraFieldReader::manifestLimit(std::uint64_t archiveSize) {
+    // The manifest is parsed whole, and its parsed form takes many times its
+    // text; a real study stays far below this.
+    return (std::uint64_t{256} << 20) + 8 * archiveSize;
+}
+
+const ZipArchiveReader::Entry& VorraFieldReader::manifestEntry(const ZipArchiveReader::Directory& package) {
+    const std::vector<ZipArchiveReader::Entry>& entries = package.entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->name == "manifest.json") return *it;
+    throw FieldPackageRefusal::noManifest();
+}
+
+std::string VorraFieldReader::manifestBytes(ZipArchiveReader::Directory& package) {
+    const ZipArchiveReader::Entry& entry = manifestEntry(package);
+    const std::uint64_t limit = manifestLimit(package.archiveSize());
+    const auto declared = static_cast<std::uint64_t>(entry.method == 0 ? entry.compressedSize : entry.uncompressedSize);
+    if (declared > limit) throw FieldPackageRefusal::manifestTooLarge(declared, limit);
+    try {
+        return package.data(entry);
+    } catch (const ZipArchiveReader::ZipError& error) {
+        throw FieldPackageRefusal::damaged(error);
+    }
+}
+
+std::string_view VorraFieldReader::withoutByteOrderMark(std::string_view manifest) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    return manifest.starts_with(kMark) ? manifest.substr(kMark.size()) : manifest;
+}
+
+Json VorraFieldReader::manifestValue(std::string_view manifest) {
+    Json root;
+    try {
+        json::JSONPullReader reader(withoutByteOrderMark(manifest), "field package manifest");
+        root = reader.valueKeepingLiterals();
+        reader.end();
+    } catch (const json::JSONDecodingError&) {
+        throw FieldPackageRefusal::notJSON();
+    }
+    if (!root.is_object()) throw FieldPackageRefusal::notAnObject();
+    return root;
+}
+
+void VorraFieldReader::checkManifest(std::string_view manifest) {
+    bool object = false;
+    try {
+        json::JSONPullReader reader(withoutByteOrderMark(manifest), "field package manifest");
+        object = reader.peek() == json::JSONPullReader::Kind::object;
+        reader.skip();
+        reader.end();
+    } catch (const json::JSONDecodingError&) {
+        throw FieldPackageRefusal::notJSON();
+    }
+    if (!object) throw FieldPackageRefusal::notAnObject();
+}
+
+VorraFieldPackage VorraFieldReader::read(std::string_view bytes) {
+    std::string manifest;
     try {
         ZipArchiveReader::Directory package(bytes);
         manifest = manifestBytes(package);
     } catch (const ZipArchiveReader::ZipError& error) {
-        if (error.errorCase() == ZipArchiveReader::ZipError::Case::notAZipFile) return std::nullopt;
-        throw; // a damaged package is said to be one
+        throw FieldPackageRefusal::of(error);
     }
-    if (!manifest) return std::nullopt;
-    // Read as the field studio reads it: one pass of the pull reader, a later
-    // member of one key replacing the earlier, every number as written, and
-    // nothing but white space after the manifest's value.
-    Json root;
-    try {
-        json::JSONPullReader reader(*manifest, "field package manifest");
-        root = reader.valueKeepingLiterals();
-        reader.end();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (!root.is_object()) return std::nullopt;
+    const Json root = manifestValue(manifest);
+    manifest = std::string(); // the table's reading needs its room
+    return readManifest(root, bytes.size());
+}
 
-    const std::string* format = json::stringMember(root, "format");
-    const bool namesFormat = format && text::lowercased(*format).find("vorrafield") != std::string::npos;
-    if (!namesFormat && !root.contains("cases")) return std::nullopt;
-
+VorraFieldPackage VorraFieldReader::readManifest(const Json& root, std::uint64_t packageSize) {
     VorraFieldPackage package;
     if (const Json* study = json::member(root, "study"))
         if (const std::string* title = json::stringMember(*study, "title")) package.title = *title;
@@ -251,7 +322,7 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
             stated += static_cast<std::int64_t>(answers->size());
     }
     checkPadding(rowCount, columnCount, rowCount * columnCount - std::min(stated, rowCount * columnCount),
-                 static_cast<std::int64_t>(bytes.size()));
+                 static_cast<std::int64_t>(packageSize));
 
     // The answers' columns hold text to code; the group field groups. Keyed by
     // the names the import gives the columns, which makes them unique.
@@ -262,7 +333,7 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
             package.roles[names[i]] = "text_response";
 
     package.rows.reserve(cases.size());
-    std::size_t notCases = 0, listsNotRead = 0, answersReplaced = 0, answersLeftOut = 0;
+    std::size_t notCases = 0, listsNotRead = 0, answersReplaced = 0, answersLeftOut = 0, detailsNotRead = 0;
     std::set<std::string, std::less<>> answerable, askable;
     for (const Column& column : columns)
         if (column.source == Column::rating) answerable.insert(column.id);
@@ -275,6 +346,8 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
             continue;
         }
         const Json* metadata = json::member(fieldCase, "metadata");
+        // Details that are no object (a text "R-17", say) give no cell: said in the notes.
+        if (metadata && !metadata->is_null() && !metadata->is_object()) ++detailsNotRead;
         // Later answers to the same item or prompt replace earlier ones.
         std::map<std::string, const Json*, std::less<>> answers, openAnswers;
         const auto gather = [&](const char* key, std::map<std::string, const Json*, std::less<>>& byID,
@@ -332,6 +405,9 @@ std::optional<VorraFieldPackage> VorraFieldReader::read(std::string_view bytes) 
               "left out: only an object is a case (not a text, a number or a list).");
     noteCount(package.notes, listsNotRead, "case whose answers are no list", "cases whose answers are no list",
               "read without those answers.");
+    noteCount(package.notes, detailsNotRead, "case whose details (\"metadata\") are no object",
+              "cases whose details (\"metadata\") are no object",
+              "read without them: a text, a number or a list there is no participant ID.");
     noteCount(package.notes, answersReplaced, "answer", "answers",
               "replaced by a later answer to the same item or prompt in its case.");
     noteCount(package.notes, answersLeftOut, "answer", "answers",

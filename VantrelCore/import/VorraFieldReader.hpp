@@ -7,7 +7,11 @@
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
+#include "VantrelCore/support/UserFacingError.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,21 +47,66 @@ struct VorraFieldPackage {
     bool operator==(const VorraFieldPackage&) const = default;
 };
 
+// Why a field package cannot be read: one sentence, the same on every road
+// that reads a package (the tablet import, the field studio's Open package,
+// the draft, the browser-hosted workspace's bridge).
+class FieldPackageRefusal : public UserFacingError {
+public:
+    enum class Case { notAZipFile, noManifest, damaged, manifestTooLarge, notJSON, notAnObject };
+    Case refusalCase() const { return case_; }
+
+    static FieldPackageRefusal notAZipFile();
+    static FieldPackageRefusal noManifest();
+    static FieldPackageRefusal damaged(const ZipArchiveReader::ZipError& error);
+    static FieldPackageRefusal manifestTooLarge(std::uint64_t size, std::uint64_t limit);
+    static FieldPackageRefusal notJSON();
+    static FieldPackageRefusal notAnObject();
+    // The refusal a ZIP reader's error is: not a ZIP archive, or damaged.
+    static FieldPackageRefusal of(const ZipArchiveReader::ZipError& error);
+
+private:
+    FieldPackageRefusal(Case c, const std::string& sentence) : UserFacingError(sentence), case_(c) {}
+    Case case_;
+};
+
 namespace VorraFieldReader {
 
-// Absent when the bytes are not a ZIP archive with a "manifest.json" entry
-// holding a recognisable field-study manifest, or when that manifest inflates
-// to more than 8 MiB and eight times the package's size. Throws
-// ZipArchiveReader::ZipError when the archive is damaged (its manifest does
-// not match its checksum, say), and TableTooLargeError when cases x columns
-// would pass the table's limits or be mostly cells the manifest does not state.
-std::optional<VorraFieldPackage> read(std::string_view bytes);
+// The largest manifest a package of `archiveSize` bytes may hold: 256 MiB
+// (a study of some 100,000 cases), and eight times the archive's size
+// beyond that. Past it the manifest is refused with its size and this limit.
+std::uint64_t manifestLimit(std::uint64_t archiveSize);
 
-// The bytes of the package's "manifest.json" (the first entry of that name),
-// checked against its size and CRC-32 (ZipError). Absent when there is none,
-// or when it holds more than its parsed form may take for a package of the
-// archive's size: 8 MiB and eight times that size.
-std::optional<std::string> manifestBytes(ZipArchiveReader::Directory& package);
+// The package's "manifest.json": the last member of that name, as every ZIP
+// reader (Python's zipfile among them) takes it. FieldPackageRefusal when
+// there is none.
+const ZipArchiveReader::Entry& manifestEntry(const ZipArchiveReader::Directory& package);
+
+// The bytes of the package's manifest, checked against its size and CRC-32.
+// FieldPackageRefusal when there is none, when it is larger than
+// manifestLimit, or when it is damaged.
+std::string manifestBytes(ZipArchiveReader::Directory& package);
+
+// The manifest's JSON as every road reads it: a UTF-8 byte order mark
+// before it passed over, one pass of the pull reader, a later member of one
+// key replacing the earlier, every number kept as written
+// (json::numberKeepingLiteral), nothing but white space after it.
+// FieldPackageRefusal when it is no JSON text or its top level no object.
+nlohmann::json manifestValue(std::string_view manifest);
+// Checks that a manifest reads as manifestValue reads it (the same parse,
+// without building its DOM): FieldPackageRefusal when it does not. A writer
+// checks its manifest so before the package replaces a file.
+void checkManifest(std::string_view manifest);
+// The manifest text without a UTF-8 byte order mark before it.
+std::string_view withoutByteOrderMark(std::string_view manifest);
+
+// The package's table. FieldPackageRefusal when the bytes are no package
+// whose manifest reads; TableTooLargeError when cases x columns would pass
+// the table's limits or be mostly cells the manifest does not state.
+VorraFieldPackage read(std::string_view bytes);
+
+// The table of a manifest already read (manifestValue); `packageSize` the
+// size of the package it came from, for the padding check.
+VorraFieldPackage readManifest(const nlohmann::json& root, std::uint64_t packageSize);
 
 } // namespace VorraFieldReader
 

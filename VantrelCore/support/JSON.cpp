@@ -231,10 +231,8 @@ nlohmann::json parseKeepingNumberDigits(std::string_view bytes, std::string_view
 
 namespace {
 
-constexpr std::string_view kLiteralKey{"\0literal", 8};
-// In the text dump writes: a kept literal's stand-in string, quoted, and its end.
-constexpr std::string_view kLiteralMark = "\"\\u0000literal:";
-constexpr std::string_view kLiteralEnd = "\\u0000\"";
+// The binary subtype that marks a kept number literal.
+constexpr std::uint64_t kLiteralSubtype = 0x4c; // "L"
 
 // Whether `text` is a JSON number literal as the grammar has it.
 bool isNumberLiteral(std::string_view text) {
@@ -256,29 +254,43 @@ bool isNumberLiteral(std::string_view text) {
     return i == text.size();
 }
 
-// The value with every kept literal replaced by its stand-in string.
-nlohmann::json withLiteralStandIns(const nlohmann::json& value) {
-    if (const std::optional<std::string_view> literal = keptLiteral(value))
-        return std::string("\0literal:", 9).append(*literal).append(1, '\0');
-    if (value.is_array()) {
-        nlohmann::json array = nlohmann::json::array();
-        for (const nlohmann::json& element : value) array.push_back(withLiteralStandIns(element));
-        return array;
+// What dump(indent) writes, with kept literals as their text. Objects and
+// arrays are laid out as nlohmann's serializer lays them out; keys, texts
+// and other scalars are written by it.
+void dumpInto(std::string& out, const nlohmann::json& value, int indent, int level) {
+    if (const std::optional<std::string_view> literal = keptLiteral(value)) {
+        out.append(*literal);
+        return;
     }
-    if (value.is_object()) {
-        nlohmann::json object = nlohmann::json::object();
-        for (const auto& [key, member] : value.items()) object[key] = withLiteralStandIns(member);
-        return object;
+    const bool object = value.is_object();
+    if (!object && !value.is_array()) {
+        out.append(value.dump());
+        return;
     }
-    return value;
-}
-
-bool holdsKeptLiteral(const nlohmann::json& value) {
-    if (keptLiteral(value)) return true;
-    if (value.is_array() || value.is_object())
-        for (const nlohmann::json& member : value)
-            if (holdsKeptLiteral(member)) return true;
-    return false;
+    if (value.empty()) {
+        out.append(object ? "{}" : "[]");
+        return;
+    }
+    out.push_back(object ? '{' : '[');
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (indent >= 0) {
+            out.push_back('\n');
+            out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level + 1), ' ');
+        }
+        if (object) {
+            out.append(nlohmann::json(it.key()).dump());
+            out.append(indent >= 0 ? ": " : ":");
+        }
+        dumpInto(out, *it, indent, level + 1);
+    }
+    if (indent >= 0) {
+        out.push_back('\n');
+        out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
+    }
+    out.push_back(object ? '}' : ']');
 }
 
 } // namespace
@@ -288,17 +300,18 @@ nlohmann::json numberKeepingLiteral(std::string_view literal) {
         nlohmann::json whole = numberKeepingDigits(literal);
         if (whole.is_number()) return whole;
     }
-    return nlohmann::json{{std::string(kLiteralKey), std::string(literal)}};
+    return nlohmann::json::binary(nlohmann::json::binary_t::container_type(literal.begin(), literal.end()),
+                                  kLiteralSubtype);
 }
 
 std::optional<std::string_view> keptLiteral(const nlohmann::json& value) {
-    if (!value.is_object() || value.size() != 1) return std::nullopt;
-    const auto it = value.find(std::string(kLiteralKey));
-    if (it == value.end() || !it->is_string()) return std::nullopt;
-    const std::string& literal = it->get_ref<const std::string&>();
+    if (!value.is_binary()) return std::nullopt;
+    const nlohmann::json::binary_t& bytes = value.get_binary();
+    if (!bytes.has_subtype() || bytes.subtype() != kLiteralSubtype) return std::nullopt;
+    const std::string_view literal(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     // Only a number's text is ever written as it stands.
     if (!isNumberLiteral(literal)) return std::nullopt;
-    return std::string_view(literal);
+    return literal;
 }
 
 nlohmann::json numberOfLiteral(const nlohmann::json& value) {
@@ -307,26 +320,8 @@ nlohmann::json numberOfLiteral(const nlohmann::json& value) {
 }
 
 std::string dumpKeepingLiterals(const nlohmann::json& value, int indent) {
-    if (!holdsKeptLiteral(value)) return value.dump(indent);
-    const std::string text = withLiteralStandIns(value).dump(indent);
-    // Each stand-in ("\u0000literal:3.50\u0000", quoted) becomes its literal;
-    // a literal holds neither quotes nor backslashes.
     std::string written;
-    written.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find(kLiteralMark); at != std::string::npos; at = text.find(kLiteralMark, from)) {
-        const std::size_t begin = at + kLiteralMark.size();
-        const std::size_t end = text.find(kLiteralEnd, begin);
-        const std::string_view literal = std::string_view(text).substr(begin, end - begin);
-        if (end == std::string::npos || !isNumberLiteral(literal)) {
-            written.append(text, from, begin - from);
-            from = begin;
-            continue;
-        }
-        written.append(text, from, at - from).append(literal);
-        from = end + kLiteralEnd.size();
-    }
-    written.append(text, from);
+    dumpInto(written, value, indent, 0);
     return written;
 }
 

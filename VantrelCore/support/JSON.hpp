@@ -90,15 +90,17 @@ nlohmann::json numberKeepingDigits(std::string_view literal);
 // A number literal kept as written, for readers whose writer puts back the
 // text it read ("3.50", "1E5", "1e400", 9007199254740993.0): an integer that
 // fits 64 bits (and is not "-0") is that integer, which every writer writes
-// as it was read; any other literal is held as {"\u0000literal": "<text>"},
-// which dumpKeepingLiterals writes back as the literal.
+// as it was read; any other literal is held as a value of its own type (a
+// binary value, which no JSON text parses to, so no text or key of a package
+// can spell one), which dumpKeepingLiterals writes back as the literal.
 nlohmann::json numberKeepingLiteral(std::string_view literal);
 // The literal such a value holds; absent for any other value.
 std::optional<std::string_view> keptLiteral(const nlohmann::json& value);
 // The value's number: a kept literal as numberKeepingDigits reads it; any
 // other value as it is.
 nlohmann::json numberOfLiteral(const nlohmann::json& value);
-// dump(indent) with every kept literal written as the literal it holds.
+// dump(indent), byte for byte, with every kept literal written as the
+// literal it holds. Throws nlohmann's type_error for a text that is not UTF-8.
 std::string dumpKeepingLiterals(const nlohmann::json& value, int indent = -1);
 
 // A value inside a record together with its key path, for strict reading.

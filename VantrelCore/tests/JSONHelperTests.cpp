@@ -215,10 +215,23 @@ TEST(JSONHelper, LiteralsKeptAreWrittenBackAsRead) {
                   std::string("{\n \"a\": ") + literal + ",\n \"b\": [\n  " + literal + ",\n  \"x\"\n ]\n}");
     }
     EXPECT_EQ(numberKeepingLiteral("12"), nlohmann::json(12)); // an integer writes back as it was read
-    // Only a number's text comes out unquoted.
-    const nlohmann::json notANumber = {{std::string("\0literal", 8), "1, \"x\": 2"}};
-    EXPECT_EQ(keptLiteral(notANumber), std::nullopt);
-    EXPECT_EQ(dumpKeepingLiterals(notANumber), notANumber.dump());
+    // No text, key or object of a JSON text is a kept literal, whatever it
+    // spells (the stand-ins of earlier versions among them); beside a kept
+    // literal every one is written as it was read, as nlohmann writes it.
+    const std::string standIn = std::string("\0literal:7\0", 11);
+    const nlohmann::json spelled = {{"text", standIn},
+                                    {standIn, "x"},
+                                    {"object", {{std::string("\0literal", 8), "7"}}},
+                                    {"tricky", "1, \"x\": 2"}};
+    for (const nlohmann::json& value : {spelled["text"], spelled["object"], spelled["tricky"]})
+        EXPECT_EQ(keptLiteral(value), std::nullopt);
+    for (const int indent : {-1, 2}) {
+        const nlohmann::json withLiteral = {{"spelled", spelled}, {"z", numberKeepingLiteral("3.50")}};
+        std::string expected = nlohmann::json{{"spelled", spelled}, {"z", 0}}.dump(indent);
+        expected.replace(expected.rfind('0'), 1, "3.50");
+        EXPECT_EQ(dumpKeepingLiterals(withLiteral, indent), expected);
+    }
+    EXPECT_EQ(dumpKeepingLiterals(spelled), spelled.dump());
 }
 
 } // namespace

@@ -529,7 +529,7 @@ TEST_F(ImportEntryTest, UnreadableFilesGiveTheirFormatsSentence) {
     EXPECT_EQ(messageOf<StatPackageImportError>(file("bad.vorra", junk)),
               "This .vorra file could not be read as a Vantrel Orra Studio survey package.");
     EXPECT_EQ(messageOf<StatPackageImportError>(file("bad.vorrafield", junk)),
-              "This .vorrafield file could not be read as a Vantrel Orra Studio field-study package.");
+              "This file is not a field package: it is not a ZIP archive.");
 }
 
 TEST_F(ImportEntryTest, TablesWithoutRowsCountTheirVariables) {
@@ -663,8 +663,7 @@ TEST_F(ImportEntryTest, FieldPackagesOfOtherWritersImportAndDamageIsNamed) {
         EXPECT_EQ(dataset.values("Trust in the crew"), std::vector<std::string>{"4"});
     }
     EXPECT_EQ(messageOf<StatPackageImportError>(copy(packages / "python-damaged-manifest.vorrafield", "d.vorrafield")),
-              "This .vorrafield file could not be read as a Vantrel Orra Studio field-study package. The archive is "
-              "damaged. Checksum mismatch for manifest.json.");
+              "This field package could not be read. The archive is damaged. Checksum mismatch for manifest.json.");
 }
 
 } // namespace

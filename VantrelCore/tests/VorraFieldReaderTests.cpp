@@ -32,9 +32,8 @@ std::string fixture(const std::string& name) {
 std::string storedArchive(const std::string& manifest) { return testing::zipArchive({{"manifest.json", manifest}}); }
 
 TEST(VorraFieldReader, WorkspacePackage) {
-    auto package = VorraFieldReader::read(fixture("workspace.vorrafield"));
-    ASSERT_TRUE(package);
-    EXPECT_EQ(*package,
+    const auto package = VorraFieldReader::read(fixture("workspace.vorrafield"));
+    EXPECT_EQ(package,
               VorraFieldPackage(
                   "Rural clinics 2024",
                   {"participantID", "groupRole", "siteLocation", "sessionDate", "cohort", "I feel heard",
@@ -43,15 +42,14 @@ TEST(VorraFieldReader, WorkspacePackage) {
                    {"P002", "doctor", "South", "2024-05-02", "B", "3", "", "1"}},
                   {{"I feel heard", "I feel heard"}, {"Wait was short", "Wait was short"}, {"Would return", "Would return"}},
                   {{"groupRole", "grouping"}}, {}));
-    EXPECT_TRUE(package->hasEmbeddedData());
+    EXPECT_TRUE(package.hasEmbeddedData());
 }
 
 TEST(VorraFieldReader, ItemsFromAnswersAndAnswerPrecedence) {
     // Deflated manifest without "format" or "quantInstrument".
-    auto package = VorraFieldReader::read(fixture("answers_only.vorrafield"));
-    ASSERT_TRUE(package);
-    EXPECT_EQ(package->headers, (Texts{"participantID", "score", "Visits", "c1", "z1", "new"}));
-    EXPECT_EQ(package->rows, (Rows{
+    const auto package = VorraFieldReader::read(fixture("answers_only.vorrafield"));
+    EXPECT_EQ(package.headers, (Texts{"participantID", "score", "Visits", "c1", "z1", "new"}));
+    EXPECT_EQ(package.rows, (Rows{
                                  // likert null -> numeric 2.5; choice true -> "1"; all null -> ""
                                  {"A", "", "2.5", "1", "", ""},
                                  // the later answer to n1 replaces the earlier; nested value as
@@ -60,35 +58,49 @@ TEST(VorraFieldReader, ItemsFromAnswersAndAnswerPrecedence) {
                              }));
     // The first response to bring an id names its column and gives its label,
     // an empty text included (the column then takes the id).
-    EXPECT_EQ(package->labels, (std::map<std::string, std::string>{{"Visits", "Visits"}, {"c1", ""}}));
-    EXPECT_EQ(package->roles, (std::map<std::string, std::string>{{"groupRole", "grouping"}}));
+    EXPECT_EQ(package.labels, (std::map<std::string, std::string>{{"Visits", "Visits"}, {"c1", ""}}));
+    EXPECT_EQ(package.roles, (std::map<std::string, std::string>{{"groupRole", "grouping"}}));
 }
 
 TEST(VorraFieldReader, RepeatedItemAndNoCases) {
-    auto repeated = VorraFieldReader::read(fixture("repeated_item.vorrafield"));
-    ASSERT_TRUE(repeated);
-    EXPECT_EQ(repeated->headers, (Texts{"First", "Second"})); // each listing is a column, named by its text
-    EXPECT_EQ(repeated->rows, (Rows{{"2", "2"}}));
-    EXPECT_EQ(repeated->labels, (std::map<std::string, std::string>{{"First", "First"}, {"Second", "Second"}}));
+    const auto repeated = VorraFieldReader::read(fixture("repeated_item.vorrafield"));
+    EXPECT_EQ(repeated.headers, (Texts{"First", "Second"})); // each listing is a column, named by its text
+    EXPECT_EQ(repeated.rows, (Rows{{"2", "2"}}));
+    EXPECT_EQ(repeated.labels, (std::map<std::string, std::string>{{"First", "First"}, {"Second", "Second"}}));
 
-    auto empty = VorraFieldReader::read(fixture("no_cases.vorrafield"));
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(*empty, VorraFieldPackage("Empty", {}, {}, {{"Only item", "Only item"}}, {},
-                                        {"This field package has no cases to import."}));
-    EXPECT_FALSE(empty->hasEmbeddedData());
+    const auto empty = VorraFieldReader::read(fixture("no_cases.vorrafield"));
+    EXPECT_EQ(empty, VorraFieldPackage("Empty", {}, {}, {{"Only item", "Only item"}}, {},
+                                       {"This field package has no cases to import."}));
+    EXPECT_FALSE(empty.hasEmbeddedData());
 }
 
-TEST(VorraFieldReader, RefusesWhatIsNotAFieldPackage) {
-    for (const char* name : {"foreign_manifest.vorrafield", "array_manifest.vorrafield", "no_manifest.vorrafield"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(VorraFieldReader::read(fixture(name)), std::nullopt);
-    }
-    EXPECT_EQ(VorraFieldReader::read(storedArchive("{\"cases\": [}")), std::nullopt);
-    EXPECT_EQ(VorraFieldReader::read(R"({"cases": []})"), std::nullopt); // a bare manifest is no archive
-    EXPECT_EQ(VorraFieldReader::read(""), std::nullopt);
+// Every refusal is one sentence, the one every road gives. Any JSON object
+// is a manifest, as Python's json reads it (a foreign "format" included).
+TEST(VorraFieldReader, RefusesWhatIsNotAFieldPackageWithOneSentence) {
+    using Case = FieldPackageRefusal::Case;
+    const auto refusal = [](const std::string& bytes) -> std::optional<Case> {
+        try {
+            (void)VorraFieldReader::read(bytes);
+            return std::nullopt;
+        } catch (const FieldPackageRefusal& refused) {
+            return refused.refusalCase();
+        }
+    };
+    EXPECT_EQ(refusal(fixture("array_manifest.vorrafield")), Case::notAnObject);
+    EXPECT_EQ(refusal(fixture("no_manifest.vorrafield")), Case::noManifest);
+    EXPECT_EQ(refusal(storedArchive("{\"cases\": [}")), Case::notJSON);
+    EXPECT_EQ(refusal(R"({"cases": []})"), Case::notAZipFile); // a bare manifest is no archive
+    EXPECT_EQ(refusal(""), Case::notAZipFile);
+    EXPECT_EQ(VorraFieldReader::read(fixture("foreign_manifest.vorrafield")).notes,
+              std::vector<std::string>{"This field package has no cases to import."});
+    // A UTF-8 byte order mark before the manifest is passed over, as Python's json does.
+    EXPECT_EQ(VorraFieldReader::read(storedArchive("\xEF\xBB\xBF{\"cases\": [{\"quantResponses\": [{\"id\": \"a\", "
+                                                   "\"likertValue\": 3}]}]}"))
+                  .rows,
+              (Rows{{"3"}}));
     // Every truncation of a real package is refused or read, never a crash.
     const std::string whole = fixture("workspace.vorrafield");
-    for (std::size_t n = 0; n < whole.size(); ++n) (void)VorraFieldReader::read(whole.substr(0, n));
+    for (std::size_t n = 0; n < whole.size(); ++n) (void)refusal(whole.substr(0, n));
 }
 
 TEST(VorraFieldReader, CasesTimesColumnsRespectCellLimit) {
@@ -102,11 +114,18 @@ TEST(VorraFieldReader, CasesTimesColumnsRespectCellLimit) {
 }
 
 // A package cannot ask for far more than it holds: a manifest that inflates
-// past 8 MiB and eight times the package's size is not read, and a table whose
-// cells are mostly keys and items the cases do not state is refused before it
-// is built. A sparse table of a sensible size is read.
+// past 256 MiB and eight times the package's size is refused by a sentence
+// naming its size and that limit, and a table whose cells are mostly keys
+// and items the cases do not state is refused before it is built. A sparse
+// table of a sensible size is read.
 TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
-    EXPECT_EQ(VorraFieldReader::read(fixture("manifest_bomb.vorrafield")), std::nullopt);
+    try {
+        (void)VorraFieldReader::read(fixture("manifest_bomb.vorrafield"));
+        ADD_FAILURE() << "no refusal";
+    } catch (const FieldPackageRefusal& refusal) {
+        EXPECT_STREQ(refusal.what(), "This field package's manifest.json holds 314.6 MB, more than the 268.4 MB a "
+                                     "package of its size may hold.");
+    }
 
     // `answered`: each case answers the one item too, so that it is a row.
     auto ownKeys = [](int cases, bool answered) {
@@ -123,10 +142,9 @@ TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
         EXPECT_STREQ(error.what(), "The file cannot be imported: it describes a table of 4600 rows \u00D7 4600 "
                                    "columns, far more cells than the file holds.");
     }
-    auto sparse = VorraFieldReader::read(ownKeys(50, true));
-    ASSERT_TRUE(sparse);
-    EXPECT_EQ(sparse->rows.size(), 50u);
-    EXPECT_EQ(sparse->headers.size(), 51u);
+    const auto sparse = VorraFieldReader::read(ownKeys(50, true));
+    EXPECT_EQ(sparse.rows.size(), 50u);
+    EXPECT_EQ(sparse.headers.size(), 51u);
 }
 
 } // namespace

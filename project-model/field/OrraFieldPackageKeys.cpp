@@ -1,6 +1,7 @@
 #include "project-model/field/OrraFieldPackageKeys.hpp"
 
 #include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/JSONPullReader.hpp"
 
 #include <algorithm>
 
@@ -13,6 +14,8 @@ constexpr const char* kAsRead = "asRead";
 constexpr const char* kElements = "elements";
 constexpr const char* kBefore = "before";
 constexpr const char* kPlaced = "placed";
+constexpr const char* kUnstated = "unstated";
+constexpr const char* kUnanswered = "unanswered";
 
 // A member of an object; null when missing.
 const nlohmann::json* memberOf(const nlohmann::json& object, const std::string& key) {
@@ -27,6 +30,17 @@ bool sameMember(const nlohmann::json* a, const nlohmann::json* b) { return a ? b
 std::optional<OrraFieldPackageKeys> OrraFieldPackageKeys::made(nlohmann::json kept) {
     if (kept.is_null() || kept.empty()) return std::nullopt;
     return OrraFieldPackageKeys(std::make_shared<const nlohmann::json>(std::move(kept)));
+}
+
+bool OrraFieldPackageKeys::leftUnstated(std::string_view key) const {
+    const nlohmann::json* keys = kept_ ? memberOf(*kept_, kUnstated) : nullptr;
+    return keys && std::find(keys->begin(), keys->end(), nlohmann::json(key)) != keys->end();
+}
+
+bool OrraFieldPackageKeys::leftUnanswered(std::string_view list, std::string_view id) const {
+    const nlohmann::json* lists = kept_ ? memberOf(*kept_, kUnanswered) : nullptr;
+    const nlohmann::json* ids = lists ? memberOf(*lists, std::string(list)) : nullptr;
+    return ids && std::find(ids->begin(), ids->end(), nlohmann::json(id)) != ids->end();
 }
 
 std::string OrraFieldPackageKeys::heldKey(std::string_view key) { return std::string("\0held:", 6).append(key); }
@@ -95,45 +109,86 @@ void OrraFieldPackageKeys::writeInto(const OrraFieldPackageKeys* keys, nlohmann:
         }
 }
 
-OrraFieldPackageKeys OrraFieldPackageKeys::fromJSON(const vantrel::json::Value& value) {
-    value.requireObject();
-    nlohmann::json kept = nlohmann::json::object();
-    if (const auto unknown = value.optional(kUnknown)) {
-        unknown->requireObject();
-        kept[kUnknown] = unknown->json();
+namespace {
+
+// Earlier drafts held a kept number literal as the object
+// {"\u0000literal": "<text>"}: such an object is read as the literal.
+nlohmann::json withLiteralsOfEarlierDrafts(const nlohmann::json& value) {
+    if (value.is_object() && value.size() == 1) {
+        const auto it = value.find(std::string("\0literal", 8));
+        if (it != value.end() && it->is_string()) {
+            nlohmann::json literal = vantrel::json::numberKeepingLiteral(it->get_ref<const std::string&>());
+            if (vantrel::json::keptLiteral(literal) || literal.is_number()) return literal;
+        }
     }
-    if (const auto groups = value.optional(kAsRead)) {
+    if (!value.is_object() && !value.is_array()) return value;
+    nlohmann::json copy = value.is_object() ? nlohmann::json::object() : nlohmann::json::array();
+    if (value.is_object())
+        for (const auto& [key, member] : value.items()) copy[key] = withLiteralsOfEarlierDrafts(member);
+    else
+        for (const nlohmann::json& element : value) copy.push_back(withLiteralsOfEarlierDrafts(element));
+    return copy;
+}
+
+} // namespace
+
+OrraFieldPackageKeys OrraFieldPackageKeys::fromJSON(const vantrel::json::Value& value) {
+    nlohmann::json kept;
+    if (value.json().is_string()) {
+        // The draft holds the set as one JSON text, numbers as their literals:
+        // a text of the package stays a text inside it, whatever it spells.
+        const std::string& text = value.json().get_ref<const std::string&>();
+        vantrel::json::JSONPullReader reader(text, "field draft");
+        kept = reader.valueKeepingLiterals();
+        reader.end();
+    } else {
+        value.requireObject();
+        kept = withLiteralsOfEarlierDrafts(value.json());
+    }
+    if (!kept.is_object()) throw vantrel::json::JSONDecodingError::wrongType("field draft", "packageKeys", "an object");
+    const vantrel::json::Value checked(kept, "field draft");
+    if (const auto unknown = checked.optional(kUnknown)) unknown->requireObject();
+    if (const auto groups = checked.optional(kAsRead)) {
         groups->requireArray();
         for (std::size_t i = 0; i < groups->size(); ++i) {
             const vantrel::json::Value group = groups->element(i);
             group.require("read").requireObject();
             group.require("written").requireObject();
         }
-        kept[kAsRead] = groups->json();
     }
     for (const char* part : {kElements, kBefore})
-        if (const auto elements = value.optional(part)) {
+        if (const auto elements = checked.optional(part)) {
             elements->requireObject();
             for (const auto& [key, list] : elements->members()) list.requireArray();
-            kept[part] = elements->json();
         }
-    if (const auto placed = value.optional(kPlaced)) {
+    if (const auto placed = checked.optional(kPlaced)) {
         placed->requireObject();
         for (const auto& [key, list] : placed->members()) {
             list.requireArray();
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const vantrel::json::Value entry = list.element(i);
                 entry.requireArray();
-                if (entry.size() != 2 || !entry.json()[0].is_number_unsigned())
+                if (entry.size() != 2 || !entry.json()[0].is_number_integer() || entry.json()[0].get<std::int64_t>() < 0)
                     throw vantrel::json::JSONDecodingError::wrongType("field draft", "placed", "[place, element] pairs");
             }
         }
-        kept[kPlaced] = placed->json();
     }
+    if (const auto keys = checked.optional(kUnstated)) keys->asStrings();
+    if (const auto lists = checked.optional(kUnanswered)) {
+        lists->requireObject();
+        for (const auto& [key, ids] : lists->members()) ids.asStrings();
+    }
+    for (auto it = kept.begin(); it != kept.end();)
+        it = it.key() == kUnknown || it.key() == kAsRead || it.key() == kElements || it.key() == kBefore ||
+                     it.key() == kPlaced || it.key() == kUnstated || it.key() == kUnanswered
+                 ? std::next(it)
+                 : kept.erase(it);
     return OrraFieldPackageKeys(std::make_shared<const nlohmann::json>(std::move(kept)));
 }
 
-nlohmann::json toJSON(const OrraFieldPackageKeys& keys) { return keys.kept_ ? *keys.kept_ : nlohmann::json::object(); }
+nlohmann::json toJSON(const OrraFieldPackageKeys& keys) {
+    return vantrel::json::dumpKeepingLiterals(keys.kept_ ? *keys.kept_ : nlohmann::json::object());
+}
 
 bool operator==(const OrraFieldPackageKeys& a, const OrraFieldPackageKeys& b) {
     if (a.kept_ == b.kept_) return true;

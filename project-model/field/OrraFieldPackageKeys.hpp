@@ -13,18 +13,24 @@
 //   items the instrument does not list), in order; those a later element of
 //   the same id replaced (written before the record's own, so the later one
 //   still holds); and those that are no record at all (a text among the
-//   cases, an item without an id), each with its place in the list.
+//   cases, an item without an id), each with its place in the list;
+// - the keys it lacked that the writer must make up no value for, and the
+//   items and prompts its answer lists held no answer to.
 // writeInto puts them into the object the writer made for the record: a
 // group goes back as read only while the writer still writes for it what it
 // wrote as read, so a value changed in the studio is written as the studio
 // writes it; an unknown key only where the writer wrote none; kept elements
 // after the record's own. Copies share what they keep.
 //
-// In the draft, a record that keeps any of this holds it as
+// A record keeps it as
 // {"unknown": {key: value}, "asRead": [{"read": {...}, "written": {...}, "held": {...}}],
 //  "elements": {key: [element, ...]}, "before": {key: [element, ...]},
-//  "placed": {key: [[place, element], ...]}}, each part left out when empty.
-// Numbers are held as vantrel::json::numberKeepingLiteral holds them.
+//  "placed": {key: [[place, element], ...]}, "unstated": [key, ...],
+//  "unanswered": {key: [id, ...]}}, each part
+// left out when empty,
+// numbers as vantrel::json::numberKeepingLiteral holds them (a type no text
+// of a package can spell). The draft holds that object as one JSON text
+// with the literals written as read (earlier drafts: the object itself).
 
 #include "VantrelCore/support/JSON.hpp"
 
@@ -46,6 +52,13 @@ public:
     // and takes out the record's own values the writer put beside it.
     static void writeInto(const OrraFieldPackageKeys* kept, nlohmann::json& object);
     void writeInto(nlohmann::json& object) const { writeInto(this, object); }
+
+    // Whether the object lacked `key` and the writer must make up no value
+    // for it (a consent given without a time of signing).
+    bool leftUnstated(std::string_view key) const;
+    // Whether the list `list` of the object held no answer to the item or
+    // prompt `id`: the writer writes none while the record holds none.
+    bool leftUnanswered(std::string_view list, std::string_view id) const;
 
     // The key under which the writer puts, beside a text it writes trimmed,
     // the record's own untrimmed value: a group of values read as a trimmed

@@ -37,6 +37,8 @@ template <typename V> bool sameMap(const OrraFieldMap<V>& a, const OrraFieldMap<
     if (a.size() != b.size()) return false;
     for (const auto& [key, entry] : a) {
         const V* other = findEntry(b, key);
+        for (auto it = b.begin(); !other && it != b.end(); ++it)
+            if (same(it->first, key)) other = &it->second;
         if (!other || !sameEntry(entry, *other)) return false;
     }
     return true;

@@ -293,10 +293,10 @@ struct OrraFieldCase {
 
 // The entry stored under an identifier, matched by canonical equivalence as
 // the maps' equality is; nullptr when there is none.
+// Ids are compared as written, on every road that reads a package: a
+// composed and a decomposed spelling are two ids.
 template <typename V> const V* findEntry(const OrraFieldMap<V>& map, std::string_view key) {
     if (auto it = map.find(key); it != map.end()) return &it->second;
-    for (const auto& [storedKey, entry] : map)
-        if (vantrel::text::canonicallyEqual(storedKey, key)) return &entry;
     return nullptr;
 }
 

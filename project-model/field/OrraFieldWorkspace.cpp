@@ -128,7 +128,8 @@ OrraFieldWorkspace OrraFieldWorkspace::fromJSON(const Value& value, system_clock
 bool operator==(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b) {
     return a.formatVersion == b.formatVersion && a.study == b.study && a.instrument == b.instrument &&
            a.prompts == b.prompts && a.cases == b.cases && a.activeCaseIndex == b.activeCaseIndex &&
-           a.updatedAt == b.updatedAt && a.mediaFiles == b.mediaFiles && a.packageKeys == b.packageKeys;
+           a.updatedAt == b.updatedAt && a.mediaFiles == b.mediaFiles && a.packageMembers == b.packageMembers &&
+           a.packageKeys == b.packageKeys;
 }
 
 nlohmann::json toJSON(const OrraFieldWorkspace& workspace) { return vantrel::json::recordToDOM(workspace); }

@@ -39,6 +39,12 @@ struct OrraFieldWorkspace {
     std::int64_t activeCaseIndex = -1; // -1: no case selected; never kept in range
     Time updatedAt{};
     std::vector<OrraFieldMediaFile> mediaFiles;
+    // The members of the package read that no case refers to (a tablet's
+    // log, a recording no answer names, a second member of one name), in
+    // their order, under their names in the package: Save package writes
+    // them back as they are. The draft keeps them beside the media
+    // (OrraFieldWorkspaceStore), never in the workspace's JSON.
+    std::vector<OrraFieldMediaFile> packageMembers;
     // What the package read held at its top level beyond the study.
     std::optional<OrraFieldPackageKeys> packageKeys;
 

@@ -74,21 +74,31 @@ bool writeMedia(SettingsStore& settings, const StoredMedia& planned) {
     });
 }
 
-// The draft's JSON: the workspace with its media as places in `media`.
+// The files the media value holds: the media, then the package's other members.
+std::vector<OrraFieldMediaFile> storedFiles(const OrraFieldWorkspace& workspace) {
+    std::vector<OrraFieldMediaFile> files = workspace.mediaFiles;
+    files.insert(files.end(), workspace.packageMembers.begin(), workspace.packageMembers.end());
+    return files;
+}
+
+// The draft's JSON: the workspace with its media and other members as places in `media`.
 std::optional<std::string> encodeDraft(const OrraFieldWorkspace& workspace, const StoredMedia* media) {
     OrraFieldWorkspace withoutMedia = workspace;
     withoutMedia.mediaFiles.clear();
+    withoutMedia.packageMembers.clear();
     withoutMedia.updatedAt = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
     nlohmann::json json = toJSON(withoutMedia);
     if (media) {
-        nlohmann::json& files = json["mediaFiles"];
-        files = nlohmann::json::array();
-        for (std::size_t i = 0; i < workspace.mediaFiles.size(); ++i) {
-            // Many media make a long list: a stop (a quit) ends it, nothing written yet.
-            if (i % 4096 == 4095) vantrel::Cancellation::checkpoint();
-            files.push_back({{"fileName", workspace.mediaFiles[i].fileName},
-                             {"offset", media->offsets[i]},
-                             {"size", workspace.mediaFiles[i].data.size()}});
+        std::size_t place = 0;
+        for (const auto& [key, list] : {std::pair{"mediaFiles", &workspace.mediaFiles},
+                                        std::pair{"packageMembers", &workspace.packageMembers}}) {
+            nlohmann::json& files = json[key];
+            files = nlohmann::json::array();
+            for (const OrraFieldMediaFile& file : *list) {
+                // Many media make a long list: a stop (a quit) ends it, nothing written yet.
+                if (place % 4096 == 4095) vantrel::Cancellation::checkpoint();
+                files.push_back({{"fileName", file.fileName}, {"offset", media->offsets[place++]}, {"size", file.data.size()}});
+            }
         }
         json["mediaValue"] = {{"key", media->key}, {"stamp", media->stamp}};
     }
@@ -102,24 +112,27 @@ std::optional<std::string> encodeDraft(const OrraFieldWorkspace& workspace, cons
 // The media a draft refers to, from the value it names; a file whose bytes
 // are not there is left out.
 void attachMedia(const SettingsStore& settings, const vantrel::json::Value& named, const vantrel::json::Value& files,
-                 OrraFieldWorkspace& workspace, StoredMedia* stored, std::vector<std::string>* missing) {
+                 const vantrel::json::Value& members, OrraFieldWorkspace& workspace, StoredMedia* stored,
+                 std::vector<std::string>* missing) {
     const std::string key = named.requireString("key");
     const std::string stamp = named.requireString("stamp");
     struct Place {
         std::string fileName;
         std::uint64_t offset = 0;
         std::uint64_t size = 0;
+        bool member = false; // one of the package's other members
     };
     std::vector<Place> places;
-    files.requireArray();
-    places.reserve(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const vantrel::json::Value file = files.element(i);
-        const std::int64_t offset = file.requireInt("offset");
-        const std::int64_t size = file.requireInt("size");
-        if (offset < 0 || size < 0) file.fail("has a negative place");
-        places.push_back({file.requireString("fileName"), static_cast<std::uint64_t>(offset),
-                          static_cast<std::uint64_t>(size)});
+    for (const vantrel::json::Value* list : {&files, &members}) {
+        list->requireArray();
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const vantrel::json::Value file = list->element(i);
+            const std::int64_t offset = file.requireInt("offset");
+            const std::int64_t size = file.requireInt("size");
+            if (offset < 0 || size < 0) file.fail("has a negative place");
+            places.push_back({file.requireString("fileName"), static_cast<std::uint64_t>(offset),
+                              static_cast<std::uint64_t>(size), list == &members});
+        }
     }
 
     // The value may come mapped, not read: a file's pages come in as it is used.
@@ -143,7 +156,7 @@ void attachMedia(const SettingsStore& settings, const vantrel::json::Value& name
         OrraSharedBytes data(value->owner, media.substr(place.offset, place.size));
         found.files.push_back(data);
         found.offsets.push_back(place.offset);
-        workspace.mediaFiles.push_back({std::move(place.fileName), std::move(data)});
+        (place.member ? workspace.packageMembers : workspace.mediaFiles).push_back({std::move(place.fileName), std::move(data)});
     }
     if (stored) *stored = std::move(found);
 }
@@ -166,9 +179,10 @@ bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace, Sto
     const auto held = settings.holdValues([] { reachedStep(SaveStep::waitingForAnotherWriter); });
     // The draft names the value it refers to only once that value is seen in
     // place: a second window on the same settings may have removed it.
-    const bool same = holdsTheSameMedia(stored, workspace.mediaFiles) && isStillStored(settings, stored);
+    const std::vector<OrraFieldMediaFile> files = storedFiles(workspace);
+    const bool same = holdsTheSameMedia(stored, files) && isStillStored(settings, stored);
     std::optional<StoredMedia> fresh;
-    if (!same && !workspace.mediaFiles.empty()) fresh = planMedia(settings, workspace.mediaFiles, stored);
+    if (!same && !files.empty()) fresh = planMedia(settings, files, stored);
     const std::optional<std::string> json = encodeDraft(workspace, same ? &stored : fresh ? &*fresh : nullptr);
     if (!json) return false;
     if (fresh && !writeMedia(settings, *fresh)) return false;
@@ -212,11 +226,15 @@ OrraFieldWorkspace loadDraft(const SettingsStore& settings, StoredMedia* stored,
             if (json.is_object() && mediaValue != json.end()) {
                 const nlohmann::json value = std::move(*mediaValue);
                 nlohmann::json files = json.contains("mediaFiles") ? std::move(json["mediaFiles"]) : nlohmann::json::array();
+                nlohmann::json members =
+                    json.contains("packageMembers") ? std::move(json["packageMembers"]) : nlohmann::json::array();
                 json.erase("mediaValue");
                 json.erase("mediaFiles");
+                json.erase("packageMembers");
                 OrraFieldWorkspace workspace = OrraFieldWorkspace::fromJSON(vantrel::json::Value(json, kRecord), now);
                 attachMedia(settings, vantrel::json::Value(value, kRecord, "mediaValue"),
-                            vantrel::json::Value(files, kRecord, "mediaFiles"), workspace, stored, missingMedia);
+                            vantrel::json::Value(files, kRecord, "mediaFiles"),
+                            vantrel::json::Value(members, kRecord, "packageMembers"), workspace, stored, missingMedia);
                 return workspace;
             }
             return OrraFieldWorkspace::fromJSON(vantrel::json::Value(json, kRecord), now);

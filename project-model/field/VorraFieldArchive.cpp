@@ -46,12 +46,10 @@ VorraFieldArchiveError VorraFieldArchiveError::writeFailed(std::string reason) {
     return error;
 }
 
-VorraFieldArchiveError VorraFieldArchiveError::damagedPackage(const std::string& detail) {
-    return VorraFieldArchiveError(Case::damagedPackage, "This field package could not be opened. " + detail);
-}
-
-VorraFieldArchiveError VorraFieldArchiveError::unreadablePackage() {
-    return VorraFieldArchiveError(Case::unreadablePackage, "This file is not a valid Vantrel Orra Zarav Adazer package.");
+VorraFieldArchiveError VorraFieldArchiveError::refused(const vantrel::FieldPackageRefusal& refusal) {
+    return VorraFieldArchiveError(refusal.refusalCase() == vantrel::FieldPackageRefusal::Case::damaged ? Case::damagedPackage
+                                                                                                       : Case::unreadablePackage,
+                                  refusal.what());
 }
 
 namespace VorraFieldArchive {
@@ -205,6 +203,10 @@ Json textArray(const std::vector<std::string>& texts) {
     return array;
 }
 
+bool leftUnstated(const std::optional<OrraFieldPackageKeys>& kept, std::string_view key) {
+    return kept && kept->leftUnstated(key);
+}
+
 // A text written trimmed; while the record holds it untrimmed (as a package
 // had it), that value goes beside it for the kept values to compare with
 // (OrraFieldPackageKeys), and never into the package.
@@ -310,16 +312,41 @@ Json artifactObject(const OrraFieldArtifact& artifact, const MediaPlan& media) {
     return object;
 }
 
-Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldCase, const MediaPlan& media) {
+// Which records of a list are the first of their id: a case holds one
+// answer per id, so items or prompts sharing an id (1 and "1" are one id)
+// get it written once, under the first of them.
+template <typename Record> std::vector<bool> firstOfTheirIDs(const std::vector<Record>& list) {
+    std::vector<bool> first(list.size());
+    std::set<std::string_view> seen;
+    for (std::size_t i = 0; i < list.size(); ++i) first[i] = seen.insert(list[i].id).second;
+    return first;
+}
+
+// The answers' objects of a case are written for these items and prompts.
+struct AnsweredRecords {
+    std::vector<bool> items, prompts;
+    explicit AnsweredRecords(const OrraFieldWorkspace& workspace)
+        : items(firstOfTheirIDs(workspace.instrument)), prompts(firstOfTheirIDs(workspace.prompts)) {}
+};
+
+Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldCase, const MediaPlan& media,
+               const AnsweredRecords& answered) {
     static const OrraFieldRating kNoRating;
     Json responses = Json::array();
-    for (const OrraFieldInstrumentItem& item : workspace.instrument) {
+    for (std::size_t i = 0; i < workspace.instrument.size(); ++i) {
+        if (!answered.items[i]) continue;
+        const OrraFieldInstrumentItem& item = workspace.instrument[i];
         const OrraFieldRating* rating = findEntry(fieldCase.ratings, item.id);
+        if (!rating && fieldCase.packageKeys && fieldCase.packageKeys->leftUnanswered("quantResponses", item.id)) continue;
         responses.push_back(quantResponseObject(item, rating ? *rating : kNoRating, media));
     }
     Json openAnswers = Json::array();
-    for (const OrraFieldPrompt& prompt : workspace.prompts) {
+    for (std::size_t i = 0; i < workspace.prompts.size(); ++i) {
+        if (!answered.prompts[i]) continue;
+        const OrraFieldPrompt& prompt = workspace.prompts[i];
         const std::string* response = findEntry(fieldCase.openResponses, prompt.id);
+        if (!response && fieldCase.packageKeys && fieldCase.packageKeys->leftUnanswered("standaloneQual", prompt.id))
+            continue;
         const OrraFieldPackageKeys* kept = fieldCase.openAnswerKeys ? findEntry(*fieldCase.openAnswerKeys, prompt.id) : nullptr;
         openAnswers.push_back(openAnswerObject(prompt, response ? *response : std::string(),
                                                findEntry(fieldCase.standaloneQualAudioAttachments, prompt.id), kept,
@@ -375,7 +402,9 @@ Json unansweredResponses(const std::vector<OrraFieldInstrumentItem>& instrument)
     static const OrraFieldWorkspace kNoMedia;
     const VorraFieldArchive::MediaPlan media(kNoMedia);
     Json list = Json::array();
-    for (const OrraFieldInstrumentItem& item : instrument) list.push_back(VorraFieldArchive::quantResponseObject(item, kNoRating, media));
+    const std::vector<bool> first = VorraFieldArchive::firstOfTheirIDs(instrument);
+    for (std::size_t i = 0; i < instrument.size(); ++i)
+        if (first[i]) list.push_back(VorraFieldArchive::quantResponseObject(instrument[i], kNoRating, media));
     return list;
 }
 
@@ -383,8 +412,9 @@ Json unansweredOpenAnswers(const std::vector<OrraFieldPrompt>& prompts) {
     static const OrraFieldWorkspace kNoMedia;
     const VorraFieldArchive::MediaPlan media(kNoMedia);
     Json list = Json::array();
-    for (const OrraFieldPrompt& prompt : prompts)
-        list.push_back(VorraFieldArchive::openAnswerObject(prompt, std::string(), nullptr, nullptr, media));
+    const std::vector<bool> first = VorraFieldArchive::firstOfTheirIDs(prompts);
+    for (std::size_t i = 0; i < prompts.size(); ++i)
+        if (first[i]) list.push_back(VorraFieldArchive::openAnswerObject(prompts[i], std::string(), nullptr, nullptr, media));
     return list;
 }
 
@@ -438,7 +468,8 @@ Json manifestObject(const OrraFieldWorkspace& workspace, const std::string& expo
         prompts.push_back(std::move(object));
     }
     Json cases = Json::array();
-    for (const OrraFieldCase& fieldCase : workspace.cases) cases.push_back(caseObject(workspace, fieldCase, media));
+    const AnsweredRecords answered(workspace);
+    for (const OrraFieldCase& fieldCase : workspace.cases) cases.push_back(caseObject(workspace, fieldCase, media, answered));
     const OrraFieldStudyInfo& study = workspace.study;
     Json studyObject = {{"title", titleWrittenAsStored(study.title) ? study.title : std::string(kUntitledStudy)},
                         {"purpose", study.purpose},
@@ -467,7 +498,9 @@ bool stampForExport(OrraFieldWorkspace& workspace, const std::string& exportedAt
     const auto atExport = [&] { return exportedAt; };
     const auto newID = [] { return vantrel::UUID::random().text(); };
     for (OrraFieldCase& fieldCase : workspace.cases) {
-        if (fieldCase.consent.participate) stamp(fieldCase.consent.signedAt, atExport);
+        // A consent a package gave without a time keeps none: no time is made up for it.
+        if (fieldCase.consent.participate && !leftUnstated(fieldCase.consent.packageKeys, "signedAt"))
+            stamp(fieldCase.consent.signedAt, atExport);
         if (writesFirstNote(fieldCase)) {
             stamp(fieldCase.fieldNoteID, newID);
             stamp(fieldCase.fieldNoteCreatedAt, atExport);
@@ -493,7 +526,8 @@ bool carryExportStamps(const OrraFieldCase& stamped, OrraFieldCase& fieldCase) {
         to = from;
         carried = true;
     };
-    carry(stamped.consent.signedAt, fieldCase.consent.signedAt, fieldCase.consent.participate);
+    carry(stamped.consent.signedAt, fieldCase.consent.signedAt,
+          fieldCase.consent.participate && !leftUnstated(fieldCase.consent.packageKeys, "signedAt"));
     const bool firstNote = writesFirstNote(fieldCase);
     carry(stamped.fieldNoteID, fieldCase.fieldNoteID, firstNote);
     carry(stamped.fieldNoteCreatedAt, fieldCase.fieldNoteCreatedAt, firstNote);
@@ -522,6 +556,7 @@ constexpr std::string_view kTooLarge = "The package is too large for its format 
 struct PackageContent {
     std::string manifest;
     std::vector<std::pair<std::string, const OrraSharedBytes*>> media;
+    const std::vector<OrraFieldMediaFile>* members = nullptr; // the package's other members
 };
 
 PackageContent packageContent(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {
@@ -533,23 +568,31 @@ PackageContent packageContent(const OrraFieldWorkspace& workspace, const std::st
     } catch (const Json::exception&) {
         throw VorraFieldArchiveError::writeFailed("Could not encode manifest."); // a text that is not UTF-8
     }
+    // No package replaces a file unless its manifest reads as every road reads it.
+    try {
+        vantrel::VorraFieldReader::checkManifest(content.manifest);
+    } catch (const vantrel::FieldPackageRefusal& refusal) {
+        throw VorraFieldArchiveError::writeFailed(std::string("The manifest written would not read again. ") + refusal.what());
+    }
     content.media.reserve(workspace.mediaFiles.size());
     for (std::size_t i = 0; i < workspace.mediaFiles.size(); ++i)
         if (const std::string& name = media.entryNames()[i]; !name.empty())
             content.media.emplace_back(name, &workspace.mediaFiles[i].data);
+    content.members = &workspace.packageMembers;
     return content;
 }
 
 // The package's entries for `content` (which must outlive them): media in
 // memory as they are, media still in a package file read by `reader` as
 // they are written, each checked against its CRC-32.
+//
+// The package's other members go back under their names: those named as
+// the manifest before it (every reader takes the last member of that name,
+// which is then the one written), the rest after the media, in their order.
 std::vector<OrraZipArchive::Entry> packageEntries(const PackageContent& content, OrraMediaReader& reader) {
     std::vector<OrraZipArchive::Entry> entries;
-    entries.reserve(content.media.size() + 1);
-    entries.push_back({std::string(kManifestName), content.manifest});
-    for (const auto& medium : content.media) {
-        const std::string& name = medium.first;
-        const OrraSharedBytes* bytes = medium.second; // a variable: clang 14 captures no structured binding
+    entries.reserve(content.media.size() + content.members->size() + 1);
+    const auto add = [&](const std::string& name, const OrraSharedBytes* bytes) {
         if (const OrraPackageMedia::Member* member = bytes->packageMember()) {
             entries.push_back({name, {}, {},
                                OrraZipArchive::Entry::Streamed{
@@ -560,7 +603,13 @@ std::vector<OrraZipArchive::Entry> packageEntries(const PackageContent& content,
         } else {
             entries.push_back({name, bytes->view()});
         }
-    }
+    };
+    for (const OrraFieldMediaFile& member : *content.members)
+        if (member.fileName == kManifestName) add(member.fileName, &member.data);
+    entries.push_back({std::string(kManifestName), content.manifest});
+    for (const auto& medium : content.media) add(medium.first, medium.second);
+    for (const OrraFieldMediaFile& member : *content.members)
+        if (member.fileName != kManifestName) add(member.fileName, &member.data);
     return entries;
 }
 
@@ -604,7 +653,11 @@ bool samePackageContent(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b
         if (contentA.manifest != contentB.manifest) return false;
         OrraMediaReader reader;
         return std::equal(contentA.media.begin(), contentA.media.end(), contentB.media.begin(), contentB.media.end(),
-                          [&](const auto& x, const auto& y) { return x.first == y.first && reader.equal(*x.second, *y.second); });
+                          [&](const auto& x, const auto& y) { return x.first == y.first && reader.equal(*x.second, *y.second); }) &&
+               std::equal(contentA.members->begin(), contentA.members->end(), contentB.members->begin(),
+                          contentB.members->end(), [&](const OrraFieldMediaFile& x, const OrraFieldMediaFile& y) {
+                              return x.fileName == y.fileName && reader.equal(x.data, y.data);
+                          });
     } catch (const VorraFieldArchiveError&) {
         return false; // a study that cannot be written is in no package
     } catch (const OrraMediaReadError&) {
@@ -745,24 +798,43 @@ private:
 // package, so that both are kept and written back apart. Each is read once
 // here, checked against its size and CRC-32, and let go: the study keeps
 // where it lies in the package (`media`), whose bytes no screen shows.
+//
+// Every other member but the manifest read (`manifest`) is one the studio
+// does not read: it is checked so too, and kept in the study's
+// `packageMembers` under its name, in package order, for Save package to
+// write back as it is.
 void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*, std::string>> found,
-               const std::shared_ptr<OrraPackageMedia>& media, OrraFieldWorkspace& workspace) {
-    // All media together are read within an import's ZIP budget, in the
-    // order they lie in the package.
+               const Zip::Entry* manifest, const std::shared_ptr<OrraPackageMedia>& media, OrraFieldWorkspace& workspace) {
+    std::vector<bool> used(package.entries().size(), false);
+    used[static_cast<std::size_t>(manifest - package.entries().data())] = true;
+    for (const auto& [entry, name] : found) used[static_cast<std::size_t>(entry - package.entries().data())] = true;
+    std::vector<const Zip::Entry*> others;
+    for (std::size_t i = 0; i < used.size(); ++i)
+        if (!used[i]) others.push_back(&package.entries()[i]);
+    // All media and members together are read within an import's ZIP
+    // budget, in the order they lie in the package.
     Zip::ReadBudget budget(package.archiveSize());
     for (const auto& [entry, name] : found) budget.charge(*entry);
+    for (const Zip::Entry* entry : others) budget.charge(*entry);
     std::vector<const Zip::Entry*> order;
-    order.reserve(found.size());
+    order.reserve(found.size() + others.size());
     for (const auto& [entry, name] : found) order.push_back(entry);
+    order.insert(order.end(), others.begin(), others.end());
     std::sort(order.begin(), order.end(),
               [](const Zip::Entry* a, const Zip::Entry* b) { return a->localHeaderOffset < b->localHeaderOffset; });
     for (const Zip::Entry* entry : order) package.read(*entry, [](std::string_view) { return true; });
 
-    media->members.reserve(found.size());
-    for (const auto& [entry, name] : found)
+    media->members.reserve(found.size() + others.size());
+    const auto member = [&](const Zip::Entry* entry) {
         media->members.push_back({media.get(), entry->localHeaderOffset, entry->compressedSize,
                                   entry->method == 0 ? entry->compressedSize : entry->uncompressedSize, entry->spanEnd,
                                   entry->crc32, entry->method});
+    };
+    for (const auto& [entry, name] : found) member(entry);
+    for (const Zip::Entry* entry : others) member(entry);
+    workspace.packageMembers.reserve(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i)
+        workspace.packageMembers.push_back({others[i]->name, OrraSharedBytes(media, media->members[found.size() + i])});
     std::unordered_map<std::string_view, int> namesakes;
     for (const auto& [entry, name] : found)
         if (name.empty()) ++namesakes[bareName(entry->name)];
@@ -779,17 +851,18 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
 OrraFieldWorkspace readPackageFrom(const std::shared_ptr<OrraPackageMedia>& media) {
     try {
         Zip::Directory package = media->file() ? Zip::Directory(*media->file()) : Zip::Directory(media->bytes());
-        std::optional<std::string> manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
-        if (!manifestBytes) throw VorraFieldArchiveError::unreadablePackage();
-        MediaReferences references(package, *manifestBytes);
+        // The manifest as every road takes it: the same member, limit and refusals.
+        std::string manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
+        MediaReferences references(package, manifestBytes);
         OrraFieldWorkspace workspace = VorraFieldManifestReader::read(
-            *manifestBytes, [&](std::string_view name, std::string_view folder) { return references.take(name, folder); });
-        manifestBytes.reset(); // the media's reading needs its room
-        loadMedia(package, references.entries(), media, workspace);
+            manifestBytes, [&](std::string_view name, std::string_view folder) { return references.take(name, folder); });
+        manifestBytes = std::string(); // the media's reading needs its room
+        loadMedia(package, references.entries(), &vantrel::VorraFieldReader::manifestEntry(package), media, workspace);
         return workspace;
     } catch (const Zip::ZipError& error) {
-        if (error.errorCase() == Zip::ZipError::Case::notAZipFile) throw VorraFieldArchiveError::unreadablePackage();
-        throw VorraFieldArchiveError::damagedPackage(error.what());
+        throw VorraFieldArchiveError::refused(vantrel::FieldPackageRefusal::of(error));
+    } catch (const vantrel::FieldPackageRefusal& refusal) {
+        throw VorraFieldArchiveError::refused(refusal);
     }
 }
 

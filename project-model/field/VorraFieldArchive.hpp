@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "VantrelCore/import/VorraFieldReader.hpp"
+
 namespace orra {
 
 // what() is the sentence shown to the user.
@@ -32,10 +34,10 @@ public:
     enum class Case { writeFailed, unreadablePackage, damagedPackage };
 
     static VorraFieldArchiveError writeFailed(std::string reason);
-    static VorraFieldArchiveError unreadablePackage();
-    // A package whose archive is damaged (an entry that does not match its
-    // checksum, say); `detail` is the archive reader's sentence.
-    static VorraFieldArchiveError damagedPackage(const std::string& detail);
+    // A package no road reads, with the sentence every road gives for it:
+    // damagedPackage for a damaged archive (an entry that does not match
+    // its checksum, say), unreadablePackage for any other refusal.
+    static VorraFieldArchiveError refused(const vantrel::FieldPackageRefusal& refusal);
 
     Case errorCase() const { return case_; }
     // The reason of writeFailed.
@@ -139,12 +141,13 @@ bool isSafeMediaName(std::string_view name);
 // in the package. Members of exactly one name are kept apart too: the k-th
 // reference that finds such a name reads the k-th of them, under a numbered
 // name ("plan-2.pdf") that the reference takes. Every entry read is checked against its CRC-32. Throws the
-// file's read error (a regular file only), the JSON parser's error
-// (vantrel::json::JSONDecodingError), VorraFieldArchiveError::unreadablePackage
-// when there is no archive or no manifest object, and damagedPackage when the
-// archive is damaged: nothing of such a package is read. Memory stays within
-// the entries' bounds (the manifest 8 MiB + 8 x size; the media, read
-// together within 256 MiB or 128 x size when more, are not held).
+// file's read error (a regular file only) and VorraFieldArchiveError::refused
+// for a package no road reads (the manifest read as the tablet import reads
+// it, vantrel::VorraFieldReader): nothing of such a package is read. Memory
+// stays within the entries' bounds (the manifest VorraFieldReader's
+// manifestLimit; the media and other members, read together within 256 MiB
+// or 128 x size when more, are not held). Every other member is kept in
+// `packageMembers`.
 // Before the read, the temporaries that writers of this package killed before
 // their rename left beside it are removed (never one a live writer holds).
 OrraFieldWorkspace readPackage(const std::filesystem::path& from);

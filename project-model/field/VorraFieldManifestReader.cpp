@@ -74,6 +74,10 @@ public:
         for (auto it = groups.begin(); it != groups.end();)
             it = (*it)["read"].contains(name) || (*it)["written"].contains(name) ? groups.erase(it) : it + 1;
     }
+    // A key the object lacked that the writer must not make up a value for.
+    void unstated(std::string_view key) { kept_["unstated"].push_back(std::string(key)); }
+    // An item or prompt the case's list held no answer to: none is written for it.
+    void unanswered(std::string_view list, const std::string& id) { kept_["unanswered"][std::string(list)].push_back(id); }
     std::optional<OrraFieldPackageKeys> take() { return OrraFieldPackageKeys::made(std::exchange(kept_, Json())); }
 
 private:
@@ -89,7 +93,7 @@ std::string answerText(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
     if (value.is_number()) return vantrel::json::numberCellText(value);
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return vantrel::json::dumpKeepingLiterals(value); // as the tablet import writes it
 }
 
 // A case's detail: a text, or a number another writer put there (a
@@ -334,6 +338,7 @@ OrraFieldCase CaseReader::read(std::size_t position) {
     std::optional<Json> detailsValue; // a "metadata" that is no object
     std::optional<Json> consentValue; // a "consent" that is no object
     std::set<std::string, std::less<>> seen;
+    bool answersListed = false, openAnswersListed = false; // read as lists
     json_.beginObject();
     while (const auto key = json_.nextKey()) {
         // A key met twice: the later one holds, as every JSON reader takes it.
@@ -348,6 +353,11 @@ OrraFieldCase CaseReader::read(std::size_t position) {
                 detailsRead = true;
                 detailsValue.reset();
             } else {
+                // A later "metadata" holds: nothing of an earlier object stays.
+                fieldCase.group.clear();
+                fieldCase.site.clear();
+                fieldCase.date.clear();
+                fieldCase.metadataKeys.reset();
                 detailsValue = json_.valueKeepingLiterals();
                 detailsRead = false;
             }
@@ -360,8 +370,10 @@ OrraFieldCase CaseReader::read(std::size_t position) {
                 consentValue = json_.valueKeepingLiterals();
             }
         } else if (*key == "quantResponses") {
+            answersListed = json_.peek() == Kind::array;
             readAnswers(fieldCase, kept);
         } else if (*key == "standaloneQual") {
+            openAnswersListed = json_.peek() == Kind::array;
             readOpenAnswers(fieldCase, kept);
         } else if (*key == "fieldNotes") {
             readNotes(fieldCase, kept);
@@ -388,6 +400,15 @@ OrraFieldCase CaseReader::read(std::size_t position) {
     for (const std::string_view key : {"consent", "quantResponses", "standaloneQual", "fieldNotes", "artifacts",
                                        "integrationSummary", "exemplarQuote"})
         if (!seen.count(key)) kept.asRead(key, std::nullopt, writtenWithout(key));
+    // The writer writes an answer for every item and prompt of the
+    // instrument; those the case's list held none of stay unwritten while
+    // the case holds none.
+    if (answersListed)
+        for (const OrraFieldInstrumentItem& listed : instrument_)
+            if (!fieldCase.ratings.count(listed.id)) kept.unanswered("quantResponses", listed.id);
+    if (openAnswersListed)
+        for (const OrraFieldPrompt& listed : prompts_)
+            if (!fieldCase.openResponses.count(listed.id)) kept.unanswered("standaloneQual", listed.id);
     resolveReferences(fieldCase);
     fieldCase.packageKeys = kept.take();
     return fieldCase;
@@ -431,6 +452,7 @@ void CaseReader::readDetails(OrraFieldCase& fieldCase, std::size_t position) {
     std::array<bool, kDetailKeys.size()> seen{};
     json_.beginObject();
     while (const auto key = json_.nextKey()) {
+        kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
         const auto fixed = std::find(kDetailKeys.begin(), kDetailKeys.end(), *key);
         if (fixed == kDetailKeys.end()) {
             const std::string name(*key);
@@ -475,11 +497,16 @@ OrraFieldConsent CaseReader::readConsent() {
     OrraFieldConsent consent;
     Kept kept;
     std::optional<Json> signedAtValue; // a "signedAt" that is no text
+    bool participate = false, record = false, initials = false, researcher = false;
     json_.beginObject();
     while (const auto key = json_.nextKey()) {
+        kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
         if (*key == "agreedToParticipate" || *key == "agreedToRecord") {
-            bool& flag = *key == "agreedToParticipate" ? consent.participate : consent.record;
+            const bool participating = *key == "agreedToParticipate";
+            bool& flag = participating ? consent.participate : consent.record;
+            (participating ? participate : record) = true;
             const std::string name(*key);
+            kept.forget(name);
             if (json_.peek() == Kind::boolean) {
                 flag = json_.boolean();
             } else {
@@ -487,8 +514,12 @@ OrraFieldConsent CaseReader::readConsent() {
                 kept.asRead(name, json_.valueKeepingLiterals(), Json(false));
             }
         } else if (*key == "participantInitials") {
+            initials = true;
+            kept.forget("participantInitials");
             reading_.cleanedText(kept, "participantInitials", consent.initials);
         } else if (*key == "researcherName") {
+            researcher = true;
+            kept.forget("researcherName");
             reading_.cleanedText(kept, "researcherName", consent.researcher);
         } else if (*key == "signedAt") {
             if (json_.peek() == Kind::string) {
@@ -503,12 +534,21 @@ OrraFieldConsent CaseReader::readConsent() {
             kept.unknown(name, json_.valueKeepingLiterals());
         }
     }
+    // A key the consent lacks goes back lacking while the consent holds what
+    // the writer writes for it then: nothing is written that the participant
+    // never gave.
+    if (!participate) kept.asRead("agreedToParticipate", std::nullopt, Json(false));
+    if (!record) kept.asRead("agreedToRecord", std::nullopt, Json(false));
+    if (!initials) kept.asRead("participantInitials", std::nullopt, Json(""));
+    if (!researcher) kept.asRead("researcherName", std::nullopt, Json(""));
     // The time is written only with the consent given; without it, a time
-    // read goes back as it was. (Given, a time that is no text is replaced
-    // by the time of the save, which the studio then records.)
-    if (!consent.participate) {
+    // read goes back as it was. A consent given without a time (or with one
+    // that is no text) keeps none: the save records no time of its own for it.
+    if (!consent.signedAt) {
         if (signedAtValue) kept.asRead("signedAt", std::move(signedAtValue), std::nullopt);
-        else if (consent.signedAt) kept.asRead("signedAt", Json(*consent.signedAt), std::nullopt);
+        if (consent.participate) kept.unstated("signedAt");
+    } else if (!consent.participate) {
+        kept.asRead("signedAt", Json(*consent.signedAt), std::nullopt);
     }
     consent.packageKeys = kept.take();
     return consent;
@@ -524,9 +564,12 @@ void CaseReader::readAnswers(OrraFieldCase& fieldCase, Kept& caseKept) {
         std::map<std::string, Json, std::less<>> itemKeys;  // itemText, inputType, choices, linkedPrompt as read
         std::optional<OrraFieldAudioAttachment> audio;
         Kept kept;
+        std::set<std::string, std::less<>> present;
         const std::size_t audioReference = pending_.size();
         json_.beginObject();
         while (const auto key = json_.nextKey()) {
+            kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
+            present.emplace(*key);
             const auto answerKey = std::find(Form::kAnswerKeys.begin(), Form::kAnswerKeys.end(), *key);
             if (answerKey != Form::kAnswerKeys.end()) {
                 answers[static_cast<std::size_t>(answerKey - Form::kAnswerKeys.begin())] = json_.valueKeepingLiterals();
@@ -571,33 +614,39 @@ void CaseReader::readAnswers(OrraFieldCase& fieldCase, Kept& caseKept) {
         rating.follow = follow.value_or("");
         rating.disposition = disposition.value_or("");
         rating.audioAttachment = std::move(audio);
-        keepReplaced(caseKept, "quantResponses", answerSpans_, *id, {start, 0});
         answerSource_[*id] = element;
         if (!answered) {
             // An answer to an item the instrument does not list: its record
-            // holds it (and its recording), and the package's object goes back as read.
+            // holds it (and its recording), and the package's object goes back
+            // as read, once: every such element is kept in its order, a later
+            // one of its id included, so none is also kept as replaced.
             fieldCase.ratings[*id] = std::move(rating);
             caseKept.element("quantResponses", reading_.valueOf(start, json_.position()));
             return;
         }
+        keepReplaced(caseKept, "quantResponses", answerSpans_, *id, {start, 0});
         // What the writer writes for each key of this answer as read, and
         // the value read where that is another.
+        // A value key the answer lacks goes back lacking.
         Json read = Json::object();
-        for (std::size_t i = 0; i < answers.size(); ++i) read[std::string(Form::kAnswerKeys[i])] = answers[i].value_or(nullptr);
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            if (answers[i]) read[std::string(Form::kAnswerKeys[i])] = *answers[i];
         kept.asRead(std::move(read), Form::answerValues(rating.value, type));
         if (followValue) kept.asRead("linkedResponse", std::move(followValue), Json(""));
         else if (follow && !isTrimmed(*follow)) kept.asReadText("linkedResponse", *follow);
+        else if (!present.count("linkedResponse")) kept.asRead("linkedResponse", std::nullopt, Json(""));
         const std::string writtenDisposition = rating.disposition.empty() ? answered->disposition : rating.disposition;
         if (dispositionValue) kept.asRead("disposition", std::move(dispositionValue), Json(writtenDisposition));
         else if (disposition && *disposition != writtenDisposition)
             kept.asRead("disposition", Json(*disposition), Json(writtenDisposition));
-        for (const auto& [name, value] : itemKeys) {
-            const Json written = name == "itemText"       ? Json(answered->label)
-                                 : name == "inputType"    ? Json(answered->type)
-                                 : name == "linkedPrompt" ? Json(answered->follow)
-                                 : name == "choices"      ? Json(answered->choices)
-                                                          : Json(*id);
-            kept.asRead(name, value, written);
+        else if (!present.count("disposition")) kept.asRead("disposition", std::nullopt, Json(writtenDisposition));
+        for (const char* name : {"itemText", "inputType", "linkedPrompt", "choices"}) {
+            const Json written = std::string_view(name) == "itemText"       ? Json(answered->label)
+                                 : std::string_view(name) == "inputType"    ? Json(answered->type)
+                                 : std::string_view(name) == "linkedPrompt" ? Json(answered->follow)
+                                                                            : Json(answered->choices);
+            const auto it = itemKeys.find(name);
+            kept.asRead(name, it == itemKeys.end() ? std::nullopt : std::optional<Json>(it->second), written);
         }
         rating.packageKeys = kept.take();
         fieldCase.ratings[*id] = std::move(rating);
@@ -613,6 +662,8 @@ void CaseReader::readOpenAnswers(OrraFieldCase& fieldCase, Kept& caseKept) {
         const std::size_t audioReference = pending_.size();
         json_.beginObject();
         while (const auto key = json_.nextKey()) {
+            kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
+            if (*key == "response") response.reset(), responseValue.reset();
             if (*key == "id") {
                 kept.forget("id");
                 id = readID(json_, kept);
@@ -635,19 +686,22 @@ void CaseReader::readOpenAnswers(OrraFieldCase& fieldCase, Kept& caseKept) {
             return;
         }
         nameReferences(audioReference, *id);
-        keepReplaced(caseKept, "standaloneQual", openAnswerSpans_, *id, {start, 0});
         fieldCase.openResponses[*id] = response.value_or("");
         if (audio) fieldCase.standaloneQualAudioAttachments[*id] = std::move(*audio);
+        else fieldCase.standaloneQualAudioAttachments.erase(*id);
         openAnswerSource_[*id] = element;
         const OrraFieldPrompt* asked = prompt(*id);
         if (!asked) {
+            // Kept whole, in order, each element once (as an unlisted answer above).
             caseKept.element("standaloneQual", reading_.valueOf(start, json_.position()));
             return;
         }
+        keepReplaced(caseKept, "standaloneQual", openAnswerSpans_, *id, {start, 0});
         if (responseValue) kept.asRead("response", std::move(responseValue), Json(""));
         else if (response && !isTrimmed(*response)) kept.asReadText("response", *response);
-        if (promptValue) kept.asRead("prompt", std::move(promptValue), Json(asked->prompt));
-        if (dispositionValue) kept.asRead("disposition", std::move(dispositionValue), Json(asked->disposition));
+        else if (!response) kept.asRead("response", std::nullopt, Json("")); // lacking, it goes back lacking
+        kept.asRead("prompt", std::move(promptValue), Json(asked->prompt));
+        kept.asRead("disposition", std::move(dispositionValue), Json(asked->disposition));
         if (auto keys = kept.take()) {
             if (!fieldCase.openAnswerKeys) fieldCase.openAnswerKeys.emplace();
             fieldCase.openAnswerKeys->insert_or_assign(*id, std::move(*keys));
@@ -665,6 +719,7 @@ void CaseReader::readNotes(OrraFieldCase& fieldCase, Kept& caseKept) {
         std::optional<std::string> drawing;
         json_.beginObject();
         while (const auto key = json_.nextKey()) {
+            kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
             // A time or id that is no text is made anew by the save, as for a note without one.
             if (*key == "id") note.id = json_.peek() == Kind::string ? std::optional(std::string(json_.string())) : (json_.skip(), std::nullopt);
             else if (*key == "title") reading_.optionalText(kept, "title", note.title, Json(Form::kUntitledNote));
@@ -716,6 +771,7 @@ void CaseReader::readArtifacts(OrraFieldCase& fieldCase, Kept& caseKept) {
         Kept kept;
         json_.beginObject();
         while (const auto key = json_.nextKey()) {
+            kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
             if (*key == "id") {
                 hasID = json_.peek() == Kind::string;
                 if (hasID) artifact.id.assign(json_.string()), idValue.reset();
@@ -777,6 +833,7 @@ std::optional<OrraFieldAudioAttachment> CaseReader::readAudio(Kept& owner, std::
     Kept kept;
     json_.beginObject();
     while (const auto key = json_.nextKey()) {
+        kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
         if (*key == "fileName") {
             reading_.fileName(kept, "fileName", fileName, true);
         } else if (*key == "durationMs") {
@@ -822,6 +879,7 @@ std::optional<OrraFieldMarker> CaseReader::readMarker() {
     bool hasID = false, hasTime = false, hasCreated = false;
     json_.beginObject();
     while (const auto key = json_.nextKey()) {
+        kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
         if (*key == "id") {
             hasID = json_.peek() == Kind::string;
             if (hasID) marker.id.assign(json_.string());
@@ -899,6 +957,7 @@ OrraFieldStudyInfo readStudy(Reading& reading) {
     bool hasTitle = false, hasPurpose = false, hasConsent = false;
     json.beginObject();
     while (const auto key = json.nextKey()) {
+        kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
         if (*key == "title") {
             kept.forget("title");
             hasTitle = true;
@@ -933,8 +992,11 @@ std::optional<OrraFieldInstrumentItem> readItem(Reading& reading) {
     OrraFieldInstrumentItem item{"", "", "likert", "", "Explains", {}};
     Kept kept;
     std::optional<std::string> id;
+    std::set<std::string, std::less<>> present;
     json.beginObject();
     while (const auto key = json.nextKey()) {
+        kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
+        present.emplace(*key);
         if (*key == "id") {
             kept.forget("id");
             id = readID(json, kept);
@@ -963,6 +1025,11 @@ std::optional<OrraFieldInstrumentItem> readItem(Reading& reading) {
         }
     }
     if (!id) return std::nullopt;
+    // A key the item lacks goes back lacking while the item holds what the writer writes for it then.
+    for (const auto& [key, written] : {std::pair{"itemText", Json("")}, std::pair{"inputType", Json("likert")},
+                                       std::pair{"choices", Json::array()}, std::pair{"linkedPrompt", Json("")},
+                                       std::pair{"defaultDisposition", Json("Explains")}})
+        if (!present.count(key)) kept.asRead(key, std::nullopt, written);
     item.id = std::move(*id);
     item.packageKeys = kept.take();
     return item;
@@ -974,8 +1041,11 @@ std::optional<OrraFieldPrompt> readPrompt(Reading& reading) {
     OrraFieldPrompt prompt{"", "", "Expands"};
     Kept kept;
     std::optional<std::string> id;
+    std::set<std::string, std::less<>> present;
     json.beginObject();
     while (const auto key = json.nextKey()) {
+        kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
+        present.emplace(*key);
         if (*key == "id") {
             kept.forget("id");
             id = readID(json, kept);
@@ -989,6 +1059,8 @@ std::optional<OrraFieldPrompt> readPrompt(Reading& reading) {
         }
     }
     if (!id) return std::nullopt;
+    for (const auto& [key, written] : {std::pair{"prompt", Json("")}, std::pair{"defaultDisposition", Json("Expands")}})
+        if (!present.count(key)) kept.asRead(key, std::nullopt, written);
     prompt.id = std::move(*id);
     prompt.packageKeys = kept.take();
     return prompt;
@@ -1021,13 +1093,29 @@ std::vector<T> readList(Reading& reading, std::vector<std::pair<std::size_t, Jso
 
 } // namespace
 
-OrraFieldWorkspace read(std::string_view manifest, const MediaReference& reference) {
+namespace {
+OrraFieldWorkspace readManifest(std::string_view manifest, const MediaReference& reference);
+} // namespace
+
+OrraFieldWorkspace read(std::string_view text, const MediaReference& reference) {
+    // The refusals are the tablet import's (VorraFieldReader::manifestValue):
+    // the same byte order mark passed over, the same parse.
+    try {
+        return readManifest(vantrel::VorraFieldReader::withoutByteOrderMark(text), reference);
+    } catch (const vantrel::json::JSONDecodingError&) {
+        throw vantrel::FieldPackageRefusal::notJSON();
+    }
+}
+
+namespace {
+
+OrraFieldWorkspace readManifest(std::string_view manifest, const MediaReference& reference) {
     Reading reading(manifest, reference);
     JSONPullReader& json = reading.json();
     if (json.peek() != Kind::object) {
         json.skip();
         json.end();
-        throw VorraFieldArchiveError::unreadablePackage();
+        throw vantrel::FieldPackageRefusal::notAnObject();
     }
     OrraFieldWorkspace workspace;
     workspace.formatVersion = 1;
@@ -1051,10 +1139,20 @@ OrraFieldWorkspace read(std::string_view manifest, const MediaReference& referen
                 workspace.study = {std::string(kUntitledReadStudy), std::string(kDefaultPurpose), "", true};
                 studyValue = json.valueKeepingLiterals();
             }
-        } else if (*key == "quantInstrument") {
-            workspace.instrument = readList<OrraFieldInstrumentItem>(reading, otherItems, readItem);
-        } else if (*key == "qualInstrument") {
-            workspace.prompts = readList<OrraFieldPrompt>(reading, otherPrompts, readPrompt);
+        } else if (*key == "quantInstrument" || *key == "qualInstrument") {
+            const bool items = *key == "quantInstrument";
+            if (json.peek() != Kind::array) {
+                // No list: it goes back as it was while the study holds none of its records.
+                const std::string name(*key);
+                if (items) workspace.instrument.clear();
+                else workspace.prompts.clear();
+                (items ? otherItems : otherPrompts).clear();
+                kept.asRead(name, json.valueKeepingLiterals(), Json::array());
+            } else if (items) {
+                workspace.instrument = readList<OrraFieldInstrumentItem>(reading, otherItems, readItem);
+            } else {
+                workspace.prompts = readList<OrraFieldPrompt>(reading, otherPrompts, readPrompt);
+            }
         } else if (*key == "cases") {
             const std::size_t start = json.valueStart();
             json.skip();
@@ -1091,7 +1189,7 @@ OrraFieldWorkspace read(std::string_view manifest, const MediaReference& referen
                 else kept.placed("cases", place, list.valueKeepingLiterals());
             }
         } else {
-            list.skip();
+            kept.asRead("cases", list.valueKeepingLiterals(), Json::array()); // no list: back as it was
         }
         list.end();
     }
@@ -1101,4 +1199,5 @@ OrraFieldWorkspace read(std::string_view manifest, const MediaReference& referen
     return workspace;
 }
 
+} // namespace
 } // namespace orra::VorraFieldManifestReader

@@ -22,8 +22,9 @@ namespace orra::VorraFieldManifestReader {
 // (the same one, or a new one).
 using MediaReference = std::function<std::string(std::string_view name, std::string_view folder)>;
 
-// Throws vantrel::json::JSONDecodingError for text that is not JSON, and
-// VorraFieldArchiveError::unreadablePackage when its top level is no object.
+// Throws vantrel::FieldPackageRefusal (notJSON, notAnObject) for a manifest
+// the tablet import refuses, with its sentence; a UTF-8 byte order mark
+// before the text is passed over, as there.
 OrraFieldWorkspace read(std::string_view manifest, const MediaReference& reference);
 
 } // namespace orra::VorraFieldManifestReader

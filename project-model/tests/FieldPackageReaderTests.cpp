@@ -161,19 +161,25 @@ TEST(FieldPackageReader, MediaUnderUnsafeNamesIsNeverLoaded) {
     EXPECT_EQ(w.mediaFiles, (std::vector<OrraFieldMediaFile>{{"ok.txt", "fine"}}));
 }
 
+// Every refusal is the sentence the tablet import gives for the package.
 TEST(FieldPackageReader, PackagesItRefuses) {
-    const std::string notAPackage = "This file is not a valid Vantrel Orra Zarav Adazer package.";
     struct Case {
         const char* what;
         std::string bytes;
+        std::string sentence;
     };
     const std::string manifestBytes = R"({"cases": []})";
     const std::string whole = *OrraZipArchive::packStored({{"manifest.json", manifestBytes}});
+    const std::string notAZip = "This file is not a field package: it is not a ZIP archive.";
     const std::vector<Case> unreadable = {
-        {"no manifest", *OrraZipArchive::packStored({{"other.json", "{}"}})},
-        {"manifest cut off", whole.substr(0, 40)},
-        {"manifest an array", *OrraZipArchive::packStored({{"manifest.json", "[1, 2]"}})},
-        {"not a ZIP", "hello"},
+        {"no manifest", *OrraZipArchive::packStored({{"other.json", "{}"}}),
+         "This file is not a field package: it holds no manifest.json."},
+        {"manifest cut off", whole.substr(0, 40), notAZip},
+        {"manifest an array", *OrraZipArchive::packStored({{"manifest.json", "[1, 2]"}}),
+         "This field package's manifest.json holds no field study: it is not a JSON object."},
+        {"manifest not JSON", *OrraZipArchive::packStored({{"manifest.json", "{oops"}}),
+         "This field package's manifest.json is not valid JSON."},
+        {"not a ZIP", "hello", notAZip},
     };
     for (const Case& c : unreadable) {
         try {
@@ -181,11 +187,15 @@ TEST(FieldPackageReader, PackagesItRefuses) {
             ADD_FAILURE() << c.what << " was read";
         } catch (const VorraFieldArchiveError& error) {
             EXPECT_EQ(error.errorCase(), VorraFieldArchiveError::Case::unreadablePackage) << c.what;
-            EXPECT_EQ(error.what(), notAPackage) << c.what;
+            EXPECT_EQ(error.what(), c.sentence) << c.what;
+        }
+        try {
+            (void)vantrel::VorraFieldReader::read(c.bytes);
+            ADD_FAILURE() << c.what << " was read by the tablet import";
+        } catch (const vantrel::FieldPackageRefusal& refusal) {
+            EXPECT_EQ(refusal.what(), c.sentence) << c.what;
         }
     }
-    EXPECT_THROW((void)VorraFieldArchive::readPackageBytes(*OrraZipArchive::packStored({{"manifest.json", "{oops"}})),
-                 vantrel::json::JSONDecodingError);
     ScratchFolder folder;
     EXPECT_THROW((void)VorraFieldArchive::readPackage(folder / "missing.vorrafield"), vantrel::FileReadError);
 }
@@ -274,7 +284,7 @@ TEST(FieldPackageReader, ADamagedEntryFailsTheReadByName) {
         } catch (const VorraFieldArchiveError& error) {
             EXPECT_EQ(error.errorCase(), VorraFieldArchiveError::Case::damagedPackage) << name;
             EXPECT_EQ(std::string(error.what()),
-                      "This field package could not be opened. The archive is damaged. Checksum mismatch for " + entry + ".");
+                      "This field package could not be read. The archive is damaged. Checksum mismatch for " + entry + ".");
         }
     }
 }
@@ -324,7 +334,8 @@ TEST(FieldPackageReader, WriteThenReadDiffersOnlyAsThePackageFormatSays) {
     EXPECT_EQ(back.cases[0].fieldNoteCreatedAt, back.cases[0].consent.signedAt);
     e.fieldNoteCreatedAt = back.cases[0].fieldNoteCreatedAt;
     e.fieldNoteTitle = "Field note";
-    expected.mediaFiles = {{"i1.m4a", "audio"}, {"p.jpg", "jpeg"}}; // unreferenced media dropped
+    expected.mediaFiles = {{"i1.m4a", "audio"}, {"p.jpg", "jpeg"}};
+    expected.packageMembers = {{"media/unused.bin", "x"}}; // no case refers to it: a member kept as it is
     EXPECT_EQ(back, expected);
 }
 

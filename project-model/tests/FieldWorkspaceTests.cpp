@@ -122,7 +122,7 @@ TEST(FieldWorkspace, CollectionProgressCountsGivenAnswersOfCurrentItemsAndPrompt
         {0, {0, 2, 2, 4, 0, 1}}, // "4" with a blank follow-up counts for quant only
         {1, {0, 2, 0, 4, 1, 1}}, // follow-up without an answer counts for linked only
         {2, {1, 2, 0, 4, 0, 1}}, // stale entries and recordings count for nothing
-        {3, {2, 2, 4, 4, 1, 1}}, // a decomposed key matches its item
+        {3, {2, 2, 3, 4, 1, 1}}, // a decomposed key is another id: it answers no item
         {-1, {0, 2, 0, 4, 0, 1}},
         {4, {0, 2, 0, 4, 0, 1}},
         {kMax, {0, 2, 0, 4, 0, 1}},

@@ -5,6 +5,9 @@
 
 #include "project-model/field/VorraFieldArchive.hpp"
 
+#include "VantrelCore/import/VorraFieldReader.hpp"
+#include "VantrelCore/support/JSON.hpp"
+
 #include <cmath>
 
 namespace orra::FieldPackageManifest {
@@ -47,14 +50,31 @@ nlohmann::json parsed(std::string_view text, std::string_view subject) {
     }
 }
 
+// The manifest with each number kept as written given as the page can
+// hold it: the number a double names exactly, else the text of its digits.
+nlohmann::json forThePage(const nlohmann::json& value) {
+    if (vantrel::json::keptLiteral(value)) return vantrel::json::numberOfLiteral(value);
+    if (value.is_object()) {
+        nlohmann::json object = nlohmann::json::object();
+        for (const auto& [key, member] : value.items()) object[key] = forThePage(member);
+        return object;
+    }
+    if (value.is_array()) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const nlohmann::json& element : value) array.push_back(forThePage(element));
+        return array;
+    }
+    return value;
+}
+
 } // namespace
 
 nlohmann::json checkForReading(std::string_view manifestBytes) {
-    nlohmann::json manifest = parsed(manifestBytes, "The package's manifest.json");
-    if (!manifest.is_object()) fail("parse manifest.json");
-    if (!hasFormat(manifest)) fail("This is not a Vantrel Orra Zarav Adazer package.");
-    if (!supportedVersion(manifest)) fail("This Zarav Adazer package version is not supported by this Orra Studio build.");
-    return manifest;
+    try {
+        return forThePage(vantrel::VorraFieldReader::manifestValue(manifestBytes));
+    } catch (const vantrel::FieldPackageRefusal& refusal) {
+        fail(refusal.what());
+    }
 }
 
 nlohmann::json checkForWriting(std::string_view manifestText) {

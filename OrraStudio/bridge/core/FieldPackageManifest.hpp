@@ -1,7 +1,8 @@
 #pragma once
 
 // What a field package must hold, checked before a package is read or written:
-// the manifest's format identifier and version, the artifact names that may
+// the manifest read as every road reads it, the manifest's format identifier
+// and version for a package written, the artifact names that may
 // go into it, the size limits, and the MIME types of artifact thumbnails.
 // Failures are the shell's sidecarFailed errors.
 
@@ -21,7 +22,11 @@ inline constexpr std::uint64_t kTempCSVLimit = 104'857'600;   // 100 MB: a tempo
 
 inline constexpr std::string_view kFormat = "vantrel.vorrafield";
 
-// The manifest object of a package being read ("manifest.json" as stored).
+// The manifest object of a package being read ("manifest.json" as stored),
+// read as every road reads it (vantrel::VorraFieldReader::manifestValue, its
+// refusals the sentences every road gives), for the page: a number as the
+// double that names exactly the value written, one no double names
+// (12345678901234567890123, 1e400) as the text of its digits.
 nlohmann::json checkForReading(std::string_view manifestBytes);
 
 // The manifest object of a package about to be written, from the page's text.

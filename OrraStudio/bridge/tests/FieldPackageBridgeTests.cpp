@@ -44,26 +44,28 @@ protected:
     }
 };
 
+// The manifest is read as every road reads a package (any JSON object, its
+// refusals the sentences every road gives); one given for writing must name
+// the format and a version 1 or 2.
 TEST_F(FieldPackageBridge, ManifestFormatAndVersion) {
     struct Case {
         std::string manifest;
         std::string readFailure;  // empty: accepted
         std::string writeFailure;
     };
-    const std::string unsupported = sidecar("This Zarav Adazer package version is not supported by this Orra Studio build.");
     const std::string writeVersion = sidecar("Field package version must be 1 or 2.");
     const std::vector<Case> cases{
         {R"({"format":"vantrel.vorrafield","version":1})", "", ""},
         {R"({"format":"vantrel.vorrafield","version":2.0})", "", ""},
-        {R"({"format":"vantrel.vorrafield","version":3})", unsupported, writeVersion},
-        {R"({"format":"vantrel.vorrafield","version":"2"})", unsupported, writeVersion},
-        {R"({"format":"vantrel.vorrafield"})", unsupported, writeVersion},
-        {R"({"format":"vantrel.vorrafield","version":1e300})", unsupported, writeVersion},
-        {R"({"format":"other","version":2})", sidecar("This is not a Vantrel Orra Zarav Adazer package."),
-         sidecar("Field package format must be vantrel.vorrafield.")},
-        {R"([1, 2])", sidecar("parse manifest.json"), sidecar("parse Field package manifest")},
+        {R"({"format":"vantrel.vorrafield","version":3})", "", writeVersion},
+        {R"({"format":"vantrel.vorrafield","version":"2"})", "", writeVersion},
+        {R"({"format":"vantrel.vorrafield"})", "", writeVersion},
+        {R"({"format":"vantrel.vorrafield","version":1e300})", "", writeVersion},
+        {R"({"format":"other","version":2})", "", sidecar("Field package format must be vantrel.vorrafield.")},
+        {R"([1, 2])", sidecar("This field package's manifest.json holds no field study: it is not a JSON object."),
+         sidecar("parse Field package manifest")},
         // Text that is no JSON: a sentence, never the parser's words.
-        {R"({"format":"vantrel.vorrafield",)", sidecar("The package's manifest.json is not JSON text: it goes wrong at byte 32."),
+        {R"({"format":"vantrel.vorrafield",)", sidecar("This field package's manifest.json is not valid JSON."),
          sidecar("The field package's manifest is not JSON text: it goes wrong at byte 32.")},
     };
     for (const Case& c : cases) {
@@ -83,7 +85,14 @@ TEST_F(FieldPackageBridge, ManifestFormatAndVersion) {
         }
     }
     EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", package({{"other.json", "{}"}})),
-              sidecar("The Zarav Adazer package does not contain manifest.json."));
+              sidecar("This file is not a field package: it holds no manifest.json."));
+    // Numbers reach the page as the values written: a double that names one
+    // exactly, else the text of its digits (no double holds them).
+    const json numbers = value("read_field_package_manifest", R"({"path": $1})",
+                               package({{"manifest.json", "\xEF\xBB\xBF{\"cases\": [{\"metadata\": {\"participantID\": "
+                                                          "12345678901234567890123, \"a\": 3.50, \"b\": 1e400}}]}"}}));
+    EXPECT_EQ(numbers["cases"][0]["metadata"],
+              json({{"participantID", "12345678901234567890123"}, {"a", 3.5}, {"b", "1e400"}}));
     EXPECT_EQ(rejection("write_field_lab_package", R"({"path": $1, "manifest_json": "{"})", root / "x"),
               sidecar("The field package's manifest is not JSON text: it goes wrong at byte 2."));
 }
@@ -167,14 +176,15 @@ TEST_F(FieldPackageBridge, WriteLimitsHoldAtTheLimitAndFailOneByteOver) {
 
 TEST_F(FieldPackageBridge, ReadLimitsHoldAtTheLimitAndFailOneByteOver) {
     const std::string over = sidecar("Zarav Adazer packages are limited to 250 MB for desktop import.");
+    const std::string notAZip = sidecar("This file is not a field package: it is not a ZIP archive.");
     const fs::path file = sparse(root / "zeros.vorrafield", 262'144'000);
     // At the limit the bytes are read (and hold no members).
-    EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", file),
-              sidecar("The Zarav Adazer package does not contain manifest.json."));
+    EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", file), notAZip);
     EXPECT_EQ(value("extract_field_artifacts", R"({"path": $1})", file), json::array());
     EXPECT_EQ(value("prepare_artifact", R"({"path": $1})", file), json({{"size", 262'144'000}, {"thumb", ""}}));
     fs::resize_file(file, 262'144'001);
-    EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", file), over);
+    // The manifest is read as on every road, whatever the package's size.
+    EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", file), notAZip);
     EXPECT_EQ(rejection("extract_field_artifacts", R"({"path": $1})", file), over);
     EXPECT_EQ(rejection("prepare_artifact", R"({"path": $1})", file), sidecar("Artifacts are limited to 250 MB."));
 
@@ -247,7 +257,8 @@ TEST_F(FieldPackageBridge, CutPackagesFailAsCutArchives) {
     for (const std::size_t length : {membersEnd, membersEnd - 1, std::size_t{30 + 13 + 5}, whole.size() - 1}) {
         SCOPED_TRACE(length);
         const fs::path shorter = write(root / "cut.vorrafield", whole.substr(0, length));
-        EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", shorter), cut);
+        EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", shorter),
+                  sidecar("This file is not a field package: it is not a ZIP archive."));
         EXPECT_EQ(rejection("extract_field_artifacts", R"({"path": $1})", shorter), cut);
     }
 }
@@ -286,7 +297,7 @@ TEST_F(FieldPackageBridge, PackagesOfOtherWritersReadAndDamageIsNamed) {
               sidecar("The archive is damaged. Checksum mismatch for artifacts/P001.png."));
     EXPECT_EQ(folders(), before);
     EXPECT_EQ(rejection("read_field_package_manifest", R"({"path": $1})", packages / "python-damaged-manifest.vorrafield"),
-              sidecar("The archive is damaged. Checksum mismatch for manifest.json."));
+              sidecar("This field package could not be read. The archive is damaged. Checksum mismatch for manifest.json."));
 }
 
 TEST_F(FieldPackageBridge, FolderListingIsSortedAndSkipsHiddenFilesAndFolders) {

@@ -81,9 +81,16 @@ write("foreign_manifest.vorrafield", [("manifest.json", '{"format": "other.packa
 write("array_manifest.vorrafield", [("manifest.json", '[{"cases": []}]')])
 write("no_manifest.vorrafield", [("Manifest.json", '{"cases": []}')])
 
-# A manifest of three million empty cases: about 9 MB of JSON in a package of
-# a few kilobytes, more than a package of that size may inflate its manifest to.
+# A manifest that says it inflates to 300 MiB (its stated sizes patched in
+# the local header and the central directory) in a package of a few hundred
+# bytes: more than a package of that size may inflate its manifest to, so no
+# reader reads it.
 with zipfile.ZipFile("manifest_bomb.vorrafield", "w", compression=zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
     info = zipfile.ZipInfo("manifest.json", date_time=FIXED_TIME)
     info.compress_type = zipfile.ZIP_DEFLATED
-    archive.writestr(info, '{"format": "vorrafield", "cases": [' + "{}," * 3_000_000 + "{}]}")
+    archive.writestr(info, '{"format": "vorrafield", "cases": [' + "{}," * 1000 + "{}]}")
+raw = bytearray(open("manifest_bomb.vorrafield", "rb").read())
+for signature, at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+    start = raw.index(signature)
+    raw[start + at:start + at + 4] = (300 << 20).to_bytes(4, "little")
+open("manifest_bomb.vorrafield", "wb").write(bytes(raw))

@@ -29,6 +29,28 @@ as written (number literals json would re-spell, a key twice).
                          a participant ID 12345678901234567890123 written
                          as a number; a numeric answer 3.50.
 
+  shape-unlisted-twice   answers to an item the instrument does not list
+                         (X9 4, then X9 6) beside a listed one.
+  shape-answers-no-instrument  no instrument: answers C, N1, N1 (false),
+                         the smallest package that grew at every save.
+  shape-shared-item-ids  two items of one id, and items 1 and "1": one
+                         answer each, written once.
+  shape-other-members    members no case names (a recording, a tablet
+                         log, an image) and a second member of one name.
+  shape-literal-spoof    texts and keys spelling a kept literal's old stand-in
+                         ("\u0000literal:7\u0000", {"\u0000literal": "7"})
+                         beside a literal 3.50: texts stay texts.
+  shape-consent          consents {} , given without a time, given with a
+                         time that is no text: nothing is added.
+  shape-bom              the manifest after a UTF-8 byte order mark.
+  shape-nfd-ids          an item id composed, its answer's decomposed: two ids.
+  shape-repeated-details "metadata" twice (object, then text), a detail key
+                         twice, answers without instrument of ids 1, 1.0, "1".
+  shape-large-manifest   a manifest of 9 MB (spaces inside it) deflated into
+                         a few KB: above the former limit, read.
+  shape-manifest-limit   a manifest declared as 300 MiB in a deflated member
+                         (its sizes patched): refused, naming size and limit.
+
 shape-readings.json holds, per package, Python's reading of it: the table
 every road to analysis must give (headers, then one row of texts per case
 with an answer), or "refused"; and "saved", the manifest Save package must
@@ -163,6 +185,62 @@ for marker, literal in LITERALS.items():
 SHAPES["shape-literals"] = text
 
 
+# An item the instrument does not list, answered twice.
+X9 = {"id": "X9", "itemText": "Boat", "inputType": "likert", "choices": [], "linkedPrompt": "",
+      "defaultDisposition": "Explains"}
+SHAPES["shape-unlisted-twice"] = dumps(manifest(
+    [case("P001", [answer(YEARS, numeric=12), answer(X9, likert=4), answer(X9, likert=6)])], instrument=[YEARS]))
+
+SHAPES["shape-answers-no-instrument"] = dumps(
+    {"cases": [{"quantResponses": [{"id": "C"}, {"id": "N1"}, {"id": "N1", "likertValue": False}]}]})
+
+# Items sharing an id; 1 and "1" are one id as written.
+boat = item("B1", "Years on this boat", "numeric")
+boat_again = item("B1", "Years on this boat (again)", "numeric")
+one_text = item("1", "Trust as text")
+one_number = item(1, "Trust as number")
+SHAPES["shape-shared-item-ids"] = dumps(manifest(
+    [case("P001", [answer(boat, numeric=12), answer(one_text, likert=4)])],
+    instrument=[boat, boat_again, one_text, one_number]))
+
+SHAPES["shape-other-members"] = dumps(manifest([case("P001", [answer(TRUST, likert=4)])], instrument=[TRUST]))
+OTHER_MEMBERS = [("audio/unreferenced.m4a", b"m4a-bytes"), ("logs/tablet.log", b"first log\n"),
+                 ("images/photo.png", b"\x89PNG-bytes"), ("logs/tablet.log", b"second log\n")]
+
+STAND_IN = "\u0000literal:7\u0000"
+spoof = case("P001", [answer(TRUST, likert=4)], [open_answer(KEEPS, STAND_IN)])
+spoof["metadata"].update(weight="@fifty@", note=STAND_IN, marked={"\u0000literal": "7"})
+spoof[STAND_IN] = "x"
+text = dumps(manifest([spoof], instrument=[TRUST], prompts=[KEEPS]))
+SHAPES["shape-literal-spoof"] = text.replace('"@fifty@"', "3.50")
+
+SHAPES["shape-consent"] = dumps(manifest(
+    [dict(case("P001", [answer(TRUST, likert=4)]), consent={}),
+     dict(case("P002", [answer(TRUST, likert=3)]), consent={"agreedToParticipate": True}),
+     dict(case("P003", [answer(TRUST, likert=2)]), consent={"agreedToParticipate": True, "signedAt": 5})],
+    instrument=[TRUST]))
+
+SHAPES["shape-bom"] = "\ufeff" + dumps(manifest([case("P001", [answer(TRUST, likert=4)])], instrument=[TRUST]))
+
+composed = item("\u00e9tat", "State")
+decomposed = dict(answer(composed, likert=3), id="e\u0301tat")
+SHAPES["shape-nfd-ids"] = dumps(manifest([case("P001", [answer(composed, likert=5), decomposed])],
+                                         instrument=[composed]))
+
+text = dumps(manifest([{"metadata": "@details@", "quantResponses": [
+    {"id": 1, "likertValue": 1}, {"id": "@onepointzero@", "likertValue": 2}, {"id": "1", "likertValue": 3}]},
+    {"metadata": {"participantID": "P002", "groupRole": "@groupTwice@"}, "quantResponses": [{"id": "1", "likertValue": 4}]}]))
+text = text.replace('"metadata": "@details@"', '"metadata": {"participantID": "P001"},\n      "metadata": "R-17"')
+text = text.replace('"@onepointzero@"', "1.0")
+SHAPES["shape-repeated-details"] = text.replace('"groupRole": "@groupTwice@"', '"groupRole": "Crew",\n        "groupRole": "Skipper"')
+
+SHAPES["shape-large-manifest"] = dumps(manifest([case("P001", [answer(TRUST, likert=4)])], instrument=[TRUST])) \
+    .replace('"cases": [', '"cases": [' + " " * 9_000_000, 1)
+SHAPES["shape-manifest-limit"] = SHAPES["shape-other-members"]
+DEFLATED = {"shape-large-manifest", "shape-manifest-limit"}
+DECLARED = {"shape-manifest-limit": 300 << 20}  # the member's stated size, patched in
+
+
 # ---------------------------------------------------------------- Python's reading
 
 class Number(str):
@@ -201,6 +279,18 @@ def read(text):
     details = [k for k in FIXED if k in details] + [k for k in details if k not in FIXED]
     items = [i for i in root.get("quantInstrument", []) if isinstance(i, dict) and id_of(i) is not None]
     prompts = [p for p in root.get("qualInstrument", []) if isinstance(p, dict) and id_of(p) is not None]
+
+    def first_answers(key):
+        """Without an instrument, the items (prompts) are the answers' ids, in the order first met."""
+        met = {}
+        for c in cases:
+            answers = c.get(key) if isinstance(c, dict) else None
+            for a in answers if isinstance(answers, list) else []:
+                if id_of(a) is not None and id_of(a) not in met:
+                    met[id_of(a)] = a
+        return list(met.values())
+    items = items or first_answers("quantResponses")
+    prompts = prompts or first_answers("standaloneQual")
 
     def text_of(record, key):
         value = record.get(key)
@@ -247,19 +337,73 @@ def read(text):
     return {"headers": [name for _, _, name in columns], "rows": rows}
 
 
+# The packages written in the writer's own form: saved byte for byte as read.
+SAVED_AS_READ = {"shape-no-id", "shape-number-ids", "shape-typed-answer", "shape-case-texts", "shape-two-answers",
+                 "shape-responses-object", "shape-no-consent", "shape-literals"}
+# The notes the project's reading gives where Python's leaves something out.
+NOTES = {"shape-typed-answer": ['1 case whose details ("metadata") are no object was read without them: a text, a '
+                                'number or a list there is no participant ID.'],
+         "shape-repeated-details": ['1 case whose details ("metadata") are no object was read without them: a text, '
+                                    'a number or a list there is no participant ID.']}
+
+
+def saved_text(data):
+    """What Save package writes for a package opened and saved unchanged: the manifest read (a later key of one
+    object winning), with the writer's "format", "version" and "exportedAt", in its layout, numbers as written."""
+    literals = []
+
+    def number(text):
+        literals.append(text)
+        return "\u0000@%d@\u0000" % (len(literals) - 1)
+    root = json.loads(data, parse_float=number, parse_int=number)
+    root.update(format="vantrel.vorrafield", version=2, exportedAt=EXPORTED)
+    text = dumps(root)
+    for i, literal in enumerate(literals):
+        text = text.replace('"\\u0000@%d@\\u0000"' % i, literal)
+    return text
+
+
+def mb(size):
+    return "%d.%d MB" % divmod((size * 10 + 500_000) // 1_000_000, 10)
+
+
 readings = {}
 for name, text in SHAPES.items():
-    try:
-        reading = read(text)
-        reading["saved"] = dumps(json.loads(text)) if name == "shape-duplicate-key" else text
-    except json.JSONDecodeError as error:
-        reading = {"refused": str(error)}
-    readings[name] = reading
-    with zipfile.ZipFile(name + ".vorrafield", "w") as archive:
+    data = text.encode()
+    members = OTHER_MEMBERS if name in ("shape-other-members", "shape-manifest-limit") else []
+    path = name + ".vorrafield"
+    with zipfile.ZipFile(path, "w") as archive:
         info = zipfile.ZipInfo("manifest.json", date_time=FIXED_TIME)
-        archive.writestr(info, text.encode())
-    with zipfile.ZipFile(name + ".vorrafield") as archive:
-        assert archive.read("manifest.json") == text.encode()
+        if name in DEFLATED:
+            info.compress_type = zipfile.ZIP_DEFLATED
+        archive.writestr(info, data)
+        for member, payload in members:
+            archive.writestr(zipfile.ZipInfo(member, date_time=FIXED_TIME), payload)
+    if name in DECLARED:
+        # The manifest's stated size (local header and central directory) patched: no reader should believe it.
+        raw = bytearray(open(path, "rb").read())
+        for signature, at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+            start = raw.index(signature)
+            raw[start + at:start + at + 4] = DECLARED[name].to_bytes(4, "little")
+        open(path, "wb").write(bytes(raw))
+    try:
+        with zipfile.ZipFile(path) as archive:
+            assert archive.read("manifest.json") == data
+            reading = read(data)
+        reading["saved"] = saved_text(data)
+        assert name not in SAVED_AS_READ or reading["saved"] == text, name
+    except (json.JSONDecodeError, zipfile.BadZipFile) as error:
+        reading = {"refused": str(error)}
+    if name in DECLARED:
+        size = DECLARED[name]
+        limit = (256 << 20) + 8 * len(open(path, "rb").read())
+        reading = {"refused": "size patched", "sentence": "This field package's manifest.json holds %s, more than "
+                   "the %s a package of its size may hold." % (mb(size), mb(limit))}
+    if name in NOTES:
+        reading["notes"] = NOTES[name]
+    if members:
+        reading["members"] = [[member, payload.decode("latin-1")] for member, payload in members]
+    readings[name] = reading
 
 assert "refused" in readings["shape-nul"]
 assert readings["shape-duplicate-key"]["rows"] == [["P001", "Deckhand", "North quay", "2026-03-01", "12",

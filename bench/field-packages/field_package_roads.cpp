@@ -1,0 +1,120 @@
+// Every road that reads a field package, run on each package named: one JSON
+// line per package with what each road read, for field_package_differential.py
+// to compare with each other and with Python's reading. Run by hand (not in
+// CI): see docs/benchmarks.md.
+//
+//   field_package_roads LIST    (LIST: one package path a line)
+//
+// Roads: the tablet import (the engine's table, and the dataset it builds);
+// Open package, then Continue to analysis; Open, Save package, then the
+// tablet import and Open, Continue again; Save package of that package again
+// (byte for byte the first save); the bridge's manifest read.
+
+#include "OrraStudio/bridge/OrraFieldPackageBridge.hpp"
+#include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+
+#include "project-model/field/VorraFieldArchive.hpp"
+
+#include "VantrelCore/import/StatPackageImporter.hpp"
+#include "VantrelCore/import/VorraFieldReader.hpp"
+#include "VantrelCore/support/Files.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+using Json = nlohmann::json;
+using namespace orra;
+
+Json rowsOf(const vantrel::Table& table) {
+    Json rows = Json::array();
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        Json row = Json::array();
+        for (const auto& cell : table[r]) row.push_back(std::string(cell));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A road's outcome: {"rows"} of its dataset, {"none"} for a package read
+// without a row, {"refused": sentence}.
+template <typename Road> Json outcome(Road&& road) {
+    try {
+        return road();
+    } catch (const vantrel::StatPackageImportError& error) {
+        if (error.errorCase() == vantrel::StatPackageImportError::Case::vorraHasNoData) return Json{{"none", true}};
+        return Json{{"refused", error.what()}};
+    } catch (const std::exception& error) {
+        return Json{{"refused", error.what()}};
+    }
+}
+
+Json tabletImport(const std::string& bytes) {
+    return outcome([&] { return Json{{"rows", rowsOf(vantrel::StatPackageImporter::importVorraField(bytes, "package").rows)}}; });
+}
+
+Json continueToAnalysis(const OrraFieldWorkspace& workspace) {
+    return outcome([&] {
+        const std::optional<vantrel::ImportedDataset> dataset = VorraFieldArchive::importedDataset(workspace);
+        return dataset ? Json{{"rows", rowsOf(dataset->rows)}} : Json{{"none", true}};
+    });
+}
+
+constexpr const char* kSaveTime = "2026-03-02T10:00:00Z";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: field_package_roads LIST\n";
+        return 2;
+    }
+    std::ifstream list(argv[1]);
+    std::string path;
+    while (std::getline(list, path)) {
+        if (path.empty()) continue;
+        const std::string bytes = vantrel::Files::readAll(path);
+        Json line = {{"path", path}};
+        // The engine's own table, for Python's reading: raw headers and cells.
+        try {
+            const vantrel::VorraFieldPackage table = vantrel::VorraFieldReader::read(bytes);
+            Json rows = Json::array();
+            for (const vantrel::Row& row : table.rows) {
+                Json cells = Json::array();
+                for (const auto& cell : row) cells.push_back(std::string(cell));
+                rows.push_back(std::move(cells));
+            }
+            line["table"] = {{"headers", table.headers}, {"rows", std::move(rows)}, {"notes", table.notes}};
+        } catch (const std::exception& error) {
+            line["table"] = {{"refused", error.what()}};
+        }
+        line["tablet"] = tabletImport(bytes);
+        try {
+            const OrraFieldWorkspace opened = VorraFieldArchive::readPackageBytes(bytes);
+            line["continue"] = continueToAnalysis(opened);
+            const std::string saved = VorraFieldArchive::packageBytes(opened, kSaveTime);
+            line["savedTablet"] = tabletImport(saved);
+            const OrraFieldWorkspace reopened = VorraFieldArchive::readPackageBytes(saved);
+            line["savedContinue"] = continueToAnalysis(reopened);
+            line["savedAgainIdentical"] = VorraFieldArchive::packageBytes(reopened, kSaveTime) == saved;
+            vantrel::ZipArchiveReader::Directory savedPackage(saved);
+            line["savedManifest"] = vantrel::VorraFieldReader::manifestBytes(savedPackage);
+        } catch (const std::exception& error) {
+            line["continue"] = {{"refused", error.what()}};
+        }
+        try {
+            OrraFieldPackageBridge::readManifest(path);
+            line["bridge"] = {{"read", true}};
+        } catch (const OrraV6ShellError& error) {
+            line["bridge"] = {{"refused", error.message()}}; // the page reads it after "Sidecar failed: "
+        } catch (const std::exception& error) {
+            line["bridge"] = {{"refused", error.what()}};
+        }
+        std::cout << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    }
+    return 0;
+}
