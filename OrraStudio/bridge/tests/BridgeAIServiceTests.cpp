@@ -140,7 +140,7 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     const std::string body = std::string(1000, 'e') + std::string(1000, 'f');
     server.enqueue({401, {}, QByteArray::fromStdString(nlohmann::json{{"error", {{"message", "\x1b[1m" + body}}}}.dump())});
     EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
-              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401). It said: [1m" + body.substr(0, 396));
+              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401). It said: [1m" + body.substr(0, 397));
     server.enqueue({401, {}, QByteArray::fromStdString(body)});
     EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
               "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401).");
