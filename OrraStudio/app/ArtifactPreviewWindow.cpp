@@ -6,6 +6,7 @@
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
@@ -36,6 +37,7 @@ QWidget* imageView(const QString& path, QWidget* parent) {
     auto* label = new QLabel;
     label->setPixmap(QPixmap::fromImage(image));
     auto* scroll = new QScrollArea(parent);
+    scroll->setAccessibleName(QFileInfo(path).fileName());
     scroll->setWidget(label);
     return scroll;
 }

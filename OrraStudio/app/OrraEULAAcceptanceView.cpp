@@ -45,6 +45,7 @@ OrraEULAAcceptanceView::OrraEULAAcceptanceView(std::function<void()> onAccepted,
     const int contentWidth = panelWidth - 2 * 28;
     agreementArea_ = new QScrollArea(panel_);
     agreementArea_->setObjectName(QStringLiteral("agreementText"));
+    agreementArea_->setAccessibleName(tr("License agreement"));
     agreementArea_->setFixedSize(contentWidth, agreementHeight);
     agreementArea_->setFrameShape(QFrame::NoFrame);
     agreementArea_->setWidgetResizable(true);

@@ -50,7 +50,8 @@ OrraStudioApp::OrraStudioApp(OrraLaunchArguments arguments, Services services, Q
         OrraDesktopBridgeRouter::Services bridge;
         bridge.dialogs = services_.dialogs;
         bridge.previewer = std::make_shared<ArtifactPreviewWindow>();
-        bridge.surveyServerRoot = OrraDesktopAnalytics::serverRoot(*services_.settings);
+        // As stored: the survey service uses it only when the https rule takes it, and otherwise says why.
+        bridge.surveyServerRoot = OrraDesktopAnalytics::storedServerRoot(*services_.settings);
         bridge.openFile = [this](const std::filesystem::path& file) {
             openURL()(QUrl::fromLocalFile(QString::fromStdString(file.string())));
         };
@@ -119,11 +120,22 @@ void OrraStudioApp::openFiles(const std::vector<std::filesystem::path>& paths) {
 }
 
 void OrraStudioApp::forwardShortcutNotification(const OrraNotification& notification) {
-    // Dropped while the workspace is not ready; nothing is kept for later.
-    if (!workspaceReady()) return;
     const bool navigate = notification.name == QString::fromUtf8(OrraNotificationName::orraNavigate.data());
     const QVariant value = notification.userInfo.value(navigate ? QStringLiteral("stage") : QStringLiteral("command"));
     if (value.typeId() != QMetaType::QString) return;
+    if (!coordinator_) {
+        // The native workspace acts as its File or Workflow item of that name
+        // does, once the call that brought the window forward has had its
+        // answer (a panel the action opens must not hold that answer up).
+        // Behind the agreement, or where the item cannot run now, nothing
+        // happens: nothing is kept for later.
+        QMetaObject::invokeMethod(
+            this, [this, identifier = value.toString().toStdString()] { if (window_) window_->runNativeItem(identifier); },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Dropped while the browser-hosted workspace is not ready; nothing is kept for later.
+    if (!workspaceReady()) return;
     if (navigate)
         coordinator_->navigateToStage(value.toString());
     else

@@ -36,15 +36,15 @@ OrraStudioWindow::OrraStudioWindow(OrraStudioApp& app, QWidget* parent) : QMainW
     handlers.sendCommand = [this](const std::string& command) {
         if (auto* shell = app_.shellCoordinator()) {
             shell->emitMenuCommand(QString::fromStdString(command));
-        } else if (root_) {
-            OrraNativeMenuCommands::run(app_.legacyState(), command);
+        } else {
+            runNativeItem(command);
         }
     };
     handlers.loadStage = [this](const std::string& stage) {
         if (auto* shell = app_.shellCoordinator()) {
             shell->navigateToStage(QString::fromStdString(stage));
-        } else if (root_) {
-            OrraNativeMenuCommands::run(app_.legacyState(), stage);
+        } else {
+            runNativeItem(stage);
         }
     };
     handlers.appearanceRaw = [this] { return app_.appearanceRaw(); };
@@ -211,6 +211,10 @@ QWidget* OrraStudioWindow::makeWorkspaceRoot() {
     column->addWidget(statusLine_);
     connect(shell_, &OrraStudioShellView::routed, configurator_, &OrraWindowConfigurator::schedule);
     return root;
+}
+
+void OrraStudioWindow::runNativeItem(std::string_view identifier) {
+    if (root_) OrraNativeMenuCommands::run(app_.legacyState(), identifier);
 }
 
 } // namespace orra

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+#include <string_view>
+
 class QScreen;
 
 namespace orra {
@@ -38,6 +40,9 @@ public:
     OrraV6ShellView* webShellView() const { return webShell_; }
     // The workspace root (router and status line); null while the agreement shows.
     QWidget* workspaceRoot() const { return root_; }
+    // Runs the native workspace's File command or Workflow stage of that
+    // identifier while the workspace shows (OrraNativeMenuCommands::run).
+    void runNativeItem(std::string_view identifier);
     OrraStatusLine* statusLine() const { return statusLine_; }
 
 protected:

@@ -7,6 +7,7 @@
 #include "OrraStudio/bridge/BridgeArguments.hpp"
 #include "OrraStudio/bridge/OrraFieldPackageBridge.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+#include "VantrelCore/support/Files.hpp"
 
 #include <system_error>
 
@@ -33,7 +34,9 @@ std::vector<OrraFieldPackageBridge::ArtifactSource> artifactSources(const json& 
 } // namespace
 
 json OrraDesktopBridgeRouter::writeFieldLabPackage(const json& args) {
-    OrraFieldPackageBridge::writeFieldLabPackage(pathArg(args),
+    const std::string path = pathArg(args);
+    vantrel::Files::checkChosenName(path);
+    OrraFieldPackageBridge::writeFieldLabPackage(path,
                                                  stringArg(args, {"manifestJson", "manifest_json"}).value_or(""),
                                                  artifactSources(args));
     return nullptr;

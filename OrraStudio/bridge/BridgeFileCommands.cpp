@@ -82,6 +82,8 @@ json parseProject(const std::string& path, std::string_view bytes) {
 
 json OrraDesktopBridgeRouter::projectSave(const json& args) {
     const std::string path = requiredPath(args);
+    // Every name this bridge writes under the page's choice is refused with a line break in it.
+    vantrel::Files::checkChosenName(path);
     auto project = args.find("project");
     // Only an object or an array makes a JSON document of a project.
     if (project == args.end() || !(project->is_object() || project->is_array()))

@@ -25,10 +25,7 @@ bool isTransportError(QNetworkReply::NetworkError error) {
 } // namespace
 
 std::string replyText(const QByteArray& body) {
-    constexpr std::size_t kCharacters = 400;
-    const std::string_view text(body.constData(), static_cast<std::size_t>(body.size()));
-    if (!vantrel::text::isValidUTF8(text)) return {};
-    return std::string(vantrel::text::firstCodePoints(text, kCharacters));
+    return NetworkFailure::quotedReply(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
 }
 
 bool failed(const Reply& reply) { return reply.status < 200 || reply.status > 299; }

@@ -52,8 +52,8 @@ void get(OrraNetworkAccess& manager, std::string service, QNetworkRequest reques
 nlohmann::json replyJSON(const Reply& reply);
 nlohmann::ordered_json replyOrderedJSON(const Reply& reply);
 
-// A reply body in a failure message: its UTF-8 text (empty when it is not
-// UTF-8), cut to its first 400 characters.
+// A reply body in a failure message: NetworkFailure::quotedReply, the text of
+// a JSON error message without control characters, or nothing.
 std::string replyText(const QByteArray& body);
 
 // Whether the reply's status is outside 200-299.

@@ -1,4 +1,5 @@
 #include "OrraStudio/bridge/OrraSurveyBridgeService.hpp"
+#include "OrraStudio/network/NetworkFailure.hpp"
 
 #include "OrraStudio/bridge/BridgeTempFolder.hpp"
 #include "OrraStudio/bridge/OrraBridgeKeychain.hpp"
@@ -62,7 +63,11 @@ OrraSurveyBridgeService::OrraSurveyBridgeService(std::optional<QUrl> serverRoot,
                                                  std::function<OrraNetworkAccess&()> network)
     : network_(std::move(network)) {
     // The token travels as a bearer: only encrypted, or to this computer.
-    if (serverRoot && SecureEndpoint::isSecureWebAddress(*serverRoot)) serverRoot_ = std::move(serverRoot);
+    if (!serverRoot) return;
+    if (std::optional<std::string> refusal = SecureEndpoint::serverAddressRefusal("Survey cloud server", *serverRoot))
+        noServer_ = std::move(*refusal);
+    else
+        serverRoot_ = std::move(serverRoot);
 }
 
 std::optional<std::string> OrraSurveyBridgeService::bearerToken() {
@@ -96,7 +101,7 @@ void OrraSurveyBridgeService::send(const char* method, std::string_view path,
                                    const std::optional<std::pair<const char*, std::int64_t>>& query,
                                    const std::optional<std::string>& token, const std::optional<ordered_json>& body,
                                    const BridgeReply& reply, ReplyHandler handle) {
-    if (!serverRoot_) throw failure("No survey cloud server is configured.");
+    if (!serverRoot_) throw failure(noServer_);
     QNetworkRequest request(address(path, query));
     request.setRawHeader("User-Agent", kUserAgent);
     if (token) request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(*token));
@@ -132,7 +137,7 @@ void OrraSurveyBridgeService::authorized(const char* method, std::string_view pa
 
 void OrraSurveyBridgeService::start(const std::optional<std::string>& clientLabel, const BridgeReply& reply) {
     try {
-        if (!serverRoot_) throw failure("No survey cloud server is configured.");
+        if (!serverRoot_) throw failure(noServer_);
         const ordered_json body{{"client_label", clientLabel.value_or("Vantrel Orra Studio")}};
         OrraBridgeSupport::postJSON(network_(), kServiceName, *serverRoot_, "api/v1/device/start.php", body, std::nullopt,
                                     [reply](BridgeHTTP::Outcome outcome) {
@@ -143,8 +148,10 @@ void OrraSurveyBridgeService::start(const std::optional<std::string>& clientLabe
                 const ordered_json object = replyObject(answer);
                 if (!isTrue(object, "ok")) {
                     const auto message = object.find("message");
-                    throw failure("start.php refused: " + (message != object.end() && message->is_string()
-                                                               ? message->get<std::string>() : std::string("unknown")));
+                    const std::string said = message != object.end() && message->is_string()
+                                                 ? NetworkFailure::quotedText(message->get_ref<const std::string&>())
+                                                 : std::string();
+                    throw failure("start.php refused: " + (said.empty() ? std::string("unknown") : said));
                 }
                 reply(BridgeOutcome::resolved(json{{"user_code", textMember(object, "user_code")},
                                                    {"device_code", textMember(object, "device_code")},
@@ -162,7 +169,7 @@ void OrraSurveyBridgeService::start(const std::optional<std::string>& clientLabe
 
 void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeReply& reply) {
     try {
-        if (!serverRoot_) throw failure("No survey cloud server is configured.");
+        if (!serverRoot_) throw failure(noServer_);
         OrraBridgeSupport::postJSON(network_(), kServiceName, *serverRoot_, "api/v1/device/poll.php", ordered_json{{"device_code", deviceCode}},
                                     std::nullopt, [this, reply](BridgeHTTP::Outcome outcome) {
             try {
@@ -193,7 +200,8 @@ void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeRe
                 const auto message = object.find("message");
                 reply(BridgeOutcome::resolved(json{{"status", status}, {"user", nullptr},
                                                    {"message", message != object.end() && message->is_string()
-                                                                   ? json(message->get<std::string>()) : json(nullptr)}}));
+                                                                   ? json(NetworkFailure::quotedText(message->get_ref<const std::string&>()))
+                                                                   : json(nullptr)}}));
             } catch (const std::exception& error) {
                 reply(BridgeOutcome::rejected(error.what()));
             }

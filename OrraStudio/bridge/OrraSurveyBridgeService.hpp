@@ -23,9 +23,10 @@ class OrraNetworkAccess;
 
 class OrraSurveyBridgeService {
 public:
-    // Without a server root (none configured, or not https nor loopback
-    // http) every operation that would send a request fails with "No survey
-    // cloud server is configured.".
+    // Without a server root every operation that would send a request fails:
+    // with "No survey cloud server is configured." when none is, and with
+    // the https rule's refusal, naming the address, when the one configured
+    // is not https nor loopback http (SecureEndpoint::serverAddressRefusal).
     OrraSurveyBridgeService(std::optional<QUrl> serverRoot, std::function<OrraNetworkAccess&()> network);
 
     void start(const std::optional<std::string>& clientLabel, const BridgeReply& reply);
@@ -61,6 +62,8 @@ private:
     void forgetToken();
 
     std::optional<QUrl> serverRoot_;
+    // Why there is no server root: none configured, or the one configured is refused by the https rule.
+    std::string noServer_ = "No survey cloud server is configured.";
     std::function<OrraNetworkAccess&()> network_;
     std::string sessionToken_;
 };

@@ -384,7 +384,8 @@ std::string OrraV4PHPRuntime::lastErrorLine() const {
         const std::size_t lineStart = rest.find_last_of("\r\n");
         const std::string_view line = lineStart == std::string_view::npos ? rest : rest.substr(lineStart + 1);
         rest = rest.substr(0, lineStart == std::string_view::npos ? 0 : lineStart);
-        const std::string text = vantrel::text::trimmed(line);
+        // A colour code or another control of the runtime's output never reaches the sentence.
+        const std::string text = vantrel::text::trimmed(vantrel::text::withoutControls(line));
         if (text.empty() || std::regex_match(text, serverLog)) continue;
         const std::string_view shown = vantrel::text::firstCodePoints(text, kReportedLineCharacters);
         return shown.size() < text.size() ? std::string(shown) + "\u2026" : text;

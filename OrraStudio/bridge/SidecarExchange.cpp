@@ -46,7 +46,7 @@ std::optional<nlohmann::json> call(SidecarProcess& process, std::uint64_t id, co
         return *result;
     }
     auto error = reply.find("error");
-    if (error != reply.end() && error->is_string()) fail(error->get_ref<const std::string&>());
+    if (error != reply.end() && error->is_string()) fail(vantrel::text::withoutControls(error->get_ref<const std::string&>()));
     fail(texts.unknownError);
 }
 

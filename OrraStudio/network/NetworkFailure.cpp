@@ -1,5 +1,9 @@
 #include "OrraStudio/network/NetworkFailure.hpp"
 
+#include "VantrelCore/support/Text.hpp"
+
+#include <nlohmann/json.hpp>
+
 namespace orra::NetworkFailure {
 
 std::string address(const QUrl& url) {
@@ -36,6 +40,28 @@ std::string transportSentence(std::string_view service, const QUrl& url, QNetwor
         break;
     }
     return who + " could not be reached" + (text.empty() ? std::string() : ": " + text) + ".";
+}
+
+std::string quotedReply(std::string_view body) {
+    if (!vantrel::text::isValidUTF8(body)) return {};
+    const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
+    if (!reply.is_object()) return {};
+    auto text = [](const nlohmann::json& object, const char* key) -> const std::string* {
+        const auto found = object.find(key);
+        return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+    };
+    const std::string* message = nullptr;
+    if (const auto error = reply.find("error"); error != reply.end() && error->is_object()) message = text(*error, "message");
+    for (const char* key : {"error", "message", "detail"})
+        if (!message) message = text(reply, key);
+    return message ? quotedText(*message) : std::string();
+}
+
+std::string quotedText(std::string_view text) {
+    constexpr std::size_t kQuotedCharacters = 400;
+    if (!vantrel::text::isValidUTF8(text)) return {};
+    const std::string clean = vantrel::text::trimmed(vantrel::text::withoutControls(text));
+    return std::string(vantrel::text::firstCodePoints(clean, kQuotedCharacters));
 }
 
 std::string statusSentence(std::string_view service, const QUrl& url, int status, std::string_view said) {

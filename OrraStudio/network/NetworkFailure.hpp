@@ -27,8 +27,18 @@ std::string subject(std::string_view service, const QUrl& url);
 std::string transportSentence(std::string_view service, const QUrl& url, QNetworkReply::NetworkError error,
                               const QString& reason, int timeoutMilliseconds);
 
+// What a failed reply's body may add to a sentence: the text of a JSON error
+// message ({"error": {"message": …}}, {"error": …}, {"message": …} or
+// {"detail": …}), without control characters and at most 400 characters;
+// nothing for any other body (HTML, a traceback, plain text, bytes that are
+// not UTF-8). A server's own page never reaches the user raw.
+std::string quotedReply(std::string_view body);
+// A text a server sent, as a sentence may quote it: without control
+// characters, trimmed, at most 400 characters.
+std::string quotedText(std::string_view text);
+
 // An HTTP status outside 200-299 (a redirect not followed among them), with
-// what the reply said when it said anything.
+// what the reply said when it said anything (`said`: a quotedReply).
 std::string statusSentence(std::string_view service, const QUrl& url, int status, std::string_view said = {});
 
 // A reply that is no JSON where JSON was expected (an empty body included).

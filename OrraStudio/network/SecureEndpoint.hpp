@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orra::SecureEndpoint {
 
@@ -27,7 +28,8 @@ inline bool isSecure(const QUrl& url) { return url.scheme() == QLatin1String("ht
 // A valid web address with a host, https or http to this computer: the rule
 // for addresses read from settings or the environment.
 inline bool isSecureWebAddress(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty()) return false;
+    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+    if (!url.isValid() || url.host().isEmpty() || !web) return false;
     return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()));
 }
 
@@ -36,6 +38,19 @@ inline bool isSecureWebAddress(const QUrl& url) {
 // an AI service.
 inline std::string insecureAIAddressSentence(const std::string& shown) {
     return "AI base URL must use HTTPS unless it points to this computer: " + shown;
+}
+
+// Why a server address read from the settings is not used, in the words of
+// the AI road (`what`: "Survey cloud server", "Feedback server"): one the
+// rule refuses is named with its address (without user information); one
+// that is no web address is said to be none. Nothing when the rule takes it.
+inline std::optional<std::string> serverAddressRefusal(std::string_view what, const QUrl& url) {
+    if (isSecureWebAddress(url)) return std::nullopt;
+    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+    if (!url.isValid() || url.host().isEmpty() || !web)
+        return std::string(what) + " address is not a web address. Set an https address, or an http one on this computer.";
+    return std::string(what) + " address must use HTTPS unless it points to this computer: " +
+           url.toString(QUrl::RemoveUserInfo).toStdString();
 }
 
 // The sentence of a request to this computer that was refused because

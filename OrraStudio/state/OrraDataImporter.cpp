@@ -1,34 +1,14 @@
 #include "OrraStudio/state/OrraDataImporter.hpp"
 
-#include <algorithm>
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
 
 namespace orra::OrraDataImporter {
-
-const std::vector<ContentType>& importContentTypes() {
-    static const std::vector<ContentType> types = {
-        {"Comma-separated text", {"csv"}},
-        {"CSV file", {"csv"}},
-        {"Tab-separated text", {"tsv", "tab"}},
-        {"Plain text", {"txt", "text"}},
-        {"Spreadsheet", {"xlsx", "xls", "numbers", "ods"}},
-        {"Excel workbook", {"xlsx"}},
-        {"Excel 97-2004 workbook", {"xls"}},
-        {"SPSS data file", {"sav"}},
-        {"Stata data file", {"dta"}},
-        {"Orra Studio survey package", {"vorra"}},
-        {"Orra field package", {"vorrafield"}},
-    };
-    return types;
-}
 
 OpenPanelRequest importPanelRequest() {
     OpenPanelRequest request;
     request.title = "Import Data";
-    for (const ContentType& type : importContentTypes())
-        for (const std::string& extension : type.extensions)
-            if (std::find(request.allowedExtensions.begin(), request.allowedExtensions.end(), extension) ==
-                request.allowedExtensions.end())
-                request.allowedExtensions.push_back(extension);
+    for (const std::string_view extension : vantrel::SpreadsheetImporter::readableExtensions())
+        request.allowedExtensions.emplace_back(extension);
     request.allowsOtherFileTypes = true;
     request.canChooseFiles = true;
     request.canChooseDirectories = false;

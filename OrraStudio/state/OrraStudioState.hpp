@@ -284,6 +284,9 @@ public:
 
     // The proposed package name for a project created for an import.
     static std::string sanitizedProjectFilename(std::string_view name);
+    // "<title> copy.vorra", the name Save a Copy and Open a Copy propose,
+    // cut to fit the disk (Files::proposedName).
+    static std::string copyName(std::string_view title);
 
     // ---- pipeline navigation (OrraStudioStateNavigation.cpp) ----
 

@@ -7,6 +7,7 @@
 
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/ISODate.hpp"
+#include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UUID.hpp"
@@ -262,8 +263,8 @@ void OrraStudioState::saveFieldPackage() {
     if (isImporting()) return;
     SavePanelRequest request;
     request.title = "Save Orra Field Study Package";
-    request.proposedName =
-        safeProjectName(fieldWorkspaceStorage_.study.title) + "." + std::string(VorraFieldArchive::packageExtension);
+    request.proposedName = vantrel::Files::proposedName(safeProjectName(fieldWorkspaceStorage_.study.title),
+                                                        "." + std::string(VorraFieldArchive::packageExtension));
     request.allowedExtensions = {std::string(VorraFieldArchive::packageExtension)};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
@@ -454,7 +455,7 @@ void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset>
     const OrraFieldStudyInfo study = fieldWorkspaceStorage_.study;
     SavePanelRequest request;
     request.title = "Create Analysis Project";
-    request.proposedName = safeProjectName(study.title);
+    request.proposedName = vantrel::Files::proposedName(safeProjectName(study.title), {});
     request.allowedExtensions = {"vorra"};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);

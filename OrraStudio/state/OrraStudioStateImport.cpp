@@ -13,6 +13,7 @@
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
+#include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectError.hpp"
@@ -227,7 +228,7 @@ std::string OrraStudioState::narrixProjectFilename(const std::filesystem::path& 
     std::string name = bundle.has_filename() ? bundle.filename().string() : bundle.parent_path().filename().string();
     for (std::size_t at = name.find(kBundleEnding); at != std::string::npos; at = name.find(kBundleEnding, at))
         name.erase(at, kBundleEnding.size());
-    return name.empty() ? std::string("Narrix Import.vorra") : name + ".vorra";
+    return vantrel::Files::proposedName(name.empty() ? std::string_view("Narrix Import") : std::string_view(name), ".vorra");
 }
 
 OpenPanelRequest OrraStudioState::narrixBundlePanel() {
@@ -317,6 +318,8 @@ void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> pr
                           vantrel::numtext::count(codesImported, "code", "codes") + ".";
     // What the bundle held but the project could not take is said, not dropped silently.
     if (!leftOut.empty()) message += " " + leftOut;
+    // The new project opened read-only (no lock where it was made): said, with why.
+    if (readOnlyReason_ && manifest_) message += " " + manifest_->title + " is open read-only: " + *readOnlyReason_ + ".";
     setStatusMessage(std::move(message));
 }
 

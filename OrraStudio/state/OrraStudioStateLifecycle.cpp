@@ -151,7 +151,9 @@ void OrraStudioState::newProject() {
         return;
     }
     showOpenProjectWork();
-    setStatusMessage("Created new project.");
+    // A project made where no lock can be taken is open read-only, as any open of it would be: said, with why.
+    setStatusMessage(readOnlyReason_ ? "Created " + title + " read-only: " + *readOnlyReason_ + "."
+                                     : std::string("Created new project."));
 }
 
 void OrraStudioState::openProject() {
@@ -290,7 +292,7 @@ ChoiceAnswer OrraStudioState::askAboutProjectHeldElsewhere(const std::string& ti
 void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std::string& title) {
     SavePanelRequest request;
     request.title = "Open a Copy";
-    request.proposedName = title + " copy." + std::string(kPackageExtension);
+    request.proposedName = copyName(title);
     request.allowedExtensions = {std::string(kPackageExtension)};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
@@ -592,7 +594,7 @@ std::optional<std::filesystem::path> OrraStudioState::chooseCopyLocation() {
     }
     SavePanelRequest request;
     request.title = "Save a Copy";
-    request.proposedName = manifest_->title + " copy." + std::string(kPackageExtension);
+    request.proposedName = copyName(manifest_->title);
     request.allowedExtensions = {std::string(kPackageExtension)};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
@@ -857,7 +859,11 @@ std::string OrraStudioState::sanitizedProjectFilename(std::string_view name) {
     } else if (base.size() > 64) {
         base.resize(64); // ASCII only by now: bytes are characters
     }
-    return base + "." + std::string(kPackageExtension);
+    return vantrel::Files::proposedName(base, "." + std::string(kPackageExtension));
+}
+
+std::string OrraStudioState::copyName(std::string_view title) {
+    return vantrel::Files::proposedName(title, " copy." + std::string(kPackageExtension));
 }
 
 void OrraStudioState::loadRecents() {

@@ -17,8 +17,6 @@ namespace {
 constexpr std::string_view kUntitledStudy = "Untitled Study";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReportFileSuffix = " \u2014 Orra Report.txt";
-// The longest file name the Linux file systems take, in bytes.
-constexpr std::size_t kFileNameBytes = 255;
 
 } // namespace
 
@@ -79,18 +77,7 @@ void OrraStudioState::exportReport(const std::filesystem::path& url) {
 }
 
 std::string OrraStudioState::suggestedReportFilename(const std::optional<OrraProjectManifest>& manifest) {
-    const std::string_view title = manifest ? std::string_view(manifest->title) : kUntitledStudy;
-    std::string name;
-    name.reserve(title.size() + kReportFileSuffix.size());
-    for (std::size_t i = 0; i < title.size();) {
-        const char32_t c = vantrel::text::decodeUTF8(title, i);
-        if (c == U'/' || vantrel::text::isControl(c)) name.push_back('-');
-        else vantrel::text::appendUTF8(name, c);
-    }
-    // A long title is shortened between two characters, so the name always fits and keeps its ending.
-    name.resize(vantrel::text::firstCharactersWithinBytes(name, kFileNameBytes - kReportFileSuffix.size()).size());
-    name += kReportFileSuffix;
-    return name;
+    return vantrel::Files::proposedName(manifest ? std::string_view(manifest->title) : kUntitledStudy, kReportFileSuffix);
 }
 
 std::optional<std::filesystem::path> OrraStudioState::chooseReportExportLocation() {

@@ -4,6 +4,7 @@
 
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 
+#include "OrraStudio/network/NetworkFailure.hpp"
 #include "OrraStudio/network/OrraNetworkAccess.hpp"
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
 
@@ -19,7 +20,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "VantrelCore/support/Text.hpp"
+
 #include <memory>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
@@ -206,10 +210,17 @@ TEST_F(CloudAIServiceTest, EachCannedReplyBecomesItsDraftOrSentence) {
          "The AI suggestion could not be read: the key \"semanticHint\" is missing."},
         {"HTTP 500 with a body that is not UTF-8", 500, QByteArray("\xff\xfe oops \xc3", 8), std::nullopt,
          service + " answered with an error (HTTP 500)."},
+        // Only a JSON error message's text is quoted, without its controls; any other body not at all.
         {"HTTP 503 with a text body", 503, "Service busy", std::nullopt,
-         service + " answered with an error (HTTP 503). It said: Service busy"},
-        {"HTTP 429 with a long body", 429, QByteArray(1000, 'x'), std::nullopt,
-         service + " answered with an error (HTTP 429). It said: " + std::string(400, 'x')},
+         service + " answered with an error (HTTP 503)."},
+        {"HTTP 500 with an HTML page, an escape code, a bell and a traceback", 500,
+         "<html><body>\x1b[31mInternal Server Error\x07\nTraceback (most recent call last):\n  File \"app.py\"</body></html>",
+         std::nullopt, service + " answered with an error (HTTP 500)."},
+        {"HTTP 400 with a JSON error message holding controls", 400,
+         R"({"error":{"message":"Bad \u001b[31mrequest\u0007\n  \u202eagain","type":"invalid_request_error"}})",
+         std::nullopt, service + " answered with an error (HTTP 400). It said: Bad [31mrequest  again"},
+        {"HTTP 429 with a long JSON message", 429, QByteArray(R"({"message":")") + QByteArray(1000, 'x') + QByteArray(R"("})"),
+         std::nullopt, service + " answered with an error (HTTP 429). It said: " + std::string(400, 'x')},
         {"no choices", 200, R"({"id":"chatcmpl-1","object":"chat.completion"})", std::nullopt, invalid},
         {"not JSON", 200, "<html>Bad gateway</html>", std::nullopt,
          "The AI reply could not be read: it is not valid JSON."},
@@ -358,7 +369,7 @@ TEST_F(CloudAIServiceTest, RedirectsAreNotFollowedWithTheKey) {
     stub_->enqueueJSON(200, replyWithContent(kValidContent));
     EXPECT_EQ(failureText(suggestAndWait("text", codebook(), settingsFor(stub_->url()))),
               "The AI service at 127.0.0.1:" + std::to_string(stub_->port()) +
-                  " answered with a redirect (HTTP 302), which is not followed. It said: moved");
+                  " answered with a redirect (HTTP 302), which is not followed.");
     EXPECT_EQ(stub_->requests().size(), 1u);
 }
 
@@ -387,10 +398,47 @@ TEST(CloudAIConnectionSettings, KeyFromTheKeychainAddressAndModelFromSettingsAsS
     EXPECT_EQ(OrraQualAIUserSettings::loadConnection(settings, {}).model, "gpt-4o-mini");
 }
 
+// Over random bodies (bytes of every value, markup, JSON error messages of
+// random text), what a sentence quotes of a reply is valid UTF-8 without a
+// control character or direction control, at most 400 characters, and
+// nothing unless the body is a JSON error message.
+TEST(NetworkFailureQuote, AReplyIsQuotedOnlyAsTheCleanTextOfAJSONErrorMessage) {
+    std::mt19937 random(4);
+    auto randomText = [&](std::size_t length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random)));
+        return text;
+    };
+    const std::vector<std::string> pieces = {"a", " ", "\x1b[31m", "\x07", "\n", "\r", "\t", "\u0085", "\u202e", "\u7814",
+                                             "<b>", "\U0001F600", "\x7f"};
+    for (int n = 0; n < 300; ++n) {
+        std::string message;
+        const int length = std::uniform_int_distribution<int>(0, 300)(random);
+        for (int i = 0; i < length; ++i) message += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        const nlohmann::json shapes[] = {{{"error", {{"message", message}}}}, {{"error", message}}, {{"message", message}},
+                                         {{"detail", message}}};
+        const std::string bodies[] = {randomText(static_cast<std::size_t>(length)), "<html><pre>" + message + "</pre></html>",
+                                      message, shapes[n % 4].dump()};
+        for (std::size_t b = 0; b < std::size(bodies); ++b) {
+            const std::string quoted = NetworkFailure::quotedReply(bodies[b]);
+            SCOPED_TRACE(bodies[b]);
+            EXPECT_TRUE(vantrel::text::isValidUTF8(quoted));
+            std::size_t characters = 0;
+            for (std::size_t i = 0; i < quoted.size(); ++characters) {
+                const char32_t c = vantrel::text::decodeUTF8(quoted, i);
+                EXPECT_FALSE(vantrel::text::isControl(c) || vantrel::text::isDirectionControl(c)) << static_cast<int>(c);
+            }
+            EXPECT_LE(characters, 400u);
+            if (b < 3 && !nlohmann::json::accept(bodies[b])) EXPECT_EQ(quoted, "");
+            if (b == 3) EXPECT_EQ(quoted, NetworkFailure::quotedText(message));
+        }
+    }
+}
+
 TEST(CloudAIErrors, EachCaseHasItsSentence) {
     const std::vector<std::pair<OrraQualAIError, std::string>> cases = {
         {OrraQualAIError::keychainFailed(-25300), "Could not store API key securely."},
-        {OrraQualAIError::httpError(429, "Rate limit", QUrl("https://api.openai.com/v1/chat/completions")),
+        {OrraQualAIError::httpError(429, R"({"error":"Rate limit"})", QUrl("https://api.openai.com/v1/chat/completions")),
          "The AI service at api.openai.com answered with an error (HTTP 429). It said: Rate limit"},
         {OrraQualAIError::httpError(500, "", QUrl("http://127.0.0.1:8080/v1/chat/completions")),
          "The AI service at 127.0.0.1:8080 answered with an error (HTTP 500)."},

@@ -4,6 +4,7 @@
 
 #include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
+#include "OrraStudio/state/OrraDataImporter.hpp"
 
 #include "project-model/field/VorraFieldArchive.hpp"
 
@@ -79,6 +80,27 @@ const std::vector<Roles> kInferredSurveyRoles = {
 };
 
 class ImportStateTest : public StateTest {};
+
+// The panel offers exactly what the import reads: each offered extension
+// reaches a reader (a file of it that is no such file fails in that reader,
+// never as a type the import refuses), and each extension read is offered.
+TEST_F(ImportStateTest, TheImportPanelOffersEveryTypeTheImportReadsAndNoOther) {
+    const OpenPanelRequest panel = OrraDataImporter::importPanelRequest();
+    std::vector<std::string> read;
+    for (const std::string_view extension : vantrel::SpreadsheetImporter::readableExtensions()) read.emplace_back(extension);
+    EXPECT_THAT(panel.allowedExtensions, ::testing::UnorderedElementsAreArray(read));
+    for (const std::string& extension : panel.allowedExtensions) {
+        const fs::path file = root / ("offered." + extension);
+        vantrel::Files::writeAtomically(file, "not a data file of any kind \x01\x02");
+        try {
+            static_cast<void>(vantrel::SpreadsheetImporter::importData(file));
+        } catch (const vantrel::SpreadsheetImportError& refused) {
+            ADD_FAILURE() << "offered ." << extension << " but refused: " << refused.what();
+        } catch (const std::exception&) {
+            // read and found wanting by its own reader
+        }
+    }
+}
 
 TEST_F(ImportStateTest, WithoutAProjectTheImportAsksForAProjectFirst) {
     auto state = makeState();

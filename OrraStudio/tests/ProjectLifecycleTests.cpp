@@ -8,9 +8,11 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "testing/StoppedChild.hpp"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -770,6 +772,55 @@ TEST_F(ProjectLifecycleTest, SaveACopyWritesWhatTheStateHoldsAndKeepsTheProjectO
     EXPECT_EQ(copy->dataset().rowCount(), 2u);
     ASSERT_EQ(copy->qualWorkspaceStorage().codes.size(), 1u);
     EXPECT_EQ(copy->qualWorkspaceStorage().codes[0].name, "Belonging");
+}
+
+// Save a Copy and Open a Copy propose "<title> copy.vorra" cut to the disk's
+// 255 bytes between two characters, for titles of any length and script (and
+// holding a "/" or a line break), and the copy made under the proposed name
+// is written and opens.
+TEST_F(ProjectLifecycleTest, TheCopyNameFitsTheDiskForTitlesOfAnyLengthAndScript) {
+    const std::string ending = " copy.vorra";
+    std::vector<std::string> titles = {std::string(249, 'a')};
+    for (const auto& [character, count] : std::vector<std::pair<std::string, int>>{{"\u7814", 82}, {"\u0639", 124}}) {
+        std::string title;
+        for (int i = 0; i < count; ++i) title += character;
+        titles.push_back(title);
+    }
+    // Random titles: characters of one to four bytes, a combining accent, "/" and line breaks among them.
+    const std::vector<std::string> pieces = {"a", "Z", " ", "\u00E9", "\u0639", "\u7814", "\U0001F600", "e\u0301", "/", "\n",
+                                             "\u2028"};
+    std::mt19937 random(95);
+    for (int n = 0; n < 12; ++n) {
+        std::string title = "T";
+        const int length = std::uniform_int_distribution<int>(1, 140)(random);
+        for (int i = 0; i < length; ++i) title += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        titles.push_back(title);
+    }
+    auto state = makeState();
+    int made = 0;
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(std::to_string(title.size()) + "-byte title");
+        const std::string name = OrraStudioState::copyName(title);
+        EXPECT_LE(name.size(), vantrel::Files::kFileNameBytes);
+        ASSERT_TRUE(name.ends_with(ending));
+        EXPECT_TRUE(vantrel::text::isValidUTF8(name));
+        EXPECT_EQ(name.find('/'), std::string::npos);
+        EXPECT_NO_THROW(vantrel::Files::checkChosenName(name));
+        if (title.size() + ending.size() <= vantrel::Files::kFileNameBytes && title.find_first_of("/\n") == std::string::npos &&
+            title.find("\u2028") == std::string::npos)
+            EXPECT_EQ(name, title + ending);
+
+        // Save a Copy proposes it, and the disk takes it.
+        if (++made > 5) continue; // the named scripts and a few random ones are written
+        state->openProject(makePackage("Project " + std::to_string(made), title));
+        dialogs->saveAnswers.push_back(root / name);
+        state->saveProjectCopy();
+        state->flushAreaWrites();
+        ASSERT_FALSE(dialogs->saveRequests.empty());
+        EXPECT_EQ(dialogs->saveRequests.back().proposedName, name);
+        EXPECT_EQ(state->statusMessage(), "Saved a copy as " + name + ".");
+        EXPECT_TRUE(fs::is_regular_file(root / name / "manifest.json"));
+    }
 }
 
 TEST_F(ProjectLifecycleTest, AFailedCopyLeavesNothingBehindAndSaysWhy) {

@@ -282,7 +282,7 @@ TEST_F(QualAISuggestions, ACloudFailureWithoutALocalMatchLeavesOnlyTheDescriptio
     apiKey = "sk-test";
     openFixture();
     testing::StubHTTPServer server;
-    server.enqueue({500, {}, "overloaded"});
+    server.enqueue({500, {}, R"({"error":{"message":"overloaded"}})"});
     pointCloudTo(server.url());
     suggestAndWait({1, "Q5"});
     EXPECT_EQ(state->qualAIStatusMessage(), "The AI service at 127.0.0.1:" + std::to_string(server.port()) +
@@ -440,7 +440,7 @@ TEST_F(QualAISuggestions, AReplyThatArrivesAfterASwitchWentOffIsDropped) {
         openFixture();
         testing::StubHTTPServer server;
         server.enqueueJSON(200, kCloudDraft);
-        server.enqueue({500, {}, "overloaded"});
+        server.enqueue({500, {}, R"({"error":{"message":"overloaded"}})"});
         server.holdReplies();
         pointCloudTo(server.url());
         state->suggestForResponse({0, "Q5"});

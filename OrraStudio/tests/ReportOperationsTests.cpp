@@ -333,7 +333,9 @@ TEST(ReportExportName, SuggestionNamesOneFileWhateverTheTitle) {
         {std::string("nul\0byte", 8), "nul-byte \u2014 Orra Report.txt"},
         {"del\x7F and next-line\u0085 and csi\u009B", "del- and next-line- and csi- \u2014 Orra Report.txt"},
         // Not separators on Linux, and not control characters: kept.
-        {"\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u2028 \u00A0", "\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u2028 \u00A0 \u2014 Orra Report.txt"},
+        {"\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u00A0", "\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u00A0 \u2014 Orra Report.txt"},
+        // A line or paragraph separator is a line break the export refuses: never proposed.
+        {"one\u2028two\u2029three", "one-two-three \u2014 Orra Report.txt"},
     };
     for (const Case& c : cases) {
         std::optional<OrraProjectManifest> manifest;

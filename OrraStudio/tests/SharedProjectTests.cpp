@@ -389,6 +389,29 @@ TEST_F(SharedProjectTest, APackageThatCannotBeLockedOpensReadOnlyAndSaysWhy) {
     }
 }
 
+// New Project where no lock can be taken: the project is made and open
+// read-only, and the sentence says so and why, as the open does.
+TEST_F(SharedProjectTest, ANewProjectThatCannotBeLockedSaysItIsReadOnlyAndWhy) {
+    const fs::path made = root / "Field Notes.vorra";
+    const std::string reason = "its lock record \"" + (made / OrraProjectLock::kRecordName).string() +
+                               "\" could not be locked: the file system it is on offers no lock this program can take";
+    OrraProjectLock::setFailureInjectionForTesting([](std::string_view step) { return step == "lock" ? ENOLCK : 0; });
+    auto state = makeState();
+    dialogs->saveAnswers.push_back(made);
+    state->newProject();
+    OrraProjectLock::setFailureInjectionForTesting(nullptr);
+    EXPECT_EQ(state->projectURL(), made);
+    EXPECT_TRUE(state->isReadOnly());
+    EXPECT_EQ(state->statusMessage(), "Created Field Notes read-only: " + reason + ".");
+
+    // Where the lock is taken, the sentence is as before.
+    auto other = makeState();
+    dialogs->saveAnswers.push_back(root / "Second.vorra");
+    other->newProject();
+    EXPECT_FALSE(other->isReadOnly());
+    EXPECT_EQ(other->statusMessage(), "Created new project.");
+}
+
 // A window that opened a project read-only tries the lock again on every
 // open of it: asked again while another window holds it, and writing once
 // the reason has gone.

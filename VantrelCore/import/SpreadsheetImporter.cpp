@@ -57,6 +57,12 @@ std::string readableFormats() {
     return list + " files";
 }
 
+std::vector<std::string_view> readableExtensions() {
+    std::vector<std::string_view> extensions;
+    for (const Format& format : kFormats) extensions.push_back(format.extension);
+    return extensions;
+}
+
 std::string lowercasedExtension(const std::filesystem::path& location) {
     const std::string name = location.filename().string();
     const std::size_t dot = name.rfind('.');

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -33,6 +35,10 @@ namespace SpreadsheetImporter {
 // What the import reads, as the sentences that name it say:
 // ".csv, .tsv, .txt, .xlsx, .numbers, .sav, .dta, .vorra and .vorrafield files".
 std::string readableFormats();
+
+// The extensions the import reads, lower-case and without the dot, in the
+// order of that list: what every panel that offers files to import offers.
+std::vector<std::string_view> readableExtensions();
 
 // The text after the last full stop of the last path component, lower-cased;
 // empty when there is none.

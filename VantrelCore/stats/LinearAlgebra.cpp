@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <limits>
@@ -17,17 +18,41 @@
 // OpenBLAS starts a thread per core as it is loaded, before main, and each
 // first allocates a buffer of 128 MiB. Under a limit on the address space (or
 // data) that allocation may fail, and the thread then tries again without end:
-// the process spins and its exit waits for those threads for ever. The engine
-// keeps OpenBLAS on the calling thread (below), so a program of the engine
-// started under such a limit starts again at once, before any library does,
-// with OPENBLAS_NUM_THREADS=1, and OpenBLAS then starts no threads. (An
-// executable's pre-initialisation functions run before any library's; the
+// the process spins and its exit waits for those threads for ever. Under a
+// limit on threads (ulimit -u) a thread of its own may not start, and OpenBLAS
+// then ends the program with its own message before the program could say
+// why. The engine keeps OpenBLAS on the calling thread (below), so a program
+// of the engine started under such a limit starts again at once, before any
+// library does, with OPENBLAS_NUM_THREADS=1, and OpenBLAS then starts no
+// threads: the program's own starts meet the limit, and say so in its words.
+// (An executable's pre-initialisation functions run before any library's; the
 // environment cannot be changed in place there, as the C library takes the
 // one the process was started with.) Without a limit nothing changes.
 // VantrelCore's link options keep this object in every such program.
 extern "C" {
+// Whether a limit on this account's threads could refuse OpenBLAS's: one
+// below every thread of the system (the total of /proc/loadavg, which counts
+// them all) with room for a thread per core and the program's own beside them.
+static bool threadLimitWithinReach() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    char text[128] = {};
+    long total = -1;
+    if (const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        const ssize_t got = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (got > 0) {
+            const char* slash = std::strchr(text, '/');
+            if (slash) total = std::strtol(slash + 1, nullptr, 10);
+        }
+    }
+    if (total < 0) return true; // unknown: take the safe start
+    const long cores = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+    return limit.rlim_cur < static_cast<rlim_t>(total + 2 * cores + 256);
+}
+
 void vantrelStartOpenBLASWithoutThreads(int, char** argv, char** envp) {
-    bool limited = false;
+    bool limited = threadLimitWithinReach();
     for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
         rlimit limit{};
         limited = limited || (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY);

@@ -543,13 +543,32 @@ void createExclusively(const std::filesystem::path& path, std::string_view bytes
     created.keep();
 }
 
+namespace {
+
+// A character no chosen name may hold: a line break or another control.
+bool isRefusedInName(char32_t c) { return text::isControl(c) || c == U'\u2028' || c == U'\u2029'; }
+
+} // namespace
+
 void checkChosenName(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
-    for (std::size_t i = 0; i < name.size();) {
-        const char32_t c = text::decodeUTF8(name, i);
-        if (text::isControl(c) || c == U'\u2028' || c == U'\u2029')
+    for (std::size_t i = 0; i < name.size();)
+        if (isRefusedInName(text::decodeUTF8(name, i)))
             throw FileWriteError("The file name cannot hold a line break or another control character. Choose another name.");
+}
+
+std::string proposedName(std::string_view stem, std::string_view ending) {
+    std::string name;
+    name.reserve(stem.size() + ending.size());
+    for (std::size_t i = 0; i < stem.size();) {
+        const char32_t c = text::decodeUTF8(stem, i);
+        if (c == U'/' || isRefusedInName(c)) name.push_back('-');
+        else text::appendUTF8(name, c);
     }
+    const std::size_t room = ending.size() < kFileNameBytes ? kFileNameBytes - ending.size() : 0;
+    name.resize(text::firstCharactersWithinBytes(name, room).size());
+    name += ending;
+    return name;
 }
 
 FileWriteError writeError(const std::filesystem::path& path, int errorNumber) {

@@ -58,6 +58,15 @@ void writeAtomically(const std::filesystem::path& path, const std::function<void
 // hold a line break or another control character. Choose another name.").
 void checkChosenName(const std::filesystem::path& path);
 
+// The longest file name the Linux file systems take, in bytes.
+inline constexpr std::size_t kFileNameBytes = 255;
+// Every name the program proposes to the disk (a save panel's first name):
+// `stem` with each "/", line break and other control character (what
+// checkChosenName refuses) as "-", cut between two user-perceived characters
+// so that it and `ending` (" copy.vorra", " \u2014 Orra Report.txt") fit in
+// kFileNameBytes. The disk takes the name as proposed, and its ending stays.
+std::string proposedName(std::string_view stem, std::string_view ending);
+
 // Removes every temporary of an atomic write in `folder` that this account
 // made and no live writer holds (those of writers killed before their
 // rename); another account's stay. Best effort, never throws;

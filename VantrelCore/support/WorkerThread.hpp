@@ -1,8 +1,9 @@
 #pragma once
 
-// Starting a worker thread. A thread needs address space for its stack; under
-// a limit on the address space (ulimit -v), or when memory runs out, the start
-// fails. Every worker is started here, so such a failure is one
+// Starting a worker thread. A thread needs address space for its stack and a
+// place among the threads this account may run; under a limit on the address
+// space (ulimit -v) or on threads (ulimit -u), or when memory runs out, the
+// start fails. Every worker is started here, so such a failure is one
 // WorkerStartError with a sentence the caller reports, never an uncaught
 // std::system_error that ends the program, and never a wait for a thread that
 // does not run.
@@ -20,11 +21,16 @@
 
 namespace vantrel {
 
+// The system gives the same answer (EAGAIN) for a start refused by a limit
+// on threads or processes (ulimit -u, a control group's pids.max) as for a
+// stack that did not fit the memory or address space allowed, so the
+// sentence names the thread that could not start and every such limit.
 class WorkerStartError : public UserFacingError {
 public:
     WorkerStartError()
-        : UserFacingError("The work could not start: the memory this program may use ran out. Close other work, or "
-                          "start the program with more memory, and try again.") {}
+        : UserFacingError("The work could not start: no new thread could be started, as this program has reached "
+                          "its limit of threads, of processes or of memory. Close other work, or start the program "
+                          "with larger limits, and try again.") {}
 };
 
 namespace WorkerThread {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,6 +173,33 @@ TEST(WorkerStart, UnderAnAddressSpaceLimitThePoolAndTheLauncherStartNoThread) {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(underAnAddressSpaceLimit(), ::testing::ExitedWithCode(0), "");
+}
+
+// As the account "nobody" held to one thread (itself): a start, whose
+// sentence goes to stderr; exits 0 when the start failed with it.
+[[noreturn]] void startAsAnAccountWithOneThread() {
+    constexpr uid_t kNobody = 65534;
+    const rlimit one{1, 1};
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0) std::_Exit(4);
+    try {
+        WorkerThread::start([] {}).join();
+    } catch (const WorkerStartError& error) {
+        std::fputs(error.what(), stderr);
+        std::_Exit(0);
+    }
+    std::_Exit(5);
+}
+
+// Under a limit on threads (ulimit -u) the start fails as under the memory
+// limit, and the sentence says what happened: no new thread could be
+// started, not that memory ran out. Root is not held to that limit, so the
+// child becomes the account "nobody" first.
+TEST(WorkerStart, UnderAThreadLimitTheSentenceSaysNoNewThreadCouldStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to start a child as an account held to the limit";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startAsAnAccountWithOneThread(), ::testing::ExitedWithCode(0),
+                "The work could not start: no new thread could be started");
 }
 
 } // namespace worker_start_tests

@@ -5,6 +5,7 @@
 
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioComponents.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,6 +21,50 @@ namespace orra::setup {
 QString percentText(double value) {
     if (!std::isfinite(value)) return QStringLiteral("\u2014");
     return qs(OrraStatFormat::number(value, 1)) + QLatin1Char('%');
+}
+
+namespace {
+
+// The first workspace header in a page (the kit's header has no meta-object
+// of its own, so it is told by its type, not by findChild).
+const WorkspaceHeader* heading(const QWidget* page) {
+    if (!page) return nullptr;
+    for (const QWidget* widget : page->findChildren<QWidget*>())
+        if (const auto* header = dynamic_cast<const WorkspaceHeader*>(widget)) return header;
+    return nullptr;
+}
+
+// The page's heading, read each time the page shows, as the heading may
+// follow the active step; without one, the name it was given.
+class PageName : public QObject {
+public:
+    PageName(QObject* parent, QString fallback) : QObject(parent), fallback_(std::move(fallback)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* area = static_cast<QScrollArea*>(watched);
+            QString name = fallback_;
+            if (const auto* header = heading(area->widget())) {
+                // A header may leave out its title or eyebrow.
+                const QString title = header->titleLabel() ? header->titleLabel()->text().simplified() : QString();
+                const QString eyebrow = header->eyebrowLabel() ? header->eyebrowLabel()->text().simplified() : QString();
+                if (!title.isEmpty() || !eyebrow.isEmpty()) name = title.isEmpty() ? eyebrow : title;
+            }
+            area->setAccessibleName(name);
+        }
+        return false;
+    }
+
+private:
+    QString fallback_;
+};
+
+} // namespace
+
+void nameScrolledPage(QScrollArea& area, const QString& fallback) {
+    area.setAccessibleName(fallback);
+    area.installEventFilter(new PageName(&area, fallback));
 }
 
 ScrolledPage makeScrolledPage(QWidget* owner, int maxWidth, int spacing) {
@@ -46,6 +91,7 @@ ScrolledPage makeScrolledPage(QWidget* owner, int maxWidth, int spacing) {
     centring->addWidget(columnWidget, 1);
     centring->addStretch(0);
     scroll->setWidget(page);
+    nameScrolledPage(*scroll);
     return {scroll, page, column};
 }
 

@@ -25,6 +25,10 @@ struct ScrolledPage {
     QVBoxLayout* column = nullptr;
 };
 ScrolledPage makeScrolledPage(QWidget* owner, int maxWidth, int spacing);
+// A page's scroll area that can scroll is a Tab stop (the arrows scroll it):
+// a screen reader names it by the heading of the page it holds (a
+// WorkspaceHeader's title, else its eyebrow), else by `fallback`.
+void nameScrolledPage(QScrollArea& area, const QString& fallback = QStringLiteral("Page"));
 // Scrolls the page that holds the widget so that the rectangle of the widget
 // (a table's current cell, in the widget's coordinates) lies in view.
 void scrollIntoPage(QWidget& widget, const QRect& rect);

@@ -1,5 +1,6 @@
 #include "OrraStudio/app/field/FieldScreenParts.hpp"
 
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/Appearance.hpp"
@@ -97,6 +98,7 @@ QVBoxLayout* makePage(QWidget* owner, int maxWidth, int margin, int spacing) {
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     scroll->setWidget(page);
+    setup::nameScrolledPage(*scroll, QStringLiteral("Field study page"));
     scroll->viewport()->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(margin, margin, margin, margin);

@@ -1,5 +1,7 @@
 #include "OrraStudio/app/field/OrraFieldInstrumentView.hpp"
 
+#include "OrraStudio/app/common/RowDescription.hpp"
+
 #include "OrraStudio/app/PickerSync.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
@@ -243,6 +245,7 @@ QWidget* OrraFieldInstrumentView::questionBuilder() {
 
 QWidget* OrraFieldInstrumentView::promptRow(const std::string& id) {
     auto* row = new RoundedBox(Color::studioBackground(), 10);
+    row->setObjectName(qs("prompt:" + id));
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
@@ -272,6 +275,7 @@ QWidget* OrraFieldInstrumentView::promptRow(const std::string& id) {
 QWidget* OrraFieldInstrumentView::itemRow(const std::string& id) {
     const OrraFieldInstrumentItem* item = itemWith(state_.fieldWorkspaceStorage(), id);
     auto* row = new RoundedBox(Color::studioBackground(), 10);
+    row->setObjectName(qs("item:" + id));
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
@@ -333,6 +337,8 @@ void OrraFieldInstrumentView::refreshValues() {
         const QString key = qs("prompt:" + prompt.id);
         const OrraFieldPrompt* first = promptWith(w, prompt.id);
         if (auto* text = named<QPlainTextEdit>(key + ":text")) showText(text, first->prompt);
+        // Every question's row has "Delete question" and its pickers: each says which question.
+        if (auto* row = named<QWidget>(key)) describeRowControls(*row, namedSubject(QStringLiteral("Question"), qs(first->prompt)));
         if (auto* picker = named<QComboBox>(key + ":disposition"))
             syncPicker(picker, options(dispositions_, shownDisposition), qs(first->disposition));
     }
@@ -340,6 +346,7 @@ void OrraFieldInstrumentView::refreshValues() {
         const QString key = qs("item:" + entry.id);
         const OrraFieldInstrumentItem* item = itemWith(w, entry.id);
         if (auto* label = named<QPlainTextEdit>(key + ":label")) showText(label, item->label);
+        if (auto* row = named<QWidget>(key)) describeRowControls(*row, namedSubject(QStringLiteral("Question"), qs(item->label)));
         if (auto* follow = named<QPlainTextEdit>(key + ":follow")) showText(follow, item->follow);
         if (auto* choices = named<QLineEdit>(key + ":choices")) showText(choices, joinedChoices(item->choices));
         if (auto* type = named<QComboBox>(key + ":type"))

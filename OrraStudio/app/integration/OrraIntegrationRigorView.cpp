@@ -1,5 +1,6 @@
 #include "OrraStudio/app/integration/OrraIntegrationRigorView.hpp"
 
+#include "OrraStudio/app/common/RowDescription.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/integration/OrraPipelineStepViews.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
@@ -38,6 +39,8 @@ RigorRow::RigorRow(OrraStudioState& state, const OrraRigorChecklistItem& item, Q
         state.setRigorItemComplete(id, complete_->isChecked(), stdText(notes_->text()));
         saved->confirm();
     });
+    // Six rows each have "Notes (optional)" and "Save item": each says which item it is for.
+    describeRowControls(*this, qs(item.label));
 }
 
 void RigorRow::paintEvent(QPaintEvent*) {

@@ -1,5 +1,7 @@
 #include "OrraStudio/app/integration/OrraPipelineStepViews.hpp"
 
+#include "OrraStudio/app/common/RowDescription.hpp"
+
 #include "OrraStudio/app/common/AddButton.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
@@ -192,6 +194,7 @@ void StepRowCard::addActions(std::function<void()> save, std::function<void()> r
         saved->confirm();
     });
     connect(delete_, &QAbstractButton::clicked, this, [remove = std::move(remove)] { remove(); });
+    describeRowControls(*this, subject_); // the fields and actions made since the heading was set
 }
 
 void StepRowCard::setTextWhenShown(GrowingTextField* field, const QString& text) {
@@ -235,6 +238,9 @@ void StepRowCard::fillWaitingTexts() {
 
 void StepRowCard::setHeaderTexts(const QString& title, const QString& tag) {
     titleLabel()->setText(shownTitle(title));
+    // Every row has its "Save", "Delete" and fields: each says which record, by the title the card shows.
+    subject_ = shownTitle(title);
+    describeRowControls(*this, subject_);
     if (tagChip()) {
         tagChip()->setText(tag);
         tagChip()->setVisible(!tag.isEmpty());

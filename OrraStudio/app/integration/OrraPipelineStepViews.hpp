@@ -116,6 +116,7 @@ protected:
 private:
     void fillWaitingTexts();
     std::vector<std::pair<GrowingTextField*, QString>> waitingTexts_;
+    QString subject_; // what the row's controls are described by: the title the card shows
     QVBoxLayout* fields_ = nullptr;
     StudioButton* save_ = nullptr;
     StudioButton* delete_ = nullptr;

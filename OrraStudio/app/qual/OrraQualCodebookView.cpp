@@ -1,5 +1,7 @@
 #include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 
+#include "OrraStudio/app/common/RowDescription.hpp"
+
 #include "OrraStudio/app/common/KeyedRows.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
@@ -72,6 +74,8 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
 
 void CodebookRow::refresh() {
     uses_->setText(qs(vantrel::numtext::integer(state_.applicationCount(codeID_))) + QStringLiteral(" uses"));
+    // "Delete" removes the code and all its codings at once: each row's controls say which code.
+    if (const auto code = state_.code(codeID_)) describeRowControls(*this, namedSubject(QStringLiteral("Code"), qs(code->name)));
 }
 
 void CodebookRow::paintEvent(QPaintEvent*) {

@@ -205,6 +205,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
     auto* holderLayout = new QVBoxLayout(paneHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     p.scroll = new QScrollArea(paneHolder);
+    p.scroll->setAccessibleName(QStringLiteral("Coding pane"));
     p.scroll->setWidgetResizable(true);
     p.scroll->setFrameShape(QFrame::NoFrame);
     p.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

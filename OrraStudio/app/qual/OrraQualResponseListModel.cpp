@@ -1,5 +1,7 @@
 #include "OrraStudio/app/qual/OrraQualResponseListModel.hpp"
 
+#include "VantrelUI/kit/FocusRing.hpp"
+
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
@@ -188,6 +190,10 @@ void OrraQualResponseDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         const QColor fill = selected ? Color::orraStudioIndigo().withAlpha(dark ? 0.34 : 0.14).resolved(dark)
                                      : QColor(dark ? QColor(255, 255, 255, 12) : QColor(0, 0, 0, 10));
         painter->fillPath(capsule, fill);
+        // The answer the code chips act on stands out from its neighbours at
+        // 3:1 or more, in both appearances and wherever the keyboard is: the
+        // soft fill alone differs from the sidebar by little more than 1:1.
+        if (selected) paintFocusRing(*painter, QRectF(row.adjusted(kInset, 2, -kInset, -2)), 7, dark);
     }
 
     const QFont titleFont = kitFont(12, QFont::DemiBold);

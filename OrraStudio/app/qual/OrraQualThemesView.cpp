@@ -1,5 +1,7 @@
 #include "OrraStudio/app/qual/OrraQualThemesView.hpp"
 
+#include "OrraStudio/app/common/RowDescription.hpp"
+
 #include "OrraStudio/app/common/KeyedRows.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
@@ -87,6 +89,7 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
         // A blank name was not taken: the field shows the name the theme kept.
         if (const auto kept = state_.theme(themeID_); kept && isBlank(name_->text()))
             name_->setText(qs(kept->name));
+        describeControls();
         saved_->confirm();
     });
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteTheme(themeID_); });
@@ -131,6 +134,12 @@ void ThemeEditorCard::refreshCodes() {
         toggleNames_ = std::move(names);
     }
     for (std::size_t i = 0; i < toggles_.size(); ++i) toggles_[i]->setChecked(selected_.contains(toggleIDs_[i]));
+    describeControls();
+}
+
+void ThemeEditorCard::describeControls() {
+    // Every theme card has the same code toggles, "Save theme" and "Delete": each says which theme, as stored.
+    if (const auto theme = state_.theme(themeID_)) describeRowControls(*this, namedSubject(QStringLiteral("Theme"), qs(theme->name)));
 }
 
 // ---- screen ----

@@ -47,6 +47,7 @@ public:
 
 private:
     void updateHeader();
+    void describeControls();
     OrraStudioState& state_;
     vantrel::UUID themeID_;
     std::set<vantrel::UUID> selected_;

@@ -1,5 +1,7 @@
 #include "OrraStudio/app/qual/OrraQualTrustworthinessView.hpp"
 
+#include "OrraStudio/app/common/RowDescription.hpp"
+
 #include "OrraStudio/app/PickerSync.hpp"
 #include "OrraStudio/app/common/AddButton.hpp"
 #include "OrraStudio/app/common/KeyedRows.hpp"
@@ -147,9 +149,12 @@ MemberCheckEditor::MemberCheckEditor(OrraStudioState& state, const OrraQualMembe
     connect(feedback_, &QPlainTextEdit::textChanged, this, [this] { draft_.feedback = feedback_->toPlainText().toStdString(); });
     connect(save_, &QAbstractButton::clicked, this, [this, saved] {
         state_.updateMemberCheck(draft_);
+        describeRowControls(*this, namedSubject(QStringLiteral("Member check"), qs(draft_.finding)));
         saved->confirm();
     });
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteMemberCheck(draft_.id); });
+    // Each row's controls say which check they act on: its finding as stored.
+    describeRowControls(*this, namedSubject(QStringLiteral("Member check"), qs(draft_.finding)));
 }
 
 void MemberCheckEditor::paintEvent(QPaintEvent*) {

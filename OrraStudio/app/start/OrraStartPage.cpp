@@ -380,6 +380,7 @@ QWidget* OrraStartPage::buildSidebar() {
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("startRecentList"));
+    scroll->setAccessibleName(QStringLiteral("Recent"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -480,6 +481,7 @@ void OrraStartPage::replacePanel(QWidget* panel) {
 
 QWidget* OrraStartPage::inScrollArea(QWidget* content) {
     auto* scroll = new QScrollArea;
+    scroll->setAccessibleName(QStringLiteral("Start page"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

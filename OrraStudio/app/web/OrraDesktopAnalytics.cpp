@@ -33,11 +33,15 @@ std::string deviceID(SettingsStore& settings) {
     return made;
 }
 
-std::optional<QUrl> serverRoot(const SettingsStore& settings) {
+std::optional<QUrl> storedServerRoot(const SettingsStore& settings) {
     const auto text = settings.readText(serverRootKey);
     if (!text || text->empty()) return std::nullopt;
-    const QUrl url(QString::fromStdString(*text), QUrl::StrictMode);
-    if (!SecureEndpoint::isSecureWebAddress(url)) return std::nullopt;
+    return QUrl(QString::fromStdString(*text), QUrl::StrictMode);
+}
+
+std::optional<QUrl> serverRoot(const SettingsStore& settings) {
+    std::optional<QUrl> url = storedServerRoot(settings);
+    if (!url || !SecureEndpoint::isSecureWebAddress(*url)) return std::nullopt;
     return url;
 }
 

@@ -30,6 +30,9 @@ std::optional<std::string> machineID();
 
 // The stored server root when it is https or loopback http.
 std::optional<QUrl> serverRoot(const SettingsStore& settings);
+// The stored server root as it is stored, whether or not the rule takes it;
+// none when nothing is stored.
+std::optional<QUrl> storedServerRoot(const SettingsStore& settings);
 
 // POSTs the app-open notice (query only, no body, 8 s) and returns at once;
 // the reply is ignored. To this computer it goes only where the user's own

@@ -1,4 +1,5 @@
 #include "OrraStudio/app/web/OrraFeedbackTab.hpp"
+#include "OrraStudio/network/SecureEndpoint.hpp"
 
 #include "OrraStudio/app/web/OrraDesktopAnalytics.hpp"
 #include "OrraStudio/network/NetworkFailure.hpp"
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +149,8 @@ void OrraFeedbackTab::setOpen(bool open) {
     }
     // Keeps the trailing edge where it was.
     const int right = geometry().right();
+    // Closed (after a sent message too), the keyboard goes back onto the tab, not to the page behind.
+    if (!open && panel_->isAncestorOf(QApplication::focusWidget())) handle_->setFocus(Qt::OtherFocusReason);
     panel_->setVisible(open);
     refresh();
     if (parentWidget()) {
@@ -162,10 +166,14 @@ void OrraFeedbackTab::send() {
     if (text.isEmpty() || isSending_) return;
     isSending_ = true;
     error_.reset();
-    const auto root = OrraDesktopAnalytics::serverRoot(*settings_);
-    if (!root) {
-        // Nowhere to send to: say so, and keep the message for later.
-        QTimer::singleShot(0, this, [this] { finish(std::string(noServerText)); });
+    // Send is about to be disabled: the keyboard goes to the message, whose sentence follows below it.
+    if (send_->hasFocus()) message_->setFocus(Qt::OtherFocusReason);
+    const auto stored = OrraDesktopAnalytics::storedServerRoot(*settings_);
+    const std::optional<std::string> refusal =
+        stored ? SecureEndpoint::serverAddressRefusal("Feedback server", *stored) : std::nullopt;
+    if (!stored || refusal) {
+        // Nowhere to send to: say so (none set, or the one set refused by the https rule), and keep the message.
+        QTimer::singleShot(0, this, [this, said = refusal.value_or(noServerText)] { finish(said); });
         refresh();
         return;
     }
@@ -174,7 +182,7 @@ void OrraFeedbackTab::send() {
                               {"email", trimmed(email_->text()).toStdString()},
                               {"app_version", appVersion_.toStdString()},
                               {"device", OrraDesktopAnalytics::deviceID(*settings_)}};
-    QNetworkRequest request(QUrl(root->toString(QUrl::StripTrailingSlash) + QStringLiteral("/api/feedback.php")));
+    QNetworkRequest request(QUrl(stored->toString(QUrl::StripTrailingSlash) + QStringLiteral("/api/feedback.php")));
     request.setTransferTimeout(kTimeoutMilliseconds);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = network_->post(request, QByteArray::fromStdString(body.dump()));
@@ -207,8 +215,11 @@ void OrraFeedbackTab::finish(std::optional<std::string> failure) {
 }
 
 void OrraFeedbackTab::refresh() {
-    message_->setEnabled(!isSending_);
-    email_->setEnabled(!isSending_);
+    // While sending, the fields are read-only, not disabled: the keyboard
+    // stays in them, in the panel, rather than pass to the page behind it
+    // (whose "Try Again" a second Return would press).
+    message_->setReadOnly(isSending_);
+    email_->setReadOnly(isSending_);
     send_->setText(isSending_ ? QStringLiteral("Sending…") : QStringLiteral("Send"));
     send_->setEnabled(!isSending_ && !trimmed(message_->toPlainText()).isEmpty());
     QPalette palette = status_->palette();

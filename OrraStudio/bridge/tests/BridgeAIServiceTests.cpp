@@ -134,12 +134,16 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
         EXPECT_EQ(request.body.toStdString(), expected.dump());
     }
 
-    // A failure status: the service, its address, the status and the first 400 characters of the body.
+    // A failure status: the service, its address, the status and the first 400 characters of the JSON
+    // error message's text, without its controls.
     const std::string at = " at 127.0.0.1:" + std::to_string(server.port());
     const std::string body = std::string(1000, 'e') + std::string(1000, 'f');
+    server.enqueue({401, {}, QByteArray::fromStdString(nlohmann::json{{"error", {{"message", "\x1b[1m" + body}}}}.dump())});
+    EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
+              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401). It said: [1m" + body.substr(0, 397));
     server.enqueue({401, {}, QByteArray::fromStdString(body)});
     EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
-              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401). It said: " + body.substr(0, 400));
+              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401).");
     server.enqueueJSON(200, R"({"output_text":"  "})");
     EXPECT_EQ(message("ai_generate"), "Sidecar failed: OpenAI response did not include text");
     for (const char* reply : {R"({"output_text":)", "invalid", ""}) {
@@ -165,7 +169,7 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     }
     server.enqueue({500, {{"Content-Type", "text/html"}}, "<html>down</html>"});
     EXPECT_EQ(message("ai_generate", R"({"max_tokens": 5000})"),
-              "Sidecar failed: The Anthropic service" + at + " answered with an error (HTTP 500). It said: <html>down</html>");
+              "Sidecar failed: The Anthropic service" + at + " answered with an error (HTTP 500).");
     EXPECT_TRUE(server.requests().back().body.contains(R"("max_tokens":2000)"));
 }
 

@@ -43,6 +43,32 @@ TEST(BridgeSurvey, ArgumentChecksAndAMissingServerFailBeforeAnyRequest) {
     }
 }
 
+// A server root the https rule refuses is named, with its address, rather
+// than said to be missing; nothing is sent to it.
+TEST(BridgeSurvey, ARefusedServerRootIsNamedWithItsAddress) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"http://192.168.1.20/root/",
+         "Sidecar failed: Survey cloud server address must use HTTPS unless it points to this computer: http://192.168.1.20/root/"},
+        {"http://user:pw@survey.example.org",
+         "Sidecar failed: Survey cloud server address must use HTTPS unless it points to this computer: http://survey.example.org"},
+        {"file:///etc/passwd", "Sidecar failed: Survey cloud server address is not a web address. Set an https address, or an "
+                               "http one on this computer."},
+    };
+    for (const auto& [root, expected] : cases) {
+        OrraDesktopBridgeRouter::Services services;
+        services.surveyServerRoot = QUrl(QString::fromUtf8(root), QUrl::StrictMode);
+        OrraDesktopBridgeRouter router{std::move(services)};
+        for (const auto& [command, args] : {std::pair<const char*, const char*>{"survey_start", "{}"},
+                                            {"survey_poll", R"({"device_code": "d"})"}}) {
+            std::optional<BridgeOutcome> outcome;
+            orra::testing::postToRouter(router, command, args, {}, [&outcome](BridgeOutcome answer) { outcome = std::move(answer); });
+            ASSERT_TRUE(outcome.has_value()) << command;
+            EXPECT_FALSE(outcome->ok);
+            EXPECT_EQ(outcome->message, expected) << command << " " << root;
+        }
+    }
+}
+
 TEST(BridgeSurvey, RowsComeFromTheFirstPresentKeyAndAreObjectsOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"rows":[{"a":1},7,"x",{"b":2}],"data":[{"c":3}]})", R"([{"a":1},{"b":2}])"},
@@ -86,7 +112,9 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
     const std::pair<orra::testing::StubHTTPServer::Reply, std::string> refusals[] = {
         {{200, {}, R"({"ok":false,"message":"busy"})"}, "Sidecar failed: start.php refused: busy"},
         {{200, {}, R"([1,2])"}, "Sidecar failed: start.php refused: unknown"},
-        {{500, {}, "<html>oops</html>"}, at + " answered with an error (HTTP 500). It said: <html>oops</html>"},
+        {{500, {}, "<html>oops</html>"}, at + " answered with an error (HTTP 500)."},
+        {{500, {}, R"({"error":"Database\u0007 down\n\u001b[0m"})"}, at + " answered with an error (HTTP 500). It said: Database down[0m"},
+        {{200, {}, R"({"ok":false,"message":"busy\u001b[31m\u0007"})"}, "Sidecar failed: start.php refused: busy[31m"},
         {{502, {}, ""}, at + " answered with an error (HTTP 502)."},
         {{307, {{"Location", "https://elsewhere"}}, ""}, at + " answered with a redirect (HTTP 307), which is not followed."},
     };
@@ -108,8 +136,7 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
     EXPECT_EQ(server.requests().back().body, R"({"device_code":"dev"})");
     // The poll's answers come with any status; a failed one without an answer is said as the status.
     server.enqueue({500, {}, "<html>oops</html>"});
-    EXPECT_EQ(message("survey_poll", R"({"device_code": "dev"})"),
-              at + " answered with an error (HTTP 500). It said: <html>oops</html>");
+    EXPECT_EQ(message("survey_poll", R"({"device_code": "dev"})"), at + " answered with an error (HTTP 500).");
     server.enqueue({504, {}, ""});
     EXPECT_EQ(message("survey_poll", R"({"device_code": "dev"})"), at + " answered with an error (HTTP 504).");
     server.enqueueJSON(400, R"({"ok":false,"status":"expired_token"})");
@@ -156,6 +183,8 @@ TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
     EXPECT_EQ(value("survey_list"), (json{{"surveys", {{"odd", true}}}}));
     const std::string longBody(2000, 'z');
     server.enqueue({502, {}, QByteArray::fromStdString(longBody)});
+    EXPECT_EQ(message("survey_list"), at + " answered with an error (HTTP 502).");
+    server.enqueue({502, {}, QByteArray::fromStdString(nlohmann::json{{"detail", longBody}}.dump())});
     EXPECT_EQ(message("survey_list"), at + " answered with an error (HTTP 502). It said: " + longBody.substr(0, 400));
     server.enqueue({200, {}, QByteArray(10 * 1024 * 1024, '[')});
     EXPECT_EQ(message("survey_list"), at + " answered with something other than JSON.");
@@ -179,12 +208,12 @@ TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
     EXPECT_EQ(std::filesystem::path(dataset["csv_path"].get<std::string>()).filename(), "vantrel_orra_project_12.csv");
     EXPECT_EQ(vantrel::Files::readAll(dataset["csv_path"].get<std::string>()), "");
     EXPECT_EQ(server.requests().back().path, "/root/api/v1/orra-project-dataset.php?project_id=12");
-    server.enqueue({404, {}, "nope"});
+    server.enqueue({404, {}, R"({"message":"nope"})"});
     EXPECT_EQ(message("orra_project_dataset", R"({"project_id": 12})"), at + " answered with an error (HTTP 404). It said: nope");
 
     server.enqueueJSON(200, R"({"projects":{"x":1}})");
     EXPECT_EQ(value("orra_project_list"), (json{{"projects", json::array()}}));
-    server.enqueueJSON(401, "expired");
+    server.enqueueJSON(401, R"({"error":{"message":"expired"}})");
     EXPECT_EQ(message("orra_project_list"), at + " answered with an error (HTTP 401). It said: expired");
     EXPECT_EQ(storedToken(), "tok-k"); // only the status request signs out
 

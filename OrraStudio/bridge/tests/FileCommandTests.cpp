@@ -296,6 +296,35 @@ TEST_F(FileCommands, TextFilesUpTo25MB) {
     EXPECT_EQ(rejection("read_text_file"), "Missing path");
 }
 
+// Every command that writes under a name the page chose refuses a name with
+// a line break or another control character, as the export roads do, and
+// writes nothing.
+TEST_F(FileCommands, EveryWriteUnderAChosenNameRefusesALineBreak) {
+    struct Command {
+        const char* name;
+        const char* args;
+    };
+    const Command commands[] = {
+        {"project_save", R"({"path": $1, "project": {"title": "x"}})"},
+        {"export_text_file", R"({"path": $1, "contents": "x"})"},
+        {"export_binary_file", R"({"path": $1, "data": [1, 2]})"},
+        {"write_field_lab_package", R"({"path": $1, "manifestJson": "{\"format\":\"vantrel.vorrafield\",\"version\":2}"})"},
+    };
+    for (const Command& command : commands) {
+        for (const char* name : {"study\nsecond line.json", "cr\r.json", "tab\t.json", "next\u0085line.json",
+                                 "line\u2028sep.json", "para\u2029graph.json"}) {
+            EXPECT_EQ(rejection(command.name, command.args, root / name),
+                      "The file name cannot hold a line break or another control character. Choose another name.")
+                << command.name << " " << name;
+            EXPECT_FALSE(fs::exists(root / name)) << command.name << " " << name;
+        }
+        // An ordinary name is written.
+        const fs::path plain = root / (std::string(command.name) + " \u00E9t\u00E9.json");
+        EXPECT_TRUE(run(command.name, command.args, plain).ok) << command.name;
+        EXPECT_TRUE(fs::is_regular_file(plain)) << command.name;
+    }
+}
+
 TEST_F(FileCommands, BinaryExportTakesBytesClampedIntegersOrBase64) {
     const fs::path file = root / "out.bin";
     struct Case {

@@ -16,10 +16,8 @@ OrraQualAIError OrraQualAIError::keychainFailed(std::int32_t status) {
 }
 
 OrraQualAIError OrraQualAIError::httpError(int statusCode, std::string body, const QUrl& address) {
-    constexpr std::size_t kQuotedCharacters = 400;
-    OrraQualAIError error(Case::httpError,
-                          NetworkFailure::statusSentence("AI service", address, statusCode,
-                                                         vantrel::text::firstCodePoints(body, kQuotedCharacters)));
+    OrraQualAIError error(Case::httpError, NetworkFailure::statusSentence("AI service", address, statusCode,
+                                                                          NetworkFailure::quotedReply(body)));
     error.statusCode_ = statusCode;
     error.detail_ = std::move(body);
     return error;

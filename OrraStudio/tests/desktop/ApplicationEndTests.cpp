@@ -291,8 +291,8 @@ TEST_F(ApplicationEnd, UnderAnAddressSpaceLimitTooSmallToRunTheProgramSaysSoAndE
             if (start.threads != 0 && !orra::testing::AnotherAccount::switches()) GTEST_SKIP() << "needs root";
             QProcess process;
             QProcessEnvironment environment = noBus();
-            // OpenBLAS starts its threads as it loads, and ends the program when one cannot start.
-            if (start.threads != 0) environment.insert(QStringLiteral("OPENBLAS_NUM_THREADS"), QStringLiteral("1"));
+            // OpenBLAS is left to start as it would: under the thread limit the program starts it
+            // without threads of its own, so the program's sentence, not the library's, ends the start.
             process.setProcessEnvironment(environment);
             process.setChildProcessModifier([start] {
                 if (start.addressMegabytes != 0) {

@@ -1,6 +1,6 @@
 // The five shortcut actions: from GLib's gapplication and from a second
 // orra-studio they raise the window and reach the browser-hosted workspace;
-// malformed calls post nothing; the native workspace only comes forward; the
+// malformed calls post nothing; the native workspace acts as its menu items; the
 // notifications they post are checked before they are forwarded.
 
 #include "DesktopTestSupport.hpp"
@@ -96,25 +96,49 @@ TEST_F(ShortcutActions, UnknownNamesAndParametersAreRefusedAndPostNothing) {
     for (auto token : tokens) OrraNotificationCenter::defaultCenter().removeObserver(token);
 }
 
-TEST_F(ShortcutActions, InTheNativeWorkspaceEachOnlyRaisesTheWindow) {
+// In the native workspace `make run` opens, each action raises the window
+// and acts as its File or Workflow item does: the three stages show their
+// step of the open project, New Project and Import Data open their panels.
+TEST_F(ShortcutActions, InTheNativeWorkspaceEachActsAsItsMenuItem) {
     auto app = launchAccepted();
     serve(app.get());
     app->window().show();
     OrraStudioShellView* shell = app->window().shellView();
     ASSERT_NE(shell, nullptr);
-    const auto step = app->legacyState().activePipelineStepID();
-    for (const OrraShortcutIntent& intent : OrraShortcutIntents::all) {
-        const QString name = QString::fromUtf8(intent.actionName.data(), static_cast<qsizetype>(intent.actionName.size()));
-        SCOPED_TRACE(name.toStdString());
+    OrraStudioState& state = app->legacyState();
+    state.openProject(makePackage("Study"));
+    state.applyStudyDesign(OrraStudyDesign::convergent);
+    struct Expected {
+        const char* action;
+        std::optional<OrraPipelineStepID> step; // a stage's step; none for a command
+        const char* panel;                      // a command's panel title
+    };
+    for (const Expected& expected : {Expected{"open-joint-displays", OrraPipelineStepID::jointDisplays, nullptr},
+                                     Expected{"open-report-builder", OrraPipelineStepID::report, nullptr},
+                                     Expected{"open-overview", OrraPipelineStepID::overview, nullptr},
+                                     Expected{"new-project", std::nullopt, "New Orra Studio Project"},
+                                     Expected{"import-data", std::nullopt, "Import Data"}}) {
+        SCOPED_TRACE(expected.action);
         pushBack(*app);
-        const Ran ran = gapplication({QStringLiteral("action"), applicationID(), name});
+        // A panel shown takes its scripted answer (a cancel).
+        dialogs->saveAnswers = {std::nullopt};
+        dialogs->openAnswers = {std::nullopt};
+        const Ran ran = gapplication({QStringLiteral("action"), applicationID(), QString::fromUtf8(expected.action)});
         EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
         EXPECT_TRUE(raised(*app));
         EXPECT_EQ(app->window().shellView(), shell);
-        EXPECT_EQ(app->legacyState().activePipelineStepID(), step);
-        EXPECT_FALSE(app->pendingOpenPath());
         EXPECT_FALSE(app->workspaceReady());
+        if (expected.step) {
+            EXPECT_TRUE(waitUntil([&] { return state.activePipelineStepID() == *expected.step; }));
+        } else if (expected.panel == std::string("Import Data")) {
+            EXPECT_TRUE(waitUntil([&] { return dialogs->openAnswers.empty(); })) << "the import panel showed";
+            EXPECT_FALSE(dialogs->saveAnswers.empty());
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return dialogs->saveAnswers.empty(); })) << "the new-project panel showed";
+            EXPECT_FALSE(dialogs->openAnswers.empty());
+        }
     }
+    EXPECT_EQ(state.projectURL(), root() / "Study.vorra") << "the cancelled panels changed nothing";
 }
 
 class ShortcutNotifications : public DesktopTest {};

@@ -18,6 +18,7 @@
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
+#include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/LineField.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <typeinfo>
 
@@ -348,6 +350,88 @@ TEST_F(DataMapKeysTest, TheCurrentRowStaysInViewAndItsPickerOpensAtIt) {
         SCOPED_TRACE(table->currentIndex().row());
         EXPECT_TRUE(shown(table->viewport(), current()) && table->viewport()->rect().contains(current()));
     }
+}
+
+// The controls repeated on every row of a list are told apart by what they
+// act on: on each screen, the keyboard's controls of one kind and one name
+// ("Delete", "Save", "Notes (optional)", "Save item", a code toggle) carry
+// descriptions that differ from row to row, each naming its record.
+TEST_F(NavigationKeysTest, RepeatedControlsAreDescribedByWhatTheyActOn) {
+    state.setStrand(OrraVariableStrand::qualText, variableID("comment"));
+    for (const char* code : {"Kind staff", "Waiting", "Parking", "Cost"}) state.addCode(code, "");
+    for (const char* finding : {"Staff are kind", "Waits are long"}) state.addMemberCheck(finding);
+    for (const char* theme : {"Care", "Access"}) state.addTheme(theme, "");
+    for (const char* note : {"Scores and comments agree", "Cost differs"}) state.addConvergenceNote(note);
+    auto description = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Description) : QString();
+    };
+    for (OrraStudioScreen screen : {OrraStudioScreen::qualCodebook, OrraStudioScreen::qualTrustworthiness,
+                                    OrraStudioScreen::qualThemes, OrraStudioScreen::integrationRigor,
+                                    OrraStudioScreen::integrationConvergence}) {
+        SCOPED_TRACE(rawValue(screen));
+        state.setSelection(screen);
+        settle();
+        QWidget* view = shell();
+        // The member checks are a section of their own.
+        if (auto* section = uitest::findByText<QAbstractButton>(view, QStringLiteral("Member checking"))) {
+            section->click();
+            settle();
+        }
+        std::map<std::string, std::vector<QWidget*>> byName;
+        for (QWidget* control : view->findChildren<QWidget*>()) {
+            // The screen's page (the shell's own footer and sidebar are not the screen's rows); a
+            // section the screen keeps hidden counts too.
+            bool onPage = false;
+            for (QWidget* holder = control->parentWidget(); holder && !onPage; holder = holder->parentWidget())
+                onPage = qobject_cast<QScrollArea*>(holder) && holder->objectName().isEmpty() &&
+                         !qobject_cast<OrraStudioPipelineShellView*>(holder);
+            if (!(control->focusPolicy() & Qt::TabFocus) || !onPage) continue;
+            QString name = accessibleName(control);
+            if (auto* button = qobject_cast<QAbstractButton*>(control); button && name.isEmpty()) name = button->text();
+            if (name.isEmpty()) continue;
+            byName[typeName(control) + " " + name.toStdString()].push_back(control);
+        }
+        int repeated = 0;
+        for (const auto& [name, controls] : byName) {
+            if (controls.size() < 2) continue;
+            ++repeated;
+            std::set<QString> descriptions;
+            for (QWidget* control : controls) {
+                EXPECT_FALSE(description(control).isEmpty()) << name;
+                descriptions.insert(description(control));
+            }
+            EXPECT_EQ(descriptions.size(), controls.size()) << name << " is told apart by its description";
+        }
+        EXPECT_GT(repeated, 0) << "the screen repeats no control";
+    }
+    // The codebook's Delete, which removes the code and all its codings at once, names its code.
+    state.setSelection(OrraStudioScreen::qualCodebook);
+    settle();
+    std::set<QString> deletes;
+    for (auto* button : shell()->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Delete") && button->isVisibleTo(shell())) deletes.insert(description(button));
+    EXPECT_EQ(deletes, (std::set<QString>{QString::fromUtf8("Code \u201CKind staff\u201D"), QString::fromUtf8("Code \u201CWaiting\u201D"),
+                                         QString::fromUtf8("Code \u201CParking\u201D"), QString::fromUtf8("Code \u201CCost\u201D")}));
+}
+
+// A page that scrolls is a Tab stop (the arrows scroll it), named by its
+// heading for a screen reader.
+TEST_F(NavigationKeysTest, AScrollingPageIsNamedByItsHeading) {
+    state.setStrand(OrraVariableStrand::qualText, variableID("comment"));
+    for (int i = 0; i < 14; ++i) state.addCode("Code " + std::to_string(i + 1), "A definition long enough to take a line.");
+    state.setSelection(OrraStudioScreen::qualCodebook);
+    settle();
+    int pages = 0;
+    uitest::tabWalk(window, [&](QWidget* stop) {
+        if (!qobject_cast<QAbstractScrollArea*>(stop)) return;
+        ++pages;
+        EXPECT_FALSE(accessibleName(stop).isEmpty()) << describe(stop);
+        const auto children = stop->findChildren<QWidget*>();
+        if (std::any_of(children.begin(), children.end(), [](QWidget* w) { return dynamic_cast<WorkspaceHeader*>(w); }))
+            EXPECT_EQ(accessibleName(stop), QStringLiteral("Codebook"));
+    });
+    EXPECT_GT(pages, 0) << "the codebook's page does not scroll at this size";
 }
 
 // Every control that takes the keyboard, found by walking a window with Tab

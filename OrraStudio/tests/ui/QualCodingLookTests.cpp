@@ -117,6 +117,43 @@ TEST_F(CodingLookTest, CodingScreenScreenshots) {
     uitest::grabAndSave(screen, QStringLiteral("qual-coding-none-light"));
 }
 
+// The answer the code chips act on stands out from its neighbours at 3:1 or
+// more, in both appearances: after Down in the list, and with the keyboard
+// gone on to a chip.
+TEST_F(CodingLookTest, TheCurrentAnswerStandsOutAtThreeToOne) {
+    openWithCSV(longAnswers(), {"comment"});
+    fillCodebook();
+    OrraQualCodingView screen(state);
+    screen.appear();
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen, orra::testing::kWaitLimitMilliseconds));
+    QListView* list = screen.responseList();
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        uitest::AppearanceGuard appearance(dark);
+        uitest::settle(screen, {1280, 900});
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        list->setFocus(Qt::TabFocusReason);
+        uitest::settle(screen, {1280, 900});
+        const QModelIndex second = list->model()->index(1, 0);
+        const QRect answer = list->visualRect(second).adjusted(6, 2, -6, -2);
+        const QImage before = list->viewport()->grab().toImage();
+        QTest::keyClick(list, Qt::Key_Down);
+        uitest::settle(screen, {1280, 900});
+        ASSERT_EQ(list->selectionModel()->selectedRows().value(0).row(), 1);
+        const QImage afterDown = list->viewport()->grab().toImage();
+        const uitest::FocusLook down = uitest::measureFocus(before, afterDown, answer);
+        EXPECT_TRUE(down.isVisible()) << down.strongPixels << " pixels at 3:1 of " << down.perimeter << ", none along "
+                                      << down.sidesMissing << ", " << down.againstSurroundings << ":1";
+        screen.chips()[0]->setFocus(Qt::TabFocusReason);
+        uitest::settle(screen, {1280, 900});
+        const uitest::FocusLook onChip = uitest::measureFocus(before, list->viewport()->grab().toImage(), answer);
+        EXPECT_TRUE(onChip.isVisible()) << onChip.strongPixels << " pixels at 3:1 of " << onChip.perimeter
+                                        << ", none along " << onChip.sidesMissing << ", " << onChip.againstSurroundings << ":1";
+    }
+}
+
 TEST_F(CodingLookTest, CodingScreenWithAnEmptyCodebookScreenshot) {
     openWithCSV(longAnswers(), {"comment"});
     OrraQualCodingView screen(state);

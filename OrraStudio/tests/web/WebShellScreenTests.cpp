@@ -230,6 +230,40 @@ TEST_F(DeviceAndFeedback, ThePanelWorksByKeyboardAndScreenReader) {
     }
 }
 
+// Send by keyboard keeps the keyboard in the panel while the message goes
+// and after its answer: never on the page's own button behind it, which a
+// second Return would press.
+TEST_F(DeviceAndFeedback, AfterSendTheKeyboardStaysInThePanel) {
+    QWidget host;
+    host.resize(600, 400);
+    auto* tryAgain = new QPushButton(QStringLiteral("Try Again"), &host);
+    tryAgain->move(20, 20);
+    tryAgain->setAutoDefault(true); // Return presses it, as the page's buttons
+    int pressed = 0;
+    QObject::connect(tryAgain, &QPushButton::clicked, [&pressed] { ++pressed; });
+    auto store = settings();
+    ASSERT_TRUE(store->writeText(OrraDesktopAnalytics::serverRootKey, "http://example.org")); // refused: an answer at once
+    auto* tab = new OrraFeedbackTab(QStringLiteral("orra_studio"), store, QStringLiteral("6.0.22"), &host);
+    tab->move(560, 150);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, orra::testing::kWaitLimitMilliseconds));
+    auto focused = [] { return QApplication::focusWidget(); };
+    auto inPanel = [&] { return focused() && tab->isAncestorOf(focused()) && focused() != tab->handle(); };
+
+    tab->handle()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tab->handle(), Qt::Key_Return);
+    QTest::keyClicks(focused(), QStringLiteral("Works well"));
+    tab->sendButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tab->sendButton(), Qt::Key_Return);
+    EXPECT_TRUE(inPanel()) << "while sending: " << (focused() ? focused()->metaObject()->className() : "nothing");
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return tab->status()->text().endsWith(QStringLiteral("try again later.")); }));
+    EXPECT_TRUE(inPanel()) << "after the answer: " << (focused() ? focused()->metaObject()->className() : "nothing");
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(pressed, 0) << "a second Return pressed the page's button";
+    EXPECT_TRUE(tab->isOpen());
+}
+
 TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
     orra::testing::StubHTTPServer server;
     auto store = settings();
@@ -255,7 +289,8 @@ TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
     server.enqueue({500, {}, "no"});
     tab.sendButton()->click();
     EXPECT_EQ(tab.sendButton()->text(), QStringLiteral("Sending…"));
-    EXPECT_FALSE(tab.messageField()->isEnabled());
+    // Read-only while it goes (not disabled: the keyboard stays in the panel).
+    EXPECT_TRUE(tab.messageField()->isReadOnly());
     const QString where = QStringLiteral("The feedback server at 127.0.0.1:%1").arg(server.port());
     ASSERT_TRUE(orra::testing::waitUntil([&] {
         return tab.status()->text() ==
@@ -375,21 +410,32 @@ TEST_F(DeviceAndFeedback, FeedbackFollowsARedirectOnlyWithinItsOrigin) {
     EXPECT_EQ(theirs->bytesReceived(), 0u);
 }
 
+// Nothing is sent without a server root the https rule takes, and the
+// sentence says which: none set, or the one set refused, with its address as
+// the AI road says it (its user information left out).
 TEST_F(DeviceAndFeedback, WithoutAServerRootNothingIsSentAndTheMessageStays) {
     auto store = settings();
-    for (const char* root : {"", "http://example.org", "ftp://127.0.0.1"}) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"", "No feedback server is set."},
+        {"http://example.org", "Feedback server address must use HTTPS unless it points to this computer: http://example.org"},
+        {"http://reviewer:secret@192.168.1.20:8080/orra",
+         "Feedback server address must use HTTPS unless it points to this computer: http://192.168.1.20:8080/orra"},
+        {"ftp://127.0.0.1", "Feedback server address is not a web address. Set an https address, or an http one on this computer."},
+        {"not an address", "Feedback server address is not a web address. Set an https address, or an http one on this computer."},
+    };
+    for (const auto& [root, said] : cases) {
+        SCOPED_TRACE(root);
         ASSERT_TRUE(store->writeText(OrraDesktopAnalytics::serverRootKey, root));
-        EXPECT_FALSE(OrraDesktopAnalytics::serverRoot(*store)) << root;
+        EXPECT_FALSE(OrraDesktopAnalytics::serverRoot(*store));
+        OrraFeedbackTab tab(QStringLiteral("orra_studio"), store, {});
+        tab.setOpen(true);
+        tab.messageField()->setPlainText(QStringLiteral("hello"));
+        tab.send();
+        const QString expected = QString::fromStdString(said) + QStringLiteral(" Your message is kept: try again later.");
+        EXPECT_TRUE(orra::testing::waitUntil([&] { return tab.status()->text() == expected; })) << tab.status()->text().toStdString();
+        EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("hello"));
+        EXPECT_TRUE(tab.sendButton()->isEnabled());
     }
-    OrraFeedbackTab tab(QStringLiteral("orra_studio"), store, {});
-    tab.setOpen(true);
-    tab.messageField()->setPlainText(QStringLiteral("hello"));
-    tab.send();
-    ASSERT_TRUE(orra::testing::waitUntil([&] {
-        return tab.status()->text() == QStringLiteral("No feedback server is set. Your message is kept: try again later.");
-    }));
-    EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("hello"));
-    EXPECT_TRUE(tab.sendButton()->isEnabled());
 }
 
 // The page shows no import status, so the coded passages and links a bundle

@@ -1,0 +1,18 @@
+#include "OrraStudio/app/common/RowDescription.hpp"
+
+#include <QWidget>
+
+namespace orra {
+
+void describeRowControls(QWidget& row, const QString& subject) {
+    for (QWidget* control : row.findChildren<QWidget*>())
+        if (control->focusPolicy() & Qt::TabFocus) control->setAccessibleDescription(subject);
+}
+
+QString namedSubject(const QString& kind, const QString& name) {
+    const QString shown = name.simplified();
+    if (shown.isEmpty()) return kind + QStringLiteral(" without a name");
+    return kind + QStringLiteral(" \u201C") + shown + QStringLiteral("\u201D");
+}
+
+} // namespace orra
