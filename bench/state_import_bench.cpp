@@ -16,6 +16,7 @@
 #include "WindowThreadTurns.hpp"
 
 #include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
 
@@ -256,11 +257,20 @@ void stepDuringLargeDatasetWrite(benchmark::State& state, bool wait) {
         state.SetIterationTime(seconds(Clock::now() - began));
 
         state.PauseTiming();
+        if (step == 0) studio->flushAreaWrites(); // a quit now would stop the second dataset's write
         studio.reset();
-        const std::uintmax_t bytes = fs::file_size(datasetFile);
-        if (step == 0 && bytes > smallBytes * 4) state.SkipWithError("the second import's dataset is not on disk");
-        if (step != 0 && !wait && bytes != smallBytes) state.SkipWithError("the dataset file changed");
+        const char* wrong = nullptr;
+        if (step == 0) {
+            const auto written = OrraProjectDatasetStore::load(package);
+            if (!written || written->rowCount() != 3) wrong = "the second import's dataset is not on disk";
+        } else if (!wait && fs::file_size(datasetFile) != smallBytes) {
+            wrong = "the dataset file changed";
+        }
         fs::remove_all(folder);
+        if (wrong) {
+            state.SkipWithError(wrong);
+            break;
+        }
         state.ResumeTiming();
     }
     fs::remove(small);
