@@ -9,12 +9,14 @@
 // 9 columns, written by bench/make-stop-csv.py; bench/run-state-import-bench
 // writes it and runs this). Each iteration imports into a new empty project;
 // the project's dataset write is waited for afterwards, not timed. A quit
-// during that import is timed too (quitDuringLargeImport).
+// during that import is timed too (quitDuringLargeImport), and so are the
+// steps taken while its dataset is written (stepDuringLargeDatasetWrite).
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 #include "WindowThreadTurns.hpp"
 
 #include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
 
@@ -194,6 +196,90 @@ BENCHMARK_CAPTURE(quitDuringLargeImport, wait, false)
     ->Arg(5000)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK_CAPTURE(quitDuringLargeImport, stop, true)
     ->Arg(5000)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// Answers every choice with Discard and every confirmation with yes.
+class DiscardingAlerts : public Alerts {
+public:
+    bool confirm(const ConfirmationRequest&) override { return true; }
+    ChoiceAnswer choose(const ChoiceRequest&) override { return ChoiceAnswer::second; }
+};
+
+// A step the user takes while the large dataset adopted by the import is
+// written (argument 0: a second import's adoption, 1: opening another
+// project, 2: Save then quit). Timed: the step's one piece on the window's
+// thread. "wait" takes it as before nothing waited off the window's thread
+// (the whole writer waited for first, as setDataset, prepareOpen and a quit
+// after Save did); "now" as the state takes it now. Afterwards the project's
+// dataset file must hold one whole dataset: the second import's (argument
+// 0), or the small one written before the import (1 and 2, "now").
+void stepDuringLargeDatasetWrite(benchmark::State& state, bool wait) {
+    ensureApplication();
+    if (!haveBenchCSV(state)) return;
+    const fs::path csv = benchCSV();
+    const fs::path folder = fs::temp_directory_path() / ("state-step-bench-" + vantrel::numtext::integer(::getpid()));
+    const fs::path small = folder.string() + "-small.csv";
+    const fs::path second = folder.string() + "-second.csv";
+    {
+        std::ofstream(small) << "id,score\n1,2\n3,4\n";
+        std::ofstream(second) << "id,score,team\n1,2,red\n3,4,blue\n5,6,red\n";
+    }
+    const int step = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path package = folder / "Large import.vorra";
+        const fs::path other = folder / "Other.vorra";
+        OrraProjectArchive::createEmpty(package, "Large import");
+        OrraProjectArchive::createEmpty(other, "Other");
+        auto studio = std::make_unique<OrraStudioState>(
+            OrraStudioState::Services{.alerts = std::make_shared<DiscardingAlerts>()});
+        studio->openProject(package);
+        studio->importData(small);
+        studio->flushAreaWrites();
+        const fs::path datasetFile = package / "data" / "dataset.json";
+        const std::uintmax_t smallBytes = fs::file_size(datasetFile);
+        studio->importDataInBackground(csv);
+        while (studio->isImporting()) QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // the adoption: the large dataset's write is queued
+        state.ResumeTiming();
+
+        const Clock::time_point began = Clock::now();
+        if (wait) studio->flushAreaWrites();
+        switch (step) {
+        case 0: studio->importData(second); break;
+        case 1: studio->openProjectReportingFailure(other); break;
+        default:
+            studio->saveProject();
+            studio->confirmQuitting();
+            break;
+        }
+        state.SetIterationTime(seconds(Clock::now() - began));
+
+        state.PauseTiming();
+        if (step == 0) studio->flushAreaWrites(); // a quit now would stop the second dataset's write
+        studio.reset();
+        const char* wrong = nullptr;
+        if (step == 0) {
+            const auto written = OrraProjectDatasetStore::load(package);
+            if (!written || written->rowCount() != 3) wrong = "the second import's dataset is not on disk";
+        } else if (!wait && fs::file_size(datasetFile) != smallBytes) {
+            wrong = "the dataset file changed";
+        }
+        fs::remove_all(folder);
+        if (wrong) {
+            state.SkipWithError(wrong);
+            break;
+        }
+        state.ResumeTiming();
+    }
+    fs::remove(small);
+    fs::remove(second);
+}
+BENCHMARK_CAPTURE(stepDuringLargeDatasetWrite, wait, true)
+    ->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(stepDuringLargeDatasetWrite, now, false)
+    ->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 } // namespace
 

@@ -1285,8 +1285,8 @@ private:
     std::shared_ptr<const std::atomic<bool>> writeProjectCopy(const std::filesystem::path& location,
                                                               OrraAreaWriter::Length length);
     // The question of confirmLeavingProject once the project's long writes
-    // were asked to stop; true when the project may go.
-    bool leaveProject();
+    // (every long write, when quitting) were asked to stop; true when the project may go.
+    bool leaveProject(bool quitting);
     // The stopped writes of the open project, as their keys.
     std::vector<std::string> stoppedProjectWrites() const;
     // What those writes leave as last saved: "the dataset and the qualitative workspace".

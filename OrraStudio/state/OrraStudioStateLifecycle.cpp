@@ -691,7 +691,8 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
         setStatusMessage(std::move(*refused));
         return;
     }
-    if (inBackground) {
+    // Behind the project's writes still queued (a manifest among them would land after this one).
+    if (inBackground || areaWriter_->hasWritesOf(writeGroup(*projectURL_))) {
         writeManifestInBackground();
         return;
     }
@@ -709,7 +710,7 @@ bool OrraStudioState::confirmQuitting() {
     // Every long write stops where it is, its file as last written; those of
     // the project take the writes queued after them along (see leaveProject).
     areaWriter_->stopLongWrites();
-    if (leaveProject()) return true;
+    if (leaveProject(true)) return true;
     askAgainForStoppedWrites();
     return false;
 }
@@ -720,7 +721,7 @@ bool OrraStudioState::confirmLeavingProject() {
     // waits for its dataset to be written; the others (the field draft, a
     // copy being saved) go on.
     areaWriter_->stopLongWrites(writeGroup(*projectURL_));
-    if (!leaveProject()) {
+    if (!leaveProject(false)) {
         askAgainForStoppedWrites();
         return false;
     }
@@ -752,12 +753,19 @@ std::string OrraStudioState::stoppedWritesList(const std::vector<std::string>& k
     return list;
 }
 
-bool OrraStudioState::leaveProject() {
+bool OrraStudioState::leaveProject(bool quitting) {
     if (!projectURL_) return true;
     // What was asked for has landed, failed, or was stopped: the long writes
     // stop at their next check, and a stopped one takes every write of the
-    // project queued after it along, so the files stay one whole state.
-    flushAreaWrites();
+    // project queued after it along, so the files stay one whole state. A
+    // quit takes in every outcome (a copy stopped is asked for again if it is
+    // taken back); a project left for another waits for its own writes only.
+    if (quitting) {
+        flushAreaWrites();
+    } else {
+        areaWriter_->waitUntilDone(writeGroup(*projectURL_));
+        collectBackgroundWrites();
+    }
     const std::vector<std::string> stopped = stoppedProjectWrites();
     if (writesNotOnDisk_.empty() && stopped.empty()) return true;
     ChoiceRequest request;
