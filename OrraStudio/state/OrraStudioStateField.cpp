@@ -492,8 +492,9 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
         // A project open read-only, or a dataset file held back, is not written over.
         failure = prepareAreaWrite(Area::dataset, *projectURL_);
         if (!failure) try {
-                OrraProjectDatasetStore::save(dataset_, *projectURL_);
-                if (manifest_) OrraProjectArchive::saveManifest(*manifest_, *projectURL_, now());
+                const OrraPackageFolder package = projectFolder(*projectURL_);
+                OrraProjectDatasetStore::save(dataset_, package);
+                if (manifest_) OrraProjectArchive::saveManifest(*manifest_, package, now());
             } catch (const std::exception& error) {
                 failure = saveFailureMessage(error.what());
             }
