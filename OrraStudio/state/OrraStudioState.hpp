@@ -1132,19 +1132,25 @@ private:
     // absent when it may. An area held back because its damaged file could not
     // be moved aside is tried once more.
     std::optional<std::string> prepareAreaWrite(Area area, const std::filesystem::path& package);
+    // The write of one file into the package folder it is given when it runs.
+    using AreaWrite = std::function<void(const OrraPackageFolder& into)>;
     // The write itself, over a copy of the area's record taken now; runs on any
     // thread; a failure is thrown as a sentence naming the area.
-    std::function<void()> areaWrite(Area area, const std::filesystem::path& package) const;
+    AreaWrite areaWrite(Area area) const;
     // The dataset's variables copied now; its table, shared with the state,
     // read when the write runs (a new dataset replaces the state's, never this one).
-    std::function<void()> datasetWrite(const std::filesystem::path& package) const;
+    AreaWrite datasetWrite() const;
     // The same write into the open project, noting the version it leaves in the file.
-    std::function<void()> projectDatasetWrite(const std::filesystem::path& package) const;
-    // A write into the open project queued now, made to check just before it
-    // runs that the folder at `package` is still the one this window holds:
-    // one put in its place meanwhile (and maybe another window's by then) is
-    // never written, and the write fails with the sentence that says so.
-    std::function<void()> intoHeldFolder(const std::filesystem::path& package, std::function<void()> write) const;
+    AreaWrite projectDatasetWrite() const;
+    // The folder this window holds for `package` (the lock's, through its own
+    // descriptor), or the package by its path where no lock is held.
+    OrraPackageFolder projectFolder(const std::filesystem::path& package) const;
+    // A write into the open project queued now, bound to the folder this
+    // window holds: every file is made, written and renamed through that
+    // folder's descriptor, and only while `package` still names it, so one
+    // put in its place meanwhile (and maybe another window's by then) is never
+    // written, and the write fails with the sentence that says so.
+    std::function<void()> intoHeldFolder(const std::filesystem::path& package, AreaWrite write) const;
     // Which version of the dataset the package's file holds, as far as this
     // state knows (set by an open and by each dataset write that succeeds, on
     // either thread); a save writes the dataset only when the file holds neither
@@ -1200,14 +1206,14 @@ private:
     static std::filesystem::path areaFile(Area area);
     // Moves the area's file aside; absent when there was no file; throws when
     // the file exists and cannot be moved.
-    static std::optional<std::filesystem::path> moveAreaFileAside(Area area, const std::filesystem::path& package,
+    static std::optional<std::filesystem::path> moveAreaFileAside(Area area, const OrraPackageFolder& package,
                                                                   std::chrono::sys_seconds now);
     // Into a copy of the project (Save a Copy), taken now and run on the
     // writer: the area's record, or, for an area held back, its file as it is
     // in the package, and a set-aside file with it; what the copy lacks or
     // holds besides goes to the notes it is given.
-    using AreaCopy = std::function<void(std::vector<std::string>& notes)>;
-    AreaCopy areaCopy(Area area, const std::filesystem::path& copy) const;
+    using AreaCopy = std::function<void(const OrraPackageFolder& copy, std::vector<std::string>& notes)>;
+    AreaCopy areaCopy(Area area) const;
     // Whether the areas name variables of a dataset (a choice, a coded answer):
     // a package without its dataset file then misses one.
     bool areasReferToData() const;

@@ -77,7 +77,7 @@ std::filesystem::path OrraStudioState::areaFile(Area area) {
     return {};
 }
 
-std::optional<std::filesystem::path> OrraStudioState::moveAreaFileAside(Area area, const std::filesystem::path& package,
+std::optional<std::filesystem::path> OrraStudioState::moveAreaFileAside(Area area, const OrraPackageFolder& package,
                                                                         std::chrono::sys_seconds now) {
     switch (area) {
     case Area::dataset: return OrraProjectDatasetStore::moveAside(package, now);
@@ -135,7 +135,7 @@ void OrraStudioState::setAsideUnreadable(Area area, const std::filesystem::path&
         return;
     }
     try {
-        const auto movedTo = moveAreaFileAside(area, package, nowSeconds());
+        const auto movedTo = moveAreaFileAside(area, projectFolder(package), nowSeconds());
         if (movedTo) {
             const std::filesystem::path keptAs = movedTo->lexically_relative(package);
             areasSetAside_[area] = keptAs;
@@ -160,7 +160,7 @@ std::optional<std::string> OrraStudioState::prepareAreaWrite(Area area, const st
     if (held->second.why != Holdback::notMovedAside) return failed + held->second.sentence;
     // The damaged file is still in place: try again to keep it.
     try {
-        if (const auto movedTo = moveAreaFileAside(area, package, nowSeconds()))
+        if (const auto movedTo = moveAreaFileAside(area, projectFolder(package), nowSeconds()))
             areasSetAside_[area] = movedTo->lexically_relative(package);
         areasHeldBack_.erase(held);
     } catch (const std::exception& error) {
@@ -170,45 +170,45 @@ std::optional<std::string> OrraStudioState::prepareAreaWrite(Area area, const st
     return std::nullopt;
 }
 
-std::function<void()> OrraStudioState::areaWrite(Area area, const std::filesystem::path& package) const {
-    std::function<void()> write;
+OrraStudioState::AreaWrite OrraStudioState::areaWrite(Area area) const {
+    AreaWrite write;
     const auto at = now();
     switch (area) {
-    case Area::dataset: write = datasetWrite(package); break;
+    case Area::dataset: write = datasetWrite(); break;
     case Area::quantSettings:
-        write = [record = quantSettingsStorage_, package] { OrraQuantSettingsStore::save(record, package); };
+        write = [record = quantSettingsStorage_](const OrraPackageFolder& package) { OrraQuantSettingsStore::save(record, package); };
         break;
     case Area::qualWorkspace:
         // The writer's own copy as it is now, brought there by the edits since (no copy here).
         restartQualJournalIfNeeded();
-        write = [journal = qualJournal_, position = qualJournal_->claim(), package, at] {
+        write = [journal = qualJournal_, position = qualJournal_->claim(), at](const OrraPackageFolder& package) {
             journal->read(position,
                           [&](OrraQualWorkspace& record) { OrraQualWorkspaceStore::saveInPlace(record, package, at); });
         };
         break;
     case Area::qualAISuggestions:
-        write = [record = qualAISuggestionsStorage_, package] {
+        write = [record = qualAISuggestionsStorage_](const OrraPackageFolder& package) {
             OrraQualAISuggestionStore::saveSuggestions(record, package);
         };
         break;
     case Area::qualAISettings:
-        write = [record = qualAIProjectSettingsStorage_, package] {
+        write = [record = qualAIProjectSettingsStorage_](const OrraPackageFolder& package) {
             OrraQualAISuggestionStore::saveSettings(record, package);
         };
         break;
     case Area::integration:
-        write = [record = integrationWorkspaceStorage_, package, at] {
+        write = [record = integrationWorkspaceStorage_, at](const OrraPackageFolder& package) {
             OrraIntegrationWorkspaceStore::save(record, package, at);
         };
         break;
     case Area::report:
-        write = [record = reportWorkspaceStorage_, package, at] { OrraReportWorkspaceStore::save(record, package, at); };
+        write = [record = reportWorkspaceStorage_, at](const OrraPackageFolder& package) { OrraReportWorkspaceStore::save(record, package, at); };
         break;
     }
     // A failure names the area: several files share a name ("workspace.json").
-    return [write = std::move(write), area] {
+    return [write = std::move(write), area](const OrraPackageFolder& into) {
         try {
-            write();
+            write(into);
         } catch (const vantrel::OperationCancelled&) {
             throw; // stopped, not failed: the file is as it was
         } catch (const OrraProjectError& error) {
@@ -222,9 +222,10 @@ std::function<void()> OrraStudioState::areaWrite(Area area, const std::filesyste
     };
 }
 
-std::function<void()> OrraStudioState::datasetWrite(const std::filesystem::path& package) const {
+OrraStudioState::AreaWrite OrraStudioState::datasetWrite() const {
     // The table is shared, not copied: a new dataset replaces the state's, never this one.
-    return [table = std::shared_ptr<const vantrel::ImportedDataset>(dataset_), variables = dataset_->variables, package] {
+    return [table = std::shared_ptr<const vantrel::ImportedDataset>(dataset_),
+            variables = dataset_->variables](const OrraPackageFolder& package) {
         OrraProjectDatasetStore::save(
             vantrel::DatasetJSON::DatasetParts{table->name, table->headers, table->rows, variables,
                                                table->importMetadata},
@@ -232,20 +233,19 @@ std::function<void()> OrraStudioState::datasetWrite(const std::filesystem::path&
     };
 }
 
-std::function<void()> OrraStudioState::projectDatasetWrite(const std::filesystem::path& package) const {
-    return [this, write = areaWrite(Area::dataset, package), package, version = datasetVersion_] {
-        write();
-        noteDatasetInFile(package, version);
+OrraStudioState::AreaWrite OrraStudioState::projectDatasetWrite() const {
+    return [this, write = areaWrite(Area::dataset), version = datasetVersion_](const OrraPackageFolder& package) {
+        write(package);
+        noteDatasetInFile(package.path(), version);
     };
 }
 
-std::function<void()> OrraStudioState::intoHeldFolder(const std::filesystem::path& package,
-                                                     std::function<void()> write) const {
-    if (!projectLock_) return write;
-    return [held = projectLock_->heldFolder(), package, write = std::move(write)] {
-        held.confirmAt(package);
-        write();
-    };
+OrraPackageFolder OrraStudioState::projectFolder(const std::filesystem::path& package) const {
+    return projectLock_ ? projectLock_->heldFolder(package) : OrraPackageFolder(package);
+}
+
+std::function<void()> OrraStudioState::intoHeldFolder(const std::filesystem::path& package, AreaWrite write) const {
+    return [folder = projectFolder(package), write = std::move(write)] { write(folder); };
 }
 
 void OrraStudioState::noteDatasetInFile(const std::filesystem::path& package, std::uint64_t version) const {
@@ -290,7 +290,7 @@ bool OrraStudioState::writeAreaInBackground(Area area) {
         !areasHeldBack_.contains(Area::dataset))
         writeAreaInBackground(Area::dataset);
     std::function<void()> write =
-        intoHeldFolder(package, area == Area::dataset ? projectDatasetWrite(package) : areaWrite(area, package));
+        intoHeldFolder(package, area == Area::dataset ? projectDatasetWrite() : areaWrite(area));
     // The dataset's write grows with its rows: a quit stops it, the file left as it was, and every
     // write of the project queued after it with it (they may name its rows and variables). It keeps
     // its place when written again, ahead of the writes made against the dataset it replaces.
@@ -353,21 +353,21 @@ void OrraStudioState::flushAreaWrites() {
     collectBackgroundWrites();
 }
 
-OrraStudioState::AreaCopy OrraStudioState::areaCopy(Area area, const std::filesystem::path& copy) const {
+OrraStudioState::AreaCopy OrraStudioState::areaCopy(Area area) const {
     const std::filesystem::path& package = *projectURL_;
     std::string described = capitalized(areaDescription(area));
     const bool edited = areasEdited_.contains(area);
     if (areasHeldBack_.contains(area)) {
         // The state holds only part of such a file, or none of it: the copy takes the file as it stands.
-        return [package, copy, file = areaFile(area), described = std::move(described), edited,
-                write = areaWrite(area, copy)](std::vector<std::string>& notes) {
+        return [package, file = areaFile(area), described = std::move(described), edited,
+                write = areaWrite(area)](const OrraPackageFolder& copy, std::vector<std::string>& notes) {
             try {
                 AreaFile::copyFile(package, copy, file);
                 if (edited)
                     notes.push_back(described + " is in the copy as its file stands; the changes made to it here are not.");
             } catch (const vantrel::FileReadError&) {
                 if (edited) {
-                    write();
+                    write(copy);
                     notes.push_back(described + " could not be read: the copy holds only the changes made to it here.");
                 } else {
                     notes.push_back(described + " could not be read and is not in the copy.");
@@ -379,16 +379,16 @@ OrraStudioState::AreaCopy OrraStudioState::areaCopy(Area area, const std::filesy
     if (const auto found = areasSetAside_.find(area); found != areasSetAside_.end()) setAside = found->second;
     // The record as it is now; a set-aside area's defaults are not the
     // researcher's record until edited, and the empty dataset is never written.
-    std::function<void()> write;
-    if ((!setAside || edited) && (area != Area::dataset || !dataset_->headers.empty())) write = areaWrite(area, copy);
-    return [package, copy, setAside, described = std::move(described),
-            write = std::move(write)](std::vector<std::string>& notes) {
+    AreaWrite write;
+    if ((!setAside || edited) && (area != Area::dataset || !dataset_->headers.empty())) write = areaWrite(area);
+    return [package, setAside, described = std::move(described),
+            write = std::move(write)](const OrraPackageFolder& copy, std::vector<std::string>& notes) {
         if (setAside) {
             AreaFile::copyFile(package, copy, *setAside);
             notes.push_back(described + " was damaged: the copy holds its file as \"" + setAside->generic_string() +
                             "\".");
         }
-        if (write) write();
+        if (write) write(copy);
     };
 }
 

@@ -4,6 +4,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelCore/support/Cancellation.hpp"
+#include "VantrelCore/support/Descriptor.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -20,7 +21,11 @@
 #include <atomic>
 #include <exception>
 #include <stdexcept>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
 #include <system_error>
+#include <variant>
 
 namespace orra {
 
@@ -28,12 +33,31 @@ namespace {
 
 constexpr std::string_view kPackageExtension = "vorra";
 
+// Where the kernel's own walk of `folder` (a path ending in "..") leads, or
+// the system's error number where it refuses it (a link loop, a missing or
+// unsearchable folder before the "..", a path too long).
+std::variant<std::filesystem::path, int> followedByTheSystem(const std::filesystem::path& folder) {
+    if (folder.native().size() >= PATH_MAX) return ENAMETOOLONG;
+    const vantrel::Descriptor opened(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (opened.get() < 0) return errno;
+    std::error_code error;
+    std::filesystem::path reached =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(opened.get()), error);
+    if (error) reached = std::filesystem::canonical(folder, error); // no /proc: the library's own walk
+    if (error) return error.value();
+    return reached;
+}
+
 // One spelling per package, so that the recent list holds each project once:
 // absolute, normal, without a trailing separator. A ".." goes up from where
 // the file system's links lead, as the system itself reads the path ("s/J/.."
 // with s/J a link to "real/inner" is "s/real"), so the part up to the last
-// ".." is resolved through the file system; the rest keeps its spelling.
-std::filesystem::path normalizedPackagePath(const std::filesystem::path& url) {
+// ".." is resolved through the file system; the rest keeps its spelling. A
+// path whose part up to the last ".." the system refuses names no place:
+// reading it by its spelling could name another project, so it is refused
+// with a sentence beginning with `failing`, and nothing else happens.
+std::filesystem::path normalizedPackagePath(const std::filesystem::path& url,
+                                            std::string_view failing = "Could not open the project") {
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(url, error);
     if (error) absolute = url;
@@ -48,14 +72,28 @@ std::filesystem::path normalizedPackagePath(const std::filesystem::path& url) {
         }
     }
     if (!climbed.empty()) {
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(climbed, error);
-        if (!error) absolute = resolved / rest;
+        std::variant<std::filesystem::path, int> followed = followedByTheSystem(climbed);
+        if (const int* refused = std::get_if<int>(&followed))
+            throw vantrel::UserFacingError(std::string(failing) + ": " + url.string() +
+                                           " cannot be followed: " + std::generic_category().message(*refused) +
+                                           " before \"..\".");
+        absolute = std::get<std::filesystem::path>(followed) / rest;
     }
     absolute = absolute.lexically_normal();
     if (!absolute.has_filename() && absolute.has_parent_path() && absolute != absolute.root_path()) {
         absolute = absolute.parent_path();
     }
     return absolute;
+}
+
+// The package's one spelling where it has one, else the path as given (for
+// the sentence of a failure).
+std::filesystem::path spelledForSentence(const std::filesystem::path& url) {
+    try {
+        return normalizedPackagePath(url);
+    } catch (const std::exception&) {
+        return url;
+    }
 }
 
 std::string messageOf(const std::exception& error) { return error.what(); }
@@ -195,10 +233,10 @@ bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& u
 }
 
 void OrraStudioState::reportOpenFailure(const std::filesystem::path& url, const std::exception& error) {
-    setStatusMessage(openFailureMessage(normalizedPackagePath(url), error));
+    setStatusMessage(openFailureMessage(spelledForSentence(url), error));
     // A package moved or deleted since it was listed leaves the list now;
     // the stored list keeps it until the next successful open rewrites it.
-    const std::filesystem::path location = normalizedPackagePath(url);
+    const std::filesystem::path location = spelledForSentence(url);
     if (!isThere(location)) {
         std::vector<std::filesystem::path> recents = recentProjects_;
         std::erase(recents, location);
@@ -297,7 +335,7 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
     if (!chosen || chosen->empty()) throw OpenCancelled();
-    std::filesystem::path location = normalizedPackagePath(*chosen);
+    std::filesystem::path location = normalizedPackagePath(*chosen, "Could not open a copy");
     if (!location.has_extension()) location += "." + std::string(kPackageExtension);
     if (isInside(location, package))
         throw vantrel::UserFacingError("Could not open a copy: a copy cannot be placed inside the project itself.");
@@ -500,15 +538,17 @@ void OrraStudioState::saveProject() {
     AreaStep dataset;
     if (!dataset_->headers.empty()) {
         if (auto refused = prepareAreaWrite(Area::dataset, package)) dataset.refused = std::move(refused);
-        else dataset.write = intoHeldFolder(package, projectDatasetWrite(package));
+        else dataset.write = intoHeldFolder(package, projectDatasetWrite());
     }
     std::vector<AreaStep> areas;
     for (Area area : kAreasInSaveOrder) {
         if (auto refused = prepareAreaWrite(area, package)) areas.push_back({{}, std::move(refused)});
-        else areas.push_back({intoHeldFolder(package, areaWrite(area, package)), std::nullopt});
+        else areas.push_back({intoHeldFolder(package, areaWrite(area)), std::nullopt});
     }
-    std::function<void()> manifestWrite = intoHeldFolder(
-        package, [manifest = *manifest_, package, at = now()] { OrraProjectArchive::saveManifest(manifest, package, at); });
+    std::function<void()> manifestWrite =
+        intoHeldFolder(package, [manifest = *manifest_, at = now()](const OrraPackageFolder& into) {
+            OrraProjectArchive::saveManifest(manifest, into, at);
+        });
 
     // The dataset's step grows with its rows: a quit stops it there (the file
     // as it was), and the areas, which may name its rows and variables, are
@@ -600,7 +640,13 @@ std::optional<std::filesystem::path> OrraStudioState::chooseCopyLocation() {
     const auto chosen = dialogs().chooseSaveLocation(request);
     if (!chosen || chosen->empty()) return std::nullopt;
 
-    std::filesystem::path location = normalizedPackagePath(*chosen);
+    std::filesystem::path location;
+    try {
+        location = normalizedPackagePath(*chosen, "Could not save a copy");
+    } catch (const std::exception& error) {
+        setStatusMessage(error.what());
+        return std::nullopt;
+    }
     if (!location.has_extension()) location += "." + std::string(kPackageExtension);
     if (isInside(location, *projectURL_)) {
         setStatusMessage(location == *projectURL_
@@ -620,16 +666,19 @@ std::shared_ptr<const std::atomic<bool>> OrraStudioState::writeProjectCopy(const
     // already queued (the dataset's table and the qualitative workspace's copy
     // are the writer's to read, in order), and edits made meanwhile stay here.
     std::vector<AreaCopy> areas;
-    areas.push_back(areaCopy(Area::dataset, location));
-    for (Area area : kAreasInSaveOrder) areas.push_back(areaCopy(area, location));
+    areas.push_back(areaCopy(Area::dataset));
+    for (Area area : kAreasInSaveOrder) areas.push_back(areaCopy(area));
     auto written = std::make_shared<std::atomic<bool>>(false);
     setStatusMessage("Saving a copy as " + location.filename().string() + "…");
     areaWriter_->enqueueTask(
         copyWriteKey(location),
         [this, location, manifest = std::move(manifest), areas = std::move(areas), at = now(),
          written]() -> std::function<void()> {
+            // Every file of the copy goes into the folder made now, through its
+            // descriptor: a folder put at its place meanwhile gets nothing.
+            std::optional<OrraPackageFolder> copy;
             try {
-                OrraProjectArchive::createEmpty(location, manifest.title, at);
+                copy = OrraProjectArchive::createEmpty(location, manifest.title, at);
             } catch (const vantrel::OperationCancelled&) {
                 throw; // stopped for a quit: the creation left nothing
             } catch (const std::exception& error) {
@@ -637,17 +686,15 @@ std::shared_ptr<const std::atomic<bool>> OrraStudioState::writeProjectCopy(const
             }
             std::vector<std::string> notes;
             try {
-                OrraProjectArchive::saveManifest(manifest, location, at);
-                for (const AreaCopy& area : areas) area(notes);
+                OrraProjectArchive::saveManifest(manifest, *copy, at);
+                for (const AreaCopy& area : areas) area(*copy, notes);
             } catch (const vantrel::OperationCancelled&) {
                 // Stopped for a quit: the copy is whole or absent.
-                std::error_code ignored;
-                std::filesystem::remove_all(location, ignored);
+                copy->removeMade();
                 throw;
             } catch (const std::exception& error) {
                 // The folder was made just now: a half-written copy goes with it.
-                std::error_code ignored;
-                std::filesystem::remove_all(location, ignored);
+                copy->removeMade();
                 return [this, message = copyFailureMessage(error)] { setStatusMessage(message); };
             }
             *written = true;
@@ -670,9 +717,10 @@ void OrraStudioState::writeManifestInBackground() {
     const std::string key = (package / OrraProjectArchive::kManifestFileName).string();
     // A failure is collected as any background write's: kept among the
     // writes not on disk, the project dirty, the sentence in statusMessage.
-    std::function<void()> write = intoHeldFolder(package, [manifest = *manifest_, package, at = now()] {
-        OrraProjectArchive::saveManifest(manifest, package, at);
-    });
+    std::function<void()> write =
+        intoHeldFolder(package, [manifest = *manifest_, at = now()](const OrraPackageFolder& into) {
+            OrraProjectArchive::saveManifest(manifest, into, at);
+        });
     queueProjectWrite(key, std::move(write), OrraAreaWriter::Length::bounded, {.group = writeGroup(package)});
 }
 
@@ -697,7 +745,7 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
         return;
     }
     try {
-        OrraProjectArchive::saveManifest(*manifest_, *projectURL_, now());
+        OrraProjectArchive::saveManifest(*manifest_, projectFolder(*projectURL_), now());
         writesNotOnDisk_.erase(key);
     } catch (const std::exception& error) {
         // The design stays changed in memory; the user is told it is not on disk.

@@ -328,6 +328,52 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderAnotherAccountMayWriteThroughAGroupOrA
     EXPECT_TRUE(fs::is_empty(shared));
 }
 
+// A folder's default ACL is what every file and folder made in it inherits:
+// one naming another account with write (default:user:<other>:rwx) gave that
+// account every folder of the new project, where it could rename the files
+// away. Such an empty folder is not free, as one with such an access ACL is
+// not; one whose default ACL lets only this account write is.
+TEST_F(ProjectLifecycleTest, AnEmptyFolderWhoseDefaultACLLetsAnotherAccountWriteIsNotFree) {
+    struct Entry {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t none = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        std::string status;
+    };
+    const std::string refused = "Could not save project: A file already exists at this location.";
+    const Case cases[] = {
+        {"another account named", {{0x01, 7, none}, {0x02, 7, 4242}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 5, none}},
+         refused},
+        {"a group named", {{0x01, 7, none}, {0x04, 5, none}, {0x08, 7, 4242}, {0x10, 7, none}, {0x20, 5, none}}, refused},
+        {"everyone", {{0x01, 7, none}, {0x04, 5, none}, {0x20, 7, none}}, refused},
+        {"another account named, the mask allowing no write",
+         {{0x01, 7, none}, {0x02, 7, 4242}, {0x04, 5, none}, {0x10, 5, none}, {0x20, 5, none}},
+         "Created new project."},
+        {"this account alone", {{0x01, 7, none}, {0x04, 5, none}, {0x20, 5, none}}, "Created new project."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path shared = root / (std::string(c.name) + ".vorra");
+        fs::create_directory(shared);
+        fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        std::string acl(4, '\0');
+        acl[0] = 2; // the format's version
+        acl.append(reinterpret_cast<const char*>(c.entries.data()), c.entries.size() * sizeof(Entry));
+        if (::setxattr(shared.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "this file system keeps no ACLs";
+        auto state = makeState();
+        dialogs->saveAnswers.push_back(shared);
+        state->newProject();
+        EXPECT_EQ(state->statusMessage(), c.status);
+        EXPECT_EQ(fs::exists(shared / "manifest.json"), c.status != refused);
+    }
+}
+
 // A package is a folder here: one that holds no project is named and called
 // a folder, whether it was picked in the open panel or handed to the program.
 TEST_F(ProjectLifecycleTest, OpenFailuresGoToTheStatusWithTheirOwnSentences) {

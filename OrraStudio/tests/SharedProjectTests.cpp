@@ -19,7 +19,11 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -856,6 +860,108 @@ TEST_F(SharedProjectTest, AParentStepAfterALinkNamesTheProjectTheFileSystemNames
     EXPECT_TRUE(alerts->choiceRequests.empty()) << "asked about itself";
     EXPECT_TRUE(fs::exists(package / OrraProjectLock::kRecordName)) << "the window still holds it";
     EXPECT_FALSE(fs::exists(decoy / OrraProjectLock::kRecordName));
+}
+
+// A path whose part before ".." the system refuses names no place: a link
+// loop, a folder that is not there, a path too long. Read by its spelling,
+// each opened the project beside it, and a window holding another project let
+// that one go. The open says so now, and the window keeps what it holds.
+TEST_F(SharedProjectTest, APathTheSystemCannotFollowBeforeAParentStepOpensNothing) {
+    makeFullProject();
+    fs::create_directories(root / "s");
+    const fs::path decoy = root / "s" / "P.vorra";
+    OrraProjectArchive::createEmpty(decoy, "Another study", fixedNow());
+    fs::create_symlink("LOOP", root / "s" / "LOOP");
+    std::string deep = (root / "s").string();
+    while (deep.size() < 4230) deep += "/" + std::string(200, 'd');
+    struct Case {
+        fs::path url;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {root / "s" / "LOOP" / ".." / "P.vorra", "Too many levels of symbolic links"},
+        {root / "s" / "nothere" / ".." / "P.vorra", "No such file or directory"},
+        {fs::path(deep) / ".." / "P.vorra", "File name too long"},
+    };
+    auto window = makeState();
+    ASSERT_TRUE(window->openProjectReportingFailure(package));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_FALSE(window->openProjectReportingFailure(c.url));
+        EXPECT_EQ(window->statusMessage(), "Could not open the project: " + c.url.string() + " cannot be followed: " +
+                                               c.reason + " before \"..\".");
+        EXPECT_EQ(window->projectURL(), package);
+        EXPECT_EQ(window->manifest()->title, "Wellbeing Study");
+        EXPECT_FALSE(window->isReadOnly());
+        EXPECT_TRUE(fs::exists(package / OrraProjectLock::kRecordName)) << "the window still holds it";
+        EXPECT_FALSE(fs::exists(decoy / OrraProjectLock::kRecordName));
+    }
+}
+
+// Under NFS's rules no folder lock helps and the record is made in place,
+// free until it is locked. Another window meeting it then takes it for one
+// left behind, removes it and makes its own; the first window's lock on the
+// removed file used to make it a holder too (two windows told "Opened").
+// A record made in place is looked at again once locked: only the record the
+// folder names holds the package.
+TEST_F(SharedProjectTest, UnderNFSRulesARecordMadeInPlaceHoldsOnlyWhileTheFolderNamesIt) {
+    makeFullProject();
+    OrraProjectLock::applyNFSRulesForTesting(true);
+    std::unique_ptr<OrraProjectLock> second;
+    bool secondRuns = false;
+    OrraProjectLock::setFailureInjectionForTesting([&](std::string_view step) {
+        // The first window's record is made and not yet locked: the second window comes.
+        if (step == "lock" && !secondRuns) {
+            secondRuns = true;
+            OrraProjectLock::Attempt attempt = OrraProjectLock::acquire(package, std::chrono::sys_seconds{});
+            EXPECT_EQ(attempt.outcome, OrraProjectLock::Outcome::held);
+            second = std::move(attempt.lock);
+        }
+        return 0;
+    });
+    OrraProjectLock::Attempt first = OrraProjectLock::acquire(package, std::chrono::sys_seconds{});
+    OrraProjectLock::setFailureInjectionForTesting(nullptr);
+    OrraProjectLock::applyNFSRulesForTesting(false);
+    ASSERT_TRUE(secondRuns);
+    EXPECT_TRUE(second) << "the second window holds the record the folder names";
+    EXPECT_EQ(first.outcome, OrraProjectLock::Outcome::heldElsewhere);
+    EXPECT_EQ(first.holder, thisAccountHere());
+    EXPECT_FALSE(first.lock);
+}
+
+// Windows of one account racing for one package under NFS's rules, one
+// taking and letting go over and over, the other opening meanwhile: one
+// holds it at a time, and a record being removed (the system shows a name
+// being unlinked with no links for a moment) is gone, never "a hard link".
+TEST_F(SharedProjectTest, UnderNFSRulesWindowsRacingForAPackageHoldItOneAtATime) {
+    makeFullProject();
+    OrraProjectLock::applyNFSRulesForTesting(true);
+    std::atomic<int> holders = 0, doubleHolds = 0;
+    std::atomic<bool> done = false;
+    std::mutex reasonsMutex;
+    std::set<std::string> reasons;
+    auto race = [&](int rounds) {
+        for (int round = 0; round < rounds && !done; ++round) {
+            OrraProjectLock::Attempt attempt = OrraProjectLock::acquire(package, std::chrono::sys_seconds{});
+            if (attempt.outcome == OrraProjectLock::Outcome::notLockable &&
+                attempt.reason.find("hard link") != std::string::npos) {
+                std::lock_guard lock(reasonsMutex);
+                reasons.insert(attempt.reason);
+            }
+            if (!attempt.lock) continue;
+            if (++holders > 1) ++doubleHolds;
+            std::this_thread::yield();
+            --holders;
+            attempt.lock.reset();
+        }
+    };
+    {
+        std::jthread one([&] { race(3000); });
+        std::jthread other([&] { race(3000); });
+    }
+    OrraProjectLock::applyNFSRulesForTesting(false);
+    EXPECT_EQ(doubleHolds, 0);
+    EXPECT_TRUE(reasons.empty()) << *reasons.begin();
 }
 
 // Every write a project open read-only refuses counts as not on disk, so

@@ -89,19 +89,21 @@ private:
     int fd_;
 };
 
-// Removes the file (a temporary, or one just created) unless the write went through.
+// Removes the file (a temporary, or one just created) unless the write went
+// through: the name in `folder` (a descriptor, or AT_FDCWD for a path).
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    TemporaryFile(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
     ~TemporaryFile() {
-        if (!kept_) ::unlink(path_.c_str());
+        if (!kept_) ::unlinkat(folder_, name_.c_str(), 0);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     void keep() { kept_ = true; }
 
 private:
-    std::filesystem::path path_;
+    int folder_;
+    std::string name_;
     bool kept_ = false;
 };
 
@@ -173,17 +175,30 @@ void removeIfLeftOver(int folderFd, const char* name) {
     ::unlinkat(folderFd, name, 0);
 }
 
-// Removes the left-over temporaries in `folder` whose names begin with `stem`
-// (every temporary when `stem` is empty). Best effort: nothing here fails.
-void removeLeftOverTemporaries(const std::filesystem::path& folder, std::string_view stem) {
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory) return;
-    const int folderFd = ::dirfd(directory);
+// Removes the left-over temporaries in the open folder whose names begin with
+// `stem` (every temporary when `stem` is empty). The folder is listed through
+// an open file of its own, so the caller's descriptor keeps its position.
+// Best effort: nothing here fails.
+void removeLeftOverTemporaries(int folder, std::string_view stem) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* directory = ::fdopendir(listing);
+    if (!directory) {
+        ::close(listing);
+        return;
+    }
     std::vector<std::string> found;
     while (const dirent* entry = ::readdir(directory))
         if (isTemporaryName(entry->d_name, stem)) found.emplace_back(entry->d_name);
-    for (const std::string& name : found) removeIfLeftOver(folderFd, name.c_str());
+    for (const std::string& name : found) removeIfLeftOver(folder, name.c_str());
     ::closedir(directory);
+}
+
+void removeLeftOverTemporaries(const std::filesystem::path& folder, std::string_view stem) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    removeLeftOverTemporaries(fd, stem);
+    ::close(fd);
 }
 
 // The permission bits a newly created file gets (0666 less the umask), read
@@ -459,9 +474,42 @@ void writeAtomically(const std::filesystem::path& path, std::span<const std::str
     writeAtomically(path, [&](int fd) { writeAll(fd, path, pieces); });
 }
 
+namespace {
+
+// Whether `path` still names the open folder (its device and inode).
+bool stillNames(const std::filesystem::path& path, int folder) {
+    struct stat named {}, opened {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(folder, &opened) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
+}
+
+} // namespace
+
 void writeAtomically(const std::filesystem::path& path, const std::function<void(int fd)>& write) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::string stem = temporaryStem(path.filename().string());
+    const std::filesystem::path folderPath = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    if (!path.has_filename()) throwWriteError(path, EISDIR);
+    int fd;
+    do {
+        fd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throwWriteError(path, errno);
+    FileDescriptor folder(fd);
+    // The file goes into the folder opened now, and only while the path still
+    // names that folder: one moved away with another put in its place gets
+    // nothing, and a change after the rename is said.
+    const auto folderReplaced = [&] {
+        return FileWriteError("The file \"" + displayName(path) +
+                              "\" could not be saved: its folder was moved or replaced while it was written.");
+    };
+    writeAtomicallyIn(folder.get(), path.filename().string(), path, write, [&] {
+        if (!stillNames(folderPath, folder.get())) throw folderReplaced();
+    });
+    if (!stillNames(folderPath, folder.get())) throw folderReplaced();
+}
+
+void writeAtomicallyIn(int folder, const std::string& name, const std::filesystem::path& shown,
+                       const std::function<void(int fd)>& write, const std::function<void()>& beforeRename) {
+    const std::string stem = temporaryStem(name);
 
     // Temporaries of this target that writers killed before their rename left
     // behind; they may hold partial data and take much room, so they go first.
@@ -470,55 +518,54 @@ void writeAtomically(const std::filesystem::path& path, const std::function<void
     // Replacing a file keeps its permissions; a new file gets the usual ones
     // (0666 less the umask). The temporary is created in the open call
     // private, or with the replaced file's own permissions, so nobody who may
-    // not read the target can open it while it is written.
+    // not read the target can open it while it is written. A link at the
+    // target is replaced like any name, never followed: its target lends no mode.
     struct stat existing {};
-    const bool replacing = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const bool replacing =
+        ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
     const mode_t createMode = replacing ? (existing.st_mode & 0777) : 0600;
 
-    // A hidden temporary beside the target, so the rename stays within one file system.
-    std::filesystem::path temporaryPath;
+    // A hidden temporary beside the target, so the rename stays within one folder.
+    std::string temporaryName;
     int fd = -1;
-    if (injectedFailure("open")) throwWriteError(path, EIO);
+    if (injectedFailure("open")) throwWriteError(shown, EIO);
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporaryPath = folder / (stem + randomSuffix());
-        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        temporaryName = stem + randomSuffix();
+        fd = ::openat(folder, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (fd < 0) {
-            if ((errno != EEXIST && errno != EINTR) || attempt >= 100) throwWriteError(path, errno);
+            if ((errno != EEXIST && errno != EINTR) || attempt >= 100) throwWriteError(shown, errno);
             continue;
         }
         // Held until the rename. Another writer's sweep may have removed the
         // file between its creation and the lock: then start again.
         struct stat opened {}, named {};
         if (lockOpenFile(fd, F_WRLCK, true) == Lock::busy || ::fstat(fd, &opened) != 0 ||
-            ::stat(temporaryPath.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
-            named.st_ino != opened.st_ino) {
+            ::fstatat(folder, temporaryName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
             ::close(fd);
             fd = -1;
-            if (attempt >= 100) throwWriteError(path, EAGAIN);
+            if (attempt >= 100) throwWriteError(shown, EAGAIN);
         }
     }
     FileDescriptor file(fd);
-    TemporaryFile temporary(temporaryPath);
+    TemporaryFile temporary(folder, temporaryName);
     // A second descriptor of the same open file keeps the lock when the
     // write's own descriptor is closed (to see delayed write errors).
     FileDescriptor lockHolder(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (lockHolder.get() < 0) throwWriteError(path, errno);
+    if (lockHolder.get() < 0) throwWriteError(shown, errno);
 
-    writeAndSync(file, path, write);
+    writeAndSync(file, shown, write);
 
     ::fchmod(lockHolder.get(), replacing ? (existing.st_mode & 07777) : newFileMode());
 
-    if (injectedFailure("rename")) throwWriteError(path, EIO);
-    if (::rename(temporaryPath.c_str(), path.c_str()) != 0) throwWriteError(path, errno);
+    if (injectedFailure("rename")) throwWriteError(shown, EIO);
+    if (beforeRename) beforeRename();
+    if (::renameat(folder, temporaryName.c_str(), folder, name.c_str()) != 0) throwWriteError(shown, errno);
     temporary.keep();
 
     // Make the rename itself durable. The new content is already in place, so a
     // folder that cannot be synced (some file systems refuse) is not a failure.
-    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    ::fsync(folder);
 }
 
 void removeStaleTemporaries(const std::filesystem::path& folder) { removeLeftOverTemporaries(folder, {}); }
@@ -538,7 +585,7 @@ void createExclusively(const std::filesystem::path& path, std::string_view bytes
     if (fd < 0) throwWriteError(path, errno);
     FileDescriptor file(fd);
     // The file is ours from here on: a write that fails removes it rather than leave it half written.
-    TemporaryFile created(path);
+    TemporaryFile created(AT_FDCWD, path.string());
     writeAndSync(file, path, [&](int descriptor) { writeAll(descriptor, path, std::span<const std::string_view>(&bytes, 1)); });
     created.keep();
 }

@@ -34,11 +34,18 @@ std::string readAll(const std::filesystem::path& path);
 
 // Temporary file in the same folder (".<name>.tmp-" and eight random
 // characters), fsync, rename, then fsync of the folder (best effort: the new
-// content is in place by then). The temporary is created readable by its owner
-// only, or with the replaced file's permissions; a replaced file keeps its
-// permissions, a new one gets 0666 less the umask. On failure the old file is
-// left as it was, the temporary is removed and FileWriteError is thrown ("The
-// file "x.json" could not be saved: <reason>."). The folder must exist.
+// content is in place by then). The folder is opened once, and the temporary
+// made, written and renamed through that descriptor (writeAtomicallyIn), so a
+// folder moved away meanwhile keeps the write and the folder put in its place
+// gets nothing; the path must still name the opened folder just before the
+// rename, and a change seen then or right after it fails the write ("...: its
+// folder was moved or replaced while it was written."). The temporary is
+// created readable by its owner only, or with the replaced file's
+// permissions; a replaced regular file keeps its permissions, a new one (or
+// one replacing a link, never followed) gets 0666 less the umask. On failure
+// the old file is left as it was, the temporary is removed and
+// FileWriteError is thrown ("The file "x.json" could not be saved:
+// <reason>."). The folder must exist.
 // Temporaries of the same target that earlier writers left behind (a process
 // killed mid-write) are removed first; a temporary a live writer, in this
 // process or another, is still writing is never touched: the writer holds a
@@ -51,6 +58,14 @@ void writeAtomically(const std::filesystem::path& path, std::span<const std::str
 // file's descriptor and writes everything to it (with writeAll, or its own
 // calls); whatever it throws abandons the write as a failure does.
 void writeAtomically(const std::filesystem::path& path, const std::function<void(int fd)>& write);
+// The same through a folder held open: the temporary is made, written and
+// renamed relative to `folder` (a descriptor of an open folder), so the file
+// lands in that folder wherever it is by then and no change of any path can
+// redirect it. `name` is one file name in the folder; `shown` names the file
+// in sentences. `beforeRename`, when set, runs once the temporary is synced,
+// just before the rename: what it throws abandons the write as a failure does.
+void writeAtomicallyIn(int folder, const std::string& name, const std::filesystem::path& shown,
+                       const std::function<void(int fd)>& write, const std::function<void()>& beforeRename = {});
 
 // A file name the user chose for an export: one holding a line break or
 // another control character (which the system would take, and every listing

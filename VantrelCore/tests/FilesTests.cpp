@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <future>
 #include <random>
 #include <string>
@@ -118,6 +119,74 @@ TEST_F(FilesTest, EveryFailedStepLeavesTheOldFileAndNoTemporary) {
     Files::writeAtomically(target, "new content");
     EXPECT_EQ(calls, (std::vector<std::string>{"open", "write", "sync", "rename"}));
     EXPECT_EQ(Files::readAll(target), "new content");
+}
+
+// Every file of the folder (recursively) and its bytes, to see what a write touched.
+std::map<std::string, std::string> contentsOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_symlink() && entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).generic_string()] = Files::readAll(entry.path());
+    return files;
+}
+
+// A write lands in the folder it opened or nowhere: the folder renamed away
+// and a copy put in its place (a sync, a restore) at any step of the write,
+// the copy carrying the temporary as it stood. The rename used to go by path
+// and put the copied, partly written temporary in place in the copy. Now
+// the copy keeps exactly what it had, the write says why it failed, and
+// no temporary is left anywhere.
+TEST_F(FilesTest, AFolderReplacedAtAnyStepOfAnAtomicWriteGetsNothing) {
+    const fs::path folder = root / "Study";
+    const fs::path moved = root / "Study moved";
+    const fs::path target = folder / "dataset.json";
+    for (const std::string step : {"open", "write", "sync", "rename"}) {
+        SCOPED_TRACE(step);
+        fs::remove_all(folder);
+        fs::remove_all(moved);
+        fs::create_directory(folder);
+        write(target, "old content");
+        std::map<std::string, std::string> inTheCopy;
+        Files::setWriteFailureInjectionForTesting([&](std::string_view s) {
+            if (s == step) {
+                fs::rename(folder, moved);
+                fs::copy(moved, folder, fs::copy_options::recursive);
+                inTheCopy = contentsOf(folder);
+            }
+            return false;
+        });
+        try {
+            Files::writeAtomically(target, "new content");
+            ADD_FAILURE() << "the write went through";
+        } catch (const FileWriteError& error) {
+            EXPECT_STREQ(error.what(),
+                         "The file \"dataset.json\" could not be saved: its folder was moved or replaced while it was "
+                         "written.");
+        }
+        Files::setWriteFailureInjectionForTesting(nullptr);
+        EXPECT_EQ(contentsOf(folder), inTheCopy) << "the folder in the path's place was written";
+        // The folder moved away keeps its old file, and no temporary.
+        EXPECT_EQ(contentsOf(moved), (std::map<std::string, std::string>{{"dataset.json", "old content"}}));
+    }
+}
+
+// A link at the target is replaced, never written through, and lends the new
+// file no mode: a link to a file everybody may write used to make the new
+// file writable by everybody.
+TEST_F(FilesTest, ALinkAtTheTargetIsReplacedAndLendsItsTargetsModeToNothing) {
+    const fs::path elsewhere = root / "elsewhere.json";
+    write(elsewhere, "someone else's");
+    fs::permissions(elsewhere, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    const fs::path target = root / "workspace.json";
+    fs::create_symlink(elsewhere, target);
+    const mode_t mask = ::umask(022);
+    Files::writeAtomically(target, "ours");
+    ::umask(mask);
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(Files::readAll(target), "ours");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(Files::readAll(elsewhere), "someone else's");
 }
 
 TEST_F(FilesTest, WriteFailuresOfTheSystemAreReported) {

@@ -12,7 +12,7 @@ constexpr std::string_view kSettingsRecord = "AI settings file";
 
 } // namespace
 
-void saveSuggestions(const std::vector<OrraQualAISuggestion>& suggestions, const fs::path& in) {
+void saveSuggestions(const std::vector<OrraQualAISuggestion>& suggestions, const OrraPackageFolder& in) {
     AreaFile::save(in, kSuggestionsFile, toJSON(suggestions));
 }
 
@@ -22,7 +22,7 @@ std::optional<std::vector<OrraQualAISuggestion>> loadSuggestions(const fs::path&
     return qualAISuggestionsFromJSON(vantrel::json::Value(*json, kSuggestionsRecord));
 }
 
-void saveSettings(const OrraQualAIProjectSettings& settings, const fs::path& in) {
+void saveSettings(const OrraQualAIProjectSettings& settings, const OrraPackageFolder& in) {
     AreaFile::save(in, kSettingsFile, toJSON(settings));
 }
 
@@ -32,11 +32,11 @@ std::optional<OrraQualAIProjectSettings> loadSettings(const fs::path& from) {
     return OrraQualAIProjectSettings::fromJSON(vantrel::json::Value(*json, kSettingsRecord));
 }
 
-std::optional<fs::path> moveSuggestionsAside(const fs::path& packageFolder, std::chrono::sys_seconds now) {
+std::optional<fs::path> moveSuggestionsAside(const OrraPackageFolder& packageFolder, std::chrono::sys_seconds now) {
     return AreaFile::moveAside(packageFolder, kSuggestionsFile, now);
 }
 
-std::optional<fs::path> moveSettingsAside(const fs::path& packageFolder, std::chrono::sys_seconds now) {
+std::optional<fs::path> moveSettingsAside(const OrraPackageFolder& packageFolder, std::chrono::sys_seconds now) {
     return AreaFile::moveAside(packageFolder, kSettingsFile, now);
 }
 

@@ -9,6 +9,8 @@
 #include "project-model/ai/OrraQualAISuggestion.hpp"
 #include "project-model/package/AreaFile.hpp"
 
+#include "project-model/package/OrraPackageFolder.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -19,19 +21,19 @@ namespace orra::OrraQualAISuggestionStore {
 inline constexpr AreaFileLocation kSuggestionsFile{"qual", "ai-suggestions.json"};
 inline constexpr AreaFileLocation kSettingsFile{"qual", "ai-settings.json"};
 
-void saveSuggestions(const std::vector<OrraQualAISuggestion>& suggestions, const std::filesystem::path& in);
+void saveSuggestions(const std::vector<OrraQualAISuggestion>& suggestions, const OrraPackageFolder& in);
 // Absent when the file does not exist; an empty array reads as an empty list.
 std::optional<std::vector<OrraQualAISuggestion>> loadSuggestions(const std::filesystem::path& from);
 
-void saveSettings(const OrraQualAIProjectSettings& settings, const std::filesystem::path& in);
+void saveSettings(const OrraQualAIProjectSettings& settings, const OrraPackageFolder& in);
 std::optional<OrraQualAIProjectSettings> loadSettings(const std::filesystem::path& from);
 
 // For a file that exists but could not be loaded: moves it aside in its folder
 // (AreaFile::moveAside) so the next save does not destroy it. Returns the new
 // location, or absent when there was no file.
-std::optional<std::filesystem::path> moveSuggestionsAside(const std::filesystem::path& packageFolder,
+std::optional<std::filesystem::path> moveSuggestionsAside(const OrraPackageFolder& packageFolder,
                                                           std::chrono::sys_seconds now);
-std::optional<std::filesystem::path> moveSettingsAside(const std::filesystem::path& packageFolder,
+std::optional<std::filesystem::path> moveSettingsAside(const OrraPackageFolder& packageFolder,
                                                        std::chrono::sys_seconds now);
 
 } // namespace orra::OrraQualAISuggestionStore

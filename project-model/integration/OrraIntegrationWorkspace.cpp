@@ -64,7 +64,7 @@ nlohmann::json toJSON(const OrraIntegrationWorkspace& w) { return vantrel::json:
 
 namespace OrraIntegrationWorkspaceStore {
 
-void save(const OrraIntegrationWorkspace& workspace, const std::filesystem::path& packageFolder,
+void save(const OrraIntegrationWorkspace& workspace, const OrraPackageFolder& packageFolder,
           std::chrono::system_clock::time_point now) {
     OrraIntegrationWorkspace copy = workspace;
     copy.updatedAt = std::chrono::floor<std::chrono::seconds>(now);
@@ -77,7 +77,7 @@ std::optional<OrraIntegrationWorkspace> load(const std::filesystem::path& packag
     return OrraIntegrationWorkspace::decode(*bytes);
 }
 
-std::optional<std::filesystem::path> moveAsideUnreadable(const std::filesystem::path& packageFolder,
+std::optional<std::filesystem::path> moveAsideUnreadable(const OrraPackageFolder& packageFolder,
                                                          std::chrono::sys_seconds now) {
     return AreaFile::moveAside(packageFolder, location, now);
 }

@@ -12,6 +12,8 @@
 #include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
+#include "project-model/package/OrraPackageFolder.hpp"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
@@ -86,7 +88,7 @@ inline constexpr AreaFileLocation location{"integration", "workspace.json"};
 // keeps its own `updatedAt`): folder created, keys sorted, atomic replacement.
 // Failures are thrown unchanged (std::filesystem::filesystem_error,
 // vantrel::FileWriteError, OrraProjectError::packageMissing).
-void save(const OrraIntegrationWorkspace& workspace, const std::filesystem::path& packageFolder,
+void save(const OrraIntegrationWorkspace& workspace, const OrraPackageFolder& packageFolder,
           std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Absent when the package has no integration file; read and decoding errors
@@ -95,7 +97,7 @@ std::optional<OrraIntegrationWorkspace> load(const std::filesystem::path& packag
 
 // Moves a file that could not be read out of the way, so that the next save
 // does not overwrite it; returns where it went, absent when there was no file.
-std::optional<std::filesystem::path> moveAsideUnreadable(const std::filesystem::path& packageFolder,
+std::optional<std::filesystem::path> moveAsideUnreadable(const OrraPackageFolder& packageFolder,
                                                          std::chrono::sys_seconds now);
 
 } // namespace OrraIntegrationWorkspaceStore

@@ -23,35 +23,17 @@ void requirePackage(const fs::path& packageFolder) {
     if (!fs::is_directory(packageFolder, error)) throw OrraProjectError::packageMissing(packageFolder.string());
 }
 
-namespace {
-
-// Makes the file's folder inside the package (only that level: never the
-// package folder or anything above it) and writes the bytes.
-void writeInPackage(const fs::path& packageFolder, const fs::path& file, std::string_view bytes) {
-    requirePackage(packageFolder);
-    try {
-        fs::create_directory(file.parent_path());
-        vantrel::Files::writeAtomically(file, bytes);
-    } catch (const std::exception&) {
-        // The package went away while it was written: say so, not the write's detail.
-        requirePackage(packageFolder);
-        throw;
-    }
+void saveBytes(const OrraPackageFolder& package, AreaFileLocation location, std::string_view bytes) {
+    package.write(location.area, location.fileName, bytes);
 }
 
-} // namespace
-
-void saveBytes(const fs::path& packageFolder, AreaFileLocation location, std::string_view bytes) {
-    writeInPackage(packageFolder, location.in(packageFolder), bytes);
-}
-
-void copyFile(const fs::path& fromPackage, const fs::path& toPackage, const fs::path& relative) {
+void copyFile(const fs::path& fromPackage, const OrraPackageFolder& toPackage, const fs::path& relative) {
     const std::string bytes = vantrel::Files::readAll(fromPackage / relative);
-    writeInPackage(toPackage, toPackage / relative, bytes);
+    toPackage.write(relative.parent_path().string(), relative.filename().string(), bytes);
 }
 
-void save(const fs::path& packageFolder, AreaFileLocation location, const nlohmann::json& value) {
-    saveBytes(packageFolder, location, encode(value));
+void save(const OrraPackageFolder& package, AreaFileLocation location, const nlohmann::json& value) {
+    saveBytes(package, location, encode(value));
 }
 
 bool exists(const fs::path& packageFolder, AreaFileLocation location) {
@@ -85,17 +67,16 @@ std::string compactStamp(std::chrono::sys_seconds now) {
 
 } // namespace
 
-std::optional<fs::path> moveAside(const fs::path& packageFolder, AreaFileLocation location, std::chrono::sys_seconds now) {
-    const fs::path file = location.in(packageFolder);
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(file, error))) return std::nullopt;
+std::optional<fs::path> moveAside(const OrraPackageFolder& package, AreaFileLocation location,
+                                  std::chrono::sys_seconds now) {
+    if (!package.holdsInArea(location.area, location.fileName)) return std::nullopt;
+    const fs::path file(location.fileName);
     const std::string stem = file.stem().string() + ".unreadable-" + compactStamp(now);
     const std::string extension = file.extension().string();
-    fs::path target = file.parent_path() / (stem + extension);
-    for (int attempt = 2; fs::exists(fs::symlink_status(target, error)); ++attempt)
-        target = file.parent_path() / (stem + "-" + vantrel::numtext::integer(attempt) + extension);
-    fs::rename(file, target);
-    return target;
+    std::string target = stem + extension;
+    for (int attempt = 2; !package.renameInArea(location.area, location.fileName, target); ++attempt)
+        target = stem + "-" + vantrel::numtext::integer(attempt) + extension;
+    return package.path() / location.area / target;
 }
 
 } // namespace orra::AreaFile

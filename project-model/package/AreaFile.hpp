@@ -8,6 +8,8 @@
 // Stores stamp their record's updated time themselves (with the time the
 // caller gives) before calling save.
 
+#include "project-model/package/OrraPackageFolder.hpp"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
@@ -33,12 +35,13 @@ namespace AreaFile {
 // Dates inside the value are already ISO 8601 text (vantrel::ISODate::text).
 std::string encode(const nlohmann::json& value);
 
-// Creates the area folder (std::filesystem::filesystem_error unchanged), then
-// writes the bytes atomically (vantrel::FileWriteError; the old file stays).
-// A package folder that is not there gives OrraProjectError::packageMissing,
-// and nothing is created.
-void saveBytes(const std::filesystem::path& packageFolder, AreaFileLocation location, std::string_view bytes);
-void save(const std::filesystem::path& packageFolder, AreaFileLocation location, const nlohmann::json& value);
+// Creates the area folder inside the package folder, then writes the bytes
+// atomically through both folders' descriptors (OrraPackageFolder::write;
+// vantrel::FileWriteError, the old file stays). A package folder that is not
+// there gives OrraProjectError::packageMissing, and nothing is created; one
+// replaced by another folder gives packageReplaced, and nothing goes into that.
+void saveBytes(const OrraPackageFolder& package, AreaFileLocation location, std::string_view bytes);
+void save(const OrraPackageFolder& package, AreaFileLocation location, const nlohmann::json& value);
 
 // Absent when the file does not exist; vantrel::FileReadError for a file that
 // exists but cannot be read.
@@ -58,15 +61,17 @@ void requirePackage(const std::filesystem::path& packageFolder);
 // "qual/workspace.json") from one package to the same place in another, as
 // its bytes stand, creating its folder there; read failures
 // (vantrel::FileReadError) and write failures are thrown.
-void copyFile(const std::filesystem::path& fromPackage, const std::filesystem::path& toPackage,
+void copyFile(const std::filesystem::path& fromPackage, const OrraPackageFolder& toPackage,
               const std::filesystem::path& relative);
 
 // Moves a file that could not be read out of the way before anything is saved
 // over it: same folder, "<stem>.unreadable-<YYYYMMDDTHHMMSSZ><extension>"
 // ("-2", "-3", … appended to the stem when that name is taken). Returns the new
-// location, or absent when there was no file. Throws filesystem_error when the
-// rename fails, so the caller never overwrites a file it could not keep.
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& packageFolder, AreaFileLocation location,
+// location, or absent when there was no file. The rename goes through the
+// area folder's descriptor and never replaces a file. Throws
+// vantrel::FileWriteError when the rename fails (an area folder that is a
+// link, for one), so the caller never overwrites a file it could not keep.
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& package, AreaFileLocation location,
                                                std::chrono::sys_seconds now);
 
 } // namespace AreaFile

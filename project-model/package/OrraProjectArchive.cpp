@@ -6,7 +6,11 @@
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 
+#include "VantrelCore/support/Descriptor.hpp"
+
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <string_view>
 #include <grp.h>
@@ -83,22 +87,84 @@ bool isOwnPrivateGroup(gid_t group) {
     return !anotherAccountsPrimaryGroup(group);
 }
 
-// Whether the folder has an access ACL beyond its mode bits. Its group bits
-// are then the ACL's mask: write there lets the ACL's named accounts and
+// Whether the open folder has an access ACL beyond its mode bits. Its group
+// bits are then the ACL's mask: write there lets the ACL's named accounts and
 // groups write.
-bool hasAccessACL(const fs::path& folder) {
-    const ssize_t size = ::lgetxattr(folder.c_str(), "system.posix_acl_access", nullptr, 0);
+bool hasAccessACL(int folder) {
+    const ssize_t size = ::fgetxattr(folder, "system.posix_acl_access", nullptr, 0);
     return size > 0 || (size < 0 && errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP);
+}
+
+// Whether the open folder's default ACL, which every file and folder made in
+// it inherits, lets another account write: a named account or group, the
+// owning group (unless it is this account's own private group) or everyone,
+// each as far as the ACL's mask allows. An ACL that cannot be read may.
+bool defaultACLLetsAnotherWrite(int folder, gid_t group) {
+    std::string acl(4096, '\0');
+    const ssize_t size = ::fgetxattr(folder, "system.posix_acl_default", acl.data(), acl.size());
+    if (size < 0) return errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP;
+    // The kernel's form: a 4-byte version, then entries of a 2-byte tag, 2-byte permissions and 4-byte id.
+    constexpr std::size_t kHeader = 4, kEntry = 8;
+    if (static_cast<std::size_t>(size) < kHeader || (static_cast<std::size_t>(size) - kHeader) % kEntry != 0) return true;
+    enum : std::uint16_t { userObject = 0x01, user = 0x02, groupObject = 0x04, namedGroup = 0x08, mask = 0x10, other = 0x20 };
+    constexpr std::uint16_t kWrite = 0x02;
+    struct Entry {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    };
+    std::vector<Entry> entries;
+    for (std::size_t at = kHeader; at < static_cast<std::size_t>(size); at += kEntry) {
+        Entry entry{};
+        std::memcpy(&entry.tag, acl.data() + at, 2);
+        std::memcpy(&entry.permissions, acl.data() + at + 2, 2);
+        std::memcpy(&entry.id, acl.data() + at + 4, 4);
+        entries.push_back(entry);
+    }
+    std::uint16_t allowed = 0x07;
+    for (const Entry& entry : entries)
+        if (entry.tag == mask) allowed = entry.permissions;
+    for (const Entry& entry : entries) {
+        const bool writes = (entry.permissions & kWrite) != 0;
+        switch (entry.tag) {
+        case user:
+            if (writes && (allowed & kWrite) && entry.id != ::geteuid()) return true;
+            break;
+        case namedGroup:
+            if (writes && (allowed & kWrite)) return true;
+            break;
+        case groupObject:
+            if (writes && (allowed & kWrite) && !isOwnPrivateGroup(group)) return true;
+            break;
+        case other:
+            if (writes) return true;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+// The open folder is this account's; with `closedToOthers`, one that no other
+// account may write either, nor anything made in it inherit such a right.
+bool isOwnFolder(int folder, bool closedToOthers) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
+    if (!closedToOthers) return true;
+    if ((info.st_mode & S_IWOTH) != 0 || defaultACLLetsAnotherWrite(folder, info.st_gid)) return false;
+    if ((info.st_mode & S_IWGRP) == 0) return true;
+    return !hasAccessACL(folder) && isOwnPrivateGroup(info.st_gid);
+}
+
+// The folder itself, never a link to one; -1 when it cannot be opened so.
+vantrel::Descriptor openFolderItself(const fs::path& folder) {
+    return vantrel::Descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // A folder itself (not a link to one) that this account owns; with
 // `closedToOthers`, one that no other account may write either.
 bool isOwnFolder(const fs::path& folder, bool closedToOthers = false) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
-    if (!closedToOthers || (info.st_mode & S_IWOTH) != 0) return !closedToOthers;
-    if ((info.st_mode & S_IWGRP) == 0) return true;
-    return !hasAccessACL(folder) && isOwnPrivateGroup(info.st_gid);
+    const vantrel::Descriptor opened = openFolderItself(folder);
+    return opened.get() >= 0 && isOwnFolder(opened.get(), closedToOthers);
 }
 
 // The folders a createEmpty made, removed again (deepest first) when the call
@@ -153,21 +219,19 @@ OrraProjectError folderFailure(const fs::filesystem_error& failure) {
 
 } // namespace
 
-void saveManifest(const OrraProjectManifest& manifest, const fs::path& projectURL,
+void saveManifest(const OrraProjectManifest& manifest, const OrraPackageFolder& package,
                   std::chrono::system_clock::time_point now) {
     OrraProjectManifest copy = manifest;
     copy.updatedAt = wholeSeconds(now);
     const std::string bytes = AreaFile::encode(toJSON(copy));
-    AreaFile::requirePackage(projectURL);
     try {
-        vantrel::Files::writeAtomically(projectURL / kManifestFileName, bytes);
+        package.write({}, kManifestFileName, bytes);
     } catch (const vantrel::FileWriteError& error) {
-        AreaFile::requirePackage(projectURL); // gone meanwhile: that is the reason
         throw OrraProjectError::writeFailed(error.what());
     }
 }
 
-void createEmpty(const fs::path& at, const std::string& title, std::chrono::system_clock::time_point now) {
+OrraPackageFolder createEmpty(const fs::path& at, const std::string& title, std::chrono::system_clock::time_point now) {
     // "Study.vorra/" names the same folder as "Study.vorra".
     const fs::path folder = at.has_filename() || !at.has_parent_path() ? at : at.parent_path();
     removeStaleTemporaries(folder);
@@ -175,7 +239,8 @@ void createEmpty(const fs::path& at, const std::string& title, std::chrono::syst
     // killed before it wrote anything, or one made in the save panel) holds
     // nothing to lose: the package goes in it. One another account may write
     // could have the new project's files renamed away under it.
-    if (somethingExists(folder) && !(isOwnFolder(folder, true) && isEmptyFolder(folder)))
+    const bool adopting = somethingExists(folder);
+    if (adopting && !(isOwnFolder(folder, true) && isEmptyFolder(folder)))
         throw OrraProjectError::writeFailed("A file already exists at this location.");
 
     CreatedFolders created;
@@ -184,18 +249,27 @@ void createEmpty(const fs::path& at, const std::string& title, std::chrono::syst
     } catch (const fs::filesystem_error& failure) {
         throw folderFailure(failure);
     }
+    // The folder made or found empty is held from here on: every file of the
+    // new package goes into it, wherever it is moved, and none into another
+    // folder put at its place. One swapped meanwhile for a link, or for a
+    // folder of another's, is not this one.
+    vantrel::Descriptor opened = openFolderItself(folder);
+    if (opened.get() < 0 || !isOwnFolder(opened.get(), adopting))
+        throw OrraProjectError::writeFailed("A file already exists at this location.");
+    OrraPackageFolder package(folder, std::move(opened));
     const OrraProjectManifest manifest(title, std::nullopt, std::nullopt, wholeSeconds(now), wholeSeconds(now));
-    saveManifest(manifest, folder, now);
+    saveManifest(manifest, package, now);
     created.commit();
+    return package;
 }
 
 void copyPackage(const fs::path& from, const fs::path& to, const std::string& title,
                  std::chrono::system_clock::time_point now) {
     OrraProjectManifest manifest = loadManifest(from);
     manifest.title = title;
-    createEmpty(to, title, now);
+    const OrraPackageFolder copy = createEmpty(to, title, now);
     try {
-        saveManifest(manifest, to, now);
+        saveManifest(manifest, copy, now);
         std::error_code error;
         for (fs::directory_iterator area(from, error), end; !error && area != end; area.increment(error)) {
             const std::string areaName = area->path().filename().string();
@@ -203,13 +277,12 @@ void copyPackage(const fs::path& from, const fs::path& to, const std::string& ti
             for (const auto& file : fs::directory_iterator(area->path())) {
                 const std::string name = file.path().filename().string();
                 if (name.starts_with('.') || file.is_symlink() || !file.is_regular_file()) continue;
-                AreaFile::copyFile(from, to, fs::path(areaName) / name);
+                AreaFile::copyFile(from, copy, fs::path(areaName) / name);
             }
         }
         if (error) throw fs::filesystem_error("cannot read the folder", from, error);
     } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(to, ignored);
+        copy.removeMade();
         throw;
     }
 }

@@ -4,6 +4,7 @@
 // manifest: create an empty package, open its manifest under the version
 // rule, save the manifest. Stateless; runs on the caller's thread.
 
+#include "project-model/package/OrraPackageFolder.hpp"
 #include "project-model/package/OrraProjectError.hpp"
 #include "project-model/package/OrraProjectManifest.hpp"
 
@@ -24,9 +25,12 @@ inline constexpr std::string_view kManifestFileName = "manifest.json";
 // folder that cannot be created gives
 // createFailed with the cause ("the folder <parent> cannot be written."). If the manifest cannot be written, the folders this call
 // created are removed again (only those, and only while empty), so a retry can
-// succeed. `now` is the creation time; tests pass their own.
-void createEmpty(const std::filesystem::path& at, const std::string& title,
-                 std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+// succeed. `now` is the creation time; tests pass their own. An empty folder
+// is adopted only when this account owns it and no other account may write
+// it (mode, group, access ACL) or anything made in it (default ACL). Returns
+// the new package's folder, held: the caller's further writes go through it.
+OrraPackageFolder createEmpty(const std::filesystem::path& at, const std::string& title,
+                              std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Reads and decodes the manifest, then applies the version rule. A package
 // without a manifest file (missing, no folder, or not a regular file) gives
@@ -41,7 +45,7 @@ OrraProjectManifest loadManifest(const std::filesystem::path& from);
 // manifest is not changed. A failed write gives writeFailed with the system's
 // description and leaves the previous manifest as it was; a package folder
 // that is not there gives packageMissing.
-void saveManifest(const OrraProjectManifest& manifest, const std::filesystem::path& projectURL,
+void saveManifest(const OrraProjectManifest& manifest, const OrraPackageFolder& package,
                   std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // A new package at `to` (nothing may be there) holding the files of the

@@ -4,11 +4,11 @@
 
 namespace orra::OrraProjectDatasetStore {
 
-void save(const vantrel::ImportedDataset& dataset, const std::filesystem::path& in) {
+void save(const vantrel::ImportedDataset& dataset, const OrraPackageFolder& in) {
     AreaFile::saveBytes(in, kLocation, vantrel::DatasetJSON::encode(dataset));
 }
 
-void save(const vantrel::DatasetJSON::DatasetParts& dataset, const std::filesystem::path& in) {
+void save(const vantrel::DatasetJSON::DatasetParts& dataset, const OrraPackageFolder& in) {
     AreaFile::saveBytes(in, kLocation, vantrel::DatasetJSON::encode(dataset));
 }
 
@@ -20,7 +20,7 @@ std::optional<vantrel::ImportedDataset> load(const std::filesystem::path& from) 
 
 bool hasDataset(const std::filesystem::path& in) { return AreaFile::exists(in, kLocation); }
 
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in, std::chrono::sys_seconds now) {
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& in, std::chrono::sys_seconds now) {
     return AreaFile::moveAside(in, kLocation, now);
 }
 

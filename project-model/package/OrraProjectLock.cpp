@@ -141,6 +141,13 @@ bool hasOtherNames(int fd) {
     return ::fstat(fd, &info) == 0 && info.st_nlink > 1;
 }
 
+// A file no name leads to any more (its holder let go, or a taker removed it,
+// while it was being opened): gone, not another name of anything.
+bool isGone(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_nlink == 0;
+}
+
 // Still the file the folder names (a holder that let go removed it meanwhile otherwise).
 bool stillNamed(int folder, int fd) {
     struct stat opened {}, named {};
@@ -293,6 +300,10 @@ RecordStep makeRecord(int folder, const std::filesystem::path& record, const std
         if (stillNamed(folder, file.get())) ::unlinkat(folder, kName, 0);
         return decided(cannotLock(record, error));
     }
+    // Free for a moment before its lock: another window may have taken it for
+    // one left behind and removed it, then made its own. Only the record the
+    // folder names holds the package, so one no longer named is looked at again.
+    if (!stillNamed(folder, file.get())) return {};
     (void)::fchmod(file.get(), 0644);
     (void)writeWhole(file.get(), text);
     return RecordStep{std::move(file), {}};
@@ -306,6 +317,8 @@ RecordStep takeRecord(int folder, const std::filesystem::path& record, const std
     if (::fstatat(folder, kName, &named, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? makeRecord(folder, record, text) : decided(cannotMake(folder, record, errno));
     if (auto standing = notAFile(named, record)) return decided(std::move(*standing));
+    // A name being removed shows no links for a moment: gone, look again.
+    if (named.st_nlink == 0) return {};
     if (named.st_nlink != 1) return decided(hardLinked(record));
 
     vantrel::Descriptor other(openRecordToTake(folder));
@@ -324,6 +337,7 @@ RecordStep takeRecord(int folder, const std::filesystem::path& record, const std
                                    "open elsewhere cannot be told; if it is not, remove that file"));
     }
     if (!isRegular(other.get())) return decided(notLockable(recordNamed(record) + " is not a regular file"));
+    if (isGone(other.get())) return {};
     if (hasOtherNames(other.get())) return decided(hardLinked(record));
     // Taken exclusively: a window that opened the record meanwhile finds it
     // held, and never removes the record of a window that takes over now.
@@ -411,18 +425,12 @@ Attempt OrraProjectLock::confirm(const std::filesystem::path& package) {
     return notLockable(recordNamed(record) + " kept changing while it was taken");
 }
 
-void OrraHeldFolder::confirmAt(const std::filesystem::path& package) const {
-    struct stat atPath {};
-    if (::stat(package.c_str(), &atPath) != 0) return;
-    if (atPath.st_dev != device_ || atPath.st_ino != inode_)
-        throw OrraProjectError::packageReplaced(package.string());
-}
-
-OrraHeldFolder OrraProjectLock::heldFolder() const {
-    struct stat held {};
-    // A descriptor the lock holds open is always there to ask.
-    (void)::fstat(folder_.get(), &held);
-    return OrraHeldFolder(held.st_dev, held.st_ino);
+OrraPackageFolder OrraProjectLock::heldFolder(const std::filesystem::path& package) const {
+    // A new open file of the folder: the writes never hold this lock's own
+    // descriptor, so the folder's lock goes when this lock does.
+    int fd = ::openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fd = ::openat(folder_.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return OrraPackageFolder(package, vantrel::Descriptor(fd));
 }
 
 bool OrraProjectLock::holds(const std::filesystem::path& package) const {

@@ -22,6 +22,8 @@
 // names: a record removed from outside is made again; one another window
 // holds now, or a folder put in the package's place, ends the hold.
 
+#include "project-model/package/OrraPackageFolder.hpp"
+
 #include "VantrelCore/support/Descriptor.hpp"
 
 #include <chrono>
@@ -33,24 +35,6 @@
 #include <sys/types.h>
 
 namespace orra {
-
-// The folder a lock holds, as a write queued under the lock checks it just
-// before each file it writes: the folder at the package's path may have been
-// replaced since (renamed away, a copy put in its place) and may be another
-// window's now. A plain value, so the check outlives the lock.
-class OrraHeldFolder {
-public:
-    // Throws OrraProjectError::packageReplaced when another folder stands at
-    // `package`; a package no longer there is left for the write to report.
-    void confirmAt(const std::filesystem::path& package) const;
-
-private:
-    friend class OrraProjectLock;
-    OrraHeldFolder(dev_t device, ino_t inode) : device_(device), inode_(inode) {}
-
-    dev_t device_;
-    ino_t inode_;
-};
 
 class OrraProjectLock {
 public:
@@ -84,8 +68,11 @@ public:
     // Whether `package` names the folder this lock holds (through any link).
     bool holds(const std::filesystem::path& package) const;
 
-    // The folder this lock holds, for the writes queued under it.
-    OrraHeldFolder heldFolder() const;
+    // The folder this lock holds, which `package` names, for the writes into
+    // it: each goes through the folder's own descriptor (a new open of it,
+    // which outlives the lock and carries none of its locks), and only while
+    // `package` still names it.
+    OrraPackageFolder heldFolder(const std::filesystem::path& package) const;
 
     // Test seam: when set, called at the named steps of taking and letting
     // go ("lock folder", "open" before the record is made, "lock" before a

@@ -320,18 +320,16 @@ vantrel::ImportedDataset importDataset(const fs::path& bundle) {
 // call's createEmpty made is ever removed.
 class CreatedPackage {
 public:
-    explicit CreatedPackage(fs::path folder) : folder_(std::move(folder)) {}
+    explicit CreatedPackage(OrraPackageFolder folder) : folder_(std::move(folder)) {}
     ~CreatedPackage() {
-        if (committed_) return;
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        if (!committed_) folder_.removeMade();
     }
     CreatedPackage(const CreatedPackage&) = delete;
     CreatedPackage& operator=(const CreatedPackage&) = delete;
     void commit() { committed_ = true; }
 
 private:
-    fs::path folder_;
+    OrraPackageFolder folder_;
     bool committed_ = false;
 };
 
@@ -362,14 +360,15 @@ OrraQualHandoffImporter::Result OrraQualHandoffImporter::importHandoff(const fs:
     if (somethingAt(folder)) throw OrraProjectError::writeFailed(std::string(kProjectExists));
 
     // 12-16: the package; from here a failure takes it away again.
-    OrraProjectArchive::createEmpty(folder, manifest.qualProjectTitle);
-    CreatedPackage created(folder);
+    // Every file goes into the folder made now, through its descriptor.
+    const OrraPackageFolder package = OrraProjectArchive::createEmpty(folder, manifest.qualProjectTitle);
+    CreatedPackage created(package);
     OrraProjectManifest projectManifest = OrraProjectArchive::loadManifest(folder);
     projectManifest.design = OrraStudyDesign::explanatory;
     projectManifest.summary = "Imported from Narrix (" + manifest.narrixVersion + ").";
-    OrraProjectArchive::saveManifest(projectManifest, folder);
-    OrraProjectDatasetStore::save(dataset, folder);
-    OrraQualWorkspaceStore::save(workspace, folder);
+    OrraProjectArchive::saveManifest(projectManifest, package);
+    OrraProjectDatasetStore::save(dataset, package);
+    OrraQualWorkspaceStore::save(workspace, package);
     created.commit();
 
     return Result{to, std::move(manifest), static_cast<std::int64_t>(dataset.rowCount()),

@@ -4,14 +4,14 @@
 
 namespace orra::OrraQualWorkspaceStore {
 
-void save(const OrraQualWorkspace& workspace, const std::filesystem::path& in,
+void save(const OrraQualWorkspace& workspace, const OrraPackageFolder& in,
           std::chrono::system_clock::time_point now) {
     // Only the written copy carries the time of this save.
     OrraQualWorkspace copy = workspace;
     saveInPlace(copy, in, now);
 }
 
-void saveInPlace(OrraQualWorkspace& workspace, const std::filesystem::path& in,
+void saveInPlace(OrraQualWorkspace& workspace, const OrraPackageFolder& in,
                  std::chrono::system_clock::time_point now) {
     const auto own = std::exchange(workspace.updatedAt, std::chrono::floor<std::chrono::seconds>(now));
     std::string bytes;
@@ -31,7 +31,7 @@ std::optional<OrraQualWorkspace> load(const std::filesystem::path& from) {
     return OrraQualWorkspaceJSON::decode(*bytes);
 }
 
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& packageFolder,
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& packageFolder,
                                                std::chrono::sys_seconds now) {
     return AreaFile::moveAside(packageFolder, kLocation, now);
 }

@@ -11,7 +11,7 @@ OrraQuantSettings quantSettingsFromJSON(const vantrel::json::Value& value) {
 
 namespace OrraQuantSettingsStore {
 
-void save(const OrraQuantSettings& settings, const std::filesystem::path& in) {
+void save(const OrraQuantSettings& settings, const OrraPackageFolder& in) {
     AreaFile::save(in, location, toJSON(settings));
 }
 
@@ -21,11 +21,11 @@ std::optional<OrraQuantSettings> load(const std::filesystem::path& from) {
     return quantSettingsFromJSON(vantrel::json::Value(*json, recordName));
 }
 
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in, std::chrono::sys_seconds now) {
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& in, std::chrono::sys_seconds now) {
     return AreaFile::moveAside(in, location, now);
 }
 
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in) {
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& in) {
     return moveAside(in, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
 

@@ -10,6 +10,8 @@
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 #include "VantrelCore/support/RecordFields.hpp"
 
+#include "project-model/package/OrraPackageFolder.hpp"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
@@ -73,7 +75,7 @@ inline constexpr std::string_view recordName = "quantitative settings";
 
 // Creates "analysis" when needed and writes atomically; file-system and write
 // errors reach the caller unchanged.
-void save(const OrraQuantSettings& settings, const std::filesystem::path& in);
+void save(const OrraQuantSettings& settings, const OrraPackageFolder& in);
 
 // Absent when the file does not exist (nothing is created); read and decoding
 // failures reach the caller unchanged and leave the file as it is.
@@ -84,8 +86,8 @@ std::optional<OrraQuantSettings> load(const std::filesystem::path& from);
 // in the same folder) so the next save does not destroy it. Returns the new
 // location, or absent when there is no file; throws filesystem_error when the
 // file cannot be moved, in which case the caller must not save over it.
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in, std::chrono::sys_seconds now);
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in);
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& in, std::chrono::sys_seconds now);
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& in);
 
 } // namespace OrraQuantSettingsStore
 } // namespace orra

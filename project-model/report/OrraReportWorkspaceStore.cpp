@@ -11,7 +11,7 @@ std::chrono::sys_seconds currentTime() {
 
 } // namespace
 
-void save(const OrraReportWorkspace& workspace, const std::filesystem::path& in,
+void save(const OrraReportWorkspace& workspace, const OrraPackageFolder& in,
           std::chrono::system_clock::time_point now) {
     // Only the written copy carries the time of this save.
     OrraReportWorkspace copy = workspace;
@@ -25,11 +25,11 @@ std::optional<OrraReportWorkspace> load(const std::filesystem::path& from) {
     return reportWorkspaceFromJSON(vantrel::json::Value(*json, recordName));
 }
 
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in, std::chrono::sys_seconds now) {
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& in, std::chrono::sys_seconds now) {
     return AreaFile::moveAside(in, location, now);
 }
 
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in) {
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& in) {
     return moveAside(in, currentTime());
 }
 

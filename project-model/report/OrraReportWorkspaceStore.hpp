@@ -8,6 +8,8 @@
 #include "project-model/package/AreaFile.hpp"
 #include "project-model/report/OrraReportWorkspace.hpp"
 
+#include "project-model/package/OrraPackageFolder.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -21,7 +23,7 @@ inline constexpr std::string_view recordName = "report settings file";
 
 // Writes a copy stamped with `now` (to the whole second) as `updatedAt`; the
 // caller's workspace keeps its time. Creates the folder "report" in the package.
-void save(const OrraReportWorkspace& workspace, const std::filesystem::path& in,
+void save(const OrraReportWorkspace& workspace, const OrraPackageFolder& in,
           std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Absent when the package has no report file; nothing is created.
@@ -32,7 +34,7 @@ std::optional<OrraReportWorkspace> load(const std::filesystem::path& from);
 // so that the next save does not destroy it. Absent when there is no file;
 // throws filesystem_error when it cannot be moved, and the caller must then
 // not save over it.
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in, std::chrono::sys_seconds now);
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& in);
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& in, std::chrono::sys_seconds now);
+std::optional<std::filesystem::path> moveAside(const OrraPackageFolder& in);
 
 } // namespace orra::OrraReportWorkspaceStore

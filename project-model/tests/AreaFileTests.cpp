@@ -1,6 +1,7 @@
 #include "project-model/package/AreaFile.hpp"
 #include "project-model/package/OrraProjectError.hpp"
 
+#include "VantrelCore/support/Descriptor.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
 
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <map>
 
 namespace area_file_tests {
 namespace fs = std::filesystem;
@@ -61,9 +65,123 @@ TEST_F(AreaFileTest, MissingFileIsAbsentButOtherFailuresAreThrown) {
     EXPECT_THROW(AreaFile::load(root, kSettings, "quantitative settings"), vantrel::json::JSONDecodingError);
 }
 
-TEST_F(AreaFileTest, AreaFolderThatIsAFileFailsWithTheFileSystemError) {
-    write(root / "analysis", "not a folder");
-    EXPECT_THROW(AreaFile::save(root, kSettings, nlohmann::json::object()), fs::filesystem_error);
+// Every file of the folder (recursively, links not followed) and its bytes.
+std::map<std::string, std::string> contentsOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_symlink() && entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).generic_string()] = vantrel::Files::readAll(entry.path());
+    return files;
+}
+
+// An area folder is never followed: a file or a link in its place refuses
+// the write with a sentence naming both. A link to another folder used to
+// have that folder's file of the same name written over.
+TEST_F(AreaFileTest, AnAreaFolderThatIsAFileOrALinkIsNeverWrittenThrough) {
+    const fs::path other = root / "Other.vorra";
+    fs::create_directories(other / "analysis");
+    write(other / "analysis" / "quant-settings.json", "another project's settings");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& area)> put;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"a file", [&](const fs::path& area) { write(area, "not a folder"); }, "not a folder"},
+        {"a link to another project's area folder",
+         [&](const fs::path& area) { fs::create_directory_symlink(other / "analysis", area); }, "a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path package = root / "Study.vorra";
+        fs::remove_all(package);
+        fs::create_directory(package);
+        c.put(package / "analysis");
+        try {
+            AreaFile::save(package, kSettings, nlohmann::json::object());
+            ADD_FAILURE() << "written";
+        } catch (const vantrel::FileWriteError& error) {
+            EXPECT_EQ(std::string(error.what()), "The file \"quant-settings.json\" could not be saved: \"analysis\" in "
+                                                 "the project folder is " + c.what +
+                                                     ", and nothing is written through it.");
+        }
+        EXPECT_EQ(vantrel::Files::readAll(other / "analysis" / "quant-settings.json"), "another project's settings");
+    }
+}
+
+// A write into a held package folder lands in that folder or nowhere,
+// whatever is done to the path at any step of the write: the package folder
+// renamed away and a copy put in its place (the copy carrying the temporary
+// as it stood), or its area folder swapped for a link to another folder.
+// Nothing outside the held folder changes, and the write says why it failed.
+TEST_F(AreaFileTest, AWriteIntoAHeldFolderNeverLandsOutsideIt) {
+    const fs::path package = root / "Study.vorra";
+    const fs::path moved = root / "Study moved.vorra";
+    const fs::path other = root / "Other.vorra";
+    struct Swap {
+        const char* name;
+        std::function<void()> apply;
+        std::string refusal;
+        std::string heldInside; // where the held area folder is at the path after the swap, if anywhere
+    };
+    const Swap swaps[] = {
+        {"the package folder replaced by a copy",
+         [&] {
+             fs::rename(package, moved);
+             fs::copy(moved, package, fs::copy_options::recursive);
+         },
+         "The project folder " + package.string() +
+             " was replaced by another folder while it was open: nothing was saved into that one. Save a Copy to keep "
+             "your work.",
+         ""},
+        {"the area folder replaced by a link to another project's",
+         [&] {
+             fs::rename(package / "analysis", package / "analysis moved");
+             fs::create_directory_symlink(other / "analysis", package / "analysis");
+         },
+         "The file \"quant-settings.json\" could not be saved: its folder \"analysis\" was replaced while it was "
+         "written.",
+         "analysis moved/"},
+    };
+    for (const Swap& swap : swaps)
+        for (const std::string step : {"open", "write", "sync", "rename"}) {
+            SCOPED_TRACE(std::string(swap.name) + " at " + step);
+            for (const fs::path& folder : {package, moved, other}) fs::remove_all(folder);
+            fs::create_directories(other / "analysis");
+            write(other / "analysis" / "quant-settings.json", "another project's settings");
+            fs::create_directory(package);
+            AreaFile::save(package, kSettings, nlohmann::json{{"version", 1}});
+            const OrraPackageFolder held(package, vantrel::Descriptor(::open(package.c_str(), O_RDONLY | O_DIRECTORY)));
+            // What lies at the path outside the held folder.
+            const auto outsideTheHeld = [&] {
+                std::map<std::string, std::string> files = contentsOf(package);
+                if (!swap.heldInside.empty())
+                    std::erase_if(files, [&](const auto& file) { return file.first.starts_with(swap.heldInside); });
+                return files;
+            };
+            std::map<std::string, std::string> atThePath, inOther;
+            vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view s) {
+                if (s == step) {
+                    swap.apply();
+                    atThePath = outsideTheHeld();
+                    inOther = contentsOf(other);
+                }
+                return false;
+            });
+            try {
+                AreaFile::save(held, kSettings, nlohmann::json{{"version", 2}});
+                ADD_FAILURE() << "the write went through";
+            } catch (const std::exception& error) {
+                EXPECT_EQ(std::string(error.what()), swap.refusal);
+            }
+            vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+            EXPECT_EQ(outsideTheHeld(), atThePath);
+            if (!swap.heldInside.empty())
+                EXPECT_EQ(vantrel::Files::readAll(package / swap.heldInside / "quant-settings.json"),
+                          "{\n  \"version\": 1\n}")
+                    << "landed after the swap was seen";
+            EXPECT_EQ(contentsOf(other), inOther);
+        }
 }
 
 TEST_F(AreaFileTest, FailedWriteKeepsThePreviousFile) {

@@ -135,7 +135,7 @@ TEST_F(DatasetStoreTest, FailuresPassThroughUnchangedAndKeepTheStoredDataset) {
     // The area folder cannot be created.
     fs::create_directories(root / "file");
     write(root / "file" / "data", "not a folder");
-    EXPECT_THROW(OrraProjectDatasetStore::save(survey(), root / "file"), fs::filesystem_error);
+    EXPECT_THROW(OrraProjectDatasetStore::save(survey(), root / "file"), vantrel::FileWriteError);
 
     // A failed write leaves the stored dataset as it was.
     const vantrel::ImportedDataset stored = survey();

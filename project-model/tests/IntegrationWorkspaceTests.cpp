@@ -368,11 +368,11 @@ TEST_F(IntegrationWorkspaceStoreTest, FailuresAreThrownAndKeepThePreviousFile) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(package / "integration"), fs::directory_iterator()), 1);
 
-    // A file where the folder belongs: the file system's error, nothing written.
+    // A file where the folder belongs: refused naming it, nothing written.
     const fs::path other = package.parent_path() / "Other.vorra";
     fs::create_directories(other);
     std::ofstream(other / "integration") << "not a folder";
-    EXPECT_THROW(OrraIntegrationWorkspaceStore::save(first, other), fs::filesystem_error);
+    EXPECT_THROW(OrraIntegrationWorkspaceStore::save(first, other), vantrel::FileWriteError);
     EXPECT_TRUE(fs::is_regular_file(other / "integration"));
 }
 

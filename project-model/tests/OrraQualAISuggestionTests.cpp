@@ -323,10 +323,10 @@ TEST_F(OrraQualAISuggestionStoreTest, FailedWriteThrowsAndKeepsTheOldFiles) {
     }
 }
 
-TEST_F(OrraQualAISuggestionStoreTest, QualPathThatIsAFileFailsWithTheFileSystemError) {
+TEST_F(OrraQualAISuggestionStoreTest, QualPathThatIsAFileFailsNamingIt) {
     write(package / "qual", "not a folder");
-    EXPECT_THROW(OrraQualAISuggestionStore::saveSuggestions(fixtureSuggestions(), package), fs::filesystem_error);
-    EXPECT_THROW(OrraQualAISuggestionStore::saveSettings({}, package), fs::filesystem_error);
+    EXPECT_THROW(OrraQualAISuggestionStore::saveSuggestions(fixtureSuggestions(), package), vantrel::FileWriteError);
+    EXPECT_THROW(OrraQualAISuggestionStore::saveSettings({}, package), vantrel::FileWriteError);
     EXPECT_EQ(vantrel::Files::readAll(package / "qual"), "not a folder");
 }
 

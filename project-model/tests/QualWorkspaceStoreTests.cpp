@@ -87,7 +87,7 @@ TEST_F(QualWorkspaceStoreTest, MissingFileIsAbsentAndFailuresAreThrownUnchanged)
 
     fs::remove_all(root / "qual");
     write(root / "qual", "a file where the folder belongs");
-    EXPECT_THROW(OrraQualWorkspaceStore::save(sample(), root), fs::filesystem_error);
+    EXPECT_THROW(OrraQualWorkspaceStore::save(sample(), root), vantrel::FileWriteError);
 }
 
 TEST_F(QualWorkspaceStoreTest, FailedWriteKeepsThePreviousFile) {

@@ -282,7 +282,7 @@ TEST_F(QuantSettingsStoreTest, FailuresPassThroughAndKeepThePreviousFile) {
     const fs::path other = package / "other.vorra";
     fs::create_directories(other);
     std::ofstream(other / "analysis") << "not a folder";
-    EXPECT_THROW(OrraQuantSettingsStore::save(OrraQuantSettings{}, other), fs::filesystem_error);
+    EXPECT_THROW(OrraQuantSettingsStore::save(OrraQuantSettings{}, other), vantrel::FileWriteError);
     fs::remove(other / "analysis");
     fs::create_directories(other / "analysis" / "quant-settings.json");
     EXPECT_THROW(OrraQuantSettingsStore::load(other), vantrel::FileReadError);

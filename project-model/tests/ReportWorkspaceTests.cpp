@@ -254,7 +254,7 @@ TEST_F(ReportWorkspaceStoreTest, MissingFileIsAbsentAndOtherFailuresAreThrownUnc
 
     fs::remove_all(root / "report");
     write(root / "report", "a file where the folder belongs");
-    EXPECT_THROW(OrraReportWorkspaceStore::save(sample(), root), fs::filesystem_error);
+    EXPECT_THROW(OrraReportWorkspaceStore::save(sample(), root), vantrel::FileWriteError);
 }
 
 TEST_F(ReportWorkspaceStoreTest, FailedWriteKeepsThePreviousFile) {

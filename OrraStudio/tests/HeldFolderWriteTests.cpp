@@ -1,0 +1,212 @@
+// Every long write (the dataset's, Save a Copy's, the field draft's media,
+// Save package's) with the folder it writes into renamed away and a copy put
+// in its place (a sync, a restore) at each of its stop points (the
+// Cancellation checks) and at each seam of its atomic writes (open, write,
+// sync, rename), the copy carrying whatever temporary stood then. No file in
+// the folder put at the path changes, and a write into a folder replaced so
+// is refused aloud; the field draft lives in the settings, and a project
+// folder swapped under it is left alone.
+
+#include "StateTestSupport.hpp"
+
+#include "VantrelCore/support/Cancellation.hpp"
+#include "VantrelCore/support/Files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace held_folder_write_tests {
+namespace fs = std::filesystem;
+using namespace orra;
+using namespace orra::testing;
+
+namespace {
+
+// Every regular file under the folder and its bytes; empty when there is no folder.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code missing;
+    for (auto entry = fs::recursive_directory_iterator(folder, missing); !missing && entry != fs::end(entry);
+         entry.increment(missing))
+        if (!entry->is_symlink() && entry->is_regular_file())
+            files[entry->path().lexically_relative(folder).generic_string()] = vantrel::Files::readAll(entry->path());
+    return files;
+}
+
+// Counts the stop points and seams every write passes from its creation on,
+// and runs `act` at the one numbered `at` (none when negative), on whatever
+// thread reaches it.
+class StopPoints {
+public:
+    StopPoints(int at, std::function<void()> act) : at_(at), act_(std::move(act)) {
+        vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { reached(); });
+        vantrel::Files::setWriteFailureInjectionForTesting([this](std::string_view) {
+            {
+                std::lock_guard lock(mutex_);
+                if (firstSeam_ < 0) firstSeam_ = count_;
+            }
+            reached();
+            return false;
+        });
+    }
+    ~StopPoints() {
+        vantrel::Cancellation::setCheckpointProbeForTesting({});
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    }
+    StopPoints(const StopPoints&) = delete;
+    StopPoints& operator=(const StopPoints&) = delete;
+    int count() const { return count_; }
+    // The number of the first seam of an atomic write, -1 when none came.
+    int firstSeam() const { return firstSeam_; }
+
+private:
+    void reached() {
+        // What the act itself passes (its reads) is no stop point of the write.
+        static thread_local bool acting = false;
+        if (acting) return;
+        bool now = false;
+        {
+            std::lock_guard lock(mutex_);
+            now = count_++ == at_;
+        }
+        if (!now) return;
+        acting = true;
+        act_();
+        acting = false;
+    }
+    const int at_;
+    const std::function<void()> act_;
+    std::mutex mutex_;
+    int count_ = 0;
+    int firstSeam_ = -1;
+};
+
+class HeldFolderWriteTest : public StateTest {
+protected:
+    // A survey of `rows` rows as a CSV file in `folder`.
+    static fs::path survey(const fs::path& folder, int rows) {
+        const fs::path csv = folder / ("survey-" + std::to_string(rows) + ".csv");
+        std::ofstream out(csv, std::ios::binary);
+        out << "id,age,score,comment\n";
+        for (int r = 0; r < rows; ++r) out << r << ',' << 20 + r % 40 << ',' << 1 + r % 5 << ",Answer " << r << "\n";
+        return csv;
+    }
+};
+
+// One long write: what it needs before it starts, the write itself, the
+// folder it writes into, and what it says once it ends.
+struct LongWrite {
+    const char* name;
+    std::function<void(OrraStudioState&, const fs::path& run)> prepare;
+    std::function<void(OrraStudioState&, const fs::path& run)> start; // returns once the write has ended
+    std::function<fs::path(const fs::path& run)> folder;
+    bool intoTheFolder; // false: the write goes elsewhere, and the folder is only swapped under it
+    // A file the user chose: the folder at its path is the one meant until the
+    // write opens it (at its first seam), and held from there on.
+    bool heldFromItsFirstSeam;
+    std::function<std::string(const OrraStudioState&)> said;
+};
+
+TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopPoint) {
+    OrraFieldWorkspace study = OrraFieldWorkspace::makeDefault(fixedNow());
+    study.study.title = "Harbour crews";
+    study.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}};
+    study.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002")};
+    study.cases[0].ratings["I1"] = {"4", "", "", std::nullopt};
+    study.cases[1].ratings["I1"] = {"2", "", "", std::nullopt};
+    study.mediaFiles.push_back({"interview.m4a", std::string(200000, 'm')});
+
+    auto package = [](const fs::path& run) { return run / "Survey.vorra"; };
+    auto status = [](const OrraStudioState& state) { return state.statusMessage().value_or(""); };
+    const LongWrite writes[] = {
+        {"the dataset", [](OrraStudioState&, const fs::path&) {},
+         [&](OrraStudioState& state, const fs::path& run) {
+             state.importData(survey(run, 40));
+             state.flushAreaWrites();
+         },
+         package, true, false, status},
+        {"Save a Copy", [](OrraStudioState&, const fs::path&) {},
+         [&](OrraStudioState& state, const fs::path& run) {
+             dialogs->saveAnswers = {run / "Copy.vorra"};
+             ASSERT_TRUE(state.saveProjectCopy());
+             state.flushAreaWrites();
+         },
+         [](const fs::path& run) { return run / "Copy.vorra"; }, true, false, status},
+        {"the field draft's media", [](OrraStudioState&, const fs::path&) {},
+         [&](OrraStudioState& state, const fs::path&) {
+             state.updateFieldWorkspace([&](OrraFieldWorkspace& workspace) { workspace = study; });
+             state.flushAreaWrites();
+         },
+         package, false, false,
+         [](const OrraStudioState& state) { return state.fieldStatusMessage().value_or(""); }},
+        {"Save package",
+         [&](OrraStudioState& state, const fs::path& run) {
+             fs::create_directory(run / "out");
+             state.setFieldWorkspaceStorage(study);
+         },
+         [&](OrraStudioState& state, const fs::path& run) {
+             dialogs->saveAnswers = {run / "out" / "crews.vorrafield"};
+             state.saveFieldPackage();
+             ASSERT_TRUE(waitForImport(state));
+         },
+         [](const fs::path& run) { return run / "out"; }, true, true,
+         [](const OrraStudioState& state) { return state.fieldStatusMessage().value_or(""); }},
+    };
+
+    int runs = 0;
+    for (const LongWrite& write : writes) {
+        // Once without a swap, to count its stop points; then once with a swap at each.
+        int stopPoints = 0, firstSeam = -1;
+        for (int at = -1; at < stopPoints; at = at < 0 && write.heldFromItsFirstSeam ? std::max(firstSeam, 0) : at + 1) {
+            SCOPED_TRACE(std::string(write.name) + ", a swap at stop point " + std::to_string(at));
+            const fs::path run = root / ("run " + std::to_string(runs++));
+            fs::create_directories(run);
+            OrraProjectArchive::createEmpty(package(run), "Survey", fixedNow());
+            auto state = makeState();
+            state->openProject(package(run));
+            state->importData(survey(run, 12));
+            state->flushAreaWrites();
+            ASSERT_FALSE(state->importError());
+            write.prepare(*state, run);
+            state->flushAreaWrites();
+
+            const fs::path folder = write.folder(run);
+            const fs::path moved = run / "moved";
+            std::optional<std::map<std::string, std::string>> afterSwap;
+            {
+                StopPoints stops(at, [&] {
+                    std::error_code missing;
+                    if (!fs::is_directory(folder, missing)) return; // not made yet: nothing to swap
+                    fs::rename(folder, moved);
+                    fs::copy(moved, folder, fs::copy_options::recursive);
+                    afterSwap = filesIn(folder);
+                });
+                write.start(*state, run);
+                if (at < 0) {
+                    stopPoints = stops.count();
+                    firstSeam = stops.firstSeam();
+                }
+            }
+            if (!afterSwap) continue;
+            EXPECT_EQ(filesIn(folder), *afterSwap) << "a file in the folder put in its place changed";
+            const std::string said = write.said(*state);
+            if (write.intoTheFolder) {
+                EXPECT_TRUE(said.find("replaced") != std::string::npos) << "not refused aloud: " << said;
+            } else {
+                EXPECT_EQ(said, OrraStudioState::kFieldDraftNotice);
+            }
+        }
+        // The draft goes to the settings (memory here): no file of a folder is written, and no stop comes.
+        if (write.intoTheFolder) EXPECT_GT(stopPoints, 3) << write.name;
+    }
+}
+
+} // namespace
+} // namespace held_folder_write_tests
