@@ -1234,8 +1234,14 @@ private:
     // Another window holds the package: Open a Copy, Open Read-Only or Cancel.
     ChoiceAnswer askAboutProjectHeldElsewhere(const std::string& title, const std::string& holder);
     // Open a Copy: the save panel, then a copy of the package as it is on
-    // disk, opened; OpenCancelled when the panel is cancelled.
+    // disk, opened; OpenCancelled when the panel is cancelled. A large
+    // package (kBackgroundOpenBytes) is copied and then read on the worker,
+    // the project open until then staying as it is.
     void openCopyOf(const std::filesystem::path& package, const std::string& title);
+    // The open that follows a step already confirmed by the user (a copy made,
+    // a reopen read again after an edit): no question about leaving the
+    // project; a large package read on the worker; a failure in statusMessage.
+    void openAfterConfirmation(const std::filesystem::path& location);
     // An open in two halves: what it decides on the state's thread before the
     // package's files are read (the place, the manifest, the lock and the
     // question about a package another window holds; absent when a copy was
