@@ -353,7 +353,18 @@ public:
     VariableRoleSummary variableRoleSummary() const;
     std::string sampleValue(const vantrel::DataVariable& variable) const;
     std::int64_t qualVariableCount() const;
+    // The missing-data summary of the analysed numeric variables, kept on the
+    // cells and the variables it covers (a change of roles that leaves them
+    // computes nothing).
     vantrel::MissingDataSummary missingSummary() const;
+    // For a screen: the summary when it is ready (kept, or computed here below
+    // kBackgroundAnalysisRows rows and kBackgroundAnalysisCells cells of its
+    // variables); for a larger dataset it is computed on a worker, the call
+    // returns absent, and `ready` is called on this thread once it is kept
+    // (then ask again).
+    static constexpr std::size_t kBackgroundAnalysisCells = 1'000'000;
+    std::optional<vantrel::MissingDataSummary> missingSummaryOrStart(std::function<void()> ready);
+    bool isMissingSummaryRunning() const;
 
     // ---- quantitative settings and analyses (OrraStudioStateQuant.cpp) ----
 
@@ -375,6 +386,15 @@ public:
     // after an unrelated change, returns the kept figures without rerunning.
     std::optional<vantrel::ReliabilityResult> reliabilityResult() const;
     std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult() const;
+    // For a screen: the reliability of the selected items when it is ready
+    // (kept, or computed here for fewer than kBackgroundAnalysisRows rows and
+    // kBackgroundReliabilityItems items); for more, it is computed on a worker
+    // (which reads the items' cells where they lie), the call returns absent,
+    // and `ready` is called on this thread once a result is kept (then ask
+    // again). The inner optional is the analysis' own "no result".
+    static constexpr std::size_t kBackgroundReliabilityItems = 100;
+    std::optional<std::optional<vantrel::ReliabilityResult>> reliabilityResultOrStart(std::function<void()> ready);
+    bool isReliabilityRunning() const;
 
     // For a screen: the group comparison of the current selections when it is
     // ready (kept, or computed here for a dataset below
@@ -453,6 +473,7 @@ public:
         std::int64_t tableColumns = 0;  // the rows (columns) computed for them
         std::int64_t groupComparison = 0;
         std::int64_t reliability = 0;
+        std::int64_t missingSummary = 0;
     };
     QuantAnalysisRuns quantAnalysisRuns() const;
 
@@ -1305,6 +1326,9 @@ private:
     OrraPipelineStepID activePipelineStepID_ = OrraPipelineStepID::start;
     std::uint64_t datasetVersion_ = 0;
     std::uint64_t datasetCellsVersion_ = 0;
+    // Every column's sample value (sampleValue), made for the cells at sampleValuesCells_.
+    mutable std::vector<std::string> sampleValues_;
+    mutable std::uint64_t sampleValuesCells_ = 0;
     // Counts setDirty(true): a save clears the flag only when no edit came after it began.
     std::uint64_t edits_ = 0;
 };
