@@ -23,8 +23,10 @@ run: build
 	@echo "First time? Import examples/wellbeing-survey.csv from the start page's \"Choose File…\"."
 	./build/OrraStudio/orra-studio $(RUN_WORKSPACE_ARGUMENT)
 
+# Every test stage has one limit, the same for each of its tests; no test
+# sets a time limit of its own, so a slow machine only makes a stage slower.
 test: build
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	ctest --test-dir build --output-on-failure --timeout 900 -j $(JOBS)
 
 # The sanitizer trees build only the test binaries (target orra-tests) and run
 # each binary as shards (see the presets); a shard that hangs is stopped.

@@ -10,6 +10,9 @@
 // The dataset is unchanged, so it is not written again.
 // Save a Copy of the large project: the window thread's longest turn from
 // the click until the copy is written, and the same work in one turn.
+// Reopen of the open large project, and Open a Copy of it while another state
+// holds it: the window thread's longest turn from the click until the project
+// is taken in (the copy made and read).
 // Set-up (not timed) writes a survey CSV with a fixed seed, imports it and
 // stores the package.
 
@@ -19,7 +22,9 @@
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 
+#include "OrraStudio/tests/ScriptedAlerts.hpp"
 #include "bench/LargeProject.hpp"
+#include "testing/ScriptedFileDialogs.hpp"
 #include "bench/WindowThreadTurns.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
@@ -111,6 +116,45 @@ void openLargeProjectInTheWindow(benchmark::State& bench) {
     bench.counters["codedAnswers"] = static_cast<double>(codedAnswers);
 }
 
+void reopenLargeProjectInTheWindow(benchmark::State& bench) {
+    ensureApplication();
+    Package& p = package();
+    OrraStudioState state;
+    state.openProject(p.url);
+    double longestCPU = 0;
+    for (auto _ : bench) {
+        orra::bench::reportTurn(
+            bench, orra::bench::longestTurnOf(state, [&] { state.openProjectReportingFailure(p.url); }), longestCPU);
+        if (state.statusMessage() != "Opened Large study.") bench.SkipWithError("not reopened");
+    }
+}
+
+void openACopyInTheWindow(benchmark::State& bench) {
+    ensureApplication();
+    Package& p = package();
+    OrraStudioState holder;
+    holder.openProject(p.url);
+    double longestCPU = 0;
+    int copies = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto dialogs = std::make_shared<orra::testing::ScriptedFileDialogs>();
+        const fs::path copy = p.folder / ("Copy " + integer(++copies) + ".vorra");
+        dialogs->saveAnswers.push_back(copy);
+        auto alerts = std::make_shared<orra::testing::ScriptedAlerts>();
+        alerts->choiceAnswers = {ChoiceAnswer::first};
+        auto state = std::make_unique<OrraStudioState>(OrraStudioState::Services{.dialogs = dialogs, .alerts = alerts});
+        bench.ResumeTiming();
+        orra::bench::reportTurn(
+            bench, orra::bench::longestTurnOf(*state, [&] { state->openProjectReportingFailure(p.url); }), longestCPU);
+        bench.PauseTiming();
+        if (state->projectURL() != copy) bench.SkipWithError("the copy did not open");
+        state.reset();
+        fs::remove_all(copy);
+        bench.ResumeTiming();
+    }
+}
+
 Package& surveyPackage() {
     static Package instance(30'000);
     return instance;
@@ -187,6 +231,8 @@ void saveACopyInTheWindow(benchmark::State& bench, bool inOneTurn) {
 
 BENCHMARK(openLargeProject)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(openLargeProjectInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(reopenLargeProjectInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(openACopyInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(saveACopyInTheWindow, wholeInOneTurn, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

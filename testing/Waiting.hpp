@@ -2,9 +2,11 @@
 
 // Waiting in tests for what the code under test does in its own time: a
 // server starting, a worker finishing, a page answering, a window showing.
-// Every wait polls and ends as soon as its condition holds, so its limit
-// costs nothing when things are fast; the limit is generous, so that a
-// machine under heavy load (CI on two busy cores) still gets there.
+// Every wait polls and ends as soon as its condition holds. A wait has no
+// time limit of its own: a machine under heavy load only makes it longer,
+// and the test stage's one limit (ctest --timeout) ends a test that hangs.
+// A limit given explicitly is for waits that expect nothing to happen (an
+// answer that must not come), never for the verdict on work that must end.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,12 +19,16 @@
 
 namespace orra::testing {
 
-inline constexpr int kWaitLimitMilliseconds = 60'000;
+// Qt's own waits for a window of this process (activation, exposure) need a
+// finite limit; this one is the test stage's.
+inline constexpr int kWaitLimitMilliseconds = 900'000;
+// No limit: QDeadlineTimer's "forever".
+inline constexpr int kUntilItHolds = -1;
 
 // Processes events until the condition holds; false when it still does not
-// at the limit.
+// at the limit (with none given, it waits until it holds).
 template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds = kWaitLimitMilliseconds) {
+bool waitUntil(Condition condition, int milliseconds = kUntilItHolds) {
     const QDeadlineTimer deadline(milliseconds);
     while (!condition()) {
         if (deadline.hasExpired()) return condition();

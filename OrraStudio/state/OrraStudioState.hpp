@@ -363,7 +363,18 @@ public:
     VariableRoleSummary variableRoleSummary() const;
     std::string sampleValue(const vantrel::DataVariable& variable) const;
     std::int64_t qualVariableCount() const;
+    // The missing-data summary of the analysed numeric variables, kept on the
+    // cells and the variables it covers (a change of roles that leaves them
+    // computes nothing).
     vantrel::MissingDataSummary missingSummary() const;
+    // For a screen: the summary when it is ready (kept, or computed here below
+    // kBackgroundAnalysisRows rows and kBackgroundAnalysisCells cells of its
+    // variables); for a larger dataset it is computed on a worker, the call
+    // returns absent, and `ready` is called on this thread once it is kept
+    // (then ask again).
+    static constexpr std::size_t kBackgroundAnalysisCells = 1'000'000;
+    std::optional<vantrel::MissingDataSummary> missingSummaryOrStart(std::function<void()> ready);
+    bool isMissingSummaryRunning() const;
 
     // ---- quantitative settings and analyses (OrraStudioStateQuant.cpp) ----
 
@@ -385,6 +396,15 @@ public:
     // after an unrelated change, returns the kept figures without rerunning.
     std::optional<vantrel::ReliabilityResult> reliabilityResult() const;
     std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult() const;
+    // For a screen: the reliability of the selected items when it is ready
+    // (kept, or computed here for fewer than kBackgroundAnalysisRows rows and
+    // kBackgroundReliabilityItems items); for more, it is computed on a worker
+    // (which reads the items' cells where they lie), the call returns absent,
+    // and `ready` is called on this thread once a result is kept (then ask
+    // again). The inner optional is the analysis' own "no result".
+    static constexpr std::size_t kBackgroundReliabilityItems = 100;
+    std::optional<std::optional<vantrel::ReliabilityResult>> reliabilityResultOrStart(std::function<void()> ready);
+    bool isReliabilityRunning() const;
 
     // For a screen: the group comparison of the current selections when it is
     // ready (kept, or computed here for a dataset below
@@ -463,6 +483,7 @@ public:
         std::int64_t tableColumns = 0;  // the rows (columns) computed for them
         std::int64_t groupComparison = 0;
         std::int64_t reliability = 0;
+        std::int64_t missingSummary = 0;
     };
     QuantAnalysisRuns quantAnalysisRuns() const;
 
@@ -1257,8 +1278,14 @@ private:
     // Another window holds the package: Open a Copy, Open Read-Only or Cancel.
     ChoiceAnswer askAboutProjectHeldElsewhere(const std::string& title, const std::string& holder);
     // Open a Copy: the save panel, then a copy of the package as it is on
-    // disk, opened; OpenCancelled when the panel is cancelled.
+    // disk, opened; OpenCancelled when the panel is cancelled. A large
+    // package (kBackgroundOpenBytes) is copied and then read on the worker,
+    // the project open until then staying as it is.
     void openCopyOf(const std::filesystem::path& package, const std::string& title);
+    // The open that follows a step already confirmed by the user (a copy made,
+    // a reopen read again after an edit): no question about leaving the
+    // project; a large package read on the worker; a failure in statusMessage.
+    void openAfterConfirmation(const std::filesystem::path& location);
     // An open in two halves: what it decides on the state's thread before the
     // package's files are read (the place, the manifest, the lock and the
     // question about a package another window holds; absent when a copy was
@@ -1336,6 +1363,9 @@ private:
     OrraPipelineStepID activePipelineStepID_ = OrraPipelineStepID::start;
     std::uint64_t datasetVersion_ = 0;
     std::uint64_t datasetCellsVersion_ = 0;
+    // Every column's sample value (sampleValue), made for the cells at sampleValuesCells_.
+    mutable std::vector<std::string> sampleValues_;
+    mutable std::uint64_t sampleValuesCells_ = 0;
     // Counts setDirty(true): a save clears the flag only when no edit came after it began.
     std::uint64_t edits_ = 0;
 };

@@ -213,8 +213,7 @@ bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& u
     if (!confirmLeavingProject()) return false;
     try {
         std::optional<PreparedOpen> prepared = prepareOpen(url);
-        if (prepared && !prepared->reopening && !isImporting() &&
-            packageFilesBytes(prepared->location) >= kBackgroundOpenBytes) {
+        if (prepared && !isImporting() && packageFilesBytes(prepared->location) >= kBackgroundOpenBytes) {
             readProjectInBackground(std::move(*prepared));
             return true;
         }
@@ -262,18 +261,27 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
     auto opening = std::make_shared<PreparedOpen>(std::move(prepared));
     backgroundOpen_ = opening->location;
     startImportWorker(
-        [this, opening, startedIn = projectURL_](std::stop_token stop) {
+        [this, opening, startedIn = projectURL_, editsAtStart = edits_](std::stop_token stop) {
             const vantrel::Cancellation::Scope stoppable(stop);
             auto files = std::make_shared<ProjectFiles>(readProjectFiles(opening->location));
             if (stop.stop_requested()) return; // the state is going away: a failure read now is no failure
             QMetaObject::invokeMethod(
                 this,
-                [this, opening, files, startedIn] {
+                [this, opening, files, startedIn, editsAtStart] {
                     importWorker_.reset();
                     backgroundOpen_.reset();
                     emit isImportingChanged();
                     // Another project opened meanwhile: it stays, and this one's lock goes.
                     if (projectURL_ != startedIn) return;
+                    // The project reopened was edited while its files were read:
+                    // what was read may lack those edits (their writes landed
+                    // after), so it is read again once they are on disk. What
+                    // is taken in is never older than the state it replaces.
+                    if (opening->reopening && edits_ != editsAtStart) {
+                        opening->lock.reset(); // a lock taken for the read goes before it is taken again
+                        openAfterConfirmation(opening->location);
+                        return;
+                    }
                     // Changes made to the open project while the files were read, and not on disk,
                     // are asked about as before any open; Cancel keeps it, and this one's lock goes.
                     if (!confirmLeavingProject()) return;
@@ -339,8 +347,61 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
     if (!location.has_extension()) location += "." + std::string(kPackageExtension);
     if (isInside(location, package))
         throw vantrel::UserFacingError("Could not open a copy: a copy cannot be placed inside the project itself.");
-    OrraProjectArchive::copyPackage(package, location, location.stem().string(), now());
-    openProject(location);
+    if (isImporting() || packageFilesBytes(package) < kBackgroundOpenBytes) {
+        OrraProjectArchive::copyPackage(package, location, location.stem().string(), now());
+        openProject(location);
+        return;
+    }
+    // A large package is copied on the worker, then opened as the user's open
+    // of a large package is (its files read on the worker again). The copy is
+    // whole or absent: a stop or a failure removes what was copied.
+    startImportWorker(
+        [this, package, location, at = now(), startedIn = projectURL_](std::stop_token stop) {
+            const vantrel::Cancellation::Scope stoppable(stop);
+            std::optional<std::string> failure;
+            try {
+                OrraProjectArchive::copyPackage(package, location, location.stem().string(), at);
+            } catch (const vantrel::OperationCancelled&) {
+                return; // the state is going away
+            } catch (const std::exception& error) {
+                failure = messageOf(error);
+            }
+            if (stop.stop_requested()) return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, location, startedIn, failure] {
+                    importWorker_.reset();
+                    emit isImportingChanged();
+                    if (failure) {
+                        reportOpenFailure(location, vantrel::UserFacingError(*failure));
+                        return;
+                    }
+                    // Another project opened meanwhile: it stays, the copy is where it was asked for.
+                    if (projectURL_ != startedIn) return;
+                    openAfterConfirmation(location);
+                },
+                Qt::QueuedConnection);
+        },
+        [this, location](std::string error) { reportOpenFailure(location, vantrel::UserFacingError(std::move(error))); });
+}
+
+void OrraStudioState::openAfterConfirmation(const std::filesystem::path& location) {
+    try {
+        std::optional<PreparedOpen> prepared = prepareOpen(location);
+        if (!prepared) return;
+        if (!isImporting() && packageFilesBytes(prepared->location) >= kBackgroundOpenBytes) {
+            readProjectInBackground(std::move(*prepared));
+            return;
+        }
+        ProjectFiles files = readProjectFiles(prepared->location);
+        installOpenedProject(std::move(*prepared), files);
+    } catch (const OpenCancelled&) {
+        return;
+    } catch (const std::exception& error) {
+        reportOpenFailure(location, error);
+        return;
+    }
+    showOpenProjectWork();
 }
 
 std::string OrraStudioState::readOnlyReason(const OrraProjectLock::Attempt& attempt) {

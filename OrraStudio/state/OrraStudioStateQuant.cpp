@@ -8,6 +8,7 @@
 
 #include "OrraStudio/state/QuantAnalysisCache.hpp"
 #include "OrraStudio/state/QuantVariables.hpp"
+#include "OrraStudio/state/VariableRoles.hpp"
 
 #include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
@@ -97,6 +98,25 @@ OrraStudioState::DescriptivesMade makeDescriptives(const vantrel::ImportedDatase
         made.grouped = {*work.grouped, std::move(rows)};
     }
     return made;
+}
+
+// Starts the worker of a background run (one of QuantCache's): `work(stop)`
+// on it, what it made posted back to `keep` on the owner's thread. False when
+// no thread can start.
+template <typename Run, typename Work, typename Keep>
+bool startOnWorker(QObject* owner, Run& run, Work work, Keep keep) {
+    try {
+        run.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
+            [owner, work = std::move(work), keep = std::move(keep)](std::stop_token stop) mutable {
+                auto made = work(stop);
+                QMetaObject::invokeMethod(
+                    owner, [keep = std::move(keep), made = std::move(made)]() mutable { keep(std::move(made)); },
+                    Qt::QueuedConnection);
+            }));
+    } catch (const vantrel::WorkerStartError&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -225,10 +245,67 @@ void OrraStudioState::finishDescriptives(DescriptivesMade made) {
 }
 
 void OrraStudioState::stopReadingCells() {
-    if (!quantCache_ || !quantCache_->descriptivesRun.worker) return;
-    quantCache_->descriptivesRun.worker->request_stop();
-    std::lock_guard wait(quantCache_->cellReads);
+    if (!quantCache_) return;
+    bool reading = false;
+    for (QuantCache::BackgroundRun* run :
+         {&quantCache_->descriptivesRun, &quantCache_->missingSummaryRun, &quantCache_->reliabilityRun}) {
+        if (!run->worker) continue;
+        run->worker->request_stop();
+        reading = true;
+    }
+    if (reading) std::lock_guard wait(quantCache_->cellReads);
 }
+
+vantrel::MissingDataSummary OrraStudioState::missingSummary() const {
+    QuantCache& cache = quantCache();
+    std::vector<std::string> names = VariableRoles::missingSummaryNames(*dataset_);
+    return cache.missingSummary.get(
+        {datasetCellsVersion_, names}, [&] { return VariableRoles::missingSummary(*dataset_, names); },
+        cache.runs.missingSummary);
+}
+
+std::optional<vantrel::MissingDataSummary> OrraStudioState::missingSummaryOrStart(std::function<void()> ready) {
+    QuantCache& cache = quantCache();
+    QuantCache::CellsKey key{datasetCellsVersion_, VariableRoles::missingSummaryNames(*dataset_)};
+    if (const auto* kept = cache.missingSummary.find(key)) return *kept;
+    if (dataset_->rowCount() < kBackgroundAnalysisRows &&
+        dataset_->rowCount() * key.names.size() < kBackgroundAnalysisCells)
+        return missingSummary();
+
+    QuantCache::BackgroundRun& run = cache.missingSummaryRun;
+    const bool queued = static_cast<bool>(ready);
+    if (queued) run.waiting.push_back(std::move(ready));
+    // One worker at a time; when it ends the waiting screens ask again.
+    if (run.worker) return std::nullopt;
+    // The worker reads the columns where they lie (the state stops it before
+    // the cells change), then works on its copies; a stopped read is dropped.
+    const bool started = startOnWorker(
+        this, run,
+        [key, dataset = dataset_, reads = &cache.cellReads](std::stop_token stop) -> std::optional<vantrel::MissingDataSummary> {
+            vantrel::MissingDataAnalysis::Columns columns;
+            {
+                std::lock_guard lock(*reads);
+                if (stop.stop_requested()) return std::nullopt;
+                columns = VariableRoles::missingSummaryColumns(*dataset, key.names, stop);
+            }
+            if (stop.stop_requested()) return std::nullopt;
+            return vantrel::MissingDataAnalysis::summary(columns, key.names);
+        },
+        [this, key](std::optional<vantrel::MissingDataSummary> made) {
+            QuantCache& cache = quantCache();
+            if (made) {
+                cache.missingSummary.keep(key, std::move(*made));
+                ++cache.runs.missingSummary;
+            }
+            cache.missingSummaryRun.finish();
+        });
+    if (started) return std::nullopt;
+    // No thread can start: made here, slower, never a wait for nothing.
+    if (queued) run.waiting.pop_back();
+    return missingSummary();
+}
+
+bool OrraStudioState::isMissingSummaryRunning() const { return quantCache_ && quantCache_->missingSummaryRun.worker; }
 
 std::vector<vantrel::DataVariable> OrraStudioState::descriptiveNumericVariables() const {
     return QuantVariables::descriptiveNumericVariables(*dataset_);
@@ -297,6 +374,61 @@ std::optional<vantrel::ReliabilityResult> OrraStudioState::reliabilityResult() c
     if (result) result->constructName = settings.constructName;
     return result;
 }
+
+std::optional<std::optional<vantrel::ReliabilityResult>>
+OrraStudioState::reliabilityResultOrStart(std::function<void()> ready) {
+    const OrraQuantSettings& settings = quantSettingsStorage_;
+    const std::vector<vantrel::DataVariable> items = selectedReliabilityItems();
+    QuantCache::ReliabilityKey key{datasetVersion_, {}, settings.reliabilityMissingDataRule, settings.scaleScoreMethod,
+                                   settings.minimumItemCompletion};
+    for (const auto& item : items) key.items.push_back(item.name);
+    QuantCache& cache = quantCache();
+    const auto named = [&](std::optional<vantrel::ReliabilityResult> result) {
+        if (result) result->constructName = settings.constructName;
+        return result;
+    };
+    if (const auto* kept = cache.reliability.find(key)) return named(*kept);
+    if (items.size() < 2 ||
+        (dataset_->rowCount() < kBackgroundAnalysisRows && items.size() < kBackgroundReliabilityItems))
+        return reliabilityResult();
+
+    QuantCache::BackgroundRun& run = cache.reliabilityRun;
+    const bool queued = static_cast<bool>(ready);
+    if (queued) run.waiting.push_back(std::move(ready));
+    // One worker at a time; when it ends the waiting screens ask again and
+    // start the one for their current choice.
+    if (run.worker) return std::nullopt;
+    // The worker reads the items' cells where they lie (the state stops it
+    // before they change) and analyses its copy; a stopped read is dropped.
+    const bool started = startOnWorker(
+        this, run,
+        [key, items, dataset = dataset_, reads = &cache.cellReads](
+            std::stop_token stop) -> std::optional<std::optional<vantrel::ReliabilityResult>> {
+            vantrel::ItemMatrix matrix;
+            {
+                std::lock_guard lock(*reads);
+                if (stop.stop_requested()) return std::nullopt;
+                matrix = QuantVariables::reliabilityMatrix(*dataset, items, stop);
+            }
+            if (stop.stop_requested()) return std::nullopt;
+            return vantrel::ReliabilityAnalyzer::analyze({}, key.items, matrix, key.rule, key.method,
+                                                         key.minimumItemCompletion);
+        },
+        [this, key](std::optional<std::optional<vantrel::ReliabilityResult>> made) {
+            QuantCache& cache = quantCache();
+            if (made) {
+                cache.reliability.keep(key, std::move(*made));
+                ++cache.runs.reliability;
+            }
+            cache.reliabilityRun.finish();
+        });
+    if (started) return std::nullopt;
+    // No thread can start: made here, slower, never a wait for nothing.
+    if (queued) run.waiting.pop_back();
+    return reliabilityResult();
+}
+
+bool OrraStudioState::isReliabilityRunning() const { return quantCache_ && quantCache_->reliabilityRun.worker; }
 
 std::optional<std::optional<vantrel::GroupComparisonAnalysisResult>>
 OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {

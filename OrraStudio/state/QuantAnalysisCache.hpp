@@ -10,6 +10,8 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelCore/stats/MissingDataAnalysis.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,6 +95,14 @@ struct OrraStudioState::QuantCache {
     // Keeps what was made when it belongs to the kept cells.
     void keep(DescriptivesMade made);
 
+    // The missing-data summary: the cells and the variables it covers.
+    struct CellsKey {
+        std::uint64_t cellsVersion = 0;
+        std::vector<std::string> names;
+        bool operator==(const CellsKey&) const = default;
+    };
+    KeptResult<CellsKey, vantrel::MissingDataSummary> missingSummary;
+
     KeptResult<VariableKey, std::optional<vantrel::GroupComparisonAnalysisResult>> groupComparison;
     // Kept without the construct name, which only labels the result.
     KeptResult<ReliabilityKey, std::optional<vantrel::ReliabilityResult>> reliability;
@@ -111,13 +121,16 @@ struct OrraStudioState::QuantCache {
             for (const auto& ready : told) ready();
         }
     };
-    // The descriptives' worker reads the dataset's cells in place, a column at
-    // a time while holding cellReads; before the cells change, the state asks
-    // it to stop and waits for the read in hand (stopReadingCells).
+    // The workers of the descriptives, the missing-data summary and the
+    // reliability read the dataset's cells in place while holding cellReads
+    // (the descriptives a column at a time); before the cells change, the
+    // state asks them to stop and waits for the read in hand (stopReadingCells).
     std::mutex cellReads;
     // Declared last: destroyed first, the workers are joined while the rest is still there.
     BackgroundRun descriptivesRun;
     BackgroundRun groupComparisonRun;
+    BackgroundRun missingSummaryRun;
+    BackgroundRun reliabilityRun;
 };
 
 } // namespace orra

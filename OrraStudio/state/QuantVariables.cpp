@@ -201,12 +201,15 @@ void toggleReliabilityItem(OrraQuantSettings& settings, std::string_view name) {
         names.emplace_back(name);
 }
 
-vantrel::ItemMatrix reliabilityMatrix(const ImportedDataset& dataset, const Variables& variables) {
+vantrel::ItemMatrix reliabilityMatrix(const ImportedDataset& dataset, const Variables& variables, std::stop_token stop) {
     const std::size_t rowCount = dataset.rowCount();
     if (rowCount == 0) return {};
     std::vector<std::vector<std::optional<double>>> columns;
     columns.reserve(variables.size());
-    for (const DataVariable& variable : variables) columns.push_back(dataset.numericValues(variable.name));
+    for (const DataVariable& variable : variables) {
+        if (stop.stop_requested()) return {};
+        columns.push_back(dataset.numericValues(variable.name, stop));
+    }
 
     vantrel::ItemMatrix matrix(rowCount, vantrel::ItemRow(variables.size()));
     for (std::size_t c = 0; c < columns.size(); ++c) {

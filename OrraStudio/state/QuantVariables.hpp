@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,8 +87,10 @@ OrraQuantSettings refreshedSettings(const vantrel::ImportedDataset& dataset, Orr
 void toggleReliabilityItem(OrraQuantSettings& settings, std::string_view name);
 
 // One row per data row, one column per variable (in the given order); a cell
-// past a column's end is missing. Empty for a dataset without rows.
-vantrel::ItemMatrix reliabilityMatrix(const vantrel::ImportedDataset& dataset, const Variables& variables);
+// past a column's end is missing. Empty for a dataset without rows. Once a
+// stop is asked for, the matrix is incomplete (the caller drops it).
+vantrel::ItemMatrix reliabilityMatrix(const vantrel::ImportedDataset& dataset, const Variables& variables,
+                                      std::stop_token stop = {});
 
 // The reliability of the selected items; absent below two items.
 std::optional<vantrel::ReliabilityResult> reliabilityResult(const vantrel::ImportedDataset& dataset,

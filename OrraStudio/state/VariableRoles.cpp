@@ -87,28 +87,37 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, best));
 }
 
-std::string sampleValue(const vantrel::ImportedDataset& dataset, const DataVariable& variable) {
-    // Read where the cells lie: the Data Map asks at every paint of a row.
-    const std::optional<std::size_t> column = dataset.columnIndex(variable.name);
-    if (!column) return std::string(kNoSampleValue);
-    for (const auto& row : dataset.rows) {
-        if (*column >= row.size()) continue;
-        const std::string_view trimmed = vantrel::text::trimmedView(row[*column].view());
-        if (trimmed.empty() || vantrel::MissingValue::isMissing(trimmed)) continue;
-        return firstCharacters(trimmed, kSampleValueLength);
-    }
-    return std::string(kNoSampleValue);
+std::vector<std::string> sampleValues(const vantrel::ImportedDataset& dataset) {
+    std::vector<std::string> values(dataset.headers.size(), std::string(kNoSampleValue));
+    // A sparse column is read to its last row: the columns go side by side.
+    vantrel::ThreadPool::parallelFor(values.size(), [&](std::size_t column) {
+        for (const auto& row : dataset.rows) {
+            if (column >= row.size()) continue;
+            const std::string_view trimmed = vantrel::text::trimmedView(row[column].view());
+            if (trimmed.empty() || vantrel::MissingValue::isMissing(trimmed)) continue;
+            values[column] = firstCharacters(trimmed, kSampleValueLength);
+            return;
+        }
+    });
+    return values;
 }
 
-vantrel::MissingDataSummary missingSummary(const vantrel::ImportedDataset& dataset) {
-    const std::vector<DataVariable> variables = QuantVariables::numericVariables(dataset);
+std::vector<std::string> missingSummaryNames(const vantrel::ImportedDataset& dataset) {
     std::vector<std::string> names;
-    for (const DataVariable& variable : variables) names.push_back(variable.name);
+    for (const DataVariable& variable : QuantVariables::numericVariables(dataset)) names.push_back(variable.name);
+    return names;
+}
+
+vantrel::MissingDataAnalysis::Columns missingSummaryColumns(const vantrel::ImportedDataset& dataset,
+                                                            const std::vector<std::string>& names, std::stop_token stop) {
     // Reading the cells as numbers is most of the work: one column per unit, each into its own slot.
-    vantrel::MissingDataAnalysis::Columns columns(variables.size());
-    vantrel::ThreadPool::parallelFor(variables.size(),
-                                     [&](std::size_t j) { columns[j] = dataset.numericValues(variables[j].name); });
-    return vantrel::MissingDataAnalysis::summary(columns, names);
+    vantrel::MissingDataAnalysis::Columns columns(names.size());
+    vantrel::ThreadPool::parallelFor(names.size(), [&](std::size_t j) { columns[j] = dataset.numericValues(names[j], stop); });
+    return columns;
+}
+
+vantrel::MissingDataSummary missingSummary(const vantrel::ImportedDataset& dataset, const std::vector<std::string>& names) {
+    return vantrel::MissingDataAnalysis::summary(missingSummaryColumns(dataset, names), names);
 }
 
 std::string importedStatusMessage(std::string_view sourceLabel, std::size_t rows, std::size_t columns) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,14 +63,21 @@ inline constexpr std::size_t kSampleValueLength = 48;
 // Shown when a column has no usable cell.
 inline constexpr std::string_view kNoSampleValue = "\u2014";
 
-// The first cell of the variable's column (in row order) that, trimmed, is
-// neither empty nor a missing-value marker: trimmed and cut to its first 48
-// characters; "—" when there is none.
-std::string sampleValue(const vantrel::ImportedDataset& dataset, const vantrel::DataVariable& variable);
+// For each column (by its place in the headers), its first cell in row
+// order that, trimmed, is neither empty nor a missing-value marker: trimmed
+// and cut to its first 48 characters; "—" when there is none. The columns
+// are read side by side on the thread pool, each up to its first value.
+std::vector<std::string> sampleValues(const vantrel::ImportedDataset& dataset);
 
-// The missing-data summary over QuantVariables::numericVariables (names in
-// that order, each name's numeric column).
-vantrel::MissingDataSummary missingSummary(const vantrel::ImportedDataset& dataset);
+// The variables the missing-data summary covers: QuantVariables::numericVariables, in that order.
+std::vector<std::string> missingSummaryNames(const vantrel::ImportedDataset& dataset);
+// Their numeric columns, read side by side on the thread pool; once a stop
+// is asked for, the columns read are incomplete (the caller drops them).
+vantrel::MissingDataAnalysis::Columns missingSummaryColumns(const vantrel::ImportedDataset& dataset,
+                                                            const std::vector<std::string>& names,
+                                                            std::stop_token stop = {});
+// The missing-data summary of those variables (each name's numeric column).
+vantrel::MissingDataSummary missingSummary(const vantrel::ImportedDataset& dataset, const std::vector<std::string>& names);
 
 // "Imported <label>: <rows> rows, <columns> variables."
 std::string importedStatusMessage(std::string_view sourceLabel, std::size_t rows, std::size_t columns);

@@ -3,9 +3,9 @@
 // Holds work that may be stopped (a long write on the state's background
 // writer, a package read on a worker) at its first stop check (or at a later
 // one chosen, counting from 0), until someone asks it to stop or the test
-// releases it, at most for the tests' wait limit: the test can then act while
-// the work is under way. Scopes that can never stop (a part of a write that
-// always ends) pass, and are not counted.
+// releases it (the holder's end releases it), for however long the test takes:
+// the test can then act while the work is under way. Scopes that can never
+// stop (a part of a write that always ends) pass, and are not counted.
 
 #include "VantrelCore/support/Cancellation.hpp"
 #include "testing/Waiting.hpp"
@@ -52,9 +52,7 @@ private:
             heldOn_ = std::this_thread::get_id();
         }
         entered_ = true;
-        const auto limit = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(orra::testing::kWaitLimitMilliseconds);
-        while (!released_ && !vantrel::Cancellation::requested() && std::chrono::steady_clock::now() < limit)
+        while (!released_ && !vantrel::Cancellation::requested())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 

@@ -1,18 +1,22 @@
 // The user's open of a large package reads its files on a worker: the open
 // returns at once with the busy state on, the window's thread reads nothing,
 // and the project is taken in once read; a state that goes meanwhile stops
-// the read and lets the package's lock go.
+// the read and lets the package's lock go. A reopen of the open project and
+// Open a Copy (the copy made on the worker too) go the same way; what a
+// reopen takes in is never older than the state it replaces.
 
 #include "HeldStoppableWork.hpp"
 #include "StateTestSupport.hpp"
 
 #include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
 #include "project-model/package/OrraProjectLock.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "testing/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace open_in_background_tests {
@@ -73,6 +77,114 @@ TEST_F(OpenInBackgroundTest, AStateThatGoesWhileTheFilesAreReadStopsTheReadAndLe
     }
     auto attempt = OrraProjectLock::acquire(package, std::chrono::sys_seconds{});
     EXPECT_EQ(attempt.outcome, OrraProjectLock::Outcome::held);
+}
+
+// Reads the open project again, the worker held at its first stop check
+// while `meanwhile` runs on the window's thread.
+void reopenHeld(OrraStudioState& state, const std::filesystem::path& package, const std::function<void()>& meanwhile) {
+    HeldStoppableWork held;
+    EXPECT_TRUE(state.openProjectReportingFailure(package));
+    ASSERT_TRUE(state.isImporting()) << "read on the window's thread";
+    ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+    EXPECT_NE(held.heldOn(), std::this_thread::get_id());
+    meanwhile();
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return !state.isImporting(); }));
+}
+
+TEST_F(OpenInBackgroundTest, AReopenReadsOnAWorkerAndKeepsEveryEditMadeWhileItReads) {
+    auto state = makeState();
+    state->openProject(package);
+    reopenHeld(*state, package, [] {});
+    EXPECT_EQ(state->projectURL(), package);
+    EXPECT_EQ(state->dataset().rowCount(), kRows);
+    EXPECT_EQ(state->statusMessage(), "Opened Large.");
+    EXPECT_FALSE(state->isReadOnly());
+
+    // Edits while the files are read (the dataset's roles, whose file is read
+    // first, and codes): the files are read again once the edits are on
+    // disk, so neither the state nor the files lose one.
+    const auto scoreRole = [](const vantrel::ImportedDataset& dataset) {
+        for (const auto& variable : dataset.variables)
+            if (variable.name == "score") return variable.assignedType;
+        return vantrel::VariableKind::status;
+    };
+    std::vector<std::string> added;
+    for (int round = 0; round < 2; ++round) {
+        const bool excluded = round % 2 == 0;
+        reopenHeld(*state, package, [&] {
+            for (const auto& variable : state->dataset().variables)
+                if (variable.name == "score")
+                    state->setStrand(excluded ? OrraVariableStrand::exclude : OrraVariableStrand::quantOutcome,
+                                     variable.id);
+            for (int code = 0; code < round; ++code) {
+                added.push_back("Added while reading " + std::to_string(round) + "." + std::to_string(code));
+                state->addCode(added.back(), "");
+            }
+        });
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::string> names;
+        for (const auto& code : state->qualWorkspaceStorage().codes) names.push_back(code.name);
+        EXPECT_EQ(names, added);
+        EXPECT_EQ(state->dataset().rowCount(), kRows);
+        EXPECT_EQ(scoreRole(state->dataset()),
+                  excluded ? vantrel::VariableKind::exclude : vantrel::VariableKind::outcome);
+        state->flushAreaWrites();
+        std::vector<std::string> written;
+        if (const auto onDisk = OrraQualWorkspaceStore::load(package))
+            for (const auto& code : onDisk->codes) written.push_back(code.name);
+        EXPECT_EQ(written, added);
+        EXPECT_EQ(scoreRole(OrraProjectDatasetStore::load(package).value()), scoreRole(state->dataset()));
+    }
+}
+
+// Another window holds the package: the second state's user chooses Open a
+// Copy, to be placed at `copy`.
+class OpenACopyTest : public OpenInBackgroundTest {
+protected:
+    std::unique_ptr<OrraStudioState> first, second;
+    std::filesystem::path copy;
+    void SetUp() override {
+        OpenInBackgroundTest::SetUp();
+        first = makeState();
+        first->openProject(package);
+        second = makeState();
+        alerts->choiceAnswers = {ChoiceAnswer::first};
+        copy = root / "Large copy.vorra";
+        dialogs->saveAnswers.push_back(copy);
+    }
+};
+
+// Copied, then read, each on a worker; the copy opens writable under its own name.
+TEST_F(OpenACopyTest, ALargePackageIsCopiedAndReadOnAWorker) {
+    {
+        HeldStoppableWork held;
+        EXPECT_TRUE(second->openProjectReportingFailure(package));
+        ASSERT_TRUE(second->isImporting()) << "copied on the window's thread";
+        EXPECT_FALSE(second->hasOpenProject());
+        ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+        EXPECT_NE(held.heldOn(), std::this_thread::get_id());
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return second->hasOpenProject() && !second->isImporting(); }));
+    }
+    EXPECT_EQ(second->projectURL(), copy);
+    EXPECT_EQ(second->dataset().rowCount(), kRows);
+    ASSERT_TRUE(second->manifest());
+    EXPECT_EQ(second->manifest()->title, "Large copy");
+    EXPECT_FALSE(second->isReadOnly());
+    EXPECT_EQ(first->projectURL(), package);
+}
+
+// A state that goes while the copy is made: the copy stops and nothing of it stays.
+TEST_F(OpenACopyTest, AStateThatGoesWhileTheCopyIsMadeLeavesNoCopy) {
+    {
+        HeldStoppableWork held;
+        EXPECT_TRUE(second->openProjectReportingFailure(package));
+        ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+        EXPECT_TRUE(second->confirmQuitting());
+        second.reset();
+    }
+    EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 // A large open keeps every rule of an open: a change of the open project

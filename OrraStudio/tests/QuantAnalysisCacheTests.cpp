@@ -7,6 +7,7 @@
 #include "StateTestSupport.hpp"
 
 #include "OrraStudio/state/QuantVariables.hpp"
+#include "OrraStudio/state/VariableRoles.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/WorkerThread.hpp"
@@ -285,6 +286,75 @@ TEST_F(QuantAnalysisCache, ALargeDatasetsDescriptivesFollowNewCellsAndAFailedSta
     ASSERT_TRUE(here);
     EXPECT_FALSE(other->isDescriptivesRunning());
     EXPECT_EQ(here->table.size(), 3u);
+}
+
+// The missing-data summary (Data Quality) and the reliability of a large
+// dataset come from workers: the screens are told, and what they are given
+// then equals the figures made here; a change of roles that leaves the
+// summary's variables as they were computes nothing.
+TEST_F(QuantAnalysisCache, ALargeDatasetsMissingSummaryAndReliabilityComeFromWorkers) {
+    openLarge(*state);
+    edit([](OrraQuantSettings& settings) {
+        settings.selectedReliabilityItemNames = {"m1", "m2", "m3"};
+        settings.reliabilityItemsChosen = true;
+    });
+    const auto told = std::make_shared<int>(0);
+    EXPECT_FALSE(state->missingSummaryOrStart([told] { ++*told; }));
+    EXPECT_TRUE(state->isMissingSummaryRunning());
+    EXPECT_FALSE(state->reliabilityResultOrStart([told] { ++*told; }));
+    EXPECT_TRUE(state->isReliabilityRunning());
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return *told == 2; }));
+
+    const auto summary = state->missingSummaryOrStart({});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(*summary, VariableRoles::missingSummary(state->dataset(), VariableRoles::missingSummaryNames(state->dataset())));
+    EXPECT_EQ(summary->nVariables, 3);
+    const auto reliability = state->reliabilityResultOrStart({});
+    ASSERT_TRUE(reliability && *reliability);
+    EXPECT_EQ(**reliability, *QuantVariables::reliabilityResult(state->dataset(), state->quantSettingsStorage()));
+    EXPECT_EQ(runs().missingSummary, 1);
+    EXPECT_EQ(runs().reliability, 1);
+
+    // m1 becomes an item: still one of the summary's variables, nothing runs again.
+    state->setStrand(OrraVariableStrand::quantItem, variableID(*state, "m1"));
+    EXPECT_EQ(state->missingSummaryOrStart({}), summary);
+    EXPECT_EQ(state->missingSummary(), *summary);
+    EXPECT_EQ(runs().missingSummary, 1);
+}
+
+// New cells while the workers read the old ones: they stop, the screens are
+// told, and what they are given then belongs to the new dataset. Without a
+// thread to start, the figures are made here at once.
+TEST_F(QuantAnalysisCache, ALargeDatasetsMissingSummaryAndReliabilityFollowNewCellsAndAFailedStart) {
+    openLarge(*state);
+    edit([](OrraQuantSettings& settings) { settings.selectedReliabilityItemNames = {"m1", "m2", "m3"}; });
+    const auto told = std::make_shared<int>(0);
+    ASSERT_FALSE(state->missingSummaryOrStart([told] { ++*told; }));
+    ASSERT_FALSE(state->reliabilityResultOrStart([told] { ++*told; }));
+    openFixture();
+    ASSERT_TRUE(orra::testing::waitUntil(
+        [&] { return *told == 2 && !state->isMissingSummaryRunning() && !state->isReliabilityRunning(); }));
+    const auto summary = state->missingSummaryOrStart({});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(*summary, VariableRoles::missingSummary(state->dataset(), VariableRoles::missingSummaryNames(state->dataset())));
+    const auto reliability = state->reliabilityResultOrStart({});
+    ASSERT_TRUE(reliability);
+    EXPECT_EQ(*reliability, QuantVariables::reliabilityResult(state->dataset(), state->quantSettingsStorage()));
+
+    auto other = makeState();
+    openLarge(*other, "other");
+    OrraQuantSettings settings = other->quantSettingsStorage();
+    settings.selectedReliabilityItemNames = {"m1", "m2"};
+    other->commitQuantSettings(settings);
+    vantrel::WorkerThread::failureSeam().set([](std::string_view) { return true; });
+    const auto here = other->missingSummaryOrStart([] { ADD_FAILURE() << "no worker ran"; });
+    const auto alpha = other->reliabilityResultOrStart([] { ADD_FAILURE() << "no worker ran"; });
+    vantrel::WorkerThread::failureSeam().set({});
+    ASSERT_TRUE(here);
+    EXPECT_EQ(here->nVariables, 3);
+    ASSERT_TRUE(alpha && *alpha);
+    EXPECT_FALSE(other->isMissingSummaryRunning() || other->isReliabilityRunning());
+    EXPECT_EQ((*alpha)->itemNames, (std::vector<std::string>{"m1", "m2"}));
 }
 
 } // namespace

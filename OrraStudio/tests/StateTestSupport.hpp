@@ -44,7 +44,7 @@ protected:
     }
 
     // Runs the events of this thread until the state's import has finished
-    // (adopted, refused or dropped); false when it is still running after 20 s.
+    // (adopted, refused or dropped).
     static bool waitForImport(const OrraStudioState& state) {
         return orra::testing::waitUntil([&] { return !state.isImporting(); });
     }

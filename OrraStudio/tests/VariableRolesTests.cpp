@@ -142,15 +142,14 @@ TEST(VariableSampleValue, SkipsBlankAndMissingCellsAndCuts) {
         DataVariable col = variable("col", VariableKind::textResponse, VariableKind::textResponse, false);
         dataset.variables = {variable("first", VariableKind::status, VariableKind::status, false), col};
         for (const auto& cell : c.column) dataset.rows.push_back({"ignored", cell});
-        EXPECT_EQ(sampleValue(dataset, col), c.expected) << c.name;
+        EXPECT_EQ(sampleValues(dataset).at(1), c.expected) << c.name;
     }
 
-    // Rows shorter than the column, and a duplicate header: the first column counts.
+    // Rows shorter than the column.
     ImportedDataset dataset;
     dataset.headers = {"dup", "dup"};
     dataset.rows = {{}, {"", "second"}, {"first", "second"}};
-    const DataVariable dup = variable("dup", VariableKind::status, VariableKind::status, false);
-    EXPECT_EQ(sampleValue(dataset, dup), "first");
+    EXPECT_EQ(sampleValues(dataset), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(VariableMissingSummary, CoversOnlyAnalysedNumericVariables) {
@@ -164,7 +163,7 @@ TEST(VariableMissingSummary, CoversOnlyAnalysedNumericVariables) {
                          variable("dropped", K::exclude, K::exclude, true)};
     dataset.rows = {{"1", "3", "ok", "NA", ""}, {"2", "", "fine", "4", ""}, {"", "2", "", "5", ""}, {"4", "1"}};
 
-    const vantrel::MissingDataSummary summary = missingSummary(dataset);
+    const vantrel::MissingDataSummary summary = missingSummary(dataset, missingSummaryNames(dataset));
     EXPECT_EQ(summary.nRows, 4);
     EXPECT_EQ(summary.nVariables, 2);
     EXPECT_EQ(summary.totalCells, 8);
@@ -176,7 +175,7 @@ TEST(VariableMissingSummary, CoversOnlyAnalysedNumericVariables) {
     EXPECT_EQ(summary.perVariable[1].name, "q2");
     EXPECT_EQ(summary.perVariable[1].missingCount, 2);
 
-    EXPECT_EQ(missingSummary(ImportedDataset{}), vantrel::MissingDataSummary{});
+    EXPECT_EQ(missingSummary(ImportedDataset{}, {}), vantrel::MissingDataSummary{});
 }
 
 TEST(ImportTexts, StatusMessageAndProjectLocation) {

@@ -18,12 +18,12 @@ unset GNOME_KEYRING_CONTROL SECRET_BACKEND
 # The login keyring is created and unlocked with this password.
 printf '%s' 'orra-test-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$work/daemon.log" 2>&1 &
 daemon=$!
-# Up to 60 s: a loaded machine starts it slowly; a fast one goes on at once.
-tries=0
+# Until it answers or ends (its end is the failure): a loaded machine starts
+# it slowly, a fast one goes on at once, and the test stage's one limit ends
+# a daemon that hangs.
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 600 ] || ! kill -0 "$daemon" 2>/dev/null; then
+    if ! kill -0 "$daemon" 2>/dev/null; then
         echo "$0: gnome-keyring-daemon did not start:" >&2
         cat "$work/daemon.log" >&2
         exit 1

@@ -59,13 +59,11 @@ protected:
   void expectAnswered(testing::PellixProcess& process, const std::string& op, const fs::path& path,
                       const std::set<std::string>& failures) {
     static int id = 0;
-    process.write(json({{"id", ++id}, {"op", op}, {"args", {{"path", path.string()}}}}).dump() + "\n");
-    const std::optional<std::string> line = process.readLine(std::chrono::seconds(60));
-    ASSERT_TRUE(line.has_value()) << op << " " << path << ": no reply";
-    const json reply = json::parse(*line);
-    EXPECT_EQ(reply["id"], id);
-    if (reply["ok"] == false) {
-      const std::string error = reply["error"];
+    const json reply = testing::replyTo(process, json({{"id", ++id}, {"op", op}, {"args", {{"path", path.string()}}}}).dump());
+    EXPECT_EQ(testing::valueAt(reply, "/id"), id) << op << " " << path;
+    if (testing::valueAt(reply, "/ok") != true) {
+      const json errorValue = testing::valueAt(reply, "/error");
+      const std::string error = errorValue.is_string() ? errorValue.get<std::string>() : errorValue.dump();
       const bool known = failures.count(error) != 0 || (op == "speech.transcribe" && error.starts_with("transcription failed: "));
       EXPECT_TRUE(known) << op << " " << path << ": " << error;
     }
@@ -100,10 +98,7 @@ TEST_F(BadInputTest, DamagedFilesAndOddPathsEachGetTheirReplyAndTheLoopGoesOn) {
     expectAnswered(process, "vision.ocr", odd, kOcrFailures);
     expectAnswered(process, "speech.transcribe", odd, {"transcription failed: not a regular file"});
   }
-  process.write("{\"id\":\"last\",\"op\":\"ping\"}\n");
-  const std::optional<std::string> last = process.readLine();
-  ASSERT_TRUE(last.has_value());
-  EXPECT_EQ(json::parse(*last)["ok"], true);
+  EXPECT_EQ(testing::valueAt(testing::replyTo(process, R"({"id":"last","op":"ping"})"), "/ok"), true);
   process.closeInput();
   EXPECT_EQ(process.waitForExit(), 0);
   EXPECT_EQ(process.standardError(), "");

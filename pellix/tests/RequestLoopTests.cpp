@@ -1,6 +1,7 @@
 // The request loop as the application sees it: pellix started as a child,
 // requests written to its standard input, one reply line read per request.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -19,15 +20,8 @@ namespace {
 
 using nlohmann::json;
 using testing::PellixProcess;
-
-// Every reply must be one line that a JSON reader reads whole.
-json replyTo(PellixProcess& process, const std::string& requestLine) {
-  process.write(requestLine + "\n");
-  const std::optional<std::string> line = process.readLine();
-  EXPECT_TRUE(line.has_value()) << "no reply to " << requestLine;
-  if (!line) return nullptr;
-  return json::parse(*line);
-}
+using testing::replyTo;
+using testing::valueAt;
 
 // After the input ends: exit status 0, nothing more written, standard error
 // empty and no sanitizer report.
@@ -79,10 +73,10 @@ TEST(RequestLoopProcess, SkipsEmptyLinesAndAnswersRequestsWrittenTogetherInOrder
   const std::optional<std::string> first = process.readLine();
   const std::optional<std::string> second = process.readLine();
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(json::parse(*first)["id"], 1);
+  EXPECT_EQ(valueAt(json::parse(*first, nullptr, false), "/id"), 1);
   // The line holding only a carriage return is an empty line after its line end is removed.
-  EXPECT_EQ(json::parse(*second), json({{"id", 2}, {"ok", false}, {"error", "unknown op: nope"}}));
-  EXPECT_FALSE(process.readLine(std::chrono::milliseconds(200)).has_value());
+  EXPECT_EQ(json::parse(*second, nullptr, false), json({{"id", 2}, {"ok", false}, {"error", "unknown op: nope"}}));
+  EXPECT_FALSE(process.readLineWithin(std::chrono::milliseconds(200)).has_value());
   expectCleanExit(process);
 }
 
@@ -94,8 +88,8 @@ TEST(RequestLoopProcess, EndOfInputEndsTheProgramAfterTheRequestInHand) {
   const std::optional<std::string> first = process.readLine();
   const std::optional<std::string> second = process.readLine();
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(json::parse(*first)["id"], 1);
-  EXPECT_EQ(json::parse(*second)["id"], 2);
+  EXPECT_EQ(valueAt(json::parse(*first, nullptr, false), "/id"), 1);
+  EXPECT_EQ(valueAt(json::parse(*second, nullptr, false), "/id"), 2);
   expectCleanExit(process);
 }
 
@@ -106,14 +100,42 @@ TEST(RequestLoopProcess, MediaOperationsReachTheirModulesAndLibraryFailuresStayO
   PellixProcess process;
   // PDF text and OCR come from the two modules beside the program.
   const std::string report = (testing::testData() / "documents" / "report.pdf").string();
-  EXPECT_EQ(replyTo(process, json({{"id", 1}, {"op", "pdf.extract"}, {"args", {{"path", report}}}}).dump())["result"]["pages"], 3);
+  EXPECT_EQ(valueAt(replyTo(process, json({{"id", 1}, {"op", "pdf.extract"}, {"args", {{"path", report}}}}).dump()),
+                    "/result/pages"),
+            3);
   const std::string image = (testing::testData() / "documents" / "notes.png").string();
-  EXPECT_EQ(replyTo(process, json({{"id", 2}, {"op", "vision.ocr"}, {"args", {{"path", image}}}}).dump())["result"]["lines"], 3);
+  EXPECT_EQ(valueAt(replyTo(process, json({{"id", 2}, {"op", "vision.ocr"}, {"args", {{"path", image}}}}).dump()),
+                    "/result/lines"),
+            3);
   for (const char* op : {"pdf.extract", "vision.ocr", "speech.transcribe"}) {
     const json reply = replyTo(process, json({{"id", op}, {"op", op}, {"args", {{"path", notes}}}}).dump());
-    EXPECT_EQ(reply["ok"], false) << op;
+    EXPECT_EQ(valueAt(reply, "/id"), op);
+    EXPECT_EQ(valueAt(reply, "/ok"), false) << op;
   }
   expectCleanExit(process);
+}
+
+// The tests' reading of a child: a reply is waited for as long as the child
+// runs, however late it comes; a child that ends without one, or a reply of
+// another shape, is a failure of the test, never an exception in its body.
+TEST(PellixTestSupport, ALateReplyIsWaitedForAndAMissingOrOddOneIsACleanFailure) {
+  PellixProcess late({"/bin/sh", "-c", R"(read line; sleep 0.3; echo '{"id":1,"result":"text"}')"});
+  const json reply = replyTo(late, R"({"id":1,"op":"vision.ocr"})");
+  EXPECT_EQ(valueAt(reply, "/result"), "text");
+  EXPECT_EQ(valueAt(reply, "/result/lines"), json()); // a step through a text
+  EXPECT_EQ(late.waitForExit(), 0);
+
+  PellixProcess ended({"/bin/sh", "-c", "read line; exit 3"});
+  json none;
+  EXPECT_NONFATAL_FAILURE(none = replyTo(ended, R"({"id":2,"op":"vision.ocr"})"), "ended without a reply");
+  EXPECT_EQ(valueAt(none, "/result/lines"), json());
+  EXPECT_EQ(ended.waitForExit(), 3);
+
+  PellixProcess garbled({"/bin/sh", "-c", "read line; echo 'no JSON'; cat >/dev/null"});
+  EXPECT_NONFATAL_FAILURE(none = replyTo(garbled, R"({"id":3,"op":"ping"})"), "is no JSON");
+  EXPECT_EQ(valueAt(none, "/id"), json());
+  garbled.closeInput();
+  EXPECT_EQ(garbled.waitForExit(), 0);
 }
 
 TEST(RequestLoopProcess, DeepNestingAndHugeStringsGetTheirReplies) {
@@ -121,9 +143,9 @@ TEST(RequestLoopProcess, DeepNestingAndHugeStringsGetTheirReplies) {
   // Nesting past the reader's limit is refused like unreadable JSON; a
   // string of 8 MB is read whole and the request answered.
   const std::string deep = "{\"id\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"op\":\"ping\"}";
-  EXPECT_EQ(replyTo(process, deep)["error"], "could not parse request line");
+  EXPECT_EQ(valueAt(replyTo(process, deep), "/error"), "could not parse request line");
   const std::string longId(8 << 20, 'x');
-  EXPECT_EQ(replyTo(process, json({{"id", longId}, {"op", "ping"}}).dump())["id"], longId);
+  EXPECT_EQ(valueAt(replyTo(process, json({{"id", longId}, {"op", "ping"}}).dump()), "/id"), longId);
   expectCleanExit(process);
 }
 

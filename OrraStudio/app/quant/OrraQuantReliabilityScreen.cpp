@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orra {
@@ -74,6 +75,7 @@ struct OrraQuantReliabilityScreen::Parts {
     OrraReliabilityItemsModel* itemsModel = nullptr;
     KitLabel* noCandidates = nullptr;
     StudioCard* selectItems = nullptr;
+    QWidget* busy = nullptr;
     QWidget* results = nullptr;
     quant::TileGrid* tiles = nullptr;
     quant::EvidenceList* interpretation = nullptr;
@@ -159,6 +161,10 @@ OrraQuantReliabilityScreen::OrraQuantReliabilityScreen(OrraStudioState& state, Q
         column->addWidget(p.selectItems);
     }
 
+    p.busy = quant::makeBusyLine(QStringLiteral("Calculating reliability\u2026"), QStringLiteral("reliabilityBusy"),
+                                 pageColumn);
+    column->addWidget(p.busy);
+
     p.results = new QWidget(pageColumn);
     {
         auto* stack = new QVBoxLayout(p.results);
@@ -224,6 +230,7 @@ OrraReliabilityItemsModel* OrraQuantReliabilityScreen::itemsModel() const { retu
 StudioCard* OrraQuantReliabilityScreen::setupCard() const { return parts_->setupCard; }
 StudioCard* OrraQuantReliabilityScreen::selectItemsCard() const { return parts_->selectItems; }
 QWidget* OrraQuantReliabilityScreen::results() const { return parts_->results; }
+QWidget* OrraQuantReliabilityScreen::busyIndicator() const { return parts_->busy; }
 quant::TileGrid* OrraQuantReliabilityScreen::tiles() const { return parts_->tiles; }
 quant::EvidenceList* OrraQuantReliabilityScreen::interpretation() const { return parts_->interpretation; }
 quant::TextRowsView* OrraQuantReliabilityScreen::itemRows() const { return parts_->itemRows; }
@@ -256,8 +263,15 @@ void OrraQuantReliabilityScreen::refresh() {
     p.setupCard->tagChip()->setText(
         countText(static_cast<std::int64_t>(state_.selectedReliabilityItems().size()), "item", "items"));
 
-    const auto result = state_.reliabilityResult();
-    p.selectItems->setVisible(!result);
+    // Many items or rows are analysed on a worker: the screen shows at once, its figures when they come.
+    const auto ready = state_.reliabilityResultOrStart([screen = QPointer(this)] {
+        if (screen) screen->refresh();
+    });
+    p.busy->setVisible(!ready);
+    // Read in place: a result of many items carries their whole correlation matrix.
+    static const std::optional<vantrel::ReliabilityResult> none;
+    const std::optional<vantrel::ReliabilityResult>& result = ready ? *ready : none;
+    p.selectItems->setVisible(ready && !result);
     p.results->setVisible(result.has_value());
     if (!result) return;
 

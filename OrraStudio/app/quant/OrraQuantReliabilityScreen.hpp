@@ -43,6 +43,8 @@ public:
     StudioCard* setupCard() const;
     StudioCard* selectItemsCard() const;
     QWidget* results() const;
+    // "Calculating reliability…", shown while the analysis runs on a worker.
+    QWidget* busyIndicator() const;
     quant::TileGrid* tiles() const;
     quant::EvidenceList* interpretation() const;
     quant::TextRowsView* itemRows() const;

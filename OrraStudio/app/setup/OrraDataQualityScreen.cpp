@@ -1,6 +1,7 @@
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
 
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
+#include "OrraStudio/app/quant/QuantScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
@@ -11,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -106,6 +108,7 @@ struct OrraDataQualityScreen::Parts {
     StudioCard* noData = nullptr;
     StudioCard* diagnostics = nullptr;
     KitLabel* noVariables = nullptr;
+    QWidget* busy = nullptr;
     QWidget* tiles = nullptr;
     QualityTile* tile[4] = {};
     QWidget* perVariable = nullptr;
@@ -167,6 +170,8 @@ OrraDataQualityScreen::OrraDataQualityScreen(OrraStudioState& state, QWidget* pa
                                  kitFont(13), TextStyle::secondary, content);
     p.noVariables->setWordWrap(true);
     stack->addWidget(p.noVariables);
+    p.busy = quant::makeBusyLine(QStringLiteral("Counting missing values\u2026"), QStringLiteral("missingnessBusy"), content);
+    stack->addWidget(p.busy);
     p.tiles = new QWidget(content);
     auto* grid = new QGridLayout(p.tiles);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -250,12 +255,17 @@ void OrraDataQualityScreen::refresh() {
     refreshImportNotes();
     if (!hasData) return;
 
-    const auto summary = state_.missingSummary();
-    const bool none = summary.nVariables == 0;
+    // A large dataset is counted on a worker: the screen shows at once, its figures when they come.
+    const auto ready = state_.missingSummaryOrStart([screen = QPointer(this)] {
+        if (screen) screen->refresh();
+    });
+    p.busy->setVisible(!ready);
+    const vantrel::MissingDataSummary summary = ready.value_or(vantrel::MissingDataSummary{});
+    const bool none = ready && summary.nVariables == 0;
     p.noVariables->setVisible(none);
-    p.tiles->setVisible(!none);
+    p.tiles->setVisible(ready && !none);
     std::vector<std::array<QString, 3>> rows;
-    if (!none) {
+    if (ready && !none) {
         p.tile[0]->set(integerText(summary.completeCases), QStringLiteral("Complete cases"),
                        percentText(summary.completeCasePercent));
         p.tile[1]->set(percentText(summary.missingCellPercent), QStringLiteral("Missing cells"),

@@ -37,7 +37,7 @@ std::string secretToolLookup(std::string_view service, std::string_view account)
     QProcess tool;
     tool.start("secret-tool", {"lookup", "service", QString::fromUtf8(service.data(), service.size()), "account",
                                QString::fromUtf8(account.data(), account.size())});
-    tool.waitForFinished(orra::testing::kWaitLimitMilliseconds);
+    tool.waitForFinished(-1);
     return tool.readAllStandardOutput().toStdString();
 }
 
@@ -48,7 +48,7 @@ void secretToolStore(std::string_view service, std::string_view account, const Q
                                QString::fromUtf8(account.data(), account.size())});
     tool.write(secret);
     tool.closeWriteChannel();
-    ASSERT_TRUE(tool.waitForFinished(orra::testing::kWaitLimitMilliseconds));
+    ASSERT_TRUE(tool.waitForFinished(-1));
     ASSERT_EQ(tool.exitCode(), 0);
 }
 
@@ -57,7 +57,7 @@ int secretToolItemCount(std::string_view service, std::string_view account) {
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start("secret-tool", {"search", "--all", "service", QString::fromUtf8(service.data(), service.size()),
                                "account", QString::fromUtf8(account.data(), account.size())});
-    tool.waitForFinished(orra::testing::kWaitLimitMilliseconds);
+    tool.waitForFinished(-1);
     int count = 0;
     for (const QByteArray& line : tool.readAll().split('\n'))
         if (line.startsWith('[')) ++count;

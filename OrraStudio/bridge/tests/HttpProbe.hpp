@@ -9,7 +9,6 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace orra::testing {
@@ -23,12 +22,10 @@ struct HttpReply {
 // The connection after the request was sent (closed when the server does
 // not accept it). `credential` is one header line without its CRLF, sent when
 // not empty; `headers` are further header lines, each ending in CRLF. A read
-// waits for the reply up to the tests' wait limit.
+// waits until the server replies or closes the connection.
 inline vantrel::Descriptor httpRequest(int port, const std::string& target, const std::string& credential = {},
                                        const std::string& headers = {}) {
     vantrel::Descriptor connection(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const timeval limit{kWaitLimitMilliseconds / 1000, 0};
-    ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

@@ -152,7 +152,7 @@ protected:
         environment.insert(QStringLiteral("ORRA_TEST_PAGE_PINGS_PELLIX"), QStringLiteral("1"));
         run.process->setProcessEnvironment(environment);
         run.process->start(applicationProgram(), {});
-        EXPECT_TRUE(run.process->waitForStarted(orra::testing::kWaitLimitMilliseconds));
+        EXPECT_TRUE(run.process->waitForStarted(-1));
         run.pid = static_cast<pid_t>(run.process->processId());
         EXPECT_TRUE(waitUntil([&] {
             const auto children = childrenOf(run.pid);
@@ -189,7 +189,7 @@ TEST_F(ApplicationEnd, ChildrenEndWithAKilledProgramAndItsFolderGoesAtTheNextSta
     const QString left = privateFolders().front();
 
     ::kill(killed.pid, SIGKILL);
-    ASSERT_TRUE(killed.process->waitForFinished(orra::testing::kWaitLimitMilliseconds));
+    ASSERT_TRUE(killed.process->waitForFinished(-1));
     EXPECT_TRUE(allEnded(killed));
     EXPECT_EQ(privateFolders(), QStringList{left}); // nothing could remove it
 
@@ -201,7 +201,7 @@ TEST_F(ApplicationEnd, ChildrenEndWithAKilledProgramAndItsFolderGoesAtTheNextSta
     // SIGTERM is a normal quit: the server and pellix are stopped and the
     // folder with the session token is removed.
     ::kill(next.pid, SIGTERM);
-    ASSERT_TRUE(next.process->waitForFinished(orra::testing::kWaitLimitMilliseconds));
+    ASSERT_TRUE(next.process->waitForFinished(-1));
     EXPECT_EQ(next.process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(next.process->exitCode(), 0);
     EXPECT_TRUE(allEnded(next));
@@ -224,7 +224,7 @@ TEST_F(ApplicationEnd, SIGTERMQuitsWhileAKeyringPromptIsOpen) {
     const bool ended = waitUntil([&] { return run.process->state() == QProcess::NotRunning; });
     if (!ended) {
         run.process->kill();
-        run.process->waitForFinished(orra::testing::kWaitLimitMilliseconds);
+        run.process->waitForFinished(-1);
     }
     ASSERT_TRUE(ended) << "the program did not end while the prompt was open";
     EXPECT_EQ(run.process->exitStatus(), QProcess::NormalExit);
@@ -321,7 +321,7 @@ TEST_F(ApplicationEnd, UnderAnAddressSpaceLimitTooSmallToRunTheProgramSaysSoAndE
             const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; });
             if (!ended) {
                 process.kill();
-                process.waitForFinished(orra::testing::kWaitLimitMilliseconds);
+                process.waitForFinished(-1);
             }
             ASSERT_TRUE(ended) << "the program had not ended: " << said.toStdString();
             EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

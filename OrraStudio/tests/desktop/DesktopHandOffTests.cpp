@@ -199,7 +199,7 @@ TEST_F(DesktopHandOff, AnOwnerThatNeverAnswersIsGivenUpWithoutAWindow) {
     QProcess second;
     second.setWorkingDirectory(cwd());
     second.start(studioProgram(), {QStringLiteral("waiting.vorra")});
-    ASSERT_TRUE(second.waitForFinished(orra::testing::kWaitLimitMilliseconds));
+    ASSERT_TRUE(second.waitForFinished(-1));
     const QString err = QString::fromUtf8(second.readAllStandardError());
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("did not take over"))) << err.toStdString();
@@ -222,7 +222,7 @@ TEST_F(DesktopHandOff, WithNoInstanceTheLauncherBecomesTheApplication) {
         EXPECT_TRUE(waitUntil([&] {
             err += QString::fromUtf8(started.readAllStandardError());
             return err.contains(QStringLiteral("window on screen")) || started.state() == QProcess::NotRunning;
-        }, 60000));
+        }));
         EXPECT_TRUE(err.contains(QStringLiteral("window on screen"))) << err.toStdString();
         EXPECT_EQ(err.contains(QStringLiteral("no D-Bus session bus: running alone")), !withBus) << err.toStdString();
         // The application took the launcher's place: same process, and it owns the name.
@@ -232,8 +232,8 @@ TEST_F(DesktopHandOff, WithNoInstanceTheLauncherBecomesTheApplication) {
             }));
         }
         started.kill();
-        started.waitForFinished(orra::testing::kWaitLimitMilliseconds);
-        EXPECT_TRUE(waitUntil([&] { return !bus->isServiceRegistered(applicationID()).value(); }, 30000));
+        started.waitForFinished(-1);
+        EXPECT_TRUE(waitUntil([&] { return !bus->isServiceRegistered(applicationID()).value(); }));
     }
 }
 
@@ -324,20 +324,20 @@ TEST_F(DesktopColdStart, AnActionStartsTheProgramAndOnlyALaterOneLoadsTheStage) 
     ASSERT_TRUE(bus->isServiceRegistered(applicationID()).value());
     const uint pid = bus->servicePid(applicationID()).value();
     // The window shows the workspace; the action came before it ran.
-    EXPECT_TRUE(waitUntil([] { return served(QStringLiteral("start")); }, 60000)) << pagesServed().join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([] { return served(QStringLiteral("start")); })) << pagesServed().join(' ').toStdString();
     waitUntil([] { return false; }, 500);
     EXPECT_FALSE(served(QStringLiteral("joint")));
 
     ran = gapplication({QStringLiteral("action"), applicationID(), QStringLiteral("open-joint-displays")});
     EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
-    EXPECT_TRUE(waitUntil([] { return served(QStringLiteral("joint")); }, 30000));
+    EXPECT_TRUE(waitUntil([] { return served(QStringLiteral("joint")); }));
 
     // Ends the program and its page server.
     ASSERT_GT(pid, 0u);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     for (const QString& line : pagesServed())
         if (const int server = line.section(' ', 1).toInt(); server > 0) ::kill(static_cast<pid_t>(server), SIGTERM);
-    EXPECT_TRUE(waitUntil([&] { return !bus->isServiceRegistered(applicationID()).value(); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return !bus->isServiceRegistered(applicationID()).value(); }));
 }
 
 } // namespace desktop_hand_off_tests

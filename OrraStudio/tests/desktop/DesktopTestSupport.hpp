@@ -42,11 +42,11 @@ inline Ran runProgram(const QString& program, const QStringList& arguments, cons
     process.setProcessEnvironment(environment);
     if (!directory.isEmpty()) process.setWorkingDirectory(directory);
     process.start(program, arguments);
-    if (!process.waitForStarted(orra::testing::kWaitLimitMilliseconds)) return {};
-    EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000)) << program.toStdString();
+    if (!process.waitForStarted(-1)) return {};
+    EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; })) << program.toStdString();
     if (process.state() != QProcess::NotRunning) {
         process.kill();
-        process.waitForFinished(orra::testing::kWaitLimitMilliseconds);
+        process.waitForFinished(-1);
     }
     return Ran{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};

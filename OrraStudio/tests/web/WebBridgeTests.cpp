@@ -260,7 +260,7 @@ TEST_F(WebBridge, FloodsAndLargeArgumentsAreAllAnswered) {
         for (var i = 0; i < 500; i++) calls.push(window.__TAURI__.core.invoke('set_dirty', { dirty: i % 2 === 0, pad: big.slice(0, i) }));
         calls.push(window.__TAURI__.core.invoke('set_dirty', { dirty: true, pad: big }));
         Promise.all(calls).then(function (v) { window.__flood = v.length; }, function (e) { window.__flood = e.message; });)JS"));
-    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__flood"), 30000), 501);
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__flood")), 501);
     EXPECT_TRUE(coordinator->bridge().isDirty);
 }
 
@@ -374,7 +374,7 @@ TEST_F(WebBridge, PrintingAndPDFExportGiveThePage) {
     const auto textOf = [](const std::string& pdf) {
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
-        EXPECT_TRUE(text.waitForFinished(orra::testing::kWaitLimitMilliseconds));
+        EXPECT_TRUE(text.waitForFinished(-1));
         return text.readAllStandardOutput();
     };
     // The print panel cancelled: a cancel, not a failure.

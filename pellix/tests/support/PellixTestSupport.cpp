@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "pellix/support/UnicodeText.hpp"
 #include "testing/TestData.hpp"
 
@@ -68,8 +70,17 @@ int spawn(const std::vector<std::string>& command, const std::vector<std::string
   std::vector<char*> variables;
   for (const std::string& variable : environment) variables.push_back(const_cast<char*>(variable.c_str()));
   variables.push_back(nullptr);
+  // The child starts with SIGPIPE at its default, whatever this process does with it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int status = posix_spawnp(&pid, arguments[0], &actions, nullptr, arguments.data(), variables.data());
+  const int status = posix_spawnp(&pid, arguments[0], &actions, &attributes, arguments.data(), variables.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return status == 0 ? pid : -1;
 }
@@ -83,12 +94,17 @@ std::filesystem::path pellixExecutable() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "pellix";
 }
 
-PellixProcess::PellixProcess() {
+PellixProcess::PellixProcess() : PellixProcess(std::vector<std::string>{pellixExecutable().string()}) {}
+
+PellixProcess::PellixProcess(const std::vector<std::string>& command) {
+  // A write to a child that has ended fails with EPIPE (the missing reply is
+  // then the failure) instead of ending the test binary.
+  ::signal(SIGPIPE, SIG_IGN);
   char folder[] = "/tmp/pellix-test-XXXXXX";
   if (::mkdtemp(folder) != nullptr) logFolder_ = folder;
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-  pid_ = spawn({pellixExecutable().string()}, childEnvironment(logFolder_), in[0], out[1], err[1]);
+  pid_ = spawn(command, childEnvironment(logFolder_), in[0], out[1], err[1]);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -124,14 +140,25 @@ void PellixProcess::closeInput() {
   input_ = -1;
 }
 
-std::optional<std::string> PellixProcess::readLine(std::chrono::milliseconds within) {
-  const auto deadline = std::chrono::steady_clock::now() + within;
+std::optional<std::string> PellixProcess::readLine() {
   for (;;) {
     if (const auto lineFeed = pending_.find('\n'); lineFeed != std::string::npos) {
       std::string line = pending_.substr(0, lineFeed);
       pending_.erase(0, lineFeed + 1);
       return line;
     }
+    char chunk[4096];
+    const ssize_t count = ::read(output_, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return std::nullopt;
+    pending_.append(chunk, static_cast<std::size_t>(count));
+  }
+}
+
+std::optional<std::string> PellixProcess::readLineWithin(std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    if (pending_.find('\n') != std::string::npos) return readLine();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd ready{output_, POLLIN, 0};
@@ -143,19 +170,15 @@ std::optional<std::string> PellixProcess::readLine(std::chrono::milliseconds wit
   }
 }
 
-int PellixProcess::waitForExit(std::chrono::milliseconds within) {
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  while (pid_ > 0) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return -1;
-    ::usleep(10000);
-  }
-  return -1;
+int PellixProcess::waitForExit() {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  pid_t done = -1;
+  do {
+    done = ::waitpid(pid_, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  pid_ = -1;
+  return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string PellixProcess::remainingOutput() { return pending_ + readAvailable(output_); }
@@ -172,6 +195,30 @@ std::string PellixProcess::sanitizerReports() const {
     reports += entry.path().filename().string() + ":\n" + text.str();
   }
   return reports;
+}
+
+nlohmann::json replyTo(PellixProcess& process, const std::string& requestLine) {
+  process.write(requestLine + "\n");
+  const std::optional<std::string> line = process.readLine();
+  if (!line) {
+    ADD_FAILURE() << "pellix ended without a reply to " << requestLine.substr(0, 200) << "\n" << process.standardError();
+    return nlohmann::json::object();
+  }
+  nlohmann::json reply = nlohmann::json::parse(*line, nullptr, false);
+  if (reply.is_discarded()) {
+    ADD_FAILURE() << "the reply to " << requestLine.substr(0, 200) << " is no JSON: " << line->substr(0, 200);
+    return nlohmann::json::object();
+  }
+  return reply;
+}
+
+nlohmann::json valueAt(const nlohmann::json& reply, const std::string& pointer) {
+  try {
+    const nlohmann::json::json_pointer place(pointer);
+    return reply.contains(place) ? reply.at(place) : nlohmann::json();
+  } catch (const nlohmann::json::exception&) {
+    return nlohmann::json(); // a step through a value of another shape
+  }
 }
 
 std::optional<std::string> commandOutput(const std::vector<std::string>& command) {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@ std::filesystem::path pellixExecutable();
 class PellixProcess {
 public:
   PellixProcess();
+  // Another program in pellix's place (for the tests of this support).
+  explicit PellixProcess(const std::vector<std::string>& command);
   ~PellixProcess();
   PellixProcess(const PellixProcess&) = delete;
   PellixProcess& operator=(const PellixProcess&) = delete;
@@ -30,12 +34,17 @@ public:
   void write(const std::string& bytes);
   void closeInput();
 
-  // The next line of standard output without its line feed, or none when
-  // nothing came within the time (or output ended).
-  std::optional<std::string> readLine(std::chrono::milliseconds within = std::chrono::seconds(60));
+  // The next line of standard output without its line feed, or none once
+  // output ended (the child ended or closed it). It waits as long as the
+  // child runs: a slow child is no failure, its end is; the test stage's one
+  // limit ends a child that hangs.
+  std::optional<std::string> readLine();
+  // The same, or none when no whole line came within `within`: only for
+  // checking that nothing more is written.
+  std::optional<std::string> readLineWithin(std::chrono::milliseconds within);
 
-  // Waits for the exit (at most `within`) and gives the exit status, or -1.
-  int waitForExit(std::chrono::milliseconds within = std::chrono::seconds(60));
+  // Waits for the exit and gives the exit status, or -1 for an end by a signal.
+  int waitForExit();
 
   // All standard output and standard error not yet read, after the exit.
   std::string remainingOutput();
@@ -48,6 +57,15 @@ private:
   std::string pending_;
   std::filesystem::path logFolder_;
 };
+
+// Writes one request line and reads its reply line. A missing reply (the
+// child ended) or a line that is no JSON is a test failure, never an
+// exception: the result is then an empty object.
+nlohmann::json replyTo(PellixProcess& process, const std::string& requestLine);
+
+// The value at a JSON pointer ("/result/pages"), or null where the reply has
+// none (whatever the reply's shape): reading a reply never throws.
+nlohmann::json valueAt(const nlohmann::json& reply, const std::string& pointer);
 
 // Standard output of a command (its standard error dropped); none when it
 // could not run or failed.

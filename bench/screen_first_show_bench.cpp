@@ -1,0 +1,216 @@
+// The first show of the setup and reliability screens in the native window
+// (1320 × 860, offscreen), on the two shapes whose figures grew with the
+// data: a wide file (2,000 Likert items × 1,000 rows, every item a scale
+// candidate) and a long, sparse one (300,000 rows: an id, 8 Likert items,
+// a group, an answer, and 24 columns empty but in the last row). Each
+// iteration opens the project in a new window on its Start step (untimed),
+// then shows one screen: timed is the window thread's longest turn from the
+// click until its workers are done and their figures shown, in wall time and
+// CPU time (the counter). The Data Map's scroll step (a page down) and its
+// role change (a late column between text and excluded) are timed
+// per action, on the long file. Files are written once (fixed seed).
+
+#include "bench/NativeWindow.hpp"
+#include "bench/WindowThreadTurns.hpp"
+
+#include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+#include "project-model/package/OrraProjectArchive.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace orra;
+namespace fs = std::filesystem;
+using vantrel::numtext::integer;
+
+constexpr int kWideItems = 2'000;
+constexpr int kWideRows = 1'000;
+constexpr int kLongRows = 300'000;
+constexpr int kLateColumns = 24;
+
+void writeWide(const fs::path& path) {
+    std::mt19937_64 random(90);
+    auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::string out = "id";
+    for (int i = 1; i <= kWideItems; ++i) out += ",item_" + integer(i);
+    out += "\n";
+    for (int r = 0; r < kWideRows; ++r) {
+        out += "R" + integer(r);
+        const int trait = pick(1, 5);
+        for (int i = 0; i < kWideItems; ++i) out += "," + integer(std::clamp(trait + pick(-1, 1), 1, 5));
+        out += "\n";
+    }
+    vantrel::Files::writeAtomically(path, out);
+}
+
+void writeLong(const fs::path& path) {
+    std::mt19937_64 random(91);
+    auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::string out = "id";
+    for (int i = 1; i <= 8; ++i) out += ",q" + integer(i);
+    out += ",group,comment";
+    for (int i = 1; i <= kLateColumns; ++i) out += ",late_" + integer(i);
+    out += "\n";
+    for (int r = 0; r < kLongRows; ++r) {
+        out += "R" + integer(r);
+        const int trait = pick(1, 5);
+        for (int i = 0; i < 8; ++i) out += pick(0, 19) == 0 ? std::string(",") : "," + integer(std::clamp(trait + pick(-1, 1), 1, 5));
+        out += std::string(",") + "ABCD"[pick(0, 3)];
+        out += pick(0, 2) == 0 ? std::string(",") : ",an answer about the sessions " + integer(r % 97);
+        for (int i = 1; i <= kLateColumns; ++i)
+            out += r + 1 < kLongRows ? std::string(",") : i % 2 ? ",the only text " + integer(i) : "," + integer(i);
+        out += "\n";
+    }
+    vantrel::Files::writeAtomically(path, out);
+}
+
+// The two projects, imported once.
+struct Projects {
+    QTemporaryDir folder;
+    fs::path wide, sparse;
+
+    static fs::path imported(const fs::path& csv, const fs::path& package, const std::string& title) {
+        ::bench::NativeWindow window(1320, 860);
+        OrraStudioState& state = window.app->legacyState();
+        OrraProjectArchive::createEmpty(package, title);
+        state.openProject(package);
+        state.importDataInBackground(csv);
+        while (state.isImporting()) QCoreApplication::processEvents();
+        state.flushAreaWrites();
+        return package;
+    }
+
+    Projects() {
+        const fs::path root = folder.path().toStdString();
+        writeWide(root / "wide.csv");
+        writeLong(root / "long.csv");
+        wide = imported(root / "wide.csv", root / "Wide.vorra", "Wide");
+        sparse = imported(root / "long.csv", root / "Sparse.vorra", "Sparse");
+    }
+};
+
+Projects& projects() {
+    static Projects* once = new Projects;
+    return *once;
+}
+
+// A new window with the project open on its Start step, settled.
+std::unique_ptr<::bench::NativeWindow> openedOnStart(const fs::path& package) {
+    auto window = std::make_unique<::bench::NativeWindow>(1320, 860);
+    OrraStudioState& state = window->app->legacyState();
+    state.openProjectReportingFailure(package);
+    while (state.isImporting()) QCoreApplication::processEvents();
+    state.flushAreaWrites();
+    state.goToPipelineStep(OrraPipelineStepID::start);
+    window->window->show();
+    ::bench::NativeWindow::settle();
+    return window;
+}
+
+// Any worker whose figures a screen waits for (those a build lacks count as idle).
+bool working(const OrraStudioState& state) {
+    const auto also = [](const auto& s) {
+        if constexpr (requires { s.isMissingSummaryRunning(); s.isReliabilityRunning(); })
+            return s.isMissingSummaryRunning() || s.isReliabilityRunning();
+        return false;
+    };
+    return state.isImporting() || state.isDescriptivesRunning() || state.isGroupComparisonRunning() || also(state);
+}
+
+enum Screen { overview, dataMap, dataQuality, reliability };
+
+void show(OrraStudioState& state, Screen screen) {
+    switch (screen) {
+    case overview: state.goToPipelineStep(OrraPipelineStepID::overview); break;
+    case dataMap: state.goToPipelineStep(OrraPipelineStepID::dataMap); break;
+    case dataQuality: state.goToPipelineStep(OrraPipelineStepID::dataQuality); break;
+    case reliability: state.setSelection(OrraStudioScreen::quantReliability); break;
+    }
+}
+
+// state.range(0): the project (0 wide, 1 sparse); state.range(1): the screen.
+void BM_FirstShow(benchmark::State& run) {
+    const fs::path package = run.range(0) == 0 ? projects().wide : projects().sparse;
+    const auto screen = static_cast<Screen>(run.range(1));
+    double longestCPU = 0;
+    for (auto _ : run) {
+        run.PauseTiming();
+        auto window = openedOnStart(package);
+        OrraStudioState& state = window->app->legacyState();
+        run.ResumeTiming();
+        const orra::bench::LongestTurn turn = orra::bench::longestTurnOf(
+            state,
+            [&] {
+                show(state, screen);
+                window->window->repaint();
+            },
+            [&] { return working(state); });
+        orra::bench::reportTurn(run, turn, longestCPU);
+        run.PauseTiming();
+        window.reset();
+        run.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstShow)
+    ->ArgsProduct({{0, 1}, {overview, dataMap, dataQuality, reliability}})
+    ->ArgNames({"sparse", "screen"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The Data Map on the long file: range(0) 0 scrolls a page at a time, 1
+// moves late_1 between text and excluded.
+void BM_DataMapAction(benchmark::State& run) {
+    auto window = openedOnStart(projects().sparse);
+    OrraStudioState& state = window->app->legacyState();
+    state.goToPipelineStep(OrraPipelineStepID::dataMap);
+    while (working(state)) QCoreApplication::processEvents();
+    ::bench::NativeWindow::settle();
+    auto* map = window->window->findChild<OrraDataMapScreen*>();
+    if (!map) {
+        run.SkipWithError("no Data Map");
+        return;
+    }
+    QScrollBar* bar = map->table()->verticalScrollBar();
+    vantrel::UUID lateText;
+    for (const auto& variable : state.dataset().variables)
+        if (variable.name == "late_1") lateText = variable.id;
+    ::bench::Timings timings;
+    bool flip = false;
+    for (auto _ : run) {
+        timings.time([&] {
+            if (run.range(0) == 0) {
+                bar->setValue(bar->value() >= bar->maximum() ? bar->minimum() : bar->value() + bar->pageStep());
+            } else {
+                flip = !flip;
+                state.setStrand(flip ? OrraVariableStrand::exclude : OrraVariableStrand::qualText, lateText);
+            }
+            window->window->repaint();
+        });
+        run.PauseTiming();
+        state.flushAreaWrites();
+        ::bench::NativeWindow::settle();
+        run.ResumeTiming();
+    }
+    timings.report(run);
+}
+BENCHMARK(BM_DataMapAction)->Arg(0)->Arg(1)->ArgName("roleChange")->Unit(benchmark::kMillisecond)->Iterations(12);
+
+} // namespace
+
+int main(int argc, char** argv) { return ::bench::runOffscreen(argc, argv); }
