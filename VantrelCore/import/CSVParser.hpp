@@ -72,9 +72,14 @@ inline constexpr std::string_view kSpaceSeparatedNote =
 // 0: chunks of a few megabytes, when the pool has more than one thread.
 CSVParseResult parse(std::string text, std::size_t chunkBytes = 0);
 
+// Where a text comes from: a file from elsewhere, whose lines beginning with
+// # may be comments, or this program's own writing (the CSV made of a
+// Numbers sheet), where a cell beginning with # is a cell like any other.
+enum class TextSource { file, ownWriting };
+
 // The importer's entry: as parse, but when no data row is left it throws
 // CSVImportError::noDataRows with the header count without building the headers.
-CSVParseResult parseTable(std::string text, std::size_t chunkBytes = 0);
+CSVParseResult parseTable(std::string text, TextSource source = TextSource::file, std::size_t chunkBytes = 0);
 
 // parse in one pass on the calling thread, whatever the text's size.
 CSVParseResult parseOnOneThread(std::string text);
