@@ -278,6 +278,20 @@ TEST(FileShapesHeaderOnly, AHeaderUnderHashLinesLeavesNoRows) {
               (std::vector<std::string>{"#chrom", "start", "end", "name"}));
 }
 
+// Text this program wrote (the CSV made of a Numbers sheet) has no comments:
+// a cell beginning with # is a cell, where a file's reader takes the line for
+// a comment (text where the rows hold numbers, a # line above the header).
+TEST(FileShapesOwnWriting, ACellBeginningWithHashIsACell) {
+    const std::string sheet = "#,rank\na,2\nb,#1\nc,3\n# d,4\n";
+    const ImportedDataset own = CSVImporter::importCSV("sheet.numbers", sheet, CSVParser::TextSource::ownWriting);
+    EXPECT_EQ(own.headers, (std::vector<std::string>{"#", "rank"}));
+    ASSERT_EQ(own.rowCount(), 4u);
+    EXPECT_EQ(std::string(own.rows[1][1]), "#1");
+    EXPECT_EQ(std::string(own.rows[3][0]), "# d");
+    EXPECT_TRUE(own.importMetadata.notes.empty());
+    EXPECT_NE(CSVImporter::importCSV("sheet.csv", sheet).rowCount(), 4u); // a file from elsewhere: comments
+}
+
 // Tables of the shapes above, made at random with the reading their writer
 // meant: the rule is held beyond the named files.
 struct Generated {
