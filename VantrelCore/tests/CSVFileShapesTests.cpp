@@ -392,7 +392,8 @@ Generated hashHeader(TableWriter& w) {
 }
 
 // Titles and # comment lines of one field in any order, then a table whose
-// header holds text, and # lines by the hundred above another.
+// header holds text (or begins with #, as BED's), and # lines by the hundred
+// above another.
 Generated titlesAndComments(TableWriter& w) {
     Generated g;
     const char d = w.delimiter();
@@ -405,6 +406,7 @@ Generated titlesAndComments(TableWriter& w) {
         else g.text += "##contig=<ID=" + std::to_string(k) + other + "length=" + w.number(true) + ">\n";
     }
     w.labelledTable(g, "region", "y200", columns, rows);
+    if (leading <= 5 && w.chance()) g.header[0] = "#region"; // a # header among them, as BED writes it
     w.writeTable(g, d);
     g.firstLine = leading + 2;
     return g;
