@@ -73,10 +73,11 @@ static int runLauncher(int argc, char** argv) {
     // start (ulimit -u, -v): said, and the launcher ends, rather than wait for
     // it for good. The application it becomes watches its own start.
     orra::StartupThreadGuard::watch();
-    QCoreApplication launcher(argc, argv);
+    // The toolkit sees the program's name alone; the command line is ours.
+    orra::ToolkitCommandLine toolkit(argc, argv);
+    QCoreApplication launcher(toolkit.argc(), toolkit.argv());
     const orra::OrraLaunchArguments arguments =
-        orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::withoutToolkitOptions(QCoreApplication::arguments()),
-                                         QDir::currentPath());
+        orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::commandLine(argc, argv), QDir::currentPath());
     if (arguments.action && !orra::OrraShortcutIntents::requested(*arguments.action))
         return orra::OrraShortcutIntents::unknownActionExitCode;
     if (orra::OrraDesktopBus::nameHasOwner()) return orra::OrraDesktopBus::handOff(arguments);

@@ -84,12 +84,11 @@ static int runApplication(int argc, char** argv) {
     // Before the toolkit starts a thread: a limit on the address space too
     // small for the web view, or for the window, is said, and the program
     // ends.
-    QStringList given;
-    for (int i = 0; i < argc; ++i) given.push_back(QString::fromLocal8Bit(argv[i]));
-    const bool webWorkspace =
-        !orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::withoutToolkitOptions(given), QDir::currentPath())
-             .legacyNative;
-    if (webWorkspace) {
+    // The command line is read here, never by the toolkit, which sees the
+    // program's name alone (ToolkitCommandLine).
+    orra::OrraLaunchArguments arguments =
+        orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::commandLine(argc, argv), QDir::currentPath());
+    if (!arguments.legacyNative) {
         const auto refused = orra::AddressSpaceLimit::refusal(orra::AddressSpaceLimit::current(),
                                                               orra::AddressSpaceLimit::kWebWorkspaceNeed);
         if (refused) {
@@ -104,9 +103,9 @@ static int runApplication(int argc, char** argv) {
     }
     orra::StartupThreadGuard::watch();
 
-    QApplication application(argc, argv);
+    orra::ToolkitCommandLine toolkit(argc, argv);
+    QApplication application(toolkit.argc(), toolkit.argv());
     orra::OrraStudioApp::setApplicationIdentity();
-    orra::OrraLaunchArguments arguments = orra::OrraLaunchArguments::parse(QApplication::arguments(), QDir::currentPath());
     std::optional<orra::OrraShortcutIntent> action;
     if (arguments.action) {
         action = orra::OrraShortcutIntents::requested(*arguments.action);

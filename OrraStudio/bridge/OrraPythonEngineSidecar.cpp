@@ -1,5 +1,6 @@
 #include "OrraStudio/bridge/OrraPythonEngineSidecar.hpp"
 
+#include "OrraStudio/bridge/InterpreterEnvironment.hpp"
 #include "OrraStudio/bridge/OrraV4ResourcePaths.hpp"
 #include "OrraStudio/bridge/SidecarExchange.hpp"
 #include "OrraStudio/bridge/SidecarProcess.hpp"
@@ -16,8 +17,11 @@ OrraPythonEngineSidecar::OrraPythonEngineSidecar() {
     const PythonSidecarLaunch launch = OrraV4ResourcePaths::pythonSidecarLaunch();
     // Isolated, the engine never looks in its working folder (in a shared
     // folder another account's "orra_engine" would run as the user), which is
-    // the package folder itself all the same.
-    process_ = SidecarProcess::launch(launch.program, launch.arguments, {}, std::filesystem::path(launch.pythonPath));
+    // the package folder itself all the same; nor does its OpenSSL take code
+    // from a file the environment names.
+    std::map<std::string, std::optional<std::string>> withheld;
+    for (const std::string_view name : InterpreterEnvironment::kWithheld) withheld.emplace(name, std::nullopt);
+    process_ = SidecarProcess::launch(launch.program, launch.arguments, withheld, std::filesystem::path(launch.pythonPath));
     // The engine announces itself with one line before it serves requests.
     SidecarExchange::readLine(*process_, kEngineTexts);
 }

@@ -1,6 +1,7 @@
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 
 #include "OrraStudio/bridge/BridgeTempFolder.hpp"
+#include "OrraStudio/bridge/InterpreterEnvironment.hpp"
 #include "OrraStudio/bridge/OrraV4ResourcePaths.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
@@ -315,9 +316,12 @@ std::unique_ptr<OrraV4PHPRuntime> OrraV4PHPRuntime::start(std::uint16_t port) {
     process->setWorkingDirectory(qpath(root));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // PHP takes its settings from its own places only: a php.ini or scan
-    // folder named by the environment could prepend any script to every page.
+    // folder named by the environment could prepend any script to every page;
+    // nor does its OpenSSL take code from a file the environment names.
     environment.remove(QStringLiteral("PHPRC"));
     environment.remove(QStringLiteral("PHP_INI_SCAN_DIR"));
+    for (const std::string_view name : InterpreterEnvironment::kWithheld)
+        environment.remove(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     environment.insert(QStringLiteral("VANTREL_DESKTOP"), QStringLiteral("1"));
     environment.insert(QStringLiteral("VANTREL_DESKTOP_DATA_DIR"), qpath(dataFolder));
     auto terminal = std::make_unique<ServerTerminal>();

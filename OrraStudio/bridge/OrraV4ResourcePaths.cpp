@@ -2,6 +2,8 @@
 
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "VantrelCore/support/ProgramFolders.hpp"
+
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -39,12 +41,6 @@ bool isExecutableFile(const fs::path& path) {
     return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
-fs::path executableFolder() {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : executable.parent_path();
-}
-
 fs::path createdFolder(const fs::path& folder) {
     std::error_code ignored;
     fs::create_directories(folder, ignored);
@@ -63,9 +59,8 @@ std::optional<fs::path> resourcesFolder() {
     fs::path folder;
     if (current.resourcesFolder) {
         folder = *current.resourcesFolder;
-    } else {
-        const fs::path executable = executableFolder();
-        if (!executable.empty()) folder = executable.parent_path() / "share" / "orra-studio";
+    } else if (auto installed = vantrel::ProgramFolders::resourcesFolder()) {
+        folder = *installed;
     }
     if (folder.empty() || !present(folder)) return std::nullopt;
     return folder;

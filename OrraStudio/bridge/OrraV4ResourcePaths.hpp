@@ -3,7 +3,8 @@
 // Where the web shell's outside pieces are: the web application snapshot, PHP,
 // the statistics engine and pellix. Each lookup tries its environment
 // override (an absolute path only), then the application's resources
-// ("<executable folder>/../share/orra-studio"), then fixed system locations,
+// ("<executable folder>/../share/orra-studio", vantrel::ProgramFolders),
+// then fixed system locations,
 // and reads the file system again on every call.
 
 #include <filesystem>

@@ -53,15 +53,17 @@ struct Pipe {
                                    "\" could not be started: " + std::strerror(error) + ".");
 }
 
-// The application's environment with the given variables replaced or added.
-std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& extra) {
+// The application's environment with the given variables replaced, added or
+// (without a value) removed.
+std::vector<std::string> mergedEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
     std::vector<std::string> entries;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
         const std::string name(text.substr(0, text.find('=')));
-        if (!extra.contains(name)) entries.emplace_back(text);
+        if (!changes.contains(name)) entries.emplace_back(text);
     }
-    for (const auto& [name, value] : extra) entries.push_back(name + "=" + value);
+    for (const auto& [name, value] : changes)
+        if (value) entries.push_back(name + "=" + *value);
     return entries;
 }
 
@@ -71,7 +73,7 @@ constexpr std::size_t kReadBlock = 65536;
 
 std::unique_ptr<SidecarProcess> SidecarProcess::launch(const std::filesystem::path& program,
                                                        const std::vector<std::string>& arguments,
-                                                       const std::map<std::string, std::string>& environment,
+                                                       const std::map<std::string, std::optional<std::string>>& environment,
                                                        const std::optional<std::filesystem::path>& workingDirectory) {
     ignoreSigpipe();
     Pipe input, output, error;

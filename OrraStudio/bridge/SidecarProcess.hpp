@@ -23,12 +23,13 @@ namespace orra {
 class SidecarProcess {
 public:
     // Starts the program with the arguments and the application's environment
-    // plus `environment` (replacing variables of the same names), in the
-    // working folder when one is given (else the application's). Throws
-    // UserFacingError with the system's reason when it cannot be started.
+    // changed by `environment` (a value replaces the variable of that name,
+    // none removes it), in the working folder when one is given (else the
+    // application's). Throws UserFacingError with the system's reason when it
+    // cannot be started.
     static std::unique_ptr<SidecarProcess> launch(const std::filesystem::path& program,
                                                   const std::vector<std::string>& arguments,
-                                                  const std::map<std::string, std::string>& environment = {},
+                                                  const std::map<std::string, std::optional<std::string>>& environment = {},
                                                   const std::optional<std::filesystem::path>& workingDirectory = {});
     // Closes the child's input, gives it a moment to end, then kills it.
     ~SidecarProcess();

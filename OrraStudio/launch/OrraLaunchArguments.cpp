@@ -25,7 +25,6 @@ OrraLaunchArguments OrraLaunchArguments::parse(const QStringList& arguments, con
                 result.action = index + 1 < arguments.size() ? arguments[++index] : QString();
                 continue;
             }
-            if (argument.startsWith(QLatin1Char('-'))) continue;
         }
         if (result.openPath || argument.isEmpty()) continue;
         QString path = argument;
@@ -40,27 +39,10 @@ OrraLaunchArguments OrraLaunchArguments::parse(const QStringList& arguments, con
     return result;
 }
 
-QStringList OrraLaunchArguments::withoutToolkitOptions(const QStringList& arguments) {
-    // QGuiApplication's and QApplication's options with a value, on every
-    // platform (X11 alone adds -display, -geometry, -title and -icon).
-    static const QStringList withValue{
-        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
-        QStringLiteral("-plugin"),          QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowtitle"),
-        QStringLiteral("-qwindowicon"),     QStringLiteral("-session"),            QStringLiteral("-style"),
-        QStringLiteral("-stylesheet")};
-    QStringList kept;
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        QString option = arguments[index];
-        if (index > 0 && option.startsWith(QStringLiteral("--"))) option.remove(0, 1);
-        if (index > 0 && withValue.contains(option)) {
-            ++index;
-            continue;
-        }
-        if (index > 0 && (option.startsWith(QStringLiteral("-style=")) || option.startsWith(QStringLiteral("-stylesheet="))))
-            continue;
-        kept << arguments[index];
-    }
-    return kept;
+QStringList OrraLaunchArguments::commandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index) arguments << QString::fromLocal8Bit(argv[index]);
+    return arguments;
 }
 
 std::optional<QString> OrraLaunchArguments::localFile(const QString& uri) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -25,17 +26,37 @@ struct OrraLaunchArguments {
     // when the name is missing).
     std::optional<QString> action;
 
-    // arguments[0] is the program. Other arguments that begin with "-" are
-    // options and never paths; after "--" every argument is a path.
+    // arguments[0] is the program. "-OrraStudioLegacyNative", "--action NAME"
+    // and "--" are the only options; every other argument is a path, however
+    // it begins (a file named like the toolkit's options among them, as a
+    // shell's "*" gives it), and after "--" every argument is a path.
     static OrraLaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
-    // The command line as the application's QApplication leaves it: without
-    // the toolkit's own options that take a value ("-style Fusion",
-    // "-style=Fusion", "--platform offscreen", …), which Qt takes out wherever
-    // they stand. The launcher, which has no QApplication, reads through it.
-    static QStringList withoutToolkitOptions(const QStringList& arguments);
+    // The command line as given to main(), for parse().
+    static QStringList commandLine(int argc, char** argv);
     // The path of a "file:" address of this machine ("file:///…",
     // "file://localhost/…"); nothing for any other address.
     static std::optional<QString> localFile(const QString& uri);
+};
+
+// The command line the toolkit is given (QCoreApplication, QApplication, and
+// through them the web view): the program's name alone. Qt takes its own
+// options (-platformpluginpath, -platformtheme, -style, -stylesheet, the web
+// view's --webEngineArgs, …) wherever they stand, even after "--", so a file
+// named like one would load a library or a style from the start folder; the
+// program reads its own command line through OrraLaunchArguments instead.
+// Lives as long as the application object it is given to.
+class ToolkitCommandLine {
+public:
+    // main()'s arguments; none at all (argc 0) stays none.
+    ToolkitCommandLine(int argc, char** argv) : count_(argc > 0 ? 1 : 0), arguments_{argc > 0 ? argv[0] : nullptr, nullptr} {}
+    ToolkitCommandLine(const ToolkitCommandLine&) = delete;
+    ToolkitCommandLine& operator=(const ToolkitCommandLine&) = delete;
+    int& argc() { return count_; }
+    char** argv() { return arguments_.data(); }
+
+private:
+    int count_;
+    std::array<char*, 2> arguments_;
 };
 
 } // namespace orra

@@ -5,18 +5,12 @@
 #include "VantrelCore/support/ChildProcess.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/ProgramFolders.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include <csignal>
 #include <cstdlib>
 #include <system_error>
-
-#ifndef VANTREL_RESOURCE_DIR
-#define VANTREL_RESOURCE_DIR "resources"
-#endif
-#ifndef VANTREL_NUMBERS_CONVERTER_BUILD_PATH
-#define VANTREL_NUMBERS_CONVERTER_BUILD_PATH "vantrel-numbers-converter"
-#endif
 
 namespace vantrel {
 
@@ -40,6 +34,7 @@ namespace NumbersImporter {
 namespace {
 
 constexpr const char* kConverterName = "vantrel-numbers-converter";
+constexpr const char* kScriptName = "xlsx.full.min.js";
 
 // The script, read and checked as UTF-8 text the engine can hand over.
 bool scriptIsUsable(const std::filesystem::path& location) {
@@ -83,18 +78,19 @@ std::optional<std::filesystem::path> overridePath(const char* variable) {
 
 } // namespace
 
+// Both are found from the running program's own file (ProgramFolders): an
+// installed copy, or a program of the build tree, runs only the converter and
+// the script installed with it.
 std::filesystem::path scriptLocation() {
     if (auto overridden = overridePath(kScriptOverrideVariable)) return *overridden;
-    return std::filesystem::path(VANTREL_RESOURCE_DIR) / "sheetjs" / "xlsx.full.min.js";
+    const auto resources = ProgramFolders::resourcesFolder();
+    return resources ? *resources / "sheetjs" / kScriptName : std::filesystem::path();
 }
 
 std::filesystem::path converterLocation() {
     if (auto overridden = overridePath(kConverterOverrideVariable)) return *overridden;
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error && std::filesystem::exists(self.parent_path() / kConverterName, error))
-        return self.parent_path() / kConverterName;
-    return VANTREL_NUMBERS_CONVERTER_BUILD_PATH;
+    const auto folder = ProgramFolders::programFolder();
+    return folder ? *folder / kConverterName : std::filesystem::path();
 }
 
 ConversionLimits conversionLimits(std::size_t documentBytes) {
@@ -119,9 +115,11 @@ std::string convertToCSV(std::string_view documentBytes, const ConversionLimits&
     // The helper's own cap on processor time, a second above the limit
     // watched here, only matters should this process be gone.
     const std::string processorSeconds = numtext::integer(seconds + 1);
+    const std::filesystem::path converter = converterLocation();
+    if (converter.empty()) throw NumbersImportError::converterUnavailable();
     ChildProcess::Result result;
     try {
-        result = ChildProcess::run(converterLocation(), {script.string(), processorSeconds}, documentBytes,
+        result = ChildProcess::run(converter, {script.string(), processorSeconds}, documentBytes,
                                    {limits.memoryBytes, backstop, static_cast<std::size_t>(limits.memoryBytes),
                                     limits.processorTime});
     } catch (const std::system_error&) {

@@ -45,12 +45,14 @@ namespace NumbersImporter {
 inline constexpr const char* kScriptOverrideVariable = "VANTREL_SHEETJS_SCRIPT";
 
 // Where the converter script is looked for: the override when it is an
-// absolute path, else the installed resource.
+// absolute path, else "sheetjs/xlsx.full.min.js" in the resources folder
+// installed with the running program (ProgramFolders); empty when the kernel
+// does not name the program.
 std::filesystem::path scriptLocation();
 
 // The environment variable that names the helper program (an absolute path
-// only); without it the helper is looked for beside the running program, then
-// in the build tree.
+// only); without it the helper is the one installed beside the running
+// program, and nowhere else.
 inline constexpr const char* kConverterOverrideVariable = "VANTREL_NUMBERS_CONVERTER";
 std::filesystem::path converterLocation();
 

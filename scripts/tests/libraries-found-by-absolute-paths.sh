@@ -17,6 +17,19 @@
 #     before any window or thread, so the run ends at once. The same run with
 #     LD_LIBRARY_PATH=. leaves the mark or fails to start, which shows the
 #     planted library would be seen.
+#
+#   libraries-found-by-absolute-paths.sh option-files PLUGIN PROGRAM...
+#     Each program is started in the native workspace from a folder holding
+#     files named like the toolkit's own options, given by the shell's "*"
+#     (and after "--"): a folder "-platformpluginpathz" holding PLUGIN (the
+#     planted library as the platform theme "-platformthemez") beside files
+#     "-platformpluginpath", "-platformtheme" and "-platformthemez", a
+#     platform that does not exist, a style sheet, a window icon, the web
+#     view's arguments. Qt would read each pair as its option wherever it
+#     stands. No mark is left, and the start is the one from an empty home
+#     folder: the window comes up, and a quit (SIGTERM) ends it with the same
+#     output. The same theme named through Qt's environment variables does
+#     leave the mark, which shows the plugin would be loaded.
 set -uo pipefail
 
 failures=0
@@ -92,10 +105,86 @@ planted() { # library, programs...
   done
 }
 
+# Starts PROGRAM -OrraStudioLegacyNative ARGUMENTS... in FOLDER (the
+# arguments are expanded there, so "*" names its files) with a home of its
+# own and no session bus to hand a command line to. Waits for its window (at
+# most a minute) or its end, asks it to quit, and prints its exit status; its
+# output goes to OUTPUT, the window's start time taken out.
+start_window_in() { # folder, home, output, program, arguments (a shell word list), extra environment...
+  local folder="$1" home="$2" output="$3" program="$4" arguments="$5" pid waited=0 status
+  shift 5
+  (cd "$folder" && exec env -u LD_LIBRARY_PATH -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME \
+      HOME="$home" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent QT_QPA_PLATFORM=offscreen "$@" \
+      bash -c "exec \"\$0\" -OrraStudioLegacyNative $arguments" "$program" >"$output.raw" 2>&1) &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null && ! grep -q "window on screen" "$output.raw" && [ "$waited" -lt 600 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  sed 's/window on screen [0-9]* ms/window on screen N ms/' "$output.raw" >"$output"
+  echo "$status"
+}
+
+option_files() { # plugin, programs...
+  local plugin program row name folder status home_status
+  plugin="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+  shift
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' RETURN
+  mkdir -p "$work/home"
+  # Each row: the files of the start folder (a trailing "/" marks the folder
+  # holding the plugin), then the arguments before the shell's "*".
+  local rows=(
+    "-platformpluginpath -platformpluginpathz/ -platformtheme -platformthemez|"
+    "-platformpluginpath -platformpluginpathz/ -platformtheme -platformthemez|--"
+    "-platform -platformz|"
+    "-stylesheet -stylesheetz -style -stylez -qwindowicon -qwindowiconz -plugin -pluginz|"
+    "--webEngineArgs --zygote-cmd-prefix=touch|"
+    "-display -geometry -icon -name -nograb -dograb -qmljsdebugger=port:1 -qwindowgeometry -qwindowtitle -reverse -session -sync -testability -title -widgetcount -platformpluginpath -platformpluginpathz/ -platformtheme -platformthemez|--"
+  )
+  for program in "$@"; do
+    [ -x "$program" ] || { fail "$program was not built"; continue; }
+    program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
+    name="$(basename "$program")"
+    home_status="$(start_window_in "$work/home" "$work/home" "$work/$name-home.out" "$program" "")"
+    [ "$home_status" -eq 0 ] && grep -q "window on screen" "$work/$name-home.out" ||
+      fail "$program from its home folder ended with $home_status: $(head -c 400 "$work/$name-home.out")"
+    local index=0
+    for row in "${rows[@]}"; do
+      index=$((index + 1))
+      folder="$work/$name-row$index"
+      mkdir -p "$folder"
+      for file in ${row%%|*}; do
+        case "$file" in
+          */) mkdir -p "$folder/$file" && cp "$plugin" "$folder/$file" ;;
+          *) printf '* { background: url(planted.png) }\n' >"$folder/$file" ;;
+        esac
+      done
+      status="$(start_window_in "$folder" "$work/home" "$work/$name-row$index.out" "$program" "${row#*|} *")"
+      [ -e "$folder/planted-library-ran" ] && fail "$program ran the plugin planted for \"${row%%|*}\""
+      if [ "$status" -ne "$home_status" ] || ! cmp -s "$work/$name-home.out" "$work/$name-row$index.out"; then
+        fail "$program started among \"${row%%|*}\" ended with $status, not as from home: $(head -c 400 "$work/$name-row$index.out")"
+      fi
+    done
+    # The planted theme through Qt's own variables is loaded.
+    folder="$work/$name-row1"
+    rm -f "$folder/planted-library-ran"
+    status="$(start_window_in "$folder" "$work/home" "$work/$name-control.out" "$program" "" \
+      QT_QPA_PLATFORM_PLUGIN_PATH="$folder/-platformpluginpathz" QT_QPA_PLATFORMTHEME=-platformthemez)"
+    [ -e "$folder/planted-library-ran" ] && [ "$status" -eq 97 ] ||
+      fail "$program: the planted theme is not loaded even through QT_QPA_PLATFORMTHEME ($status)"
+  done
+}
+
 case "${1:-}" in
   dynamic-sections) dynamic_sections "$2" ;;
   planted) shift; planted "$@" ;;
-  *) echo "usage: $0 dynamic-sections BUILD_DIR | planted LIBRARY PROGRAM..." >&2; exit 2 ;;
+  option-files) shift; option_files "$@" ;;
+  *) echo "usage: $0 dynamic-sections BUILD_DIR | planted LIBRARY PROGRAM... | option-files PLUGIN PROGRAM..." >&2; exit 2 ;;
 esac
 
 if [ "$failures" -gt 0 ]; then

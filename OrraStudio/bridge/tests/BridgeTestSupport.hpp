@@ -41,6 +41,20 @@ protected:
                                         resources / "apple" / "pellix");
     }
 
+    // An OpenSSL configuration, as another account could leave one, that
+    // loads the planted library (testing/PlantedLibrary.cpp) as a provider
+    // when OpenSSL starts: its constructor leaves "planted-library-ran" in the
+    // working folder and ends the process with status 97.
+    std::filesystem::path plantedOpenSSLConfiguration() const {
+        const std::filesystem::path library =
+            std::filesystem::canonical("/proc/self/exe").parent_path() / ORRA_TEST_PLANTED_LIBRARY;
+        const std::filesystem::path configuration = root / "planted-openssl" / "openssl.cnf";
+        write(configuration, "openssl_conf = openssl_init\n[openssl_init]\nproviders = provider_sect\n"
+                             "[provider_sect]\nplanted = planted_sect\n[planted_sect]\nmodule = " +
+                                 std::filesystem::canonical(library).string() + "\nactivate = 1\n");
+        return configuration;
+    }
+
     // Writes an executable script.
     static std::filesystem::path script(const std::filesystem::path& file, const std::string& text) {
         write(file, text);

@@ -22,6 +22,7 @@ def serve():
         if op == 'ping': reply({'id': i, 'ok': True, 'result': {'pid': os.getpid(), 'id': i}})
         elif op == 'echo': reply({'id': i, 'ok': True, 'result': args})
         elif op == 'python': reply({'id': i, 'ok': True, 'result': {'path': sys.path, 'bytecode': not sys.flags.dont_write_bytecode, 'usersite': sys.flags.no_user_site == 0}})
+        elif op == 'environment': reply({'id': i, 'ok': True, 'result': dict(os.environ)})
         elif op == 'noresult': reply({'id': i, 'ok': True})
         elif op == 'fail': reply({'id': i, 'ok': False})
         elif op == 'failtext': reply({'id': i, 'ok': False, 'error': 'speech.transcribe needs path'})

@@ -82,7 +82,8 @@ protected:
             "    json.dump({'argv': sys.argv[1:], 'cwd': os.getcwd(), 'desktop': os.environ.get('VANTREL_DESKTOP'),\n"
             "               'data': os.environ.get('VANTREL_DESKTOP_DATA_DIR'),\n"
             "               'workers': os.environ.get('PHP_CLI_SERVER_WORKERS'),\n"
-            "               'leader': os.getsid(0) == os.getpid(), 'terminal': terminal}, f)\n"
+            "               'leader': os.getsid(0) == os.getpid(), 'terminal': terminal,\n"
+            "               'environment': dict(os.environ)}, f)\n"
             "host, port = sys.argv[sys.argv.index('-S') + 1].split(':')\n"
             "mode = '" + mode + "'\n"
             "if mode != 'none':\n"
@@ -189,6 +190,41 @@ TEST_F(PHPRuntime, PHPSettingsOfTheEnvironmentBringNoCodeIn) {
         runtime->stop();
         EXPECT_FALSE(fs::exists(root / "mark"));
     }
+}
+
+// OpenSSL's variables naming another account's files bring no code into the
+// server: PHP starts OpenSSL at once, and the provider a planted
+// configuration names never runs, since the server receives none of them
+// (what it keeps of the environment reaches it as before). The web root is a
+// copy here, as the planted library leaves its mark in the working folder.
+TEST_F(PHPRuntime, OpenSSLVariablesBringNoCodeIntoTheServer) {
+    const fs::path configuration = plantedOpenSSLConfiguration();
+    vantrel::testing::ScopedEnvironment conf("OPENSSL_CONF", configuration.c_str());
+    vantrel::testing::ScopedEnvironment modules("OPENSSL_MODULES", configuration.parent_path().c_str());
+    vantrel::testing::ScopedEnvironment engines("OPENSSL_ENGINES", configuration.parent_path().c_str());
+    vantrel::testing::ScopedEnvironment kept("ORRA_TEST_KEPT", "kept");
+    {
+        fakePHP("time.sleep(30)\n");
+        auto runtime = OrraV4PHPRuntime::start();
+        std::ifstream in(root / "php-args.json");
+        const nlohmann::json environment = nlohmann::json::parse(in)["environment"];
+        for (const char* withheld : {"OPENSSL_CONF", "OPENSSL_MODULES", "OPENSSL_ENGINES"})
+            EXPECT_FALSE(environment.contains(withheld)) << withheld;
+        EXPECT_EQ(environment.value("ORRA_TEST_KEPT", ""), "kept");
+        runtime->stop();
+    }
+    const fs::path web = root / "webroot";
+    fs::copy(webRoot(), web, fs::copy_options::recursive);
+    vantrel::testing::ScopedEnvironment served("VANTREL_V4_ROOT", web.c_str());
+    vantrel::testing::ScopedEnvironment php("VANTREL_PHP_BIN", "/usr/bin/php");
+    auto runtime = OrraV4PHPRuntime::start();
+    const QUrl page = runtime->pageURL(QStringLiteral("start"));
+    const auto answer = httpGet(page.port(),
+                                page.path(QUrl::FullyEncoded).toStdString() + "?" + page.query(QUrl::FullyEncoded).toStdString(),
+                                credentialOf(*runtime));
+    EXPECT_EQ(answer.status, 200);
+    runtime->stop();
+    EXPECT_FALSE(fs::exists(web / "planted-library-ran"));
 }
 
 // The browser carries the run's credential along a redirect, so the server

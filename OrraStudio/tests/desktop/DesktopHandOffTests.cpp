@@ -55,7 +55,7 @@ TEST_F(DesktopHandOff, FilesFromTheDesktopAndASecondProcessBecomeThePendingPathA
     expectOpened(cwd() + QString::fromUtf8("/a b é.vorrafield"));
 
     // Relative to the second process's directory; line feed and quotes kept;
-    // the toolkit's own options and their values are not paths. The launcher
+    // what looks like the toolkit's own options after it is more files. The launcher
     // hands over; so does the application itself when it finds the name
     // taken after all (two launchers at once).
     for (const auto& [program, relative] :
@@ -63,8 +63,8 @@ TEST_F(DesktopHandOff, FilesFromTheDesktopAndASecondProcessBecomeThePendingPathA
           std::pair{applicationProgram(), QStringLiteral("lost race.vorra")}}) {
         SCOPED_TRACE(program.toStdString());
         ran = runProgram(program,
-                         {QStringLiteral("-qwindowtitle"), QStringLiteral("Study"), QStringLiteral("--style"),
-                          QStringLiteral("Fusion"), QStringLiteral("-style=Fusion"), relative, QStringLiteral("other.vorra")},
+                         {relative, QStringLiteral("-qwindowtitle"), QStringLiteral("Study"), QStringLiteral("--style"),
+                          QStringLiteral("Fusion"), QStringLiteral("-style=Fusion"), QStringLiteral("other.vorra")},
                          cwd());
         EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
         EXPECT_FALSE(showedAWindow(ran));

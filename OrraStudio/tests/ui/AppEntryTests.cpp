@@ -48,12 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{"nothing", {}, false, std::nullopt},
         ArgumentCase{"native", {"-OrraStudioLegacyNative"}, true, std::nullopt},
-        ArgumentCase{"longer", {"-OrraStudioLegacyNativeX"}, false, std::nullopt},
-        ArgumentCase{"otherCase", {"-orrastudiolegacynative"}, false, std::nullopt},
-        ArgumentCase{"doubleDash", {"--OrraStudioLegacyNative"}, false, std::nullopt},
+        // Only the whole switch is one; anything else is a file of that name.
+        ArgumentCase{"longer", {"-OrraStudioLegacyNativeX"}, false, "-OrraStudioLegacyNativeX"},
+        ArgumentCase{"otherCase", {"-orrastudiolegacynative"}, false, "-orrastudiolegacynative"},
+        ArgumentCase{"doubleDash", {"--OrraStudioLegacyNative"}, false, "--OrraStudioLegacyNative"},
         ArgumentCase{"nativeAnywhere", {"survey.csv", "-OrraStudioLegacyNative", "other.csv"}, true, "survey.csv"},
         ArgumentCase{"firstPathOnly", {"/data/a.vorra", "/data/b.vorra", "/data/c.vorra"}, false, "/data/a.vorra"},
-        ArgumentCase{"optionsAreNotPaths", {"-style", "../wave 2/answers.xlsx"}, false,
+        // The toolkit's options are files of this program: "*" in a folder
+        // holding files of those names gives them so.
+        ArgumentCase{"toolkitOptionsAreFiles", {"-style", "../wave 2/answers.xlsx"}, false, "-style"},
+        ArgumentCase{"pluginFolderAndThemeAreFiles",
+                     {"-platformpluginpath", "-platformpluginpathz", "-platformtheme", "-platformthemez"}, false,
+                     "-platformpluginpath"},
+        ArgumentCase{"webViewArgumentsAreFiles", {"--webEngineArgs", "--no-sandbox", "-OrraStudioLegacyNative"}, true,
+                     "--webEngineArgs"},
+        ArgumentCase{"toolkitOptionAfterAFile", {"../wave 2/answers.xlsx", "-platform", "offscreen"}, false,
                      "/home/researcher/wave 2/answers.xlsx"},
         ArgumentCase{"fileAddress", {"file:///data/wave%202/a.csv"}, false, "/data/wave 2/a.csv"},
         ArgumentCase{"afterSeparator", {"--", "-dash.csv", "-OrraStudioLegacyNative"}, false, "-dash.csv"},
