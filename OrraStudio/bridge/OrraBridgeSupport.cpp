@@ -46,8 +46,9 @@ std::string_view trimmedSlashes(std::string_view text) {
     return text;
 }
 
+// A cell beginning with # is quoted too, so no reader takes its line for a comment.
 void appendField(std::string& line, std::string_view field) {
-    if (field.find_first_of(",\"\n\r") == std::string_view::npos) {
+    if (field.find_first_of(",\"\n\r") == std::string_view::npos && !field.starts_with('#')) {
         line += field;
         return;
     }

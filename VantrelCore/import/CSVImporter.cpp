@@ -62,8 +62,8 @@ ImportedDataset importCSV(const std::filesystem::path& from) {
     return dataset;
 }
 
-ImportedDataset importCSV(const std::string& named, std::string content) {
-    CSVParseResult parsed = CSVParser::parseTable(std::move(content));
+ImportedDataset importCSV(const std::string& named, std::string content, CSVParser::TextSource source) {
+    CSVParseResult parsed = CSVParser::parseTable(std::move(content), source);
     ImportReadinessBuilder::NormalizedHeaders headers = ImportReadinessBuilder::normalizedHeaders(parsed.headers);
 
     std::size_t columns = headers.headers.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/import/CSVParser.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
 #include <cstdint>
@@ -26,8 +27,10 @@ namespace CSVImporter {
 
 // Reads a .csv, .tsv, .txt or extension-less file in any supported encoding.
 ImportedDataset importCSV(const std::filesystem::path& from);
-// Builds the dataset from already decoded text.
-ImportedDataset importCSV(const std::string& named, std::string content);
+// Builds the dataset from already decoded text; `source` says whether the
+// text is this program's own writing (see CSVParser::TextSource).
+ImportedDataset importCSV(const std::string& named, std::string content,
+                          CSVParser::TextSource source = CSVParser::TextSource::file);
 
 } // namespace CSVImporter
 } // namespace vantrel

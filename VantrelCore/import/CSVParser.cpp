@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -167,13 +168,15 @@ enum class Keep {
 // Records beginning with # below the header: comments when `skip`, except
 // those with the header's field count when `dataAtWidth` (no comment above
 // the header has that count) whose fields have the rows' column types: a tag
-// in a text column, a count in a number column. A first field that is # and
-// then a space (or nothing) opens a comment, and text where the sampled rows
-// hold only numbers (`numberColumns`, by the records' field places) is none
-// of the rows' values.
+// or a label ("# of children") in a text column, a count in a number column.
+// Text where the sampled rows hold only numbers (`numberColumns`, by the
+// records' field places) is none of the rows' values, and a field after the
+// first that begins with a blank, where no sampled row has one
+// (`rowsHaveBlanks`), is a sentence's word after its comma.
 struct CommentRule {
     bool skip = false;
     bool dataAtWidth = false;
+    bool rowsHaveBlanks = false;
     std::vector<char> numberColumns;
 };
 
@@ -666,8 +669,8 @@ FieldKind kindOf(std::string_view field) {
 }
 
 bool Splitter::fitsRows(std::string_view field, std::int64_t column) const {
-    // "# text" and a lone # are how comments are written; a tag or a count runs on from its #.
-    if (column == 0 && (field.size() < 2 || text::trimmedView(field.substr(1, 1)).empty())) return false;
+    if (column > 0 && !comments_.rowsHaveBlanks && !field.empty() && (field.front() == ' ' || field.front() == '\t'))
+        return false;
     const auto place = static_cast<std::size_t>(column);
     return place >= comments_.numberColumns.size() || !comments_.numberColumns[place] ||
            kindOf(field) != FieldKind::text;
@@ -705,8 +708,10 @@ bool writtenWhole(std::string_view field) {
 // as their header, column by column, as a CSV sniffer tells a header: +1 when
 // it holds text above a column of numbers (missing cells aside), or a whole
 // number above a column of fractions (years above rates); else -1 when it
-// holds a number above such a column, a row like them; 0 when the types do
-// not tell.
+// holds a number written with a fraction above such a column, a row like
+// them (a header of numbers names years, codes or counts: whole numbers); 0
+// when the types do not tell. A whole number above whole numbers does not
+// tell: a year, a code or a count heads a column as often as it is one.
 int headerEvidence(std::string_view t, char delimiter, const std::vector<RecordShape>& records) {
     if (records.size() < 2) return 0;
     std::vector<std::string_view> first;
@@ -731,17 +736,81 @@ int headerEvidence(std::string_view t, char delimiter, const std::vector<RecordS
             return true;
         });
     }
-    bool numberAboveNumbers = false;
+    bool fractionAboveNumbers = false;
     for (std::size_t c = 0; c < first.size(); ++c) {
         if (!onlyNumbers[c] || !anyNumber[c]) continue;
         const FieldKind kind = kindOf(first[c]);
         if (kind == FieldKind::text || (kind == FieldKind::number && fractions[c] && writtenWhole(first[c]))) return 1;
-        if (kind == FieldKind::number) numberAboveNumbers = true;
+        if (kind == FieldKind::number && !writtenWhole(first[c])) fractionAboveNumbers = true;
     }
-    return numberAboveNumbers ? -1 : 0;
+    return fractionAboveNumbers ? -1 : 0;
 }
 
-// Which of the lines beginning with # at the top (`hashLines`) is the
+// Whether some field after the record's first begins with a blank, as a
+// sentence's words follow its commas (a writer of tables puts nothing between
+// the delimiter and the next field).
+bool blankAfterDelimiter(std::string_view t, const RecordShape& record, char delimiter) {
+    bool first = true, found = false;
+    forEachField(t, record, delimiter, [&](std::string_view field, bool quoted) {
+        found = !first && !quoted && !field.empty() && (field.front() == ' ' || field.front() == '\t');
+        first = false;
+        return !found;
+    });
+    return found;
+}
+
+bool anyBlankAfterDelimiter(std::string_view t, const std::vector<RecordShape>& records, char delimiter) {
+    return std::any_of(records.begin(), records.end(),
+                       [&](const RecordShape& r) { return blankAfterDelimiter(t, r, delimiter); });
+}
+
+// Whether a record beginning with # is written as prose, not as the records
+// below it are: a blank after its delimiters that no record below has.
+bool writtenAsProse(std::string_view t, const RecordShape& record, char delimiter,
+                    const std::vector<RecordShape>& below) {
+    return blankAfterDelimiter(t, record, delimiter) && !anyBlankAfterDelimiter(t, below, delimiter);
+}
+
+// The lines beginning with # in a run of leading lines: how many, and per
+// field count how many have it, the place in the run of the first of them
+// and the last of them with its place. Kept by field count, not line by line,
+// so a run of any length costs little memory.
+struct HashLines {
+    struct OfWidth {
+        std::int64_t count = 0;
+        std::int64_t firstPlace = 0;
+        RecordShape last;
+        std::int64_t lastPlace = 0;
+    };
+    std::map<std::int64_t, OfWidth> widths;
+    std::int64_t count = 0;
+
+    void add(const RecordShape& record, std::int64_t place) {
+        OfWidth& of = widths[record.fields];
+        if (of.count++ == 0) of.firstPlace = place;
+        of.last = record;
+        of.lastPlace = place;
+        ++count;
+    }
+    static constexpr std::int64_t kNone = -1;
+    // The field counts of the lines other than the header, the last of
+    // `headerWidth` fields (kNone: no line is the header).
+    std::vector<std::int64_t> commentWidths(std::int64_t headerWidth) const {
+        std::vector<std::int64_t> out;
+        for (const auto& [width, of] : widths)
+            if (of.count > (width == headerWidth ? 1 : 0)) out.push_back(width);
+        return out;
+    }
+    // Whether a line of more than one field stands above the place
+    // `headerPlace` (kNone: above the lines' end).
+    bool wideAbove(std::int64_t headerPlace) const {
+        for (const auto& [width, of] : widths)
+            if (width > 1 && (headerPlace == kNone || of.firstPlace < headerPlace)) return true;
+        return false;
+    }
+};
+
+// Which of the lines beginning with # above a table (`hashLines`) is its
 // header, if any, with the records below them (`below`, the first of them
 // first). Two readings are weighed by the evidence of the types: the first
 // record below is the header and every # line a comment, as R and pandas
@@ -749,28 +818,35 @@ int headerEvidence(std::string_view t, char delimiter, const std::vector<RecordS
 // or the last # line with the table's field count (the most common count of
 // the records, or one less where some rows hold the delimiter unquoted) is
 // the header, taken as written (a BED file's "#chrom", numpy's "# a,b,c", a
-// column named #), scored by how the records below it bear that out and by
-// the first record below being a row like the rest. The higher score wins;
-// on a tie the # lines are comments (`untold`).
+// column named #), scored by the first record below being a row like the
+// rest and by how the records below the # line bear it out, which counts only
+// where the line is written as the records are: a comment is text too, and a
+// sentence's commas are followed by blanks. The higher score wins; on a tie
+// the # lines are comments (`untold`).
 struct HashLinesReading {
-    std::optional<std::size_t> header;
-    bool untold = false; // the types told neither reading: R's and pandas' was taken
+    std::optional<HashLines::OfWidth> header; // the # line taken as the header
+    bool untold = false;                      // the types told neither reading: R's and pandas' was taken
 };
 
-HashLinesReading readHashLines(std::string_view t, char delimiter, const std::vector<RecordShape>& hashLines,
+HashLinesReading readHashLines(std::string_view t, char delimiter, const HashLines& hashLines,
                                const std::vector<RecordShape>& below) {
     const int firstBelow = headerEvidence(t, delimiter, below);
     const std::int64_t width = mostCommonFieldCount(below);
-    for (std::size_t k = hashLines.size(); k-- > 0;) {
-        const std::int64_t fields = hashLines[k].fields;
-        if (fields != width && (fields != width - 1 || fields < 2)) continue;
-        std::vector<RecordShape> underIt{hashLines[k]};
-        underIt.insert(underIt.end(), below.begin(), below.end());
-        const int hashLine = headerEvidence(t, delimiter, underIt) - firstBelow;
-        if (hashLine > firstBelow) return {k, false};
-        return {std::nullopt, hashLine == firstBelow};
+    const HashLines::OfWidth* candidate = nullptr;
+    for (const std::int64_t fields : {width, width - 1}) {
+        if (fields < (fields == width ? 1 : 2)) continue;
+        const auto found = hashLines.widths.find(fields);
+        if (found != hashLines.widths.end() && (!candidate || found->second.lastPlace > candidate->lastPlace))
+            candidate = &found->second;
     }
-    return {};
+    if (!candidate) return {};
+    std::vector<RecordShape> underIt{candidate->last};
+    underIt.insert(underIt.end(), below.begin(), below.end());
+    int own = headerEvidence(t, delimiter, underIt);
+    if (writtenAsProse(t, candidate->last, delimiter, below)) own = std::min(own, 0);
+    const int hashLine = own - firstBelow;
+    if (hashLine > firstBelow) return {*candidate, false};
+    return {std::nullopt, hashLine == firstBelow};
 }
 
 // Excel's first line "sep=;" names the delimiter, any one character ("sep=|",
@@ -787,11 +863,10 @@ std::size_t separatorHint(std::string_view t, char& delimiter) {
     return lineEnd < t.size() ? lineEnd + 1 : lineEnd;
 }
 
-// The byte after the leading lines that begin with #, when they are a few.
+// The byte after the leading lines that begin with #, however many.
 std::size_t afterHashLines(std::string_view t, std::size_t from) {
     std::size_t at = from;
-    for (std::int64_t lines = 0; at < t.size() && t[at] == '#'; ++lines) {
-        if (lines == kMostTitleRecords) return from;
+    while (at < t.size() && t[at] == '#') {
         const std::size_t lineEnd = t.find('\n', at);
         at = lineEnd == std::string_view::npos ? t.size() : lineEnd + 1;
     }
@@ -866,9 +941,11 @@ HeaderLayout headerAt(std::string& t, HeaderLayout layout, const RecordShape& he
     const std::int64_t width = header.fields + (layout.rowNames ? 1 : 0);
     layout.comments.dataAtWidth =
         layout.comments.skip && std::find(commentWidths.begin(), commentWidths.end(), width) == commentWidths.end();
-    if (layout.comments.dataAtWidth)
-        layout.comments.numberColumns =
-            numberColumns(t, layout.delimiter, sampleRecords(t, layout.delimiter, header.end, true));
+    if (layout.comments.dataAtWidth) {
+        const std::vector<RecordShape> rows = sampleRecords(t, layout.delimiter, header.end, true);
+        layout.comments.numberColumns = numberColumns(t, layout.delimiter, rows);
+        layout.comments.rowsHaveBlanks = anyBlankAfterDelimiter(t, rows, layout.delimiter);
+    }
     return layout;
 }
 
@@ -877,27 +954,35 @@ HeaderLayout headerAt(std::string& t, HeaderLayout layout, const RecordShape& he
 // together) as R's write.table writes: the same count on every line (at
 // least two), or one more on every line below the first (the row names). The
 // split is taken only on R's marks: its quotes on the header (quote = TRUE,
-// the default), or on the header and the row names; its NA; or, unquoted
-// (quote = FALSE), a first line of at least two fields that names a column
-// of numbers below it, the row names' column aside, and at least three
-// fields when every line has as many. So lines of words or of two numbers
-// under a two-word name (a list of names, answers, phone numbers, blood
-// pressures) are a one-column table.
+// the default), or on the header and the row names, or on the row names of
+// every line (col.names = FALSE); its default row names 1, 2, 3, … on the
+// lines below a header one field short; its NA; or, unquoted (quote =
+// FALSE), a first line of at least two fields that names a column of numbers
+// below it, the row names' column aside, and, when every line has as many,
+// at least three fields or a column of text beside that of numbers; or lines
+// of numbers only, the first included (no header: numpy's savetxt,
+// col.names = FALSE). So lines of words or of two numbers under a two-word
+// name (a list of names, answers, phone numbers, blood pressures) are a
+// one-column table.
 bool looksSpaceSeparated(std::string_view t, std::size_t from) {
     std::vector<std::size_t> counts;
     bool headerQuoted = true;      // every field of the first line is quoted
+    bool firstQuotedFirst = false; // the first line begins with a quoted field
     bool quotedFirstBelow = true;  // every line below the first begins with a quoted field
     bool unquotedTextBelow = false;
     bool missingBelow = false;     // R's NA below the first line
+    bool firstAllNumbers = true;   // every field of the first line is an unquoted number or NA
+    bool rowNumbersBelow = true;   // the lines below begin with 1, 2, 3, … (R's default row names)
     std::vector<char> named;        // per column: the first line holds a name there, not a number
     std::vector<char> numbersBelow; // per column: a number or NA on every line below the first
+    std::vector<char> textBelow;    // per column: unquoted text on every line below the first
     for (std::size_t at = from; at < t.size() && counts.size() < kSampleRecords;) {
         const std::size_t lineEnd = std::min(t.find('\n', at), t.size());
         const std::string_view line = t.substr(at, lineEnd - at);
         at = lineEnd + 1;
         if (text::trimmedView(line).empty()) continue;
         const bool below = !counts.empty();
-        std::vector<char> numbers;
+        std::vector<char> numbers, texts;
         for (std::size_t k = 0; k < line.size();) {
             if (line[k] == ' ') {
                 ++k;
@@ -914,14 +999,25 @@ bool looksSpaceSeparated(std::string_view t, std::size_t from) {
                 if (k < line.size() && line[k] != ' ') return false;
             } else {
                 while (k < line.size() && line[k] != ' ') ++k;
-                const std::string_view field = line.substr(fieldBegin, k - fieldBegin);
+            }
+            const std::string_view field = quoted ? line.substr(fieldBegin + 1, k - fieldBegin - 2)
+                                                  : line.substr(fieldBegin, k - fieldBegin);
+            if (below && numbers.empty() && field != numtext::integer(static_cast<std::int64_t>(counts.size())))
+                rowNumbersBelow = false;
+            if (!quoted) {
                 if (field.find_first_of(",;\t") != std::string_view::npos) return false;
                 const bool number = field == "NA" || parseNumber(field);
                 if (below && !number) unquotedTextBelow = true;
                 if (below && field == "NA") missingBelow = true;
+                if (!below && !number) firstAllNumbers = false;
                 numbers.push_back(number);
+                texts.push_back(!number);
+            } else {
+                numbers.push_back(0);
+                texts.push_back(0);
+                if (!below) firstAllNumbers = false;
+                if (!below && numbers.size() == 1) firstQuotedFirst = true;
             }
-            if (quoted) numbers.push_back(0);
             if (!below && !quoted) headerQuoted = false;
             if (below && numbers.size() == 1 && !quoted) quotedFirstBelow = false;
         }
@@ -929,9 +1025,14 @@ bool looksSpaceSeparated(std::string_view t, std::size_t from) {
             named.resize(numbers.size());
             for (std::size_t c = 0; c < numbers.size(); ++c) named[c] = !numbers[c];
         } else {
-            if (counts.size() == 1) numbersBelow = numbers;
-            for (std::size_t c = 0; c < numbersBelow.size(); ++c)
+            if (counts.size() == 1) {
+                numbersBelow = numbers;
+                textBelow = texts;
+            }
+            for (std::size_t c = 0; c < numbersBelow.size(); ++c) {
                 numbersBelow[c] = numbersBelow[c] && c < numbers.size() && numbers[c];
+                textBelow[c] = textBelow[c] && c < texts.size() && texts[c];
+            }
         }
         counts.push_back(numbers.size());
     }
@@ -943,12 +1044,15 @@ bool looksSpaceSeparated(std::string_view t, std::size_t from) {
             if (named[c] && numbersBelow[c + shift]) return true;
         return false;
     };
+    const bool textColumn = std::any_of(textBelow.begin(), textBelow.end(), [](char c) { return c != 0; });
     if (std::all_of(counts.begin(), counts.end(), [&](std::size_t c) { return c == counts[0]; }))
-        return counts[0] >= 2 && (headerQuoted || missingBelow ||
-                                  (counts[0] >= 3 && (!unquotedTextBelow || namesNumbers(0))));
+        return counts[0] >= 2 && (headerQuoted || missingBelow || (firstQuotedFirst && quotedFirstBelow) ||
+                                  (firstAllNumbers && !unquotedTextBelow) ||
+                                  (counts[0] >= 3 && (!unquotedTextBelow || namesNumbers(0))) ||
+                                  (namesNumbers(0) && textColumn));
     const bool oneMore =
         std::all_of(counts.begin() + 1, counts.end(), [&](std::size_t c) { return c == counts[0] + 1; });
-    return oneMore && (rQuotes || (!unquotedTextBelow && (quotedFirstBelow || counts[0] >= 2)) ||
+    return oneMore && (rQuotes || rowNumbersBelow || (!unquotedTextBelow && (quotedFirstBelow || counts[0] >= 2)) ||
                        (counts[0] >= 2 && namesNumbers(1)));
 }
 
@@ -964,11 +1068,33 @@ HeaderLayout unsplitLines(std::string_view t, HeaderLayout layout, std::size_t f
     return layout;
 }
 
+// The header under a reading of # lines above it: the # line the reading
+// took, or the record at `begin` below `above` leading records, all # lines
+// but the header being comments.
+HeaderLayout underHashLines(std::string& t, HeaderLayout layout, const HashLines& hashLines,
+                            const HashLinesReading& reading, const RecordShape& record, std::int64_t above,
+                            std::size_t begin) {
+    const std::int64_t headerWidth = reading.header ? reading.header->last.fields : HashLines::kNone;
+    const std::int64_t headerPlace = reading.header ? reading.header->lastPlace : HashLines::kNone;
+    layout.hashHeader = reading.header.has_value();
+    layout.untoldHeader = reading.untold;
+    layout.wideComments = layout.wideComments || hashLines.wideAbove(headerPlace);
+    const std::vector<std::int64_t> commentWidths = hashLines.commentWidths(headerWidth);
+    if (reading.header)
+        return headerAt(t, layout, reading.header->last, reading.header->lastPlace, reading.header->last.begin,
+                        commentWidths);
+    return headerAt(t, layout, record, above, begin, commentWidths);
+}
+
 // Decided on the text as it stands, before any splitter unquotes it in place.
 // Lines above the header are looked for among the first records only, past a
-// byte-order mark: Excel's separator line, # comments, one-field titles; each
-// reading is taken when the records below it bear it out.
-HeaderLayout findHeader(std::string& t) {
+// byte-order mark: Excel's separator line, # comments (every one of them, so
+// the delimiter is that of the records below them), one-field titles; each
+// reading is taken when the records below it bear it out, and which # line,
+// if any, is the header is the one scored decision (readHashLines), for the
+// # lines at the top and for those among titles alike. With `hashComments`
+// off (text this program wrote) no line is a comment.
+HeaderLayout findHeader(std::string& t, bool hashComments) {
     HeaderLayout layout;
     std::size_t from = afterByteOrderMark(t);
     layout.hintEnd = separatorHint(t, layout.delimiter);
@@ -976,81 +1102,97 @@ HeaderLayout findHeader(std::string& t) {
         from = layout.hintEnd;
         layout.recordsBefore = 1;
     } else {
-        const std::size_t body = afterHashLines(t, from);
+        const std::size_t body = hashComments ? afterHashLines(t, from) : from;
         if (looksSpaceSeparated(t, body)) return unsplitLines(t, layout, from, body);
-        layout.delimiter = detectDelimiter(std::string_view(t).substr(body));
+        // The delimiter of the records below the # lines; of the # lines when nothing is below them.
+        const std::string_view below = std::string_view(t).substr(body);
+        layout.delimiter = detectDelimiter(std::string_view(t).substr(text::trimmedView(below).empty() ? from : body));
     }
     const char delimiter = layout.delimiter;
-    layout.comments.skip = delimiter != '#';
+    layout.comments.skip = hashComments && delimiter != '#';
 
     // Records beginning with # at the top: comments, or one of them the
     // header (readHashLines). Below the header, # records are comments too,
     // unless they have the header's field count, no comment has, and they
     // have the rows' types.
-    std::vector<RecordShape> hashLines;
+    HashLines hashLines;
     std::size_t hashEnd = from;
-    if (delimiter != '#') {
-        for (RecordShape record = nextRecord(t, delimiter, from); isComment(t, record);
-             record = nextRecord(t, delimiter, hashEnd)) {
-            if (hashLines.size() == kMostTitleRecords) {
-                hashLines.clear();
-                hashEnd = from;
-                break;
-            }
-            hashLines.push_back(record);
-            hashEnd = record.end;
+    RecordShape first = nextRecord(t, delimiter, from);
+    if (layout.comments.skip) {
+        for (; isComment(t, first); first = nextRecord(t, delimiter, hashEnd)) {
+            hashLines.add(first, hashLines.count);
+            hashEnd = first.end;
         }
     }
-    std::vector<std::int64_t> commentWidths;
-    if (!hashLines.empty()) {
-        // With nothing else below, the first of them is the header and the rest its rows.
-        const std::vector<RecordShape> below = sampleRecords(t, delimiter, hashEnd, true);
-        if (below.empty()) layout.comments.skip = false;
-        else {
-            const HashLinesReading reading = readHashLines(t, delimiter, hashLines, below);
-            const std::optional<std::size_t> header = reading.header;
-            const std::size_t above = header.value_or(hashLines.size());
-            layout.hashHeader = header.has_value();
-            layout.untoldHeader = reading.untold;
-            for (std::size_t k = 0; k < hashLines.size(); ++k) {
-                if (k == header) continue;
-                commentWidths.push_back(hashLines[k].fields);
-                if (k < above && hashLines[k].fields > 1) layout.wideComments = true;
-            }
-            layout.recordsBefore += static_cast<std::int64_t>(above);
-            if (header) return headerAt(t, layout, hashLines[*header], 0, hashLines[*header].begin, commentWidths);
-            from = hashEnd;
+    if (first.fields == 0) {
+        if (hashLines.count == 0) return layout;
+        // Nothing but # lines. A last one wider than every one above it is a
+        // header with no rows under it (BED's "#chrom" under its track line);
+        // otherwise they are read as a table of their own.
+        const auto& [width, last] = *hashLines.widths.rbegin();
+        if (width >= 2 && last.count == 1 && last.lastPlace == hashLines.count - 1) {
+            layout.recordsBefore += last.lastPlace;
+            layout.hashHeader = true;
+            layout.wideComments = hashLines.wideAbove(last.lastPlace);
+            return headerAt(t, layout, last.last, 0, last.last.begin, hashLines.commentWidths(width));
         }
+        layout.comments.skip = false;
+        hashLines = HashLines();
+        hashEnd = from;
+        first = nextRecord(t, delimiter, from);
     }
-
-    const RecordShape header = nextRecord(t, delimiter, from);
-    if (header.fields == 0) return layout;
-    HeaderLayout asItStands = headerAt(t, layout, header, 0, from, commentWidths);
-    if (header.fields != 1 || asItStands.rowNames || asItStands.trailingDelimiter) return asItStands;
-
-    // Title records of one field, then records that agree on more: the header
-    // is the first of those (one field short of the rest when it lacks the row
-    // names); but the last title is the header when the records below are one
-    // field longer only by an empty field, a delimiter ending every row.
-    std::int64_t titles = 0;
-    RecordShape lastTitle = header;
-    std::size_t titlesEnd = from;
-    for (RecordShape record = header; record.fields == 1; record = nextRecord(t, delimiter, titlesEnd)) {
-        if (++titles > kMostTitleRecords) return asItStands;
-        if (layout.comments.skip && isComment(t, record)) return asItStands;
-        lastTitle = record;
-        titlesEnd = record.end;
+    HashLinesReading reading;
+    if (hashLines.count > 0) {
+        reading = readHashLines(t, delimiter, hashLines, sampleRecords(t, delimiter, hashEnd, true));
+        if (reading.header) return underHashLines(t, layout, hashLines, reading, first, 0, hashEnd);
+        layout.recordsBefore += hashLines.count;
     }
-    const std::vector<RecordShape> table = sampleRecords(t, delimiter, titlesEnd, layout.comments.skip);
+    HeaderLayout asItStands = underHashLines(t, layout, hashLines, reading, first, 0, hashEnd);
+    if (first.fields != 1 || asItStands.rowNames || asItStands.trailingDelimiter) return asItStands;
+
+    // Title records of one field, and # lines among them, then records that
+    // agree on more: the header is the first of those (one field short of the
+    // rest when it lacks the row names), or one of the # lines after the last
+    // title (readHashLines, as at the top); but the last title is the header
+    // when the records below are one field longer only by an empty field, a
+    // delimiter ending every row.
+    std::int64_t titles = 0, run = 0, lastTitlePlace = 0;
+    RecordShape lastTitle = first;
+    HashLines runHashLines = hashLines;  // every # line above the table, for the comments' widths
+    HashLines afterTitle;                // those after the last title, the header's candidates
+    std::size_t runEnd = hashEnd;
+    for (RecordShape record = first; record.fields == 1 || (layout.comments.skip && isComment(t, record));
+         record = nextRecord(t, delimiter, runEnd)) {
+        if (layout.comments.skip && isComment(t, record)) {
+            runHashLines.add(record, hashLines.count + run);
+            afterTitle.add(record, run);
+        } else {
+            if (++titles > kMostTitleRecords) return asItStands;
+            lastTitle = record;
+            lastTitlePlace = run;
+            afterTitle = HashLines();
+        }
+        ++run;
+        runEnd = record.end;
+    }
+    const std::vector<RecordShape> table = sampleRecords(t, delimiter, runEnd, layout.comments.skip);
     if (table.size() < 2 || table.front().fields < 2) return asItStands;
     if (titles >= 2 && table.front().fields == 2) {
-        HeaderLayout underTitles = headerAt(t, layout, lastTitle, titles - 1, lastTitle.begin, commentWidths);
+        HeaderLayout underTitles =
+            headerAt(t, layout, lastTitle, lastTitlePlace, lastTitle.begin, runHashLines.commentWidths(HashLines::kNone));
         if (underTitles.trailingDelimiter) return underTitles;
     }
     const std::vector<RecordShape> rows(table.begin() + 1, table.end());
     const std::int64_t fields = table.front().fields;
     if (!allHave(rows, fields) && !allHave(rows, fields + 1)) return asItStands;
-    return headerAt(t, layout, table.front(), titles, titlesEnd, commentWidths);
+    HashLinesReading underTitles;
+    if (afterTitle.count > 0) underTitles = readHashLines(t, delimiter, afterTitle, table);
+    if (underTitles.header) {
+        // Its place among the leading records: after the # lines at the top and the run above it.
+        underTitles.header->lastPlace += hashLines.count;
+        layout.recordsBefore -= hashLines.count;
+    }
+    return underHashLines(t, layout, runHashLines, underTitles, table.front(), run, runEnd);
 }
 
 std::vector<std::string> layoutNotes(std::string_view t, const HeaderLayout& layout, std::int64_t headerFields) {
@@ -1226,12 +1368,12 @@ void touchInParallel(void* storage, std::size_t bytes) {
     });
 }
 
-CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::size_t chunkBytes) {
+CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::size_t chunkBytes, bool hashComments) {
     const auto textBytes = static_cast<std::int64_t>(text.size());
     normaliseLineEnds(text);
     auto buffer = std::make_shared<std::string>(std::move(text));
     std::string& t = *buffer;
-    const HeaderLayout layout = findHeader(t);
+    const HeaderLayout layout = findHeader(t, hashComments);
     const char delimiter = layout.delimiter;
 
     Splitter head(t, delimiter, Keep::growing, 1, layout);
@@ -1303,10 +1445,10 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     return result;
 }
 
-CSVParseResult splitInOne(std::string text, bool headersWithoutRows) {
+CSVParseResult splitInOne(std::string text, bool headersWithoutRows, bool hashComments) {
     const auto textBytes = static_cast<std::int64_t>(text.size());
     normaliseLineEnds(text);
-    const HeaderLayout layout = findHeader(text);
+    const HeaderLayout layout = findHeader(text, hashComments);
     const char delimiter = layout.delimiter;
     const std::int64_t lines = lineFeeds(text) + 1;
     // A text that might not fit is first only counted: a table that does not
@@ -1336,13 +1478,15 @@ CSVParseResult splitInOne(std::string text, bool headersWithoutRows) {
 // Texts smaller than this are parsed on one thread.
 constexpr std::size_t kParallelChunkBytes = 4 << 20;
 
-CSVParseResult split(std::string text, bool headersWithoutRows, std::size_t chunkBytes) {
+CSVParseResult split(std::string text, bool headersWithoutRows, std::size_t chunkBytes,
+                     TextSource source = TextSource::file) {
+    const bool hashComments = source == TextSource::file;
     if (chunkBytes == 0) {
-        if (ThreadPool::threadCount() < 2) return splitInOne(std::move(text), headersWithoutRows);
+        if (ThreadPool::threadCount() < 2) return splitInOne(std::move(text), headersWithoutRows, hashComments);
         chunkBytes = kParallelChunkBytes;
     }
-    if (text.size() <= chunkBytes) return splitInOne(std::move(text), headersWithoutRows);
-    return splitInChunks(std::move(text), headersWithoutRows, chunkBytes);
+    if (text.size() <= chunkBytes) return splitInOne(std::move(text), headersWithoutRows, hashComments);
+    return splitInChunks(std::move(text), headersWithoutRows, chunkBytes, hashComments);
 }
 
 } // namespace
@@ -1426,11 +1570,11 @@ char detectDelimiter(std::string_view t) {
 
 CSVParseResult parse(std::string text, std::size_t chunkBytes) { return split(std::move(text), true, chunkBytes); }
 
-CSVParseResult parseTable(std::string text, std::size_t chunkBytes) {
-    return split(std::move(text), false, chunkBytes);
+CSVParseResult parseTable(std::string text, TextSource source, std::size_t chunkBytes) {
+    return split(std::move(text), false, chunkBytes, source);
 }
 
-CSVParseResult parseOnOneThread(std::string text) { return splitInOne(std::move(text), true); }
+CSVParseResult parseOnOneThread(std::string text) { return splitInOne(std::move(text), true, true); }
 
 } // namespace CSVParser
 } // namespace vantrel

@@ -46,12 +46,14 @@ inline constexpr std::string_view kSpaceSeparatedNote =
 // nothing else), with these exceptions, each named in the notes and each
 // taken only when the first records below bear it out: a first line "sep=;"
 // (Excel's, any one character) names the delimiter and is skipped; records
-// beginning with # at the top are comments, as R and pandas read them, unless
-// the types of the records below weigh for one of them as the header (the
-// last with the table's field count, when the record below the # lines is a
-// row like the rest, or the only row); a later # record is a comment unless
-// it has the header's field count, no comment has, and its fields have the
-// rows' column types; when every data row has exactly one field more than the
+// beginning with # at the top (however many) are comments, as R and pandas
+// read them, unless the types of the records below weigh for one of them as
+// the header (the last with the table's field count, written as the records
+// are, when the record below the # lines is a row like the rest, or the only
+// row), the same for # lines among one-field titles; # lines alone whose last
+// is wider than those above are a header with no rows; a later # record is a
+// comment unless it has the header's field count, no comment has, and its
+// fields have the rows' column types; when every data row has exactly one field more than the
 // header, the first fields of all rows are unique and the extra fields not
 // all empty, or the header and the rows' first fields alone are quoted (R's
 // write.table with row names), the header gains a blank first field; when
@@ -59,8 +61,8 @@ inline constexpr std::string_view kSpaceSeparatedNote =
 // agree on more fields, the header is the first of those, and the records
 // above it are skipped, unless the rows are one field longer than the last of
 // them only by an empty last field; and a text split by spaces with R's marks
-// (its quotes, its NA, a header naming columns of numbers) is not split, each
-// line one field. The text is taken by
+// (its quotes, its NA, its row names 1, 2, 3, a header naming columns of
+// numbers, lines of numbers only) is not split, each line one field. The text is taken by
 // value so a large file's buffer is released as soon as it has been split.
 // Throws CSVParserError; TableTooLargeError when the kept rows and the header
 // pass the table's limits (cells, or their cost in memory) or would be mostly
@@ -72,9 +74,14 @@ inline constexpr std::string_view kSpaceSeparatedNote =
 // 0: chunks of a few megabytes, when the pool has more than one thread.
 CSVParseResult parse(std::string text, std::size_t chunkBytes = 0);
 
+// Where a text comes from: a file from elsewhere, whose lines beginning with
+// # may be comments, or this program's own writing (the CSV made of a
+// Numbers sheet), where a cell beginning with # is a cell like any other.
+enum class TextSource { file, ownWriting };
+
 // The importer's entry: as parse, but when no data row is left it throws
 // CSVImportError::noDataRows with the header count without building the headers.
-CSVParseResult parseTable(std::string text, std::size_t chunkBytes = 0);
+CSVParseResult parseTable(std::string text, TextSource source = TextSource::file, std::size_t chunkBytes = 0);
 
 // parse in one pass on the calling thread, whatever the text's size.
 CSVParseResult parseOnOneThread(std::string text);

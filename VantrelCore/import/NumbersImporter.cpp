@@ -158,7 +158,8 @@ std::string convertToCSV(std::string_view documentBytes, const ConversionLimits&
 ImportedDataset importNumbers(const std::filesystem::path& from) {
     std::string csv = convertToCSV(Files::readAll(from));
     if (text::trimmedView(csv).empty()) throw NumbersImportError::emptyDocument();
-    return CSVImporter::importCSV(from.filename().string(), std::move(csv));
+    // The converter's CSV is this program's writing: a cell beginning with # is no comment.
+    return CSVImporter::importCSV(from.filename().string(), std::move(csv), CSVParser::TextSource::ownWriting);
 }
 
 } // namespace NumbersImporter

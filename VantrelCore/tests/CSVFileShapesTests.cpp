@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,7 +218,32 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/row-names-repeat-below-sample.csv", 2, 10, {kTrailing}},
         // One column under a two-word header is not space-separated.
         Shape{"csv-shapes/phone-two-word-header.csv", 2, 0, {}},
-        Shape{"csv-shapes/blood-pressure-one-column.csv", 2, 0, {}}),
+        Shape{"csv-shapes/blood-pressure-one-column.csv", 2, 0, {}},
+        // A header of whole numbers over numbers (years, counts, codes) under
+        // a # line at the table's width written as prose: the records do not
+        // tell the readings apart, so R's and pandas' reading, named; a tie
+        // of a comment naming the columns over a header naming them too.
+        Shape{"csv-shapes/years-whole-numbers.csv", 3, 0, {untoldHeader(2)}},
+        Shape{"csv-shapes/years-r-whole-numbers.csv", 3, 0, {untoldHeader(2)}},
+        Shape{"csv-shapes/population-counts.csv", 3, 0, {untoldHeader(2)}},
+        Shape{"csv-shapes/item-codes-semicolon.csv", 3, 0, {untoldHeader(2)}},
+        Shape{"csv-shapes/region-years-tie.csv", 3, 0, {untoldHeader(2)}},
+        // Two space-separated columns: numbers with no header, under a #
+        // line, R's row names without a header, a Date column beside a number.
+        Shape{"csv-shapes/savetxt-two-columns.txt", 2, 0, {kSpaces}},
+        Shape{"csv-shapes/hash-names-space-numbers.txt", 3, 0, {oneFieldLineAbove(1), kSpaces}},
+        Shape{"csv-shapes/r-one-column-no-header.txt", 2, 0, {kSpaces}},
+        Shape{"csv-shapes/dates-two-columns.txt", 2, 0, {kSpaces}},
+        // A title line, then a # comment, then a table.
+        Shape{"csv-shapes/title-comment-table.csv", 4, 0, {oneFieldLinesAbove(2, 3)}},
+        // More than 100 # lines above a table, every one counted.
+        Shape{"csv-shapes/vcf-150-contigs.tsv", 153, 0, {oneFieldLinesAbove(151, 8), hashHeader(152)}},
+        Shape{"csv-shapes/stan-110-settings.csv", 112, 0, {oneFieldLinesAbove(110, 5)}},
+        // A data row beginning with # whose fields have the rows' types.
+        Shape{"csv-shapes/hash-label-row.csv", 2, 0, {}},
+        // R's row names over a frame of text only, and over one number column.
+        Shape{"csv-shapes/r-row-names-text-only.txt", 2, 0, {kSpaces}},
+        Shape{"csv-shapes/r-row-names-one-number.txt", 2, 0, {kSpaces}}),
     [](const ::testing::TestParamInfo<Shape>& info) {
         std::string name = info.param.file.substr(info.param.file.find('/') + 1);
         for (char& c : name)
@@ -225,18 +251,222 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A header with no rows under a # line: the # line is a comment, as R and
-// pandas read it, so the file has no data rows (not one row under the comment).
-TEST(FileShapesHeaderOnly, CommentAboveAHeaderLeavesNoRows) {
+// A header with no rows under # lines: no table. A # line above a header is a
+// comment, as R and pandas read it (not one row under the comment); a last #
+// line wider than those above it, with nothing below, is the header (BED's
+// "#chrom" under its track line, as BED's readers take it: pandas with
+// comment='#' reads nothing), not one row under the track line.
+TEST(FileShapesHeaderOnly, AHeaderUnderHashLinesLeavesNoRows) {
     const nlohmann::json& reference = references().at("csv-shapes/comment-above-header-only.csv");
     ASSERT_TRUE(reference["rows"].empty());
-    try {
-        SpreadsheetImporter::importData(orra::testing::engineTestData() / "csv-shapes/comment-above-header-only.csv");
-        FAIL() << "imported a table";
-    } catch (const CSVImportError& error) {
-        EXPECT_EQ(error.errorCase(), CSVImportError::Case::noDataRows);
-        EXPECT_EQ(std::string(error.what()),
-                  CSVImportError::noDataRows(static_cast<std::int64_t>(reference["header"].size())).what());
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"csv-shapes/comment-above-header-only.csv", static_cast<std::int64_t>(reference["header"].size())},
+        {"csv-shapes/bed-header-only.tsv", 4},
+    };
+    for (const auto& [file, headers] : cases) {
+        SCOPED_TRACE(file);
+        try {
+            SpreadsheetImporter::importData(orra::testing::engineTestData() / file);
+            ADD_FAILURE() << "imported a table";
+        } catch (const CSVImportError& error) {
+            EXPECT_EQ(error.errorCase(), CSVImportError::Case::noDataRows);
+            EXPECT_EQ(std::string(error.what()), CSVImportError::noDataRows(headers).what());
+        }
+    }
+    EXPECT_EQ(CSVParser::parse(Files::readAll(orra::testing::engineTestData() / "csv-shapes/bed-header-only.tsv"))
+                  .headers,
+              (std::vector<std::string>{"#chrom", "start", "end", "name"}));
+}
+
+// Text this program wrote (the CSV made of a Numbers sheet) has no comments:
+// a cell beginning with # is a cell, where a file's reader takes the line for
+// a comment (text where the rows hold numbers, a # line above the header).
+TEST(FileShapesOwnWriting, ACellBeginningWithHashIsACell) {
+    const std::string sheet = "#,rank\na,2\nb,#1\nc,3\n# d,4\n";
+    const ImportedDataset own = CSVImporter::importCSV("sheet.numbers", sheet, CSVParser::TextSource::ownWriting);
+    EXPECT_EQ(own.headers, (std::vector<std::string>{"#", "rank"}));
+    ASSERT_EQ(own.rowCount(), 4u);
+    EXPECT_EQ(std::string(own.rows[1][1]), "#1");
+    EXPECT_EQ(std::string(own.rows[3][0]), "# d");
+    EXPECT_TRUE(own.importMetadata.notes.empty());
+    EXPECT_NE(CSVImporter::importCSV("sheet.csv", sheet).rowCount(), 4u); // a file from elsewhere: comments
+}
+
+// Tables of the shapes above, made at random with the reading their writer
+// meant: the rule is held beyond the named files.
+struct Generated {
+    std::string text;
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> notes; // checked when not empty
+    std::int64_t firstLine = 0;
+};
+
+class TableWriter {
+public:
+    explicit TableWriter(std::uint32_t seed) : random_(seed) {}
+
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    bool chance() { return between(0, 1) == 1; }
+    char delimiter() { return ",;\t"[between(0, 2)]; }
+    std::string word() {
+        static const char* const kWords[] = {"north", "south", "rate", "wave", "final", "office", "cleaned", "total"};
+        return kWords[between(0, 7)];
+    }
+    // A number as R and %g write it: whole numbers without a fraction.
+    std::string number(bool whole) {
+        const int units = between(0, 9999);
+        return whole ? std::to_string(units) : std::to_string(units) + "." + std::to_string(between(1, 9)) + "5";
+    }
+    static std::string joined(const std::vector<std::string>& fields, std::string_view with) {
+        std::string line;
+        for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? std::string(with) : "") + fields[i];
+        return line;
+    }
+    // Rows of numbers, with fractions where `fractions`; the last row whole,
+    // so no column is written with fractions only (R writes 4.0 as 4).
+    std::vector<std::vector<std::string>> numberRows(int rows, int columns, bool fractions) {
+        std::vector<std::vector<std::string>> out(rows, std::vector<std::string>(columns));
+        for (int c = 0; c < columns; ++c)
+            for (int r = 0; r < rows; ++r) out[r][c] = number(r == rows - 1 || !fractions || chance());
+        return out;
+    }
+    void write(Generated& g, const std::vector<std::string>& fields, char d) { g.text += joined(fields, {&d, 1}) + "\n"; }
+    // A header `label`, `prefix`1, `prefix`2, … over rows of a word and numbers, written.
+    void labelledTable(Generated& g, const std::string& label, const std::string& prefix, int columns, int rows) {
+        g.header.push_back(label);
+        for (int c = 1; c < columns; ++c) g.header.push_back(prefix + std::to_string(c));
+        g.rows = numberRows(rows, columns, chance());
+        for (auto& row : g.rows) row[0] = word();
+    }
+    void writeTable(Generated& g, char d) {
+        write(g, g.header, d);
+        for (const auto& row : g.rows) write(g, row, d);
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+// A # line at the table's width written as prose over a header of whole
+// numbers (years, codes, counts) and rows of numbers: R's and pandas' reading.
+Generated numberHeaderUnderProse(TableWriter& w) {
+    Generated g;
+    const char d = w.delimiter();
+    const int columns = w.between(2, 6), above = w.between(0, 3), rows = w.between(1, 12);
+    for (int k = 0; k < above; ++k) g.text += "# " + w.word() + " " + w.word() + "\n";
+    std::vector<std::string> prose{"# " + w.word()};
+    for (int c = 1; c < columns; ++c) prose.push_back(" " + w.word());
+    w.write(g, prose, d);
+    const int start = std::vector<int>{1990, 101, 1}[static_cast<std::size_t>(w.between(0, 2))] + w.between(0, 30);
+    for (int c = 0; c < columns; ++c) g.header.push_back(std::to_string(start + c));
+    w.write(g, g.header, d);
+    g.rows = w.numberRows(rows, columns, w.chance());
+    for (const auto& row : g.rows) w.write(g, row, d);
+    g.firstLine = above + 3;
+    if (rows >= 2)
+        g.notes = {"Line " + std::to_string(above + 2) + " was read as the header and " +
+                   (above == 0 ? "line 1" : "lines 1\u2013" + std::to_string(above + 1)) +
+                   " above it (beginning with #) as " + (above == 0 ? "a comment" : "comments") +
+                   ", as R and pandas read such lines: the records below do not tell which line names the columns."};
+    return g;
+}
+
+// A # line written as a header (BED's "#chrom", numpy's "# a,b,c", a column
+// named #) over rows: the header, as its writer meant.
+Generated hashHeader(TableWriter& w) {
+    Generated g;
+    const char d = w.delimiter();
+    const int columns = w.between(2, 6), above = w.between(0, 2), rows = w.between(1, 12);
+    const bool textColumn = w.chance();
+    for (int k = 0; k < above; ++k) g.text += "# track name=" + w.word() + "\n";
+    for (int c = 0; c < columns; ++c) g.header.push_back((c == 0 ? std::string(w.chance() ? "#" : "# ") : "") +
+                                                         w.word() + std::to_string(c));
+    w.write(g, g.header, d);
+    g.rows = w.numberRows(rows, columns, w.chance());
+    if (textColumn)
+        for (auto& row : g.rows) row[0] = "chr" + row[0];
+    for (const auto& row : g.rows) w.write(g, row, d);
+    g.firstLine = above + 2;
+    return g;
+}
+
+// Titles and # comment lines of one field in any order, then a table whose
+// header holds text (or begins with #, as BED's), and # lines by the hundred
+// above another.
+Generated titlesAndComments(TableWriter& w) {
+    Generated g;
+    const char d = w.delimiter();
+    // Three columns or more: a title over two columns reads as R's row names over one.
+    const int columns = w.between(3, 5), rows = w.between(2, 10);
+    const int leading = w.chance() ? w.between(1, 5) : w.between(101, 400);
+    const std::string other = d == ',' ? ";" : ","; // the # lines hold another candidate delimiter
+    for (int k = 0; k < leading; ++k) {
+        if (leading <= 5 && w.chance()) g.text += "Population by " + w.word() + "\n";
+        else g.text += "##contig=<ID=" + std::to_string(k) + other + "length=" + w.number(true) + ">\n";
+    }
+    w.labelledTable(g, "region", "y200", columns, rows);
+    if (leading <= 5 && w.chance()) g.header[0] = "#region"; // a # header among them, as BED writes it
+    w.writeTable(g, d);
+    g.firstLine = leading + 2;
+    return g;
+}
+
+// A row whose label begins with # among rows of a text column and numbers, no comment above.
+Generated hashLabelRow(TableWriter& w) {
+    Generated g;
+    const char d = w.delimiter();
+    const int columns = w.between(2, 5), rows = w.between(2, 10);
+    w.labelledTable(g, "item", "m", columns, rows);
+    g.rows[static_cast<std::size_t>(w.between(0, rows - 1))][0] = std::string(w.chance() ? "# of " : "#") + w.word();
+    w.writeTable(g, d);
+    g.firstLine = 2;
+    g.notes = {"-"}; // none
+    return g;
+}
+
+// R's write.table(quote = FALSE) with its row names 1, 2, 3 over text or one
+// number, and two columns of numbers with no header: named, not split.
+Generated spaceSeparated(TableWriter& w) {
+    Generated g;
+    const int rows = w.between(2, 9);
+    std::vector<std::string> lines;
+    if (w.chance()) {
+        const bool text = w.chance();
+        lines.push_back(text ? "name group" : "x");
+        for (int r = 1; r <= rows; ++r)
+            lines.push_back(std::to_string(r) + " " + (text ? w.word() + " " + w.word() : w.number(w.chance())));
+    } else {
+        for (int r = 0; r <= rows; ++r)
+            lines.push_back((w.chance() ? "-" : "") + w.number(w.chance()) + " " + w.number(w.chance()));
+    }
+    g.header = {lines[0]};
+    for (std::size_t r = 1; r < lines.size(); ++r) g.rows.push_back({lines[r]});
+    g.text = TableWriter::joined(lines, "\n") + "\n";
+    g.firstLine = 2;
+    g.notes = {kSpaces};
+    return g;
+}
+
+TEST(FileShapesRandom, TablesOfTheseShapesReadAsWritten) {
+    TableWriter writer(92);
+    Generated (*const shapes[])(TableWriter&) = {numberHeaderUnderProse, hashHeader, titlesAndComments, hashLabelRow,
+                                                 spaceSeparated};
+    for (int k = 0; k < 400; ++k) {
+        const Generated g = shapes[k % 5](writer);
+        SCOPED_TRACE(g.text.substr(0, 600));
+        const ImportedDataset dataset = CSVImporter::importCSV("generated.csv", g.text);
+        EXPECT_EQ(dataset.headers, g.header);
+        std::vector<std::vector<std::string>> rows;
+        for (RowView row : dataset.rows) rows.emplace_back(row.begin(), row.end());
+        EXPECT_EQ(rows, g.rows);
+        ASSERT_FALSE(dataset.importMetadata.rowSummaries.empty());
+        EXPECT_EQ(dataset.importMetadata.rowSummaries[0].sourceRowNumber, g.firstLine);
+        if (g.notes == std::vector<std::string>{"-"}) {
+            EXPECT_TRUE(dataset.importMetadata.notes.empty());
+        } else if (!g.notes.empty()) {
+            EXPECT_EQ(dataset.importMetadata.notes, g.notes);
+        }
     }
 }
 

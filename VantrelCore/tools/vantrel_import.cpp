@@ -1,4 +1,5 @@
-// Imports one data file and prints a short summary of its variables.
+// Imports one data file and prints a short summary of its variables, its
+// readiness issues and its import notes.
 // With --stop-after SECONDS the import runs on a worker thread that is asked
 // to stop after that long, as the application asks when it quits; the tool
 // then prints how long the import took to end after the request.
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
                       .c_str());
         for (const auto& variable : dataset.variables) std::puts(summaryLine(variable).c_str());
         for (const auto& issue : dataset.importMetadata.issues) std::puts(("  ! " + issue.message).c_str());
+        for (const auto& note : dataset.importMetadata.notes) std::puts(("  note: " + note).c_str());
     } catch (const std::exception& error) {
         std::fputs((std::string(error.what()) + "\n").c_str(), stderr);
         return 1;

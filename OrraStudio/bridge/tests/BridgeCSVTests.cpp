@@ -2,6 +2,7 @@
 
 #include "OrraStudio/bridge/OrraBridgeSupport.hpp"
 #include "OrraStudio/network/OrraNetworkAccess.hpp"
+#include "VantrelCore/import/CSVImporter.hpp"
 
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 #include "testing/Waiting.hpp"
@@ -55,7 +56,24 @@ const CSVCase kOwnCases[] = {
     {"row of one empty field", R"([{"a":""},{"a":"z"}])", "a\n\nz\n"},
     {"no rows", "[]", ""},
     {"rows without keys", "[{},{}]", ""},
+    // Python leaves a leading # bare; readers of CSV take such a line for a comment.
+    {"cells beginning with # quoted", R"([{"#":"# of children","n":"1"},{"#":"#metoo","n":"# 2"}])",
+     "\"#\",n\n\"# of children\",1\n\"#metoo\",\"# 2\"\n"},
 };
+
+TEST(BridgeCSV, AnswersBeginningWithHashImportAsWritten) {
+    // A column named # and an answer "#1" among ranks: bare, the header line
+    // reads as a comment and the answer as none of the ranks.
+    const std::vector<ordered_json> rows =
+        rowsOf(R"([{"#":"a","rank":"#1"},{"#":"b","rank":"2"},{"#":"c","rank":"3"},{"#":"# d","rank":"4"}])");
+    const vantrel::ImportedDataset dataset =
+        vantrel::CSVImporter::importCSV("responses.csv", OrraBridgeSupport::jsonRowsToCSV(rows));
+    EXPECT_EQ(dataset.headers, (std::vector<std::string>{"#", "rank"}));
+    ASSERT_EQ(dataset.rowCount(), 4u);
+    EXPECT_EQ(std::string(dataset.rows[0][1]), "#1");
+    EXPECT_EQ(std::string(dataset.rows[3][0]), "# d");
+    EXPECT_TRUE(dataset.importMetadata.notes.empty());
+}
 
 TEST(BridgeCSV, RowsConvertAsTheReferenceWriterDoes) {
     for (const auto& cases : {std::vector<CSVCase>(std::begin(kPythonCases), std::end(kPythonCases)),

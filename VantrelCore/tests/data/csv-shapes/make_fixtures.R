@@ -43,3 +43,26 @@ writeBin(as.raw(c(0xef, 0xbb, 0xbf)), "bom-r-row-names-na-empty.csv")
 suppressWarnings(write.table(data.frame(mpg = c(21, 22.8, 18.7), cyl = c(6, 4, 8), note = NA,
                                         row.names = c("Mazda RX4", "Datsun 710", "Hornet Sportabout")),
                              "bom-r-row-names-na-empty.csv", sep = ",", na = "", append = TRUE))
+
+# The years table as R and data.table write it: a comment line, then years
+# over whole numbers and fractions (R writes 4.0 as 4), and population
+# counts over whole numbers.
+cat("# GDP per capita, constant prices, USD\n", file = "years-r-whole-numbers.csv")
+suppressWarnings(write.table(data.frame(`2019` = c(1.5, 4, 7.25), `2020` = c(2.5, 5, 8), `2021` = c(3.5, 6, 9),
+                                        check.names = FALSE),
+                             "years-r-whole-numbers.csv", sep = ",", row.names = FALSE, append = TRUE))
+cat("# Population by region, thousands, mid-year\n", file = "population-counts.csv")
+fwrite(data.table(`2019` = c(2350L, 2400L, 2450L), `2020` = c(2380L, 2420L, 2470L), `2021` = c(2390L, 2440L, 2500L)),
+       "population-counts.csv", append = TRUE, col.names = TRUE)
+
+# Two space-separated columns: no header (col.names = FALSE, the row names
+# quoted), and a Date column beside a number without quotes or row names.
+write.table(data.frame(x = c(1.5, 2.25, 3, 4.5)), "r-one-column-no-header.txt", col.names = FALSE)
+write.table(data.frame(when = as.Date("2024-01-01") + 0:2, n = 1:3), "dates-two-columns.txt", quote = FALSE,
+            row.names = FALSE)
+
+# write.table with quote = FALSE and its default row names over a frame of
+# text only, and over one number column: the header one field short.
+write.table(data.frame(name = c("Ann", "Bo", "Cy", "Di"), group = c("A", "B", "A", "C")),
+            "r-row-names-text-only.txt", quote = FALSE)
+write.table(data.frame(x = c(1.5, 2.25, 3, 4.75)), "r-row-names-one-number.txt", quote = FALSE)

@@ -180,6 +180,49 @@ printf("phone-two-word-header.csv", "phone number\n555 1234\n555 9876\n555 0199\
 printf("blood-pressure-one-column.csv", "blood pressure\n120 80\n135 85\n118 76\n")
 
 
+# The years table with whole numbers, as printf writes the issue's lines and
+# as numpy writes item codes over scores with %g (semicolons, the codes a
+# first row); a -1/-1 tie of a comment naming the columns over a header that
+# names them too.
+printf("years-whole-numbers.csv", "# GDP per capita, constant prices, USD\n2019,2020,2021\n1.5,2.5,3.5\n4,5,6\n"
+                                  "7.25,8,9\n")
+np.savetxt(os.path.join(HERE, "item-codes-semicolon.csv"),
+           np.array([[101, 102, 103], [3, 4, 5], [2, 4, 4], [5, 3, 4], [4, 4, 2]]), fmt="%g", delimiter=";",
+           header="Item scores; wave 2; coded")
+csv_file("region-years-tie.csv", ["region", "2019", "2020"],
+         [["north", "2400", "2450"], ["south", "1800", "1850"], ["east", "3100", "3010"]],
+         above=["# region, 2019, 2020"])
+
+# Two space-separated columns without a header: numpy's savetxt (%g, as
+# statsmodels ships E6_jmulti.csv), and under a # line naming them.
+np.savetxt(os.path.join(HERE, "savetxt-two-columns.txt"),
+           np.array([[-0.00313258, 0.083], [0.0188713, 0.083], [0.0248036, 0.087], [0.0162776, 0.087]]), fmt="%g")
+np.savetxt(os.path.join(HERE, "hash-names-space-numbers.txt"), np.array([[1.5, 2], [3, 4.25], [5, 6]]), fmt="%g",
+           header="a b")
+
+# A title line, then a # comment, then a table.
+csv_file("title-comment-table.csv", ["region", "y2019", "y2020"],
+         [["north", "2400", "2450"], ["south", "1800", "1850"], ["east", "3100", "3010"]],
+         above=["Population by region", "# source: census 2021"])
+
+# More than 100 # lines above a table: a VCF with 150 contigs (commas inside
+# the ## lines, tabs in the table), and a sampler's output with 110 settings.
+printf("vcf-150-contigs.tsv", "##fileformat=VCFv4.2\n" +
+       "".join("##contig=<ID=%d,length=%d,assembly=GRCh38>\n" % (i, 1000000 + 7919 * i) for i in range(1, 151)) +
+       "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n1\t12345\trs1\tA\tG\t50\tPASS\tDP=10\n"
+       "1\t23456\trs2\tC\tT\t42\tPASS\tDP=8\n2\t34567\trs3\tG\tA\t37\tq10\tDP=5\n")
+csv_file("stan-110-settings.csv", ["lp__", "accept_stat__", "stepsize__", "treedepth__", "theta"], draws(6),
+         above=["# opt%d = %d" % (i, i) for i in range(110)])
+
+# A data row that begins with # and has the rows' types, no comment above it.
+csv_file("hash-label-row.csv", ["item", "mean", "sd"],
+         [["Age", "34.1", "9.8"], ["# of children", "1.8", "1.1"], ["Income", "52.3", "20.1"],
+          ["Hours worked", "38.5", "7.2"]])
+
+# A header-only file under # lines: BED's track line over its # header.
+printf("bed-header-only.tsv", "# track name=peaks\n#chrom\tstart\tend\tname\n")
+
+
 # ---- what the readers make of them ------------------------------------------------
 
 # (file under the test data folder, pandas.read_csv arguments, R call for the
@@ -273,6 +316,31 @@ SHAPES = [
     # One column whose header is two words.
     ("csv-shapes/phone-two-word-header.csv", {}, None),
     ("csv-shapes/blood-pressure-one-column.csv", {}, None),
+    # The years table with whole numbers, counts and codes, and a tie: the
+    # reading R and pandas give told the file has # comments.
+    ("csv-shapes/years-whole-numbers.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/years-r-whole-numbers.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/population-counts.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/item-codes-semicolon.csv", {"comment": "#", "sep": ";"},
+     'read.csv(path, comment.char = "#", sep = ";")'),
+    ("csv-shapes/region-years-tie.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    # Two space-separated columns, named and not split.
+    ("csv-shapes/savetxt-two-columns.txt", UNSPLIT, None),
+    ("csv-shapes/hash-names-space-numbers.txt", dict(UNSPLIT, comment="#"), None),
+    ("csv-shapes/r-one-column-no-header.txt", UNSPLIT, None),
+    ("csv-shapes/dates-two-columns.txt", UNSPLIT, None),
+    # A title line, then a # comment, then a table.
+    ("csv-shapes/title-comment-table.csv", {"skiprows": 1, "comment": "#"},
+     'read.csv(path, skip = 1, comment.char = "#")'),
+    # More than 100 # lines above a table.
+    ("csv-shapes/vcf-150-contigs.tsv", {"sep": "\t", "header": 151},
+     'read.table(path, sep = "\\t", skip = 151, header = TRUE, comment.char = "")'),
+    ("csv-shapes/stan-110-settings.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    # A data row that begins with # and has the rows' types.
+    ("csv-shapes/hash-label-row.csv", {}, 'read.csv(path)'),
+    # R's row names over a text-only or one-number frame, named and not split.
+    ("csv-shapes/r-row-names-text-only.txt", UNSPLIT, None),
+    ("csv-shapes/r-row-names-one-number.txt", UNSPLIT, None),
 ]
 
 
