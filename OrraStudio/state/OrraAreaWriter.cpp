@@ -21,33 +21,63 @@ OrraAreaWriter::~OrraAreaWriter() {
     // The jthread joins here, before the members it uses go away.
 }
 
-void OrraAreaWriter::enqueue(std::string key, Write write, Length length) {
+void OrraAreaWriter::enqueue(std::string key, Write write, Length length, Placement placement) {
     enqueueTask(
         std::move(key),
         [write = std::move(write)] {
             write();
             return std::function<void()>{};
         },
-        length);
+        length, std::move(placement));
 }
 
-void OrraAreaWriter::enqueueTask(std::string key, Task task, Length length) {
+void OrraAreaWriter::enqueueTask(std::string key, Task task, Length length, Placement placement) {
+    bool dropped = false;
     {
         std::lock_guard lock(mutex_);
-        std::erase_if(queue_, [&](const Job& job) { return job.key == key; });
-        queue_.push_back(Job{std::move(key), std::move(task), length});
+        if (!placement.group.empty() && groupsBroken_.contains(placement.group)) {
+            // A base of its project stopped: nothing of the project lands after it.
+            outcomes_.push_back(Outcome{std::move(key), std::nullopt, {}, true});
+            dropped = true;
+        } else {
+            const auto queued = std::ranges::find(queue_, key, &Job::key);
+            Job job{std::move(key), std::move(task), length, std::move(placement)};
+            if (queued != queue_.end() && queued->placement.keepsPlace) {
+                *queued = std::move(job);
+            } else {
+                if (queued != queue_.end()) queue_.erase(queued);
+                queue_.push_back(std::move(job));
+            }
+        }
+    }
+    if (dropped) {
+        if (notice_) notice_();
+        return;
     }
     wake_.notify_one();
 }
 
+bool OrraAreaWriter::stopsNow(const std::string& group) const {
+    return allStopped_ || (!group.empty() && groupsStopped_.contains(group));
+}
+
 void OrraAreaWriter::stopLongWrites() {
     std::lock_guard lock(mutex_);
-    longWrites_.request_stop();
+    allStopped_ = true;
+    if (running_) running_->request_stop();
+}
+
+void OrraAreaWriter::stopLongWrites(const std::string& group) {
+    std::lock_guard lock(mutex_);
+    groupsStopped_.insert(group);
+    if (running_ && runningGroup_ == group) running_->request_stop();
 }
 
 void OrraAreaWriter::resumeLongWrites() {
     std::lock_guard lock(mutex_);
-    if (longWrites_.stop_requested()) longWrites_ = std::stop_source();
+    allStopped_ = false;
+    groupsStopped_.clear();
+    groupsBroken_.clear();
 }
 
 void OrraAreaWriter::waitUntilIdle() {
@@ -55,9 +85,33 @@ void OrraAreaWriter::waitUntilIdle() {
     idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
 }
 
+bool OrraAreaWriter::writesOf(const std::string& group) const {
+    return (busy_ && runningGroup_ == group) ||
+           std::ranges::any_of(queue_, [&](const Job& job) { return job.placement.group == group; });
+}
+
+void OrraAreaWriter::waitUntilDone(const std::string& group) {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !writesOf(group); });
+}
+
+bool OrraAreaWriter::hasWritesOf(const std::string& group) {
+    std::lock_guard lock(mutex_);
+    return writesOf(group);
+}
+
 std::vector<OrraAreaWriter::Outcome> OrraAreaWriter::takeOutcomes() {
     std::lock_guard lock(mutex_);
     return std::exchange(outcomes_, {});
+}
+
+void OrraAreaWriter::dropGroup(const std::string& group, const std::optional<std::string>& failure) {
+    if (!failure) groupsBroken_.insert(group);
+    std::erase_if(queue_, [&](Job& job) {
+        if (job.placement.group != group) return false;
+        outcomes_.push_back(Outcome{std::move(job.key), failure, {}, !failure});
+        return true;
+    });
 }
 
 void OrraAreaWriter::run(std::stop_token stop) {
@@ -68,9 +122,14 @@ void OrraAreaWriter::run(std::stop_token stop) {
         Job job = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;
+        runningGroup_ = job.placement.group;
         // A long write checks the stop asked for now or while it runs; any other runs to its end.
-        const std::stop_token mayStop =
-            job.length == Length::growsWithData ? longWrites_.get_token() : std::stop_token();
+        std::stop_token mayStop;
+        if (job.length == Length::growsWithData) {
+            running_.emplace();
+            if (stopsNow(runningGroup_)) running_->request_stop();
+            mayStop = running_->get_token();
+        }
         lock.unlock();
 
         Outcome outcome{std::move(job.key), std::nullopt, {}};
@@ -88,10 +147,16 @@ void OrraAreaWriter::run(std::stop_token stop) {
 
         lock.lock();
         busy_ = false;
+        running_.reset();
+        runningGroup_.clear();
         const bool left = outcome.failure || outcome.reply || outcome.stopped;
+        const bool dropsGroup =
+            (outcome.stopped || outcome.failure) && job.placement.base && !job.placement.group.empty();
+        const std::optional<std::string> failure = outcome.failure;
         if (left) outcomes_.push_back(std::move(outcome));
+        if (dropsGroup) dropGroup(job.placement.group, failure);
         const bool notify = left && notice_;
-        if (queue_.empty()) idle_.notify_all();
+        idle_.notify_all(); // waitUntilIdle, and waitUntilDone for a group
         if (notify) {
             lock.unlock();
             notice_();

@@ -14,18 +14,39 @@
 // it was) and the queued ones at their first, so a quit never waits for them.
 // Every other write, and what a long write does outside its checks, runs to
 // its end.
+//
+// A write may name the project it goes into (its group) and be a base of it:
+// a write the group's later writes depend on (the dataset's, a save's). The
+// invariant kept: no write of a group lands after a base queued before it was
+// stopped. A stopped base drops every queued write of its group with it (each
+// an outcome that says it stopped), and so does every write of the group asked
+// for until resumeLongWrites(), so the project stays as its last whole state.
+// A base that fails drops the writes of its group queued then, each an
+// outcome with the base's failure.
+// A write that keeps its place (the dataset's) replaces a queued one of its
+// file in that one's place rather than at the end: the writes queued between
+// depend on it too, and its newer content is what they were made against or
+// newer.
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace orra {
+
+// Where a write goes and what the writes after it make of it (OrraAreaWriter::Placement).
+struct OrraAreaWritePlacement {
+    std::string group; // the project's folder; empty: none
+    bool base = false;
+    bool keepsPlace = false;
+};
 
 class OrraAreaWriter {
 public:
@@ -35,6 +56,9 @@ public:
 
     // Whether a write may be stopped before its end (see above).
     enum class Length { bounded, growsWithData };
+
+    // The project a write goes into, and whether the writes after it depend on it (see above).
+    using Placement = OrraAreaWritePlacement;
 
     // What a finished job leaves for the owner: a failure's message, a task's
     // reply, or that a long write was stopped (the file is as it was).
@@ -56,15 +80,22 @@ public:
     OrraAreaWriter& operator=(const OrraAreaWriter&) = delete;
 
     // Queues a write of the file named by `key` (its path).
-    void enqueue(std::string key, Write write, Length length = Length::bounded);
+    void enqueue(std::string key, Write write, Length length = Length::bounded, Placement placement = {});
     // Queues a task under the same rules; a non-empty reply becomes an outcome.
-    void enqueueTask(std::string key, Task task, Length length = Length::bounded);
+    void enqueueTask(std::string key, Task task, Length length = Length::bounded, Placement placement = {});
     // The long write running ends at its next check, and those queued at
     // their first (each an outcome that says it stopped), until resumeLongWrites().
     void stopLongWrites();
+    // The same for the long writes of one group only (a project being left).
+    void stopLongWrites(const std::string& group);
     void resumeLongWrites();
     // Returns once every write queued so far has finished.
     void waitUntilIdle();
+    // Returns once no write of the group is queued or running (those of
+    // other groups queued before them run first).
+    void waitUntilDone(const std::string& group);
+    // Whether a write of the group is queued or running.
+    bool hasWritesOf(const std::string& group);
     // The outcomes since the last call, oldest first.
     std::vector<Outcome> takeOutcomes();
 
@@ -73,9 +104,17 @@ private:
         std::string key;
         Task task;
         Length length = Length::bounded;
+        Placement placement;
     };
 
     void run(std::stop_token stop);
+    // Whether a write of the group is queued or running (under the mutex).
+    bool writesOf(const std::string& group) const;
+    // Whether a long write of the group is to stop now (under the mutex).
+    bool stopsNow(const std::string& group) const;
+    // After a base of `group` stopped (or failed): its queued writes go, each
+    // said stopped (or failed with the base's failure) (under the mutex).
+    void dropGroup(const std::string& group, const std::optional<std::string>& failure);
 
     std::function<void()> notice_;
     std::mutex mutex_;
@@ -84,8 +123,14 @@ private:
     std::deque<Job> queue_;
     bool busy_ = false;
     std::vector<Outcome> outcomes_;
-    // Asked to stop by stopLongWrites(); a fresh one after resumeLongWrites().
-    std::stop_source longWrites_;
+    // What stopLongWrites() asked for, until resumeLongWrites().
+    bool allStopped_ = false;
+    std::set<std::string> groupsStopped_;
+    // Groups whose base stopped: their writes are dropped until resumeLongWrites().
+    std::set<std::string> groupsBroken_;
+    // The group of the write running, and its stop when it is a long one.
+    std::string runningGroup_;
+    std::optional<std::stop_source> running_;
     std::jthread thread_; // last: started after every member it uses exists
 };
 

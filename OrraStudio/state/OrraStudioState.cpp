@@ -43,7 +43,7 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
     }
 
     const auto created = nowSeconds();
-    dataset_ = emptyDataset();
+    dataset_ = std::make_shared<vantrel::ImportedDataset>(emptyDataset());
     qualWorkspaceStorage_.updatedAt = created;
     qualAIProjectSettingsStorage_ = OrraQualAIProjectSettings{.assistEnabled = true, .preferCloudWhenAvailable = true};
     integrationWorkspaceStorage_ = OrraIntegrationWorkspace::makeDefault();
@@ -87,14 +87,13 @@ void OrraStudioState::setProjectURL(std::optional<std::filesystem::path> url) {
     assignAndAnnounce(this, projectURL_, std::move(url), &OrraStudioState::projectURLChanged);
 }
 void OrraStudioState::setDataset(vantrel::ImportedDataset dataset) {
-    // A queued dataset write reads the table it was asked for: let it finish first.
-    areaWriter_->waitUntilIdle();
     // Variables of a new import differ (their ids are new): the rows are
     // compared only when they do not.
-    const bool changed = dataset_.variables != dataset.variables || !(dataset_ == dataset);
-    // So does the descriptives' worker: it stops and reads no more.
+    const bool changed = dataset_->variables != dataset.variables || !(*dataset_ == dataset);
+    // The descriptives' worker reads the cells in place: it stops and reads no more.
     stopReadingCells();
-    dataset_ = std::move(dataset);
+    // A write queued for the dataset that goes keeps it alive and writes it whole: nothing waits for it here.
+    dataset_ = std::make_shared<vantrel::ImportedDataset>(std::move(dataset));
     defaultScale_.reset(); // worked out for the table that went
     // Data brought in: the choices may be repaired against it (an open says otherwise after this).
     datasetAvailable_ = true;

@@ -119,7 +119,7 @@ public:
     const std::optional<OrraProjectManifest>& manifest() const { return manifest_; }
     const std::optional<std::filesystem::path>& projectURL() const { return projectURL_; }
 
-    const vantrel::ImportedDataset& dataset() const { return dataset_; }
+    const vantrel::ImportedDataset& dataset() const { return *dataset_; }
     const std::vector<std::filesystem::path>& recentProjects() const { return recentProjects_; }
 
     const std::optional<std::string>& statusMessage() const { return statusMessage_; }
@@ -268,11 +268,18 @@ public:
     // go (a copy was saved, or the user discarded the changes; neither is
     // asked about again).
     bool confirmLeavingProject();
+    // The project's long writes (its dataset's, a save's) stop first, as at a
+    // quit, and a stopped one is asked about too ("Some changes to <title> are
+    // not saved yet.", naming what stays as last saved); taken back, they are
+    // asked for again.
+    //
     // Before the window quits: the writes that grow with the data (the
-    // dataset's, the field draft's new media) stop where they are, their
-    // files left as last written, so the quit waits for none of them; then
-    // confirmLeavingProject(). When the quit is cancelled they are asked for
-    // again. True when the window may quit.
+    // dataset's, a save's dataset step, the field draft's new media, a copy)
+    // stop where they are, their files left as last written, so the quit
+    // waits for none of them; a stopped write of the project takes along
+    // every write of it queued after it (they may name its rows), so the
+    // project stays one whole state; then the question above. When the quit
+    // is cancelled they are asked for again. True when the window may quit.
     bool confirmQuitting();
 
     // The proposed package name for a project created for an import.
@@ -1113,8 +1120,14 @@ private:
                                                  Area::qualAISettings,    Area::integration,   Area::report};
     // Queues the area's write on the background writer (the dataset only with
     // headers); a write that may not happen, or fails, keeps the project dirty
-    // and is said in statusMessage.
-    void writeAreaInBackground(Area area);
+    // and is said in statusMessage. True when it was queued.
+    bool writeAreaInBackground(Area area);
+    // The group of a project's writes on the background writer (OrraAreaWriter::Placement).
+    static std::string writeGroup(const std::filesystem::path& package);
+    // Queues a write into the open project under `key`; once it lands, its
+    // file is off the changes not on disk and the writes stopped.
+    void queueProjectWrite(const std::string& key, std::function<void()> write, OrraAreaWriter::Length length,
+                           OrraAreaWriter::Placement placement);
     // The main-thread half of a write: the sentence saying why it may not
     // happen (the project is open read-only, or the area's file is held back),
     // absent when it may. An area held back because its damaged file could not
@@ -1123,8 +1136,8 @@ private:
     // The write itself, over a copy of the area's record taken now; runs on any
     // thread; a failure is thrown as a sentence naming the area.
     std::function<void()> areaWrite(Area area, const std::filesystem::path& package) const;
-    // The dataset's variables copied now; its table read when the write runs,
-    // which setDataset() allows by waiting for pending writes first.
+    // The dataset's variables copied now; its table, shared with the state,
+    // read when the write runs (a new dataset replaces the state's, never this one).
     std::function<void()> datasetWrite(const std::filesystem::path& package) const;
     // The same write into the open project, noting the version it leaves in the file.
     std::function<void()> projectDatasetWrite(const std::filesystem::path& package) const;
@@ -1135,7 +1148,8 @@ private:
     std::function<void()> intoHeldFolder(const std::filesystem::path& package, std::function<void()> write) const;
     // Which version of the dataset the package's file holds, as far as this
     // state knows (set by an open and by each dataset write that succeeds, on
-    // either thread); a save writes the dataset only when this is not the version it holds.
+    // either thread); a save writes the dataset only when the file holds neither
+    // its version nor a newer one.
     void noteDatasetInFile(const std::filesystem::path& package, std::uint64_t version) const;
     bool datasetFileHolds(const std::filesystem::path& package, std::uint64_t version) const;
     mutable std::mutex datasetInFileMutex_;
@@ -1271,6 +1285,19 @@ private:
     // that fails or is stopped (a long one, at a quit) leaves nothing at its place.
     std::shared_ptr<const std::atomic<bool>> writeProjectCopy(const std::filesystem::path& location,
                                                               OrraAreaWriter::Length length);
+    // The question of confirmLeavingProject once the project's long writes
+    // were asked to stop; true when the project may go.
+    bool leaveProject();
+    // The stopped writes of the open project, as their keys.
+    std::vector<std::string> stoppedProjectWrites() const;
+    // What those writes leave as last saved: "the dataset and the qualitative workspace".
+    std::string stoppedWritesList(const std::vector<std::string>& keys) const;
+    // A leave taken back: the long writes go on, and those stopped are asked for again.
+    void askAgainForStoppedWrites();
+    // The manifest as it is now, written on the background writer.
+    void writeManifestInBackground();
+    // The package being read on the worker by the user's open, until it is taken in.
+    std::optional<std::filesystem::path> backgroundOpen_;
     // A copy's key on the writer, which a quit that stopped it keeps.
     static constexpr std::string_view kCopyWriteKeyPrefix = "project copy: ";
     static std::string copyWriteKey(const std::filesystem::path& location);
@@ -1281,7 +1308,8 @@ private:
     std::optional<OrraStudioScreen> selection_ = OrraStudioScreen::start;
     std::optional<OrraProjectManifest> manifest_;
     std::optional<std::filesystem::path> projectURL_;
-    vantrel::ImportedDataset dataset_;
+    // Shared with the background writes that read it, so a new dataset never waits for them.
+    std::shared_ptr<vantrel::ImportedDataset> dataset_;
     std::vector<std::filesystem::path> recentProjects_;
     std::optional<std::string> statusMessage_;
     std::optional<std::string> importError_;

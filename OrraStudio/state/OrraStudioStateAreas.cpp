@@ -223,7 +223,8 @@ std::function<void()> OrraStudioState::areaWrite(Area area, const std::filesyste
 }
 
 std::function<void()> OrraStudioState::datasetWrite(const std::filesystem::path& package) const {
-    return [table = &dataset_, variables = dataset_.variables, package] {
+    // The table is shared, not copied: a new dataset replaces the state's, never this one.
+    return [table = std::shared_ptr<const vantrel::ImportedDataset>(dataset_), variables = dataset_->variables, package] {
         OrraProjectDatasetStore::save(
             vantrel::DatasetJSON::DatasetParts{table->name, table->headers, table->rows, variables,
                                                table->importMetadata},
@@ -254,8 +255,9 @@ void OrraStudioState::noteDatasetInFile(const std::filesystem::path& package, st
 
 bool OrraStudioState::datasetFileHolds(const std::filesystem::path& package, std::uint64_t version) const {
     {
+        // A newer version noted holds this one's rows and more recent roles: a save made before it keeps it.
         std::lock_guard lock(datasetInFileMutex_);
-        if (datasetInFile_ != std::pair{package, version}) return false;
+        if (!datasetInFile_ || datasetInFile_->first != package || datasetInFile_->second < version) return false;
     }
     // A file removed behind the state's back is written again.
     return OrraProjectDatasetStore::hasDataset(package);
@@ -270,9 +272,9 @@ std::string OrraStudioState::writeKey(const std::filesystem::path& package, Area
     return (package / areaFile(area)).string();
 }
 
-void OrraStudioState::writeAreaInBackground(Area area) {
-    if (!projectURL_) return;
-    if (area == Area::dataset && dataset_.headers.empty()) return; // the empty dataset is never written
+bool OrraStudioState::writeAreaInBackground(Area area) {
+    if (!projectURL_) return false;
+    if (area == Area::dataset && dataset_->headers.empty()) return false; // the empty dataset is never written
     const std::filesystem::path package = *projectURL_;
     const std::string key = writeKey(package, area);
     areasEdited_.insert(area);
@@ -281,11 +283,28 @@ void OrraStudioState::writeAreaInBackground(Area area) {
         writesNotOnDisk_.insert(key);
         setDirty(true);
         setStatusMessage(std::move(*refused));
-        return;
+        return false;
     }
+    // A dataset whose last write failed is written first: the other areas may name its rows.
+    if (area != Area::dataset && writesNotOnDisk_.contains(writeKey(package, Area::dataset)) &&
+        !areasHeldBack_.contains(Area::dataset))
+        writeAreaInBackground(Area::dataset);
     std::function<void()> write =
         intoHeldFolder(package, area == Area::dataset ? projectDatasetWrite(package) : areaWrite(area, package));
-    // The dataset's write grows with its rows: a quit stops it, the file left as it was.
+    // The dataset's write grows with its rows: a quit stops it, the file left as it was, and every
+    // write of the project queued after it with it (they may name its rows and variables). It keeps
+    // its place when written again, ahead of the writes made against the dataset it replaces.
+    const bool dataset = area == Area::dataset;
+    queueProjectWrite(key, std::move(write),
+                      dataset ? OrraAreaWriter::Length::growsWithData : OrraAreaWriter::Length::bounded,
+                      {.group = writeGroup(package), .base = dataset, .keepsPlace = dataset});
+    return true;
+}
+
+std::string OrraStudioState::writeGroup(const std::filesystem::path& package) { return package.string(); }
+
+void OrraStudioState::queueProjectWrite(const std::string& key, std::function<void()> write,
+                                        OrraAreaWriter::Length length, OrraAreaWriter::Placement placement) {
     areaWriter_->enqueueTask(
         key,
         [this, key, write = std::move(write)]() -> std::function<void()> {
@@ -296,7 +315,7 @@ void OrraStudioState::writeAreaInBackground(Area area) {
                 writesStopped_.erase(key);
             };
         },
-        area == Area::dataset ? OrraAreaWriter::Length::growsWithData : OrraAreaWriter::Length::bounded);
+        length, std::move(placement));
 }
 
 void OrraStudioState::collectBackgroundWrites() {
@@ -306,8 +325,11 @@ void OrraStudioState::collectBackgroundWrites() {
             continue;
         }
         if (outcome.stopped) {
-            // Stopped for a quit: the file is as it was, and the write is asked for again if the quit is not.
-            writesStopped_.insert(outcome.key);
+            // Stopped for a quit or a leave: the file is as it was, and the write is asked for again
+            // if the leave is taken back. A project left since is no longer this state's to write.
+            const bool ours = outcome.key == kFieldDraftWriteKey || outcome.key.starts_with(kCopyWriteKeyPrefix) ||
+                              (projectURL_ && outcome.key.starts_with(writeGroup(*projectURL_) + "/"));
+            if (ours) writesStopped_.insert(outcome.key);
             continue;
         }
         if (!outcome.failure) continue;
@@ -358,7 +380,7 @@ OrraStudioState::AreaCopy OrraStudioState::areaCopy(Area area, const std::filesy
     // The record as it is now; a set-aside area's defaults are not the
     // researcher's record until edited, and the empty dataset is never written.
     std::function<void()> write;
-    if ((!setAside || edited) && (area != Area::dataset || !dataset_.headers.empty())) write = areaWrite(area, copy);
+    if ((!setAside || edited) && (area != Area::dataset || !dataset_->headers.empty())) write = areaWrite(area, copy);
     return [package, copy, setAside, described = std::move(described),
             write = std::move(write)](std::vector<std::string>& notes) {
         if (setAside) {
@@ -442,7 +464,7 @@ void OrraStudioState::persistQualWorkspaceIfNeeded() { writeAreaInBackground(Are
 
 std::vector<vantrel::DataVariable> OrraStudioState::qualTextVariables() const {
     std::vector<vantrel::DataVariable> result;
-    for (const auto& variable : dataset_.variables) {
+    for (const auto& variable : dataset_->variables) {
         if (variable.assignedType == vantrel::VariableKind::textResponse) result.push_back(variable);
     }
     return result;
@@ -454,7 +476,7 @@ void OrraStudioState::refreshQualDefaults() {
     const auto& selected = qualWorkspaceStorage_.selectedVariableName;
     bool selectionValid = !datasetAvailable_;
     std::optional<std::string> firstTextVariable;
-    for (const auto& variable : dataset_.variables) {
+    for (const auto& variable : dataset_->variables) {
         if (variable.assignedType != vantrel::VariableKind::textResponse) continue;
         if (!firstTextVariable) firstTextVariable = variable.name;
         if (selected && *selected == variable.name) selectionValid = true;

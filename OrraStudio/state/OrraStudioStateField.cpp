@@ -446,7 +446,7 @@ void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset>
     }
     if (hasOpenProject()) {
         // The project's own data on disk is replaced only when the user says so.
-        if (!dataset_.headers.empty() && !askToReplaceData(codesTiedToRows())) return;
+        if (!dataset_->headers.empty() && !askToReplaceData(codesTiedToRows())) return;
         adoptFieldHandoffDataset(std::move(*dataset));
         return;
     }
@@ -485,26 +485,20 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
     refreshQuantDefaults();
     refreshQualDefaults();
 
-    // Dataset and manifest are written now; a failure is reported in place of
-    // the linked notice, and the project stays dirty so Save writes them again.
+    // Dataset and manifest are written on the background writer, in order
+    // behind the writes asked for before (a dataset write still queued among
+    // them is replaced); a refusal is reported in place of the linked notice,
+    // a failure once it is collected, and the project stays dirty so Save
+    // writes them again.
     std::optional<std::string> failure; // its whole sentence
-    if (projectURL_ && !dataset_.headers.empty()) {
-        // A project open read-only, or a dataset file held back, is not written over.
-        failure = prepareAreaWrite(Area::dataset, *projectURL_);
-        if (!failure) try {
-                OrraProjectDatasetStore::save(dataset_, *projectURL_);
-                if (manifest_) OrraProjectArchive::saveManifest(*manifest_, *projectURL_, now());
-            } catch (const std::exception& error) {
-                failure = saveFailureMessage(error.what());
-            }
-        // Refused or failed, the linked dataset is among the changes not on disk, as any area write's.
-        const std::string key = writeKey(*projectURL_, Area::dataset);
-        if (failure) writesNotOnDisk_.insert(key);
-        else writesNotOnDisk_.erase(key);
+    if (projectURL_ && !dataset_->headers.empty()) {
+        if (!writeAreaInBackground(Area::dataset)) failure = statusMessage_;
+        else if (manifest_) writeManifestInBackground();
     }
 
     setFieldStudioActive(false);
-    if (!manifest_ || !manifest_->design) setStudyDesign(OrraStudyDesign::explanatory);
+    // Behind the manifest's write just queued, which a write here would precede.
+    if (!manifest_ || !manifest_->design) setStudyDesignInBackground(OrraStudyDesign::explanatory);
     goToPipelineStep(OrraPipelineStepID::overview);
 
     if (failure) {
@@ -512,7 +506,7 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
         return;
     }
     setStatusMessage("Field study linked — " +
-                     vantrel::numtext::count(static_cast<std::int64_t>(dataset_.rowCount()), "case", "cases") +
+                     vantrel::numtext::count(static_cast<std::int64_t>(dataset_->rowCount()), "case", "cases") +
                      " ready in the " +
                      std::string(shortLabel(selectedStudyDesign())) + " pipeline.");
 }

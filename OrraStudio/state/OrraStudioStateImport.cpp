@@ -76,7 +76,7 @@ std::optional<OrraStudioState::ImportJob> OrraStudioState::prepareImport(const s
                                                                          std::string sourceLabel, bool makesProject,
                                                                          ReplaceQuestion question) {
     ImportJob job{url, std::move(sourceLabel), makesProject, projectURL_, codesTiedToRows()};
-    if (question == ReplaceQuestion::whenDataHeld && hasOpenProject() && !dataset_.headers.empty()) {
+    if (question == ReplaceQuestion::whenDataHeld && hasOpenProject() && !dataset_->headers.empty()) {
         if (!askToReplaceData(job.confirmedCodes)) return std::nullopt;
     } else if (!confirmReplacingData(job.confirmedCodes)) {
         return std::nullopt;
@@ -358,9 +358,9 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
         setActivePipelineStepID(OrraPipelineStepID::start);
     }
 
-    std::string status = VariableRoles::importedStatusMessage(sourceLabel, dataset_.rowCount(), dataset_.columnCount());
+    std::string status = VariableRoles::importedStatusMessage(sourceLabel, dataset_->rowCount(), dataset_->columnCount());
     // A space-separated file read as one column is no plain success.
-    const auto& notes = dataset_.importMetadata.notes;
+    const auto& notes = dataset_->importMetadata.notes;
     if (std::find(notes.begin(), notes.end(), vantrel::CSVParser::kSpaceSeparatedNote) != notes.end())
         status += " " + std::string(vantrel::CSVParser::kSpaceSeparatedNote);
     // In a project open read-only the dataset lives in memory only.
@@ -374,14 +374,14 @@ void OrraStudioState::persistDatasetIfNeeded() {
 }
 
 void OrraStudioState::replaceVariables(std::vector<vantrel::DataVariable> variables) {
-    if (variables == dataset_.variables) return;
-    dataset_.variables = std::move(variables);
+    if (variables == dataset_->variables) return;
+    dataset_->variables = std::move(variables);
     ++datasetVersion_;
     emit datasetChanged();
 }
 
 void OrraStudioState::setStrand(OrraVariableStrand strand, const vantrel::UUID& variableID) {
-    std::vector<vantrel::DataVariable> variables = dataset_.variables;
+    std::vector<vantrel::DataVariable> variables = dataset_->variables;
     const auto match = std::find_if(variables.begin(), variables.end(),
                                     [&](const vantrel::DataVariable& variable) { return variable.id == variableID; });
     if (match == variables.end()) return;
@@ -395,7 +395,7 @@ void OrraStudioState::setStrand(OrraVariableStrand strand, const vantrel::UUID& 
 }
 
 void OrraStudioState::mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule) {
-    std::vector<vantrel::DataVariable> variables = dataset_.variables;
+    std::vector<vantrel::DataVariable> variables = dataset_->variables;
     VariableRoles::applyStrandRule(variables, rule);
     replaceVariables(std::move(variables));
 
@@ -416,7 +416,7 @@ void OrraStudioState::applyStrandToNumericVariables(OrraVariableStrand strand) {
 }
 
 OrraStudioState::VariableRoleSummary OrraStudioState::variableRoleSummary() const {
-    const VariableRoles::RoleCounts counts = VariableRoles::roleSummary(dataset_.variables);
+    const VariableRoles::RoleCounts counts = VariableRoles::roleSummary(dataset_->variables);
     return {.quant = counts.quant,
             .text = counts.text,
             .grouping = counts.grouping,
@@ -426,11 +426,11 @@ OrraStudioState::VariableRoleSummary OrraStudioState::variableRoleSummary() cons
 }
 
 std::string OrraStudioState::sampleValue(const vantrel::DataVariable& variable) const {
-    return VariableRoles::sampleValue(dataset_, variable);
+    return VariableRoles::sampleValue(*dataset_, variable);
 }
 
-std::int64_t OrraStudioState::qualVariableCount() const { return VariableRoles::qualVariableCount(dataset_.variables); }
+std::int64_t OrraStudioState::qualVariableCount() const { return VariableRoles::qualVariableCount(dataset_->variables); }
 
-vantrel::MissingDataSummary OrraStudioState::missingSummary() const { return VariableRoles::missingSummary(dataset_); }
+vantrel::MissingDataSummary OrraStudioState::missingSummary() const { return VariableRoles::missingSummary(*dataset_); }
 
 } // namespace orra

@@ -38,8 +38,8 @@ OrraStudioState::IntegrationReadiness OrraStudioState::integrationReadiness() co
 std::vector<OrraJointDisplayRow> OrraStudioState::jointDisplayRows(const std::string& groupVariableName,
                                                                    const std::string& outcomeVariableName,
                                                                    const std::vector<vantrel::UUID>& themeIDs) const {
-    const std::vector<std::string> groupValues = dataset_.values(groupVariableName);
-    const std::vector<std::optional<double>> outcomeValues = dataset_.numericValues(outcomeVariableName);
+    const std::vector<std::string> groupValues = dataset_->values(groupVariableName);
+    const std::vector<std::optional<double>> outcomeValues = dataset_->numericValues(outcomeVariableName);
     std::vector<OrraQualTheme> themes;
     for (const OrraQualTheme& theme : qualWorkspaceStorage_.themes)
         if (std::ranges::find(themeIDs, theme.id) != themeIDs.end()) themes.push_back(theme);

@@ -118,7 +118,7 @@ OrraStudyDesign OrraStudioState::selectedStudyDesign() const {
 
 std::vector<vantrel::DataVariable> OrraStudioState::numericVariables() const {
     std::vector<vantrel::DataVariable> result;
-    for (const auto& variable : dataset_.variables) {
+    for (const auto& variable : dataset_->variables) {
         if (!variable.numericSummary) continue;
         if (variable.assignedType == vantrel::VariableKind::administrative ||
             variable.assignedType == vantrel::VariableKind::exclude) {
@@ -166,6 +166,10 @@ void OrraStudioState::openProject() {
 }
 
 bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& url) {
+    // The package being read on the worker, asked for again, is that same open (its lock is this window's).
+    if (backgroundOpen_ && (*backgroundOpen_ == normalizedPackagePath(url) ||
+                            samePlace(*backgroundOpen_, normalizedPackagePath(url))))
+        return true;
     if (!confirmLeavingProject()) return false;
     try {
         std::optional<PreparedOpen> prepared = prepareOpen(url);
@@ -216,6 +220,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
     // startBackgroundImport). The lock of the package being read is held
     // meanwhile, and let go when the state goes first.
     auto opening = std::make_shared<PreparedOpen>(std::move(prepared));
+    backgroundOpen_ = opening->location;
     startImportWorker(
         [this, opening, startedIn = projectURL_](std::stop_token stop) {
             const vantrel::Cancellation::Scope stoppable(stop);
@@ -225,9 +230,13 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                 this,
                 [this, opening, files, startedIn] {
                     importWorker_.reset();
+                    backgroundOpen_.reset();
                     emit isImportingChanged();
                     // Another project opened meanwhile: it stays, and this one's lock goes.
                     if (projectURL_ != startedIn) return;
+                    // Changes made to the open project while the files were read, and not on disk,
+                    // are asked about as before any open; Cancel keeps it, and this one's lock goes.
+                    if (!confirmLeavingProject()) return;
                     try {
                         installOpenedProject(std::move(*opening), *files);
                     } catch (const std::exception& error) {
@@ -239,6 +248,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                 Qt::QueuedConnection);
         },
         [this, opening](std::string error) {
+            backgroundOpen_.reset();
             reportOpenFailure(opening->location, vantrel::UserFacingError(std::move(error)));
         });
 }
@@ -339,9 +349,11 @@ std::optional<OrraStudioState::PreparedOpen> OrraStudioState::prepareOpen(const 
     const std::filesystem::path& location = prepared.location;
     if (!isThere(location)) throw vantrel::UserFacingError(notFoundMessage("the project", location));
 
-    // Pending writes land first: a save of this project is read back whole,
-    // and none of them writes beside the open that follows.
-    flushAreaWrites();
+    // The writes still asked for into this package land first, so a save of it
+    // is read back whole (those of a project left meanwhile go on behind the
+    // open, into their own folder, which they hold until they are done).
+    areaWriter_->waitUntilDone(writeGroup(location));
+    collectBackgroundWrites();
     // The open project through another path (a link to it) is the same project.
     prepared.reopening = projectURL_ && (projectURL_ == location || samePlace(*projectURL_, location));
     // What killed writers left goes before anything is read, a creation
@@ -393,9 +405,18 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     }
     const bool datasetRead = dataset.has_value();
 
+    const std::optional<std::filesystem::path> leftProject = projectURL_;
     setManifest(manifest);
     setProjectURL(location);
-    if (!prepared.holdsLock) projectLock_ = std::move(prepared.lock); // the previous project's lock goes here
+    if (!prepared.holdsLock) {
+        // The previous project's lock goes once its writes still queued have landed (or were dropped).
+        if (projectLock_ && leftProject && areaWriter_->hasWritesOf(writeGroup(*leftProject)))
+            areaWriter_->enqueue(
+                (*leftProject / "lock").string(),
+                [lock = std::shared_ptr<OrraProjectLock>(std::move(projectLock_))]() mutable { lock.reset(); },
+                OrraAreaWriter::Length::bounded, {.group = writeGroup(*leftProject)});
+        projectLock_ = std::move(prepared.lock);
+    }
     readOnlyReason_ = std::move(prepared.readOnly);
     areaLoadNotes_.clear();
     areasHeldBack_.clear();
@@ -475,7 +496,7 @@ void OrraStudioState::saveProject() {
         std::optional<std::string> refused;
     };
     AreaStep dataset;
-    if (!dataset_.headers.empty()) {
+    if (!dataset_->headers.empty()) {
         if (auto refused = prepareAreaWrite(Area::dataset, package)) dataset.refused = std::move(refused);
         else dataset.write = intoHeldFolder(package, projectDatasetWrite(package));
     }
@@ -487,23 +508,33 @@ void OrraStudioState::saveProject() {
     std::function<void()> manifestWrite = intoHeldFolder(
         package, [manifest = *manifest_, package, at = now()] { OrraProjectArchive::saveManifest(manifest, package, at); });
 
+    // The dataset's step grows with its rows: a quit stops it there (the file
+    // as it was), and the areas, which may name its rows and variables, are
+    // then not written either, nor any write of the project queued after the
+    // save. The manifest and the areas are written whole once begun.
     areaWriter_->enqueueTask(
         saveKey, [this, package, manifestWrite = std::move(manifestWrite), dataset = std::move(dataset),
                   version = datasetVersion_, areas = std::move(areas), edits = edits_]() -> std::function<void()> {
             std::optional<std::string> failure;
             try {
+                const vantrel::Cancellation::Scope whole{std::stop_token()};
                 manifestWrite();
             } catch (const std::exception& error) {
                 failure = messageOf(error);
             }
             // Every file is written even after one failed, so that as much as
             // possible reaches the disk; the first failure is reported. A
-            // manifest that could not be written ends the save there.
+            // manifest that could not be written ends the save there, and so
+            // does a dataset that could not be written (the areas may name its
+            // rows): thrown, it takes the project's writes queued after the
+            // save along, each failed with its sentence.
             auto run = [&](const AreaStep& step) {
                 std::optional<std::string> stepFailure = step.refused;
                 if (!stepFailure && step.write) {
                     try {
                         step.write();
+                    } catch (const vantrel::OperationCancelled&) {
+                        throw; // stopped, not failed: nothing after it is written
                     } catch (const std::exception& error) {
                         stepFailure = messageOf(error);
                     }
@@ -512,11 +543,16 @@ void OrraStudioState::saveProject() {
             };
             if (!failure) {
                 // A code edit leaves the dataset as it is: its file already holds it.
-                if (dataset.refused || (dataset.write && !datasetFileHolds(package, version))) run(dataset);
+                if (dataset.refused || (dataset.write && !datasetFileHolds(package, version))) {
+                    run(dataset);
+                    if (failure && !dataset.refused) throw std::runtime_error(*failure);
+                }
+                const vantrel::Cancellation::Scope whole{std::stop_token()};
                 for (const AreaStep& step : areas) run(step);
             }
             return [this, package, failure = std::move(failure), edits] { finishSave(package, failure, edits); };
-        });
+        },
+        OrraAreaWriter::Length::growsWithData, {.group = writeGroup(package), .base = true});
 }
 
 void OrraStudioState::finishSave(const std::filesystem::path& package, std::optional<std::string> failure,
@@ -627,6 +663,17 @@ std::string OrraStudioState::copyWriteKey(const std::filesystem::path& location)
 
 void OrraStudioState::setStudyDesign(OrraStudyDesign design) { changeStudyDesign(design, false); }
 
+void OrraStudioState::writeManifestInBackground() {
+    const std::filesystem::path package = *projectURL_;
+    const std::string key = (package / OrraProjectArchive::kManifestFileName).string();
+    // A failure is collected as any background write's: kept among the
+    // writes not on disk, the project dirty, the sentence in statusMessage.
+    std::function<void()> write = intoHeldFolder(package, [manifest = *manifest_, package, at = now()] {
+        OrraProjectArchive::saveManifest(manifest, package, at);
+    });
+    queueProjectWrite(key, std::move(write), OrraAreaWriter::Length::bounded, {.group = writeGroup(package)});
+}
+
 void OrraStudioState::setStudyDesignInBackground(OrraStudyDesign design) { changeStudyDesign(design, true); }
 
 void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackground) {
@@ -643,16 +690,7 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
         return;
     }
     if (inBackground) {
-        // A failure is collected as any background write's: kept among the
-        // writes not on disk, the project dirty, the sentence in statusMessage.
-        std::function<void()> write =
-            intoHeldFolder(*projectURL_, [manifest = *manifest_, package = *projectURL_, at = now()] {
-                OrraProjectArchive::saveManifest(manifest, package, at);
-            });
-        areaWriter_->enqueueTask(key, [this, key, write = std::move(write)]() -> std::function<void()> {
-            write();
-            return [this, key] { writesNotOnDisk_.erase(key); };
-        });
+        writeManifestInBackground();
         return;
     }
     try {
@@ -666,27 +704,74 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
 }
 
 bool OrraStudioState::confirmQuitting() {
+    // Every long write stops where it is, its file as last written; those of
+    // the project take the writes queued after them along (see leaveProject).
     areaWriter_->stopLongWrites();
-    if (confirmLeavingProject()) return true;
-    // Not quitting after all: what was stopped is written again.
-    areaWriter_->resumeLongWrites();
-    const std::set<std::string> stopped = std::exchange(writesStopped_, {});
-    if (stopped.contains(std::string(kFieldDraftWriteKey))) saveFieldDraft();
-    if (projectURL_ && stopped.contains(writeKey(*projectURL_, Area::dataset))) writeAreaInBackground(Area::dataset);
-    for (const std::string& key : stopped)
-        if (key.starts_with(kCopyWriteKeyPrefix) && projectURL_ && manifest_)
-            writeProjectCopy(key.substr(kCopyWriteKeyPrefix.size()), OrraAreaWriter::Length::growsWithData);
+    if (leaveProject()) return true;
+    askAgainForStoppedWrites();
     return false;
 }
 
 bool OrraStudioState::confirmLeavingProject() {
     if (!projectURL_) return true;
-    flushAreaWrites(); // what was asked for has landed, or failed
-    if (writesNotOnDisk_.empty()) return true;
+    // The project's own long writes stop, as at a quit, so leaving it never
+    // waits for its dataset to be written; the others (the field draft, a
+    // copy being saved) go on.
+    areaWriter_->stopLongWrites(writeGroup(*projectURL_));
+    if (!leaveProject()) {
+        askAgainForStoppedWrites();
+        return false;
+    }
+    areaWriter_->resumeLongWrites();
+    return true;
+}
+
+std::vector<std::string> OrraStudioState::stoppedProjectWrites() const {
+    std::vector<std::string> keys;
+    if (!projectURL_) return keys;
+    const std::string group = writeGroup(*projectURL_);
+    for (const std::string& key : writesStopped_)
+        if (key.starts_with(group + "/")) keys.push_back(key);
+    return keys;
+}
+
+std::string OrraStudioState::stoppedWritesList(const std::vector<std::string>& keys) const {
+    const std::filesystem::path package = *projectURL_;
+    const auto stopped = [&](const std::string& key) { return std::ranges::find(keys, key) != keys.end(); };
+    // The dataset first: the others waited for it. A save stops in its dataset's step only.
+    std::vector<std::string> names;
+    if (stopped(writeKey(package, Area::dataset)) || stopped(saveWriteKey(package))) names.emplace_back("the dataset");
+    for (Area area : kAreasInSaveOrder)
+        if (stopped(writeKey(package, area))) names.emplace_back(areaDescription(area));
+    if (stopped((package / OrraProjectArchive::kManifestFileName).string())) names.emplace_back("the study design");
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return list;
+}
+
+bool OrraStudioState::leaveProject() {
+    if (!projectURL_) return true;
+    // What was asked for has landed, failed, or was stopped: the long writes
+    // stop at their next check, and a stopped one takes every write of the
+    // project queued after it along, so the files stay one whole state.
+    flushAreaWrites();
+    const std::vector<std::string> stopped = stoppedProjectWrites();
+    if (writesNotOnDisk_.empty() && stopped.empty()) return true;
     ChoiceRequest request;
     const std::string title = manifest_ ? manifest_->title : projectURL_->stem().string();
-    request.message = "Some changes to " + title + " could not be saved.";
-    request.detail = "They are not in the project's files. Save a copy of the project to keep them, or discard them.";
+    if (stopped.empty()) {
+        request.message = "Some changes to " + title + " could not be saved.";
+        request.detail =
+            "They are not in the project's files. Save a copy of the project to keep them, or discard them.";
+    } else {
+        // Which change will not be kept: the files whose writes stopped.
+        const std::string list = stoppedWritesList(stopped);
+        request.message = "Some changes to " + title + " are not saved yet.";
+        request.detail = "Leaving now stops their writing: " + list +
+                         " stay as last saved, and the project keeps its last whole state without these changes. "
+                         "Save a copy of the project to keep them, or discard them.";
+    }
     request.firstTitle = "Save a copy";
     request.secondTitle = "Discard";
     request.cancelTitle = "Cancel";
@@ -700,12 +785,39 @@ bool OrraStudioState::confirmLeavingProject() {
         flushAreaWrites();
         if (!*written) return false;
         writesNotOnDisk_.clear();
+        writesStopped_.clear();
         return true;
     }
-    case ChoiceAnswer::second: writesNotOnDisk_.clear(); return true;
+    case ChoiceAnswer::second:
+        writesNotOnDisk_.clear();
+        writesStopped_.clear();
+        return true;
     case ChoiceAnswer::cancel: return false;
     }
     return false;
+}
+
+void OrraStudioState::askAgainForStoppedWrites() {
+    // Not leaving after all: what was stopped is written again, the dataset
+    // before the writes that depend on it.
+    areaWriter_->resumeLongWrites();
+    const std::set<std::string> stopped = std::exchange(writesStopped_, {});
+    if (stopped.contains(std::string(kFieldDraftWriteKey))) saveFieldDraft();
+    if (projectURL_) {
+        const std::filesystem::path package = *projectURL_;
+        if (stopped.contains(saveWriteKey(package))) {
+            saveProject(); // everything, as the save asked
+        } else {
+            for (Area area : {Area::dataset, Area::quantSettings, Area::qualWorkspace, Area::qualAISuggestions,
+                              Area::qualAISettings, Area::integration, Area::report})
+                if (stopped.contains(writeKey(package, area))) writeAreaInBackground(area);
+            if (manifest_ && stopped.contains((package / OrraProjectArchive::kManifestFileName).string()))
+                writeManifestInBackground();
+        }
+    }
+    for (const std::string& key : stopped)
+        if (key.starts_with(kCopyWriteKeyPrefix) && projectURL_ && manifest_)
+            writeProjectCopy(key.substr(kCopyWriteKeyPrefix.size()), OrraAreaWriter::Length::growsWithData);
 }
 
 std::string OrraStudioState::sanitizedProjectFilename(std::string_view name) {

@@ -129,7 +129,7 @@ void OrraStudioState::restartQualJournalIfNeeded() const {
 std::optional<vantrel::DataVariable> OrraStudioState::selectedQualVariable() const {
     const auto& selected = qualWorkspaceStorage_.selectedVariableName;
     if (!selected) return std::nullopt;
-    for (const auto& variable : dataset_.variables) {
+    for (const auto& variable : dataset_->variables) {
         if (variable.assignedType == vantrel::VariableKind::textResponse && variable.name == *selected) return variable;
     }
     return std::nullopt;
@@ -142,9 +142,9 @@ OrraStudioState::cachedQualResponses(const std::string& variableName) const {
         return cache.responses;
     }
     auto responses = std::make_shared<std::vector<OrraQualResponseRef>>();
-    if (const auto column = columnIndex(dataset_, variableName)) {
-        for (std::size_t row = 0; row < dataset_.rows.size(); ++row) {
-            if (isAnswer(dataset_, row, *column)) {
+    if (const auto column = columnIndex(*dataset_, variableName)) {
+        for (std::size_t row = 0; row < dataset_->rows.size(); ++row) {
+            if (isAnswer(*dataset_, row, *column)) {
                 responses->push_back(OrraQualResponseRef{static_cast<std::int64_t>(row), variableName});
             }
         }
@@ -158,18 +158,18 @@ std::vector<OrraQualResponseRef> OrraStudioState::qualResponses(const std::strin
 }
 
 std::string OrraStudioState::qualResponseText(const OrraQualResponseRef& response) const {
-    const auto column = columnIndex(dataset_, response.variableName);
-    if (!column || response.rowIndex < 0 || static_cast<std::uint64_t>(response.rowIndex) >= dataset_.rows.size()) {
+    const auto column = columnIndex(*dataset_, response.variableName);
+    if (!column || response.rowIndex < 0 || static_cast<std::uint64_t>(response.rowIndex) >= dataset_->rows.size()) {
         return {};
     }
-    const auto& cells = dataset_.rows[static_cast<std::size_t>(response.rowIndex)];
+    const auto& cells = dataset_->rows[static_cast<std::size_t>(response.rowIndex)];
     return *column < cells.size() ? cells[*column].str() : std::string();
 }
 
 bool OrraStudioState::isQualAnswer(const OrraQualResponseRef& response) const {
-    const auto column = columnIndex(dataset_, response.variableName);
-    return column && response.rowIndex >= 0 && static_cast<std::uint64_t>(response.rowIndex) < dataset_.rows.size() &&
-           isAnswer(dataset_, static_cast<std::size_t>(response.rowIndex), *column);
+    const auto column = columnIndex(*dataset_, response.variableName);
+    return column && response.rowIndex >= 0 && static_cast<std::uint64_t>(response.rowIndex) < dataset_->rows.size() &&
+           isAnswer(*dataset_, static_cast<std::size_t>(response.rowIndex), *column);
 }
 
 OrraStudioState::QualCodingProgress OrraStudioState::qualCodingProgress() const {
@@ -466,16 +466,16 @@ const OrraStudioState::QualAnswerRows& OrraStudioState::qualAnswerRows() const {
     if (cache.valid && cache.datasetVersion == datasetVersion_) return cache;
     cache = QualAnswerRows{.datasetVersion = datasetVersion_, .valid = true, .byVariable = {}, .total = 0};
     // A repeated name is one column (the first with that header), counted once.
-    for (const auto& variable : dataset_.variables) {
+    for (const auto& variable : dataset_->variables) {
         if (variable.assignedType != vantrel::VariableKind::textResponse) continue;
         const auto [entry, inserted] = cache.byVariable.try_emplace(variable.name);
         if (!inserted) continue;
-        const auto column = columnIndex(dataset_, variable.name);
+        const auto column = columnIndex(*dataset_, variable.name);
         if (!column) continue;
         auto& rows = entry->second;
-        rows.resize(dataset_.rows.size());
+        rows.resize(dataset_->rows.size());
         for (std::size_t row = 0; row < rows.size(); ++row) {
-            rows[row] = isAnswer(dataset_, row, *column);
+            rows[row] = isAnswer(*dataset_, row, *column);
             cache.total += rows[row];
         }
     }

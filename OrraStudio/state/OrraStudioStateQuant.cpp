@@ -151,7 +151,7 @@ void OrraStudioState::QuantCache::keep(DescriptivesMade made) {
 }
 
 void OrraStudioState::makeDescriptivesHere(const DescriptivesWork& work) const {
-    if (!work.empty()) quantCache().keep(makeDescriptives(dataset_, work));
+    if (!work.empty()) quantCache().keep(makeDescriptives(*dataset_, work));
 }
 
 std::optional<OrraStudioState::DescriptiveFigures> OrraStudioState::descriptiveFigures() const {
@@ -182,7 +182,7 @@ std::optional<OrraStudioState::Descriptives> OrraStudioState::descriptivesOrStar
     const DescriptivesWork work = missingDescriptives(limit, true, true);
     const auto kept = [&] { return Descriptives{descriptiveFigures(), groupedDescriptives(), descriptiveTableRows(limit)}; };
     if (work.empty()) return kept();
-    if (dataset_.rowCount() < kBackgroundAnalysisRows) {
+    if (dataset_->rowCount() < kBackgroundAnalysisRows) {
         makeDescriptivesHere(work);
         return kept();
     }
@@ -199,7 +199,7 @@ std::optional<OrraStudioState::Descriptives> OrraStudioState::descriptivesOrStar
     // back and kept on this thread.
     try {
         run.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
-            [this, work, dataset = &dataset_, reads = &cache.cellReads](std::stop_token stop) {
+            [this, work, dataset = dataset_.get(), reads = &cache.cellReads](std::stop_token stop) {
                 DescriptivesMade made = makeDescriptives(*dataset, work, reads, stop);
                 QMetaObject::invokeMethod(
                     this, [this, made = std::move(made)]() mutable { finishDescriptives(std::move(made)); },
@@ -230,39 +230,39 @@ void OrraStudioState::stopReadingCells() {
 }
 
 std::vector<vantrel::DataVariable> OrraStudioState::descriptiveNumericVariables() const {
-    return QuantVariables::descriptiveNumericVariables(dataset_);
+    return QuantVariables::descriptiveNumericVariables(*dataset_);
 }
 
 std::vector<vantrel::DataVariable> OrraStudioState::groupingVariables() const {
-    return QuantVariables::groupingVariables(dataset_);
+    return QuantVariables::groupingVariables(*dataset_);
 }
 
 std::vector<vantrel::DataVariable> OrraStudioState::outcomeVariables() const {
-    return QuantVariables::outcomeVariables(dataset_);
+    return QuantVariables::outcomeVariables(*dataset_);
 }
 
 std::vector<vantrel::DataVariable> OrraStudioState::reliabilityCandidates() const {
-    return QuantVariables::reliabilityCandidates(dataset_);
+    return QuantVariables::reliabilityCandidates(*dataset_);
 }
 
 std::optional<vantrel::DataVariable> OrraStudioState::selectedDescriptiveVariable() const {
-    return QuantVariables::selectedDescriptiveVariable(dataset_, quantSettingsStorage_);
+    return QuantVariables::selectedDescriptiveVariable(*dataset_, quantSettingsStorage_);
 }
 
 std::optional<vantrel::DataVariable> OrraStudioState::selectedDescriptiveGroupingVariable() const {
-    return QuantVariables::selectedDescriptiveGroupingVariable(dataset_, quantSettingsStorage_);
+    return QuantVariables::selectedDescriptiveGroupingVariable(*dataset_, quantSettingsStorage_);
 }
 
 std::optional<vantrel::DataVariable> OrraStudioState::selectedOutcomeVariable() const {
-    return QuantVariables::selectedOutcomeVariable(dataset_, quantSettingsStorage_);
+    return QuantVariables::selectedOutcomeVariable(*dataset_, quantSettingsStorage_);
 }
 
 std::optional<vantrel::DataVariable> OrraStudioState::selectedGroupVariable() const {
-    return QuantVariables::selectedGroupVariable(dataset_, quantSettingsStorage_);
+    return QuantVariables::selectedGroupVariable(*dataset_, quantSettingsStorage_);
 }
 
 std::vector<vantrel::DataVariable> OrraStudioState::selectedReliabilityItems() const {
-    return QuantVariables::selectedReliabilityItems(dataset_, quantSettingsStorage_);
+    return QuantVariables::selectedReliabilityItems(*dataset_, quantSettingsStorage_);
 }
 
 void OrraStudioState::refreshQuantDefaults() {
@@ -270,7 +270,7 @@ void OrraStudioState::refreshQuantDefaults() {
     // choices name variables that are not here: they are kept until it returns.
     if (!datasetAvailable_) return;
     // Stored back always; the change signal fires only when something changed.
-    setQuantSettingsStorage(QuantVariables::refreshedSettings(dataset_, quantSettingsStorage_, &defaultScale_));
+    setQuantSettingsStorage(QuantVariables::refreshedSettings(*dataset_, quantSettingsStorage_, &defaultScale_));
 }
 
 void OrraStudioState::toggleReliabilityItem(const std::string& name) {
@@ -282,7 +282,7 @@ void OrraStudioState::toggleReliabilityItem(const std::string& name) {
 }
 
 vantrel::ItemMatrix OrraStudioState::reliabilityMatrix(const std::vector<vantrel::DataVariable>& variables) const {
-    return QuantVariables::reliabilityMatrix(dataset_, variables);
+    return QuantVariables::reliabilityMatrix(*dataset_, variables);
 }
 
 std::optional<vantrel::ReliabilityResult> OrraStudioState::reliabilityResult() const {
@@ -292,7 +292,7 @@ std::optional<vantrel::ReliabilityResult> OrraStudioState::reliabilityResult() c
     for (const auto& item : selectedReliabilityItems()) key.items.push_back(item.name);
     QuantCache& cache = quantCache();
     std::optional<vantrel::ReliabilityResult> result = cache.reliability.get(
-        key, [&] { return QuantVariables::reliabilityResult(dataset_, settings); }, cache.runs.reliability);
+        key, [&] { return QuantVariables::reliabilityResult(*dataset_, settings); }, cache.runs.reliability);
     if (result) result->constructName = settings.constructName;
     return result;
 }
@@ -305,7 +305,7 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     QuantCache& cache = quantCache();
     QuantCache::VariableKey key{datasetVersion_, {outcome->name, group->name}};
     if (const auto* kept = cache.groupComparison.find(key)) return *kept;
-    if (dataset_.rowCount() < kBackgroundAnalysisRows) return groupComparisonResult();
+    if (dataset_->rowCount() < kBackgroundAnalysisRows) return groupComparisonResult();
 
     QuantCache::BackgroundRun& run = cache.groupComparisonRun;
     const bool queued = static_cast<bool>(ready);
@@ -316,8 +316,8 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     // The worker gets copies of the two columns and touches nothing of the
     // state; the result is posted back and kept on this thread. The cache
     // joins the worker before the state goes away.
-    std::vector<std::string> groupValues = dataset_.values(group->name);
-    std::vector<std::optional<double>> outcomeValues = dataset_.numericValues(outcome->name);
+    std::vector<std::string> groupValues = dataset_->values(group->name);
+    std::vector<std::optional<double>> outcomeValues = dataset_->numericValues(outcome->name);
     // When no thread can start, the analysis runs here: slower, never a wait for nothing.
     try {
     run.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
@@ -355,7 +355,7 @@ std::optional<vantrel::GroupComparisonAnalysisResult> OrraStudioState::groupComp
     QuantCache& cache = quantCache();
     return cache.groupComparison.get(
         {datasetVersion_, {outcome->name, group->name}},
-        [&] { return QuantVariables::groupComparisonResult(dataset_, quantSettingsStorage_); },
+        [&] { return QuantVariables::groupComparisonResult(*dataset_, quantSettingsStorage_); },
         cache.runs.groupComparison);
 }
 

@@ -34,7 +34,7 @@ OrraReportQuantSnapshot OrraStudioState::reportQuantSnapshot() const {
     if (!cached || cached->datasetVersion != datasetVersion_ || cached->variableName != descriptiveName ||
         cached->groupName != groupName) {
         cached = ReportDescriptiveLines{datasetVersion_, descriptiveName, groupName,
-                                        OrraReportSnapshotBuilder::descriptiveLines(dataset_, descriptiveName, groupName)};
+                                        OrraReportSnapshotBuilder::descriptiveLines(*dataset_, descriptiveName, groupName)};
     }
     // An analysis whose screen is no step of the design is reported only when
     // the researcher picked its variables: the report states no figure the
@@ -59,8 +59,8 @@ OrraReportComposerInput OrraStudioState::reportComposerInput() const {
     }
     input.authorLine = reportWorkspaceStorage_.authorLine;
     input.customIntroduction = reportWorkspaceStorage_.customIntroduction;
-    input.rowCount = static_cast<std::int64_t>(dataset_.rowCount());
-    input.variableCount = static_cast<std::int64_t>(dataset_.columnCount());
+    input.rowCount = static_cast<std::int64_t>(dataset_->rowCount());
+    input.variableCount = static_cast<std::int64_t>(dataset_->columnCount());
     input.quantSnapshot = reportQuantSnapshot();
     input.qualWorkspace = qualWorkspaceStorage_;
     input.integrationWorkspace = integrationWorkspaceStorage_;

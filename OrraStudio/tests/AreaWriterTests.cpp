@@ -173,6 +173,77 @@ TEST(AreaWriter, DestructionStopsALongWriteAndFinishesTheOthers) {
     EXPECT_THAT(recorder.ran, ElementsAre("code"));
 }
 
+// A base of a project (its dataset's write) that stops takes along every
+// write of that project queued after it, and every one asked for until the
+// writes resume, each an outcome that says it stopped; a stop for one project
+// leaves the long writes of the others, and the writes of no project, alone.
+// The invariant: nothing of a project lands after a base queued before it was stopped.
+TEST(AreaWriter, AStoppedBaseTakesAlongTheLaterWritesOfItsProjectOnly) {
+    for (const bool byDestruction : {false, true}) {
+        SCOPED_TRACE(byDestruction ? "the writer destroyed" : "the project's writes stopped");
+        Recorder recorder;
+        std::promise<void> entered;
+        std::atomic<bool> ranToItsEnd = false;
+        const OrraAreaWriter::Placement base{.group = "P", .base = true};
+        const OrraAreaWriter::Placement inP{.group = "P"};
+        {
+            OrraAreaWriter writer;
+            writer.enqueue("P/data", checkingUntilStopped(entered, ranToItsEnd), OrraAreaWriter::Length::growsWithData,
+                           base);
+            entered.get_future().wait();
+            writer.enqueue("P/qual", recorder.record("P/qual"), OrraAreaWriter::Length::bounded, inP);
+            writer.enqueue("Q/qual", recorder.record("Q/qual"), OrraAreaWriter::Length::bounded, {.group = "Q"});
+            writer.enqueue("draft", recorder.record("draft"));
+            writer.enqueue("P/report", recorder.record("P/report"), OrraAreaWriter::Length::bounded, inP);
+            if (byDestruction) continue;
+            writer.stopLongWrites("P");
+            writer.waitUntilDone("P");
+            // Q's long write meets its checks and is not stopped by P's stop.
+            writer.enqueue(
+                "Q/data",
+                [&] {
+                    vantrel::Cancellation::checkpoint();
+                    recorder.record("Q/data")();
+                },
+                OrraAreaWriter::Length::growsWithData, {.group = "Q", .base = true});
+            writer.enqueue("P/settings", recorder.record("P/settings"), OrraAreaWriter::Length::bounded, inP);
+            writer.waitUntilIdle();
+            EXPECT_THAT(recorder.ran, ElementsAre("Q/qual", "draft", "Q/data"));
+            std::vector<std::string> stopped;
+            for (const auto& outcome : writer.takeOutcomes()) {
+                EXPECT_TRUE(outcome.stopped) << outcome.key;
+                stopped.push_back(outcome.key);
+            }
+            EXPECT_THAT(stopped, ElementsAre("P/data", "P/qual", "P/report", "P/settings"));
+
+            writer.resumeLongWrites();
+            writer.enqueue("P/settings", recorder.record("P/settings again"), OrraAreaWriter::Length::bounded, inP);
+            writer.waitUntilIdle();
+            EXPECT_THAT(recorder.ran, ElementsAre("Q/qual", "draft", "Q/data", "P/settings again"));
+        }
+        EXPECT_FALSE(ranToItsEnd);
+        if (byDestruction) EXPECT_THAT(recorder.ran, ElementsAre("Q/qual", "draft"));
+    }
+}
+
+// A newer write of a file that keeps its place (the dataset's) replaces the
+// queued one where it stands, ahead of the writes made against it; any other
+// goes to the end.
+TEST(AreaWriter, AWriteThatKeepsItsPlaceReplacesTheQueuedOneWhereItStands) {
+    Recorder recorder;
+    OrraAreaWriter writer;
+    writer.enqueue("running", recorder.blockThenRecord("running"));
+    recorder.entered.get_future().wait();
+    const OrraAreaWriter::Placement dataset{.group = "P", .base = true, .keepsPlace = true};
+    writer.enqueue("P/data", recorder.record("data 1"), OrraAreaWriter::Length::growsWithData, dataset);
+    writer.enqueue("P/qual", recorder.record("qual 1"), OrraAreaWriter::Length::bounded, {.group = "P"});
+    writer.enqueue("P/data", recorder.record("data 2"), OrraAreaWriter::Length::growsWithData, dataset);
+    writer.enqueue("P/qual", recorder.record("qual 2"), OrraAreaWriter::Length::bounded, {.group = "P"});
+    recorder.release.set_value();
+    writer.waitUntilIdle();
+    EXPECT_THAT(recorder.ran, ElementsAre("running", "data 2", "qual 2"));
+}
+
 } // namespace
 }  // namespace area_writer_tests
 } // namespace orra

@@ -960,12 +960,14 @@ TEST_F(FieldPackageOperationsTest, HandoffIntoTheOpenProjectAndItsFailures) {
     auto state = stateWith(answeredStudy());
     state->openProject(project);
 
-    // A dataset write that fails keeps the project dirty and says so.
+    // A dataset write that fails keeps the project dirty and says so, as an import's does.
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
     handOff(*state);
+    state->flushAreaWrites();
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
     EXPECT_TRUE(dialogs->saveRequests.empty());
-    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save project: ")) << *state->statusMessage();
+    EXPECT_TRUE(state->statusMessage()->starts_with("Could not save the dataset: ")) << *state->statusMessage();
+    EXPECT_TRUE(state->hasChangesNotOnDisk());
     EXPECT_TRUE(state->isDirty());
     EXPECT_EQ(state->dataset().rowCount(), 3u);
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // Holds work that may be stopped (a long write on the state's background
-// writer, a package read on a worker) at its first stop check, until someone
-// asks it to stop or the test releases it, at most for the tests' wait limit:
-// the test can then act while the work is under way. Scopes that can never
-// stop (a part of a write that always ends) pass.
+// writer, a package read on a worker) at its first stop check (or at a later
+// one chosen, counting from 0), until someone asks it to stop or the test
+// releases it, at most for the tests' wait limit: the test can then act while
+// the work is under way. Scopes that can never stop (a part of a write that
+// always ends) pass, and are not counted.
 
 #include "VantrelCore/support/Cancellation.hpp"
 #include "testing/Waiting.hpp"
@@ -19,7 +20,7 @@ namespace orra::testing {
 
 class HeldStoppableWork {
 public:
-    HeldStoppableWork() {
+    explicit HeldStoppableWork(int fromCheck = 0) : fromCheck_(fromCheck) {
         vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { hold(); });
     }
     // Lets a held work go and waits until it has left the probe: the work may
@@ -40,10 +41,12 @@ public:
     }
     // Lets it go on without a stop.
     void release() { released_ = true; }
+    // The stop checks passed so far.
+    int checks() const { return seen_; }
 
 private:
     void hold() {
-        if (released_ || !vantrel::Cancellation::current().stop_possible()) return;
+        if (!vantrel::Cancellation::current().stop_possible() || seen_++ < fromCheck_ || released_) return;
         {
             std::lock_guard lock(mutex_);
             heldOn_ = std::this_thread::get_id();
@@ -55,6 +58,8 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    const int fromCheck_;
+    std::atomic<int> seen_{0};
     std::atomic<bool> entered_{false};
     std::atomic<bool> released_{false};
     std::mutex mutex_;

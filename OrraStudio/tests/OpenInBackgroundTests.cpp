@@ -8,6 +8,7 @@
 
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/package/OrraProjectLock.hpp"
+#include "VantrelCore/support/Files.hpp"
 #include "testing/Waiting.hpp"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,51 @@ TEST_F(OpenInBackgroundTest, AStateThatGoesWhileTheFilesAreReadStopsTheReadAndLe
     }
     auto attempt = OrraProjectLock::acquire(package, std::chrono::sys_seconds{});
     EXPECT_EQ(attempt.outcome, OrraProjectLock::Outcome::held);
+}
+
+// A large open keeps every rule of an open: a change of the open project
+// that is not on disk is asked about before the read starts, and again at
+// the switch when one was made while the files were read; the same package
+// asked for again meanwhile is that same open, never "open in another window".
+TEST_F(OpenInBackgroundTest, ALargeOpenKeepsEveryRuleOfAnOpen) {
+    const auto small = makePackage("Small", "Small");
+    auto state = makeState();
+    state->openProject(small);
+    const auto changeNotOnDisk = [&](OrraStudyDesign design) {
+        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "write"; });
+        state->setStudyDesign(design);
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        ASSERT_TRUE(state->hasChangesNotOnDisk());
+    };
+    changeNotOnDisk(OrraStudyDesign::convergent);
+
+    alerts->choiceAnswers = {ChoiceAnswer::cancel};
+    EXPECT_FALSE(state->openProjectReportingFailure(package));
+    ASSERT_EQ(alerts->choiceRequests.size(), 1u);
+    EXPECT_EQ(alerts->choiceRequests[0].message, "Some changes to Small could not be saved.");
+    EXPECT_FALSE(state->isImporting());
+    EXPECT_EQ(state->projectURL(), small);
+
+    HeldStoppableWork held;
+    alerts->choiceAnswers = {ChoiceAnswer::second};
+    ASSERT_TRUE(state->openProjectReportingFailure(package));
+    ASSERT_TRUE(state->isImporting());
+    ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+    EXPECT_EQ(alerts->choiceRequests.size(), 2u);
+
+    // Meanwhile: a change of the open project fails to reach its file, and the package is asked for again.
+    changeNotOnDisk(OrraStudyDesign::exploratory);
+    EXPECT_TRUE(state->openProjectReportingFailure(package.string() + "/"));
+    EXPECT_EQ(alerts->choiceRequests.size(), 2u) << alerts->choiceRequests.back().message;
+
+    alerts->choiceAnswers = {ChoiceAnswer::second};
+    held.release();
+    ASSERT_TRUE(waitForImport(*state));
+    ASSERT_EQ(alerts->choiceRequests.size(), 3u) << "the change made while the files were read was dropped unasked";
+    EXPECT_EQ(alerts->choiceRequests[2].message, "Some changes to Small could not be saved.");
+    EXPECT_EQ(state->projectURL(), package);
+    EXPECT_FALSE(state->isReadOnly());
+    EXPECT_EQ(state->statusMessage(), "Opened Large.");
 }
 
 } // namespace open_in_background_tests

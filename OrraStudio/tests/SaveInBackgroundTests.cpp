@@ -3,8 +3,8 @@
 // dataset whose own write failed is written by the next save, and Save returns
 // while the writer is busy, its files written on the writer's thread; an edit
 // made meanwhile keeps the project dirty. A quit stops the write of a new
-// dataset where it is: the file stays as last written, and the edits queued
-// behind it land.
+// dataset where it is: the file stays as last written, and so do the files of
+// the edits queued behind it, which may name its rows.
 
 #include "HeldStoppableWork.hpp"
 #include "ReaderGate.hpp"
@@ -282,11 +282,14 @@ TEST_F(SaveInBackgroundTest, AQueuedWriteNeverLandsInAFolderPutInThePackagesPlac
 
 // The quit returns while the dataset's write, held at its first check, would
 // never end by itself: the write stops there, the temporary goes, and the
-// file holds the dataset last written; the code added meanwhile is written.
-// A quit the user takes back writes the dataset after all.
-TEST_F(SaveInBackgroundTest, AQuitStopsTheDatasetsWriteAndTheLastWrittenFileStaysWhole) {
+// file holds the dataset last written. The code added meanwhile names the new
+// rows, so it is not written either: the project stays as its last whole
+// state, and the quit says which change it will not keep before it goes.
+TEST_F(SaveInBackgroundTest, AQuitStopsTheDatasetsWriteAndTheWritesThatDependOnIt) {
     auto state = openedWithSurvey(12);
     const std::string lastWritten = text(datasetFile);
+    const fs::path qualFile = package / "qual" / "workspace.json";
+    const std::string qualWritten = text(qualFile);
     const auto temporaries = [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(package / "data"))
@@ -300,17 +303,105 @@ TEST_F(SaveInBackgroundTest, AQuitStopsTheDatasetsWriteAndTheLastWrittenFileStay
         ASSERT_TRUE(waitUntil([&] { return held.entered(); })) << "the dataset's write is no long write";
         state->addCode("Cost", "Mentions of money");
 
+        alerts->choiceAnswers = {ChoiceAnswer::second}; // Discard
         EXPECT_TRUE(state->confirmQuitting()) << state->statusMessage().value_or("");
+        ASSERT_EQ(alerts->choiceRequests.size(), 1u) << "the quit left a change behind without a word";
+        EXPECT_EQ(alerts->choiceRequests[0].message, "Some changes to Survey are not saved yet.");
+        EXPECT_EQ(alerts->choiceRequests[0].detail,
+                  "Leaving now stops their writing: the dataset and the qualitative workspace stay as last saved, and "
+                  "the project keeps its last whole state without these changes. Save a copy of the project to keep "
+                  "them, or discard them.");
         EXPECT_EQ(text(datasetFile), lastWritten);
         EXPECT_EQ(temporaries(), std::vector<std::string>{});
-        const auto qual = OrraQualWorkspaceStore::load(package);
-        ASSERT_TRUE(qual);
-        ASSERT_EQ(qual->codes.size(), 1u);
-        EXPECT_EQ(qual->codes.front().name, "Cost");
+        EXPECT_EQ(text(qualFile), qualWritten) << "a code on rows that are not on disk was written";
     }
     state.reset();
     EXPECT_EQ(text(datasetFile), lastWritten);
+    EXPECT_EQ(text(qualFile), qualWritten);
     EXPECT_EQ(temporaries(), std::vector<std::string>{});
+}
+
+// With the dataset's write held at a check (it would never end by itself),
+// each of these returns before the write is released, and what is saved in
+// the end is one whole state: a second import's adoption (the newest dataset
+// is written, the older one's table kept alive for its write), opening
+// another project (the write stops, as at a quit, and the open says which
+// change it does not keep), and Save then quit (Save's dataset step stops,
+// and its areas with it).
+TEST_F(SaveInBackgroundTest, NothingWaitsOnTheWindowsThreadForADatasetWriteUnderWay) {
+    const fs::path qualFile = package / "qual" / "workspace.json";
+    {
+        SCOPED_TRACE("a second import's adoption");
+        auto state = openedWithSurvey(12);
+        const std::string lastWritten = text(datasetFile);
+        {
+            HeldStoppableWork held;
+            state->importData(survey(40));
+            ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+            state->importData(survey(25)); // adopted while the 40 rows are written
+            EXPECT_EQ(state->dataset().rowCount(), 25u);
+            EXPECT_EQ(text(datasetFile), lastWritten) << "the adoption waited for the write";
+            held.release();
+            state->flushAreaWrites();
+        }
+        state.reset();
+        auto reopened = makeState();
+        reopened->openProject(package);
+        EXPECT_EQ(reopened->dataset().rowCount(), 25u);
+    }
+    {
+        SCOPED_TRACE("opening another project");
+        auto state = openedWithSurvey(12);
+        const std::string lastWritten = text(datasetFile);
+        const std::string qualWritten = text(qualFile);
+        const fs::path other = makePackage("Other", "Other");
+        {
+            HeldStoppableWork held;
+            state->importData(survey(40));
+            ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+            state->addCode("Cost", "");
+            alerts->choiceRequests.clear();
+            alerts->choiceAnswers = {ChoiceAnswer::cancel, ChoiceAnswer::second};
+            EXPECT_FALSE(state->openProjectReportingFailure(other));
+            ASSERT_EQ(alerts->choiceRequests.size(), 1u) << "the open waited for the write";
+            EXPECT_EQ(alerts->choiceRequests[0].message, "Some changes to Survey are not saved yet.");
+            EXPECT_EQ(state->projectURL(), package);
+            // Taken back, the write goes on; asked again, Discard leaves the project as last saved.
+            ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+            EXPECT_TRUE(state->openProjectReportingFailure(other));
+            EXPECT_EQ(state->projectURL(), other);
+            EXPECT_EQ(text(datasetFile), lastWritten);
+            EXPECT_EQ(text(qualFile), qualWritten);
+        }
+        state.reset();
+        EXPECT_EQ(text(datasetFile), lastWritten);
+        EXPECT_EQ(text(qualFile), qualWritten);
+    }
+    {
+        SCOPED_TRACE("Save, then quit");
+        auto state = openedWithSurvey(12);
+        const std::string lastWritten = text(datasetFile);
+        const std::string qualWritten = text(qualFile);
+        // The import's own write fails, so Save writes the dataset.
+        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
+        state->importData(survey(40));
+        state->flushAreaWrites();
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        {
+            HeldStoppableWork held;
+            state->saveProject();
+            state->addCode("Cost", "");
+            ASSERT_TRUE(waitUntil([&] { return held.entered(); })) << "Save's dataset step cannot be stopped";
+            alerts->choiceRequests.clear();
+            alerts->choiceAnswers = {ChoiceAnswer::second};
+            EXPECT_TRUE(state->confirmQuitting());
+            ASSERT_EQ(alerts->choiceRequests.size(), 1u);
+            EXPECT_EQ(alerts->choiceRequests[0].message, "Some changes to Survey are not saved yet.");
+            state.reset();
+        }
+        EXPECT_EQ(text(datasetFile), lastWritten);
+        EXPECT_EQ(text(qualFile), qualWritten) << "Save wrote areas about rows it did not write";
+    }
 }
 
 TEST_F(SaveInBackgroundTest, AQuitTakenBackWritesTheStoppedDatasetAfterAll) {

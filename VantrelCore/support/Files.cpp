@@ -218,11 +218,12 @@ void writeAll(int fd, const std::filesystem::path& path, std::span<const std::st
     while (piece < pieces.size()) {
         // Work that may be stopped (a long write at a quit) stops between calls.
         Cancellation::checkpoint();
-        // Up to IOV_MAX pieces per call, and at most 256 MiB, so a stop waits for no more.
+        // Up to IOV_MAX pieces per call, and at most 8 MiB, so a stop waits for no more
+        // (well under a second on the slowest disk a project sits on).
         std::array<iovec, IOV_MAX> batch{};
         std::size_t count = 0;
         std::size_t total = 0;
-        constexpr std::size_t callLimit = std::size_t(1) << 28;
+        constexpr std::size_t callLimit = std::size_t(8) << 20;
         for (std::size_t i = piece; i < pieces.size() && count < batch.size() && total < callLimit; ++i) {
             std::string_view part = pieces[i];
             if (i == piece) part.remove_prefix(offset);

@@ -11,11 +11,15 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace orra::OrraFieldWorkspaceStore {
 namespace {
 
 constexpr std::string_view kRecord = "field-study draft";
+// A draft's JSON below this size goes out in one write call (Files::writeAll):
+// it is written whole even when a quit asks the draft's write to stop.
+constexpr std::size_t kWholeDraftBytes = std::size_t{8} << 20;
 
 bool isMediaKey(std::string_view key) { return std::ranges::find(mediaKeys, key) != mediaKeys.end(); }
 
@@ -79,10 +83,13 @@ std::optional<std::string> encodeDraft(const OrraFieldWorkspace& workspace, cons
     if (media) {
         nlohmann::json& files = json["mediaFiles"];
         files = nlohmann::json::array();
-        for (std::size_t i = 0; i < workspace.mediaFiles.size(); ++i)
+        for (std::size_t i = 0; i < workspace.mediaFiles.size(); ++i) {
+            // Many media make a long list: a stop (a quit) ends it, nothing written yet.
+            if (i % 4096 == 4095) vantrel::Cancellation::checkpoint();
             files.push_back({{"fileName", workspace.mediaFiles[i].fileName},
                              {"offset", media->offsets[i]},
                              {"size", workspace.mediaFiles[i].data.size()}});
+        }
         json["mediaValue"] = {{"key", media->key}, {"stamp", media->stamp}};
     }
     try {
@@ -166,9 +173,11 @@ bool saveDraft(SettingsStore& settings, const OrraFieldWorkspace& workspace, Sto
     if (!json) return false;
     if (fresh && !writeMedia(settings, *fresh)) return false;
     {
-        // The study itself is small and holds the latest edits: a stop meant
-        // for the media's write (a quit) does not cut it short.
-        const vantrel::Cancellation::Scope whole{std::stop_token()};
+        // A study written in one call holds the latest edits: a stop meant for
+        // the media's write (a quit) does not cut it short. A larger one (many
+        // media) stops at its next check, the last whole draft left in place.
+        std::optional<vantrel::Cancellation::Scope> whole;
+        if (json->size() < kWholeDraftBytes) whole.emplace(std::stop_token());
         if (!settings.writeData(draftKey, *json)) return false;
     }
 
