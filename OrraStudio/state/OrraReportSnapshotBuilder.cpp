@@ -5,6 +5,7 @@
 #include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
+#include "VantrelCore/support/Text.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +16,21 @@ namespace orra::OrraReportSnapshotBuilder {
 namespace {
 
 using vantrel::DescriptiveStatistics;
+// Every name and label set into a line of figures is isolated, so its
+// direction controls or right-to-left letters cannot reorder the figures.
+using vantrel::text::isolated;
 
 std::string count(std::size_t n) { return OrraStatFormat::number(static_cast<double>(n), 0); }
 
-// ": M = <mean>, SD = <sd>, n = <n>." of a list of present values.
+// ": M = <mean>, SD = <sd>, n = <n>." of the finite values of a list, then the
+// sentence naming its infinite values, which no figure takes in.
 std::string summaryTail(std::span<const double> values) {
-    return ": M = " + OrraStatFormat::number(DescriptiveStatistics::mean(values), 2) +
-           ", SD = " + OrraStatFormat::number(DescriptiveStatistics::standardDeviation(values, true), 2) +
-           ", n = " + count(values.size()) + ".";
+    const DescriptiveStatistics::FiniteValues finite = DescriptiveStatistics::finiteValues(values);
+    std::string tail = ": M = " + OrraStatFormat::number(DescriptiveStatistics::mean(finite.values), 2) +
+                       ", SD = " + OrraStatFormat::number(DescriptiveStatistics::standardDeviation(finite.values, true), 2) +
+                       ", n = " + count(finite.values.size()) + ".";
+    if (finite.infinite > 0) tail += " " + DescriptiveStatistics::infiniteValuesSentence(finite.infinite);
+    return tail;
 }
 
 // The per-group lines under the overall descriptive line.
@@ -31,7 +39,7 @@ void appendGroupLines(std::vector<std::string>& lines, const vantrel::ImportedDa
     const vantrel::RowGroups groups = vantrel::RowGroups::of(dataset.values(groupName));
     const std::vector<std::vector<double>> values = groups.valuesByGroup(numbers);
     for (std::size_t group : groups.displayOrder()) {
-        lines.push_back("  " + groupName + " = " + groups.labels[group] + summaryTail(values[group]));
+        lines.push_back("  " + isolated(groupName) + " = " + isolated(groups.labels[group]) + summaryTail(values[group]));
     }
     // The rows without a group are named too, as the screen's card does.
     if (groups.rowsWithoutGroup() > 0)
@@ -71,7 +79,7 @@ std::string testFigures(const vantrel::GroupComparisonAnalysisResult& result) {
 }
 
 std::string omnibusLine(const vantrel::GroupComparisonAnalysisResult& result) {
-    std::string line = result.outcomeName + " by " + result.groupName + ": " + testFigures(result);
+    std::string line = isolated(result.outcomeName) + " by " + isolated(result.groupName) + ": " + testFigures(result);
     // What the figures leave out, as the screen says it: groups the test could
     // not weigh, groups with too few values, rows without a group.
     for (const std::string& sentence : vantrel::GroupComparisonEngine::leftOutWarnings(result)) line += " " + sentence;
@@ -87,9 +95,10 @@ std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& datase
     if (!variableName) return lines;
     const std::vector<std::optional<double>> numbers = dataset.numericValues(*variableName);
     const vantrel::DescriptiveSummary summary = DescriptiveStatistics::summary(numbers, *variableName, 0.95);
-    lines.push_back(*variableName + ": M = " + OrraStatFormat::number(summary.mean, 2) +
+    lines.push_back(isolated(*variableName) + ": M = " + OrraStatFormat::number(summary.mean, 2) +
                     ", SD = " + OrraStatFormat::number(summary.standardDeviation, 2) +
-                    ", n = " + OrraStatFormat::number(static_cast<double>(summary.validN), 0) + ".");
+                    ", n = " + OrraStatFormat::number(static_cast<double>(summary.validN), 0) + "." +
+                    (summary.infiniteN > 0 ? " " + DescriptiveStatistics::infiniteValuesSentence(summary.infiniteN) : ""));
     if (groupName) appendGroupLines(lines, dataset, numbers, *groupName);
     return lines;
 }
@@ -98,8 +107,8 @@ std::optional<std::string> reliabilityLine(const std::optional<vantrel::Reliabil
     if (!result) return std::nullopt;
     // The items are named, so the reader sees which variables the scale holds.
     std::string items;
-    for (const std::string& name : result->itemNames) items += (items.empty() ? "" : ", ") + name;
-    std::string line = "Reliability for " + result->constructName + " (" + count(result->itemNames.size()) +
+    for (const std::string& name : result->itemNames) items += (items.empty() ? "" : ", ") + isolated(name);
+    std::string line = "Reliability for " + isolated(result->constructName) + " (" + count(result->itemNames.size()) +
                        " items: " + items + "): \u03B1 = " + OrraStatFormat::number(result->alpha, 3) + ".";
     // Items that work against the scale, carry nothing or cost most cases are named.
     for (const std::string& warning : vantrel::ReliabilityAnalyzer::itemWarnings(*result)) line += " " + warning;
@@ -111,7 +120,7 @@ std::vector<std::string> groupComparisonLines(const std::optional<vantrel::Group
     if (!result) return lines;
     lines.push_back(omnibusLine(*result));
     for (const vantrel::GroupSummary& group : result->groupSummaries)
-        lines.push_back("  " + group.groupLabel + summaryTail(group.validValues));
+        lines.push_back("  " + isolated(group.groupLabel) + summaryTail(group.validValues));
     return lines;
 }
 

@@ -24,7 +24,9 @@ namespace orra::OrraReportSnapshotBuilder {
 // markers, taken in their composed (NFC) form and ordered by code point. A
 // group without a number of V has its line with n = 0, and the rows without
 // a group follow as "  Without a G value: M = …, SD = …, n = ….". Nothing
-// when V is absent.
+// when V is absent. Infinite values are in no figure and no n; each line
+// whose values held some names them ("3 infinite values were left out.").
+// Every name and label is isolated (text::isolated).
 std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& dataset,
                                           const std::optional<std::string>& variableName,
                                           const std::optional<std::string>& groupName);

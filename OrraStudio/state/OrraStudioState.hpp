@@ -422,9 +422,11 @@ public:
 
     // The figures of the selected descriptives variable: its valid values
     // counted, and the engine's summary of its column (absent entries
-    // missing) with the 0.95 Student t interval for the mean.
+    // missing) with the 0.95 Student t interval for the mean. Infinite values
+    // are in no figure and not in the valid n; they are counted on their own.
     struct DescriptiveFigures {
         std::int64_t validN = 0;
+        std::int64_t infiniteN = 0;
         std::optional<double> mean;
         std::optional<double> median;
         std::optional<double> standardDeviation;
@@ -436,10 +438,12 @@ public:
         bool operator==(const DescriptiveFigures&) const = default;
     };
     // One group of the grouped descriptives, or one variable of the table of
-    // all descriptives variables: count, mean and sample SD of its valid values.
+    // all descriptives variables: count, mean and sample SD of its finite
+    // values, and the count of its infinite ones, left out.
     struct DescriptiveRow {
         std::string label;
         std::int64_t n = 0;
+        std::int64_t infiniteN = 0;
         std::optional<double> mean;
         std::optional<double> standardDeviation;
         bool operator==(const DescriptiveRow&) const = default;

@@ -23,27 +23,26 @@ namespace orra {
 
 namespace {
 
-std::vector<double> validValues(const std::vector<std::optional<double>>& column) {
-    std::vector<double> values;
-    values.reserve(column.size());
-    for (const auto& value : column)
-        if (value) values.push_back(*value);
-    return values;
-}
+using vantrel::DescriptiveStatistics;
 
-OrraStudioState::DescriptiveRow rowOf(std::string label, const std::vector<double>& values) {
+// A row of finite values: an infinite value is counted and left out, as the
+// group comparison and the report do.
+template <typename Values> OrraStudioState::DescriptiveRow rowOf(std::string label, const Values& values) {
+    const DescriptiveStatistics::FiniteValues finite = DescriptiveStatistics::finiteValues(values);
     OrraStudioState::DescriptiveRow row;
     row.label = std::move(label);
-    row.n = static_cast<std::int64_t>(values.size());
-    row.mean = vantrel::DescriptiveStatistics::mean(values);
-    row.standardDeviation = vantrel::DescriptiveStatistics::standardDeviation(values, true);
+    row.n = static_cast<std::int64_t>(finite.values.size());
+    row.infiniteN = finite.infinite;
+    row.mean = DescriptiveStatistics::mean(finite.values);
+    row.standardDeviation = DescriptiveStatistics::standardDeviation(finite.values, true);
     return row;
 }
 
 OrraStudioState::DescriptiveFigures figuresOf(const std::vector<std::optional<double>>& column, const std::string& name) {
-    const auto summary = vantrel::DescriptiveStatistics::summary(column, name, 0.95);
+    const auto summary = DescriptiveStatistics::summary(column, name, 0.95);
     OrraStudioState::DescriptiveFigures figures;
-    figures.validN = static_cast<std::int64_t>(validValues(column).size());
+    figures.validN = summary.validN;
+    figures.infiniteN = summary.infiniteN;
     figures.mean = summary.mean;
     figures.median = summary.median;
     figures.standardDeviation = summary.standardDeviation;
@@ -73,7 +72,7 @@ OrraStudioState::DescriptivesMade makeDescriptives(const vantrel::ImportedDatase
     for (const std::string& name : work.rows) {
         const auto column = numbers(name);
         if (stop.stop_requested()) return stopped;
-        made.rows.push_back(rowOf(name, validValues(column)));
+        made.rows.push_back(rowOf(name, column));
         if (work.figures == name && !made.figures) made.figures = {name, figuresOf(column, name)};
     }
     if (work.figures && !made.figures) {

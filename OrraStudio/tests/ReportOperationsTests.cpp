@@ -9,6 +9,7 @@
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "testing/BidiVisual.hpp"
 #include "testing/TestData.hpp"
 
 #include <gmock/gmock.h>
@@ -52,6 +53,27 @@ protected:
         OrraReportWorkspace report("  A research team ", "", OrraReportWorkspace::defaultSections(), 5,
                                    std::chrono::floor<std::chrono::seconds>(testing::fixedNow()));
         OrraReportWorkspaceStore::save(report, url);
+        return url;
+    }
+
+    // A project over the CSV text of columns id, site and score: site the
+    // grouping, score the outcome, and both chosen for the descriptives and
+    // the group comparison.
+    std::filesystem::path makeSitesProject(const std::string& name, const std::string& title, const std::string& csv) {
+        const auto url = makePackage(name, title);
+        vantrel::Files::writeAtomically(root / (name + ".csv"), csv);
+        vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(root / (name + ".csv"));
+        for (auto& variable : dataset.variables)
+            variable.assignType(variable.name == "site"    ? VariableKind::grouping
+                                : variable.name == "score" ? VariableKind::outcome
+                                                           : VariableKind::administrative);
+        OrraProjectDatasetStore::save(dataset, url);
+        OrraQuantSettings quant;
+        quant.selectedDescriptiveVariableName = "score";
+        quant.selectedDescriptiveGroupName = "site";
+        quant.selectedOutcomeVariableName = "score";
+        quant.selectedGroupVariableName = "site";
+        OrraQuantSettingsStore::save(quant, url);
         return url;
     }
 
@@ -458,8 +480,10 @@ TEST_F(ReportOperations, ExportLeavesTheControlCharactersOfEveryTextOut) {
         {"author line", " Ana \x1B[1mRuiz\x1B[0m\u0080 ", "Ana [1mRuiz[0m"},
         {"introduction", "\x07We visited\x07 six sites.\nEach\tday \u0085ended\x02 early.",
          "We visited six sites.\nEach\tday ended early."},
+        // A quote with right-to-left text is isolated line by line, so it
+        // cannot turn its closing quotation mark around.
         {"quote", "I was \x07 told\x1B to wait.\nThen \u2067\u0645\u0631\u062D\u0628\u0627\u2069 came\x01\x02.",
-         "\"I was  told to wait.\nThen \u2067\u0645\u0631\u062D\u0628\u0627\u2069 came.\""},
+         "\"\u2068I was  told to wait.\u2069\n\u2068Then \u2067\u0645\u0631\u062D\u0628\u0627\u2069 came.\u2069\""},
         {"theme and code", "Wait\x02ing|De\x7Flay", "Waiting (codes: Delay)."},
         {"theme memo", "Long\x01 waits\n\tat every site\x1B", "  Long waits\n\tat every site"},
         {"integration narrative", "\u009BSites \x07" "agree.", "Sites agree."},
@@ -505,6 +529,80 @@ TEST_F(ReportOperations, ExportLeavesTheControlCharactersOfEveryTextOut) {
         EXPECT_TRUE(!vantrel::text::isControl(c) || c == U'\n' || c == U'\t')
             << "U+" << std::hex << static_cast<std::uint32_t>(c) << " at byte " << std::dec << at;
     }
+}
+
+// A label never reorders the figures after it: group labels with an unclosed
+// right-to-left override or embedding, or in a right-to-left script, leave
+// every "M = …, SD = …, n = …" of the descriptive, group comparison and joint
+// display lines of the exported file reading as written, and the line's label
+// keeps its own direction.
+TEST_F(ReportOperations, NoLabelReordersTheFiguresOfItsLine) {
+    const std::string bern = "Bern\u202E", basel = "Basel\u202B", haifa = "\u05D7\u05D9\u05E4\u05D4\u2067";
+    const auto url = makeSitesProject("labels", "Site\u202E study",
+                                      "id,site,score\n1," + bern + ",3\n2," + bern + ",5\n3," + basel + ",2\n4," +
+                                          basel + ",4\n5," + haifa + ",7\n6," + haifa + ",8\n7," + haifa + ",6\n");
+    auto state = makeState();
+    state->openProject(url);
+    state->buildJointDisplay("Sites\u202E", "site", "score", {});
+    ASSERT_TRUE(state->groupComparisonResult().has_value());
+    const auto target = root / "labels.txt";
+    state->exportReport(target);
+    const std::string file = readText(target);
+
+    std::size_t figureLines = 0;
+    for (std::size_t start = 0; start < file.size();) {
+        const std::size_t end = file.find('\n', start);
+        const std::string line = file.substr(start, end - start);
+        start = end == std::string::npos ? file.size() : end + 1;
+        const std::size_t figures = line.find(": M = ");
+        if (figures == std::string::npos) continue;
+        ++figureLines;
+        const std::string tail = line.substr(figures);
+        const std::string seen = testing::bidiVisual(line);
+        EXPECT_TRUE(seen.ends_with(tail)) << line << "\nreads\n" << seen;
+    }
+    // Overall, three groups and three joint display rows in the descriptives;
+    // three groups in the comparison.
+    EXPECT_EQ(figureLines, 10u) << file;
+    EXPECT_THAT(file, HasSubstr("\u2068Bern\u202E\u202C\u2069: M = 4.00, SD = 1.41, n = 2."));
+    // The right-to-left label still reads right-to-left.
+    const std::size_t haifaAt = file.find("\u2068\u05D7\u05D9\u05E4\u05D4\u2067\u2069\u2069: M = 7.00");
+    ASSERT_NE(haifaAt, std::string::npos) << file;
+    const std::size_t lineStart = file.rfind('\n', haifaAt) + 1;
+    EXPECT_EQ(testing::bidiVisual(file.substr(lineStart, file.find('\n', haifaAt) - lineStart)),
+              file.substr(lineStart, haifaAt - lineStart) + "\u05D4\u05E4\u05D9\u05D7: M = 7.00, SD = 1.00, n = 3.");
+}
+
+// Infinite values of the descriptive variable are in no figure and no n, and
+// are named where the figures stand: on the card's figures and rows and in the
+// report's lines, as the group comparison names its infinite rows. The
+// figures are those of the finite values (R: x <- c(2, 3); mean(x) 2.5, sd(x)
+// 0.7071; y <- c(4, 6, 8); mean 6, sd 2).
+TEST_F(ReportOperations, InfiniteValuesAreCountedOutAndNamed) {
+    const auto url = makeSitesProject("infinite", "Infinite",
+                                      "id,site,score\n1,a,2\n2,a,3\n3,a,1e400\n4,b,4\n5,b,6\n6,b,8\n7,b,-1e400\n"
+                                      "8,b,1e400\n");
+    auto state = makeState();
+    state->openProject(url);
+
+    const auto figures = state->descriptiveFigures();
+    ASSERT_TRUE(figures.has_value());
+    EXPECT_EQ(figures->validN, 5);
+    EXPECT_EQ(figures->infiniteN, 3);
+    EXPECT_DOUBLE_EQ(*figures->mean, 4.6);
+    EXPECT_EQ(figures->maximum, 8.0);
+    const auto grouped = state->groupedDescriptives();
+    ASSERT_EQ(grouped.size(), 2u);
+    EXPECT_EQ(grouped[0].n, 2);
+    EXPECT_EQ(grouped[0].infiniteN, 1);
+    EXPECT_EQ(grouped[0].mean, 2.5);
+    EXPECT_EQ(grouped[1].n, 3);
+    EXPECT_EQ(grouped[1].infiniteN, 2);
+    EXPECT_EQ(grouped[1].standardDeviation, 2.0);
+    EXPECT_THAT(state->reportComposerInput().quantSnapshot.descriptiveLines,
+                ElementsAre("score: M = 4.60, SD = 2.41, n = 5. 3 infinite values were left out.",
+                            "  site = a: M = 2.50, SD = 0.71, n = 2. 1 infinite value was left out.",
+                            "  site = b: M = 6.00, SD = 2.00, n = 3. 2 infinite values were left out."));
 }
 
 } // namespace

@@ -107,7 +107,7 @@ std::vector<double> RowGroups::valuesWithoutGroup(std::span<const std::optional<
 }
 
 std::string RowGroups::withoutGroupLabel(std::string_view groupName) {
-    return "Without a " + std::string(groupName) + " value";
+    return "Without a " + text::isolated(groupName) + " value";
 }
 
 } // namespace vantrel

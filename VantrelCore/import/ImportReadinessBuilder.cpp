@@ -146,12 +146,12 @@ NormalizedHeaders normalizedHeaders(const std::vector<std::string>& rawHeaders) 
         if (blank) {
             result.issues.push_back(headerIssue(ImportReadinessIssueKind::emptyHeader,
                                                 "Column " + integer(position) + " had a blank header and was named " +
-                                                    finalName + ".",
+                                                    text::isolated(finalName) + ".",
                                                 position, finalName));
         } else if (finalName != base) {
             result.issues.push_back(headerIssue(ImportReadinessIssueKind::duplicateHeader,
-                                                "Duplicate header " + base + " at column " + integer(position) +
-                                                    " was renamed " + finalName + ".",
+                                                "Duplicate header " + text::isolated(base) + " at column " +
+                                                    integer(position) + " was renamed " + text::isolated(finalName) + ".",
                                                 position, finalName));
         }
         result.headers.push_back(std::move(finalName));

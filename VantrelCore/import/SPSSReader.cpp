@@ -849,7 +849,7 @@ TabularImport assemble(const Dictionary& dict, std::vector<RealVar>& vars, Table
                                            : "Decoded uncompressed data.");
     for (const RealVar& v : vars) {
         if (v.blanked == 0) continue;
-        result.notes.push_back("Variable " + v.name + ": " + numtext::integer(v.blanked) +
+        result.notes.push_back("Variable " + text::isolated(v.name) + ": " + numtext::integer(v.blanked) +
                                (v.blanked == 1 ? " declared user-missing value was" : " declared user-missing values were") +
                                " set to the empty cell.");
     }

@@ -7,6 +7,7 @@
 #include "VantrelCore/stats/HomogeneityTests.hpp"
 #include "VantrelCore/stats/NormalityTests.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -187,7 +188,7 @@ AssumptionFinding collinearityFinding(const VIFEntry& entry) {
     else if (finding.severity == AssumptionSeverity::violation)
         tail = " is nearly redundant with the other predictors. Its individual coefficient is unreliable even when "
                "the overall model predicts well.";
-    finding.explanation = "VIF = " + numtext::fixed(entry.vif, 2) + "; " + entry.name + tail;
+    finding.explanation = "VIF = " + numtext::fixed(entry.vif, 2) + "; " + text::isolated(entry.name) + tail;
     if (finding.severity != AssumptionSeverity::pass) finding.remedies = collinearityRemedies();
     return finding;
 }
@@ -220,7 +221,7 @@ AssumptionSeverity collinearitySeverity(double vif) {
 std::vector<AssumptionFinding> groupComparisonAudit(std::span<const NamedNumericGroup> groups) {
     std::vector<AssumptionFinding> findings;
     for (const NamedNumericGroup& group : groups)
-        if (auto finding = normalityFinding(group.values, "Group " + group.name, NormalityContext::groupValues))
+        if (auto finding = normalityFinding(group.values, "Group " + text::isolated(group.name), NormalityContext::groupValues))
             findings.push_back(std::move(*finding));
     if (groups.size() >= 2)
         if (const auto levene = GroupComparisonEngine::leveneTest(groups, LeveneCenter::median))

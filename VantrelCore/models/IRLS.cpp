@@ -81,7 +81,7 @@ namespace {
 OptimizerResult scaledFit(std::span<const double> X, std::int64_t rows, std::int64_t cols,
                           std::span<const double> response, const GLMLink& link, std::int64_t maxIterations,
                           double tolerance, std::optional<std::vector<double>> start,
-                          std::optional<std::vector<double>>* covariance) {
+                          std::optional<std::vector<double>>* covariance, std::vector<double>* linearPredictor) {
     using enum OptimizerResult::StopReason;
     if (!shapesAgree(X, rows, cols) || response.size() != static_cast<std::uint64_t>(rows))
         return stop({}, 0, nonFinite);
@@ -112,7 +112,8 @@ OptimizerResult scaledFit(std::span<const double> X, std::int64_t rows, std::int
     };
     OptimizerResult result = newton(cols, std::move(scaledStart), maxIterations, tolerance, score, expected);
     if (covariance && result.converged) {
-        setWeights(scaling.product(X, result.estimates));
+        *linearPredictor = scaling.product(X, result.estimates);
+        setWeights(*linearPredictor);
         if (const auto inverse = LinearAlgebra::invert(expected(result.estimates), cols))
             *covariance = scaling.covarianceToOriginal(*inverse);
     }
@@ -125,7 +126,8 @@ OptimizerResult scaledFit(std::span<const double> X, std::int64_t rows, std::int
 OptimizerResult fit(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
                     std::span<const double> response, const GLMLink& link, std::int64_t maxIterations,
                     double tolerance, std::optional<std::vector<double>> start) {
-    return scaledFit(designMatrix, rows, cols, response, link, maxIterations, tolerance, std::move(start), nullptr);
+    return scaledFit(designMatrix, rows, cols, response, link, maxIterations, tolerance, std::move(start), nullptr,
+                     nullptr);
 }
 
 FitWithCovariance fitWithCovariance(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
@@ -134,7 +136,7 @@ FitWithCovariance fitWithCovariance(std::span<const double> designMatrix, std::i
                                     std::optional<std::vector<double>> start) {
     FitWithCovariance result;
     result.fit = scaledFit(designMatrix, rows, cols, response, link, maxIterations, tolerance, std::move(start),
-                           &result.covariance);
+                           &result.covariance, &result.linearPredictor);
     return result;
 }
 

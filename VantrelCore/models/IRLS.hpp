@@ -74,9 +74,15 @@ OptimizerResult fit(std::span<const double> designMatrix, std::int64_t rows, std
 // estimates of a converged fit (cols x cols, the weights as in fit), inverted
 // on the scaled design and mapped back exactly; absent when the fit did not
 // converge or the information is singular.
+// With them, the linear predictor X beta of a converged fit (rows entries),
+// formed on the scaled design as Z gamma: X beta from the estimates mapped
+// back would cancel the digits of a predictor far from zero (x near 1e13
+// against an intercept near -1e13 beta), so every likelihood and deviance is
+// taken from this one.
 struct FitWithCovariance {
     OptimizerResult fit;
     std::optional<std::vector<double>> covariance;
+    std::vector<double> linearPredictor;
 };
 FitWithCovariance fitWithCovariance(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,
                                     std::span<const double> response, const GLMLink& link,

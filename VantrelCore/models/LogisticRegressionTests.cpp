@@ -82,7 +82,7 @@ std::optional<LogisticRegressionResult> fitModel(std::span<const Column> predict
         return blocked(std::move(result), "The information matrix is singular at the fitted estimates, so standard "
                                           "errors cannot be computed. Check for separation or redundant predictors.");
 
-    const std::vector<double> eta = LinearAlgebra::multiply(cases.design, n, c, b);
+    const std::vector<double>& eta = solved.linearPredictor;
     double logLikelihood = 0;
     for (std::size_t r = 0; r < eta.size(); ++r) {
         const double q = std::clamp(1 / (1 + std::exp(-eta[r])), 1e-15, 0.999999999999999);

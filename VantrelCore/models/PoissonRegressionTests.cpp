@@ -103,7 +103,7 @@ std::optional<PoissonRegressionResult> fitModel(std::span<const Column> predicto
         return blocked(std::move(result), "The information matrix is singular at the fitted estimates, so standard "
                                           "errors cannot be computed. Check for redundant predictors.");
 
-    const std::vector<double> eta = LinearAlgebra::multiply(cases.design, n, c, b);
+    const std::vector<double>& eta = solved.linearPredictor;
     double logLikelihood = 0;
     double deviance = 0;
     for (std::size_t r = 0; r < eta.size(); ++r) {

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/models/CompleteCases.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/GroupComparisonTests.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
 #include "VantrelCore/stats/MathDistributions.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -186,24 +187,25 @@ std::optional<RMANOVAResult> run(std::span<const std::vector<Value>> columns,
     result.hfP = MathDistributions::fRightTailPValue(result.f, d * result.huynhFeldtEpsilon,
                                                      result.dfError * result.huynhFeldtEpsilon);
 
+    // Each pair is the paired t-test of A - B, under its rule: differences
+    // that are essentially constant (R's "data are essentially constant")
+    // have no t, never one of rounding noise.
     const double pairs = kd * (kd - 1) / 2;
     std::vector<double> differences(n);
     for (std::size_t a = 0; a < k; ++a)
         for (std::size_t b = a + 1; b < k; ++b) {
             for (std::size_t r = 0; r < n; ++r) differences[r] = byCondition[a][r] - byCondition[b][r];
             const double mean = *DescriptiveStatistics::mean(differences);
-            const double s = *DescriptiveStatistics::standardDeviation(differences, true);
             RMPairwise pair{conditionNames[a], conditionNames[b], mean, 0.0, nd - 1, 0.0, 0.0};
-            if (s > 0) {
-                pair.t = mean / (s / std::sqrt(nd));
-                pair.pValue = MathDistributions::studentTPValue(pair.t, nd - 1);
+            if (const auto paired = GroupComparisonTests::pairedSamplesTTest(byCondition[b], byCondition[a])) {
+                pair.meanDifference = paired->meanDifference;
+                pair.t = paired->t;
+                pair.pValue = paired->pValue;
                 pair.bonferroniP = std::min(pair.pValue * pairs, 1.0);
+            } else if (std::all_of(differences.begin(), differences.end(), [](double x) { return x == 0; })) {
+                pair.pValue = pair.bonferroniP = 1;
             } else {
-                pair.meanDifference = means[a] - means[b];
-                if (pair.meanDifference == 0)
-                    pair.pValue = pair.bonferroniP = 1;
-                else
-                    pair.t = pair.pValue = pair.bonferroniP = kNaN;
+                pair.t = pair.pValue = pair.bonferroniP = kNaN;
             }
             result.pairwise.push_back(std::move(pair));
         }

@@ -61,12 +61,17 @@ std::optional<CanonicalCorrelationResult> analyze(const Columns& setX, const std
     const std::size_t width = p + q;
     std::vector<double> data;
     std::size_t n = 0;
+    std::int64_t infiniteRows = 0; // left out and named
     const auto value = [&](std::size_t j, std::size_t r) -> const std::optional<double>& {
         return j < p ? setX[j][r] : setY[j - p][r];
     };
     for (std::size_t r = 0; r < length; ++r) {
-        bool complete = true;
-        for (std::size_t j = 0; j < width && complete; ++j) complete = value(j, r) && std::isfinite(*value(j, r));
+        bool complete = true, infinite = false;
+        for (std::size_t j = 0; j < width; ++j) {
+            complete = complete && value(j, r) && std::isfinite(*value(j, r));
+            infinite = infinite || (value(j, r) && std::isinf(*value(j, r)));
+        }
+        if (infinite) ++infiniteRows;
         if (!complete) continue;
         for (std::size_t j = 0; j < width; ++j) data.push_back(*value(j, r));
         ++n;
@@ -90,6 +95,7 @@ std::optional<CanonicalCorrelationResult> analyze(const Columns& setX, const std
         readiness.minimumRequired = "More than p + q + 1 = " + threshold(pCount, qCount) +
                                     " complete cases and invertible within-set covariance matrices";
         readiness.issues = {{AnalysisReadinessStatus::blocked, std::move(message)}};
+        if (infiniteRows > 0) readiness.issues.push_back(AnalysisReadiness::infiniteRowsIssue(infiniteRows));
         result.readiness = readiness;
         return result;
     };
@@ -169,7 +175,8 @@ std::optional<CanonicalCorrelationResult> analyze(const Columns& setX, const std
         result.functions.push_back({result.canonicalCorrelations[f], result.eigenvalues[f], lambda, chi, df,
                                     MathDistributions::chiSquareRightTailPValue(chi, df)});
     }
-    readiness.status = AnalysisReadinessStatus::ready;
+    if (infiniteRows > 0) readiness.issues.push_back(AnalysisReadiness::infiniteRowsIssue(infiniteRows));
+    readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
     readiness.minimumRequired = "More than p + q + 1 = " + threshold(pCount, qCount) + " complete cases";
     result.readiness = readiness;
     return result;

@@ -93,7 +93,8 @@ Rows standardizeColumns(const Rows& rows);
 Rows kMeansPlusPlusInit(const Rows& data, std::int64_t k, SplitMix64& generator);
 
 // No result for k < 1, no rows, no features, ragged rows, fewer rows or
-// distinct rows than k, maxIterations < 1 or a non-finite value.
+// distinct rows than k, maxIterations < 1 or a NaN; rows holding ±∞ give a
+// blocked result without figures that names how many they are.
 std::optional<KMeansResult> kMeans(const Rows& rows, std::int64_t k, bool standardize, std::int64_t maxIterations,
                                    std::uint64_t seed);
 

@@ -18,7 +18,7 @@ std::string trimmed(const std::string& text) {
 }
 
 AnalysisReadiness buildReadiness(std::int64_t totalRows, std::int64_t casesUsed, std::int64_t groupCount,
-                                 std::int64_t predictorCount) {
+                                 std::int64_t predictorCount, std::int64_t infiniteRows) {
     AnalysisReadiness readiness;
     readiness.minimumRequired = "at least two groups and more than (groups + predictors) complete cases";
     readiness.totalRows = totalRows;
@@ -27,6 +27,7 @@ AnalysisReadiness buildReadiness(std::int64_t totalRows, std::int64_t casesUsed,
     if (casesUsed < 5 * (groupCount + predictorCount))
         readiness.issues.push_back({AnalysisReadinessStatus::caution,
                                     "Few cases per parameter; discriminant estimates are unstable at this sample size."});
+    if (infiniteRows > 0) readiness.issues.push_back(AnalysisReadiness::infiniteRowsIssue(infiniteRows));
     readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
     return readiness;
 }
@@ -45,6 +46,7 @@ std::optional<DiscriminantResult> analyze(const Columns& predictorColumns, const
     DiscriminantResult result;
     std::vector<std::vector<double>> rows;
     std::vector<std::size_t> groupOf;
+    std::int64_t infiniteRows = 0; // left out and named
     for (std::size_t r = 0; r < groups.size(); ++r) {
         std::string label = trimmed(groups[r]);
         if (label.empty()) continue;
@@ -53,7 +55,12 @@ std::optional<DiscriminantResult> analyze(const Columns& predictorColumns, const
             if (!column[r] || !std::isfinite(*column[r])) break;
             row.push_back(*column[r]);
         }
-        if (row.size() != p) continue;
+        if (row.size() != p) {
+            if (std::any_of(predictorColumns.begin(), predictorColumns.end(),
+                            [&](const auto& column) { return column[r] && std::isinf(*column[r]); }))
+                ++infiniteRows;
+            continue;
+        }
         const auto found = std::find(result.groupLabels.begin(), result.groupLabels.end(), label);
         groupOf.push_back(static_cast<std::size_t>(found - result.groupLabels.begin()));
         if (found == result.groupLabels.end()) result.groupLabels.push_back(std::move(label));
@@ -61,7 +68,7 @@ std::optional<DiscriminantResult> analyze(const Columns& predictorColumns, const
     }
     const std::size_t n = rows.size(), g = result.groupLabels.size();
     result.readiness = buildReadiness(static_cast<std::int64_t>(groups.size()), static_cast<std::int64_t>(n),
-                                      static_cast<std::int64_t>(g), static_cast<std::int64_t>(p));
+                                      static_cast<std::int64_t>(g), static_cast<std::int64_t>(p), infiniteRows);
     if (g < 2 || g + p >= n) return std::nullopt;
 
     // Means and cross-products about a pivot per predictor, its first value,

@@ -7,6 +7,7 @@
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace vantrel::ClusterAnalysis {
@@ -135,9 +136,36 @@ Rows kMeansPlusPlusInit(const Rows& data, std::int64_t k, SplitMix64& generator)
 
 std::optional<KMeansResult> kMeans(const Rows& rows, std::int64_t k, bool standardize, std::int64_t maxIterations,
                                    std::uint64_t seed) {
+    // Rows holding ±∞ have no distance to any centre: the result is blocked
+    // and names them, where it used to be absent without a reason.
+    const auto infiniteRows = std::count_if(rows.begin(), rows.end(), [](const std::vector<double>& row) {
+        return std::any_of(row.begin(), row.end(), [](double x) { return std::isinf(x); });
+    });
+    if (k > 0 && infiniteRows > 0) {
+        KMeansResult blocked;
+        blocked.k = k;
+        blocked.standardized = standardize;
+        blocked.readiness.minimumRequired = "at least k distinct cases, ideally several cases per cluster";
+        blocked.readiness.totalRows = static_cast<std::int64_t>(rows.size());
+        blocked.readiness.validCases = static_cast<std::int64_t>(rows.size()) - infiniteRows;
+        blocked.readiness.usableGroups = k;
+        blocked.readiness.issues = {{AnalysisReadinessStatus::blocked,
+                                     numtext::count(infiniteRows, "row holds", "rows hold") +
+                                         " an infinite value; k-means needs every value finite."}};
+        blocked.readiness.status = AnalysisReadinessStatus::blocked;
+        return blocked;
+    }
     if (k <= 0 || !detail::isCompleteTable(rows) || static_cast<std::int64_t>(rows.size()) < k || maxIterations < 1)
         return std::nullopt;
-    const Rows data = standardize ? standardizeColumns(rows) : rows;
+    // Raw values are clustered about a pivot, the first row: distances do not
+    // change, but sums of values far from zero beside their spread (1e13 + y)
+    // keep the digits of y, so the partition and the sums of squares are
+    // those of the values moved back; centroids return in the data's units.
+    const std::vector<double> pivot = standardize ? std::vector<double>(rows.front().size(), 0.0) : rows.front();
+    Rows data = standardize ? standardizeColumns(rows) : rows;
+    if (!standardize)
+        for (auto& row : data)
+            for (std::size_t c = 0; c < row.size(); ++c) row[c] -= pivot[c];
     const PointTable table = tableOf(data);
     if (distinctRowCount(table, k) < k) return std::nullopt;
     const std::size_t n = table.n, p = table.p, clusters = static_cast<std::size_t>(k);
@@ -194,7 +222,8 @@ std::optional<KMeansResult> kMeans(const Rows& rows, std::int64_t k, bool standa
         ++cluster.size;
         cluster.withinClusterSumOfSquares += squaredDistance(table.row(i), cluster.centroid.data(), p);
     }
-    for (const auto& cluster : result.clusters) {
+    for (auto& cluster : result.clusters) {
+        for (std::size_t f = 0; f < p; ++f) cluster.centroid[f] += pivot[f];
         result.centroids.push_back(cluster.centroid);
         result.totalWithinClusterSumOfSquares += cluster.withinClusterSumOfSquares;
     }
@@ -213,7 +242,7 @@ std::vector<ElbowPoint> elbowCurve(const Rows& rows, std::int64_t kFirst, std::i
     // No k above the row count has a result.
     const std::int64_t last = std::min(kLast, static_cast<std::int64_t>(rows.size()));
     for (std::int64_t k = std::max<std::int64_t>(kFirst, 1); k <= last; ++k)
-        if (const auto result = kMeans(rows, k, standardize, maxIterations, seed))
+        if (const auto result = kMeans(rows, k, standardize, maxIterations, seed); result && result->readiness.canRun())
             points.push_back({k, result->totalWithinClusterSumOfSquares});
     return points;
 }

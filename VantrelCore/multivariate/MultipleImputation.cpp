@@ -54,9 +54,54 @@ std::optional<std::vector<double>> solveLeastSquares(std::span<const double> des
     return LinearAlgebra::solveUpperTriangular(qr->r, static_cast<std::int64_t>(width), qtb);
 }
 
+// Least squares on a flat rows x width design whose first column is all ones,
+// with every other column and the response taken about their first row's
+// value: the slopes are those of the design as given, but no sum, factor or
+// prediction carries a value's distance from zero, so values moved by any
+// shift (1e13 + x) give the fit, the fitted values and, with a fixed seed,
+// the imputations of the values moved back.
+struct PivotedFit {
+    std::vector<double> pivot; // per design column, 0 for the intercept
+    double responsePivot = 0;
+    std::vector<double> b;     // intercept and slopes on the centred columns
+
+    // The fitted response less responsePivot for a row whose design column
+    // c (from 1) holds valueOf(c).
+    template <typename ValueOf> double centred(ValueOf valueOf) const {
+        double sum = b[0];
+        for (std::size_t c = 1; c < b.size(); ++c) sum += b[c] * (valueOf(c) - pivot[c]);
+        return sum;
+    }
+};
+
+std::optional<PivotedFit> pivotedLeastSquares(std::vector<double> design, std::size_t rows, std::size_t width,
+                                              std::span<const double> y) {
+    if (rows == 0 || y.size() != rows) return std::nullopt;
+    PivotedFit fit;
+    fit.pivot.assign(design.begin(), design.begin() + static_cast<std::ptrdiff_t>(width));
+    fit.pivot[0] = 0;
+    fit.responsePivot = y[0];
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t c = 1; c < width; ++c) design[i * width + c] -= fit.pivot[c];
+    std::vector<double> centredY(y.begin(), y.end());
+    for (double& v : centredY) v -= fit.responsePivot;
+    auto b = solveLeastSquares(design, rows, width, centredY);
+    if (!b) return std::nullopt;
+    fit.b = std::move(*b);
+    return fit;
+}
+
+// The row whose observed value each cell took from predictive mean matching
+// (kNoDonor for a cell drawn or not imputed), per column: the completed
+// dataset gives that row's value as observed, not the pivot plus its
+// deviation, which may round.
+constexpr std::size_t kNoDonor = std::numeric_limits<std::size_t>::max();
+using DonorRows = std::vector<std::vector<std::size_t>>;
+
 // One variable's update within a sweep: only t's missing cells change.
 void imputeVariableStep(std::size_t t, const Columns& original, const Bookkeeping& book,
-                        std::vector<std::vector<double>>& work, std::int64_t donorCount, SplitMix64& generator) {
+                        std::vector<std::vector<double>>& work, DonorRows& donorRows, std::int64_t donorCount,
+                        SplitMix64& generator) {
     std::vector<std::size_t> predictors;
     for (std::size_t j = 0; j < work.size(); ++j)
         if (j != t && !book.unimputable[j]) predictors.push_back(j);
@@ -74,13 +119,11 @@ void imputeVariableStep(std::size_t t, const Columns& original, const Bookkeepin
         for (std::size_t k = 0; k < q; ++k) design[i * width + k + 1] = work[predictors[k]][training[i]];
         y[i] = *original[t][training[i]];
     }
-    const auto b = solveLeastSquares(design, L, width, y);
-    if (!b) return;
-    const auto predict = [&](auto valueOf) {
-        double sum = (*b)[0];
-        for (std::size_t k = 0; k < q; ++k) sum += (*b)[k + 1] * valueOf(k);
-        return sum;
-    };
+    const auto fit = pivotedLeastSquares(design, L, width, y);
+    if (!fit) return;
+    // Fitted values and predictions less the response's pivot, so donors are
+    // matched and draws made on figures that do not depend on the shift.
+    const auto predict = [&](auto valueOf) { return fit->centred([&](std::size_t c) { return valueOf(c - 1); }); };
     std::vector<double> fitted(L);
     for (std::size_t i = 0; i < L; ++i) {
         fitted[i] = predict([&](std::size_t k) { return design[i * width + k + 1]; });
@@ -95,18 +138,24 @@ void imputeVariableStep(std::size_t t, const Columns& original, const Bookkeepin
             const double target = predict([&](std::size_t c) { return work[predictors[c]][r]; });
             if (!std::isfinite(target)) continue;
             const std::size_t j = static_cast<std::size_t>(generator.next() % k);
-            work[t][r] = y[donors.nthNearest(target, k, j)];
+            const std::size_t donor = donors.nthNearest(target, k, j);
+            work[t][r] = y[donor];
+            donorRows[t][r] = training[donor];
         }
         return;
     }
     double ssr = 0;
-    for (std::size_t i = 0; i < L; ++i) ssr += (y[i] - fitted[i]) * (y[i] - fitted[i]);
+    for (std::size_t i = 0; i < L; ++i) {
+        const double residual = (y[i] - fit->responsePivot) - fitted[i];
+        ssr += residual * residual;
+    }
     const double sigma = std::sqrt(ssr / static_cast<double>(L - q - 1));
     for (const std::size_t r : book.missingRows[t]) {
         const double u1 = generator.nextUnitDouble();
         const double u2 = generator.nextUnitDouble();
         const double z = std::sqrt(-2.0 * std::log(std::max(u1, 1e-300))) * std::cos(2.0 * std::numbers::pi * u2);
-        work[t][r] = predict([&](std::size_t c) { return work[predictors[c]][r]; }) + sigma * z;
+        work[t][r] = fit->responsePivot + (predict([&](std::size_t c) { return work[predictors[c]][r]; }) + sigma * z);
+        donorRows[t][r] = kNoDonor;
     }
 }
 
@@ -120,6 +169,16 @@ AnalysisReadiness imputationReadiness(const Columns& columns, const std::vector<
     const auto p = static_cast<std::int64_t>(columns.size());
     if (book.missingCells == 0)
         readiness.issues.push_back({caution, "No values are missing, so imputation returns the observed data unchanged."});
+    // ±∞ cannot enter a regression: such cells are imputed as missing ones
+    // are, which the missing-data summary does not count, so they are named.
+    std::int64_t infinite = 0;
+    for (const auto& column : columns)
+        infinite += std::count_if(column.begin(), column.end(),
+                                  [](const std::optional<double>& v) { return v && std::isinf(*v); });
+    if (infinite > 0)
+        readiness.issues.push_back({caution, numtext::count(infinite, "cell holds", "cells hold") +
+                                                 " an infinite value and " + (infinite == 1 ? "was" : "were") +
+                                                 " imputed as if missing."});
     if (static_cast<double>(book.missingCells) / (static_cast<double>(p) * static_cast<double>(n)) > 0.4)
         readiness.issues.push_back({caution, "More than 40% of cells are missing; imputed values carry substantial "
                                              "uncertainty and should be treated as exploratory."});
@@ -176,22 +235,42 @@ std::optional<MultipleImputationResult> impute(const Columns& columns, const std
     // p * n is bounded by the input itself; the m copies are not.
     if (m > maximumImputedCells / static_cast<std::int64_t>(n * p)) return std::nullopt;
 
-    const Bookkeeping book = bookkeeping(columns);
-    const auto start = meanImpute(columns);
+    // Every sweep runs on the columns less a pivot each, their first present
+    // value: the fills, fits, donor matches and draws then do not depend on
+    // where the values lie, so a fixed seed gives the same imputations at
+    // every shift; the pivots are added back to the completed datasets.
+    std::vector<double> pivots(p, 0.0);
+    Columns centred = columns;
+    for (std::size_t j = 0; j < p; ++j) {
+        const auto first = std::find_if(columns[j].begin(), columns[j].end(), isPresent);
+        if (first != columns[j].end()) pivots[j] = **first;
+        for (auto& value : centred[j])
+            if (isPresent(value)) *value -= pivots[j];
+    }
+    const Bookkeeping book = bookkeeping(centred);
+    const auto start = meanImpute(centred);
     SplitMix64 generator(seed);
 
     MultipleImputationResult result;
     result.imputedDatasets.reserve(static_cast<std::size_t>(m));
     for (std::int64_t d = 0; d < m; ++d) {
         auto work = start;
+        DonorRows donorRows(p, std::vector<std::size_t>(n, kNoDonor));
         for (std::int64_t sweep = 0; sweep < maxIterations; ++sweep) {
             if (shouldContinue && !shouldContinue()) return std::nullopt;
             for (const std::size_t t : book.incomplete)
-                if (!book.unimputable[t]) imputeVariableStep(t, columns, book, work, donorCount, generator);
+                if (!book.unimputable[t]) imputeVariableStep(t, centred, book, work, donorRows, donorCount, generator);
         }
+        // Observed and donated cells as observed; drawn and filled ones back
+        // from their deviations.
         std::vector<std::vector<double>> rows(n, std::vector<double>(p));
         for (std::size_t r = 0; r < n; ++r)
-            for (std::size_t j = 0; j < p; ++j) rows[r][j] = book.unimputable[j] ? kNaN : work[j][r];
+            for (std::size_t j = 0; j < p; ++j) {
+                const std::size_t from = isPresent(columns[j][r]) ? r : donorRows[j][r];
+                rows[r][j] = book.unimputable[j] ? kNaN
+                             : from != kNoDonor  ? *columns[j][from]
+                                                 : pivots[j] + work[j][r];
+            }
         result.imputedDatasets.push_back(std::move(rows));
     }
     result.m = m;
@@ -282,24 +361,24 @@ std::vector<std::vector<double>> regressionImpute(const Columns& columns) {
             if (all) complete.push_back(r);
         }
         if (missing.empty() || complete.size() <= p) continue;
-        std::vector<std::vector<double>> design;
+        std::vector<std::size_t> others;
+        for (std::size_t j = 0; j < p; ++j)
+            if (j != i) others.push_back(j);
+        const std::size_t width = p;
+        std::vector<double> design;
         std::vector<double> y;
         for (const std::size_t r : complete) {
-            std::vector<double> row;
-            for (std::size_t j = 0; j < p; ++j)
-                if (j != i) row.push_back(*columns[j][r]);
-            design.push_back(std::move(row));
+            design.push_back(1.0);
+            for (const std::size_t j : others) design.push_back(*columns[j][r]);
             y.push_back(*columns[i][r]);
         }
-        const auto b = detail::solveOLS(design, y);
-        if (!b) continue;
-        for (const std::size_t r : missing) {
-            double value = (*b)[0];
-            std::size_t k = 1;
-            for (std::size_t j = 0; j < p; ++j)
-                if (j != i) value += (*b)[k++] * (r < filled[j].size() ? filled[j][r] : kNaN);
-            filled[i][r] = value;
-        }
+        const auto fit = pivotedLeastSquares(std::move(design), complete.size(), width, y);
+        if (!fit) continue;
+        for (const std::size_t r : missing)
+            filled[i][r] = fit->responsePivot + fit->centred([&](std::size_t c) {
+                const std::size_t j = others[c - 1];
+                return r < filled[j].size() ? filled[j][r] : kNaN;
+            });
     }
     return filled;
 }
@@ -319,7 +398,13 @@ std::optional<std::vector<double>> solveOLS(const std::vector<std::vector<double
         a[i * width] = 1.0;
         std::copy(designRows[i].begin(), designRows[i].end(), a.begin() + static_cast<std::ptrdiff_t>(i * width + 1));
     }
-    return solveLeastSquares(a, n, width, y);
+    // Fitted about the pivots; the intercept goes back to the design's origin.
+    auto fit = pivotedLeastSquares(std::move(a), n, width, y);
+    if (!fit) return std::nullopt;
+    double intercept = fit->responsePivot + fit->b[0];
+    for (std::size_t c = 1; c < width; ++c) intercept -= fit->b[c] * fit->pivot[c];
+    fit->b[0] = intercept;
+    return std::move(fit->b);
 }
 
 DonorIndex::DonorIndex(std::span<const double> predicted) {

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/support/HashCombine.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
+#include "VantrelCore/support/NumberText.hpp"
 
 #include <algorithm>
 
@@ -19,6 +20,12 @@ AnalysisReadinessStatus AnalysisReadiness::overallStatus(const std::vector<Analy
     AnalysisReadinessStatus worst = AnalysisReadinessStatus::ready;
     for (const auto& issue : issues) worst = std::max(worst, issue.status);
     return worst;
+}
+
+AnalysisReadinessIssue AnalysisReadiness::infiniteRowsIssue(std::int64_t rows) {
+    return {AnalysisReadinessStatus::caution,
+            numtext::integer(rows) + (rows == 1 ? " row holds an infinite value and was left out."
+                                                : " rows hold an infinite value and were left out.")};
 }
 
 nlohmann::ordered_json toJSON(const AnalysisReadinessIssue& issue) {

@@ -60,6 +60,11 @@ struct AnalysisReadiness {
     // status among them, ready for none.
     static AnalysisReadinessStatus overallStatus(const std::vector<AnalysisReadinessIssue>& issues);
 
+    // The caution every analysis that leaves out rows for an infinite value
+    // gives ("3 rows hold an infinite value and were left out."), so an
+    // estimate never drops a value without naming it.
+    static AnalysisReadinessIssue infiniteRowsIssue(std::int64_t rows);
+
     bool operator==(const AnalysisReadiness&) const = default;
 };
 

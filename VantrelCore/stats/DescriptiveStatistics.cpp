@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -79,7 +80,8 @@ std::optional<DescriptiveStatistics::MeanInterval> studentInterval(double mean, 
     return DescriptiveStatistics::MeanInterval{mean - margin, mean + margin};
 }
 
-AnalysisReadiness summaryReadiness(std::int64_t totalN, std::int64_t validN, std::int64_t missingN) {
+AnalysisReadiness summaryReadiness(std::int64_t totalN, std::int64_t validN, std::int64_t missingN,
+                                   std::int64_t infiniteN) {
     using enum AnalysisReadinessStatus;
     AnalysisReadiness readiness;
     if (validN == 0)
@@ -91,6 +93,7 @@ AnalysisReadiness summaryReadiness(std::int64_t totalN, std::int64_t validN, std
         readiness.issues.push_back({caution, "Valid N is below 30; treat descriptive shape checks as exploratory."});
     if (missingN > 0)
         readiness.issues.push_back({caution, numtext::integer(missingN) + " values were excluded as missing."});
+    if (infiniteN > 0) readiness.issues.push_back({caution, DescriptiveStatistics::infiniteValuesSentence(infiniteN)});
     readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
     readiness.minimumRequired = std::string(kDescriptivesMinimum);
     readiness.totalRows = totalN;
@@ -98,16 +101,18 @@ AnalysisReadiness summaryReadiness(std::int64_t totalN, std::int64_t validN, std
     return readiness;
 }
 
-// The summary of the present values (no NaN among them), given in column
-// order and sorted here in place.
-DescriptiveSummary summarize(std::vector<double> values, std::int64_t totalN, std::optional<std::string> variableName,
-                             double confidenceLevel) {
+// The summary of the finite values (no NaN or infinity among them), given in
+// column order and sorted here in place.
+DescriptiveSummary summarize(DescriptiveStatistics::FiniteValues finite, std::int64_t totalN,
+                             std::optional<std::string> variableName, double confidenceLevel) {
     DescriptiveSummary s;
+    std::vector<double>& values = finite.values;
     const std::size_t n = values.size();
     s.variableName = variableName;
     s.totalN = totalN;
     s.validN = static_cast<std::int64_t>(n);
-    s.missingN = std::max<std::int64_t>(0, totalN - s.validN);
+    s.infiniteN = finite.infinite;
+    s.missingN = std::max<std::int64_t>(0, totalN - s.validN - s.infiniteN);
 
     if (n >= 2) std::sort(values.begin(), values.end());
     const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(values);
@@ -141,7 +146,7 @@ DescriptiveSummary summarize(std::vector<double> values, std::int64_t totalN, st
             s.confidenceIntervalUpper = interval->upper;
         }
     }
-    s.readiness = summaryReadiness(s.totalN, s.validN, s.missingN);
+    s.readiness = summaryReadiness(s.totalN, s.validN, s.missingN, s.infiniteN);
     s.methodMetadata = DescriptiveMethodMetadata{std::move(variableName), std::string(kMissingDataRule),
                                                  std::string(kVarianceMethod), confidenceLevel,
                                                  std::string(kIntervalMethod), std::string(kEngineVersion)};
@@ -173,7 +178,8 @@ bool DescriptiveStatistics::allEqual(std::span<const double> values) {
 
 std::optional<double> DescriptiveStatistics::Moments::variance(bool sample) const {
     if (sample ? n < 2 : n == 0) return std::nullopt;
-    return sumOfSquares / static_cast<double>(sample ? n - 1 : n);
+    if (scale == 1) return sumOfSquares / static_cast<double>(sample ? n - 1 : n);
+    return scaledSumOfSquares / static_cast<double>(sample ? n - 1 : n) * scale * scale;
 }
 
 namespace {
@@ -208,9 +214,27 @@ DescriptiveStatistics::Moments centre(std::span<const double> values) {
 
 DescriptiveStatistics::Moments DescriptiveStatistics::moments(std::span<const double> values) {
     Moments m = centre(values);
+    double largest = 0;
     for (double x : values) {
         const double d = m.deviation(x);
         m.sumOfSquares += d * d;
+        largest = std::max(largest, std::fabs(d));
+    }
+    // Squares that overflow or lose their digits below the smallest normal
+    // double: the sum again over deviations scaled by a power of two. Values
+    // well inside the range keep the plain sum, bit for bit.
+    constexpr double kLarge = 0x1p+500, kSmall = 0x1p-500;
+    if (std::isfinite(largest) && (largest > kLarge || (largest > 0 && largest < kSmall))) {
+        int exponent = 0;
+        std::frexp(largest, &exponent);
+        m.scale = std::ldexp(1.0, exponent);
+        for (double x : values) {
+            const double d = m.deviation(x) / m.scale;
+            m.scaledSumOfSquares += d * d;
+        }
+        m.sumOfSquares = m.scaledSumOfSquares * m.scale * m.scale;
+    } else {
+        m.scaledSumOfSquares = m.sumOfSquares;
     }
     return m;
 }
@@ -296,23 +320,49 @@ DescriptiveStatistics::frequencyTable(std::span<const std::string> values) {
     return table;
 }
 
+namespace {
+
+template <typename Values> DescriptiveStatistics::FiniteValues finiteOf(const Values& values) {
+    DescriptiveStatistics::FiniteValues finite;
+    finite.values.reserve(values.size());
+    for (const auto& entry : values) {
+        double value;
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(entry)>, double>) {
+            value = entry;
+        } else {
+            if (!entry) continue;
+            value = *entry;
+        }
+        if (std::isinf(value)) ++finite.infinite;
+        else if (!std::isnan(value)) finite.values.push_back(value);
+    }
+    return finite;
+}
+
+} // namespace
+
+DescriptiveStatistics::FiniteValues DescriptiveStatistics::finiteValues(std::span<const std::optional<double>> values) {
+    return finiteOf(values);
+}
+
+DescriptiveStatistics::FiniteValues DescriptiveStatistics::finiteValues(std::span<const double> values) {
+    return finiteOf(values);
+}
+
+std::string DescriptiveStatistics::infiniteValuesSentence(std::int64_t infinite) {
+    if (infinite <= 0) return {};
+    return numtext::integer(infinite) + (infinite == 1 ? " infinite value was left out." : " infinite values were left out.");
+}
+
 DescriptiveSummary DescriptiveStatistics::summary(std::span<const std::optional<double>> values,
                                                   std::optional<std::string> variableName, double confidenceLevel) {
-    std::vector<double> present;
-    present.reserve(values.size());
-    for (const auto& value : values)
-        if (value && !std::isnan(*value)) present.push_back(*value);
-    return summarize(std::move(present), static_cast<std::int64_t>(values.size()), std::move(variableName),
+    return summarize(finiteValues(values), static_cast<std::int64_t>(values.size()), std::move(variableName),
                      confidenceLevel);
 }
 
 DescriptiveSummary DescriptiveStatistics::summary(std::span<const double> values,
                                                   std::optional<std::string> variableName, double confidenceLevel) {
-    std::vector<double> present;
-    present.reserve(values.size());
-    for (double value : values)
-        if (!std::isnan(value)) present.push_back(value);
-    return summarize(std::move(present), static_cast<std::int64_t>(values.size()), std::move(variableName),
+    return summarize(finiteValues(values), static_cast<std::int64_t>(values.size()), std::move(variableName),
                      confidenceLevel);
 }
 
@@ -348,6 +398,7 @@ nlohmann::ordered_json toJSON(const DescriptiveSummary& s) {
     object["totalN"] = s.totalN;
     object["validN"] = s.validN;
     object["missingN"] = s.missingN;
+    if (s.infiniteN > 0) object["infiniteN"] = s.infiniteN;
     json::putOptionalNumber(object, "mean", s.mean);
     json::putOptionalNumber(object, "median", s.median);
     json::putOptionalNumber(object, "variance", s.variance);
@@ -390,6 +441,7 @@ DescriptiveSummary readDescriptiveSummary(const json::Value& value) {
     s.totalN = value.requireInt("totalN");
     s.validN = value.requireInt("validN");
     s.missingN = value.requireInt("missingN");
+    s.infiniteN = value.optionalInt("infiniteN").value_or(0);
     s.mean = value.optionalNumber("mean");
     s.median = value.optionalNumber("median");
     s.variance = value.optionalNumber("variance");
@@ -451,6 +503,7 @@ std::size_t std::hash<vantrel::DescriptiveSummary>::operator()(const vantrel::De
     vantrel::hashCombine(seed, std::hash<std::int64_t>{}(s.totalN));
     vantrel::hashCombine(seed, std::hash<std::int64_t>{}(s.validN));
     vantrel::hashCombine(seed, std::hash<std::int64_t>{}(s.missingN));
+    vantrel::hashCombine(seed, std::hash<std::int64_t>{}(s.infiniteN));
     for (const auto* field : {&s.mean, &s.median, &s.variance, &s.standardDeviation, &s.standardError, &s.minimum,
                               &s.maximum, &s.firstQuartile, &s.thirdQuartile, &s.interquartileRange, &s.skewness})
         vantrel::combineOptional(seed, *field);

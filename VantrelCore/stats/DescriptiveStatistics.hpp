@@ -9,7 +9,10 @@
 // quartiles, skewness), never a value from part of the list. `mode` counts by
 // exact numeric equality, under which a NaN equals nothing, so a NaN is never
 // a mode. `summary` follows the dataset's rule that NaN is not a number: a NaN
-// entry counts as missing. Infinities are numbers and follow the arithmetic.
+// entry counts as missing. Infinities follow the arithmetic in the elementary
+// functions; `summary`, and every descriptive line a screen or the report
+// shows (`finiteValues`), leaves them out of every figure and of the valid n
+// and names their count, as the group comparison does.
 
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
 #include "VantrelCore/support/JSON.hpp"
@@ -44,6 +47,7 @@ struct DescriptiveSummary {
     std::int64_t totalN = 0;
     std::int64_t validN = 0;
     std::int64_t missingN = 0;
+    std::int64_t infiniteN = 0; // ±∞ entries, in neither validN nor missingN
     std::optional<double> mean;
     std::optional<double> median;
     std::optional<double> variance;
@@ -112,8 +116,15 @@ struct DescriptiveStatistics {
         std::size_t n = 0;
         double pivot = 0;
         double offset = 0;       // mean of x - pivot
-        double sumOfSquares = 0; // of x about the mean
+        double sumOfSquares = 0; // of x about the mean (∞ when the squares overflow)
         bool allEqual = true;    // Sameness of the values
+        // The sum of squares as scale² × scaledSumOfSquares, scale a power of
+        // two (1 unless the deviations are near the ends of the double
+        // range): deviations are divided by it before they are squared, so a
+        // variance a double holds (±1.2e154, 0, 0 gives 9.6e307, as R does)
+        // is never lost to a sum of squares that overflows first.
+        double scale = 1;
+        double scaledSumOfSquares = 0;
 
         double mean() const { return pivot + offset; }
         // The mean less `reference`, without forming the mean first.
@@ -123,6 +134,7 @@ struct DescriptiveStatistics {
         // x - mean for one value of the list.
         double deviation(double x) const { return (x - pivot) - offset; }
         // Divisor n - 1 (sample) or n; absent below 2 (sample) or 1 values.
+        // Divided before it is scaled back, so it is finite whenever it fits.
         std::optional<double> variance(bool sample) const;
     };
     static Moments moments(std::span<const double> values);
@@ -147,6 +159,18 @@ struct DescriptiveStatistics {
     static std::optional<double> skewness(std::span<const double> values);
     // Every most frequent value, ascending; absent when none occurs twice.
     static std::optional<std::vector<double>> mode(std::span<const double> values);
+    // The finite values of a column (absent entries and NaN skipped) and the
+    // count of its infinite ones, which no descriptive figure takes in.
+    struct FiniteValues {
+        std::vector<double> values;
+        std::int64_t infinite = 0;
+    };
+    static FiniteValues finiteValues(std::span<const std::optional<double>> values);
+    static FiniteValues finiteValues(std::span<const double> values);
+    // The sentence naming infinite values left out ("3 infinite values were
+    // left out."); empty for none.
+    static std::string infiniteValuesSentence(std::int64_t infinite);
+
     // Counts of the texts as passed, missing-value markers skipped; highest
     // count first, then text ascending.
     static std::vector<FrequencyEntry> frequencyTable(std::span<const std::string> values);

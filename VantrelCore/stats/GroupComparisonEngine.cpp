@@ -97,7 +97,7 @@ std::string postHocSummary(const std::vector<PairwiseComparisonResult>& comparis
         if (!(row.adjustedPValue < kAlpha)) continue;
         if (named == 4) break;
         if (named > 0) pairs += "; ";
-        pairs += row.groupA + " vs " + row.groupB;
+        pairs += text::isolated(row.groupA) + " vs " + text::isolated(row.groupB);
         ++named;
     }
     if (named == 0) return "No " + methodName + " comparison is below p = .05.";
@@ -119,7 +119,7 @@ std::vector<std::string> effectSizeMethods(bool hasClassic, bool hasKruskal) {
 std::string groupsOf(std::string_view groupName) {
     const std::string folded = text::foldedKey(groupName);
     if (folded == "group" || folded == "groups") return "groups";
-    return std::string(groupName) + " groups";
+    return text::isolated(groupName) + " groups";
 }
 
 // The driver's own caution leads the list; the closing note that warnings go
@@ -247,7 +247,7 @@ std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeNam
     GroupComparisonInterpretation interpretation;
     interpretation.summary = std::string(selection->result.pValue < kAlpha ? "Vantrel found evidence that average "
                                                                            : "Vantrel did not find evidence that average ");
-    interpretation.summary.append(outcomeName);
+    interpretation.summary.append(text::isolated(outcomeName));
     interpretation.summary += " differs across " + groupsOf(groupName) + " using ";
     interpretation.summary.append(displayName(selection->variant));
     interpretation.summary += ".";

@@ -3,6 +3,7 @@
 #include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ AnalysisReadiness readiness(const OutcomeGrouping& grouping) {
         issues.push_back({blocked, "ANOVA needs at least two groups with two or more valid outcome values."});
     for (const GroupSummary& s : grouping.summaries)
         if (s.n <= 1)
-            issues.push_back({caution, s.groupLabel + " has fewer than two valid outcome values and will be excluded."});
+            issues.push_back({caution, text::isolated(s.groupLabel) + " has fewer than two valid outcome values and will be excluded."});
     if (cases >= 1 && cases <= 29)
         issues.push_back({caution, "Total valid N is below 30; treat omnibus and post-hoc results as exploratory."});
     if (grouping.missingGroupRows > 0)
@@ -254,7 +255,7 @@ constexpr std::string_view kInfiniteOutcomeRowsTail = " rows have infinite outco
 } // namespace
 
 std::string tooFewValuesWarning(std::string_view groupLabel) {
-    return std::string(groupLabel) + std::string(kTooFewValuesTail);
+    return text::isolated(groupLabel) + std::string(kTooFewValuesTail);
 }
 
 std::string missingGroupRowsWarning(std::int64_t rows) {

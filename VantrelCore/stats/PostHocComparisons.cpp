@@ -3,6 +3,7 @@
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/MathDistributions.hpp"
 #include "VantrelCore/stats/RankStatistics.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ std::string namesOf(std::span<const KeptGroup* const> groups) {
     std::string text;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         if (i > 0) text += " and ";
-        text += groups[i]->group->name;
+        text += text::isolated(groups[i]->group->name);
     }
     return text;
 }

@@ -391,7 +391,7 @@ std::vector<std::string> itemWarnings(const ReliabilityResult& result) {
     for (const ReliabilityItemStatistic& item : result.itemStatistics) {
         most = std::max(most, item.missingCount);
         if (listwise && item.missingCount * 2 > rows)
-            warnings.push_back(item.itemName + " alone leaves out " + numtext::integer(item.missingCount) + " of " +
+            warnings.push_back(text::isolated(item.itemName) + " alone leaves out " + numtext::integer(item.missingCount) + " of " +
                                numtext::count(rows, "case", "cases") + ".");
     }
     // Items that each leave out fewer than half can together leave out most:
@@ -456,6 +456,23 @@ AnalysisReadiness readiness(const std::vector<std::string>& itemNames, const Ite
 ReliabilityResult analyze(const std::string& constructName, const std::vector<std::string>& itemNames,
                           const ItemMatrix& matrix, ReliabilityMissingDataRule missingDataRule,
                           ScaleScoreMethod scaleScoreMethod, double minimumItemCompletion) {
+    // ±∞ answers cannot enter a variance: under every rule they count as
+    // missing (in each item's missing count), and a warning names them.
+    std::int64_t infinite = 0;
+    for (const ItemRow& row : matrix)
+        infinite += std::count_if(row.begin(), row.end(), [](const auto& x) { return x && std::isinf(*x); });
+    if (infinite > 0) {
+        ItemMatrix finite = matrix;
+        for (ItemRow& row : finite)
+            for (auto& x : row)
+                if (x && std::isinf(*x)) x.reset();
+        ReliabilityResult result =
+            analyze(constructName, itemNames, finite, missingDataRule, scaleScoreMethod, minimumItemCompletion);
+        result.warnings.insert(result.warnings.begin() + 1,
+                               numtext::count(infinite, "answer is", "answers are") +
+                                   " infinite and " + (infinite == 1 ? "was" : "were") + " treated as missing.");
+        return result;
+    }
     const std::size_t itemCount = itemNames.size();
     const ReliabilityCases::Survey survey =
         ReliabilityCases::survey(matrix, missingDataRule, minimumItemCompletion, itemCount);

@@ -247,6 +247,77 @@ bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 bool isDirectionControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
 
+namespace {
+
+// Bidi class B: the code points that end a paragraph, and with it every
+// embedding and isolate, in a text file and on the screen alike.
+bool isParagraphSeparator(char32_t c) {
+    return c == U'\n' || c == U'\r' || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2029;
+}
+
+bool mayReorder(std::string_view s) {
+    if (std::all_of(s.begin(), s.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) return false;
+    icuShared();
+    for (std::size_t at = 0; at < s.size();) {
+        const char32_t c = decodeUTF8(s, at);
+        if (isDirectionControl(c)) return true;
+        const UCharDirection d = u_charDirection(static_cast<UChar32>(c));
+        if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string isolated(std::string_view s) {
+    if (!mayReorder(s)) return std::string(s);
+    constexpr char32_t firstStrongIsolate = 0x2068, popIsolate = 0x2069, popFormatting = 0x202C;
+    std::string out;
+    out.reserve(s.size() + 16);
+    // What the current line has opened and not yet closed: true for an isolate
+    // (U+2066 to U+2068), false for an embedding or override (U+202A to U+202E).
+    std::vector<bool> open;
+    const auto closeLine = [&] {
+        for (auto it = open.rbegin(); it != open.rend(); ++it) appendUTF8(out, *it ? popIsolate : popFormatting);
+        open.clear();
+        appendUTF8(out, popIsolate);
+    };
+    appendUTF8(out, firstStrongIsolate);
+    bool inLine = true;
+    for (std::size_t at = 0; at < s.size();) {
+        const std::size_t start = at;
+        const char32_t c = decodeUTF8(s, at);
+        if (isParagraphSeparator(c)) {
+            if (inLine) closeLine();
+            inLine = false;
+            out.append(s, start, at - start);
+            continue;
+        }
+        if (!inLine) {
+            appendUTF8(out, firstStrongIsolate);
+            inLine = true;
+        }
+        if (c == popFormatting) {
+            // A PDF closes the innermost embedding unless an isolate is innermost.
+            if (open.empty() || open.back()) continue;
+            open.pop_back();
+        } else if (c == popIsolate) {
+            // A PDI closes the innermost isolate and everything opened in it;
+            // one without an isolate of the text's own would close ours.
+            const auto isolate = std::find(open.rbegin(), open.rend(), true);
+            if (isolate == open.rend()) continue;
+            open.erase(std::prev(isolate.base()), open.end());
+        } else if (c >= 0x2066 && c <= 0x2068) {
+            open.push_back(true);
+        } else if (c >= 0x202A && c <= 0x202E) {
+            open.push_back(false);
+        }
+        out.append(s, start, at - start);
+    }
+    if (inLine) closeLine();
+    return out;
+}
+
 std::string withoutControls(std::string_view s, KeptControls kept) {
     // Controls are C0 and DEL, C1 (lead byte C2) and the direction controls
     // (lead byte E2): a text without those bytes is copied as it is.
@@ -431,7 +502,7 @@ std::string joinedList(std::span<const std::string_view> names) {
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
-        list += names[i];
+        list += isolated(names[i]);
     }
     return list;
 }

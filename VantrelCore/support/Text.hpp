@@ -68,6 +68,17 @@ bool isControl(char32_t c);
 // U+202A to U+202E and U+2066 to U+2069), which reorder the text after them.
 bool isDirectionControl(char32_t c);
 
+// A user's text as it is set into a line beside figures or other text (a
+// label, a group or variable name, a title, a quote): every line of it one
+// first-strong isolate (U+2068 … U+2069), the embeddings, overrides and
+// isolates it opens closed before the isolate ends, and closings it has no
+// opening for left out, so nothing after it on its line is reordered while it
+// keeps its own direction (a right-to-left label still reads right-to-left).
+// A text without a right-to-left character and without a direction control
+// cannot reorder anything and comes back as it is. Every place that composes a
+// user's text with figures goes through here.
+std::string isolated(std::string_view s);
+
 // What `withoutControls` keeps of the controls.
 struct KeptControls {
     bool lineBreaksAndTabs = false; // line feed, carriage return and tab, for a text of several lines
@@ -95,7 +106,8 @@ std::string_view firstCodePoints(std::string_view s, std::size_t count);
 // ends between two user-perceived characters, so no character is cut apart.
 std::string_view firstCharactersWithinBytes(std::string_view s, std::size_t maxBytes);
 
-// Names as a sentence lists them: "A", "A and B", "A, B and C".
+// Names as a sentence lists them: "A", "A and B", "A, B and C", each name
+// `isolated`, so one cannot reorder the names and figures after it.
 std::string joinedList(std::span<const std::string_view> names);
 
 // "Localized case-insensitive" ordering: ICU root collation at secondary strength.

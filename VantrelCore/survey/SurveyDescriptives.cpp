@@ -71,8 +71,10 @@ Pairs usablePairs(std::span<const double> values, std::span<const double> weight
 
 // The weighted mean, taken about a pivot (survey::PivotedRatio) so values far
 // from zero beside their spread keep their digits and no sum overflows;
-// absent when the mean itself is not finite.
-std::optional<double> weightedMean(const Pairs &pairs) {
+// absent when the mean itself is not finite. Every moment about the mean is
+// taken through its `residual`, x - mean in the digits x has, never about the
+// rounded mean, so no moment depends on where the values lie.
+std::optional<survey::PivotedRatio> meanRatio(const Pairs &pairs) {
     std::vector<double> x, w;
     std::vector<std::size_t> rows;
     for (const auto &[value, weight] : pairs.items) {
@@ -80,19 +82,28 @@ std::optional<double> weightedMean(const Pairs &pairs) {
         x.push_back(value);
         w.push_back(weight);
     }
-    const double mean = survey::PivotedRatio::of(w, x, {}, rows).value();
-    if (!std::isfinite(mean)) return std::nullopt;
-    return mean;
+    const survey::PivotedRatio ratio = survey::PivotedRatio::of(w, x, {}, rows);
+    if (!std::isfinite(ratio.value())) return std::nullopt;
+    return ratio;
+}
+
+std::optional<double> weightedMean(const Pairs &pairs) {
+    const auto ratio = meanRatio(pairs);
+    if (!ratio) return std::nullopt;
+    return ratio->value();
 }
 
 // Divisor W - 1 in the caller's units; absent when W <= 1 or the variance is
 // beyond the range of a double.
 std::optional<double> varianceOf(const Pairs &pairs) {
     if (!(pairs.W > pairs.unit)) return std::nullopt;
-    const std::optional<double> m = weightedMean(pairs);
+    const std::optional<survey::PivotedRatio> m = meanRatio(pairs);
     if (!m) return std::nullopt;
     double squares = 0;
-    for (const auto &[x, w] : pairs.items) squares += w * (x - *m) * (x - *m);
+    for (const auto &[x, w] : pairs.items) {
+        const double d = m->residual(x);
+        squares += w * d * d;
+    }
     const double v = squares / (pairs.W - pairs.unit);
     if (!std::isfinite(v)) return std::nullopt;
     return v;
@@ -126,6 +137,21 @@ std::optional<std::string> weightRefusal(std::span<const double> weights) {
     return survey::WeightCount{.notFinite = notFinite(weights)}.refusal();
 }
 
+std::vector<AnalysisReadinessIssue> leftOut(std::span<const double> values, std::span<const double> weights) {
+    if (values.size() != weights.size() || notFinite(weights) > 0) return {};
+    survey::WeightCount count;
+    std::int64_t infinite = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (std::isnan(values[i])) continue; // missing
+        if (weights[i] == 0) ++count.zeroOrMissing;
+        else if (weights[i] < 0) ++count.negative;
+        else if (std::isinf(values[i])) ++infinite;
+    }
+    std::vector<AnalysisReadinessIssue> issues = count.notes();
+    if (infinite > 0) issues.push_back(AnalysisReadiness::infiniteRowsIssue(infinite));
+    return issues;
+}
+
 double sumOfWeights(std::span<const double> values, std::span<const double> weights) {
     return usablePairs(values, weights).sumOfWeights();
 }
@@ -152,9 +178,9 @@ std::optional<double> skewness(std::span<const double> values, std::span<const d
     const std::optional<double> v = varianceOf(pairs);
     const double s = v ? std::sqrt(*v) : 0;
     if (!(s > 0)) return std::nullopt;
-    const double m = *weightedMean(pairs);
+    const survey::PivotedRatio m = *meanRatio(pairs);
     double cubes = 0;
-    for (const auto &[x, w] : pairs.items) cubes += w * std::pow((x - m) / s, 3);
+    for (const auto &[x, w] : pairs.items) cubes += w * std::pow(m.residual(x) / s, 3);
     // W / ((W - 1)(W - 2)) x sum of w z^3, in the scaled weights.
     const double skew = pairs.W / ((pairs.W - pairs.unit) * (pairs.W - 2 * pairs.unit)) * cubes;
     if (!std::isfinite(skew)) return std::nullopt;

@@ -14,9 +14,12 @@
 // every figure is then absent (the sum of weights not a number), and
 // weightRefusal gives the sentence that says so. Pure functions; any thread.
 
+#include "VantrelCore/stats/AnalysisReadiness.hpp"
+
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vantrel::SurveyDescriptives {
 
@@ -24,6 +27,12 @@ namespace vantrel::SurveyDescriptives {
 // number), so the sample cannot be weighed. ..."; absent when every weight is
 // finite.
 std::optional<std::string> weightRefusal(std::span<const double> weights);
+
+// What the figures leave out, named as the survey models name it: the rows
+// left out for a zero or a negative weight (WeightCount::notes) and the rows
+// whose value is infinite (AnalysisReadiness::infiniteRowsIssue); empty when
+// every row with a value enters, or when the sample cannot be weighed.
+std::vector<AnalysisReadinessIssue> leftOut(std::span<const double> values, std::span<const double> weights);
 
 double sumOfWeights(std::span<const double> values, std::span<const double> weights);
 std::optional<double> mean(std::span<const double> values, std::span<const double> weights);

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/survey/SurveyRegression.hpp"
 
+#include <cmath>
 #include <limits>
 
 namespace vantrel::SurveyMeans {
@@ -28,7 +29,9 @@ compareTwoGroups(std::span<const std::optional<double>> outcome, std::span<const
         w[i] = weights[i];
         if (strata) (*rowStrata)[i] = (*strata)[i];
         if (clusters) (*rowClusters)[i] = (*clusters)[i];
-        if (outcome[i] && weights[i] && *weights[i] > 0) ++(first ? n1 : n2);
+        // A row the fit takes in: its outcome finite, its weight finite and positive.
+        if (outcome[i] && std::isfinite(*outcome[i]) && weights[i] && std::isfinite(*weights[i]) && *weights[i] > 0)
+            ++(first ? n1 : n2);
     }
     if (n1 < 1 || n2 < 1) return std::nullopt;
 

@@ -115,9 +115,24 @@ TEST(ClusterAnalysisKMeans, NoResultForUnusableRows) {
         {"fewer distinct rows than k", {{0, 0}, {0, 0}, {5, 5}}, 3, 10},
         {"no iterations", {{1}, {2}}, 1, 0},
         {"NaN", {{1}, {kNaN}, {3}}, 2, 10},
-        {"infinity", {{1}, {-kInf}, {3}}, 2, 10},
     };
     for (const auto& c : cases) EXPECT_FALSE(ClusterAnalysis::kMeans(c.rows, c.k, false, c.maxIterations, 1)) << c.what;
+}
+
+// Rows holding ±∞ are not clustered silently away: the result is blocked,
+// without figures, and names how many they are.
+TEST(ClusterAnalysisKMeans, InfiniteRowsBlockTheResultAndAreNamed) {
+    for (const bool standardize : {false, true}) {
+        const auto result = ClusterAnalysis::kMeans({{1, 0}, {-kInf, 2}, {3, kInf}, {4, 1}}, 2, standardize, 10, 1);
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->readiness.canRun());
+        EXPECT_TRUE(result->centroids.empty());
+        EXPECT_EQ(result->readiness.validCases, 2);
+        ASSERT_EQ(result->readiness.issues.size(), 1u);
+        EXPECT_EQ(result->readiness.issues[0].message,
+                  "2 rows hold an infinite value; k-means needs every value finite.");
+    }
+    EXPECT_TRUE(ClusterAnalysis::elbowCurve({{1}, {kInf}, {3}}, 1, 2, false, 10, 1).empty());
 }
 
 TEST(ClusterAnalysisKMeans, ElbowCurveSkipsImpossibleK) {

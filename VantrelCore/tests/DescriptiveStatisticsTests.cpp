@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -333,16 +334,6 @@ TEST(DescriptiveStatistics, NaNValues) {
     EXPECT_EQ(onlyNaN.readiness.status, blocked);
 }
 
-TEST(DescriptiveStatistics, InfinitiesAreNumbers) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const DescriptiveSummary s = DS::summary(std::vector<double>{1, inf, 2, -inf, 3}, std::nullopt, 0.95);
-    EXPECT_EQ(s.validN, 5);
-    EXPECT_EQ(s.minimum, -inf);
-    EXPECT_EQ(s.maximum, inf);
-    EXPECT_EQ(s.median, 2.0);
-    EXPECT_EQ(DS::median(std::vector<double>{1, inf, 2, -inf, 3}), 2.0);
-}
-
 // Normal values, a tenth of them whole (so ties occur) and a tenth missing.
 Column randomColumn(std::mt19937_64& rng, std::size_t rows) {
     std::normal_distribution<double> normal(50, 12);
@@ -470,6 +461,38 @@ TEST(DescriptiveStatistics, JSONRoundTripAndStrictReading) {
     auto wrongType = nlohmann::json::parse(toJSON(full).dump());
     wrongType["modes"] = "1";
     EXPECT_THROW(readSummary(wrongType.dump()), json::JSONDecodingError);
+}
+
+// The elementary functions follow the arithmetic; the summary leaves ±∞ out
+// of every figure and of the valid n, counts them on their own and names
+// them, as the group comparison does (R: mean(c(1, 2, 3)) = 2, sd = 1).
+TEST(DescriptiveStatistics, SummaryCountsInfinitiesOutAndNamesThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values{1, inf, 2, -inf, 3, std::nan("")};
+    EXPECT_EQ(DS::median(std::vector<double>{1, inf, 2, -inf, 3}), 2.0);
+    const DescriptiveSummary s = DS::summary(values, std::nullopt, 0.95);
+    EXPECT_EQ(s.totalN, 6);
+    EXPECT_EQ(s.validN, 3);
+    EXPECT_EQ(s.infiniteN, 2);
+    EXPECT_EQ(s.missingN, 1);
+    EXPECT_EQ(s.mean, 2.0);
+    EXPECT_EQ(s.standardDeviation, 1.0);
+    EXPECT_EQ(s.minimum, 1.0);
+    EXPECT_EQ(s.maximum, 3.0);
+    const auto& issues = s.readiness.issues;
+    EXPECT_TRUE(std::any_of(issues.begin(), issues.end(), [](const auto& issue) {
+        return issue.message == "2 infinite values were left out.";
+    }));
+    EXPECT_EQ(DS::infiniteValuesSentence(1), "1 infinite value was left out.");
+    EXPECT_EQ(DS::infiniteValuesSentence(0), "");
+    // Only infinities: nothing to figure, every one named.
+    const DescriptiveSummary none = DS::summary(Column{inf, -inf, NA}, std::nullopt, 0.95);
+    EXPECT_EQ(none.validN, 0);
+    EXPECT_EQ(none.infiniteN, 2);
+    EXPECT_EQ(none.missingN, 1);
+    EXPECT_FALSE(none.mean.has_value());
+    EXPECT_EQ(readSummary(toJSON(s).dump()), s);
+    EXPECT_EQ(toJSON(s)["infiniteN"], 2);
 }
 
 } // namespace

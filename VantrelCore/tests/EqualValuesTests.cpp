@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,50 @@ TEST(EqualValues, AGroupWhoseVarianceOverflowsIsNamedAndLeftOut) {
     EXPECT_EQ(GCE::leftOutGroupsWarning(*brownForsythe, summaries),
               "H has a variance too large to hold, so the Brown-Forsythe test cannot weigh it; it compares A and B "
               "only.");
+}
+
+// A variance a double holds is held even when its sum of squares would not
+// be: the deviations are scaled by a power of two before they are squared.
+// R (overflowing_variance_reference.R): var 9.6e307, Welch F 0.514324,
+// df 4.45890, p 0.629526. Welch's figures do not depend on the values' scale
+// either: random groups times 2^-480 … 2^508 give the figures of the groups
+// as drawn.
+TEST(EqualValues, AVarianceAtTheRangesEdgeIsHeld) {
+    namespace GCE = GroupComparisonEngine;
+    const std::vector<double> edge = {1.2e154, -1.2e154, 0, 0};
+    EXPECT_EQ(DescriptiveStatistics::variance(edge, true), 9.6000000000000007e+307);
+    const std::vector<NamedNumericGroup> groups = {
+        {"a", edge}, {"b", {1e153, 2e153, 4e153}}, {"c", {-1e153, 5e152, 3e153}}};
+    const auto welch = GCE::welchANOVA(groups);
+    ASSERT_TRUE(welch);
+    EXPECT_TRUE(welch->groupsLeftOut.empty());
+    expectRelative(welch->f, 0.51432389555405955, 1e-12, "Welch F");
+    expectRelative(welch->dfDenominator, 4.45889894151264787, 1e-12, "Welch df");
+    EXPECT_NEAR(welch->pValue, 0.62952616773686720, 1e-12);
+
+    std::mt19937_64 random(93);
+    std::normal_distribution<double> normal(0, 1);
+    for (int trial = 0; trial < 20; ++trial) {
+        std::vector<NamedNumericGroup> drawn;
+        for (const char* name : {"x", "y", "z"}) {
+            std::vector<double> values(3 + static_cast<std::size_t>(trial % 4));
+            for (double& v : values) v = normal(random) + (name[0] - 'x');
+            drawn.push_back({name, values});
+        }
+        const auto plain = GCE::welchANOVA(drawn);
+        ASSERT_TRUE(plain);
+        for (const int exponent : {-480, 250, 505, 508}) {
+            std::vector<NamedNumericGroup> scaled = drawn;
+            for (auto& group : scaled)
+                for (double& v : group.values) v = std::ldexp(v, exponent);
+            const auto moved = GCE::welchANOVA(scaled);
+            ASSERT_TRUE(moved) << exponent;
+            EXPECT_TRUE(moved->groupsLeftOut.empty()) << exponent;
+            expectRelative(moved->f, plain->f, 1e-13, ("F at 2^" + std::to_string(exponent)).c_str());
+            expectRelative(moved->dfDenominator, plain->dfDenominator, 1e-13,
+                           ("df at 2^" + std::to_string(exponent)).c_str());
+        }
+    }
 }
 
 } // namespace equal_values_tests

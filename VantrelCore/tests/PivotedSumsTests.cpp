@@ -6,19 +6,25 @@
 // Reference figures: exact rational arithmetic on whole milliseconds
 // (data/models/pivoted_sums_exact.py) with R 4.2's p values at the exact F
 // (pivoted_sums_reference.R), frozen in pivoted_sums_reference.inc.
+#include "VantrelCore/models/LogisticRegressionTests.hpp"
 #include "VantrelCore/models/MultivariateANOVA.hpp"
+#include "VantrelCore/models/PoissonRegressionTests.hpp"
 #include "VantrelCore/models/RepeatedMeasuresANOVA.hpp"
 #include "VantrelCore/multivariate/CanonicalCorrelation.hpp"
 #include "VantrelCore/multivariate/ClusterAnalysis.hpp"
 #include "VantrelCore/multivariate/DiscriminantAnalysis.hpp"
+#include "VantrelCore/multivariate/MultipleImputation.hpp"
 #include "VantrelCore/multivariate/SEMEstimation.hpp"
+#include "VantrelCore/stats/GroupComparisonTests.hpp"
 #include "VantrelCore/stats/MissingDataAnalysis.hpp"
+#include "VantrelCore/survey/SurveyDescriptives.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,6 +172,256 @@ TEST(PivotedSums, CentredStatisticsAreTheSameAtEveryShift) {
             expectRelative(moved.little, origin.little, 1e-9, "Little's test");
         }
     }
+}
+
+// The pairwise rows of a repeated-measures ANOVA are the paired t-tests of
+// their conditions and follow its rule: conditions typed as c1 + 0.3 and
+// c1 + 0.5 differ by a constant up to rounding, which R refuses
+// (t.test(c1, c1 + 0.3, paired = TRUE): "data are essentially constant"), so
+// those rows have no t. Otherwise every row is the paired t-test's, and on
+// whole milliseconds the same at every shift.
+TEST(PivotedSums, RepeatedMeasuresPairsFollowThePairedTTest) {
+    std::vector<std::vector<double>> typed(3);
+    for (const double c1 : {1.1, 2.7, 3.3, 4.9, 5.2, 6.4, 7.7, 8.05}) {
+        typed[0].push_back(c1);
+        typed[1].push_back(c1 + 0.3);
+        typed[2].push_back(c1 + 0.5);
+    }
+    const auto constant = RepeatedMeasuresANOVA::test(typed, std::vector<std::string>{"c1", "c2", "c3"});
+    ASSERT_TRUE(constant);
+    ASSERT_EQ(constant->pairwise.size(), 3u);
+    for (const RMPairwise& pair : constant->pairwise) {
+        SCOPED_TRACE(pair.conditionA + " - " + pair.conditionB);
+        EXPECT_TRUE(std::isnan(pair.t));
+        EXPECT_TRUE(std::isnan(pair.pValue));
+        EXPECT_FALSE(GroupComparisonTests::pairedSamplesTTest(
+            typed[pair.conditionB[1] - '1'], typed[pair.conditionA[1] - '1']));
+    }
+
+    const std::vector<std::string> names = {"t1", "t2", "t3"};
+    const auto origin = RepeatedMeasuresANOVA::test(repeatedColumns(200, 0), names);
+    ASSERT_TRUE(origin);
+    const auto columns = repeatedColumns(200, 0);
+    for (const RMPairwise& pair : origin->pairwise) {
+        const auto paired = GroupComparisonTests::pairedSamplesTTest(columns[pair.conditionB[1] - '1'],
+                                                                     columns[pair.conditionA[1] - '1']);
+        ASSERT_TRUE(paired);
+        EXPECT_EQ(pair.t, paired->t);
+        EXPECT_EQ(pair.pValue, paired->pValue);
+    }
+    for (const double shift : {1.7e12, 1e13}) {
+        const auto moved = RepeatedMeasuresANOVA::test(repeatedColumns(200, shift), names);
+        ASSERT_TRUE(moved);
+        for (std::size_t i = 0; i < origin->pairwise.size(); ++i) {
+            expectRelative(moved->pairwise[i].t, origin->pairwise[i].t, 1e-12, "pairwise t");
+            expectRelative(moved->pairwise[i].meanDifference, origin->pairwise[i].meanDifference, 1e-12, "difference");
+        }
+    }
+}
+
+// Survey-weighted moments are taken about the pivoted mean, never about the
+// rounded one: on eighths moved by the shift (exact at every shift up to
+// 1e13), random weights give the skewness, variance and mean less the shift
+// of shift 0. About the rounded mean the skewness at 1e13 was 14 % off.
+TEST(PivotedSums, SurveySkewnessIsTheSameAtEveryShift) {
+    for (const int n : {2000, 20000}) {
+        Draws draws;
+        std::vector<double> steps(n), weights(n);
+        for (int i = 0; i < n; ++i) {
+            // A right-skewed spread of about 1: the larger of two draws, in eighths.
+            steps[i] = static_cast<double>(std::max(draws.next() % 16, draws.next() % 16)) / 8;
+            weights[i] = 0.5 + static_cast<double>(draws.next() % 1000) / 250;
+        }
+        const auto at = [&](double shift) {
+            std::vector<double> values(steps);
+            for (double& v : values) v += shift;
+            return values;
+        };
+        const std::vector<double> origin = at(0);
+        const auto skew = SurveyDescriptives::skewness(origin, weights);
+        const auto variance = SurveyDescriptives::variance(origin, weights);
+        ASSERT_TRUE(skew && variance);
+        for (const double shift : {1.7e12, 1e13}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << ", shift " << shift);
+            const std::vector<double> moved = at(shift);
+            expectRelative(*SurveyDescriptives::skewness(moved, weights), *skew, 1e-12, "skewness");
+            expectRelative(*SurveyDescriptives::variance(moved, weights), *variance, 1e-12, "variance");
+        }
+    }
+}
+
+// A deviance does not depend on where a predictor lies: logistic and Poisson
+// regression on x, x + 1.7e12 and x + 1e13 (sixteenths, exact at every
+// offset) give R's deviance and slope at offset 0
+// (data/models/glm_offset_reference.R). The linear predictor is formed on the
+// scaled design; formed from the mapped-back intercept near -1e13 beta it
+// lost its last digits to cancellation.
+TEST(PivotedSums, GeneralizedLinearModelsDoNotDependOnWhereThePredictorLies) {
+    std::vector<double> x, events, counts;
+    for (int i = 0; i < 60; ++i) {
+        x.push_back(static_cast<double>((i * 29) % 41) / 16);
+        events.push_back(((i * 7) % 5 + (x.back() > 1.25 ? 2 : 0)) >= 3 ? 1 : 0);
+        counts.push_back((i * 11) % 4 + (x.back() > 1.5 ? 1 : 0));
+    }
+    const std::vector<std::string> names = {"x"};
+    for (const double offset : {0.0, 1.7e12, 1e13}) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        std::vector<std::vector<double>> predictor{x};
+        for (double& v : predictor[0]) v += offset;
+        const auto logistic = LogisticRegressionTests::binaryLogistic(predictor, names, events, 0.95);
+        ASSERT_TRUE(logistic && logistic->converged);
+        expectRelative(logistic->residualDeviance, 72.2652986606976242, 1e-10, "logistic deviance");
+        expectRelative(logistic->coefficients.at(1).estimate, 1.1472137068195831, 1e-8, "logistic slope");
+        const auto poisson = PoissonRegressionTests::poisson(predictor, names, counts, 0.95);
+        ASSERT_TRUE(poisson && poisson->converged);
+        expectRelative(poisson->residualDeviance, 49.31465025613203323, 1e-10, "Poisson deviance");
+        expectRelative(poisson->coefficients.at(1).estimate, 0.17709374577691731, 1e-8, "Poisson slope");
+    }
+}
+
+// K-means on raw values clusters about a pivot: rows moved by the shift (in
+// sixty-fourths, exact at every shift) give the partition, the passes and
+// the sums of squares of shift 0, and the centroids moved by the shift.
+// Centroids as plain sums of raw values gave another partition at 1e13.
+TEST(PivotedSums, KMeansIsTheSameAtEveryShift) {
+    const auto rowsAt = [](double shift) {
+        Draws draws;
+        ClusterAnalysis::Rows rows;
+        for (int i = 0; i < 2000; ++i) {
+            const double centre = static_cast<double>(i % 3) / 2;
+            rows.push_back({shift + centre + static_cast<double>(draws.next() % 64) / 64,
+                            shift + static_cast<double>(draws.next() % 64) / 64});
+        }
+        return rows;
+    };
+    const auto origin = ClusterAnalysis::kMeans(rowsAt(0), 3, false, 100, 7);
+    ASSERT_TRUE(origin && origin->converged);
+    for (const double shift : {1.7e12, 1e13}) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift);
+        const auto moved = ClusterAnalysis::kMeans(rowsAt(shift), 3, false, 100, 7);
+        ASSERT_TRUE(moved);
+        EXPECT_TRUE(moved->converged);
+        EXPECT_EQ(moved->iterations, origin->iterations);
+        EXPECT_EQ(moved->assignments, origin->assignments);
+        expectRelative(moved->totalWithinClusterSumOfSquares, origin->totalWithinClusterSumOfSquares, 1e-12, "WSS");
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t f = 0; f < 2; ++f)
+                EXPECT_NEAR(moved->centroids[c][f] - shift, origin->centroids[c][f], 4e-16 * shift) << c << f;
+    }
+}
+
+// Multiple imputation fits its chained regressions about pivots: with a
+// fixed seed, columns moved by the shift (in sixty-fourths, exact at every
+// shift) give the imputations of shift 0 moved by the shift, exactly under
+// predictive mean matching (donor values are observed ones) and within the
+// shift's rounding under normal draws; the slopes of solveOLS and the single
+// regression fill do not move either. About zero, 507 of 1,430 imputed cells
+// changed at 1.7e12.
+TEST(PivotedSums, MultipleImputationIsTheSameAtEveryShift) {
+    const auto columnsAt = [](double shift) {
+        Draws draws;
+        MultipleImputation::Columns columns(3);
+        for (int i = 0; i < 400; ++i) {
+            const double a = static_cast<double>(draws.next() % 64) / 64;
+            const double b = a / 2 + static_cast<double>(draws.next() % 32) / 64;
+            const double c = (a + b) / 2 + static_cast<double>(draws.next() % 16) / 64;
+            columns[0].push_back(shift + a);
+            columns[1].push_back(draws.next() % 5 == 0 ? std::nullopt : std::optional<double>(shift + b));
+            columns[2].push_back(draws.next() % 4 == 0 ? std::nullopt : std::optional<double>(shift + c));
+        }
+        return columns;
+    };
+    const std::vector<std::string> names = {"a", "b", "c"};
+    const auto origin = columnsAt(0);
+    for (const std::int64_t donors : {5, 0}) {
+        const auto first = MultipleImputation::impute(origin, names, 2, 3, 93, donors, {});
+        ASSERT_TRUE(first);
+        for (const double shift : {1.7e12, 1e13}) {
+            SCOPED_TRACE(testing::Message() << "donors " << donors << ", shift " << shift);
+            const auto moved = MultipleImputation::impute(columnsAt(shift), names, 2, 3, 93, donors, {});
+            ASSERT_TRUE(moved);
+            const double allowed = donors > 0 ? 0 : std::ldexp(1.0, std::ilogb(shift) - 52);
+            double worst = 0;
+            for (std::size_t d = 0; d < 2; ++d)
+                for (std::size_t r = 0; r < 400; ++r)
+                    for (std::size_t j = 0; j < 3; ++j)
+                        worst = std::max(worst, std::fabs((moved->imputedDatasets[d][r][j] - shift) -
+                                                          first->imputedDatasets[d][r][j]));
+            EXPECT_LE(worst, allowed);
+        }
+    }
+
+    // The single regression fill and its solver.
+    std::vector<std::vector<double>> design;
+    std::vector<double> y;
+    const auto fill = MultipleImputation::regressionImpute(origin);
+    for (const double shift : {1.7e12, 1e13}) {
+        const auto moved = MultipleImputation::regressionImpute(columnsAt(shift));
+        for (std::size_t j = 1; j < 3; ++j)
+            for (std::size_t r = 0; r < 400; ++r)
+                EXPECT_NEAR(moved[j][r] - shift, fill[j][r], std::ldexp(1.0, std::ilogb(shift) - 51)) << j << " " << r;
+        design.clear();
+        y.clear();
+        std::vector<std::vector<double>> designOrigin;
+        std::vector<double> yOrigin;
+        const auto shifted = columnsAt(shift);
+        for (std::size_t r = 0; r < 400; ++r)
+            if (origin[1][r]) {
+                designOrigin.push_back({*origin[0][r]});
+                yOrigin.push_back(*origin[1][r]);
+                design.push_back({*shifted[0][r]});
+                y.push_back(*shifted[1][r]);
+            }
+        const auto slope = MultipleImputation::detail::solveOLS(designOrigin, yOrigin);
+        const auto slopeMoved = MultipleImputation::detail::solveOLS(design, y);
+        ASSERT_TRUE(slope && slopeMoved);
+        expectRelative(slopeMoved->at(1), slope->at(1), 1e-13, "slope");
+    }
+}
+
+// Infinite cells are imputed as missing ones are and named, since the
+// missing-data summary counts them present.
+TEST(PivotedSums, MultipleImputationNamesInfiniteCells) {
+    const double inf = std::numeric_limits<double>::infinity();
+    MultipleImputation::Columns columns(2);
+    for (int i = 0; i < 40; ++i) {
+        columns[0].push_back(i);
+        columns[1].push_back(i == 3 ? std::optional<double>(inf) : i == 7 ? std::optional<double>(-inf)
+                                                                             : std::optional<double>(2 * i % 7));
+    }
+    const auto result = MultipleImputation::impute(columns, {"a", "b"}, 2, 2, 1, 5, {});
+    ASSERT_TRUE(result);
+    const auto& issues = result->readiness.issues;
+    EXPECT_TRUE(std::any_of(issues.begin(), issues.end(), [](const AnalysisReadinessIssue& issue) {
+        return issue.message == "2 cells hold an infinite value and were imputed as if missing.";
+    }));
+    EXPECT_TRUE(std::isfinite(result->imputedDatasets[0][3][1]));
+}
+
+// Discriminant and canonical analysis leave rows holding ±∞ out and name them.
+TEST(PivotedSums, DiscriminantAndCanonicalNameInfiniteRows) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const ManovaRows rows = manovaRows(60, 0);
+    DiscriminantAnalysis::Columns predictors(2);
+    for (std::size_t j = 0; j < 2; ++j) predictors[j].assign(rows.outcomes[j].begin(), rows.outcomes[j].end());
+    predictors[0][4] = inf;
+    predictors[1][9] = -inf;
+    const auto named = [](const AnalysisReadiness& readiness) {
+        return std::any_of(readiness.issues.begin(), readiness.issues.end(), [](const AnalysisReadinessIssue& issue) {
+            return issue.status == AnalysisReadinessStatus::caution &&
+                   issue.message == "2 rows hold an infinite value and were left out.";
+        });
+    };
+    const auto discriminant = DiscriminantAnalysis::analyze(predictors, {"y1", "y2"}, rows.groups);
+    ASSERT_TRUE(discriminant && discriminant->readiness);
+    EXPECT_EQ(discriminant->readiness->validCases, 58);
+    EXPECT_TRUE(named(*discriminant->readiness));
+    EXPECT_EQ(discriminant->readiness->status, AnalysisReadinessStatus::caution);
+    const auto canonical = CanonicalCorrelation::analyze({predictors[0]}, {"y1"}, {predictors[1]}, {"y2"});
+    ASSERT_TRUE(canonical && canonical->readiness);
+    EXPECT_EQ(canonical->casesUsed, 58);
+    EXPECT_TRUE(named(*canonical->readiness));
+    EXPECT_EQ(canonical->readiness->status, AnalysisReadinessStatus::caution);
 }
 
 } // namespace pivoted_sums_tests

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -557,6 +558,32 @@ TEST(ReliabilityAnalyzerTests, ConstantRestOfScaleGivesNoItemTotalFigures) {
     const auto citc = ReliabilityAnalyzer::correctedItemTotalCorrelations(
         toMatrix({{1, 1, 5}, {2, 2, 4}, {4, 3, 3}, {5, 5, 1}, {3, 4, 2}, {1, 1, 0}}));
     EXPECT_TRUE(citc[0]); // one more case breaks the pattern
+}
+
+// An infinite answer (1e400 as typed) is missing under every rule, counted
+// in its item's missing count and named; the figures are those with that
+// answer left blank, where alpha used to be "could not be estimated".
+TEST(ReliabilityAnalyzerTests, InfiniteAnswersCountAsMissingAndAreNamed) {
+    ItemMatrix matrix = toMatrix({{1, 2, 2}, {2, 2, 3}, {4, 3, 3}, {5, 4, 5}, {3, 3, 2}, {2, 1, 2}, {4, 5, 4}});
+    ItemMatrix blank = matrix;
+    matrix[2][1] = std::numeric_limits<double>::infinity();
+    blank[2][1].reset();
+    for (const auto rule : {ReliabilityMissingDataRule::listwiseDeletion, ReliabilityMissingDataRule::availableItemMean,
+                            ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold}) {
+        SCOPED_TRACE(static_cast<int>(rule));
+        const std::vector<std::string> names = {"i1", "i2", "i3"};
+        const ReliabilityResult result =
+            ReliabilityAnalyzer::analyze("Scale", names, matrix, rule, ScaleScoreMethod::mean, 0.5);
+        const ReliabilityResult expected =
+            ReliabilityAnalyzer::analyze("Scale", names, blank, rule, ScaleScoreMethod::mean, 0.5);
+        ASSERT_TRUE(result.alpha);
+        EXPECT_EQ(result.alpha, expected.alpha);
+        EXPECT_EQ(result.casesUsed, expected.casesUsed);
+        EXPECT_EQ(result.itemStatistics[1].missingCount, 1);
+        EXPECT_NE(std::find(result.warnings.begin(), result.warnings.end(),
+                            "1 answer is infinite and was treated as missing."),
+                  result.warnings.end());
+    }
 }
 
 }  // namespace reliability_analyzer_tests

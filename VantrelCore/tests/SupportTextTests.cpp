@@ -1,7 +1,9 @@
 #include "VantrelCore/support/Text.hpp"
+#include "testing/BidiVisual.hpp"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -269,6 +271,51 @@ TEST(SupportText, WithoutControlsLeavesOutOnlyControls) {
         {"", {}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(withoutControls(c.input, c.kept), c.expected) << c.input;
+}
+
+// A label never reorders what follows it on its line: the figures after an
+// isolated label read as written whatever the label holds (an unclosed
+// override, a stray closing isolate, right-to-left letters, digits), while a
+// right-to-left label alone reads as it did without the isolate.
+TEST(SupportText, IsolatedLabelNeverReordersTheFiguresAfterIt) {
+    using orra::testing::bidiVisual;
+    const auto visual = [](const std::string& line) { return bidiVisual(line); };
+    const std::string tail = ": M = 4.00, SD = 0.71, n = 2.";
+    // The named case: "Bern" with an unclosed right-to-left override.
+    EXPECT_NE(visual("  Bern\u202E" + tail), "  Bern" + tail);
+    EXPECT_EQ(visual("  " + isolated("Bern\u202E") + tail), "  Bern" + tail);
+
+    const std::vector<std::string> pieces = {"a", "Bern", "7", "12", " ", ":", ".", "-", "\u05E9", "\u05DC\u05D5\u05DD",
+                                              "\u0639", "\u0661", "\u200F", "\u202A", "\u202B", "\u202C", "\u202D",
+                                              "\u202E", "\u2066", "\u2067", "\u2068", "\u2069", "\xFF"};
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1), length(0, 10);
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::string label;
+        for (std::size_t i = length(random); i > 0; --i) label += pieces[piece(random)];
+        const std::string line = "  " + isolated(label) + tail;
+        const std::string seen = visual(line);
+        ASSERT_GE(seen.size(), tail.size()) << label;
+        EXPECT_EQ(seen.substr(seen.size() - tail.size()), tail) << label;
+        // Two labels in one line each keep to their own place.
+        const std::string pair = visual(isolated(label) + " vs " + isolated(label) + tail);
+        EXPECT_EQ(pair.substr(pair.size() - tail.size()), tail) << label;
+    }
+
+    // A plain text comes back as it is; a right-to-left one keeps its direction.
+    EXPECT_EQ(isolated("Z\u00FCrich 2"), "Z\u00FCrich 2");
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD";
+    EXPECT_EQ(isolated(hebrew), "\u2068" + hebrew + "\u2069");
+    EXPECT_EQ(visual("  " + isolated(hebrew) + tail), "  " + visual(hebrew) + tail);
+    EXPECT_EQ(visual(hebrew), "\u05DD\u05DC\u05D5\u05E2 \u05DD\u05D5\u05DC\u05E9");
+    // Open controls are closed, closings without an opening dropped, per line.
+    EXPECT_EQ(isolated("a\u202Eb\u2067c"), "\u2068a\u202Eb\u2067c\u2069\u202C\u2069");
+    EXPECT_EQ(isolated("\u2069x\u202C\u202B"), "\u2068x\u202B\u202C\u2069");
+    EXPECT_EQ(isolated("\u2066a\u202Eb\u2069c"), "\u2068\u2066a\u202Eb\u2069c\u2069");
+    EXPECT_EQ(isolated("one\u202E\r\ntwo"), "\u2068one\u202E\u202C\u2069\r\n\u2068two\u2069");
+    // Names listed in a sentence are isolated one by one.
+    const std::string_view names[] = {"Bern\u202E", "Z\u00FCrich"};
+    EXPECT_EQ(joinedList(names), "\u2068Bern\u202E\u202C\u2069 and Z\u00FCrich");
 }
 
 } // namespace

@@ -252,6 +252,35 @@ TEST(SurveyMeans, ComparesTwoNamedGroups) {
     EXPECT_DOUBLE_EQ(swapped->mean1, 4);
 }
 
+// The counts of a comparison are those of the rows its fit takes in: a row
+// whose outcome is infinite is in neither n. The weighted descriptives name
+// what they leave out as the comparison does: rows of a zero or a negative
+// weight and rows whose value is infinite.
+TEST(SurveyMeans, InfiniteOutcomesAndUnusableWeightsAreCountedOut) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const Optionals y{1.0, 2.0, inf, 3.0, 5.0, 6.0, -inf};
+    const Labels groups{"a", "a", "a", "b", "b", "b", "b"};
+    const Optionals w = optionals(std::vector<double>{1, 1, 1, 1, 1, 1, 1});
+    const auto result = SurveyMeans::compareTwoGroups(y, groups, w, std::nullopt, std::nullopt, "a", "b", 0.95);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->n1, 2);
+    EXPECT_EQ(result->n2, 3);
+
+    std::vector<double> values, weights;
+    for (int i = 0; i < 60; ++i) {
+        values.push_back(i == 5 || i == 6 ? (i == 5 ? inf : -inf) : i % 9);
+        weights.push_back(i < 20 ? 0.0 : i < 30 ? -1.0 : 1.0 + i % 3);
+    }
+    const auto issues = SurveyDescriptives::leftOut(values, weights);
+    EXPECT_EQ(messages(AnalysisReadiness{.issues = issues}),
+              (std::vector<std::string>{"20 rows were left out for a zero or missing weight.",
+                                        "10 rows were left out for a negative weight."}));
+    values[40] = inf;
+    EXPECT_EQ(SurveyDescriptives::leftOut(values, weights).back().message,
+              "1 row holds an infinite value and was left out.");
+    EXPECT_TRUE(SurveyDescriptives::leftOut(std::vector<double>{1, 2}, std::vector<double>{1, 1}).empty());
+}
+
 TEST(SurveyMeans, NoResult) {
     const Optionals y = optionals(std::vector<double>{1, 2, 3, 5});
     const Optionals w = optionals(std::vector<double>{1, 1, 1, 1});

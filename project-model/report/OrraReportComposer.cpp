@@ -30,6 +30,10 @@ std::string trimmedLines(std::string_view text) {
     return std::string(trimmedView(
         vantrel::text::withoutControls(text, {.lineBreaksAndTabs = true, .directionControls = true})));
 }
+// A user's text with more of its line after it (figures, names, a closing
+// quotation mark): isolated, so its direction controls and right-to-left
+// letters cannot reorder what follows.
+std::string inLine(std::string_view text) { return vantrel::text::isolated(oneLine(text)); }
 
 // Lines are collected into one text, each followed by a line feed; the final
 // trimming removes the feed after the last line.
@@ -113,11 +117,11 @@ void qualitative(Lines& lines, const OrraQualWorkspace& workspace) {
             const auto code = codeNames.find(codeID);
             if (code == codeNames.end()) continue;
             if (found) names.append(", ");
-            names.append(oneLine(*code->second));
+            names.append(inLine(*code->second));
             found = true;
         }
         const std::string_view codes = found ? std::string_view(names) : std::string_view("no linked codes");
-        lines.add(oneLine(theme.name), " (codes: ", codes, ").");
+        lines.add(inLine(theme.name), " (codes: ", codes, ").");
         const std::string memo = trimmedLines(theme.memo);
         if (!memo.empty()) lines.add("  ", memo);
     }
@@ -132,7 +136,7 @@ void quotes(Lines& lines, const OrraQualWorkspace& workspace, std::int64_t maxQu
     if (taken == 0) lines.add("No quotes were saved in the excerpt bank.");
     for (std::size_t i = 0; i < taken; ++i) {
         const OrraQualQuote& quote = workspace.quotes[i];
-        const std::string text = trimmedLines(quote.text);
+        const std::string text = vantrel::text::isolated(trimmedLines(quote.text));
         // A blank quote is left out with its memo but still counts.
         if (text.empty()) continue;
         lines.add("\"", text, "\"");
@@ -150,10 +154,10 @@ void integration(Lines& lines, const OrraIntegrationWorkspace& workspace) {
     if (!workspace.jointDisplays.empty()) {
         lines.add("Joint displays:");
         for (const OrraJointDisplay& display : workspace.jointDisplays) {
-            lines.add("  ", oneLine(display.title), " (", oneLine(display.groupVariableName), " \u00D7 ",
-                      oneLine(display.outcomeVariableName), ")");
+            lines.add("  ", inLine(display.title), " (", inLine(display.groupVariableName), " \u00D7 ",
+                      inLine(display.outcomeVariableName), ")");
             for (const OrraJointDisplayRow& row : display.rows) {
-                lines.add("    ", oneLine(row.groupLabel), ": M = ", apaNumber(row.quantMean),
+                lines.add("    ", inLine(row.groupLabel), ": M = ", apaNumber(row.quantMean),
                           ", SD = ", apaNumber(row.quantSD), ", n = ", vantrel::numtext::integer(row.quantN));
                 const std::string rowNarrative = trimmedLines(row.narrative);
                 if (!rowNarrative.empty()) lines.add("      ", rowNarrative);
@@ -166,7 +170,7 @@ void integration(Lines& lines, const OrraIntegrationWorkspace& workspace) {
     if (!workspace.convergenceNotes.empty()) {
         lines.add("Convergence notes:");
         for (const OrraConvergenceNote& note : workspace.convergenceNotes) {
-            lines.add("  ", oneLine(note.title), " [", label(note.convergenceType), "]");
+            lines.add("  ", inLine(note.title), " [", label(note.convergenceType), "]");
             appendEvidence(lines, "Quant", note.quantEvidence);
             appendEvidence(lines, "Qual", note.qualEvidence);
             appendEvidence(lines, "Meta-inference", note.metaInference);

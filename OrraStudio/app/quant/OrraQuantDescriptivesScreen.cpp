@@ -5,6 +5,7 @@
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
@@ -148,6 +149,16 @@ OrraQuantDescriptivesScreen::OrraQuantDescriptivesScreen(OrraStudioState& state,
     appear();
 }
 
+namespace {
+
+// What a row's n leaves out: " (+2 infinite, left out)".
+QString infiniteNote(const OrraStudioState::DescriptiveRow& row) {
+    if (row.infiniteN == 0) return {};
+    return QStringLiteral(" (+") + integerText(row.infiniteN) + QStringLiteral(" infinite, left out)");
+}
+
+} // namespace
+
 OrraQuantDescriptivesScreen::~OrraQuantDescriptivesScreen() { delete parts_; }
 
 QWidget* OrraQuantDescriptivesScreen::page() const { return parts_->page.page; }
@@ -196,6 +207,10 @@ void OrraQuantDescriptivesScreen::refresh() {
                                                  std::nullopt,       figures->skewness};
         for (int i = 0; i < 8; ++i) p.tiles->setValue(i, number(values[i]));
         p.tiles->setValue(0, integerText(figures->validN));
+        // Infinite values are in no figure: the tile under the count names them.
+        p.tiles->setDetail(0, figures->infiniteN > 0 ? qs(vantrel::DescriptiveStatistics::infiniteValuesSentence(
+                                                            figures->infiniteN))
+                                                      : QStringLiteral("Non-missing"));
         p.tiles->setValue(6, integerText(selected->missingCount));
         p.tiles->setDetail(1, qs(selected->name));
         const bool hasInterval = figures->confidenceIntervalLower && figures->confidenceIntervalUpper;
@@ -211,7 +226,7 @@ void OrraQuantDescriptivesScreen::refresh() {
             p.groupedCard->titleLabel()->setText(QStringLiteral("By ") + qs(grouping->name));
             std::vector<QStringList> rows;
             for (const auto& row : descriptives->grouped)
-                rows.push_back({qs(row.label), QStringLiteral("n=") + integerText(row.n),
+                rows.push_back({qs(row.label), QStringLiteral("n=") + integerText(row.n) + infiniteNote(row),
                                 QStringLiteral("M=") + number(row.mean),
                                 QStringLiteral("SD=") + number(row.standardDeviation)});
             p.grouped->setRows(std::move(rows));
@@ -224,7 +239,7 @@ void OrraQuantDescriptivesScreen::refresh() {
     std::vector<QStringList> rows;
     if (descriptives)
         for (const auto& row : descriptives->table)
-            rows.push_back({qs(row.label), QStringLiteral("n ") + integerText(row.n),
+            rows.push_back({qs(row.label), QStringLiteral("n ") + integerText(row.n) + infiniteNote(row),
                             QStringLiteral("M ") + number(row.mean), QStringLiteral("SD ") + number(row.standardDeviation)});
     p.table->setRows(std::move(rows));
 }

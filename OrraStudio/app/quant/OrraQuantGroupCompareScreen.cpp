@@ -7,6 +7,7 @@
 
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
@@ -216,7 +217,10 @@ void OrraQuantGroupCompareScreen::refresh() {
     rows.clear();
     for (const auto& pair : result->pairwiseComparisons) {
         if (static_cast<int>(rows.size()) == kPostHocRowLimit) break;
-        rows.push_back({qs(pair.groupA) + QStringLiteral(" vs ") + qs(pair.groupB), quant::pText(pair.adjustedPValue),
+        // Each label isolated: one cannot turn the other around.
+        rows.push_back({qs(vantrel::text::isolated(pair.groupA)) + QStringLiteral(" vs ") +
+                            qs(vantrel::text::isolated(pair.groupB)),
+                        quant::pText(pair.adjustedPValue),
                         qs(pair.untestedReason.value_or(std::string()))});
     }
     p.postHoc->setRows(std::move(rows));

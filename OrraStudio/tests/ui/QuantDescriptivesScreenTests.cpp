@@ -7,6 +7,7 @@
 
 #include "OrraStudio/app/quant/OrraQuantDescriptivesScreen.hpp"
 
+#include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/WorkerThread.hpp"
 #include "testing/Waiting.hpp"
 
@@ -178,6 +179,33 @@ TEST_F(QuantDescriptivesScreenTest, ALargeDatasetIsSummarisedOnAWorker) {
     setRoles({{"m2", OrraVariableStrand::exclude}});
     EXPECT_FALSE(screen.busyIndicator()->isVisibleTo(&screen));
     EXPECT_EQ(rowsOf(screen.tableRows()).size(), 2u);
+}
+
+// Infinite values are in no figure and no n, and the card names them: the
+// valid-n tile under its count, each row beside its n (R on the finite
+// values: mean(c(2, 3, 4, 6, 8)) = 4.6; a: 2.5, sd 0.707; b: 6, sd 2).
+TEST_F(QuantDescriptivesScreenTest, InfiniteValuesAreCountedOutAndNamed) {
+    const auto csv = root() / "infinite.csv";
+    vantrel::Files::writeAtomically(csv, "id,score,team\n1,2,a\n2,3,a\n3,1e400,a\n4,4,b\n5,6,b\n6,8,b\n"
+                                         "7,-1e400,b\n8,1e400,b\n");
+    openWithFile(csv);
+    setRoles({{"id", OrraVariableStrand::identifier},
+              {"score", OrraVariableStrand::quantOutcome},
+              {"team", OrraVariableStrand::demographic}});
+    OrraQuantDescriptivesScreen screen(state);
+    choose(screen.variablePicker(), QStringLiteral("score"));
+    choose(screen.groupPicker(), QStringLiteral("team"));
+    const auto tiles = screen.tiles()->texts();
+    EXPECT_EQ(tiles[0][1], QStringLiteral("5"));
+    EXPECT_EQ(tiles[0][2], QStringLiteral("3 infinite values were left out."));
+    EXPECT_EQ(tiles[1][1], number(4.6, 2));
+    EXPECT_EQ(tiles[5][1], number(8, 2));
+    const std::vector<QStringList> grouped = {
+        {QStringLiteral("a"), QStringLiteral("n=2 (+1 infinite, left out)"), "M=" + number(2.5, 2),
+         "SD=" + number(0.707106781186548, 2)},
+        {QStringLiteral("b"), QStringLiteral("n=3 (+2 infinite, left out)"), "M=" + number(6, 2), "SD=" + number(2, 2)},
+    };
+    EXPECT_EQ(rowsOf(screen.groupedRows()), grouped);
 }
 
 } // namespace
