@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace open_in_background_tests {
@@ -113,10 +114,13 @@ TEST_F(OpenInBackgroundTest, AReopenReadsOnAWorkerAndKeepsEveryEditMadeWhileItRe
     for (int round = 0; round < 2; ++round) {
         const bool excluded = round % 2 == 0;
         reopenHeld(*state, package, [&] {
+            // The id is taken first: a role change replaces the dataset the
+            // loop would still be walking.
+            std::optional<vantrel::UUID> score;
             for (const auto& variable : state->dataset().variables)
-                if (variable.name == "score")
-                    state->setStrand(excluded ? OrraVariableStrand::exclude : OrraVariableStrand::quantOutcome,
-                                     variable.id);
+                if (variable.name == "score") score = variable.id;
+            ASSERT_TRUE(score);
+            state->setStrand(excluded ? OrraVariableStrand::exclude : OrraVariableStrand::quantOutcome, *score);
             for (int code = 0; code < round; ++code) {
                 added.push_back("Added while reading " + std::to_string(round) + "." + std::to_string(code));
                 state->addCode(added.back(), "");
