@@ -614,7 +614,8 @@ TEST_F(ReportOperations, InfiniteValuesAreCountedOutAndNamed) {
 // and every kind of value a figure can leave out. The screens' sentences are
 // taken from what the state hands them: the Descriptives card's infinite
 // count (its Valid n detail and each row's "(+k infinite, left out)"), the
-// group comparison's exclusion warnings, and the Reliability screen's cautions
+// joint display's rows (the same note beside their n), the group
+// comparison's exclusion warnings, and the Reliability screen's cautions
 // other than its general notes.
 TEST_F(ReportOperations, EveryValueAScreenNamesAsLeftOutIsNamedOnTheReportsLine) {
     using vantrel::ReliabilityMissingDataRule;
@@ -629,7 +630,7 @@ TEST_F(ReportOperations, EveryValueAScreenNamesAsLeftOutIsNamedOnTheReportsLine)
     const Case cases[] = {
         // Infinite outcome values: the overall and group descriptive lines and the comparison.
         {"infinite outcome", head + plain + "6,a,1e400,2,3,3\n7,b,-1e400,4,4,5\n8,b,1e400,3,3,3\n",
-         ReliabilityMissingDataRule::listwiseDeletion, 4},
+         ReliabilityMissingDataRule::listwiseDeletion, 6},
         // Rows without a group: the descriptives' own line, the comparison's warning.
         {"rows without a group", head + plain + "6,,5,2,3,3\n7, ,9,4,4,5\n", ReliabilityMissingDataRule::listwiseDeletion,
          1},
@@ -659,42 +660,58 @@ TEST_F(ReportOperations, EveryValueAScreenNamesAsLeftOutIsNamedOnTheReportsLine)
         OrraQuantSettingsStore::save(quant, url);
         auto state = makeState();
         state->openProject(url);
+        state->buildJointDisplay("Sites", "site", "score", {});
         const auto target = root / (slug + ".txt");
         state->exportReport(target);
         const std::string file = readText(target);
-        const auto lineOf = [&](const std::string& start) {
-            const std::size_t at = file.find("\n" + start);
+        // The first line starting so under a heading (joint display rows start as the comparison's groups do).
+        const auto lineOf = [&](const std::string& heading, const std::string& start) {
+            const std::size_t section = file.find("\n" + heading + "\n");
+            if (section == std::string::npos) return std::string();
+            const std::size_t at = file.find("\n" + start, section);
             if (at == std::string::npos) return std::string();
             return file.substr(at + 1, file.find('\n', at + 1) - at - 1);
         };
 
-        // Each sentence a screen shows beside a figure, with the start of that figure's line in the report.
-        std::vector<std::pair<std::string, std::string>> named;
+        // Each sentence a screen shows beside a figure, with the heading and
+        // start of that figure's line in the report.
+        struct Named {
+            std::string heading, start, sentence;
+        };
+        std::vector<Named> named;
         const auto figures = state->descriptiveFigures();
         ASSERT_TRUE(figures.has_value());
         if (figures->infiniteN > 0)
-            named.emplace_back("  score: M = ", vantrel::DescriptiveStatistics::infiniteValuesSentence(figures->infiniteN));
+            named.push_back({"Descriptive statistics:", "  score: M = ",
+                             vantrel::DescriptiveStatistics::infiniteValuesSentence(figures->infiniteN)});
         for (const auto& row : state->groupedDescriptives())
             if (row.infiniteN > 0)
-                named.emplace_back("    site = " + row.label + ": M = ",
-                                   vantrel::DescriptiveStatistics::infiniteValuesSentence(row.infiniteN));
+                named.push_back({"Descriptive statistics:", "    site = " + row.label + ": M = ",
+                                 vantrel::DescriptiveStatistics::infiniteValuesSentence(row.infiniteN)});
+        for (const OrraJointDisplayRow& row : state->integrationWorkspaceStorage().jointDisplays.at(0).rows)
+            if (row.quantInfiniteN)
+                named.push_back({"Joint displays:", "    " + row.groupLabel + ": M = ",
+                                 vantrel::DescriptiveStatistics::infiniteValuesSentence(*row.quantInfiniteN)});
         if (const auto comparison = state->groupComparisonResult())
             for (const std::string& sentence : vantrel::GroupComparisonEngine::leftOutWarnings(*comparison))
-                named.emplace_back("  score by site: ", sentence);
+                named.push_back({"Group comparisons:", "  score by site: ", sentence});
         const auto reliability = state->reliabilityResult();
         ASSERT_TRUE(reliability.has_value());
         const std::vector<std::string> general = vantrel::ReliabilityAnalyzer::detail::warnings(
             reliability->alpha, reliability->itemNames.size(), static_cast<std::size_t>(reliability->casesUsed),
             reliability->missingDataRule);
         for (const std::string& caution : reliability->warnings)
-            if (std::ranges::find(general, caution) == general.end()) named.emplace_back("Reliability for ", caution);
-        for (const auto& [start, sentence] : named)
-            EXPECT_THAT(lineOf(start), HasSubstr(sentence)) << "line starting \"" << start << "\" in\n" << file;
+            if (std::ranges::find(general, caution) == general.end())
+                named.push_back({"QUANTITATIVE RESULTS", "Reliability for ", caution});
+        for (const Named& n : named)
+            EXPECT_THAT(lineOf(n.heading, n.start), HasSubstr(n.sentence))
+                << "line starting \"" << n.start << "\" in\n" << file;
         // The case raises what it was made for, so no row of the table passes empty.
         EXPECT_EQ(named.size(), c.expectedSentences) << file;
         // The rows without a group have their own descriptive line wherever the card lists them.
-        if (c.name == "rows without a group")
+        if (c.name == "rows without a group") {
             EXPECT_THAT(file, HasSubstr("    Without a site value: M = 7.00, SD = 2.83, n = 2.\n"));
+        }
     }
 }
 
