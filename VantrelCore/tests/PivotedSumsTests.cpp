@@ -6,6 +6,7 @@
 // Reference figures: exact rational arithmetic on whole milliseconds
 // (data/models/pivoted_sums_exact.py) with R 4.2's p values at the exact F
 // (pivoted_sums_reference.R), frozen in pivoted_sums_reference.inc.
+#include "VantrelCore/models/ANCOVATests.hpp"
 #include "VantrelCore/models/LogisticRegressionTests.hpp"
 #include "VantrelCore/models/MultivariateANOVA.hpp"
 #include "VantrelCore/models/PoissonRegressionTests.hpp"
@@ -276,6 +277,50 @@ TEST(PivotedSums, GeneralizedLinearModelsDoNotDependOnWhereThePredictorLies) {
         ASSERT_TRUE(poisson && poisson->converged);
         expectRelative(poisson->residualDeviance, 49.31465025613203323, 1e-10, "Poisson deviance");
         expectRelative(poisson->coefficients.at(1).estimate, 0.17709374577691731, 1e-8, "Poisson slope");
+    }
+}
+
+// ANCOVA's adjusted means are predictions at the covariates' means, so they do
+// not depend on where a covariate lies: x moved to 1.7e12 or 1e13 (a spread
+// of 2.5; every value a multiple of 1/32, exact at every offset) gives R's figures at offset 0
+// (data/models/ancova_offset_reference.R); with the outcome moved as well,
+// every mean moves with it and keeps its digits. Formed as the intercept near
+// -1.5 x plus Σ b·mean of raw x, they lost up to 1e-3 to cancellation.
+TEST(PivotedSums, ANCOVAAdjustedMeansDoNotDependOnWhereACovariateLies) {
+    std::vector<double> x, z, y;
+    std::vector<std::string> groups;
+    const double effect[] = {0, 0.75, -0.375};
+    for (int i = 0; i < 60; ++i) {
+        x.push_back(static_cast<double>((i * 29) % 41) / 16);
+        z.push_back(static_cast<double>((i * 13) % 17) / 8);
+        y.push_back(5 + 1.5 * x.back() - 0.5 * z.back() + effect[i % 3] + static_cast<double>((i * 7) % 5) / 4);
+        groups.push_back("g" + std::to_string(i % 3));
+    }
+    const std::vector<std::string> names = {"x", "z"};
+    // R: predict(lm(y ~ g + x + z), data.frame(g = levels(g), x = mean(x), z = mean(z))) and tapply(y, g, mean).
+    const double adjusted[] = {6.8676164327173872, 7.6164620759144892, 6.4924839913681174};
+    const double raw[] = {6.7906250000000004, 7.7453124999999998, 6.4406249999999998};
+    for (const double offset : {0.0, 1.7e12, 1e13}) {
+        for (const bool outcomeMoves : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << (outcomeMoves ? ", outcome moved too" : ""));
+            std::vector<std::vector<double>> covariates{x, z};
+            for (double& v : covariates[0]) v += offset;
+            std::vector<double> outcome = y;
+            const double moved = outcomeMoves ? offset : 0.0;
+            for (double& v : outcome) v += moved;
+            const auto result = ANCOVATests::test(outcome, groups, covariates, names, "g");
+            ASSERT_TRUE(result.has_value());
+            ASSERT_EQ(result->adjustedMeans.size(), 3u);
+            // Within a few units of the last place of the values themselves.
+            const double tolerance = 1e-12 + 4 * std::nextafter(moved, INFINITY) - 4 * moved;
+            for (int g = 0; g < 3; ++g) {
+                EXPECT_NEAR(result->adjustedMeans[g].adjustedMean - moved, adjusted[g], tolerance) << g;
+                EXPECT_NEAR(result->adjustedMeans[g].rawMean - moved, raw[g], tolerance) << g;
+            }
+            expectRelative(result->groupF, 47.801740940139915, 1e-10, "group F");
+            expectRelative(result->covariateEffects.at(0).coefficient, 1.5084927697815733, 1e-10, "x slope");
+            expectRelative(result->covariateEffects.at(1).coefficient, -0.50297660028062496, 1e-10, "z slope");
+        }
     }
 }
 
