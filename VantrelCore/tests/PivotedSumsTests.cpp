@@ -10,6 +10,7 @@
 #include "VantrelCore/models/LogisticRegressionTests.hpp"
 #include "VantrelCore/models/MultivariateANOVA.hpp"
 #include "VantrelCore/models/PoissonRegressionTests.hpp"
+#include "VantrelCore/models/RegressionTests.hpp"
 #include "VantrelCore/models/RepeatedMeasuresANOVA.hpp"
 #include "VantrelCore/multivariate/CanonicalCorrelation.hpp"
 #include "VantrelCore/multivariate/ClusterAnalysis.hpp"
@@ -285,7 +286,8 @@ TEST(PivotedSums, GeneralizedLinearModelsDoNotDependOnWhereThePredictorLies) {
 // of 2.5; every value a multiple of 1/32, exact at every offset) gives R's figures at offset 0
 // (data/models/ancova_offset_reference.R); with the outcome moved as well,
 // every mean moves with it and keeps its digits. Formed as the intercept near
-// -1.5 x plus Σ b·mean of raw x, they lost up to 1e-3 to cancellation.
+// -1.5 x plus Σ b·mean of raw x, they lost up to 1e-3 to cancellation. The
+// regression's standardized slopes are checked the same way.
 TEST(PivotedSums, ANCOVAAdjustedMeansDoNotDependOnWhereACovariateLies) {
     std::vector<double> x, z, y;
     std::vector<std::string> groups;
@@ -320,6 +322,15 @@ TEST(PivotedSums, ANCOVAAdjustedMeansDoNotDependOnWhereACovariateLies) {
             expectRelative(result->groupF, 47.801740940139915, 1e-10, "group F");
             expectRelative(result->covariateEffects.at(0).coefficient, 1.5084927697815733, 1e-10, "x slope");
             expectRelative(result->covariateEffects.at(1).coefficient, -0.50297660028062496, 1e-10, "z slope");
+            // The regression of y on x and z: its standardized slopes take each
+            // predictor's SD about a pivot (R: coef × sd(x) / sd(y)).
+            const auto ols = RegressionTests::ordinaryLeastSquares(covariates, names, outcome, 0.95);
+            ASSERT_TRUE(ols.has_value());
+            ASSERT_EQ(ols->coefficients.size(), 3u);
+            expectRelative(ols->coefficients[1].standardizedEstimate.value_or(0), 0.87153399283804778, 1e-10,
+                           "x standardized");
+            expectRelative(ols->coefficients[2].standardizedEstimate.value_or(0), -0.23735548636429887, 1e-10,
+                           "z standardized");
         }
     }
 }

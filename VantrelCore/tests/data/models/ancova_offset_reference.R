@@ -20,3 +20,7 @@ cat(sprintf("adjusted %s %.17g\n", levels(g), adjusted), sep = "")
 cat(sprintf("raw %s %.17g\n", levels(g), tapply(y, g, mean)), sep = "")
 cat(sprintf("F %.17g p %.17g\n", test$F[2], test$`Pr(>F)`[2]))
 cat(sprintf("x slope %.17g z slope %.17g\n", coef(full)[["x"]], coef(full)[["z"]]))
+# The standardized slopes of the regression of y on x and z (coefficient ×
+# sd(predictor) / sd(y)), which do not depend on where x lies either.
+ols <- lm(y ~ x + z)
+cat(sprintf("standardized x %.17g z %.17g\n", coef(ols)[["x"]] * sd(x) / sd(y), coef(ols)[["z"]] * sd(z) / sd(y)))
