@@ -11,6 +11,7 @@
 #include "VantrelCore/models/MultivariateANOVA.hpp"
 #include "VantrelCore/models/PoissonRegressionTests.hpp"
 #include "VantrelCore/models/RegressionTests.hpp"
+#include "VantrelCore/models/VarianceInflation.hpp"
 #include "VantrelCore/models/RepeatedMeasuresANOVA.hpp"
 #include "VantrelCore/multivariate/CanonicalCorrelation.hpp"
 #include "VantrelCore/multivariate/ClusterAnalysis.hpp"
@@ -287,7 +288,8 @@ TEST(PivotedSums, GeneralizedLinearModelsDoNotDependOnWhereThePredictorLies) {
 // (data/models/ancova_offset_reference.R); with the outcome moved as well,
 // every mean moves with it and keeps its digits. Formed as the intercept near
 // -1.5 x plus Σ b·mean of raw x, they lost up to 1e-3 to cancellation. The
-// regression's standardized slopes are checked the same way.
+// regression's standardized slopes and variance inflation are checked the
+// same way.
 TEST(PivotedSums, ANCOVAAdjustedMeansDoNotDependOnWhereACovariateLies) {
     std::vector<double> x, z, y;
     std::vector<std::string> groups;
@@ -331,6 +333,10 @@ TEST(PivotedSums, ANCOVAAdjustedMeansDoNotDependOnWhereACovariateLies) {
                            "x standardized");
             expectRelative(ols->coefficients[2].standardizedEstimate.value_or(0), -0.23735548636429887, 1e-10,
                            "z standardized");
+            // Their variance inflation, from the predictors centred about pivots (R: 1 / (1 - R² of x on z)).
+            const auto vif = VarianceInflation::factors(covariates, names);
+            ASSERT_TRUE(vif.has_value());
+            for (const VIFEntry& entry : *vif) expectRelative(entry.vif, 1.0004568688780791, 1e-12, "VIF");
         }
     }
 }

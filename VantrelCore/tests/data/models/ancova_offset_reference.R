@@ -24,3 +24,5 @@ cat(sprintf("x slope %.17g z slope %.17g\n", coef(full)[["x"]], coef(full)[["z"]
 # sd(predictor) / sd(y)), which do not depend on where x lies either.
 ols <- lm(y ~ x + z)
 cat(sprintf("standardized x %.17g z %.17g\n", coef(ols)[["x"]] * sd(x) / sd(y), coef(ols)[["z"]] * sd(z) / sd(y)))
+# The variance inflation factor of x and z (the same for both with two predictors).
+cat(sprintf("vif %.17g\n", 1 / (1 - summary(lm(x ~ z))$r.squared)))
