@@ -118,7 +118,7 @@ TEST_F(ReportOperations, InputOfAnOpenProjectCarriesItsRecordsAndTheLinesOfR) {
                             "  School = West: M = \u2014, SD = \u2014, n = 0.",
                             "  Without a School value: M = 3.18, SD = 0.60, n = 5."));
     // Items stored out of order still make one four-item scale (psych::alpha 0.944467).
-    EXPECT_EQ(snapshot.reliabilityLine, "Reliability for Wellbeing (4 items: Q1, Q2, Q3, Q4): \u03B1 = 0.944.");
+    EXPECT_EQ(snapshot.reliabilityLine, "Reliability for Wellbeing (4 items: Q1, Q2, Q3, Q4): \u03B1 = 0.944, n = 23.");
     // Welch selected: oneway.test F(2, 11.6166) = 2.139820, p = 0.161741; aov eta2 = 0.012230.
     EXPECT_THAT(snapshot.groupComparisonLines,
                 ElementsAre("Spread by Program: F(2, 11.62) = 2.140, p = 0.162, \u03B7\u00B2 = 0.012.",
@@ -150,7 +150,7 @@ TEST_F(ReportOperations, TheExampleSurveyReportsOnlyFiguresTheResearcherCouldSee
     const auto alpha = state->reliabilityResult();
     ASSERT_TRUE(alpha && alpha->alpha);
     EXPECT_NEAR(*alpha->alpha, 0.5038799, 5e-7);
-    const std::string defaultScale = "Reliability for Scale (5 items: Q1, Q2, Q3, Q4, Q5): \u03B1 = 0.504.";
+    const std::string defaultScale = "Reliability for Scale (5 items: Q1, Q2, Q3, Q4, Q5): \u03B1 = 0.504, n = 36.";
 
     struct Case {
         OrraStudyDesign design;
@@ -616,7 +616,7 @@ TEST_F(ReportOperations, InfiniteValuesAreCountedOutAndNamed) {
 // count (its Valid n detail and each row's "(+k infinite, left out)"), the
 // joint display's rows (the same note beside their n), the group
 // comparison's exclusion warnings, and the Reliability screen's cautions
-// other than its general notes.
+// other than its general notes, with its count of cases used.
 TEST_F(ReportOperations, EveryValueAScreenNamesAsLeftOutIsNamedOnTheReportsLine) {
     using vantrel::ReliabilityMissingDataRule;
     struct Case {
@@ -706,6 +706,9 @@ TEST_F(ReportOperations, EveryValueAScreenNamesAsLeftOutIsNamedOnTheReportsLine)
         for (const Named& n : named)
             EXPECT_THAT(lineOf(n.heading, n.start), HasSubstr(n.sentence))
                 << "line starting \"" << n.start << "\" in\n" << file;
+        // The reliability line counts the cases its figures took, as the screen's "Cases used" does.
+        EXPECT_THAT(lineOf("QUANTITATIVE RESULTS", "Reliability for "),
+                    HasSubstr(", n = " + std::to_string(reliability->casesUsed) + "."));
         // The case raises what it was made for, so no row of the table passes empty.
         EXPECT_EQ(named.size(), c.expectedSentences) << file;
         // The rows without a group have their own descriptive line wherever the card lists them.
