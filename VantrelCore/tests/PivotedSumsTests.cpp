@@ -341,6 +341,47 @@ TEST(PivotedSums, ANCOVAAdjustedMeansDoNotDependOnWhereACovariateLies) {
     }
 }
 
+// Over generated designs (2 to 4 groups, one or two covariates in 1/64 steps,
+// exact at every offset) the adjusted means at 1.7e12 and 1e13 are those at
+// offset 0, which the test above ties to R.
+TEST(PivotedSums, ANCOVAAdjustedMeansAreTheSameAtEveryShiftOfGeneratedData) {
+    Draws draws;
+    for (int trial = 0; trial < 40; ++trial) {
+        const int n = 12 + static_cast<int>(draws.next() % 190);
+        const int k = 2 + static_cast<int>(draws.next() % 3);
+        const int c = 1 + static_cast<int>(draws.next() % 2);
+        std::vector<std::vector<double>> covariates(static_cast<std::size_t>(c));
+        std::vector<double> y;
+        std::vector<std::string> groups;
+        for (int i = 0; i < n; ++i) {
+            const int g = i % k;
+            double outcome = static_cast<double>(g * 3) / 8;
+            for (auto& column : covariates) {
+                column.push_back(static_cast<double>(draws.next() % 256) / 64);
+                outcome += column.back() * static_cast<double>(1 + g % 2) / 2;
+            }
+            y.push_back(outcome + static_cast<double>(draws.next() % 64) / 32);
+            groups.push_back("g" + std::to_string(g));
+        }
+        const std::vector<std::string> names = {"x1", "x2"};
+        const auto at = [&](double offset) {
+            std::vector<std::vector<double>> moved = covariates;
+            for (double& v : moved[0]) v += offset;
+            return ANCOVATests::test(y, groups, moved, std::span(names).first(static_cast<std::size_t>(c)), "g");
+        };
+        const auto origin = at(0);
+        ASSERT_TRUE(origin.has_value()) << "trial " << trial;
+        for (const double offset : {1.7e12, 1e13}) {
+            const auto shifted = at(offset);
+            ASSERT_TRUE(shifted.has_value()) << "trial " << trial << ", offset " << offset;
+            for (int g = 0; g < k; ++g)
+                EXPECT_NEAR(shifted->adjustedMeans[g].adjustedMean, origin->adjustedMeans[g].adjustedMean, 1e-9)
+                    << "trial " << trial << ", offset " << offset << ", group " << g;
+            expectRelative(shifted->groupF, origin->groupF, 1e-8, "group F");
+        }
+    }
+}
+
 // K-means on raw values clusters about a pivot: rows moved by the shift (in
 // sixty-fourths, exact at every shift) give the partition, the passes and
 // the sums of squares of shift 0, and the centroids moved by the shift.
