@@ -7,6 +7,8 @@
 // order. Cards are kept by theme id, so adding or deleting a theme leaves the
 // other cards' drafts alone; every change goes through the state.
 
+#include "OrraStudio/app/common/KeyedRows.hpp"
+
 #include "VantrelCore/support/UUID.hpp"
 
 #include <QWidget>
@@ -37,12 +39,13 @@ public:
     QLineEdit* nameField() const { return name_; }
     GrowingTextField* memoField() const { return memo_; }
     // One toggle per code, in codebook order.
-    const std::vector<QCheckBox*>& toggles() const { return toggles_; }
+    const std::vector<QCheckBox*>& toggles() const { return toggles_.rows(); }
     KitLabel* noCodesHint() const { return noCodes_; }
     StudioButton* saveButton() const { return save_; }
     StudioButton* deleteButton() const { return delete_; }
 
-    // Follows the codebook (names, order); the drafts stay.
+    // Follows the codebook (names, order), keeping the toggle of every code
+    // that stays: a codebook change costs the codes it changes; the drafts stay.
     void refreshCodes();
 
 private:
@@ -56,9 +59,7 @@ private:
     GrowingTextField* memo_ = nullptr;
     QWidget* linked_ = nullptr;
     KitLabel* noCodes_ = nullptr;
-    std::vector<QCheckBox*> toggles_;
-    std::vector<vantrel::UUID> toggleIDs_;
-    std::vector<std::string> toggleNames_;
+    KeyedRows<QCheckBox, vantrel::UUID> toggles_;
     StudioButton* save_ = nullptr;
     StudioButton* delete_ = nullptr;
     SaveConfirmation* saved_ = nullptr;
