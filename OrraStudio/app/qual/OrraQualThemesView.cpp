@@ -111,21 +111,31 @@ void ThemeEditorCard::refreshCodes() {
     for (const auto& code : codes) ids.push_back(code.id);
     linked_->setVisible(!codes.empty());
     noCodes_->setVisible(codes.empty());
-    toggles_.sync(ids, [&](std::size_t i) {
-        auto* toggle = new QCheckBox(literalMnemonicText(qs(codes[i].name)), linked_);
-        toggle->setFont(kitFont(12));
-        connect(toggle, &QAbstractButton::clicked, this, [this, id = codes[i].id](bool on) {
-            if (on) selected_.insert(id);
-            else selected_.erase(id);
-            saved_->hide();
-            updateHeader();
+    // The codebook's ids and names as the toggles show them, so that an
+    // edit that leaves the codebook alone (a theme saved) costs one compare.
+    const bool resynced = ids != toggleIDs_;
+    if (resynced) {
+        toggles_.sync(ids, [&](std::size_t i) {
+            auto* toggle = new QCheckBox(literalMnemonicText(qs(codes[i].name)), linked_);
+            toggle->setFont(kitFont(12));
+            connect(toggle, &QAbstractButton::clicked, this, [this, id = codes[i].id](bool on) {
+                if (on) selected_.insert(id);
+                else selected_.erase(id);
+                saved_->hide();
+                updateHeader();
+            });
+            return toggle;
         });
-        return toggle;
-    });
+        toggleIDs_ = ids;
+    }
+    toggleNames_.resize(codes.size());
     for (std::size_t i = 0; i < codes.size(); ++i) {
         QCheckBox* toggle = toggles_.at(i);
         // A renamed code's toggle takes its new name.
-        if (const QString text = literalMnemonicText(qs(codes[i].name)); toggle->text() != text) toggle->setText(text);
+        if (resynced || toggleNames_[i] != codes[i].name) {
+            if (const QString text = literalMnemonicText(qs(codes[i].name)); toggle->text() != text) toggle->setText(text);
+            toggleNames_[i] = codes[i].name;
+        }
         toggle->setChecked(selected_.contains(ids[i]));
     }
     describeControls();

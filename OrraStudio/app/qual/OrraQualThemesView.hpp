@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <set>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -60,6 +61,8 @@ private:
     QWidget* linked_ = nullptr;
     KitLabel* noCodes_ = nullptr;
     KeyedRows<QCheckBox, vantrel::UUID> toggles_;
+    std::vector<vantrel::UUID> toggleIDs_;
+    std::vector<std::string> toggleNames_;
     StudioButton* save_ = nullptr;
     StudioButton* delete_ = nullptr;
     SaveConfirmation* saved_ = nullptr;
