@@ -23,6 +23,12 @@
 
 namespace bench {
 
+// The widgets let go with deleteLater, deleted as the application's event
+// loop deletes them after the turn. A benchmark drives the window from
+// outside any loop, where processEvents alone keeps them: a screen left
+// would live on hidden and follow every change of the state.
+inline void deleteLetGo() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
 struct NativeWindow {
     QTemporaryDir folder;
     std::unique_ptr<orra::OrraStudioApp> app;
@@ -42,11 +48,14 @@ struct NativeWindow {
         window->resize(width, height);
     }
 
-    // What the last action set off: layouts, paints, queued replies.
+    // What the last action set off: layouts, paints, queued replies, and the
+    // widgets it let go.
     static void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        deleteLetGo();
     }
 };
+
 
 // A clock's reading in milliseconds (CLOCK_THREAD_CPUTIME_ID: the calling thread's own time).
 inline double milliseconds(clockid_t clock) {
@@ -64,6 +73,7 @@ struct Timings {
         const double wall = milliseconds(CLOCK_MONOTONIC), cpu0 = milliseconds(CLOCK_THREAD_CPUTIME_ID);
         action();
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        deleteLetGo();
         cpu.push_back(milliseconds(CLOCK_THREAD_CPUTIME_ID) - cpu0);
         worstWall = std::max(worstWall, milliseconds(CLOCK_MONOTONIC) - wall);
     }

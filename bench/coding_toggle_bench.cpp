@@ -6,8 +6,10 @@
 //   chipClick/filter:0|1 - a code chip on a random answer, the list showing
 //                          All (0) or Uncoded (1) answers;
 //   addQuote             - "Add to quote bank" on a random answer;
-//   codebookEdit/kind:0|1|2 - a code renamed (0), added (1), or deleted with
-//                          the 100 codings it carries (2);
+//   codebookEdit/screen:0|1|2/kind:0..5 - a codebook edit with the coding
+//                          screen, the codebook or the themes in the window:
+//                          a code renamed, added, deleted with 0, 100 or
+//                          6,000 codings, or linked to a theme (see below);
 //   showQuoteBank/quotes:N - the quote bank opened from the coding screen,
 //                          holding N quotes (the project's 500, then more
 //                          added untimed).
@@ -229,12 +231,22 @@ void addQuote(benchmark::State& bench) {
 }
 BENCHMARK(addQuote)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// With the coding screen in the window, which follows every codebook change:
-// a code renamed (kind 0), a code added (1), a code deleted with its codings
-// (2: the code deleted is one added before, untimed, and put on 100 answers).
+// A codebook edit with a qualitative screen in the window, each of which
+// follows every codebook change: the coding screen (screen 0), the codebook
+// (1) or the themes (2). The edit (kind) is a code renamed (0), a code added
+// (1), a code deleted that carries no codings (2), 100 codings (3) or 6,000
+// codings (4), or a code linked to a theme and unlinked in turn (5, what
+// "Save theme" stores). The code deleted is one added before, untimed, with
+// its codings on answers spread over the three questions.
 void codebookEdit(benchmark::State& bench) {
     Studio& s = studio();
     OrraStudioState& state = s.app->legacyState();
+    const OrraStudioScreen screens[] = {OrraStudioScreen::qualCoding, OrraStudioScreen::qualCodebook,
+                                        OrraStudioScreen::qualThemes};
+    state.setSelection(screens[bench.range(0)]);
+    s.settle();
+    const std::int64_t kind = bench.range(1);
+    const int codingsOfDeleted = kind == 3 ? 100 : kind == 4 ? 6'000 : 0;
     Timings timings;
     int n = 0;
     for (auto _ : bench) {
@@ -244,28 +256,53 @@ void codebookEdit(benchmark::State& bench) {
         const auto& codes = state.qualWorkspaceStorage().codes;
         const vantrel::UUID renamed = codes[std::size_t(n % kCodes)].id;
         std::optional<vantrel::UUID> deleted;
-        if (bench.range(0) == 2) {
+        if (kind >= 2 && kind <= 4) {
             state.addCode("Added " + integer(n), "");
             deleted = state.qualWorkspaceStorage().codes.back().id;
-            for (std::int64_t row = 0; row < 100; ++row) state.toggleCode(*deleted, {row * 197, kQuestions[row % 3]});
+            if (codingsOfDeleted > 0) {
+                // Put on in one replacement of the workspace, then one edit
+                // so that the writer's copy is in step before the delete.
+                OrraQualWorkspace w = state.qualWorkspaceStorage();
+                const std::vector<OrraQualResponseRef> answers[] = {
+                    state.qualResponses(kQuestions[0]), state.qualResponses(kQuestions[1]), state.qualResponses(kQuestions[2])};
+                for (int i = 0; i < codingsOfDeleted; ++i) {
+                    const auto& of = answers[i % 3];
+                    w.applications.push_back({bench::seededID(s.random), of[std::size_t(i / 3 * 3 + n) % of.size()],
+                                              *deleted, std::nullopt, "", bench::createdAt()});
+                }
+                state.setQualWorkspaceStorage(std::move(w));
+                state.updateCode(*deleted, "Added " + integer(n), "With codings.");
+            }
             state.flushAreaWrites();
             s.settle();
         }
+        const OrraQualTheme& theme = state.qualWorkspaceStorage().themes[std::size_t(n % 12)];
+        std::vector<vantrel::UUID> linked = theme.codeIDs;
+        if (kind == 5 && std::erase(linked, renamed) == 0) linked.push_back(renamed);
         bench.ResumeTiming();
-        switch (bench.range(0)) {
+        switch (kind) {
         case 0: timings.time([&] { state.updateCode(renamed, "Renamed " + integer(n), "A new definition."); }); break;
         case 1: timings.time([&] { state.addCode("Added " + integer(n), ""); }); break;
+        case 5: timings.time([&] { state.updateTheme(theme.id, theme.name, theme.memo, linked); }); break;
         default: timings.time([&] { state.deleteCode(*deleted); });
         }
     }
     timings.report(bench);
+    bench.counters["codings"] = static_cast<double>(state.qualWorkspaceStorage().applications.size());
     // The codebook goes back to its 150 codes for what follows (not timed).
     while (state.qualWorkspaceStorage().codes.size() > std::size_t(kCodes))
         state.deleteCode(state.qualWorkspaceStorage().codes.back().id);
     state.flushAreaWrites();
+    state.setSelection(OrraStudioScreen::qualCoding);
+    s.settle();
 }
-BENCHMARK(codebookEdit)->ArgName("kind")->Arg(0)->Arg(1)->Iterations(150)->Unit(benchmark::kMillisecond);
-BENCHMARK(codebookEdit)->ArgName("kind")->Arg(2)->Iterations(40)->Unit(benchmark::kMillisecond);
+// The coding screen and the codebook with every edit of the codebook; the
+// themes with "Save theme" and with a code added (which the screen follows).
+BENCHMARK(codebookEdit)->ArgNames({"screen", "kind"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(codebookEdit)->ArgNames({"screen", "kind"})->ArgsProduct({{0, 1}, {2, 3}})->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(codebookEdit)->ArgNames({"screen", "kind"})->ArgsProduct({{0, 1}, {4}})->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(codebookEdit)->ArgNames({"screen", "kind"})->Args({2, 5})->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(codebookEdit)->ArgNames({"screen", "kind"})->Args({2, 1})->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The quote bank shown from the coding screen, as the sidebar's row does:
 // the screen made, laid out and painted, holding `quotes` quotes.

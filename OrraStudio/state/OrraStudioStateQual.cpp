@@ -72,6 +72,7 @@ void OrraStudioState::qualResponseCodingChanged(const OrraQualResponseRef& respo
         qualCodingChangesFrom_ = qualCodingChanges_.front().first;
         qualCodingChanges_.pop_front();
     }
+    // The coded count moves with the answer, so that it always equals a count made anew.
     const bool coded = qualCodingIndex().hasApplications(response);
     auto& count = qualProgressCount_;
     if (coded != wasCoded && count && count->datasetVersion == datasetVersion_ &&
@@ -259,14 +260,19 @@ void OrraStudioState::updateCode(const vantrel::UUID& id, const std::string& nam
 }
 
 void OrraStudioState::deleteCode(const vantrel::UUID& id) {
-    // The index follows the applications that go, one by one, instead of being built anew.
+    // The index, the coded count and the answer list follow the codings
+    // that go, one answer at a time: the cost follows the code's codings,
+    // not the project's (one pass over the stored list finds them).
     std::vector<OrraQualResponseRef> uncoded;
     for (const auto& application : qualWorkspaceStorage_.applications) {
         if (application.codeID == id) uncoded.push_back(application.response);
     }
     QualCodingIndex& index = qualCodingIndexForEdit();
-    for (const auto& response : uncoded) index.removeFirst(id, response);
-    if (!uncoded.empty()) qualCodingChangedWhole();
+    for (const auto& response : uncoded) {
+        const bool wasCoded = index.hasApplications(response);
+        index.removeFirst(id, response);
+        qualResponseCodingChanged(response, wasCoded);
+    }
     commitQualEdit([id](OrraQualWorkspace& workspace) {
         bool changed = std::erase_if(workspace.codes, [&](const OrraQualCode& code) { return code.id == id; }) != 0;
         changed |= std::erase_if(workspace.applications,

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 using vantrel::UUID;
 using vantrel::VariableKind;
 
@@ -368,6 +369,18 @@ TEST_F(QualCoding, DeletingACodeCascadesThroughAnswersThemesAndQuotes) {
     EXPECT_FALSE(state->isCodeApplied(a, {0, "Q5"}));
     EXPECT_EQ(state->qualCodingProgress(), (OrraStudioState::QualCodingProgress{1, 3}));
     expectFileMatchesState();
+
+    // The answers a delete uncodes are named to the answer list, which moves
+    // only their rows; the coded count moved with them and reads as counted anew.
+    state->toggleCode(c, {3, "Q5"});
+    state->toggleCode(c, {6, "Q5"});
+    ASSERT_EQ(state->qualCodingProgress(), (OrraStudioState::QualCodingProgress{3, 3}));
+    const std::uint64_t revision = state->qualCodingRevision();
+    state->deleteCode(c);
+    const auto changed = state->qualCodingChangesSince(revision);
+    ASSERT_TRUE(changed.has_value()) << "the list is made anew for a delete";
+    EXPECT_THAT(*changed, UnorderedElementsAre(Ref{1, "Notes"}, Ref{3, "Q5"}, Ref{6, "Q5"}));
+    EXPECT_EQ(state->qualCodingProgress(), (OrraStudioState::QualCodingProgress{1, 3}));
 }
 
 TEST_F(QualCoding, ThemesAreAddedTrimmedUpdatedWholeAndDeletedFromQuotes) {

@@ -24,6 +24,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -247,6 +249,130 @@ TEST_F(QualWorkspaceWrites, ARunOfEditsRacingTheWriterEndsWithTheWorkspaceOnDisk
     OrraQualWorkspace loaded = reopened->qualWorkspaceStorage();
     loaded.updatedAt = held.updatedAt;
     EXPECT_EQ(loaded, held);
+}
+
+namespace {
+
+// Every reference of the workspace names a record it holds: no coding or
+// quote on a code that went, no quote on a theme that went.
+void expectWhole(const OrraQualWorkspace& workspace) {
+    std::set<UUID> codes, themes;
+    for (const auto& code : workspace.codes) codes.insert(code.id);
+    for (const auto& theme : workspace.themes) themes.insert(theme.id);
+    for (const auto& application : workspace.applications)
+        EXPECT_TRUE(codes.contains(application.codeID)) << "a coding on a deleted code";
+    for (const auto& theme : workspace.themes)
+        for (const auto& id : theme.codeIDs) EXPECT_TRUE(codes.contains(id)) << "a theme links a deleted code";
+    for (const auto& quote : workspace.quotes) {
+        for (const auto& id : quote.codeIDs) EXPECT_TRUE(codes.contains(id)) << "a quote names a deleted code";
+        for (const auto& id : quote.themeIDs) EXPECT_TRUE(themes.contains(id)) << "a quote names a deleted theme";
+    }
+}
+
+// What the screens read (use counts, coded answers, each answer's codings,
+// the coded count, the coverage), each equal to a count made anew over the
+// state's workspace.
+void expectReadsEqualARecount(const OrraStudioState& state, const std::vector<Ref>& answers) {
+    const OrraQualWorkspace& workspace = state.qualWorkspaceStorage();
+    for (const auto& code : workspace.codes) {
+        EXPECT_EQ(state.applicationCount(code.id),
+                  std::ranges::count(workspace.applications, code.id, &OrraQualCodeApplication::codeID))
+            << code.name;
+    }
+    std::int64_t codedOfSelected = 0, totalOfSelected = 0, coded = 0;
+    for (const Ref& answer : answers) {
+        std::vector<OrraQualCodeApplication> of;
+        for (const auto& application : workspace.applications)
+            if (application.response == answer) of.push_back(application);
+        EXPECT_EQ(state.applications(answer), of) << answer.key();
+        EXPECT_EQ(state.hasApplications(answer), !of.empty()) << answer.key();
+        for (const auto& code : workspace.codes)
+            EXPECT_EQ(state.isCodeApplied(code.id, answer), std::ranges::count(of, code.id, &OrraQualCodeApplication::codeID) > 0);
+        coded += !of.empty();
+        if (answer.variableName == workspace.selectedVariableName) {
+            ++totalOfSelected;
+            codedOfSelected += !of.empty();
+        }
+    }
+    EXPECT_EQ(state.qualCodingProgress().coded, codedOfSelected);
+    EXPECT_EQ(state.qualCodingProgress().total, totalOfSelected);
+    EXPECT_EQ(state.qualCodingCoverage().coded, coded);
+    EXPECT_EQ(state.qualCodingCoverage().total, static_cast<std::int64_t>(answers.size()));
+}
+
+} // namespace
+
+// A seeded run of codebook and coding edits (codes added, renamed, deleted
+// with or without codings, codes put on and taken off answers, themes linked
+// and deleted, quotes, the variable picker, the re-validation), the screens
+// reading after every edit so that their counts move with the edits rather
+// than being made anew: every read equals a count made anew over the
+// workspace, and the workspace stays whole. After the first edit of each
+// kind the window closes; the file it leaves is whole and is the workspace
+// it held, and the reopened project goes on from there.
+TEST_F(QualWorkspaceWrites, EveryCountAfterARandomRunOfEditsEqualsACountMadeAnewAndEachStopLeavesAWholeFile) {
+    openCodedStudy();
+    const std::vector<Ref> answers = {{0, "Q1"}, {1, "Q1"}, {2, "Q1"}, {3, "Q1"}, {4, "Q1"},
+                                      {0, "Q2"}, {1, "Q2"}, {2, "Q2"}, {4, "Q2"}};
+    std::mt19937 random(2026);
+    auto below = [&random](std::size_t n) { return static_cast<std::size_t>(random() % std::max<std::size_t>(n, 1)); };
+    std::set<int> stoppedAfter;
+    for (int step = 0; step < 400; ++step) {
+        const auto& workspace = state->qualWorkspaceStorage();
+        const auto& codes = workspace.codes;
+        const std::optional<UUID> code = codes.empty() ? std::nullopt : std::optional(codes[below(codes.size())].id);
+        const Ref answer = answers[below(answers.size())];
+        const int kind = static_cast<int>(below(12));
+        SCOPED_TRACE("step " + std::to_string(step) + ", edit " + std::to_string(kind));
+        switch (kind) {
+        case 0: state->addCode("Code " + std::to_string(step), ""); break;
+        case 1:
+            if (code) state->updateCode(*code, "Renamed " + std::to_string(step), "");
+            break;
+        case 2: {
+            // The code with the most codings, so that deletes take codings with them.
+            if (codes.empty()) break;
+            const auto most = std::ranges::max_element(codes, {}, [&](const OrraQualCode& c) { return state->applicationCount(c.id); });
+            state->deleteCode(most->id);
+            break;
+        }
+        case 3:
+            if (code) state->deleteCode(*code);
+            break;
+        case 4:
+            if (!workspace.themes.empty() && code)
+                state->updateTheme(workspace.themes[below(workspace.themes.size())].id, "Theme", "", {*code});
+            break;
+        case 5:
+            if (random() % 2) state->addTheme("Theme " + std::to_string(step), "");
+            else if (!workspace.themes.empty()) state->deleteTheme(workspace.themes[below(workspace.themes.size())].id);
+            break;
+        case 6:
+            if (random() % 2) state->saveQuote(answer, "");
+            else if (!workspace.quotes.empty()) state->deleteQuote(workspace.quotes[below(workspace.quotes.size())].id);
+            break;
+        case 7: state->setSelectedQualVariableName(random() % 2 ? "Q1" : "Q2"); break;
+        case 8: state->refreshQualDefaults(); break;
+        default:
+            if (code) state->toggleCode(*code, answer);
+        }
+        expectReadsEqualARecount(*state, answers);
+        expectWhole(state->qualWorkspaceStorage());
+        if (!stoppedAfter.insert(kind).second) continue;
+
+        // The window closes after the first edit of this kind, its writes under way.
+        const OrraQualWorkspace held = state->qualWorkspaceStorage();
+        state.reset();
+        const OrraQualWorkspace saved = OrraQualWorkspaceJSON::decode(fileText(workspaceFile()));
+        expectWhole(saved);
+        EXPECT_EQ(fileText(workspaceFile()), fileOf(held)) << "the close did not leave the workspace it held";
+        state = makeState();
+        state->openProject(package);
+        expectReadsEqualARecount(*state, answers);
+    }
+    EXPECT_EQ(stoppedAfter.size(), 12u);
+    state->flushAreaWrites();
+    EXPECT_EQ(fileText(workspaceFile()), fileOf(state->qualWorkspaceStorage()));
 }
 
 // A window killed at any moment leaves a whole file that is one of the

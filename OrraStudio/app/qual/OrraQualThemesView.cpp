@@ -55,6 +55,7 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
     linked->setContentsMargins(0, 0, 0, 0);
     linked->setSpacing(6);
     linked->addWidget(new KitLabel(QStringLiteral("Linked codes"), kitFont(12, QFont::DemiBold), TextStyle::secondary));
+    toggles_.setColumn(linked, 1);
     stack->addWidget(linked_);
     noCodes_ = new KitLabel(QStringLiteral("Add codes in the Codebook first."), kitFont(12), TextStyle::secondary, content);
     stack->addWidget(noCodes_);
@@ -106,34 +107,37 @@ void ThemeEditorCard::updateHeader() {
 void ThemeEditorCard::refreshCodes() {
     const auto& codes = state_.qualWorkspaceStorage().codes;
     std::vector<vantrel::UUID> ids;
-    std::vector<std::string> names;
-    for (const auto& code : codes) {
-        ids.push_back(code.id);
-        names.push_back(code.name);
-    }
+    ids.reserve(codes.size());
+    for (const auto& code : codes) ids.push_back(code.id);
     linked_->setVisible(!codes.empty());
     noCodes_->setVisible(codes.empty());
-    if (ids != toggleIDs_ || names != toggleNames_) {
-        for (auto* toggle : toggles_) toggle->deleteLater();
-        toggles_.clear();
-        auto* column = static_cast<QVBoxLayout*>(linked_->layout());
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto* toggle = new QCheckBox(literalMnemonicText(qs(names[i])), linked_);
+    // The codebook's ids and names as the toggles show them, so that an
+    // edit that leaves the codebook alone (a theme saved) costs one compare.
+    const bool resynced = ids != toggleIDs_;
+    if (resynced) {
+        toggles_.sync(ids, [&](std::size_t i) {
+            auto* toggle = new QCheckBox(literalMnemonicText(qs(codes[i].name)), linked_);
             toggle->setFont(kitFont(12));
-            const vantrel::UUID id = ids[i];
-            connect(toggle, &QAbstractButton::clicked, this, [this, id](bool on) {
+            connect(toggle, &QAbstractButton::clicked, this, [this, id = codes[i].id](bool on) {
                 if (on) selected_.insert(id);
                 else selected_.erase(id);
                 saved_->hide();
                 updateHeader();
             });
-            column->addWidget(toggle);
-            toggles_.push_back(toggle);
-        }
-        toggleIDs_ = std::move(ids);
-        toggleNames_ = std::move(names);
+            return toggle;
+        });
+        toggleIDs_ = ids;
     }
-    for (std::size_t i = 0; i < toggles_.size(); ++i) toggles_[i]->setChecked(selected_.contains(toggleIDs_[i]));
+    toggleNames_.resize(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        QCheckBox* toggle = toggles_.at(i);
+        // A renamed code's toggle takes its new name.
+        if (resynced || toggleNames_[i] != codes[i].name) {
+            if (const QString text = literalMnemonicText(qs(codes[i].name)); toggle->text() != text) toggle->setText(text);
+            toggleNames_[i] = codes[i].name;
+        }
+        toggle->setChecked(selected_.contains(ids[i]));
+    }
     describeControls();
 }
 

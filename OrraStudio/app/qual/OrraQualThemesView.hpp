@@ -7,11 +7,14 @@
 // order. Cards are kept by theme id, so adding or deleting a theme leaves the
 // other cards' drafts alone; every change goes through the state.
 
+#include "OrraStudio/app/common/KeyedRows.hpp"
+
 #include "VantrelCore/support/UUID.hpp"
 
 #include <QWidget>
 
 #include <set>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -37,12 +40,13 @@ public:
     QLineEdit* nameField() const { return name_; }
     GrowingTextField* memoField() const { return memo_; }
     // One toggle per code, in codebook order.
-    const std::vector<QCheckBox*>& toggles() const { return toggles_; }
+    const std::vector<QCheckBox*>& toggles() const { return toggles_.rows(); }
     KitLabel* noCodesHint() const { return noCodes_; }
     StudioButton* saveButton() const { return save_; }
     StudioButton* deleteButton() const { return delete_; }
 
-    // Follows the codebook (names, order); the drafts stay.
+    // Follows the codebook (names, order), keeping the toggle of every code
+    // that stays: a codebook change costs the codes it changes; the drafts stay.
     void refreshCodes();
 
 private:
@@ -56,7 +60,7 @@ private:
     GrowingTextField* memo_ = nullptr;
     QWidget* linked_ = nullptr;
     KitLabel* noCodes_ = nullptr;
-    std::vector<QCheckBox*> toggles_;
+    KeyedRows<QCheckBox, vantrel::UUID> toggles_;
     std::vector<vantrel::UUID> toggleIDs_;
     std::vector<std::string> toggleNames_;
     StudioButton* save_ = nullptr;

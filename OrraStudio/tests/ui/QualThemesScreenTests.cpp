@@ -129,6 +129,37 @@ TEST_F(ThemesScreenTest, CardTitleTagTogglesAndSave) {
     EXPECT_EQ(state.qualWorkspaceStorage().themes[0].name, "Support network");
 }
 
+// A codebook change keeps the toggle of every code that stays, with its
+// draft tick: a code added gets one toggle, a renamed code's toggle takes
+// the new name, a deleted code's toggle goes; the rest are the same widgets,
+// so the change costs the codes it changes, not the codebook.
+TEST_F(ThemesScreenTest, ACodebookChangeKeepsTheTogglesOfTheCodesThatStay) {
+    state.addTheme("Support", "");
+    OrraQualThemesView screen(state);
+    uitest::settle(screen, {1000, 900});
+    ThemeEditorCard* card = screen.cards().at(0);
+    const std::vector<QCheckBox*> before = card->toggles();
+    click(before[1]); // Mentoring ticked in the draft only
+
+    state.addCode("Access", "");
+    settleEvents();
+    ASSERT_EQ(card->toggles().size(), 3u);
+    EXPECT_EQ(card->toggles()[0], before[0]);
+    EXPECT_EQ(card->toggles()[1], before[1]);
+    EXPECT_EQ(card->toggles()[2]->text(), QStringLiteral("Access"));
+
+    state.updateCode(codeID("Pacing"), "Pace", "");
+    state.deleteCode(codeID("Access"));
+    settleEvents();
+    ASSERT_EQ(card->toggles().size(), 2u);
+    EXPECT_EQ(card->toggles()[0], before[0]);
+    EXPECT_EQ(card->toggles()[0]->text(), QStringLiteral("Pace"));
+    EXPECT_EQ(card->toggles()[1], before[1]);
+    EXPECT_FALSE(card->toggles()[0]->isChecked());
+    EXPECT_TRUE(card->toggles()[1]->isChecked()) << "the draft tick stays";
+    EXPECT_EQ(card->card()->tagChip()->text(), QStringLiteral("1 code"));
+}
+
 TEST_F(ThemesScreenTest, DeleteStripsTheThemeFromQuotesAndAnEmptyCodebookShowsTheHint) {
     state.addTheme("Support", "");
     const auto themeID = state.qualWorkspaceStorage().themes[0].id;
