@@ -42,30 +42,36 @@ mkdir -p "$work/home"
 # The build tree's own answer, for comparison.
 (cd "$work" && "$tool" document.numbers >"$work/from-build.out" 2>&1) || fail "the build tree's tool failed: $(head -c 400 "$work/from-build.out")"
 
-# The installed tool, traced, the trees hidden when a mount namespace can be made.
+# Runs the named function with the build and source trees hidden under empty
+# folders when a mount namespace can be made, else as they are.
+hide_trees_and() {
+  for tree in "$build" "$source"; do
+    [ -d "$tree" ] && mount -t tmpfs -o size=1m,mode=0755 none "$tree" || return 99
+  done
+  "$1"
+}
+run_hidden() {
+  if unshare --mount --propagation private true 2>/dev/null; then
+    unshare --mount --propagation private bash -c "hide_trees_and $1"
+    status=$?
+    [ "$status" -ne 99 ] || fail "could not hide the build and source trees"
+    echo "the build and source trees were hidden"
+  else
+    "$1"
+    status=$?
+    echo "no mount namespace here: the trees stay, the trace alone shows what was used"
+  fi
+}
+
+# The installed tool, traced.
 run_installed() {
   cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work" LANG=C.UTF-8 \
     strace -f -qq -s 4096 -e trace=%file -e signal=none -o "$work/trace" \
     "$prefix/bin/$(basename "$tool")" document.numbers >"$work/installed.out" 2>&1
 }
-hide_trees_and_run() {
-  for tree in "$build" "$source"; do
-    [ -d "$tree" ] && mount -t tmpfs -o size=1m,mode=0755 none "$tree" || return 99
-  done
-  run_installed
-}
-export -f run_installed hide_trees_and_run
+export -f run_installed hide_trees_and
 export work prefix tool build source
-if unshare --mount --propagation private true 2>/dev/null; then
-  unshare --mount --propagation private bash -c hide_trees_and_run
-  status=$?
-  [ "$status" -ne 99 ] || fail "could not hide the build and source trees"
-  echo "the build and source trees were hidden"
-else
-  run_installed
-  status=$?
-  echo "no mount namespace here: the trees stay, the trace alone shows what was used"
-fi
+run_hidden run_installed
 [ "$status" -eq 0 ] || fail "the installed tool failed ($status): $(head -c 400 "$work/installed.out")"
 cmp -s "$work/from-build.out" "$work/installed.out" ||
   fail "the installed tool's import differs: $(diff "$work/from-build.out" "$work/installed.out" | head -20)"
@@ -99,20 +105,9 @@ if [ -x "$helper" ]; then
       strace -f -qq -s 4096 -e trace=%file -e signal=none -o "$work/helper-trace" \
       "$helper" <"$work/pellix.in" >"$work/pellix.out" 2>"$work/pellix.err"
   }
-  hide_trees_and_run_helper() {
-    for tree in "$build" "$source"; do
-      [ -d "$tree" ] && mount -t tmpfs -o size=1m,mode=0755 none "$tree" || return 99
-    done
-    run_helper
-  }
-  export -f run_helper hide_trees_and_run_helper
+  export -f run_helper
   export helper
-  if unshare --mount --propagation private true 2>/dev/null; then
-    unshare --mount --propagation private bash -c hide_trees_and_run_helper
-  else
-    run_helper
-  fi
-  status=$?
+  run_hidden run_helper
   [ "$status" -eq 0 ] || fail "the installed helper failed ($status): $(head -c 400 "$work/pellix.err")"
   grep -q '^{"id":1,"ok":true,"result":{"helper":"apple","pong":true}}$' "$work/pellix.out" ||
     fail "the installed helper did not answer the ping: $(head -c 400 "$work/pellix.out")"
