@@ -1,6 +1,7 @@
 #include "OrraStudio/bridge/BridgeFileWork.hpp"
 
 #include "OrraStudio/state/OrraAreaWriter.hpp"
+#include "OrraStudio/state/PostToThread.hpp"
 
 #include "VantrelCore/support/Files.hpp"
 
@@ -28,7 +29,7 @@ OrraAreaWriter& worker() {
     if (!made) {
         made = std::make_unique<OrraAreaWriter>([] {
             if (QCoreApplication* application = QCoreApplication::instance())
-                QMetaObject::invokeMethod(application, &takeFinished, Qt::QueuedConnection);
+                postToThreadOf(application, &takeFinished);
         });
     }
     return *made;

@@ -5,6 +5,7 @@
 #include "OrraStudio/bridge/BridgeArguments.hpp"
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
 #include "OrraStudio/bridge/OrraMediaTranscriber.hpp"
+#include "OrraStudio/state/PostToThread.hpp"
 
 #include "VantrelCore/support/WorkerThread.hpp"
 
@@ -45,12 +46,11 @@ void OrraDesktopBridgeRouter::mediaTranscribe(const json& args, const BridgeRepl
         }
         // The router lives on the main thread, so whether it still exists is
         // asked there.
-        QMetaObject::invokeMethod(
+        postToThreadOf(
             QCoreApplication::instance(),
             [router, reply = std::move(reply), outcome = std::move(outcome)]() mutable {
                 if (!router.expired()) reply(std::move(outcome));
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

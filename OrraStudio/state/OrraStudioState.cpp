@@ -1,5 +1,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "OrraStudio/state/PostToThread.hpp"
+
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
 #include "project-model/field/OrraFieldWorkspaceStore.hpp"
@@ -53,7 +55,7 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
 
     // A failed background write, and a save's end, are taken in on this object's thread.
     areaWriter_ = std::make_unique<OrraAreaWriter>([this] {
-        QMetaObject::invokeMethod(this, [this] { collectBackgroundWrites(); }, Qt::QueuedConnection);
+        postToThreadOf(this, [this] { collectBackgroundWrites(); });
     });
 
     loadRecents();

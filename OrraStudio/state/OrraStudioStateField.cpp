@@ -3,6 +3,7 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "OrraStudio/state/PostToThread.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
 
 #include "VantrelCore/support/Cancellation.hpp"
@@ -291,14 +292,13 @@ void OrraStudioState::saveFieldPackage() {
         } catch (const std::exception& error) {
             result->error = error.what();
         }
-        QMetaObject::invokeMethod(
+        postToThreadOf(
             this,
             [this, location, study, result] {
                 importWorker_.reset();
                 emit isImportingChanged();
                 finishSavingFieldPackage(location, study, result);
-            },
-            Qt::QueuedConnection);
+            });
     }, [this](std::string failure) { setFieldStatusMessage(std::move(failure), true); });
 }
 
@@ -373,7 +373,7 @@ void OrraStudioState::readFieldPackage(const std::filesystem::path& package, boo
         } catch (const std::exception& failure) {
             error = failure.what();
         }
-        QMetaObject::invokeMethod(
+        postToThreadOf(
             this,
             [this, url, opened, error, failureInStatusLine] {
                 importWorker_.reset();
@@ -381,8 +381,7 @@ void OrraStudioState::readFieldPackage(const std::filesystem::path& package, boo
                 if (error && failureInStatusLine)
                     setStatusMessage("Could not open " + url.filename().string() + ": " + *error);
                 finishOpeningFieldPackage(url, opened, error);
-            },
-            Qt::QueuedConnection);
+            });
     }, [this, &package, failureInStatusLine](std::string error) {
         if (failureInStatusLine) setStatusMessage("Could not open " + package.filename().string() + ": " + error);
         finishOpeningFieldPackage(package, nullptr, std::move(error));
@@ -429,14 +428,13 @@ void OrraStudioState::handoffFieldStudyToAnalysis() {
     startImportWorker([this, study = fieldDraft_.take(fieldWorkspaceStorage_)] {
         auto dataset = std::make_shared<std::optional<vantrel::ImportedDataset>>(
             VorraFieldArchive::importedDataset(study.assembled()));
-        QMetaObject::invokeMethod(
+        postToThreadOf(
             this,
             [this, dataset] {
                 importWorker_.reset();
                 emit isImportingChanged();
                 finishFieldHandoff(std::move(*dataset));
-            },
-            Qt::QueuedConnection);
+            });
     }, [this](std::string error) { setFieldStatusMessage(std::move(error), true); });
 }
 

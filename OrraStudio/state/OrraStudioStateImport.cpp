@@ -7,6 +7,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "OrraStudio/state/OrraDataImporter.hpp"
+#include "OrraStudio/state/PostToThread.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
 
 #include "VantrelCore/import/CSVParser.hpp"
@@ -168,14 +169,13 @@ void OrraStudioState::startBackgroundImport(ImportJob job) {
         } catch (const std::exception& failure) {
             error = failure.what();
         }
-        QMetaObject::invokeMethod(
+        postToThreadOf(
             this,
             [this, job, read, error] {
                 importWorker_.reset(); // the worker has posted its last word; joining is immediate
                 emit isImportingChanged();
                 finishImport(job, read, error);
-            },
-            Qt::QueuedConnection);
+            });
     }, [this, &job](std::string error) { finishImport(job, nullptr, std::move(error)); });
 }
 
@@ -284,14 +284,13 @@ void OrraStudioState::importNarrixHandoff() {
         } catch (const std::exception& failure) {
             error = failure.what();
         }
-        QMetaObject::invokeMethod(
+        postToThreadOf(
             this,
             [this, projectURL, rows, codes, leftOut, error] {
                 importWorker_.reset();
                 emit isImportingChanged();
                 finishNarrixImport(projectURL, rows, codes, leftOut, error);
-            },
-            Qt::QueuedConnection);
+            });
     }, [this](std::string error) { finishNarrixImport(std::nullopt, 0, 0, {}, std::move(error)); });
 }
 

@@ -3,6 +3,8 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "OrraStudio/state/PostToThread.hpp"
+
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Descriptor.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -265,7 +267,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
             const vantrel::Cancellation::Scope stoppable(stop);
             auto files = std::make_shared<ProjectFiles>(readProjectFiles(opening->location));
             if (stop.stop_requested()) return; // the state is going away: a failure read now is no failure
-            QMetaObject::invokeMethod(
+            postToThreadOf(
                 this,
                 [this, opening, files, startedIn, editsAtStart] {
                     importWorker_.reset();
@@ -292,8 +294,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                         return;
                     }
                     showOpenProjectWork();
-                },
-                Qt::QueuedConnection);
+                });
         },
         [this, opening](std::string error) {
             backgroundOpen_.reset();
@@ -367,7 +368,7 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
                 failure = messageOf(error);
             }
             if (stop.stop_requested()) return;
-            QMetaObject::invokeMethod(
+            postToThreadOf(
                 this,
                 [this, location, startedIn, failure] {
                     importWorker_.reset();
@@ -379,8 +380,7 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
                     // Another project opened meanwhile: it stays, the copy is where it was asked for.
                     if (projectURL_ != startedIn) return;
                     openAfterConfirmation(location);
-                },
-                Qt::QueuedConnection);
+                });
         },
         [this, location](std::string error) { reportOpenFailure(location, vantrel::UserFacingError(std::move(error))); });
 }

@@ -6,6 +6,7 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "OrraStudio/state/PostToThread.hpp"
 #include "OrraStudio/state/QuantAnalysisCache.hpp"
 #include "OrraStudio/state/QuantVariables.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
@@ -108,9 +109,8 @@ bool startOnWorker(QObject* owner, Run& run, Work work, Keep keep) {
         run.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
             [owner, work = std::move(work), keep = std::move(keep)](std::stop_token stop) mutable {
                 auto made = work(stop);
-                QMetaObject::invokeMethod(
-                    owner, [keep = std::move(keep), made = std::move(made)]() mutable { keep(std::move(made)); },
-                    Qt::QueuedConnection);
+                postToThreadOf(
+                    owner, [keep = std::move(keep), made = std::move(made)]() mutable { keep(std::move(made)); });
             }));
     } catch (const vantrel::WorkerStartError&) {
         return false;
@@ -221,9 +221,8 @@ std::optional<OrraStudioState::Descriptives> OrraStudioState::descriptivesOrStar
         run.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
             [this, work, dataset = dataset_.get(), reads = &cache.cellReads](std::stop_token stop) {
                 DescriptivesMade made = makeDescriptives(*dataset, work, reads, stop);
-                QMetaObject::invokeMethod(
-                    this, [this, made = std::move(made)]() mutable { finishDescriptives(std::move(made)); },
-                    Qt::QueuedConnection);
+                postToThreadOf(
+                    this, [this, made = std::move(made)]() mutable { finishDescriptives(std::move(made)); });
             }));
     } catch (const vantrel::WorkerStartError&) {
         // No thread can start: made here, slower, never a wait for nothing.
@@ -456,12 +455,11 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
         [this, key, groupValues = std::move(groupValues), outcomeValues = std::move(outcomeValues)] {
             auto result = vantrel::GroupComparisonEngine::analyze(key.names[0], key.names[1], groupValues, outcomeValues,
                                                                   QuantVariables::kGroupComparisonMissingDataRule);
-            QMetaObject::invokeMethod(
+            postToThreadOf(
                 this,
                 [this, key, result = std::move(result)]() mutable {
                     finishGroupComparison(key.datasetVersion, key.names, std::move(result));
-                },
-                Qt::QueuedConnection);
+                });
         }));
     } catch (const vantrel::WorkerStartError&) {
         if (queued) run.waiting.pop_back(); // the answer is here already

@@ -15,10 +15,14 @@
 #include <random>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <fstream>
 #include <optional>
+#include <thread>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -486,6 +490,47 @@ TEST_F(ProjectLifecycleTest, AnOpenRemovesTemporariesOfWritesThatNeverFinished) 
     for (const fs::path& file : leftOver) EXPECT_FALSE(fs::exists(file)) << file;
     EXPECT_TRUE(fs::exists(package / "data" / "notes.txt"));
     EXPECT_EQ(state->dataset(), dataset);
+}
+
+// The sweep walks the package through its descriptors: a link in an area
+// folder's place, standing there from the start or swapped in and out while
+// sweeps run, is never followed, so the temporaries of matching names in the
+// folder it points at stay; the package's own still go.
+TEST_F(ProjectLifecycleTest, TheSweepOfTemporariesNeverFollowsALinkInAnAreaFoldersPlace) {
+    const auto package = makePackage("Wave", "Wave 1");
+    const fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    const std::vector<std::string> names = {".manifest.json.tmp-k3v9q0zz", ".dataset.json.tmp-a1b2c3d4",
+                                            ".workspace.json.tmp-0000abcd", ".quant-settings.json.tmp-zz00zz00"};
+    for (const std::string& name : names) std::ofstream(outside / name) << "another folder's";
+    const auto outsideWhole = [&] {
+        return std::ranges::all_of(names, [&](const std::string& name) { return fs::exists(outside / name); });
+    };
+
+    for (const char* area : {"data", "qual", "analysis", "integration", "report"}) {
+        SCOPED_TRACE(area);
+        fs::remove_all(package / area);
+        fs::create_directory_symlink(outside, package / area);
+        std::ofstream(package / ".manifest.json.tmp-ownownow") << "left over";
+        OrraProjectArchive::removeStaleTemporaries(package);
+        EXPECT_FALSE(fs::exists(package / ".manifest.json.tmp-ownownow"));
+        EXPECT_TRUE(outsideWhole());
+        fs::remove(package / area);
+    }
+
+    // An area folder and a link exchanged, atomically, over and over while
+    // the package is swept.
+    fs::create_directories(package / "qual");
+    fs::create_directory_symlink(outside, package / "elsewhere");
+    std::atomic<bool> done = false;
+    std::jthread swapper([&] {
+        while (!done)
+            ::renameat2(AT_FDCWD, (package / "qual").c_str(), AT_FDCWD, (package / "elsewhere").c_str(), RENAME_EXCHANGE);
+    });
+    for (int sweep = 0; sweep < 3000 && outsideWhole(); ++sweep) OrraProjectArchive::removeStaleTemporaries(package);
+    done = true;
+    swapper.join();
+    EXPECT_TRUE(outsideWhole());
 }
 
 TEST_F(ProjectLifecycleTest, APackageWithoutDatasetOpensWithTheEmptyDataset) {

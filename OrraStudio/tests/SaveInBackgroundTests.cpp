@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -25,6 +26,7 @@
 #include <ostream>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace save_in_background_tests {
 namespace fs = std::filesystem;
@@ -222,6 +224,52 @@ std::map<std::string, std::string> filesIn(const fs::path& folder) {
 // Writes queued in one window land in the folder that window holds, or
 // nowhere: the folder renamed away and a copy put in its place (a sync or a
 // restore does so) is a new project, which a second window opens and saves.
+// Two windows whose writers tell them of outcomes at the same moment (a run
+// of failed writes, then a save each): each writer hands its window the
+// outcome through the window's event queue while the other does; each
+// project on disk then holds its own window's codes.
+TEST_F(SaveInBackgroundTest, TwoWindowsWritingAtOnceEachHearOfTheirOwnWrites) {
+    const fs::path packages[] = {package, makePackage("Other", "Other")};
+    std::vector<std::unique_ptr<OrraStudioState>> windows;
+    for (const fs::path& at : packages) {
+        windows.push_back(makeState());
+        windows.back()->openProject(at);
+        windows.back()->importData(survey(6));
+        ASSERT_FALSE(windows.back()->importError()) << *windows.back()->importError();
+        windows.back()->flushAreaWrites();
+    }
+    const auto codeName = [](std::size_t window, int step) {
+        return "Window " + std::to_string(window) + ", edit " + std::to_string(step);
+    };
+    // Every edit's write fails and is told; nothing is taken from the event
+    // queue meanwhile, so it grows while both writers post.
+    vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view) { return true; });
+    for (int step = 0; step < 150; ++step)
+        for (std::size_t w = 0; w < windows.size(); ++w) windows[w]->addCode(codeName(w, step), "");
+    for (auto& window : windows) window->flushAreaWrites();
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    QCoreApplication::processEvents();
+    for (std::size_t w = 0; w < windows.size(); ++w) {
+        EXPECT_TRUE(windows[w]->isDirty());
+        ASSERT_TRUE(windows[w]->statusMessage());
+        EXPECT_TRUE(windows[w]->statusMessage()->starts_with("Could not save the qualitative workspace: "))
+            << *windows[w]->statusMessage();
+    }
+
+    for (auto& window : windows) window->saveProject();
+    for (auto& window : windows) window->flushAreaWrites();
+    QCoreApplication::processEvents();
+    for (std::size_t w = 0; w < windows.size(); ++w) {
+        EXPECT_FALSE(windows[w]->isDirty());
+        EXPECT_EQ(windows[w]->statusMessage(), "Saved.");
+        const auto stored = OrraQualWorkspaceStore::load(packages[w]);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->codes.size(), 150u);
+        EXPECT_EQ(stored->codes, windows[w]->qualWorkspaceStorage().codes);
+        EXPECT_EQ(stored->codes.back().name, codeName(w, 149));
+    }
+}
+
 // The first window's writes used to land in it later, by path, and neither
 // window was told.
 TEST_F(SaveInBackgroundTest, AQueuedWriteNeverLandsInAFolderPutInThePackagesPlace) {

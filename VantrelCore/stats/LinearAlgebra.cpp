@@ -99,14 +99,14 @@ bool holdsExactly(std::size_t length, std::int64_t rows, std::int64_t cols) {
 // OpenBLAS would start threads of its own inside every call. The engine
 // spreads its work over its own pool, and on a busy machine those threads wait
 // on each other (dsyevr of order 800: 0.7 s on OpenBLAS threads against 0.1 s
-// on the calling thread), so it is asked once, before the first call, to work
-// on the calling thread.
+// on the calling thread). Split over threads, OpenBLAS also sums in another
+// order (its eigen-decomposition and A^T v differ in the last bits at 2 or 8
+// threads), and the same data must give the same figures whatever count the
+// process's OpenBLAS started with (the environment, the start above) or was
+// given since. So every call is made on the calling thread, asked again
+// before each call.
 void keepOpenBLASOnTheCallingThread() {
-    static const bool done = [] {
-        openblas_set_num_threads(1);
-        return true;
-    }();
-    (void)done;
+    if (openblas_get_num_threads() != 1) openblas_set_num_threads(1);
 }
 
 }  // namespace

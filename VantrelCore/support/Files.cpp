@@ -570,6 +570,8 @@ void writeAtomicallyIn(int folder, const std::string& name, const std::filesyste
 
 void removeStaleTemporaries(const std::filesystem::path& folder) { removeLeftOverTemporaries(folder, {}); }
 
+void removeStaleTemporaries(int folder) { removeLeftOverTemporaries(folder, {}); }
+
 void removeStaleTemporariesOf(const std::filesystem::path& target) {
     if (!target.has_filename()) return;
     removeLeftOverTemporaries(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."),

@@ -96,6 +96,9 @@ std::string proposedName(std::string_view name, std::string_view fallback, std::
 // rename); another account's stay. Best effort, never throws;
 // for a folder opened for work, such as a project package's.
 void removeStaleTemporaries(const std::filesystem::path& folder);
+// The same in the folder open as `folder` (a descriptor), for a walk that
+// never follows a link.
+void removeStaleTemporaries(int folder);
 // The same for the temporaries of one target only (those beside it that its
 // atomic writes made); for a single file opened for work, such as a package.
 void removeStaleTemporariesOf(const std::filesystem::path& target);

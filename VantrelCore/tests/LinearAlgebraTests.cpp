@@ -3,6 +3,7 @@
 // matrices (tests/data/stats/linear_algebra_reference.R), every absent-result
 // rule, and the length guards of gramMatrix and qtb.
 
+#include "VantrelCore/multivariate/PrincipalComponentsAnalyzer.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
 
 #include "VantrelCore/support/Files.hpp"
@@ -17,9 +18,14 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <random>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// OpenBLAS's own control of its thread count.
+extern "C" void openblas_set_num_threads(int threads);
 
 namespace vantrel {
 namespace linear_algebra_tests {
@@ -584,6 +590,44 @@ TEST(LinearAlgebraEigen, NaNOnAnOtherwiseDiagonalMatrixSortsLast) {
     EXPECT_EQ(result->values[1], 2);
     EXPECT_TRUE(std::isnan(result->values[2]));
     EXPECT_EQ(result->vectors[2], (Matrix{1, 0, 0}));
+}
+
+// OpenBLAS splits a call over its threads when it has more than one, and its
+// eigen-decomposition and A^T v then sum in another order (the last bits
+// differ at 4 or 8 threads). The engine's figures must not follow the count
+// the process's OpenBLAS was given: by the environment, by the start that
+// weighs the machine's thread count (/proc/loadavg), or by anyone else.
+TEST(LinearAlgebraThreads, OneAnalysisGivesTheSameFiguresBitForBitWhateverOpenBLASsThreadCount) {
+    // 120 items (the eigen-decomposition goes to LAPACK) of 3,000 cases, two
+    // factors and noise, from a fixed seed.
+    std::mt19937_64 generator(20261215);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    constexpr std::size_t kItems = 120, kCases = 3000;
+    PrincipalComponentsAnalyzer::Items items(kItems);
+    for (std::size_t c = 0; c < kCases; ++c) {
+        const double first = normal(generator), second = normal(generator);
+        for (std::size_t i = 0; i < kItems; ++i)
+            items[i].push_back(40.0 + (i % 2 ? first : second) * (1.0 + i % 7) + normal(generator) * 3.0);
+    }
+    std::vector<double> flat;
+    for (std::size_t c = 0; c < kCases; ++c)
+        for (std::size_t i = 0; i < kItems; ++i) flat.push_back(*items[i][c]);
+    const std::vector<double> ones(kCases, 1.0);
+
+    const auto run = [&](int threads) {
+        openblas_set_num_threads(threads);
+        return std::pair(PrincipalComponentsAnalyzer::analyze(items, true),
+                         LinearAlgebra::multiplyTransposed(flat, kCases, kItems, ones));
+    };
+    const auto one = run(1);
+    for (const int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        const auto many = run(threads);
+        ASSERT_TRUE(one.first && many.first);
+        EXPECT_EQ(*many.first, *one.first);
+        EXPECT_EQ(many.second, one.second);
+    }
+    openblas_set_num_threads(1);
 }
 
 }  // namespace

@@ -178,6 +178,20 @@ bool OrraPackageFolder::holdsInArea(std::string_view area, std::string_view name
     return folder.get() >= 0 && ::fstatat(folder.get(), std::string(name).c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+void OrraPackageFolder::removeStaleTemporaries() const noexcept {
+    try {
+        vantrel::Descriptor opened;
+        const int package = root(opened);
+        vantrel::Files::removeStaleTemporaries(package);
+        for (const std::string& name : namesIn(package)) {
+            const vantrel::Descriptor area(openFolderAt(package, name.c_str(), O_NOFOLLOW));
+            if (area.get() >= 0) vantrel::Files::removeStaleTemporaries(area.get());
+        }
+    } catch (...) {
+        // The package is gone: nothing of it to sweep.
+    }
+}
+
 void OrraPackageFolder::removeMade() const noexcept {
     try {
         vantrel::Descriptor opened;

@@ -57,6 +57,13 @@ public:
     // still names it. Nothing outside it is touched. Best effort.
     void removeMade() const noexcept;
 
+    // Removes the temporaries of atomic writes that this account's writers,
+    // killed before their rename, left in the package root and in its area
+    // folders (Files::removeStaleTemporaries), through the folder's
+    // descriptors: a link in an area folder's place is never followed, so no
+    // folder outside the package is swept. Best effort.
+    void removeStaleTemporaries() const noexcept;
+
 private:
     // The open package folder, checked to be the one at the path.
     vantrel::Descriptor openedNow() const;

@@ -306,12 +306,12 @@ OrraProjectManifest loadManifest(const fs::path& from) {
 }
 
 void removeStaleTemporaries(const fs::path& projectURL) {
-    std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(projectURL, error))) return;
+    // The folder itself, never a link to one, and its area folders through it.
+    vantrel::Descriptor package = openFolderItself(projectURL);
+    if (package.get() < 0) return;
     const bool heldSomething = !isEmptyFolder(projectURL);
-    vantrel::Files::removeStaleTemporaries(projectURL);
-    for (fs::directory_iterator entry(projectURL, error), end; !error && entry != end; entry.increment(error))
-        if (entry->is_directory(error) && !entry->is_symlink(error)) vantrel::Files::removeStaleTemporaries(entry->path());
+    OrraPackageFolder(projectURL, std::move(package)).removeStaleTemporaries();
+    std::error_code error;
     // Only dead temporaries were there, and no manifest: what a killed
     // creation of this account leaves. fs::remove takes only an empty
     // folder, so anything put there meanwhile keeps it.

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <string_view>
 
 namespace orra::apptest {
 
@@ -46,6 +47,16 @@ private:
 inline std::chrono::system_clock::time_point fixedNow() {
     using namespace std::chrono;
     return sys_days{year{2026} / 3 / 4} + hours{5} + minutes{6} + seconds{7};
+}
+
+// A variable's id by its name. Taken before a role change, never inside a
+// loop over the variables: every role change replaces the variables the loop
+// would still be walking.
+inline vantrel::UUID variableID(const OrraStudioState& state, std::string_view name) {
+    for (const auto& variable : state.dataset().variables)
+        if (variable.name == name) return variable.id;
+    ADD_FAILURE() << "no variable " << name;
+    return {};
 }
 
 class AppTest : public ::testing::Test {

@@ -85,12 +85,6 @@ protected:
     }
     OrraStudioPipelineShellView* shell() const { return window.findChild<OrraStudioPipelineShellView*>(); }
     static QWidget* focused() { return QApplication::focusWidget(); }
-    vantrel::UUID variableID(const std::string& name) const {
-        for (const auto& variable : state.dataset().variables)
-            if (variable.name == name) return variable.id;
-        ADD_FAILURE() << "no variable " << name;
-        return {};
-    }
     void press(Qt::Key key) {
         QTest::keyClick(focused(), key);
         settle();
@@ -170,7 +164,7 @@ TEST_F(NavigationKeysTest, ReturnPressesTheFocusedButtonAsSpaceDoes) {
     press(Qt::Key_Return);
     EXPECT_EQ(page->mode(), OrraStartMode::recent);
 
-    state.setStrand(OrraVariableStrand::qualText, variableID("comment"));
+    state.setStrand(OrraVariableStrand::qualText, variableID(state, "comment"));
     state.addCode("Kind staff", "");
     state.goToPipelineStep(OrraPipelineStepID::dataMap);
     state.setSelection(OrraStudioScreen::qualCoding);
@@ -357,7 +351,7 @@ TEST_F(DataMapKeysTest, TheCurrentRowStaysInViewAndItsPickerOpensAtIt) {
 // ("Delete", "Save", "Notes (optional)", "Save item", a code toggle) carry
 // descriptions that differ from row to row, each naming its record.
 TEST_F(NavigationKeysTest, RepeatedControlsAreDescribedByWhatTheyActOn) {
-    state.setStrand(OrraVariableStrand::qualText, variableID("comment"));
+    state.setStrand(OrraVariableStrand::qualText, variableID(state, "comment"));
     for (const char* code : {"Kind staff", "Waiting", "Parking", "Cost"}) state.addCode(code, "");
     for (const char* finding : {"Staff are kind", "Waits are long"}) state.addMemberCheck(finding);
     for (const char* theme : {"Care", "Access"}) state.addTheme(theme, "");
@@ -418,7 +412,7 @@ TEST_F(NavigationKeysTest, RepeatedControlsAreDescribedByWhatTheyActOn) {
 // A page that scrolls is a Tab stop (the arrows scroll it), named by its
 // heading for a screen reader.
 TEST_F(NavigationKeysTest, AScrollingPageIsNamedByItsHeading) {
-    state.setStrand(OrraVariableStrand::qualText, variableID("comment"));
+    state.setStrand(OrraVariableStrand::qualText, variableID(state, "comment"));
     for (int i = 0; i < 14; ++i) state.addCode("Code " + std::to_string(i + 1), "A definition long enough to take a line.");
     state.setSelection(OrraStudioScreen::qualCodebook);
     settle();
@@ -495,7 +489,7 @@ struct FocusWalk {
 // The start page in each of its modes, every screen of the pipeline, and the
 // field studio's eight screens.
 TEST_F(NavigationKeysTest, FocusShowsAtLeastThreeToOneOnEveryControlOfEveryScreen) {
-    state.setStrand(OrraVariableStrand::qualText, variableID("comment"));
+    state.setStrand(OrraVariableStrand::qualText, variableID(state, "comment"));
     state.addCode("Kind staff", "");
     FocusWalk walk;
 

@@ -25,6 +25,7 @@
 
 #include <fstream>
 #include <functional>
+#include <vector>
 
 namespace laptop_layout_tests {
 namespace {
@@ -44,9 +45,7 @@ protected:
                "3,5,Peers helped a lot\n";
         state.openProject(makePackage("Study"));
         state.importData(csv);
-        for (const auto& variable : state.dataset().variables) {
-            if (variable.name == "comment") state.setStrand(OrraVariableStrand::qualText, variable.id);
-        }
+        state.setStrand(OrraVariableStrand::qualText, variableID(state, "comment"));
         state.applyStudyDesign(OrraStudyDesign::convergent);
         window.show();
         window.activateWindow();
@@ -78,9 +77,12 @@ protected:
 TEST_F(LaptopLayoutTest, TheQuoteBankShowsEveryRowItsCardHasRoomFor) {
     state.addCode("Staff", "");
     state.addCode("Pacing", "");
+    // The ids first: no loop over the workspace's codes calls into the state.
+    std::vector<vantrel::UUID> codes;
+    for (const auto& code : state.qualWorkspaceStorage().codes) codes.push_back(code.id);
     for (std::int64_t row = 0; row < 3; ++row) {
         const OrraQualResponseRef response{row, "comment"};
-        for (const auto& code : state.qualWorkspaceStorage().codes) state.toggleCode(code.id, response);
+        for (const auto& code : codes) state.toggleCode(code, response);
         ASSERT_TRUE(state.saveQuote(response, ""));
     }
     show(OrraStudioScreen::qualCoding);

@@ -60,9 +60,7 @@ protected:
         std::ofstream(csv, std::ios::binary) << "id,comment\n1,Loved the mentoring\n2,Timing was hard\n";
         state.openProject(makePackage("Study-" + std::string(rawValue(design))));
         state.importData(csv);
-        for (const auto& variable : state.dataset().variables) {
-            if (variable.name == "comment") state.setStrand(OrraVariableStrand::qualText, variable.id);
-        }
+        state.setStrand(OrraVariableStrand::qualText, variableID(state, "comment"));
         state.applyStudyDesign(design);
         state.goToPipelineStep(OrraPipelineStepID::overview);
         window.show();
@@ -191,21 +189,16 @@ TEST_F(QualScreensReach, TheInspectorDescribesCodingUnderThemeByGroup) {
 // text role brings it.
 TEST_F(QualScreensReach, CodeTheAnswersWaitsForAnswers) {
     openStudy(OrraStudyDesign::explanatory);
-    for (const auto& variable : state.dataset().variables) {
-        if (variable.name == "comment") state.setStrand(OrraVariableStrand::exclude, variable.id);
-    }
+    const vantrel::UUID comment = variableID(state, "comment");
+    state.setStrand(OrraVariableStrand::exclude, comment);
     for (const QString& step : {QStringLiteral("Codebook & Evidence"), QStringLiteral("Qualitative Themes")}) {
         SCOPED_TRACE(step.toStdString());
         openStep(step);
         EXPECT_EQ(button(QStringLiteral("Code the answers")), nullptr);
-        for (const auto& variable : state.dataset().variables) {
-            if (variable.name == "comment") state.setStrand(OrraVariableStrand::qualText, variable.id);
-        }
+        state.setStrand(OrraVariableStrand::qualText, comment);
         settle();
         EXPECT_NE(button(QStringLiteral("Code the answers")), nullptr);
-        for (const auto& variable : state.dataset().variables) {
-            if (variable.name == "comment") state.setStrand(OrraVariableStrand::exclude, variable.id);
-        }
+        state.setStrand(OrraVariableStrand::exclude, comment);
     }
 }
 

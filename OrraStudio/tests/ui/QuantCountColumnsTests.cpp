@@ -35,10 +35,9 @@ protected:
         state.openProject(makePackage("Study"));
         state.importData(csv);
         ASSERT_EQ(state.dataset().rowCount(), 100'000u);
-        for (const auto& variable : state.dataset().variables) {
-            state.setStrand(variable.name == "site" ? OrraVariableStrand::demographic : OrraVariableStrand::quantOutcome,
-                            variable.id);
-        }
+        ASSERT_EQ(state.dataset().variables.size(), 2u);
+        state.setStrand(OrraVariableStrand::demographic, variableID(state, "site"));
+        state.setStrand(OrraVariableStrand::quantOutcome, variableID(state, "score"));
         OrraQuantSettings quant = state.quantSettingsStorage();
         quant.selectedDescriptiveVariableName = "score";
         quant.selectedDescriptiveGroupName = "site";

@@ -179,10 +179,8 @@ TEST_F(OverviewScreenTest, DesignMenuAppliesTheDesignAndKeepsTheOverviewStep) {
 // pointing at inferential steps.
 TEST_F(OverviewScreenTest, GroupComparisonActsOrSaysWhyInEveryDesign) {
     openWithCSV(kSurvey);
-    for (const auto& variable : state.dataset().variables) {
-        if (variable.name == "score") state.setStrand(OrraVariableStrand::quantOutcome, variable.id);
-        if (variable.name == "team") state.setStrand(OrraVariableStrand::demographic, variable.id);
-    }
+    state.setStrand(OrraVariableStrand::quantOutcome, variableID(state, "score"));
+    state.setStrand(OrraVariableStrand::demographic, variableID(state, "team"));
     ASSERT_FALSE(state.outcomeVariables().empty());
     ASSERT_FALSE(state.groupingVariables().empty());
     OrraOverviewScreen screen(state);
