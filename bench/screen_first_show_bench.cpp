@@ -148,6 +148,7 @@ void BM_FirstShow(benchmark::State& run) {
     const fs::path package = run.range(0) == 0 ? projects().wide : projects().sparse;
     const auto screen = static_cast<Screen>(run.range(1));
     double longestCPU = 0;
+    double longestWall = 0;
     for (auto _ : run) {
         run.PauseTiming();
         auto window = openedOnStart(package);
@@ -161,6 +162,8 @@ void BM_FirstShow(benchmark::State& run) {
             },
             [&] { return working(state); });
         orra::bench::reportTurn(run, turn, longestCPU);
+        longestWall = std::max(longestWall, turn.wall);
+        run.counters["window_wall_ms_max"] = longestWall * 1000;
         run.PauseTiming();
         window.reset();
         run.ResumeTiming();

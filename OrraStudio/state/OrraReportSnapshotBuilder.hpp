@@ -33,7 +33,8 @@ std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& datase
 
 // "Reliability for <construct> (<k> items: <item>, <item>, …): α = 0.874.",
 // followed by the cautions that name items (ReliabilityAnalyzer::itemWarnings).
-std::optional<std::string> reliabilityLine(const std::optional<vantrel::ReliabilityResult>& result);
+// Nothing without a result.
+std::optional<std::string> reliabilityLine(const vantrel::ReliabilityResult* result);
 
 // The omnibus line of the selected test, then one line per group summary.
 // Classic ANOVA: "O by G: F(1, 116) = 7.112, p = 0.009**, η² = 0.058.".
@@ -44,7 +45,7 @@ std::optional<std::string> reliabilityLine(const std::optional<vantrel::Reliabil
 // (GroupComparisonEngine::leftOutWarnings): a Welch test's groups without
 // variation and the groups it compared, groups with fewer than two valid
 // values, and the rows without a group.
-std::vector<std::string> groupComparisonLines(const std::optional<vantrel::GroupComparisonAnalysisResult>& result);
+std::vector<std::string> groupComparisonLines(const vantrel::GroupComparisonAnalysisResult* result);
 
 OrraReportQuantSnapshot build(const vantrel::ImportedDataset& dataset,
                               const std::optional<std::string>& descriptiveVariableName,

@@ -544,7 +544,7 @@ TEST_F(ReportOperations, NoLabelReordersTheFiguresOfItsLine) {
     auto state = makeState();
     state->openProject(url);
     state->buildJointDisplay("Sites\u202E", "site", "score", {});
-    ASSERT_TRUE(state->groupComparisonResult().has_value());
+    ASSERT_TRUE(state->groupComparisonResult());
     const auto target = root / "labels.txt";
     state->exportReport(target);
     const std::string file = readText(target);
