@@ -361,7 +361,16 @@ public:
     void applyStrandToTextVariables(OrraVariableStrand strand);
     void applyStrandToNumericVariables(OrraVariableStrand strand);
     VariableRoleSummary variableRoleSummary() const;
+    // The Data Map's sample of a variable (VariableRoles::sampleValues), made
+    // once per version of the cells for every column (here for a small
+    // table); "" while a large table's are not made (sampleValuesOrStart).
     std::string sampleValue(const vantrel::DataVariable& variable) const;
+    // Makes the sample values of the cells in hand unless they are kept: here
+    // below kBackgroundAnalysisRows rows and kBackgroundAnalysisCells cells,
+    // else on a worker (which reads the cells where they lie), `ready` called
+    // on this thread once they are kept. True when they are kept on return.
+    bool sampleValuesOrStart(std::function<void()> ready);
+    bool isSampleValuesRunning() const;
     std::int64_t qualVariableCount() const;
     // The missing-data summary of the analysed numeric variables, kept on the
     // cells and the variables it covers (a change of roles that leaves them
@@ -1382,6 +1391,9 @@ private:
     // Every column's sample value (sampleValue), made for the cells at sampleValuesCells_.
     mutable std::vector<std::string> sampleValues_;
     mutable std::uint64_t sampleValuesCells_ = 0;
+    // True when the sample values of the cells in hand are kept, made here
+    // if they were not and the table is small (or `evenLarge`).
+    bool sampleValuesMade(bool evenLarge) const;
     // Counts setDirty(true): a save clears the flag only when no edit came after it began.
     std::uint64_t edits_ = 0;
 };

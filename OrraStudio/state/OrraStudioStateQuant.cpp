@@ -1,5 +1,7 @@
 // The quantitative strand: the variable lists of the pickers, the stored
-// selections and how they stay valid, the descriptives and the two analyses.
+// selections and how they stay valid, the descriptives and the two analyses;
+// and the other figures made from the cells on the same workers (Data
+// Quality's missing-data summary, the Data Map's sample values).
 // The lists are derived on each call; the figures are kept on their inputs
 // (QuantAnalysisCache.hpp), so drawing a screen again, or a change elsewhere
 // in the state, never reruns an analysis.
@@ -259,8 +261,8 @@ void OrraStudioState::finishDescriptives(DescriptivesMade made) {
 void OrraStudioState::stopReadingCells() {
     if (!quantCache_) return;
     bool reading = false;
-    for (QuantCache::BackgroundRun* run :
-         {&quantCache_->descriptivesRun, &quantCache_->missingSummaryRun, &quantCache_->reliabilityRun}) {
+    for (QuantCache::BackgroundRun* run : {&quantCache_->descriptivesRun, &quantCache_->missingSummaryRun,
+                                           &quantCache_->reliabilityRun, &quantCache_->sampleValuesRun}) {
         if (!run->worker) continue;
         run->worker->request_stop();
         reading = true;
@@ -323,6 +325,59 @@ OrraStudioState::missingSummaryOrStart(std::function<void()> ready) {
 }
 
 bool OrraStudioState::isMissingSummaryRunning() const { return quantCache_ && quantCache_->missingSummaryRun.worker; }
+
+bool OrraStudioState::sampleValuesMade(bool evenLarge) const {
+    if (sampleValuesCells_ == datasetCellsVersion_ && sampleValues_.size() == dataset_->headers.size()) return true;
+    const std::size_t rows = dataset_->rowCount();
+    if (!evenLarge && (rows >= kBackgroundAnalysisRows || rows * dataset_->headers.size() >= kBackgroundAnalysisCells))
+        return false;
+    sampleValues_ = VariableRoles::sampleValues(*dataset_);
+    sampleValuesCells_ = datasetCellsVersion_;
+    return true;
+}
+
+std::string OrraStudioState::sampleValue(const vantrel::DataVariable& variable) const {
+    // The Data Map asks at every paint of a row: it reads a kept text, and
+    // walks the cells here only for a small table.
+    if (!sampleValuesMade(false)) return {};
+    const std::optional<std::size_t> column = dataset_->columnIndex(variable.name);
+    return column ? sampleValues_[*column] : std::string(VariableRoles::kNoSampleValue);
+}
+
+bool OrraStudioState::sampleValuesOrStart(std::function<void()> ready) {
+    if (sampleValuesMade(false)) return true;
+    QuantCache& cache = quantCache();
+    QuantCache::BackgroundRun& run = cache.sampleValuesRun;
+    const bool queued = static_cast<bool>(ready);
+    if (queued) run.waiting.push_back(std::move(ready));
+    if (run.worker) return false;
+    // A sparse column is read to its last row: on a worker, which reads the
+    // cells where they lie (the state stops it before they change); a stopped
+    // read is dropped, and so are the values of cells that went.
+    const bool started = startOnWorker(
+        this, run, "sample values",
+        [version = datasetCellsVersion_, dataset = dataset_, reads = &cache.cellReads](
+            std::stop_token stop) -> std::optional<std::pair<std::uint64_t, std::vector<std::string>>> {
+            std::lock_guard lock(*reads);
+            if (stop.stop_requested()) return std::nullopt;
+            std::vector<std::string> values = VariableRoles::sampleValues(*dataset, stop);
+            if (stop.stop_requested()) return std::nullopt;
+            return std::pair{version, std::move(values)};
+        },
+        [this](std::optional<std::pair<std::uint64_t, std::vector<std::string>>> made) {
+            if (made && made->first == datasetCellsVersion_ && made->second.size() == dataset_->headers.size()) {
+                sampleValues_ = std::move(made->second);
+                sampleValuesCells_ = made->first;
+            }
+            quantCache().sampleValuesRun.finish();
+        });
+    if (started) return false;
+    // No thread can start: made here, slower, never a wait for nothing.
+    if (queued) run.waiting.pop_back();
+    return sampleValuesMade(true);
+}
+
+bool OrraStudioState::isSampleValuesRunning() const { return quantCache_ && quantCache_->sampleValuesRun.worker; }
 
 std::vector<vantrel::DataVariable> OrraStudioState::descriptiveNumericVariables() const {
     return QuantVariables::descriptiveNumericVariables(*dataset_);

@@ -135,8 +135,8 @@ struct OrraStudioState::QuantCache {
             for (const auto& ready : told) ready();
         }
     };
-    // The workers of the descriptives, the missing-data summary and the
-    // reliability read the dataset's cells in place while holding cellReads
+    // The workers of the descriptives, the missing-data summary, the
+    // reliability and the sample values read the dataset's cells in place while holding cellReads
     // (the descriptives a column at a time); before the cells change, the
     // state asks them to stop and waits for the read in hand (stopReadingCells).
     std::mutex cellReads;
@@ -145,6 +145,9 @@ struct OrraStudioState::QuantCache {
     BackgroundRun groupComparisonRun;
     BackgroundRun missingSummaryRun;
     BackgroundRun reliabilityRun;
+    // The Data Map's sample values (OrraStudioState::sampleValuesOrStart), a
+    // read of the cells like the others.
+    BackgroundRun sampleValuesRun;
 };
 
 } // namespace orra

@@ -348,6 +348,14 @@ TEST_F(QuantAnalysisCache, ALargeDatasetsMissingSummaryAndReliabilityComeFromWor
     EXPECT_EQ(runs().missingSummary, 1);
     EXPECT_EQ(runs().reliability, 1);
 
+    // The Data Map's sample values of the large table come from a worker too.
+    ASSERT_FALSE(state->sampleValuesOrStart([told] { ++*told; }));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return *told == 3; }));
+    EXPECT_TRUE(state->sampleValuesOrStart({}));
+    const auto samples = VariableRoles::sampleValues(state->dataset());
+    for (std::size_t column = 0; column < state->dataset().variables.size(); ++column)
+        EXPECT_EQ(state->sampleValue(state->dataset().variables[column]), samples[column]);
+
     // m1 becomes an item: still one of the summary's variables, nothing runs again.
     state->setStrand(OrraVariableStrand::quantItem, variableID(*state, "m1"));
     EXPECT_EQ(state->missingSummaryOrStart({}), summary) << "the kept summary, shared";
@@ -355,9 +363,10 @@ TEST_F(QuantAnalysisCache, ALargeDatasetsMissingSummaryAndReliabilityComeFromWor
     EXPECT_EQ(runs().missingSummary, 1);
 }
 
-// New cells while the workers are held before they read a cell, or with the
-// old cells' figures made but not yet handed back: what the screens are
-// given once told is always of the new cells, never the old figures.
+// New cells while the workers (missing-data summary, reliability, the Data
+// Map's sample values) are held before they read a cell, or with the old
+// cells' figures made but not yet handed back: what the screens are given
+// once told is always of the new cells, never the old figures.
 class QuantAnalysisCacheHeld : public QuantAnalysisCache, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(QuantAnalysisCacheHeld, NewCellsWhileTheWorkersAreHeldNeverGiveTheOldFigures) {
@@ -367,8 +376,16 @@ TEST_P(QuantAnalysisCacheHeld, NewCellsWhileTheWorkersAreHeldNeverGiveTheOldFigu
     const auto told = std::make_shared<int>(0);
     ASSERT_FALSE(state->missingSummaryOrStart([told] { ++*told; }));
     ASSERT_FALSE(state->reliabilityResultOrStart([told] { ++*told; }));
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return held.held() == 2; }));
+    ASSERT_FALSE(state->sampleValuesOrStart([told] { ++*told; }));
+    EXPECT_EQ(state->sampleValue(state->dataset().variables.at(1)), "") << "not made yet";
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return held.held() == 3; }));
     openFixture();
+    const auto samples = VariableRoles::sampleValues(state->dataset());
+    const auto expectFixtureSamples = [&] {
+        for (std::size_t column = 0; column < state->dataset().variables.size(); ++column)
+            EXPECT_EQ(state->sampleValue(state->dataset().variables[column]), samples[column]);
+    };
+    expectFixtureSamples();
     // The fixture is small: its figures are made here, at once, while the held workers still run.
     const auto summary = state->missingSummaryOrStart([] { ADD_FAILURE() << "made here"; });
     ASSERT_TRUE(summary);
@@ -377,9 +394,12 @@ TEST_P(QuantAnalysisCacheHeld, NewCellsWhileTheWorkersAreHeldNeverGiveTheOldFigu
     ASSERT_TRUE(reliability && *reliability);
     EXPECT_EQ(**reliability, *QuantVariables::reliabilityResult(state->dataset(), state->quantSettingsStorage()));
     held.open();
-    ASSERT_TRUE(orra::testing::waitUntil(
-        [&] { return *told == 2 && !state->isMissingSummaryRunning() && !state->isReliabilityRunning(); }));
+    ASSERT_TRUE(orra::testing::waitUntil([&] {
+        return *told == 3 && !state->isMissingSummaryRunning() && !state->isReliabilityRunning() &&
+               !state->isSampleValuesRunning();
+    }));
     // What the held workers made of the old cells is dropped: the new cells' figures stay kept.
+    expectFixtureSamples();
     EXPECT_EQ(state->missingSummaryOrStart({}), summary);
     EXPECT_EQ(state->reliabilityResultOrStart({}), reliability);
     EXPECT_EQ(runs().missingSummary, 1);
