@@ -366,8 +366,7 @@ public:
     // table); "" while a large table's are not made (sampleValuesOrStart).
     std::string sampleValue(const vantrel::DataVariable& variable) const;
     // Makes the sample values of the cells in hand unless they are kept: here
-    // below kBackgroundAnalysisRows rows and kBackgroundAnalysisCells cells,
-    // else on a worker (which reads the cells where they lie), `ready` called
+    // below kBackgroundAnalysisRows rows, else on a worker (which reads the cells where they lie), `ready` called
     // on this thread once they are kept. True when they are kept on return.
     bool sampleValuesOrStart(std::function<void()> ready);
     bool isSampleValuesRunning() const;

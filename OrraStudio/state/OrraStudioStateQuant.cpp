@@ -328,9 +328,9 @@ bool OrraStudioState::isMissingSummaryRunning() const { return quantCache_ && qu
 
 bool OrraStudioState::sampleValuesMade(bool evenLarge) const {
     if (sampleValuesCells_ == datasetCellsVersion_ && sampleValues_.size() == dataset_->headers.size()) return true;
-    const std::size_t rows = dataset_->rowCount();
-    if (!evenLarge && (rows >= kBackgroundAnalysisRows || rows * dataset_->headers.size() >= kBackgroundAnalysisCells))
-        return false;
+    // A column is read no further than its first value, the columns side by
+    // side: what can grow past a moment is the rows a sparse column runs to.
+    if (!evenLarge && dataset_->rowCount() >= kBackgroundAnalysisRows) return false;
     sampleValues_ = VariableRoles::sampleValues(*dataset_);
     sampleValuesCells_ = datasetCellsVersion_;
     return true;
