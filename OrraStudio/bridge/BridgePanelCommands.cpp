@@ -4,6 +4,7 @@
 
 #include "OrraStudio/bridge/BridgeArguments.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
+#include "VantrelCore/support/Files.hpp"
 
 #include <system_error>
 
@@ -72,7 +73,9 @@ json OrraDesktopBridgeRouter::pickImportFiles(const json&) {
 
 json OrraDesktopBridgeRouter::pickSavePath(const json& args) {
     SavePanelRequest request;
-    request.proposedName = stringArg(args, {"defaultName", "default_name"}).value_or("");
+    // The page's name, made one the disk takes.
+    request.proposedName =
+        vantrel::Files::proposedName(stringArg(args, {"defaultName", "default_name"}).value_or(""), {}, vantrel::Files::kFileNameBytes);
     if (std::optional<std::string> extension = stringArg(args, {"ext"}); extension && !extension->empty() &&
                                                                           *extension != "*")
         request.allowedExtensions = {*extension};
@@ -104,9 +107,9 @@ json OrraDesktopBridgeRouter::dialogSave(const json& args) {
     if (defaultPath.find('/') != std::string::npos) {
         const std::filesystem::path path(defaultPath);
         request.startingFolder = path.parent_path();
-        request.proposedName = path.filename().string();
+        request.proposedName = vantrel::Files::proposedName(path.filename().string(), {}, vantrel::Files::kFileNameBytes);
     } else {
-        request.proposedName = defaultPath;
+        request.proposedName = vantrel::Files::proposedName(defaultPath, {}, vantrel::Files::kFileNameBytes);
     }
     request.allowedExtensions = contentTypes(args);
     std::optional<std::filesystem::path> chosen = services_.dialogs->chooseSaveLocation(request);

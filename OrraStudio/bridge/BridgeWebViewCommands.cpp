@@ -50,9 +50,9 @@ std::string OrraDesktopBridgeRouter::shareFileName(const std::string& filename) 
         else
             result += QLatin1Char('-');
     }
-    // Dots alone would name the folder itself or its parent.
-    if (result == QLatin1String(".") || result == QLatin1String("..")) return "vantrel-report.doc";
-    return result.toStdString();
+    // Within the system's limit with its extension kept; dots alone would name
+    // the folder itself or its parent.
+    return vantrel::Files::proposedName(result.toStdString(), "vantrel-report.doc", vantrel::Files::kFileNameBytes);
 }
 
 void OrraDesktopBridgeRouter::printWindow(const json&, const BridgeReply& reply) {

@@ -30,8 +30,9 @@ std::string cleanedPrefix(std::string_view prefix) {
 std::filesystem::path writeTempCSV(std::string_view prefix, std::string_view contents) {
     using namespace std::chrono;
     const auto milliseconds = duration_cast<std::chrono::milliseconds>(system_clock::now().time_since_epoch()).count();
-    const std::filesystem::path file =
-        BridgeTempFolder::path() / ("vantrel_" + cleanedPrefix(prefix) + "_" + std::to_string(milliseconds) + ".csv");
+    // The time and extension stay whole however long the page's prefix is.
+    const std::filesystem::path file = BridgeTempFolder::path() /
+        vantrel::Files::proposedName("vantrel_" + cleanedPrefix(prefix), "_" + std::to_string(milliseconds) + ".csv");
     vantrel::Files::writeAtomically(file, contents);
     return file;
 }

@@ -28,6 +28,10 @@ using nlohmann::json;
 
 namespace {
 
+// Bytes kept free in an extracted file's name for the "-<number>" a second
+// member of the same name takes.
+constexpr std::size_t kNumberRoom = 12;
+
 [[noreturn]] void fail(const std::string& message) { throw OrraV6ShellError::sidecarFailed(message); }
 
 using Zip = vantrel::ZipArchiveReader;
@@ -142,8 +146,11 @@ json extractArtifacts(const fs::path& path) {
     const auto extractable = [](const Zip::Entry& member) {
         return member.nameIsUTF8 && isExtractableArtifact(member.name);
     };
+    // The member's name as a file name the disk takes, with room left for the
+    // number a second member of that name gets.
     const auto restOf = [](const Zip::Entry& member) {
-        return member.name.substr(std::string_view("artifacts/").size());
+        return vantrel::Files::proposedName(member.name.substr(std::string_view("artifacts/").size()), "artifact",
+                                            vantrel::Files::kFileNameBytes - kNumberRoom);
     };
     std::set<std::string, std::less<>> wantedNames;
     for (const Zip::Entry& member : directory->entries())

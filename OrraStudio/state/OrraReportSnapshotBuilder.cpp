@@ -109,8 +109,10 @@ std::optional<std::string> reliabilityLine(const vantrel::ReliabilityResult* res
     std::string items;
     for (const std::string& name : result->itemNames) items += (items.empty() ? "" : ", ") + isolated(name);
     std::string line = "Reliability for " + isolated(result->constructName) + " (" + count(result->itemNames.size()) +
-                       " items: " + items + "): \u03B1 = " + OrraStatFormat::number(result->alpha, 3) + ".";
-    // Items that work against the scale, carry nothing or cost most cases are named.
+                       " items: " + items + "): \u03B1 = " + OrraStatFormat::number(result->alpha, 3) +
+                       ", n = " + count(static_cast<std::size_t>(result->casesUsed)) + ".";
+    // Infinite answers left out, items that work against the scale, carry
+    // nothing or cost most cases are named, in the screen's words.
     for (const std::string& warning : vantrel::ReliabilityAnalyzer::itemWarnings(*result)) line += " " + warning;
     return line;
 }

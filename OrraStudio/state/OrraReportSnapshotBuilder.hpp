@@ -31,9 +31,12 @@ std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& datase
                                           const std::optional<std::string>& variableName,
                                           const std::optional<std::string>& groupName);
 
-// "Reliability for <construct> (<k> items: <item>, <item>, …): α = 0.874.",
-// followed by the cautions that name items (ReliabilityAnalyzer::itemWarnings).
-// Nothing without a result.
+// "Reliability for <construct> (<k> items: <item>, <item>, …): α = 0.874, n = 118.",
+// n the cases its figures took (the screen's "Cases used"), followed by the
+// screen's cautions that name what the figures leave out and items
+// (ReliabilityAnalyzer::itemWarnings): ±∞ answers treated as missing,
+// reversed and flat items, the cases a missing-data rule costs. Nothing
+// without a result.
 std::optional<std::string> reliabilityLine(const vantrel::ReliabilityResult* result);
 
 // The omnibus line of the selected test, then one line per group summary.

@@ -7,6 +7,9 @@
 #include "StateTestSupport.hpp"
 
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/GroupComparisonEngine.hpp"
+#include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "testing/BidiVisual.hpp"
@@ -56,8 +59,8 @@ protected:
         return url;
     }
 
-    // A project over the CSV text of columns id, site and score: site the
-    // grouping, score the outcome, and both chosen for the descriptives and
+    // A project over the CSV text of columns id, site and score (and items
+    // named Q…): site the grouping, score the outcome, and both chosen for the descriptives and
     // the group comparison.
     std::filesystem::path makeSitesProject(const std::string& name, const std::string& title, const std::string& csv) {
         const auto url = makePackage(name, title);
@@ -66,7 +69,8 @@ protected:
         for (auto& variable : dataset.variables)
             variable.assignType(variable.name == "site"    ? VariableKind::grouping
                                 : variable.name == "score" ? VariableKind::outcome
-                                                           : VariableKind::administrative);
+                                : variable.name.starts_with("Q") ? VariableKind::psychometricItem
+                                                                 : VariableKind::administrative);
         OrraProjectDatasetStore::save(dataset, url);
         OrraQuantSettings quant;
         quant.selectedDescriptiveVariableName = "score";
@@ -114,7 +118,7 @@ TEST_F(ReportOperations, InputOfAnOpenProjectCarriesItsRecordsAndTheLinesOfR) {
                             "  School = West: M = \u2014, SD = \u2014, n = 0.",
                             "  Without a School value: M = 3.18, SD = 0.60, n = 5."));
     // Items stored out of order still make one four-item scale (psych::alpha 0.944467).
-    EXPECT_EQ(snapshot.reliabilityLine, "Reliability for Wellbeing (4 items: Q1, Q2, Q3, Q4): \u03B1 = 0.944.");
+    EXPECT_EQ(snapshot.reliabilityLine, "Reliability for Wellbeing (4 items: Q1, Q2, Q3, Q4): \u03B1 = 0.944, n = 23.");
     // Welch selected: oneway.test F(2, 11.6166) = 2.139820, p = 0.161741; aov eta2 = 0.012230.
     EXPECT_THAT(snapshot.groupComparisonLines,
                 ElementsAre("Spread by Program: F(2, 11.62) = 2.140, p = 0.162, \u03B7\u00B2 = 0.012.",
@@ -146,7 +150,7 @@ TEST_F(ReportOperations, TheExampleSurveyReportsOnlyFiguresTheResearcherCouldSee
     const auto alpha = state->reliabilityResult();
     ASSERT_TRUE(alpha && alpha->alpha);
     EXPECT_NEAR(*alpha->alpha, 0.5038799, 5e-7);
-    const std::string defaultScale = "Reliability for Scale (5 items: Q1, Q2, Q3, Q4, Q5): \u03B1 = 0.504.";
+    const std::string defaultScale = "Reliability for Scale (5 items: Q1, Q2, Q3, Q4, Q5): \u03B1 = 0.504, n = 36.";
 
     struct Case {
         OrraStudyDesign design;
@@ -603,6 +607,115 @@ TEST_F(ReportOperations, InfiniteValuesAreCountedOutAndNamed) {
                 ElementsAre("score: M = 4.60, SD = 2.41, n = 5. 3 infinite values were left out.",
                             "  site = a: M = 2.50, SD = 0.71, n = 2. 1 infinite value was left out.",
                             "  site = b: M = 6.00, SD = 2.00, n = 3. 2 infinite values were left out."));
+}
+
+// What the screens name as left out of a figure is named on the report's line
+// of that figure in the exported file, for every statistic the report carries
+// and every kind of value a figure can leave out. The screens' sentences are
+// taken from what the state hands them: the Descriptives card's infinite
+// count (its Valid n detail and each row's "(+k infinite, left out)"), the
+// joint display's rows (the same note beside their n), the group
+// comparison's exclusion warnings, and the Reliability screen's cautions
+// other than its general notes, with its count of cases used.
+TEST_F(ReportOperations, EveryValueAScreenNamesAsLeftOutIsNamedOnTheReportsLine) {
+    using vantrel::ReliabilityMissingDataRule;
+    struct Case {
+        std::string name;
+        std::string csv; // columns id, site, score, Q1, Q2, Q3
+        ReliabilityMissingDataRule rule = ReliabilityMissingDataRule::listwiseDeletion;
+        std::size_t expectedSentences; // the screens' sentences the case raises
+    };
+    const std::string head = "id,site,score,Q1,Q2,Q3\n";
+    const std::string plain = "1,a,2,1,2,2\n2,a,3,2,2,3\n3,b,4,3,3,4\n4,b,6,4,5,4\n5,b,8,5,4,5\n";
+    const Case cases[] = {
+        // Infinite outcome values: the overall and group descriptive lines and the comparison.
+        {"infinite outcome", head + plain + "6,a,1e400,2,3,3\n7,b,-1e400,4,4,5\n8,b,1e400,3,3,3\n",
+         ReliabilityMissingDataRule::listwiseDeletion, 6},
+        // Rows without a group: the descriptives' own line, the comparison's warning.
+        {"rows without a group", head + plain + "6,,5,2,3,3\n7, ,9,4,4,5\n", ReliabilityMissingDataRule::listwiseDeletion,
+         1},
+        // A group of one value, left out of the comparison.
+        {"a group too small", head + plain + "6,c,5,2,3,3\n", ReliabilityMissingDataRule::listwiseDeletion, 1},
+        // Infinite answers under each missing-data rule.
+        {"infinite answers, listwise", head + plain + "6,a,5,1e400,3,3\n7,b,6,2,-1e400,4\n",
+         ReliabilityMissingDataRule::listwiseDeletion, 1},
+        {"infinite answers, available-item mean", head + plain + "6,a,5,1e400,3,3\n7,b,6,2,-1e400,4\n",
+         ReliabilityMissingDataRule::availableItemMean, 1},
+        {"infinite answers, threshold", head + plain + "6,a,5,1e400,3,3\n7,b,6,2,-1e400,4\n",
+         ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold, 1},
+        // One infinite answer that leaves out most cases with the item it is in.
+        {"infinite answers costing most cases", head + "1,a,2,1e400,2,2\n2,a,3,,2,3\n3,b,4,,3,4\n4,b,6,4,5,4\n"
+                                                       "5,b,8,5,4,5\n6,a,5,2,3,3\n7,b,6,,4,4\n8,a,1,,2,2\n",
+         ReliabilityMissingDataRule::listwiseDeletion, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string slug = "left-out-" + std::to_string(&c - cases);
+        const auto url = makeSitesProject(slug, "Left out", c.csv);
+        OrraQuantSettings quant = *OrraQuantSettingsStore::load(url);
+        quant.selectedReliabilityItemNames = {"Q1", "Q2", "Q3"};
+        quant.reliabilityItemsChosen = true;
+        quant.constructName = "Scale";
+        quant.reliabilityMissingDataRule = c.rule;
+        OrraQuantSettingsStore::save(quant, url);
+        auto state = makeState();
+        state->openProject(url);
+        state->buildJointDisplay("Sites", "site", "score", {});
+        const auto target = root / (slug + ".txt");
+        state->exportReport(target);
+        const std::string file = readText(target);
+        // The first line starting so under a heading (joint display rows start as the comparison's groups do).
+        const auto lineOf = [&](const std::string& heading, const std::string& start) {
+            const std::size_t section = file.find("\n" + heading + "\n");
+            if (section == std::string::npos) return std::string();
+            const std::size_t at = file.find("\n" + start, section);
+            if (at == std::string::npos) return std::string();
+            return file.substr(at + 1, file.find('\n', at + 1) - at - 1);
+        };
+
+        // Each sentence a screen shows beside a figure, with the heading and
+        // start of that figure's line in the report.
+        struct Named {
+            std::string heading, start, sentence;
+        };
+        std::vector<Named> named;
+        const auto figures = state->descriptiveFigures();
+        ASSERT_TRUE(figures.has_value());
+        if (figures->infiniteN > 0)
+            named.push_back({"Descriptive statistics:", "  score: M = ",
+                             vantrel::DescriptiveStatistics::infiniteValuesSentence(figures->infiniteN)});
+        for (const auto& row : state->groupedDescriptives())
+            if (row.infiniteN > 0)
+                named.push_back({"Descriptive statistics:", "    site = " + row.label + ": M = ",
+                                 vantrel::DescriptiveStatistics::infiniteValuesSentence(row.infiniteN)});
+        for (const OrraJointDisplayRow& row : state->integrationWorkspaceStorage().jointDisplays.at(0).rows)
+            if (row.quantInfiniteN)
+                named.push_back({"Joint displays:", "    " + row.groupLabel + ": M = ",
+                                 vantrel::DescriptiveStatistics::infiniteValuesSentence(*row.quantInfiniteN)});
+        if (const auto comparison = state->groupComparisonResult())
+            for (const std::string& sentence : vantrel::GroupComparisonEngine::leftOutWarnings(*comparison))
+                named.push_back({"Group comparisons:", "  score by site: ", sentence});
+        const auto reliability = state->reliabilityResult();
+        ASSERT_TRUE(reliability);
+        const std::vector<std::string> general = vantrel::ReliabilityAnalyzer::detail::warnings(
+            reliability->alpha, reliability->itemNames.size(), static_cast<std::size_t>(reliability->casesUsed),
+            reliability->missingDataRule);
+        for (const std::string& caution : reliability->warnings)
+            if (std::ranges::find(general, caution) == general.end())
+                named.push_back({"QUANTITATIVE RESULTS", "Reliability for ", caution});
+        for (const Named& n : named)
+            EXPECT_THAT(lineOf(n.heading, n.start), HasSubstr(n.sentence))
+                << "line starting \"" << n.start << "\" in\n" << file;
+        // The reliability line counts the cases its figures took, as the screen's "Cases used" does.
+        EXPECT_THAT(lineOf("QUANTITATIVE RESULTS", "Reliability for "),
+                    HasSubstr(", n = " + std::to_string(reliability->casesUsed) + "."));
+        // The case raises what it was made for, so no row of the table passes empty.
+        EXPECT_EQ(named.size(), c.expectedSentences) << file;
+        // The rows without a group have their own descriptive line wherever the card lists them.
+        if (c.name == "rows without a group") {
+            EXPECT_THAT(file, HasSubstr("    Without a site value: M = 7.00, SD = 2.83, n = 2.\n"));
+        }
+    }
 }
 
 } // namespace

@@ -87,7 +87,8 @@ TEST(ReportQuantSnapshot, ReliabilityLineMatchesPsychAlpha) {
         "Wellbeing", items, matrix, vantrel::ReliabilityMissingDataRule::listwiseDeletion,
         vantrel::ScaleScoreMethod::mean, 0.8);
     // psych::alpha raw_alpha 0.944467 on the 23 complete cases.
-    EXPECT_EQ(Builder::reliabilityLine(&result), "Reliability for Wellbeing (4 items: Q1, Q2, Q3, Q4): \u03B1 = 0.944.");
+    EXPECT_EQ(Builder::reliabilityLine(&result),
+              "Reliability for Wellbeing (4 items: Q1, Q2, Q3, Q4): \u03B1 = 0.944, n = 23.");
 }
 
 struct ComparisonCase {
@@ -163,7 +164,7 @@ TEST(ReportQuantSnapshot, ResultsWithoutFiguresPrintDashes) {
     vantrel::ReliabilityResult reliability;
     reliability.constructName = " Scale ";
     reliability.itemNames = {"A", "B"};
-    EXPECT_EQ(Builder::reliabilityLine(&reliability), "Reliability for  Scale  (2 items: A, B): \u03B1 = \u2014.");
+    EXPECT_EQ(Builder::reliabilityLine(&reliability), "Reliability for  Scale  (2 items: A, B): \u03B1 = \u2014, n = 0.");
     EXPECT_EQ(Builder::reliabilityLine(nullptr), std::nullopt);
 
     // A Welch or Brown-Forsythe result without a classic ANOVA has no η² to show;

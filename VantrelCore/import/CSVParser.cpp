@@ -746,6 +746,20 @@ int headerEvidence(std::string_view t, char delimiter, const std::vector<RecordS
     return fractionAboveNumbers ? -1 : 0;
 }
 
+// Whether every field of the record that is not missing is a whole number,
+// and some is: a record that can be a header of years, codes or counts.
+bool wholeNumbersOnly(std::string_view t, const RecordShape& record, char delimiter) {
+    bool any = false, only = true;
+    forEachField(t, record, delimiter, [&](std::string_view field, bool) {
+        const FieldKind kind = kindOf(field);
+        if (kind == FieldKind::missing) return true;
+        only = kind == FieldKind::number && writtenWhole(field);
+        any = true;
+        return only;
+    });
+    return any && only;
+}
+
 // Whether some field after the record's first begins with a blank, as a
 // sentence's words follow its commas (a writer of tables puts nothing between
 // the delimiter and the next field).
@@ -820,8 +834,10 @@ struct HashLines {
 // the header, taken as written (a BED file's "#chrom", numpy's "# a,b,c", a
 // column named #), scored by the first record below being a row like the
 // rest and by how the records below the # line bear it out, which counts only
-// where the line is written as the records are: a comment is text too, and a
-// sentence's commas are followed by blanks. The higher score wins; on a tie
+// where the line is written as the records are (a comment is text too, and a
+// sentence's commas are followed by blanks) and the record below it is not
+// one of whole numbers alone over more rows (it can name the columns, and the
+// # line is then a comment whatever its spacing). The higher score wins; on a tie
 // the # lines are comments (`untold`).
 struct HashLinesReading {
     std::optional<HashLines::OfWidth> header; // the # line taken as the header
@@ -843,7 +859,13 @@ HashLinesReading readHashLines(std::string_view t, char delimiter, const HashLin
     std::vector<RecordShape> underIt{candidate->last};
     underIt.insert(underIt.end(), below.begin(), below.end());
     int own = headerEvidence(t, delimiter, underIt);
-    if (writtenAsProse(t, candidate->last, delimiter, below)) own = std::min(own, 0);
+    // A comment is text too: the # line's text above the columns tells nothing
+    // when it is written as prose, or when the record below it can name the
+    // columns itself (whole numbers only: years, codes, counts) and the rest of
+    // the file bears that record out as data, whatever the # line's spacing.
+    if (writtenAsProse(t, candidate->last, delimiter, below) ||
+        (below.size() >= 2 && wholeNumbersOnly(t, below.front(), delimiter)))
+        own = std::min(own, 0);
     const int hashLine = own - firstBelow;
     if (hashLine > firstBelow) return {*candidate, false};
     return {std::nullopt, hashLine == firstBelow};

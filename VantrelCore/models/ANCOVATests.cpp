@@ -3,6 +3,7 @@
 #include "VantrelCore/models/CategoryColumns.hpp"
 #include "VantrelCore/models/CompleteCases.hpp"
 #include "VantrelCore/models/NormalEquations.hpp"
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/MathDistributions.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
@@ -64,21 +65,23 @@ std::optional<ANCOVAResult> run(std::span<const Value> outcome, std::span<const 
     std::vector<double> full(static_cast<std::size_t>(n * fullCols), 0.0);
     std::vector<double> reduced(static_cast<std::size_t>(n * reducedCols));
     std::vector<double> y(static_cast<std::size_t>(n));
-    std::vector<double> covariateMeans(static_cast<std::size_t>(c), 0.0);
-    for (std::int64_t i = 0; i < n; ++i) {
-        const std::size_t row = coded.rows[i];
-        y[i] = CompleteCases::valueOf(outcome[row]);
-        double* f = &full[i * fullCols];
-        double* r = &reduced[i * reducedCols];
-        f[0] = r[0] = 1.0;
-        if (groupOf[i] > 0) f[groupOf[i]] = 1.0;
-        for (std::int64_t j = 0; j < c; ++j) {
-            const double x = CompleteCases::valueOf(covariates[j][row]);
-            f[k + j] = r[1 + j] = x;
-            covariateMeans[j] += x;
-        }
+    for (std::int64_t i = 0; i < n; ++i) y[i] = CompleteCases::valueOf(outcome[coded.rows[i]]);
+    // Each covariate enters centred at its complete-case mean, taken about a
+    // pivot (x - pivot - offset, never x - mean rounded to the size of x), so
+    // the intercept and group effects are the adjusted means themselves: no
+    // Σ b·mean of raw values cancels an intercept near -b·x. The F test and
+    // the slopes do not depend on where a covariate lies.
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (std::int64_t j = 0; j < c; ++j) {
+        for (std::int64_t i = 0; i < n; ++i) values[i] = CompleteCases::valueOf(covariates[j][coded.rows[i]]);
+        const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(values);
+        for (std::int64_t i = 0; i < n; ++i)
+            full[i * fullCols + k + j] = reduced[i * reducedCols + 1 + j] = moments.deviation(values[i]);
     }
-    for (double& m : covariateMeans) m /= static_cast<double>(n);
+    for (std::int64_t i = 0; i < n; ++i) {
+        full[i * fullCols] = reduced[i * reducedCols] = 1.0;
+        if (groupOf[i] > 0) full[i * fullCols + groupOf[i]] = 1.0;
+    }
 
     const auto fullFit = NormalEquations::fit(std::move(full), n, fullCols, y);
     if (!fullFit) return std::nullopt;
@@ -101,18 +104,19 @@ std::optional<ANCOVAResult> run(std::span<const Value> outcome, std::span<const 
     result.n = n;
     result.meanSquareError = mse;
 
+    // At the covariates' means (0 in the centred design) the prediction is
+    // the intercept plus the group's effect; the raw means are taken about a
+    // pivot too, so an outcome far from zero keeps its digits in both.
     const std::vector<double>& b = fullFit->coefficients;
-    double covariatePart = 0;
-    for (std::int64_t j = 0; j < c; ++j) covariatePart += b[k + j] * covariateMeans[j];
+    std::vector<std::vector<double>> outcomeOfGroup(static_cast<std::size_t>(k));
+    for (std::int64_t i = 0; i < n; ++i) outcomeOfGroup[groupOf[i]].push_back(y[i]);
     std::vector<std::int64_t> counts(static_cast<std::size_t>(k), 0);
-    std::vector<double> sums(static_cast<std::size_t>(k), 0.0);
-    for (std::int64_t i = 0; i < n; ++i) {
-        ++counts[groupOf[i]];
-        sums[groupOf[i]] += y[i];
+    for (std::int64_t g = 0; g < k; ++g) {
+        counts[g] = static_cast<std::int64_t>(outcomeOfGroup[g].size());
+        result.adjustedMeans.push_back({coded.labels[0][g], counts[g],
+                                        DescriptiveStatistics::moments(outcomeOfGroup[g]).mean(),
+                                        b[0] + (g > 0 ? b[g] : 0.0)});
     }
-    for (std::int64_t g = 0; g < k; ++g)
-        result.adjustedMeans.push_back({coded.labels[0][g], counts[g], sums[g] / static_cast<double>(counts[g]),
-                                        b[0] + (g > 0 ? b[g] : 0.0) + covariatePart});
     for (std::int64_t j = 0; j < c; ++j) {
         const double coefficient = b[k + j];
         const double variance = mse * fullFit->inverseGram[(k + j) * fullCols + (k + j)];

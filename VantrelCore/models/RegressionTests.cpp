@@ -94,20 +94,16 @@ std::optional<LeastSquaresFit> fit(std::span<const Column> predictors, std::span
     result.readiness.validCases = n;
 
     // The sample standard deviation of every predictor, for the standardized
-    // slopes, from the design as given.
-    // Two passes over the rows: the means, then the squared deviations.
+    // slopes, from the design as given: each column's Moments, about a pivot,
+    // so a predictor far from zero (1e13 with a spread of 1) keeps its digits,
+    // which a mean of raw sums loses.
     const auto width = static_cast<std::size_t>(p);
     std::vector<double> predictorSD(width, 0.0);
-    std::vector<double> means(width, 0.0);
-    for (std::size_t i = 0; i < cases.design.size(); i += width)
-        for (std::size_t j = 1; j < width; ++j) means[j] += cases.design[i + j];
-    for (double& m : means) m /= static_cast<double>(n);
-    for (std::size_t i = 0; i < cases.design.size(); i += width)
-        for (std::size_t j = 1; j < width; ++j) {
-            const double d = cases.design[i + j] - means[j];
-            predictorSD[j] += d * d;
-        }
-    for (double& s : predictorSD) s = std::sqrt(s / static_cast<double>(n - 1));
+    std::vector<double> column(static_cast<std::size_t>(n));
+    for (std::size_t j = 1; j < width; ++j) {
+        for (std::size_t i = 0; i < column.size(); ++i) column[i] = cases.design[i * width + j];
+        predictorSD[j] = std::sqrt(DescriptiveStatistics::moments(column).variance(true).value_or(0.0));
+    }
 
     // The decomposition works on the design centred and scaled
     // (DesignScaling), so a predictor far from zero (a year, Unix seconds)

@@ -3,6 +3,7 @@
 #include "VantrelCore/models/CompleteCases.hpp"
 #include "VantrelCore/models/RegressionTests.hpp"
 
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/LinearAlgebra.hpp"
 
 #include <algorithm>
@@ -24,18 +25,18 @@ constexpr std::size_t kBlockRows = 4096;
 std::optional<std::vector<double>> factorsFromCorrelations(std::span<const std::vector<double>> predictors) {
     const std::size_t k = predictors.size();
     const std::size_t n = predictors.front().size();
-    std::vector<double> means(k, 0.0);
-    for (std::size_t j = 0; j < k; ++j) {
-        for (const double v : predictors[j]) means[j] += v;
-        means[j] /= static_cast<double>(n);
-    }
+    // Each column centred about a pivot (Moments), so a predictor far from
+    // zero is centred at its mean to the digits of its spread, not rounded to
+    // the size of its values as a mean of raw sums is.
+    std::vector<DescriptiveStatistics::Moments> moments(k);
+    for (std::size_t j = 0; j < k; ++j) moments[j] = DescriptiveStatistics::moments(predictors[j]);
     std::vector<double> gram(k * k, 0.0);
     std::vector<double> block;
     for (std::size_t start = 0; start < n; start += kBlockRows) {
         const std::size_t rows = std::min(kBlockRows, n - start);
         block.resize(rows * k);
         for (std::size_t j = 0; j < k; ++j)
-            for (std::size_t i = 0; i < rows; ++i) block[i * k + j] = predictors[j][start + i] - means[j];
+            for (std::size_t i = 0; i < rows; ++i) block[i * k + j] = moments[j].deviation(predictors[j][start + i]);
         const std::vector<double> part =
             LinearAlgebra::gramMatrix(block, static_cast<std::int64_t>(rows), static_cast<std::int64_t>(k));
         for (std::size_t e = 0; e < gram.size(); ++e) gram[e] += part[e];

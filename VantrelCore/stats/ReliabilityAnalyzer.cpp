@@ -367,6 +367,11 @@ std::optional<std::string> negativeItemTotalWarning(const std::vector<Reliabilit
 
 std::vector<std::string> itemWarnings(const ReliabilityResult& result) {
     std::vector<std::string> warnings;
+    // Answers no figure takes in are named wherever the figures stand: on the
+    // screen's cautions and in the report's line, which both read this list.
+    if (result.infiniteAnswers > 0)
+        warnings.push_back(numtext::count(result.infiniteAnswers, "answer is", "answers are") + " infinite and " +
+                           (result.infiniteAnswers == 1 ? "was" : "were") + " treated as missing.");
     if (auto reversed = negativeItemTotalWarning(result.itemStatistics)) warnings.push_back(std::move(*reversed));
 
     // An item without variation adds 0 to the item variances and to the total's:
@@ -468,9 +473,8 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
                 if (x && std::isinf(*x)) x.reset();
         ReliabilityResult result =
             analyze(constructName, itemNames, finite, missingDataRule, scaleScoreMethod, minimumItemCompletion);
-        result.warnings.insert(result.warnings.begin() + 1,
-                               numtext::count(infinite, "answer is", "answers are") +
-                                   " infinite and " + (infinite == 1 ? "was" : "were") + " treated as missing.");
+        result.infiniteAnswers = infinite;
+        result.warnings.insert(result.warnings.begin() + 1, itemWarnings(result).front());
         return result;
     }
     const std::size_t itemCount = itemNames.size();
@@ -617,6 +621,7 @@ nlohmann::ordered_json toJSON(const ReliabilityResult& result) {
     object["constructName"] = result.constructName;
     object["itemNames"] = stringsToJSON(result.itemNames);
     object["casesUsed"] = result.casesUsed;
+    if (result.infiniteAnswers > 0) object["infiniteAnswers"] = result.infiniteAnswers;
     object["missingDataRule"] = std::string(rawValue(result.missingDataRule));
     json::putOptionalNumber(object, "alpha", result.alpha);
     json::putOptionalNumber(object, "averageInterItemCorrelation", result.averageInterItemCorrelation);
@@ -674,6 +679,7 @@ ReliabilityResult readReliabilityResult(const json::Value& value) {
     result.constructName = value.requireString("constructName");
     result.itemNames = value.requireStrings("itemNames");
     result.casesUsed = value.requireInt("casesUsed");
+    result.infiniteAnswers = value.optionalInt("infiniteAnswers").value_or(0);
     result.missingDataRule = value.requireEnum<ReliabilityMissingDataRule>("missingDataRule");
     result.alpha = value.optionalNumber("alpha");
     result.averageInterItemCorrelation = value.optionalNumber("averageInterItemCorrelation");

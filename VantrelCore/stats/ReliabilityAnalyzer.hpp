@@ -84,6 +84,8 @@ struct ReliabilityResult {
     std::string constructName;
     std::vector<std::string> itemNames;
     std::int64_t casesUsed = 0;
+    // ±∞ answers, counted as missing in their items and named in the warnings.
+    std::int64_t infiniteAnswers = 0;
     ReliabilityMissingDataRule missingDataRule = ReliabilityMissingDataRule::listwiseDeletion;
     std::optional<double> alpha;
     std::optional<double> averageInterItemCorrelation;
@@ -132,7 +134,9 @@ std::vector<std::optional<double>> alphaIfDeleted(const ItemMatrix& matrix);
 // gives it right after the validity warning, and the report states it too.
 std::optional<std::string> negativeItemTotalWarning(const std::vector<ReliabilityItemStatistic>& itemStatistics);
 
-// The cautions that name items, in this order: the negative item-total
+// The cautions that name what the figures leave out or items, in this order:
+// the ±∞ answers treated as missing ("3 answers are infinite and were treated
+// as missing."); the negative item-total
 // warning above; the items without variation, while alpha is present ("Qc has
 // no variation; it adds nothing to the scale and lowers α.", the last clause
 // only while alpha is positive, which is when it holds); under listwise

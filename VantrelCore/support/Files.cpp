@@ -604,18 +604,55 @@ void checkChosenName(const std::filesystem::path& path) {
             throw FileWriteError("The file name cannot hold a line break or another control character. Choose another name.");
 }
 
-std::string proposedName(std::string_view stem, std::string_view ending) {
-    std::string name;
-    name.reserve(stem.size() + ending.size());
-    for (std::size_t i = 0; i < stem.size();) {
-        const char32_t c = text::decodeUTF8(stem, i);
-        if (c == U'/' || isRefusedInName(c)) name.push_back('-');
-        else text::appendUTF8(name, c);
+namespace {
+
+// The text with each "/" and each character a chosen name may not hold as "-".
+std::string withSafeCharacters(std::string_view text) {
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = text::decodeUTF8(text, i);
+        if (c == U'/' || isRefusedInName(c)) cleaned.push_back('-');
+        else text::appendUTF8(cleaned, c);
     }
-    const std::size_t room = ending.size() < kFileNameBytes ? kFileNameBytes - ending.size() : 0;
-    name.resize(text::firstCharactersWithinBytes(name, room).size());
-    name += ending;
+    return cleaned;
+}
+
+// Where a name's extension begins (its last "."), or npos when it has none.
+std::size_t extensionStart(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::string_view::npos;
+    std::size_t count = 0;
+    for (std::size_t i = dot + 1; i < name.size(); ++count) {
+        const char32_t c = text::decodeUTF8(name, i);
+        if (count == 16 || !(text::isLetter(c) || text::isNumber(c))) return std::string_view::npos;
+    }
+    return dot;
+}
+
+std::string nameWithin(std::string_view stem, std::string_view ending, std::size_t limit) {
+    // Cleaned first: a replaced or repaired character can change the byte count.
+    std::string name = withSafeCharacters(stem);
+    std::string tail = withSafeCharacters(ending);
+    if (tail.size() > limit) tail.assign(text::firstCharactersWithinBytes(tail, limit));
+    name.resize(text::firstCharactersWithinBytes(name, limit - tail.size()).size());
+    name += tail;
     return name;
+}
+
+} // namespace
+
+std::string proposedName(std::string_view stem, std::string_view ending) {
+    return nameWithin(stem, ending, kFileNameBytes);
+}
+
+std::string proposedName(std::string_view name, std::string_view fallback, std::size_t room) {
+    const std::size_t limit = std::min(room, kFileNameBytes);
+    const std::size_t dot = extensionStart(name);
+    std::string made = dot == std::string_view::npos ? nameWithin(name, {}, limit)
+                                                     : nameWithin(name.substr(0, dot), name.substr(dot), limit);
+    if (made.empty() || made == "." || made == "..") return std::string(fallback);
+    return made;
 }
 
 FileWriteError writeError(const std::filesystem::path& path, int errorNumber) {

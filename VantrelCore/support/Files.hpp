@@ -80,7 +80,16 @@ inline constexpr std::size_t kFileNameBytes = 255;
 // checkChosenName refuses) as "-", cut between two user-perceived characters
 // so that it and `ending` (" copy.vorra", " \u2014 Orra Report.txt") fit in
 // kFileNameBytes. The disk takes the name as proposed, and its ending stays.
+// The ending is cleaned the same way. The one home for a file name made from
+// any outside text: the result is valid UTF-8 and never exceeds the limit.
 std::string proposedName(std::string_view stem, std::string_view ending);
+// A whole file name from outside input (a page's suggested name, a member of
+// a package, an export's title): proposedName with the name's own extension
+// (its last "." and 1 to 16 letters or digits after it, when something comes
+// before the ".") as the ending, so that a cut keeps the extension; `room`
+// bytes at most (kFileNameBytes, or less to leave space for a number added
+// later). A name that comes out as "", "." or ".." is `fallback`.
+std::string proposedName(std::string_view name, std::string_view fallback, std::size_t room);
 
 // Removes every temporary of an atomic write in `folder` that this account
 // made and no live writer holds (those of writers killed before their

@@ -373,7 +373,8 @@ Generated numberHeaderUnderProse(TableWriter& w) {
 }
 
 // A # line written as a header (BED's "#chrom", numpy's "# a,b,c", a column
-// named #) over rows: the header, as its writer meant.
+// named #) over rows the records show to be rows: the header, as its writer
+// meant. (Over whole numbers alone it is a comment: FileShapesHashLine.)
 Generated hashHeader(TableWriter& w) {
     Generated g;
     const char d = w.delimiter();
@@ -386,6 +387,9 @@ Generated hashHeader(TableWriter& w) {
     g.rows = w.numberRows(rows, columns, w.chance());
     if (textColumn)
         for (auto& row : g.rows) row[0] = "chr" + row[0];
+    else if (rows >= 2 && g.rows[0][0].find('.') == std::string::npos)
+        g.rows[0][0] += ".5"; // a row shown by its fraction; whole numbers alone could name the columns
+
     for (const auto& row : g.rows) w.write(g, row, d);
     g.firstLine = above + 2;
     return g;
@@ -467,6 +471,29 @@ TEST(FileShapesRandom, TablesOfTheseShapesReadAsWritten) {
         } else if (!g.notes.empty()) {
             EXPECT_EQ(dataset.importMetadata.notes, g.notes);
         }
+    }
+}
+
+// Invariant: a # line above records that the rest of the file bears out as
+// data is a comment, whatever its spacing, unless the first record below it
+// is shown to be a row. 240 files made at random (width, spacing after the #
+// and after its delimiters, a real header or none, rows of whole numbers,
+// fractions, text or quoted numbers), split by Python's csv module, each
+// expected header decided by the rule stated in make_hash_line_cases.py.
+TEST(FileShapesHashLine, AHashLineIsTheHeaderOnlyWhereTheRecordsBelowShowIt) {
+    const nlohmann::json cases = nlohmann::json::parse(
+        Files::readAll(orra::testing::engineTestData() / "csv-shapes" / "hash-line-cases.json"));
+    ASSERT_EQ(cases.size(), 240u);
+    for (const nlohmann::json& c : cases) {
+        const std::string text = c["text"];
+        SCOPED_TRACE(text + "(" + c["why"].get<std::string>() + ")");
+        const ImportedDataset dataset = CSVImporter::importCSV("generated.csv", text);
+        EXPECT_EQ(dataset.headers, c["header"].get<std::vector<std::string>>());
+        std::vector<std::vector<std::string>> rows;
+        for (RowView row : dataset.rows) rows.emplace_back(row.begin(), row.end());
+        EXPECT_EQ(rows, (c["rows"].get<std::vector<std::vector<std::string>>>()));
+        ASSERT_FALSE(dataset.importMetadata.rowSummaries.empty());
+        EXPECT_EQ(dataset.importMetadata.rowSummaries[0].sourceRowNumber, c["firstLine"].get<std::int64_t>());
     }
 }
 

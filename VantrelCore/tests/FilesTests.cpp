@@ -1,5 +1,6 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
+#include "VantrelCore/support/Text.hpp"
 
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
 #include "testing/StoppedChild.hpp"
@@ -17,6 +18,8 @@
 #include <string_view>
 #include <stdexcept>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -444,6 +447,103 @@ TEST_F(FilesTest, ALiveWriterOfThisProcessKeepsItsTemporary) {
 // Pieces of a file by position, and ranges copied to another file (within the
 // kernel) and to a pipe (which the kernel's copy refuses, so the bytes go
 // through a buffer): the same bytes either way, fewer when the file ends first.
+// Invariant: a name made from any outside text is one the disk takes: valid
+// UTF-8, at most 255 bytes, no "/" or NUL, its extension kept, cut only
+// between two user-perceived characters and no shorter than it must be.
+TEST_F(FilesTest, ANameFromOutsideIsMadeOneTheDiskTakes) {
+    // Each piece is one user-perceived character, written raw and as the name
+    // shows it: a separator, NUL or line break as "-", a byte that is no UTF-8 as U+FFFD.
+    struct Piece {
+        std::string raw;
+        std::string shown;
+    };
+    const std::vector<Piece> pieces{
+        {"a", "a"}, {"Z", "Z"}, {" ", " "}, {".", "."}, {"\\", "\\"}, {"/", "-"}, {std::string(1, '\0'), "-"},
+        {"\n", "-"}, {"\x1b", "-"}, {"\u2028", "-"}, {"\xff", "\uFFFD"}, {"\u00e9", "\u00e9"}, {"\u4e2d", "\u4e2d"},
+        {"\U0001F600", "\U0001F600"}, {"e\u0301\u0323", "e\u0301\u0323"}, {"\u0627\u0652", "\u0627\u0652"},
+        {"\U0001F469\u200D\U0001F469\u200D\U0001F467", "\U0001F469\u200D\U0001F469\u200D\U0001F467"}};
+    const std::vector<std::string> extensions{"", "csv", "docx", "JPEG", "vorrafield", "\u65e5\u672c", "7z", "\u00e9t\u00e9"};
+
+    struct Made {
+        std::vector<std::size_t> pieceIndexes;
+        std::string extension;
+    };
+    std::vector<Made> names;
+    std::mt19937 random(255);
+    for (int n = 0; n < 600; ++n) {
+        Made made;
+        made.extension = extensions[random() % extensions.size()];
+        const std::size_t target = 1 + random() % 2000;
+        std::size_t bytes = 0;
+        while (bytes < target) {
+            made.pieceIndexes.push_back(random() % pieces.size());
+            bytes += pieces[made.pieceIndexes.back()].raw.size();
+        }
+        if (made.extension.empty()) made.pieceIndexes.push_back(2); // a blank: no letters after a last "."
+        names.push_back(made);
+    }
+    // A character or a combining sequence straddling the limit at each of its bytes.
+    for (const std::size_t straddler : {11u, 12u, 13u, 14u, 15u, 16u})
+        for (const std::string& extension : extensions)
+            for (std::size_t shift = 0; shift < 12; ++shift) {
+                Made made;
+                made.extension = extension;
+                made.pieceIndexes.assign(255 - shift - (extension.empty() ? 0 : extension.size() + 1), 0);
+                made.pieceIndexes.resize(made.pieceIndexes.size() + 10, straddler);
+                if (extension.empty()) made.pieceIndexes.push_back(2);
+                names.push_back(made);
+            }
+
+    for (const Made& made : names) {
+        std::string raw;
+        std::string shown;
+        std::vector<std::size_t> boundaries{0}; // in `shown`, between two pieces
+        for (const std::size_t index : made.pieceIndexes) {
+            raw += pieces[index].raw;
+            shown += pieces[index].shown;
+            boundaries.push_back(shown.size());
+        }
+        const std::string ending = made.extension.empty() ? "" : "." + made.extension;
+        raw += ending;
+        SCOPED_TRACE(std::to_string(raw.size()) + "-byte name ending \"" + ending + "\"");
+
+        const std::string name = Files::proposedName(raw, "fallback", Files::kFileNameBytes);
+        EXPECT_TRUE(text::isValidUTF8(name));
+        EXPECT_LE(name.size(), Files::kFileNameBytes);
+        EXPECT_EQ(name.find_first_of(std::string_view("/\0", 2)), std::string::npos);
+        EXPECT_NO_THROW(Files::checkChosenName(name));
+        if (name == "fallback") {
+            // Only a name with nothing but dots left and no extension falls back.
+            EXPECT_TRUE(ending.empty());
+            EXPECT_EQ(shown.find_first_not_of('.'), std::string::npos);
+            EXPECT_LE(shown.size(), 2u);
+            continue;
+        }
+        ASSERT_TRUE(name.ends_with(ending));
+        // The part before the extension is the name as shown, cut at the last
+        // piece boundary that leaves room for the extension.
+        const std::string_view stem = std::string_view(name).substr(0, name.size() - ending.size());
+        const std::size_t room = Files::kFileNameBytes - ending.size();
+        std::size_t longest = 0;
+        for (const std::size_t boundary : boundaries)
+            if (boundary <= room) longest = boundary;
+        EXPECT_EQ(stem, std::string_view(shown).substr(0, longest));
+
+        // And the disk takes it.
+        const fs::path file = root / name;
+        const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+            fs::remove(file);
+        }
+    }
+    // Room for a number added later.
+    EXPECT_EQ(Files::proposedName(std::string(300, 'x') + ".png", {}, 20), std::string(16, 'x') + ".png");
+    EXPECT_EQ(Files::proposedName("..", "report.doc", Files::kFileNameBytes), "report.doc");
+    EXPECT_EQ(Files::proposedName("", {}, Files::kFileNameBytes), "");
+}
+
 TEST_F(FilesTest, RegularFileReaderReadsAndCopiesRanges) {
     std::string bytes;
     std::mt19937 generator(3);

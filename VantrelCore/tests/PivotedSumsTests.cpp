@@ -6,9 +6,12 @@
 // Reference figures: exact rational arithmetic on whole milliseconds
 // (data/models/pivoted_sums_exact.py) with R 4.2's p values at the exact F
 // (pivoted_sums_reference.R), frozen in pivoted_sums_reference.inc.
+#include "VantrelCore/models/ANCOVATests.hpp"
 #include "VantrelCore/models/LogisticRegressionTests.hpp"
 #include "VantrelCore/models/MultivariateANOVA.hpp"
 #include "VantrelCore/models/PoissonRegressionTests.hpp"
+#include "VantrelCore/models/RegressionTests.hpp"
+#include "VantrelCore/models/VarianceInflation.hpp"
 #include "VantrelCore/models/RepeatedMeasuresANOVA.hpp"
 #include "VantrelCore/multivariate/CanonicalCorrelation.hpp"
 #include "VantrelCore/multivariate/ClusterAnalysis.hpp"
@@ -276,6 +279,106 @@ TEST(PivotedSums, GeneralizedLinearModelsDoNotDependOnWhereThePredictorLies) {
         ASSERT_TRUE(poisson && poisson->converged);
         expectRelative(poisson->residualDeviance, 49.31465025613203323, 1e-10, "Poisson deviance");
         expectRelative(poisson->coefficients.at(1).estimate, 0.17709374577691731, 1e-8, "Poisson slope");
+    }
+}
+
+// ANCOVA's adjusted means are predictions at the covariates' means, so they do
+// not depend on where a covariate lies: x moved to 1.7e12 or 1e13 (a spread
+// of 2.5; every value a multiple of 1/32, exact at every offset) gives R's figures at offset 0
+// (data/models/ancova_offset_reference.R); with the outcome moved as well,
+// every mean moves with it and keeps its digits. Formed as the intercept near
+// -1.5 x plus Σ b·mean of raw x, they lost up to 1e-3 to cancellation. The
+// regression's standardized slopes and variance inflation are checked the
+// same way.
+TEST(PivotedSums, ANCOVAAdjustedMeansDoNotDependOnWhereACovariateLies) {
+    std::vector<double> x, z, y;
+    std::vector<std::string> groups;
+    const double effect[] = {0, 0.75, -0.375};
+    for (int i = 0; i < 60; ++i) {
+        x.push_back(static_cast<double>((i * 29) % 41) / 16);
+        z.push_back(static_cast<double>((i * 13) % 17) / 8);
+        y.push_back(5 + 1.5 * x.back() - 0.5 * z.back() + effect[i % 3] + static_cast<double>((i * 7) % 5) / 4);
+        groups.push_back("g" + std::to_string(i % 3));
+    }
+    const std::vector<std::string> names = {"x", "z"};
+    // R: predict(lm(y ~ g + x + z), data.frame(g = levels(g), x = mean(x), z = mean(z))) and tapply(y, g, mean).
+    const double adjusted[] = {6.8676164327173872, 7.6164620759144892, 6.4924839913681174};
+    const double raw[] = {6.7906250000000004, 7.7453124999999998, 6.4406249999999998};
+    for (const double offset : {0.0, 1.7e12, 1e13}) {
+        for (const bool outcomeMoves : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << (outcomeMoves ? ", outcome moved too" : ""));
+            std::vector<std::vector<double>> covariates{x, z};
+            for (double& v : covariates[0]) v += offset;
+            std::vector<double> outcome = y;
+            const double moved = outcomeMoves ? offset : 0.0;
+            for (double& v : outcome) v += moved;
+            const auto result = ANCOVATests::test(outcome, groups, covariates, names, "g");
+            ASSERT_TRUE(result.has_value());
+            ASSERT_EQ(result->adjustedMeans.size(), 3u);
+            // Within a few units of the last place of the values themselves.
+            const double tolerance = 1e-12 + 4 * std::nextafter(moved, INFINITY) - 4 * moved;
+            for (int g = 0; g < 3; ++g) {
+                EXPECT_NEAR(result->adjustedMeans[g].adjustedMean - moved, adjusted[g], tolerance) << g;
+                EXPECT_NEAR(result->adjustedMeans[g].rawMean - moved, raw[g], tolerance) << g;
+            }
+            expectRelative(result->groupF, 47.801740940139915, 1e-10, "group F");
+            expectRelative(result->covariateEffects.at(0).coefficient, 1.5084927697815733, 1e-10, "x slope");
+            expectRelative(result->covariateEffects.at(1).coefficient, -0.50297660028062496, 1e-10, "z slope");
+            // The regression of y on x and z: its standardized slopes take each
+            // predictor's SD about a pivot (R: coef × sd(x) / sd(y)).
+            const auto ols = RegressionTests::ordinaryLeastSquares(covariates, names, outcome, 0.95);
+            ASSERT_TRUE(ols.has_value());
+            ASSERT_EQ(ols->coefficients.size(), 3u);
+            expectRelative(ols->coefficients[1].standardizedEstimate.value_or(0), 0.87153399283804778, 1e-10,
+                           "x standardized");
+            expectRelative(ols->coefficients[2].standardizedEstimate.value_or(0), -0.23735548636429887, 1e-10,
+                           "z standardized");
+            // Their variance inflation, from the predictors centred about pivots (R: 1 / (1 - R² of x on z)).
+            const auto vif = VarianceInflation::factors(covariates, names);
+            ASSERT_TRUE(vif.has_value());
+            for (const VIFEntry& entry : *vif) expectRelative(entry.vif, 1.0004568688780791, 1e-12, "VIF");
+        }
+    }
+}
+
+// Over generated designs (2 to 4 groups, one or two covariates in 1/64 steps,
+// exact at every offset) the adjusted means at 1.7e12 and 1e13 are those at
+// offset 0, which the test above ties to R.
+TEST(PivotedSums, ANCOVAAdjustedMeansAreTheSameAtEveryShiftOfGeneratedData) {
+    Draws draws;
+    for (int trial = 0; trial < 40; ++trial) {
+        const int n = 12 + static_cast<int>(draws.next() % 190);
+        const int k = 2 + static_cast<int>(draws.next() % 3);
+        const int c = 1 + static_cast<int>(draws.next() % 2);
+        std::vector<std::vector<double>> covariates(static_cast<std::size_t>(c));
+        std::vector<double> y;
+        std::vector<std::string> groups;
+        for (int i = 0; i < n; ++i) {
+            const int g = i % k;
+            double outcome = static_cast<double>(g * 3) / 8;
+            for (auto& column : covariates) {
+                column.push_back(static_cast<double>(draws.next() % 256) / 64);
+                outcome += column.back() * static_cast<double>(1 + g % 2) / 2;
+            }
+            y.push_back(outcome + static_cast<double>(draws.next() % 64) / 32);
+            groups.push_back("g" + std::to_string(g));
+        }
+        const std::vector<std::string> names = {"x1", "x2"};
+        const auto at = [&](double offset) {
+            std::vector<std::vector<double>> moved = covariates;
+            for (double& v : moved[0]) v += offset;
+            return ANCOVATests::test(y, groups, moved, std::span(names).first(static_cast<std::size_t>(c)), "g");
+        };
+        const auto origin = at(0);
+        ASSERT_TRUE(origin.has_value()) << "trial " << trial;
+        for (const double offset : {1.7e12, 1e13}) {
+            const auto shifted = at(offset);
+            ASSERT_TRUE(shifted.has_value()) << "trial " << trial << ", offset " << offset;
+            for (int g = 0; g < k; ++g)
+                EXPECT_NEAR(shifted->adjustedMeans[g].adjustedMean, origin->adjustedMeans[g].adjustedMean, 1e-9)
+                    << "trial " << trial << ", offset " << offset << ", group " << g;
+            expectRelative(shifted->groupF, origin->groupF, 1e-8, "group F");
+        }
     }
 }
 

@@ -16,6 +16,7 @@ constexpr const char* kBefore = "before";
 constexpr const char* kPlaced = "placed";
 constexpr const char* kUnstated = "unstated";
 constexpr const char* kUnanswered = "unanswered";
+constexpr const char* kOrder = "order";
 
 // A member of an object; null when missing.
 const nlohmann::json* memberOf(const nlohmann::json& object, const std::string& key) {
@@ -24,6 +25,49 @@ const nlohmann::json* memberOf(const nlohmann::json& object, const std::string& 
 }
 
 bool sameMember(const nlohmann::json* a, const nlohmann::json* b) { return a ? b && *a == *b : !b; }
+
+// An answer's id as its text: a number as its literal, as the reader names it.
+std::string idText(const nlohmann::json& object) {
+    const nlohmann::json* id = memberOf(object, "id");
+    if (!id) return {};
+    if (const std::optional<std::string_view> literal = vantrel::json::keptLiteral(*id)) return std::string(*literal);
+    return id->is_string() ? id->get<std::string>() : id->dump();
+}
+
+// The list as the writer made it (the replaced kept first, `before` of them,
+// then its own records, then `elements` kept) put in the order read: each
+// tag takes its element (see the reader's Kept::inOrder); what no tag takes
+// (a record the study added since) follows in the writer's order.
+nlohmann::json inOrderRead(nlohmann::json& list, std::size_t before, std::size_t elements, const nlohmann::json& order) {
+    if (!list.is_array() || before + elements > list.size()) return std::move(list);
+    const std::size_t ownEnd = list.size() - elements;
+    std::vector<bool> taken(list.size(), false);
+    nlohmann::json out = nlohmann::json::array();
+    const auto take = [&](std::size_t at) {
+        if (at >= list.size() || taken[at]) return;
+        taken[at] = true;
+        out.push_back(std::move(list[at]));
+    };
+    std::size_t nextOwn = before, nextElement = ownEnd;
+    for (const nlohmann::json& tag : order) {
+        if (tag.is_array() && tag.size() == 2 && tag[1].is_number_integer() && tag[1].get<std::int64_t>() >= 0) {
+            if (const auto j = static_cast<std::size_t>(tag[1].get<std::int64_t>()); j < before) take(j);
+        } else if (tag == nlohmann::json(1)) {
+            take(nextElement++);
+        } else if (tag == nlohmann::json(0)) {
+            while (nextOwn < ownEnd && taken[nextOwn]) ++nextOwn;
+            take(nextOwn);
+        } else if (tag.is_string()) {
+            for (std::size_t at = before; at < ownEnd; ++at)
+                if (!taken[at] && idText(list[at]) == tag.get_ref<const std::string&>()) {
+                    take(at);
+                    break;
+                }
+        }
+    }
+    for (std::size_t at = 0; at < list.size(); ++at) take(at);
+    return out;
+}
 
 } // namespace
 
@@ -96,6 +140,17 @@ void OrraFieldPackageKeys::writeInto(const OrraFieldPackageKeys* keys, nlohmann:
             if (!into.is_array()) continue;
             into.insert(into.begin(), list.begin(), list.end());
         }
+    // Each list in the order read, the records' own among what was kept.
+    if (const nlohmann::json* orders = memberOf(*kept, kOrder))
+        for (const auto& [key, order] : orders->items()) {
+            const auto count = [&](const char* part) {
+                const nlohmann::json* lists = memberOf(*kept, part);
+                const nlohmann::json* list = lists ? memberOf(*lists, key) : nullptr;
+                return list ? list->size() : std::size_t{0};
+            };
+            if (nlohmann::json* into = object.contains(key) ? &object[key] : nullptr)
+                *into = inOrderRead(*into, count(kBefore), count(kElements), order);
+        }
     // Elements no record holds go back at their places, in order.
     if (const nlohmann::json* placed = memberOf(*kept, kPlaced))
         for (const auto& [key, list] : placed->items()) {
@@ -156,7 +211,7 @@ OrraFieldPackageKeys OrraFieldPackageKeys::fromJSON(const vantrel::json::Value& 
             group.require("written").requireObject();
         }
     }
-    for (const char* part : {kElements, kBefore})
+    for (const char* part : {kElements, kBefore, kOrder})
         if (const auto elements = checked.optional(part)) {
             elements->requireObject();
             for (const auto& [key, list] : elements->members()) list.requireArray();
@@ -180,7 +235,7 @@ OrraFieldPackageKeys OrraFieldPackageKeys::fromJSON(const vantrel::json::Value& 
     }
     for (auto it = kept.begin(); it != kept.end();)
         it = it.key() == kUnknown || it.key() == kAsRead || it.key() == kElements || it.key() == kBefore ||
-                     it.key() == kPlaced || it.key() == kUnstated || it.key() == kUnanswered
+                     it.key() == kPlaced || it.key() == kUnstated || it.key() == kUnanswered || it.key() == kOrder
                  ? std::next(it)
                  : kept.erase(it);
     return OrraFieldPackageKeys(std::make_shared<const nlohmann::json>(std::move(kept)));

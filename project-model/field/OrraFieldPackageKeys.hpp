@@ -15,18 +15,24 @@
 //   still holds); and those that are no record at all (a text among the
 //   cases, an item without an id), each with its place in the list;
 // - the keys it lacked that the writer must make up no value for, and the
-//   items and prompts its answer lists held no answer to.
+//   items and prompts its answer lists held no answer to;
+// - the order of each of its lists where the writer would write it in
+//   another (answers in the instrument's order, kept elements last): a tag
+//   per element read, so that a package saved again lists every element
+//   where it was read.
 // writeInto puts them into the object the writer made for the record: a
 // group goes back as read only while the writer still writes for it what it
 // wrote as read, so a value changed in the studio is written as the studio
 // writes it; an unknown key only where the writer wrote none; kept elements
-// after the record's own. Copies share what they keep.
+// after the record's own, or in the order read where one is kept (a tag: 0 the
+// writer's next record, 1 the next kept element, [2, j] the j-th kept as
+// replaced, a text the answer of that id). Copies share what they keep.
 //
 // A record keeps it as
 // {"unknown": {key: value}, "asRead": [{"read": {...}, "written": {...}, "held": {...}}],
 //  "elements": {key: [element, ...]}, "before": {key: [element, ...]},
 //  "placed": {key: [[place, element], ...]}, "unstated": [key, ...],
-//  "unanswered": {key: [id, ...]}}, each part
+//  "unanswered": {key: [id, ...]}, "order": {key: [tag, ...]}}, each part
 // left out when empty,
 // numbers as vantrel::json::numberKeepingLiteral holds them (a type no text
 // of a package can spell). The draft holds that object as one JSON text

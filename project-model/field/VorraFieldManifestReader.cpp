@@ -58,8 +58,49 @@ public:
         asRead(std::move(readObject), std::move(writtenObject));
     }
     void element(std::string_view list, Json element) { kept_["elements"][std::string(list)].push_back(std::move(element)); }
-    // An element a later one of the same id replaced: it goes back before the record's own.
-    void before(std::string_view list, Json element) { kept_["before"][std::string(list)].push_back(std::move(element)); }
+    // An element a later one of the same id replaced: it goes back before the
+    // record's own. The place the answer of `id` took in the list's order is its.
+    void before(std::string_view list, Json element, const std::string& id) {
+        const std::string name(list);
+        if (kept_.contains("order") && kept_["order"].contains(name)) {
+            Json& order = kept_["order"][name];
+            const Json tag(id);
+            for (auto it = order.rbegin(); it != order.rend(); ++it)
+                if (*it == tag) {
+                    *it = Json::array({2, partLength("before", list)});
+                    break;
+                }
+        }
+        kept_["before"][name].push_back(std::move(element));
+    }
+    // The list's order as read, one tag per element: 0 the writer's next
+    // record, 1 the next element kept, [2, j] the j-th kept as replaced, a
+    // text the answer of that id (OrraFieldPackageKeys).
+    void inOrder(std::string_view list, Json tag) { kept_["order"][std::string(list)].push_back(std::move(tag)); }
+    std::size_t orderLength(std::string_view list) const { return partLength("order", list); }
+    std::size_t elementCount(std::string_view list) const { return partLength("elements", list); }
+    // The order left out where the writer writes the list in it anyway: the
+    // replaced first, then its own records by `rank`, then the kept elements.
+    template <typename Rank> void dropOrderWhereWritten(std::string_view list, Rank&& rank) {
+        const std::string name(list);
+        if (!kept_.contains("order") || !kept_["order"].contains(name)) return;
+        Json& order = kept_["order"][name];
+        std::vector<Json> own;
+        std::size_t before = 0, elements = 0;
+        for (const Json& tag : order) {
+            if (tag.is_array()) ++before;
+            else if (tag == Json(1)) ++elements;
+            else own.push_back(tag);
+        }
+        std::stable_sort(own.begin(), own.end(), [&](const Json& a, const Json& b) { return rank(a) < rank(b); });
+        Json written = Json::array();
+        for (std::size_t j = 0; j < before; ++j) written.push_back(Json::array({2, j}));
+        for (Json& tag : own) written.push_back(std::move(tag));
+        for (std::size_t j = 0; j < elements; ++j) written.push_back(1);
+        if (written != order) return;
+        kept_["order"].erase(name);
+        if (kept_["order"].empty()) kept_.erase("order");
+    }
     // An element no record holds, back at its place in the list.
     void placed(std::string_view list, std::size_t place, Json element) {
         kept_["placed"][std::string(list)].push_back(Json::array({place, std::move(element)}));
@@ -67,7 +108,7 @@ public:
     // What was kept of a key met again in the same object: the later one holds.
     void forget(std::string_view key) {
         const std::string name(key);
-        for (const char* part : {"elements", "before", "placed", "unknown"})
+        for (const char* part : {"elements", "before", "placed", "unknown", "order"})
             if (kept_.contains(part)) kept_[part].erase(name);
         if (!kept_.contains("asRead")) return;
         Json& groups = kept_["asRead"];
@@ -81,6 +122,12 @@ public:
     std::optional<OrraFieldPackageKeys> take() { return OrraFieldPackageKeys::made(std::exchange(kept_, Json())); }
 
 private:
+    std::size_t partLength(const char* part, std::string_view list) const {
+        const auto of = kept_.find(part);
+        if (of == kept_.end()) return 0;
+        const auto it = of->find(std::string(list));
+        return it == of->end() ? 0 : it->size();
+    }
     Json kept_;
 };
 
@@ -272,10 +319,15 @@ private:
             caseKept.asRead(list, json_.valueKeepingLiterals(), writtenWithout(list));
             return;
         }
+        // Every element takes its place in the order read (Kept::inOrder):
+        // `read` names an answer's id itself; a record of its own else.
         json_.beginArray();
         for (std::size_t element = 0; json_.nextElement(); ++element) {
+            const std::size_t tags = caseKept.orderLength(list), elements = caseKept.elementCount(list);
             if (json_.peek() != Kind::object) caseKept.element(list, json_.valueKeepingLiterals());
             else read(element, json_.valueStart());
+            if (caseKept.elementCount(list) > elements) caseKept.inOrder(list, 1);
+            else if (caseKept.orderLength(list) == tags) caseKept.inOrder(list, 0);
         }
     }
 
@@ -321,7 +373,7 @@ private:
         span.second = json_.position();
         const auto [it, first] = spans.try_emplace(id, span);
         if (first) return;
-        caseKept.before(list, reading_.valueOf(it->second.first, it->second.second));
+        caseKept.before(list, reading_.valueOf(it->second.first, it->second.second), id);
         it->second = span;
     }
 };
@@ -410,6 +462,20 @@ OrraFieldCase CaseReader::read(std::size_t position) {
         for (const OrraFieldPrompt& listed : prompts_)
             if (!fieldCase.openResponses.count(listed.id)) kept.unanswered("standaloneQual", listed.id);
     resolveReferences(fieldCase);
+    // Each list's order is kept where the writer would write it otherwise:
+    // answers in the instrument's order, the rest as read.
+    const auto placeIn = [](const auto& records) {
+        return [&records](const Json& tag) {
+            if (!tag.is_string()) return records.size();
+            const auto it = std::find_if(records.begin(), records.end(),
+                                         [&](const auto& record) { return record.id == tag.get_ref<const std::string&>(); });
+            return static_cast<std::size_t>(it - records.begin());
+        };
+    };
+    kept.dropOrderWhereWritten("quantResponses", placeIn(instrument_));
+    kept.dropOrderWhereWritten("standaloneQual", placeIn(prompts_));
+    for (const std::string_view list : {"fieldNotes", "artifacts"})
+        kept.dropOrderWhereWritten(list, [](const Json&) { return 0; });
     fieldCase.packageKeys = kept.take();
     return fieldCase;
 }
@@ -625,6 +691,7 @@ void CaseReader::readAnswers(OrraFieldCase& fieldCase, Kept& caseKept) {
             return;
         }
         keepReplaced(caseKept, "quantResponses", answerSpans_, *id, {start, 0});
+        caseKept.inOrder("quantResponses", Json(*id));
         // What the writer writes for each key of this answer as read, and
         // the value read where that is another.
         // A value key the answer lacks goes back lacking.
@@ -697,6 +764,7 @@ void CaseReader::readOpenAnswers(OrraFieldCase& fieldCase, Kept& caseKept) {
             return;
         }
         keepReplaced(caseKept, "standaloneQual", openAnswerSpans_, *id, {start, 0});
+        caseKept.inOrder("standaloneQual", Json(*id));
         if (responseValue) kept.asRead("response", std::move(responseValue), Json(""));
         else if (response && !isTrimmed(*response)) kept.asReadText("response", *response);
         else if (!response) kept.asRead("response", std::nullopt, Json("")); // lacking, it goes back lacking
@@ -852,10 +920,13 @@ std::optional<OrraFieldAudioAttachment> CaseReader::readAudio(Kept& owner, std::
                 const std::size_t markerStart = json_.valueStart();
                 if (json_.peek() != Kind::object) {
                     kept.element("markers", json_.valueKeepingLiterals());
+                    kept.inOrder("markers", 1);
                 } else if (std::optional<OrraFieldMarker> marker = readMarker()) {
                     audio.markers.push_back(std::move(*marker));
+                    kept.inOrder("markers", 0);
                 } else {
                     kept.element("markers", reading_.valueOf(markerStart, json_.position()));
+                    kept.inOrder("markers", 1);
                 }
             }
         } else {
@@ -869,6 +940,7 @@ std::optional<OrraFieldAudioAttachment> CaseReader::readAudio(Kept& owner, std::
         return std::nullopt;
     }
     audio.fileName = std::move(*fileName);
+    kept.dropOrderWhereWritten("markers", [](const Json&) { return 0; });
     audio.packageKeys = kept.take();
     return audio;
 }

@@ -49,7 +49,8 @@ OrraJointDisplayRow OrraJointDisplayRow::fromJSON(const vantrel::json::Value& va
 
 bool operator==(const OrraJointDisplayRow& a, const OrraJointDisplayRow& b) {
     return a.id == b.id && sameText(a.groupLabel, b.groupLabel) && a.quantMean == b.quantMean &&
-           a.quantSD == b.quantSD && a.quantN == b.quantN && a.themeCounts == b.themeCounts &&
+           a.quantSD == b.quantSD && a.quantN == b.quantN &&
+           a.quantInfiniteN == b.quantInfiniteN && a.themeCounts == b.themeCounts &&
            sameText(a.narrative, b.narrative);
 }
 

@@ -66,6 +66,9 @@ struct OrraJointDisplayRow {
     std::optional<double> quantMean; // absent without values
     std::optional<double> quantSD;   // sample SD; absent below two values
     std::int64_t quantN = 0;
+    // ±∞ outcome values of the group, in no figure and not in quantN; absent
+    // when there are none (files written before it have none).
+    std::optional<std::int64_t> quantInfiniteN;
     // One entry per theme of the display. Written as an array alternating the
     // id text and its count; a repeated id on reading keeps the later count.
     std::map<vantrel::UUID, std::int64_t> themeCounts;
@@ -76,7 +79,8 @@ struct OrraJointDisplayRow {
         using R = OrraJointDisplayRow;
         return std::tuple{required("id", &R::id), required("groupLabel", &R::groupLabel),
                           optional("quantMean", &R::quantMean), optional("quantSD", &R::quantSD),
-                          required("quantN", &R::quantN), coded<OrraThemeCountsJSON>("themeCounts", &R::themeCounts),
+                          required("quantN", &R::quantN), optional("quantInfiniteN", &R::quantInfiniteN),
+                          coded<OrraThemeCountsJSON>("themeCounts", &R::themeCounts),
                           required("narrative", &R::narrative)};
     }
     static OrraJointDisplayRow fromJSON(const vantrel::json::Value& value);

@@ -83,13 +83,17 @@ std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLab
         out.groupLabel = slot.label;
 
         std::vector<double> values;
+        std::int64_t infinite = 0;
         if (slot.rows) {
             for (std::size_t row : *slot.rows) {
                 const std::optional<double>& value = outcomeValues[row];
                 if (value && std::isfinite(*value)) values.push_back(*value);
+                else if (value && std::isinf(*value)) ++infinite;
             }
         }
         out.quantN = static_cast<std::int64_t>(values.size());
+        // Kept with the row, so the display and the report name what its figures leave out.
+        if (infinite > 0) out.quantInfiniteN = infinite;
         out.quantMean = finiteOrAbsent(vantrel::DescriptiveStatistics::mean(values));
         out.quantSD = finiteOrAbsent(vantrel::DescriptiveStatistics::standardDeviation(values, true));
 

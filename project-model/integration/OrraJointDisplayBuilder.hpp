@@ -23,9 +23,10 @@ namespace orra::OrraJointDisplayBuilder {
 // values equal under canonical equivalence form one group. Only rows present
 // in both groupValues and outcomeValues take part.
 //
-// Outcome values that are not finite are left out like missing ones, and a
-// mean or SD that overflows from finite values is left absent, so a row never
-// holds a number that cannot be written.
+// Outcome values that are not finite are left out of the figures and of n; a
+// row counts its ±∞ values in quantInfiniteN, which the display and the report
+// name. A mean or SD that overflows from finite values is left absent, so a
+// row never holds a number that cannot be written.
 //
 // When two themes share an id, the first one's codes count.
 std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLabels,

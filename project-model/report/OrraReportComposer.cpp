@@ -1,5 +1,6 @@
 #include "project-model/report/OrraReportComposer.hpp"
 
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 
@@ -157,8 +158,13 @@ void integration(Lines& lines, const OrraIntegrationWorkspace& workspace) {
             lines.add("  ", inLine(display.title), " (", inLine(display.groupVariableName), " \u00D7 ",
                       inLine(display.outcomeVariableName), ")");
             for (const OrraJointDisplayRow& row : display.rows) {
+                // Values the figures leave out are named on their line, as the display names them.
+                const std::string leftOut =
+                    row.quantInfiniteN > 0
+                        ? ". " + vantrel::DescriptiveStatistics::infiniteValuesSentence(*row.quantInfiniteN)
+                        : std::string();
                 lines.add("    ", inLine(row.groupLabel), ": M = ", apaNumber(row.quantMean),
-                          ", SD = ", apaNumber(row.quantSD), ", n = ", vantrel::numtext::integer(row.quantN));
+                          ", SD = ", apaNumber(row.quantSD), ", n = ", vantrel::numtext::integer(row.quantN), leftOut);
                 const std::string rowNarrative = trimmedLines(row.narrative);
                 if (!rowNarrative.empty()) lines.add("      ", rowNarrative);
             }

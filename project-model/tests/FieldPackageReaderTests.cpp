@@ -1,7 +1,9 @@
 #include "FieldPackageTestSupport.hpp"
 
 #include "project-model/field/OrraFieldWorkspace.hpp"
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
+#include "project-model/settings/InMemorySettingsStore.hpp"
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <random>
 
 namespace field_package_reader_tests {
 using namespace orra;
@@ -337,6 +340,85 @@ TEST(FieldPackageReader, WriteThenReadDiffersOnlyAsThePackageFormatSays) {
     expected.mediaFiles = {{"i1.m4a", "audio"}, {"p.jpg", "jpeg"}};
     expected.packageMembers = {{"media/unused.bin", "x"}}; // no case refers to it: a member kept as it is
     EXPECT_EQ(back, expected);
+}
+
+// Invariant: reading a package, saving it and reading it again gives the
+// same case records in the same order as the first read: every list of a
+// case (answers, open answers, notes, artifacts, a recording's markers) goes
+// back in the order read,
+// with the answers of the instrument's items among answers to items it does
+// not list, objects without an id, answers a later one replaced and elements
+// that are no object. Random packages of those shapes, each saved twice.
+TEST(FieldPackageReader, SavePackageKeepsTheOrderOfEveryListOfACase) {
+    std::mt19937 random(91);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 150; ++round) {
+        Json manifest = {{"format", "vantrel.vorrafield"}, {"version", 2}};
+        const int items = 1 + pick(4), prompts = pick(3);
+        const char* const types[] = {"likert", "numeric", "choice"};
+        for (int i = 1; i <= items; ++i)
+            manifest["quantInstrument"].push_back({{"id", "I" + std::to_string(i)}, {"itemText", "Item " + std::to_string(i)},
+                                                   {"inputType", types[pick(3)]}});
+        manifest["qualInstrument"] = Json::array();
+        for (int i = 1; i <= prompts; ++i)
+            manifest["qualInstrument"].push_back({{"id", "Q" + std::to_string(i)}, {"prompt", "Why " + std::to_string(i)}});
+        const auto answer = [&](bool open) -> Json {
+            switch (pick(6)) {
+            case 0: return open ? Json{{"id", "X" + std::to_string(pick(3))}, {"response", "unlisted"}}
+                                : Json{{"id", "X" + std::to_string(pick(3))}, {"likertValue", pick(5)}};
+            case 1: return Json{{"note", "no id"}};
+            case 2: return pick(2) ? Json("a text") : Json(7);
+            default:
+                if (open && prompts == 0) return Json(nullptr);
+                if (open) {
+                    Json said = {{"id", "Q" + std::to_string(1 + pick(prompts))}, {"response", "said " + std::to_string(pick(9))}};
+                    if (pick(2)) {
+                        // A recording whose markers lie among elements that are none.
+                        Json markers = Json::array();
+                        for (int m = 0, n = pick(5); m < n; ++m)
+                            markers.push_back(pick(3) ? Json{{"id", "M" + std::to_string(m)}, {"atMs", m}, {"createdAt", "t"}} : Json(m));
+                        said["audioAttachment"] = {{"fileName", "q.m4a"}, {"durationMs", 5}, {"markers", markers}};
+                    }
+                    return said;
+                }
+                return Json{{"id", "I" + std::to_string(1 + pick(items))}, {"likertValue", pick(5)},
+                            {"numericValue", nullptr}, {"choiceValue", nullptr}};
+            }
+        };
+        for (int c = 0, cases = 1 + pick(3); c < cases; ++c) {
+            Json fieldCase = {{"metadata", {{"participantID", "P" + std::to_string(c)}}}};
+            for (const char* list : {"quantResponses", "standaloneQual"}) {
+                fieldCase[list] = Json::array();
+                for (int k = 0, n = pick(8); k < n; ++k) fieldCase[list].push_back(answer(std::string_view(list) == "standaloneQual"));
+            }
+            fieldCase["fieldNotes"] = Json::array();
+            for (int k = 0, n = pick(4); k < n; ++k)
+                fieldCase["fieldNotes"].push_back(pick(3) ? Json{{"id", "N" + std::to_string(k)}, {"title", "T"}, {"createdAt", "t"},
+                                                                 {"body", "b" + std::to_string(k)}}
+                                                          : Json("no note"));
+            fieldCase["artifacts"] = Json::array();
+            for (int k = 0, n = pick(4); k < n; ++k)
+                fieldCase["artifacts"].push_back(pick(3) ? Json{{"id", "A" + std::to_string(k)}, {"title", "Photo"}, {"kind", "Image"}, {"note", ""}}
+                                                         : Json(k));
+            manifest["cases"].push_back(fieldCase);
+        }
+        SCOPED_TRACE(manifest.dump());
+        const OrraFieldWorkspace first = read(manifest, {{"audio/q.m4a", "audio"}});
+        const std::string saved = VorraFieldArchive::packageBytes(first, "2026-01-01T00:00:00Z");
+        const Json written = Json::parse(*fieldtest::entryOf(saved, "manifest.json"));
+        ASSERT_EQ(written["cases"].size(), manifest["cases"].size());
+        for (std::size_t c = 0; c < manifest["cases"].size(); ++c)
+            for (const char* list : {"quantResponses", "standaloneQual", "fieldNotes", "artifacts"})
+                EXPECT_EQ(written["cases"][c][list], manifest["cases"][c][list]) << list << " of case " << c;
+        // Read again: the same records, and the second save is the first.
+        const OrraFieldWorkspace second = VorraFieldArchive::readPackageBytes(saved);
+        EXPECT_EQ(second.cases, first.cases);
+        EXPECT_EQ(VorraFieldArchive::packageBytes(second, "2026-01-01T00:00:00Z"), saved);
+        // And through the draft, which holds what the package kept.
+        InMemorySettingsStore settings;
+        ASSERT_TRUE(OrraFieldWorkspaceStore::saveDraft(settings, first));
+        EXPECT_EQ(VorraFieldArchive::packageBytes(OrraFieldWorkspaceStore::loadDraft(settings), "2026-01-01T00:00:00Z"), saved);
+    }
 }
 
 // The hand-off's dataset comes from the study's manifest alone: nothing is

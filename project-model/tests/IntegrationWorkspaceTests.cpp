@@ -320,6 +320,21 @@ TEST(IntegrationRecordsJSONTest, NonFiniteFiguresAreWrittenAsNamedNumbers) {
     EXPECT_TRUE(std::isnan(*back.quantSD));
 }
 
+// The count of infinite outcome values a row leaves out is kept through a
+// save; a row without any writes no key, so files of rows without them read
+// and write as before.
+TEST(IntegrationRecordsJSONTest, InfiniteValuesLeftOutAreKeptOnlyWhereThereAreSome) {
+    OrraJointDisplayRow row;
+    row.id = UUID::random();
+    row.groupLabel = "g";
+    row.quantN = 2;
+    EXPECT_FALSE(toJSON(row).contains("quantInfiniteN"));
+    row.quantInfiniteN = 3;
+    const json written = toJSON(row);
+    EXPECT_EQ(written["quantInfiniteN"], 3);
+    EXPECT_EQ(OrraJointDisplayRow::fromJSON(vantrel::json::Value(written, kRecord)), row);
+}
+
 // ---- the store
 
 class IntegrationWorkspaceStoreTest : public vantrel::testing::TemporaryFolderTest {

@@ -190,6 +190,10 @@ TEST(JointDisplayBuilderTest, NonFiniteOutcomesAndOverflowLeaveNoNonFiniteFigure
     expectClose(rows[0].quantMean, 2.0, "a mean");
     expectClose(rows[0].quantSD, std::sqrt(2.0), "a sd");
     EXPECT_EQ(rows[0].quantN, 2);
+    // The two infinite values are counted, so the display and the report can
+    // name them; NaN is no value at all, as a missing cell.
+    EXPECT_EQ(rows[0].quantInfiniteN, 2);
+    EXPECT_EQ(rows[1].quantInfiniteN, std::nullopt);
     // Two equal values near the largest double: their sum would overflow, but
     // the mean is the value itself and the SD 0 (R: mean and sd of
     // c(1e308, 1e308) are 1e308 and 0).

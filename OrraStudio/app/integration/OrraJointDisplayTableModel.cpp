@@ -45,7 +45,12 @@ void OrraJointDisplayTableModel::setDisplay(const OrraJointDisplay& display, con
     std::vector<QStringList> cells;
     cells.reserve(display.rows.size());
     for (const OrraJointDisplayRow& row : display.rows) {
-        QStringList line{qs(row.groupLabel), qs(vantrel::numtext::integer(row.quantN)),
+        // The n names the values its figures leave out, as the Descriptives rows do.
+        const QString n = qs(vantrel::numtext::integer(row.quantN)) +
+                          (row.quantInfiniteN > 0 ? QStringLiteral(" (+") + qs(vantrel::numtext::integer(*row.quantInfiniteN)) +
+                                                        QStringLiteral(" infinite, left out)")
+                                                  : QString());
+        QStringList line{qs(row.groupLabel), n,
                          qs(OrraStatFormat::number(row.quantMean, 2)),
                          qs(OrraStatFormat::number(row.quantSD, 2))};
         for (const auto& theme : themes) {

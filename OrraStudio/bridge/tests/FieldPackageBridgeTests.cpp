@@ -247,6 +247,27 @@ TEST_F(FieldPackageBridge, ExtractionKeepsMembersOfOneNameApart) {
     EXPECT_EQ(extracted[1]["size"], 29);
 }
 
+// A member's name longer than a file name may be is extracted under a cut
+// name that keeps its extension; two such members stay apart.
+TEST_F(FieldPackageBridge, ExtractionCutsAMembersNameToOneTheDiskTakes) {
+    const std::string longName = std::string(200, 'p') + "\u00e9" + std::string(100, 'q') + ".png";
+    const fs::path file = package({{"manifest.json", std::string(kManifest)},
+                                   {"artifacts/" + longName, "first"},
+                                   {"artifacts/" + longName.substr(0, 299) + "r.png", "second"}});
+    const json extracted = value("extract_field_artifacts", R"({"path": $1})", file);
+    ASSERT_EQ(extracted.size(), 2u);
+    EXPECT_EQ(extracted[0]["stored_path"], "artifacts/" + longName);
+    const fs::path first = extracted[0]["temp_path"].get<std::string>();
+    const fs::path second = extracted[1]["temp_path"].get<std::string>();
+    EXPECT_NE(first, second);
+    for (const fs::path& made : {first, second}) {
+        EXPECT_LE(made.filename().string().size(), vantrel::Files::kFileNameBytes);
+        EXPECT_EQ(made.extension(), ".png");
+    }
+    EXPECT_EQ(vantrel::Files::readAll(first), "first");
+    EXPECT_EQ(vantrel::Files::readAll(second), "second");
+}
+
 // A package cut short has lost its list of members (the central directory at
 // its end): it fails as a cut archive before any artifact is written.
 TEST_F(FieldPackageBridge, CutPackagesFailAsCutArchives) {
@@ -338,6 +359,15 @@ TEST_F(FieldPackageBridge, TemporaryCSVNamesAndLimit) {
         {"Über_Größe 2", "über_größe2"},
     };
     for (const auto& [prefix, cleaned] : prefixes) EXPECT_EQ(OrraBridgeSupport::cleanedPrefix(prefix), cleaned) << prefix;
+
+    // 72 letters of four bytes each: the name is cut, its time and extension stay.
+    std::string wide;
+    for (int i = 0; i < 80; ++i) wide += "\U0001D49C";
+    const fs::path cut = value("write_temp_csv", R"({"name": $1, "contents": "a\n"})", wide).get<std::string>();
+    EXPECT_LE(cut.filename().string().size(), vantrel::Files::kFileNameBytes);
+    EXPECT_TRUE(cut.filename().string().starts_with("vantrel_\U0001D49C\U0001D49C"));
+    EXPECT_TRUE(cut.filename().string().ends_with(".csv"));
+    EXPECT_EQ(vantrel::Files::readAll(cut), "a\n");
 
     // The limit lies beyond the largest request the web channel carries, so
     // these two go to the router directly.

@@ -406,6 +406,17 @@ TEST_F(FileCommands, DataAndImportPanels) {
     EXPECT_EQ(value("pick_save_path", R"({"defaultName": 3, "ext": "*"})"), nullptr);
     EXPECT_EQ(panels->saveRequests.back().proposedName, "");
     EXPECT_TRUE(panels->saveRequests.back().allowedExtensions.empty());
+
+    // The page's name is proposed as one the disk takes: within 255 bytes at a
+    // character boundary, with no separator, its extension kept.
+    const std::string longName = "a/b" + std::string(84, '\0') + std::string(90, 'x') + "\u4e2d\u4e2d\u4e2d\u4e2d.docx";
+    value("pick_save_path", R"({"default_name": $1})", longName);
+    EXPECT_EQ(panels->saveRequests.back().proposedName,
+              "a-b" + std::string(84, '-') + std::string(90, 'x') + "\u4e2d\u4e2d\u4e2d\u4e2d.docx");
+    value("pick_save_path", R"({"default_name": $1})", std::string(240, 'x') + "\u4e2d\u4e2d\u4e2d\u4e2d.docx");
+    EXPECT_EQ(panels->saveRequests.back().proposedName, std::string(240, 'x') + "\u4e2d\u4e2d\u4e2d.docx");
+    value("dialog_save", R"({"defaultPath": $1})", "/tmp/out/" + std::string(260, 'y') + ".csv");
+    EXPECT_EQ(panels->saveRequests.back().proposedName, std::string(251, 'y') + ".csv");
 }
 
 TEST_F(FileCommands, DialogOpenOptions) {

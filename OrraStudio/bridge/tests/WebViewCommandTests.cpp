@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"otherScripts", "Résumé_β-２.HTML", "Résumé_β-２.HTML", true},
                       ShareCase{"parent", "..", "vantrel-report.doc", true},
                       ShareCase{"escape", "../../x.desktop", "..-..-x.desktop", false},
-                      ShareCase{"program", "run.sh", "run.sh", false}),
+                      ShareCase{"program", "run.sh", "run.sh", false},
+                      // Cut within the system's 255 bytes, never inside a character, the extension kept.
+                      ShareCase{"long", std::string(300, 'r') + ".doc", std::string(251, 'r') + ".doc", true},
+                      ShareCase{"longScript", "\u00e9" + std::string(252, 'r') + "\u4e2d\u4e2d.pdf",
+                                "\u00e9" + std::string(249, 'r') + ".pdf", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebViewCommands, WithoutAWebViewOnlyReportTypesReachTheOpener) {

@@ -224,6 +224,24 @@ TEST_F(JointDisplayScreenTest, GenerateBuildsTheDisplayAndTheTableShowsItsNumber
     EXPECT_EQ(headers(screen), (QStringList{"GROUP", "N", "MEAN", "SD"}));
 }
 
+// The n of a row names the infinite outcome values its figures leave out, as
+// the Descriptives rows and the report's line do.
+TEST_F(JointDisplayScreenTest, ARowsNNamesTheInfiniteValuesItsFiguresLeaveOut) {
+    OrraJointDisplay display;
+    OrraJointDisplayRow row;
+    row.groupLabel = "a";
+    row.quantMean = 2.5;
+    row.quantSD = 0.5;
+    row.quantN = 2;
+    row.quantInfiniteN = 3;
+    display.rows = {row, row};
+    display.rows[1].quantInfiniteN.reset();
+    OrraJointDisplayTableModel model;
+    model.setDisplay(display, {});
+    EXPECT_EQ(model.cells(), (std::vector<QStringList>{{"a", "2 (+3 infinite, left out)", "2.50", "0.50"},
+                                                       {"a", "2", "2.50", "0.50"}}));
+}
+
 TEST_F(JointDisplayScreenTest, RefreshAndPickingDropTheSummaryDraftAndSaveKeepsIt) {
     openStudy();
     OrraIntegrationJointView screen(state);

@@ -425,7 +425,7 @@ TEST_F(MainRoadTest, ExploratoryStudyOfTheExampleSurveyReportsTheFiguresOfItsRoa
     EXPECT_EQ(quantSection(text), "QUANTITATIVE RESULTS\n"
                                   "Descriptive statistics:\n"
                                   "  total_score: M = 17.90, SD = 2.95, n = 40.\n"
-                                  "Reliability for Scale (5 items: Q1, Q2, Q3, Q4, Q5): \u03B1 = 0.504.\n");
+                                  "Reliability for Scale (5 items: Q1, Q2, Q3, Q4, Q5): \u03B1 = 0.504, n = 36.\n");
 }
 
 } // namespace

@@ -115,7 +115,8 @@ TEST_F(QuantReliabilityScreenTest, ItemsThatWorkAgainstTheScaleAreNamedBesideAlp
     tick(screen, "Q8", false);
     tick(screen, "Q8", true);
     const std::string report = OrraReportComposer::compose(state.reportComposerInput());
-    EXPECT_NE(report.find("(8 items: Q1, Q2, Q3r, Q4, Q5, Q6r, Q7, Q8): \u03B1 = 0.462. " + warning.toStdString()),
+    EXPECT_NE(report.find("(8 items: Q1, Q2, Q3r, Q4, Q5, Q6r, Q7, Q8): \u03B1 = 0.462, n = " +
+                          std::to_string(result->casesUsed) + ". " + warning.toStdString()),
               std::string::npos)
         << report;
 
@@ -177,7 +178,7 @@ TEST_F(QuantReliabilityScreenTest, ItemsThatCarryNothingOrCostMostCasesAreNamedB
     EXPECT_TRUE(showsLabel(&screen, sparse));
 
     const std::string report = OrraReportComposer::compose(state.reportComposerInput());
-    EXPECT_NE(report.find("(7 items: Q1, Q2, Q3, Q4, Q5, Qc, Qfew): \u03B1 = 0.591. " + flat.toStdString() + " " +
+    EXPECT_NE(report.find("(7 items: Q1, Q2, Q3, Q4, Q5, Qc, Qfew): \u03B1 = 0.591, n = 20. " + flat.toStdString() + " " +
                           sparse.toStdString() + "\n"),
               std::string::npos)
         << report;
@@ -208,7 +209,7 @@ TEST_F(QuantReliabilityScreenTest, ListwiseDeletionThatLeavesOutMostCasesIsNamed
     EXPECT_TRUE(showsLabel(&screen, caution));
 
     const std::string report = OrraReportComposer::compose(state.reportComposerInput());
-    EXPECT_NE(report.find("(7 items: Q1, Q2, Q3, Q4, Q5, Qh1, Qh2): \u03B1 = 0.796. " + caution.toStdString() + "\n"),
+    EXPECT_NE(report.find("(7 items: Q1, Q2, Q3, Q4, Q5, Qh1, Qh2): \u03B1 = 0.796, n = 80. " + caution.toStdString() + "\n"),
               std::string::npos)
         << report;
     screenshots(screen, screen.page(), QStringLiteral("quant-reliability-listwise-costly"), {1100, 1300});
@@ -237,7 +238,7 @@ TEST_F(QuantReliabilityScreenTest, EveryMissingDataRuleThatLeavesOutMostCasesIsN
         const QString caution = sentence + QStringLiteral(" leaves out 300 of 400 cases; Qt1, Qt2 and Qt3 cost the most.");
         EXPECT_TRUE(showsLabel(&screen, caution));
         const std::string report = OrraReportComposer::compose(state.reportComposerInput());
-        EXPECT_NE(report.find("\u03B1 = 0.774. " + caution.toStdString() + "\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("\u03B1 = 0.774, n = 100. " + caution.toStdString() + "\n"), std::string::npos) << report;
     }
 }
 
