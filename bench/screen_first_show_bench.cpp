@@ -8,7 +8,10 @@
 // click until its workers are done and their figures shown, in wall time and
 // CPU time (the counter). The Data Map's scroll step (a page down) and its
 // role change (a late column between text and excluded) are timed
-// per action, on the long file. Files are written once (fixed seed).
+// per action, on the long file and on a mixed one (150,000 rows: an id, 6
+// continuous scores that make no default scale, 4 open-ended answers of
+// about 80 characters, 4 categories of 3,000 labels, and 120 columns empty
+// but in the last row). Files are written once (fixed seed).
 
 #include "bench/NativeWindow.hpp"
 #include "bench/WindowThreadTurns.hpp"
@@ -42,6 +45,8 @@ constexpr int kWideItems = 2'000;
 constexpr int kWideRows = 1'000;
 constexpr int kLongRows = 300'000;
 constexpr int kLateColumns = 24;
+constexpr int kMixedRows = 150'000;
+constexpr int kMixedLateColumns = 120;
 
 void writeWide(const fs::path& path) {
     std::mt19937_64 random(90);
@@ -79,10 +84,34 @@ void writeLong(const fs::path& path) {
     vantrel::Files::writeAtomically(path, out);
 }
 
-// The two projects, imported once.
+void writeMixed(const fs::path& path) {
+    std::mt19937_64 random(92);
+    auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::string out = "id";
+    for (int i = 1; i <= 6; ++i) out += ",score_" + integer(i);
+    for (int i = 1; i <= 4; ++i) out += ",answer_" + integer(i);
+    for (int i = 1; i <= 4; ++i) out += ",category_" + integer(i);
+    for (int i = 1; i <= kMixedLateColumns; ++i) out += ",late_" + integer(i);
+    out += "\n";
+    for (int r = 0; r < kMixedRows; ++r) {
+        out += "M" + integer(r);
+        for (int i = 0; i < 6; ++i) out += "," + integer(pick(0, 100'000)) + "." + integer(pick(0, 9));
+        for (int i = 0; i < 4; ++i)
+            out += pick(0, 4) == 0 ? std::string(",")
+                                   : ",\"Answer " + integer(r) + " about the sessions, the staff and what helped, item " +
+                                         integer(pick(0, 1'000'000)) + "\"";
+        for (int i = 0; i < 4; ++i) out += ",label " + integer(pick(0, 2'999));
+        for (int i = 1; i <= kMixedLateColumns; ++i)
+            out += r + 1 < kMixedRows ? std::string(",") : i % 2 ? ",the only text " + integer(i) : "," + integer(i);
+        out += "\n";
+    }
+    vantrel::Files::writeAtomically(path, out);
+}
+
+// The three projects, imported once.
 struct Projects {
     QTemporaryDir folder;
-    fs::path wide, sparse;
+    fs::path wide, sparse, mixed;
 
     static fs::path imported(const fs::path& csv, const fs::path& package, const std::string& title) {
         ::bench::NativeWindow window(1320, 860);
@@ -99,8 +128,10 @@ struct Projects {
         const fs::path root = folder.path().toStdString();
         writeWide(root / "wide.csv");
         writeLong(root / "long.csv");
+        writeMixed(root / "mixed.csv");
         wide = imported(root / "wide.csv", root / "Wide.vorra", "Wide");
         sparse = imported(root / "long.csv", root / "Sparse.vorra", "Sparse");
+        mixed = imported(root / "mixed.csv", root / "Mixed.vorra", "Mixed");
     }
 };
 
@@ -129,7 +160,12 @@ bool working(const OrraStudioState& state) {
             return s.isMissingSummaryRunning() || s.isReliabilityRunning();
         return false;
     };
-    return state.isImporting() || state.isDescriptivesRunning() || state.isGroupComparisonRunning() || also(state);
+    const auto samples = [](const auto& s) {
+        if constexpr (requires { s.isSampleValuesRunning(); }) return s.isSampleValuesRunning();
+        return false;
+    };
+    return state.isImporting() || state.isDescriptivesRunning() || state.isGroupComparisonRunning() || also(state) ||
+           samples(state);
 }
 
 enum Screen { overview, dataMap, dataQuality, reliability };
@@ -143,11 +179,16 @@ void show(OrraStudioState& state, Screen screen) {
     }
 }
 
-// state.range(0): the project (0 wide, 1 sparse); state.range(1): the screen.
+const fs::path& project(std::int64_t which) {
+    return which == 0 ? projects().wide : which == 1 ? projects().sparse : projects().mixed;
+}
+
+// state.range(0): the project (0 wide, 1 sparse, 2 mixed); state.range(1): the screen.
 void BM_FirstShow(benchmark::State& run) {
-    const fs::path package = run.range(0) == 0 ? projects().wide : projects().sparse;
+    const fs::path& package = project(run.range(0));
     const auto screen = static_cast<Screen>(run.range(1));
     double longestCPU = 0;
+    double longestWall = 0;
     for (auto _ : run) {
         run.PauseTiming();
         auto window = openedOnStart(package);
@@ -161,22 +202,24 @@ void BM_FirstShow(benchmark::State& run) {
             },
             [&] { return working(state); });
         orra::bench::reportTurn(run, turn, longestCPU);
+        longestWall = std::max(longestWall, turn.wall);
+        run.counters["window_wall_ms_max"] = longestWall * 1000;
         run.PauseTiming();
         window.reset();
         run.ResumeTiming();
     }
 }
 BENCHMARK(BM_FirstShow)
-    ->ArgsProduct({{0, 1}, {overview, dataMap, dataQuality, reliability}})
-    ->ArgNames({"sparse", "screen"})
+    ->ArgsProduct({{0, 1, 2}, {overview, dataMap, dataQuality, reliability}})
+    ->ArgNames({"project", "screen"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The Data Map on the long file: range(0) 0 scrolls a page at a time, 1
-// moves late_1 between text and excluded.
+// The Data Map: range(0) 0 scrolls a page at a time, 1 moves late_1 between
+// text and excluded; range(1) the project (1 sparse, 2 mixed).
 void BM_DataMapAction(benchmark::State& run) {
-    auto window = openedOnStart(projects().sparse);
+    auto window = openedOnStart(project(run.range(1)));
     OrraStudioState& state = window->app->legacyState();
     state.goToPipelineStep(OrraPipelineStepID::dataMap);
     while (working(state)) QCoreApplication::processEvents();
@@ -209,7 +252,11 @@ void BM_DataMapAction(benchmark::State& run) {
     }
     timings.report(run);
 }
-BENCHMARK(BM_DataMapAction)->Arg(0)->Arg(1)->ArgName("roleChange")->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_DataMapAction)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgNames({"roleChange", "project"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
 
 } // namespace
 

@@ -103,7 +103,7 @@ std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& datase
     return lines;
 }
 
-std::optional<std::string> reliabilityLine(const std::optional<vantrel::ReliabilityResult>& result) {
+std::optional<std::string> reliabilityLine(const vantrel::ReliabilityResult* result) {
     if (!result) return std::nullopt;
     // The items are named, so the reader sees which variables the scale holds.
     std::string items;
@@ -117,7 +117,7 @@ std::optional<std::string> reliabilityLine(const std::optional<vantrel::Reliabil
     return line;
 }
 
-std::vector<std::string> groupComparisonLines(const std::optional<vantrel::GroupComparisonAnalysisResult>& result) {
+std::vector<std::string> groupComparisonLines(const vantrel::GroupComparisonAnalysisResult* result) {
     std::vector<std::string> lines;
     if (!result) return lines;
     lines.push_back(omnibusLine(*result));
@@ -132,7 +132,8 @@ OrraReportQuantSnapshot build(const vantrel::ImportedDataset& dataset,
                               const std::optional<vantrel::ReliabilityResult>& reliability,
                               const std::optional<vantrel::GroupComparisonAnalysisResult>& groupComparison) {
     return OrraReportQuantSnapshot{descriptiveLines(dataset, descriptiveVariableName, descriptiveGroupName),
-                                   reliabilityLine(reliability), groupComparisonLines(groupComparison)};
+                                   reliabilityLine(reliability ? &*reliability : nullptr),
+                                   groupComparisonLines(groupComparison ? &*groupComparison : nullptr)};
 }
 
 } // namespace orra::OrraReportSnapshotBuilder

@@ -35,8 +35,9 @@ std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& datase
 // n the cases its figures took (the screen's "Cases used"), followed by the
 // screen's cautions that name what the figures leave out and items
 // (ReliabilityAnalyzer::itemWarnings): ±∞ answers treated as missing,
-// reversed and flat items, the cases a missing-data rule costs.
-std::optional<std::string> reliabilityLine(const std::optional<vantrel::ReliabilityResult>& result);
+// reversed and flat items, the cases a missing-data rule costs. Nothing
+// without a result.
+std::optional<std::string> reliabilityLine(const vantrel::ReliabilityResult* result);
 
 // The omnibus line of the selected test, then one line per group summary.
 // Classic ANOVA: "O by G: F(1, 116) = 7.112, p = 0.009**, η² = 0.058.".
@@ -47,7 +48,7 @@ std::optional<std::string> reliabilityLine(const std::optional<vantrel::Reliabil
 // (GroupComparisonEngine::leftOutWarnings): a Welch test's groups without
 // variation and the groups it compared, groups with fewer than two valid
 // values, and the rows without a group.
-std::vector<std::string> groupComparisonLines(const std::optional<vantrel::GroupComparisonAnalysisResult>& result);
+std::vector<std::string> groupComparisonLines(const vantrel::GroupComparisonAnalysisResult* result);
 
 OrraReportQuantSnapshot build(const vantrel::ImportedDataset& dataset,
                               const std::optional<std::string>& descriptiveVariableName,

@@ -361,19 +361,29 @@ public:
     void applyStrandToTextVariables(OrraVariableStrand strand);
     void applyStrandToNumericVariables(OrraVariableStrand strand);
     VariableRoleSummary variableRoleSummary() const;
+    // The Data Map's sample of a variable (VariableRoles::sampleValues), made
+    // once per version of the cells for every column (here for a small
+    // table); "" while a large table's are not made (sampleValuesOrStart).
     std::string sampleValue(const vantrel::DataVariable& variable) const;
+    // Makes the sample values of the cells in hand unless they are kept: here
+    // below kBackgroundAnalysisRows rows, else on a worker (which reads the cells where they lie), `ready` called
+    // on this thread once they are kept. True when they are kept on return.
+    bool sampleValuesOrStart(std::function<void()> ready);
+    bool isSampleValuesRunning() const;
     std::int64_t qualVariableCount() const;
     // The missing-data summary of the analysed numeric variables, kept on the
     // cells and the variables it covers (a change of roles that leaves them
-    // computes nothing).
-    vantrel::MissingDataSummary missingSummary() const;
+    // computes nothing). Every kept result is handed out shared with the
+    // cache: a read copies nothing, and a reader keeps what it read however
+    // the cache moves on.
+    std::shared_ptr<const vantrel::MissingDataSummary> missingSummary() const;
     // For a screen: the summary when it is ready (kept, or computed here below
     // kBackgroundAnalysisRows rows and kBackgroundAnalysisCells cells of its
     // variables); for a larger dataset it is computed on a worker, the call
-    // returns absent, and `ready` is called on this thread once it is kept
+    // returns null, and `ready` is called on this thread once it is kept
     // (then ask again).
     static constexpr std::size_t kBackgroundAnalysisCells = 1'000'000;
-    std::optional<vantrel::MissingDataSummary> missingSummaryOrStart(std::function<void()> ready);
+    std::shared_ptr<const vantrel::MissingDataSummary> missingSummaryOrStart(std::function<void()> ready);
     bool isMissingSummaryRunning() const;
 
     // ---- quantitative settings and analyses (OrraStudioStateQuant.cpp) ----
@@ -394,26 +404,36 @@ public:
     // The two analyses and the descriptives below are kept on their inputs
     // (dataset version, chosen variables, options): a repeated call, or one
     // after an unrelated change, returns the kept figures without rerunning.
-    std::optional<vantrel::ReliabilityResult> reliabilityResult() const;
-    std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult() const;
+    // Null is the analysis' own "no result". The results are shared with the
+    // cache (a result of many items carries their whole inter-item matrix);
+    // the reliability's construct name is the settings' of the moment.
+    std::shared_ptr<const vantrel::ReliabilityResult> reliabilityResult() const;
+    std::shared_ptr<const vantrel::GroupComparisonAnalysisResult> groupComparisonResult() const;
     // For a screen: the reliability of the selected items when it is ready
     // (kept, or computed here for fewer than kBackgroundAnalysisRows rows and
     // kBackgroundReliabilityItems items); for more, it is computed on a worker
     // (which reads the items' cells where they lie), the call returns absent,
     // and `ready` is called on this thread once a result is kept (then ask
-    // again). The inner optional is the analysis' own "no result".
+    // again). A null inside is the analysis' own "no result".
     static constexpr std::size_t kBackgroundReliabilityItems = 100;
-    std::optional<std::optional<vantrel::ReliabilityResult>> reliabilityResultOrStart(std::function<void()> ready);
+    std::optional<std::shared_ptr<const vantrel::ReliabilityResult>>
+    reliabilityResultOrStart(std::function<void()> ready);
     bool isReliabilityRunning() const;
+    // Tests watch or hold the workers of the missing-data summary and the
+    // reliability: the probe hears ("missing summary" or "reliability",
+    // "start") on the worker before it reads any cell, and (…, "made") once
+    // its figures are made, before they are posted back.
+    static void setAnalysisWorkerProbeForTesting(
+        std::function<void(std::string_view analysis, std::string_view step)> probe);
 
     // For a screen: the group comparison of the current selections when it is
     // ready (kept, or computed here for a dataset below
     // kBackgroundAnalysisRows rows); for a larger dataset the analysis starts
     // on a worker and the call returns absent, and `ready` is called on this
-    // thread once a result is kept (then ask again). The inner optional is the
+    // thread once a result is kept (then ask again). A null inside is the
     // analysis' own "no result".
     static constexpr std::size_t kBackgroundAnalysisRows = 20000;
-    std::optional<std::optional<vantrel::GroupComparisonAnalysisResult>>
+    std::optional<std::shared_ptr<const vantrel::GroupComparisonAnalysisResult>>
     groupComparisonResultOrStart(std::function<void()> ready);
     bool isGroupComparisonRunning() const;
 
@@ -954,7 +974,7 @@ private:
     void stopReadingCells();
     // Keeps a result computed on the worker and tells the waiting screens.
     void finishGroupComparison(std::uint64_t datasetVersion, std::vector<std::string> names,
-                               std::optional<vantrel::GroupComparisonAnalysisResult> result);
+                               std::shared_ptr<const vantrel::GroupComparisonAnalysisResult> result);
     mutable std::shared_ptr<QuantCache> quantCache_;
     // The default scale worked out for the dataset's table (none until it is
     // needed, or handed over by the import that read the table).
@@ -1370,6 +1390,9 @@ private:
     // Every column's sample value (sampleValue), made for the cells at sampleValuesCells_.
     mutable std::vector<std::string> sampleValues_;
     mutable std::uint64_t sampleValuesCells_ = 0;
+    // True when the sample values of the cells in hand are kept, made here
+    // if they were not and the table is small (or `evenLarge`).
+    bool sampleValuesMade(bool evenLarge) const;
     // Counts setDirty(true): a save clears the flag only when no edit came after it began.
     std::uint64_t edits_ = 0;
 };

@@ -427,18 +427,6 @@ OrraStudioState::VariableRoleSummary OrraStudioState::variableRoleSummary() cons
             .total = counts.total};
 }
 
-std::string OrraStudioState::sampleValue(const vantrel::DataVariable& variable) const {
-    // The Data Map asks at every paint of a row: every column's value is made
-    // once for the cells in hand (a change of roles keeps them), and a paint
-    // reads a kept text, never the column.
-    if (sampleValuesCells_ != datasetCellsVersion_ || sampleValues_.size() != dataset_->headers.size()) {
-        sampleValues_ = VariableRoles::sampleValues(*dataset_);
-        sampleValuesCells_ = datasetCellsVersion_;
-    }
-    const std::optional<std::size_t> column = dataset_->columnIndex(variable.name);
-    return column ? sampleValues_[*column] : std::string(VariableRoles::kNoSampleValue);
-}
-
 std::int64_t OrraStudioState::qualVariableCount() const { return VariableRoles::qualVariableCount(dataset_->variables); }
 
 

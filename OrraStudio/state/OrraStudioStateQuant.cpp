@@ -1,5 +1,7 @@
 // The quantitative strand: the variable lists of the pickers, the stored
-// selections and how they stay valid, the descriptives and the two analyses.
+// selections and how they stay valid, the descriptives and the two analyses;
+// and the other figures made from the cells on the same workers (Data
+// Quality's missing-data summary, the Data Map's sample values).
 // The lists are derived on each call; the figures are kept on their inputs
 // (QuantAnalysisCache.hpp), so drawing a screen again, or a change elsewhere
 // in the state, never reruns an analysis.
@@ -14,6 +16,7 @@
 #include "VantrelCore/dataset/RowGroups.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
+#include "VantrelCore/support/TestProbe.hpp"
 
 #include <QMetaObject>
 
@@ -100,15 +103,22 @@ OrraStudioState::DescriptivesMade makeDescriptives(const vantrel::ImportedDatase
     return made;
 }
 
+vantrel::TestProbe<std::string_view, std::string_view>& analysisWorkerProbe() {
+    static vantrel::TestProbe<std::string_view, std::string_view> probe;
+    return probe;
+}
+
 // Starts the worker of a background run (one of QuantCache's): `work(stop)`
 // on it, what it made posted back to `keep` on the owner's thread. False when
-// no thread can start.
+// no thread can start. `analysis` names it to the test probe.
 template <typename Run, typename Work, typename Keep>
-bool startOnWorker(QObject* owner, Run& run, Work work, Keep keep) {
+bool startOnWorker(QObject* owner, Run& run, std::string_view analysis, Work work, Keep keep) {
     try {
         run.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
-            [owner, work = std::move(work), keep = std::move(keep)](std::stop_token stop) mutable {
+            [owner, analysis, work = std::move(work), keep = std::move(keep)](std::stop_token stop) mutable {
+                analysisWorkerProbe()(analysis, "start");
                 auto made = work(stop);
+                analysisWorkerProbe()(analysis, "made");
                 postToThreadOf(
                     owner, [keep = std::move(keep), made = std::move(made)]() mutable { keep(std::move(made)); });
             }));
@@ -119,6 +129,11 @@ bool startOnWorker(QObject* owner, Run& run, Work work, Keep keep) {
 }
 
 } // namespace
+
+void OrraStudioState::setAnalysisWorkerProbeForTesting(
+    std::function<void(std::string_view analysis, std::string_view step)> probe) {
+    analysisWorkerProbe().set(std::move(probe));
+}
 
 OrraStudioState::QuantCache& OrraStudioState::quantCache() const {
     if (!quantCache_) quantCache_ = std::make_shared<QuantCache>();
@@ -245,8 +260,8 @@ void OrraStudioState::finishDescriptives(DescriptivesMade made) {
 void OrraStudioState::stopReadingCells() {
     if (!quantCache_) return;
     bool reading = false;
-    for (QuantCache::BackgroundRun* run :
-         {&quantCache_->descriptivesRun, &quantCache_->missingSummaryRun, &quantCache_->reliabilityRun}) {
+    for (QuantCache::BackgroundRun* run : {&quantCache_->descriptivesRun, &quantCache_->missingSummaryRun,
+                                           &quantCache_->reliabilityRun, &quantCache_->sampleValuesRun}) {
         if (!run->worker) continue;
         run->worker->request_stop();
         reading = true;
@@ -254,15 +269,17 @@ void OrraStudioState::stopReadingCells() {
     if (reading) std::lock_guard wait(quantCache_->cellReads);
 }
 
-vantrel::MissingDataSummary OrraStudioState::missingSummary() const {
+std::shared_ptr<const vantrel::MissingDataSummary> OrraStudioState::missingSummary() const {
     QuantCache& cache = quantCache();
     std::vector<std::string> names = VariableRoles::missingSummaryNames(*dataset_);
     return cache.missingSummary.get(
-        {datasetCellsVersion_, names}, [&] { return VariableRoles::missingSummary(*dataset_, names); },
+        {datasetCellsVersion_, names},
+        [&] { return std::make_shared<const vantrel::MissingDataSummary>(VariableRoles::missingSummary(*dataset_, names)); },
         cache.runs.missingSummary);
 }
 
-std::optional<vantrel::MissingDataSummary> OrraStudioState::missingSummaryOrStart(std::function<void()> ready) {
+std::shared_ptr<const vantrel::MissingDataSummary>
+OrraStudioState::missingSummaryOrStart(std::function<void()> ready) {
     QuantCache& cache = quantCache();
     QuantCache::CellsKey key{datasetCellsVersion_, VariableRoles::missingSummaryNames(*dataset_)};
     if (const auto* kept = cache.missingSummary.find(key)) return *kept;
@@ -274,36 +291,92 @@ std::optional<vantrel::MissingDataSummary> OrraStudioState::missingSummaryOrStar
     const bool queued = static_cast<bool>(ready);
     if (queued) run.waiting.push_back(std::move(ready));
     // One worker at a time; when it ends the waiting screens ask again.
-    if (run.worker) return std::nullopt;
+    if (run.worker) return nullptr;
     // The worker reads the columns where they lie (the state stops it before
     // the cells change), then works on its copies; a stopped read is dropped.
     const bool started = startOnWorker(
-        this, run,
-        [key, dataset = dataset_, reads = &cache.cellReads](std::stop_token stop) -> std::optional<vantrel::MissingDataSummary> {
+        this, run, "missing summary",
+        [key, dataset = dataset_, reads = &cache.cellReads](
+            std::stop_token stop) -> std::shared_ptr<const vantrel::MissingDataSummary> {
             vantrel::MissingDataAnalysis::Columns columns;
             {
                 std::lock_guard lock(*reads);
-                if (stop.stop_requested()) return std::nullopt;
+                if (stop.stop_requested()) return nullptr;
                 columns = VariableRoles::missingSummaryColumns(*dataset, key.names, stop);
             }
-            if (stop.stop_requested()) return std::nullopt;
-            return vantrel::MissingDataAnalysis::summary(columns, key.names);
+            if (stop.stop_requested()) return nullptr;
+            return std::make_shared<const vantrel::MissingDataSummary>(
+                vantrel::MissingDataAnalysis::summary(columns, key.names));
         },
-        [this, key](std::optional<vantrel::MissingDataSummary> made) {
+        [this, key](std::shared_ptr<const vantrel::MissingDataSummary> made) {
             QuantCache& cache = quantCache();
-            if (made) {
-                cache.missingSummary.keep(key, std::move(*made));
+            // Figures of cells that went are dropped: they would only push out those of the cells here.
+            if (made && key.cellsVersion == datasetCellsVersion_) {
+                cache.missingSummary.keep(key, std::move(made));
                 ++cache.runs.missingSummary;
             }
             cache.missingSummaryRun.finish();
         });
-    if (started) return std::nullopt;
+    if (started) return nullptr;
     // No thread can start: made here, slower, never a wait for nothing.
     if (queued) run.waiting.pop_back();
     return missingSummary();
 }
 
 bool OrraStudioState::isMissingSummaryRunning() const { return quantCache_ && quantCache_->missingSummaryRun.worker; }
+
+bool OrraStudioState::sampleValuesMade(bool evenLarge) const {
+    if (sampleValuesCells_ == datasetCellsVersion_ && sampleValues_.size() == dataset_->headers.size()) return true;
+    // A column is read no further than its first value, the columns side by
+    // side: what can grow past a moment is the rows a sparse column runs to.
+    if (!evenLarge && dataset_->rowCount() >= kBackgroundAnalysisRows) return false;
+    sampleValues_ = VariableRoles::sampleValues(*dataset_);
+    sampleValuesCells_ = datasetCellsVersion_;
+    return true;
+}
+
+std::string OrraStudioState::sampleValue(const vantrel::DataVariable& variable) const {
+    // The Data Map asks at every paint of a row: it reads a kept text, and
+    // walks the cells here only for a small table.
+    if (!sampleValuesMade(false)) return {};
+    const std::optional<std::size_t> column = dataset_->columnIndex(variable.name);
+    return column ? sampleValues_[*column] : std::string(VariableRoles::kNoSampleValue);
+}
+
+bool OrraStudioState::sampleValuesOrStart(std::function<void()> ready) {
+    if (sampleValuesMade(false)) return true;
+    QuantCache& cache = quantCache();
+    QuantCache::BackgroundRun& run = cache.sampleValuesRun;
+    const bool queued = static_cast<bool>(ready);
+    if (queued) run.waiting.push_back(std::move(ready));
+    if (run.worker) return false;
+    // A sparse column is read to its last row: on a worker, which reads the
+    // cells where they lie (the state stops it before they change); a stopped
+    // read is dropped, and so are the values of cells that went.
+    const bool started = startOnWorker(
+        this, run, "sample values",
+        [version = datasetCellsVersion_, dataset = dataset_, reads = &cache.cellReads](
+            std::stop_token stop) -> std::optional<std::pair<std::uint64_t, std::vector<std::string>>> {
+            std::lock_guard lock(*reads);
+            if (stop.stop_requested()) return std::nullopt;
+            std::vector<std::string> values = VariableRoles::sampleValues(*dataset, stop);
+            if (stop.stop_requested()) return std::nullopt;
+            return std::pair{version, std::move(values)};
+        },
+        [this](std::optional<std::pair<std::uint64_t, std::vector<std::string>>> made) {
+            if (made && made->first == datasetCellsVersion_ && made->second.size() == dataset_->headers.size()) {
+                sampleValues_ = std::move(made->second);
+                sampleValuesCells_ = made->first;
+            }
+            quantCache().sampleValuesRun.finish();
+        });
+    if (started) return false;
+    // No thread can start: made here, slower, never a wait for nothing.
+    if (queued) run.waiting.pop_back();
+    return sampleValuesMade(true);
+}
+
+bool OrraStudioState::isSampleValuesRunning() const { return quantCache_ && quantCache_->sampleValuesRun.worker; }
 
 std::vector<vantrel::DataVariable> OrraStudioState::descriptiveNumericVariables() const {
     return QuantVariables::descriptiveNumericVariables(*dataset_);
@@ -361,31 +434,31 @@ vantrel::ItemMatrix OrraStudioState::reliabilityMatrix(const std::vector<vantrel
     return QuantVariables::reliabilityMatrix(*dataset_, variables);
 }
 
-std::optional<vantrel::ReliabilityResult> OrraStudioState::reliabilityResult() const {
+std::shared_ptr<const vantrel::ReliabilityResult> OrraStudioState::reliabilityResult() const {
     const OrraQuantSettings& settings = quantSettingsStorage_;
     QuantCache::ReliabilityKey key{datasetVersion_, {}, settings.reliabilityMissingDataRule, settings.scaleScoreMethod,
                                    settings.minimumItemCompletion};
     for (const auto& item : selectedReliabilityItems()) key.items.push_back(item.name);
     QuantCache& cache = quantCache();
-    std::optional<vantrel::ReliabilityResult> result = cache.reliability.get(
-        key, [&] { return QuantVariables::reliabilityResult(*dataset_, settings); }, cache.runs.reliability);
-    if (result) result->constructName = settings.constructName;
-    return result;
+    cache.reliability.get(
+        key,
+        [&]() -> std::shared_ptr<vantrel::ReliabilityResult> {
+            auto result = QuantVariables::reliabilityResult(*dataset_, settings);
+            return result ? std::make_shared<vantrel::ReliabilityResult>(std::move(*result)) : nullptr;
+        },
+        cache.runs.reliability);
+    return cache.namedReliability(settings.constructName);
 }
 
-std::optional<std::optional<vantrel::ReliabilityResult>>
+std::optional<std::shared_ptr<const vantrel::ReliabilityResult>>
 OrraStudioState::reliabilityResultOrStart(std::function<void()> ready) {
     const OrraQuantSettings& settings = quantSettingsStorage_;
-    const std::vector<vantrel::DataVariable> items = selectedReliabilityItems();
+    std::vector<vantrel::DataVariable> items = selectedReliabilityItems();
     QuantCache::ReliabilityKey key{datasetVersion_, {}, settings.reliabilityMissingDataRule, settings.scaleScoreMethod,
                                    settings.minimumItemCompletion};
     for (const auto& item : items) key.items.push_back(item.name);
     QuantCache& cache = quantCache();
-    const auto named = [&](std::optional<vantrel::ReliabilityResult> result) {
-        if (result) result->constructName = settings.constructName;
-        return result;
-    };
-    if (const auto* kept = cache.reliability.find(key)) return named(*kept);
+    if (cache.reliability.find(key)) return cache.namedReliability(settings.constructName);
     if (items.size() < 2 ||
         (dataset_->rowCount() < kBackgroundAnalysisRows && items.size() < kBackgroundReliabilityItems))
         return reliabilityResult();
@@ -399,9 +472,9 @@ OrraStudioState::reliabilityResultOrStart(std::function<void()> ready) {
     // The worker reads the items' cells where they lie (the state stops it
     // before they change) and analyses its copy; a stopped read is dropped.
     const bool started = startOnWorker(
-        this, run,
-        [key, items, dataset = dataset_, reads = &cache.cellReads](
-            std::stop_token stop) -> std::optional<std::optional<vantrel::ReliabilityResult>> {
+        this, run, "reliability",
+        [key, items = std::move(items), dataset = dataset_, reads = &cache.cellReads](
+            std::stop_token stop) -> std::optional<std::shared_ptr<vantrel::ReliabilityResult>> {
             vantrel::ItemMatrix matrix;
             {
                 std::lock_guard lock(*reads);
@@ -409,12 +482,12 @@ OrraStudioState::reliabilityResultOrStart(std::function<void()> ready) {
                 matrix = QuantVariables::reliabilityMatrix(*dataset, items, stop);
             }
             if (stop.stop_requested()) return std::nullopt;
-            return vantrel::ReliabilityAnalyzer::analyze({}, key.items, matrix, key.rule, key.method,
-                                                         key.minimumItemCompletion);
+            return std::make_shared<vantrel::ReliabilityResult>(vantrel::ReliabilityAnalyzer::analyze(
+                {}, key.items, matrix, key.rule, key.method, key.minimumItemCompletion));
         },
-        [this, key](std::optional<std::optional<vantrel::ReliabilityResult>> made) {
+        [this, key](std::optional<std::shared_ptr<vantrel::ReliabilityResult>> made) {
             QuantCache& cache = quantCache();
-            if (made) {
+            if (made && key.datasetVersion == datasetVersion_) {
                 cache.reliability.keep(key, std::move(*made));
                 ++cache.runs.reliability;
             }
@@ -428,11 +501,11 @@ OrraStudioState::reliabilityResultOrStart(std::function<void()> ready) {
 
 bool OrraStudioState::isReliabilityRunning() const { return quantCache_ && quantCache_->reliabilityRun.worker; }
 
-std::optional<std::optional<vantrel::GroupComparisonAnalysisResult>>
+std::optional<std::shared_ptr<const vantrel::GroupComparisonAnalysisResult>>
 OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     const auto outcome = selectedOutcomeVariable();
     const auto group = selectedGroupVariable();
-    if (!outcome || !group) return std::optional<vantrel::GroupComparisonAnalysisResult>{};
+    if (!outcome || !group) return std::shared_ptr<const vantrel::GroupComparisonAnalysisResult>();
     QuantCache& cache = quantCache();
     QuantCache::VariableKey key{datasetVersion_, {outcome->name, group->name}};
     if (const auto* kept = cache.groupComparison.find(key)) return *kept;
@@ -453,8 +526,11 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     try {
     run.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
         [this, key, groupValues = std::move(groupValues), outcomeValues = std::move(outcomeValues)] {
-            auto result = vantrel::GroupComparisonEngine::analyze(key.names[0], key.names[1], groupValues, outcomeValues,
-                                                                  QuantVariables::kGroupComparisonMissingDataRule);
+            auto analysed = vantrel::GroupComparisonEngine::analyze(key.names[0], key.names[1], groupValues,
+                                                                    outcomeValues,
+                                                                    QuantVariables::kGroupComparisonMissingDataRule);
+            std::shared_ptr<const vantrel::GroupComparisonAnalysisResult> result;
+            if (analysed) result = std::make_shared<const vantrel::GroupComparisonAnalysisResult>(std::move(*analysed));
             postToThreadOf(
                 this,
                 [this, key, result = std::move(result)]() mutable {
@@ -471,21 +547,27 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
 bool OrraStudioState::isGroupComparisonRunning() const { return quantCache_ && quantCache_->groupComparisonRun.worker; }
 
 void OrraStudioState::finishGroupComparison(std::uint64_t datasetVersion, std::vector<std::string> names,
-                                            std::optional<vantrel::GroupComparisonAnalysisResult> result) {
+                                            std::shared_ptr<const vantrel::GroupComparisonAnalysisResult> result) {
     QuantCache& cache = quantCache();
-    cache.groupComparison.keep({datasetVersion, std::move(names)}, std::move(result));
-    ++cache.runs.groupComparison;
+    // A result of a dataset that went is dropped: it would only push out the one of the dataset here.
+    if (datasetVersion == datasetVersion_) {
+        cache.groupComparison.keep({datasetVersion, std::move(names)}, std::move(result));
+        ++cache.runs.groupComparison;
+    }
     cache.groupComparisonRun.finish();
 }
 
-std::optional<vantrel::GroupComparisonAnalysisResult> OrraStudioState::groupComparisonResult() const {
+std::shared_ptr<const vantrel::GroupComparisonAnalysisResult> OrraStudioState::groupComparisonResult() const {
     const auto outcome = selectedOutcomeVariable();
     const auto group = selectedGroupVariable();
-    if (!outcome || !group) return std::nullopt;
+    if (!outcome || !group) return nullptr;
     QuantCache& cache = quantCache();
     return cache.groupComparison.get(
         {datasetVersion_, {outcome->name, group->name}},
-        [&] { return QuantVariables::groupComparisonResult(*dataset_, quantSettingsStorage_); },
+        [&]() -> std::shared_ptr<const vantrel::GroupComparisonAnalysisResult> {
+            auto result = QuantVariables::groupComparisonResult(*dataset_, quantSettingsStorage_);
+            return result ? std::make_shared<const vantrel::GroupComparisonAnalysisResult>(std::move(*result)) : nullptr;
+        },
         cache.runs.groupComparison);
 }
 

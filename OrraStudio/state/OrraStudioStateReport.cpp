@@ -40,10 +40,10 @@ OrraReportQuantSnapshot OrraStudioState::reportQuantSnapshot() const {
     const OrraQuantSettings& settings = quantSettingsStorage_;
     std::optional<std::string> reliability;
     if (settings.reliabilityItemsChosen || designLists(OrraPipelineStepID::buildMeasures))
-        reliability = OrraReportSnapshotBuilder::reliabilityLine(reliabilityResult());
+        reliability = OrraReportSnapshotBuilder::reliabilityLine(reliabilityResult().get());
     std::vector<std::string> comparison;
     if (settings.groupComparisonChosen || designLists(OrraPipelineStepID::quantInferential))
-        comparison = OrraReportSnapshotBuilder::groupComparisonLines(groupComparisonResult());
+        comparison = OrraReportSnapshotBuilder::groupComparisonLines(groupComparisonResult().get());
     return OrraReportQuantSnapshot{cached->lines, std::move(reliability), std::move(comparison)};
 }
 

@@ -5,8 +5,10 @@
 // dataset (its version), the chosen variables or the options makes a new key
 // and the next call computes afresh. The descriptives depend on the cells
 // alone: they are kept per column against the version of the cells, which a
-// change of roles leaves as it is. Main thread only, like the state, except
-// where a worker is named.
+// change of roles leaves as it is. The analyses' results are kept shared and
+// handed out as they are kept: a read copies nothing (a reliability of many
+// items carries their whole inter-item matrix, a group comparison every valid
+// value). Main thread only, like the state, except where a worker is named.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
@@ -101,11 +103,23 @@ struct OrraStudioState::QuantCache {
         std::vector<std::string> names;
         bool operator==(const CellsKey&) const = default;
     };
-    KeptResult<CellsKey, vantrel::MissingDataSummary> missingSummary;
+    KeptResult<CellsKey, std::shared_ptr<const vantrel::MissingDataSummary>> missingSummary;
 
-    KeptResult<VariableKey, std::optional<vantrel::GroupComparisonAnalysisResult>> groupComparison;
-    // Kept without the construct name, which only labels the result.
-    KeptResult<ReliabilityKey, std::optional<vantrel::ReliabilityResult>> reliability;
+    // Null: the analysis gave no result.
+    KeptResult<VariableKey, std::shared_ptr<const vantrel::GroupComparisonAnalysisResult>> groupComparison;
+    // Kept without the construct name in its key, as it only labels the
+    // result (namedReliability below).
+    KeptResult<ReliabilityKey, std::shared_ptr<vantrel::ReliabilityResult>> reliability;
+    // The kept reliability under `constructName`: relabelled in place, or on a
+    // copy while a reader still holds it under the name it read.
+    std::shared_ptr<const vantrel::ReliabilityResult> namedReliability(const std::string& constructName) {
+        std::shared_ptr<vantrel::ReliabilityResult>& kept = reliability.value;
+        if (kept && kept->constructName != constructName) {
+            if (kept.use_count() > 1) kept = std::make_shared<vantrel::ReliabilityResult>(*kept);
+            kept->constructName = constructName;
+        }
+        return kept;
+    }
     QuantAnalysisRuns runs;
 
     // An analysis running on a worker (one at a time of each kind) and the
@@ -121,8 +135,8 @@ struct OrraStudioState::QuantCache {
             for (const auto& ready : told) ready();
         }
     };
-    // The workers of the descriptives, the missing-data summary and the
-    // reliability read the dataset's cells in place while holding cellReads
+    // The workers of the descriptives, the missing-data summary, the
+    // reliability and the sample values read the dataset's cells in place while holding cellReads
     // (the descriptives a column at a time); before the cells change, the
     // state asks them to stop and waits for the read in hand (stopReadingCells).
     std::mutex cellReads;
@@ -131,6 +145,9 @@ struct OrraStudioState::QuantCache {
     BackgroundRun groupComparisonRun;
     BackgroundRun missingSummaryRun;
     BackgroundRun reliabilityRun;
+    // The Data Map's sample values (OrraStudioState::sampleValuesOrStart), a
+    // read of the cells like the others.
+    BackgroundRun sampleValuesRun;
 };
 
 } // namespace orra

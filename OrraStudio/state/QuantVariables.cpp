@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <unordered_set>
 
 namespace orra::QuantVariables {
@@ -21,6 +22,26 @@ bool isNumeric(const DataVariable& variable) {
            variable.assignedType != VariableKind::exclude;
 }
 
+// What each picker offers.
+bool isDescriptive(const DataVariable& v) { return isNumeric(v) && v.includeInDescriptives; }
+bool isOutcomeCandidate(const DataVariable& v) { return v.isOutcomeSelectionCandidate(); }
+bool isReliabilityCandidate(const DataVariable& v) { return vantrel::isReliabilityEligible(v.assignedType) || isNumeric(v); }
+auto isGroupingCandidate(const ImportedDataset& dataset) {
+    return [rows = static_cast<std::int64_t>(dataset.rowCount())](const DataVariable& v) {
+        return v.isGroupingSelectionCandidate(rows);
+    };
+}
+
+// The variables the test keeps, in dataset order, where they lie: the lists
+// of a refresh copy no variable (a wide file has thousands).
+using Picked = std::vector<const DataVariable*>;
+template <typename Keep> Picked picked(const ImportedDataset& dataset, Keep keep) {
+    Picked result;
+    for (const DataVariable& variable : dataset.variables)
+        if (keep(variable)) result.push_back(&variable);
+    return result;
+}
+
 template <typename Keep> Variables filtered(const ImportedDataset& dataset, Keep keep) {
     Variables result;
     for (const DataVariable& variable : dataset.variables)
@@ -28,26 +49,34 @@ template <typename Keep> Variables filtered(const ImportedDataset& dataset, Keep
     return result;
 }
 
-bool hasName(const Variables& list, std::string_view name) {
-    return std::any_of(list.begin(), list.end(), [&](const DataVariable& v) { return v.name == name; });
+bool hasName(const Picked& list, std::string_view name) {
+    return std::any_of(list.begin(), list.end(), [&](const DataVariable* v) { return v->name == name; });
 }
 
 // The stored name when some variable of the list has exactly that name.
-std::optional<std::string> firstExistingName(const std::optional<std::string>& name, const Variables& list) {
+std::optional<std::string> firstExistingName(const std::optional<std::string>& name, const Picked& list) {
     if (name && hasName(list, *name)) return name;
     return std::nullopt;
 }
 
-std::optional<std::string> firstName(const Variables& list) {
+std::optional<std::string> firstName(const Picked& list) {
     if (list.empty()) return std::nullopt;
-    return list.front().name;
+    return list.front()->name;
 }
 
 // The first variable of the list whose role the test prefers, else the first of all.
-template <typename Prefer> std::optional<std::string> firstNamePreferring(const Variables& list, Prefer prefer) {
-    for (const DataVariable& variable : list)
-        if (prefer(variable.assignedType)) return variable.name;
+template <typename Prefer> std::optional<std::string> firstNamePreferring(const Picked& list, Prefer prefer) {
+    for (const DataVariable* variable : list)
+        if (prefer(variable->assignedType)) return variable->name;
     return firstName(list);
+}
+
+// The first variable of the list named exactly `name`, copied; absent without a name or match.
+std::optional<DataVariable> firstNamed(const Picked& list, const std::optional<std::string>& name) {
+    if (!name) return std::nullopt;
+    for (const DataVariable* variable : list)
+        if (variable->name == *name) return *variable;
+    return std::nullopt;
 }
 
 bool isBackground(VariableKind kind) {
@@ -60,11 +89,11 @@ vantrel::TestProbe<>& scaleReadProbe() {
 }
 
 // The candidates the default scale is chosen from: flagged for reliability, in a scale-item role.
-std::vector<std::string> defaultScaleCandidates(const Variables& candidates) {
+std::vector<std::string> defaultScaleCandidates(const Picked& candidates) {
     std::vector<std::string> names;
-    for (const DataVariable& candidate : candidates)
-        if (candidate.includeInReliability && vantrel::isReliabilityEligible(candidate.assignedType))
-            names.push_back(candidate.name);
+    for (const DataVariable* candidate : candidates)
+        if (candidate->includeInReliability && vantrel::isReliabilityEligible(candidate->assignedType))
+            names.push_back(candidate->name);
     return names;
 }
 
@@ -89,60 +118,44 @@ std::vector<std::string> preselectedItems(const ImportedDataset& dataset, const 
 
 Variables numericVariables(const ImportedDataset& dataset) { return filtered(dataset, isNumeric); }
 
-Variables descriptiveNumericVariables(const ImportedDataset& dataset) {
-    return filtered(dataset, [](const DataVariable& v) { return isNumeric(v) && v.includeInDescriptives; });
-}
+Variables descriptiveNumericVariables(const ImportedDataset& dataset) { return filtered(dataset, isDescriptive); }
 
 std::int64_t groupingLevelLimit(std::int64_t rowCount) { return DataVariable::maximumGroupingLevelCount(rowCount); }
 
-Variables groupingVariables(const ImportedDataset& dataset) {
-    const auto rows = static_cast<std::int64_t>(dataset.rowCount());
-    return filtered(dataset, [rows](const DataVariable& v) { return v.isGroupingSelectionCandidate(rows); });
-}
+Variables groupingVariables(const ImportedDataset& dataset) { return filtered(dataset, isGroupingCandidate(dataset)); }
 
-Variables outcomeVariables(const ImportedDataset& dataset) {
-    return filtered(dataset, [](const DataVariable& v) { return v.isOutcomeSelectionCandidate(); });
-}
+Variables outcomeVariables(const ImportedDataset& dataset) { return filtered(dataset, isOutcomeCandidate); }
 
-Variables reliabilityCandidates(const ImportedDataset& dataset) {
-    return filtered(dataset, [](const DataVariable& v) { return vantrel::isReliabilityEligible(v.assignedType) || isNumeric(v); });
-}
-
-std::optional<DataVariable> firstNamed(const Variables& list, const std::optional<std::string>& name) {
-    if (!name) return std::nullopt;
-    for (const DataVariable& variable : list)
-        if (variable.name == *name) return variable;
-    return std::nullopt;
-}
+Variables reliabilityCandidates(const ImportedDataset& dataset) { return filtered(dataset, isReliabilityCandidate); }
 
 std::optional<DataVariable> selectedDescriptiveVariable(const ImportedDataset& dataset, const OrraQuantSettings& settings) {
-    return firstNamed(descriptiveNumericVariables(dataset), settings.selectedDescriptiveVariableName);
+    return firstNamed(picked(dataset, isDescriptive), settings.selectedDescriptiveVariableName);
 }
 
 std::optional<DataVariable> selectedDescriptiveGroupingVariable(const ImportedDataset& dataset,
                                                                 const OrraQuantSettings& settings) {
-    return firstNamed(groupingVariables(dataset), settings.selectedDescriptiveGroupName);
+    return firstNamed(picked(dataset, isGroupingCandidate(dataset)), settings.selectedDescriptiveGroupName);
 }
 
 std::optional<DataVariable> selectedOutcomeVariable(const ImportedDataset& dataset, const OrraQuantSettings& settings) {
-    return firstNamed(outcomeVariables(dataset), settings.selectedOutcomeVariableName);
+    return firstNamed(picked(dataset, isOutcomeCandidate), settings.selectedOutcomeVariableName);
 }
 
 std::optional<DataVariable> selectedGroupVariable(const ImportedDataset& dataset, const OrraQuantSettings& settings) {
-    return firstNamed(groupingVariables(dataset), settings.selectedGroupVariableName);
+    return firstNamed(picked(dataset, isGroupingCandidate(dataset)), settings.selectedGroupVariableName);
 }
 
 Variables selectedReliabilityItems(const ImportedDataset& dataset, const OrraQuantSettings& settings) {
     const std::unordered_set<std::string> stored(settings.selectedReliabilityItemNames.begin(),
                                                  settings.selectedReliabilityItemNames.end());
     Variables result;
-    for (const DataVariable& candidate : reliabilityCandidates(dataset))
-        if (stored.contains(candidate.name)) result.push_back(candidate);
+    for (const DataVariable* candidate : picked(dataset, isReliabilityCandidate))
+        if (stored.contains(candidate->name)) result.push_back(*candidate);
     return result;
 }
 
 DefaultScale defaultScale(const ImportedDataset& dataset) {
-    std::vector<std::string> names = defaultScaleCandidates(reliabilityCandidates(dataset));
+    std::vector<std::string> names = defaultScaleCandidates(picked(dataset, isReliabilityCandidate));
     std::vector<std::string> items = preselectedItems(dataset, names);
     return {std::move(names), std::move(items)};
 }
@@ -151,10 +164,10 @@ void setScaleReadProbeForTesting(std::function<void()> probe) { scaleReadProbe()
 
 OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSettings settings,
                                     std::optional<DefaultScale>* known) {
-    const Variables descriptive = descriptiveNumericVariables(dataset);
-    const Variables grouping = groupingVariables(dataset);
-    const Variables outcomes = outcomeVariables(dataset);
-    const Variables candidates = reliabilityCandidates(dataset);
+    const Picked descriptive = picked(dataset, isDescriptive);
+    const Picked grouping = picked(dataset, isGroupingCandidate(dataset));
+    const Picked outcomes = picked(dataset, isOutcomeCandidate);
+    const Picked candidates = picked(dataset, isReliabilityCandidate);
 
     settings.selectedDescriptiveVariableName = firstExistingName(settings.selectedDescriptiveVariableName, descriptive);
     if (!settings.selectedDescriptiveVariableName) settings.selectedDescriptiveVariableName = firstName(descriptive);
@@ -174,9 +187,11 @@ OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSet
     if (!settings.selectedGroupVariableName)
         settings.selectedGroupVariableName = firstNamePreferring(grouping, isBackground);
 
+    std::unordered_set<std::string_view> offered;
+    for (const DataVariable* candidate : candidates) offered.insert(candidate->name);
     std::vector<std::string> items;
     for (const std::string& name : settings.selectedReliabilityItemNames)
-        if (hasName(candidates, name)) items.push_back(name);
+        if (offered.contains(name)) items.push_back(name);
     if (items.empty()) {
         std::optional<DefaultScale> worked;
         std::optional<DefaultScale>& scale = known ? *known : worked;

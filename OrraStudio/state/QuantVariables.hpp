@@ -40,9 +40,6 @@ Variables reliabilityCandidates(const vantrel::ImportedDataset& dataset);
 // 59, 30 from 60.
 std::int64_t groupingLevelLimit(std::int64_t rowCount);
 
-// The first variable of the list named exactly `name`; absent without a name or match.
-std::optional<vantrel::DataVariable> firstNamed(const Variables& list, const std::optional<std::string>& name);
-
 std::optional<vantrel::DataVariable> selectedDescriptiveVariable(const vantrel::ImportedDataset& dataset,
                                                                  const OrraQuantSettings& settings);
 std::optional<vantrel::DataVariable> selectedDescriptiveGroupingVariable(const vantrel::ImportedDataset& dataset,

@@ -87,11 +87,14 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, best));
 }
 
-std::vector<std::string> sampleValues(const vantrel::ImportedDataset& dataset) {
+std::vector<std::string> sampleValues(const vantrel::ImportedDataset& dataset, std::stop_token stop) {
     std::vector<std::string> values(dataset.headers.size(), std::string(kNoSampleValue));
+    constexpr std::size_t kRowsBetweenStopChecks = 1 << 16;
     // A sparse column is read to its last row: the columns go side by side.
     vantrel::ThreadPool::parallelFor(values.size(), [&](std::size_t column) {
+        std::size_t read = 0;
         for (const auto& row : dataset.rows) {
+            if (++read % kRowsBetweenStopChecks == 0 && stop.stop_requested()) return;
             if (column >= row.size()) continue;
             const std::string_view trimmed = vantrel::text::trimmedView(row[column].view());
             if (trimmed.empty() || vantrel::MissingValue::isMissing(trimmed)) continue;

@@ -67,7 +67,9 @@ inline constexpr std::string_view kNoSampleValue = "\u2014";
 // order that, trimmed, is neither empty nor a missing-value marker: trimmed
 // and cut to its first 48 characters; "—" when there is none. The columns
 // are read side by side on the thread pool, each up to its first value.
-std::vector<std::string> sampleValues(const vantrel::ImportedDataset& dataset);
+// Once a stop is asked for, the columns are read no further (what is made
+// then is to be dropped).
+std::vector<std::string> sampleValues(const vantrel::ImportedDataset& dataset, std::stop_token stop = {});
 
 // The variables the missing-data summary covers: QuantVariables::numericVariables, in that order.
 std::vector<std::string> missingSummaryNames(const vantrel::ImportedDataset& dataset);

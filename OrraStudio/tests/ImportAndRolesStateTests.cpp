@@ -709,7 +709,7 @@ TEST_F(RoleStateTest, SummariesOfTheDataMap) {
     EXPECT_EQ(state->sampleValue(named(state->dataset(), "comment")), "Loved the workshop");
     EXPECT_EQ(state->sampleValue(named(state->dataset(), "q3")), "4");
     // Numeric, analysed columns only: age and the three items (q2 and q3 miss one each).
-    const vantrel::MissingDataSummary summary = state->missingSummary();
+    const vantrel::MissingDataSummary summary = *state->missingSummary();
     EXPECT_EQ(summary.nVariables, 4);
     EXPECT_EQ(summary.missingCells, 2);
     EXPECT_EQ(summary.completeCases, 6);

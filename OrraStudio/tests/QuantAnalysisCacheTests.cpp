@@ -3,6 +3,7 @@
 // change of the dataset, the chosen variables or the options gives figures
 // equal to a fresh computation.
 
+#include "AnalysisWorkerGate.hpp"
 #include "QuantFixture.hpp"
 #include "StateTestSupport.hpp"
 
@@ -58,15 +59,18 @@ protected:
 
     // The kept results equal what the analyses give on the current state now.
     void expectFresh() {
-        auto kept = state->groupComparisonResult();
+        const auto shared = state->groupComparisonResult();
         auto fresh = QuantVariables::groupComparisonResult(state->dataset(), state->quantSettingsStorage());
-        ASSERT_EQ(kept.has_value(), fresh.has_value());
-        if (kept) {
-            kept->methodFile.timestamp = fresh->methodFile.timestamp; // the clock of each run
-            EXPECT_EQ(*kept, *fresh);
+        ASSERT_EQ(shared != nullptr, fresh.has_value());
+        if (shared) {
+            auto kept = *shared;
+            kept.methodFile.timestamp = fresh->methodFile.timestamp; // the clock of each run
+            EXPECT_EQ(kept, *fresh);
         }
-        EXPECT_EQ(state->reliabilityResult(),
-                  QuantVariables::reliabilityResult(state->dataset(), state->quantSettingsStorage()));
+        const auto reliability = state->reliabilityResult();
+        const auto freshReliability = QuantVariables::reliabilityResult(state->dataset(), state->quantSettingsStorage());
+        ASSERT_EQ(reliability != nullptr, freshReliability.has_value());
+        if (reliability) EXPECT_EQ(*reliability, *freshReliability);
     }
 
     OrraStudioState::QuantAnalysisRuns runs() const { return state->quantAnalysisRuns(); }
@@ -157,6 +161,35 @@ TEST_F(QuantAnalysisCache, TheConstructNameRelabelsWithoutARerun) {
     }
     EXPECT_EQ(runs().reliability, 1);
     expectFresh();
+}
+
+// A read of a kept result copies nothing (a reliability of many items
+// carries their whole inter-item matrix): every read hands out the kept
+// figures themselves, and a reader keeps what it read under the name it read
+// while the construct is renamed.
+TEST_F(QuantAnalysisCache, AKeptResultIsSharedAndAReaderKeepsWhatItRead) {
+    openFixture();
+    const auto first = state->reliabilityResult();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(state->reliabilityResult().get(), first.get());
+    const auto ready = state->reliabilityResultOrStart({});
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->get(), first.get());
+    const std::string before = first->constructName;
+    edit([](OrraQuantSettings& s) { s.constructName = "Renamed"; });
+    const auto renamed = state->reliabilityResult();
+    EXPECT_EQ(renamed->constructName, "Renamed");
+    EXPECT_EQ(first->constructName, before) << "what a reader holds stays as it read it";
+    EXPECT_EQ(renamed->interItemCorrelationMatrix, first->interItemCorrelationMatrix);
+    EXPECT_EQ(state->reliabilityResult().get(), renamed.get());
+
+    const auto comparison = state->groupComparisonResult();
+    ASSERT_TRUE(comparison);
+    EXPECT_EQ(state->groupComparisonResult().get(), comparison.get());
+    const auto summary = state->missingSummary();
+    EXPECT_EQ(state->missingSummary().get(), summary.get());
+    EXPECT_EQ(runs().reliability, 1);
+    EXPECT_EQ(runs().groupComparison, 1);
 }
 
 TEST_F(QuantAnalysisCache, EveryInputChangeGivesFreshFigures) {
@@ -315,12 +348,65 @@ TEST_F(QuantAnalysisCache, ALargeDatasetsMissingSummaryAndReliabilityComeFromWor
     EXPECT_EQ(runs().missingSummary, 1);
     EXPECT_EQ(runs().reliability, 1);
 
+    // The Data Map's sample values of the large table come from a worker too.
+    ASSERT_FALSE(state->sampleValuesOrStart([told] { ++*told; }));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return *told == 3; }));
+    EXPECT_TRUE(state->sampleValuesOrStart({}));
+    const auto samples = VariableRoles::sampleValues(state->dataset());
+    for (std::size_t column = 0; column < state->dataset().variables.size(); ++column)
+        EXPECT_EQ(state->sampleValue(state->dataset().variables[column]), samples[column]);
+
     // m1 becomes an item: still one of the summary's variables, nothing runs again.
     state->setStrand(OrraVariableStrand::quantItem, variableID(*state, "m1"));
-    EXPECT_EQ(state->missingSummaryOrStart({}), summary);
-    EXPECT_EQ(state->missingSummary(), *summary);
+    EXPECT_EQ(state->missingSummaryOrStart({}), summary) << "the kept summary, shared";
+    EXPECT_EQ(state->missingSummary(), summary);
     EXPECT_EQ(runs().missingSummary, 1);
 }
+
+// New cells while the workers (missing-data summary, reliability, the Data
+// Map's sample values) are held before they read a cell, or with the old
+// cells' figures made but not yet handed back: what the screens are given
+// once told is always of the new cells, never the old figures.
+class QuantAnalysisCacheHeld : public QuantAnalysisCache, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QuantAnalysisCacheHeld, NewCellsWhileTheWorkersAreHeldNeverGiveTheOldFigures) {
+    openLarge(*state);
+    edit([](OrraQuantSettings& settings) { settings.selectedReliabilityItemNames = {"m1", "m2", "m3"}; });
+    orra::testing::AnalysisWorkerGate held(GetParam());
+    const auto told = std::make_shared<int>(0);
+    ASSERT_FALSE(state->missingSummaryOrStart([told] { ++*told; }));
+    ASSERT_FALSE(state->reliabilityResultOrStart([told] { ++*told; }));
+    ASSERT_FALSE(state->sampleValuesOrStart([told] { ++*told; }));
+    EXPECT_EQ(state->sampleValue(state->dataset().variables.at(1)), "") << "not made yet";
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return held.held() == 3; }));
+    openFixture();
+    const auto samples = VariableRoles::sampleValues(state->dataset());
+    const auto expectFixtureSamples = [&] {
+        for (std::size_t column = 0; column < state->dataset().variables.size(); ++column)
+            EXPECT_EQ(state->sampleValue(state->dataset().variables[column]), samples[column]);
+    };
+    expectFixtureSamples();
+    // The fixture is small: its figures are made here, at once, while the held workers still run.
+    const auto summary = state->missingSummaryOrStart([] { ADD_FAILURE() << "made here"; });
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(*summary, VariableRoles::missingSummary(state->dataset(), VariableRoles::missingSummaryNames(state->dataset())));
+    const auto reliability = state->reliabilityResultOrStart([] { ADD_FAILURE() << "made here"; });
+    ASSERT_TRUE(reliability && *reliability);
+    EXPECT_EQ(**reliability, *QuantVariables::reliabilityResult(state->dataset(), state->quantSettingsStorage()));
+    held.open();
+    ASSERT_TRUE(orra::testing::waitUntil([&] {
+        return *told == 3 && !state->isMissingSummaryRunning() && !state->isReliabilityRunning() &&
+               !state->isSampleValuesRunning();
+    }));
+    // What the held workers made of the old cells is dropped: the new cells' figures stay kept.
+    expectFixtureSamples();
+    EXPECT_EQ(state->missingSummaryOrStart({}), summary);
+    EXPECT_EQ(state->reliabilityResultOrStart({}), reliability);
+    EXPECT_EQ(runs().missingSummary, 1);
+    EXPECT_EQ(runs().reliability, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeReadingAndWithFiguresMade, QuantAnalysisCacheHeld, ::testing::Values("start", "made"));
 
 // New cells while the workers read the old ones: they stop, the screens are
 // told, and what they are given then belongs to the new dataset. Without a
@@ -338,8 +424,8 @@ TEST_F(QuantAnalysisCache, ALargeDatasetsMissingSummaryAndReliabilityFollowNewCe
     ASSERT_TRUE(summary);
     EXPECT_EQ(*summary, VariableRoles::missingSummary(state->dataset(), VariableRoles::missingSummaryNames(state->dataset())));
     const auto reliability = state->reliabilityResultOrStart({});
-    ASSERT_TRUE(reliability);
-    EXPECT_EQ(*reliability, QuantVariables::reliabilityResult(state->dataset(), state->quantSettingsStorage()));
+    ASSERT_TRUE(reliability && *reliability);
+    EXPECT_EQ(**reliability, *QuantVariables::reliabilityResult(state->dataset(), state->quantSettingsStorage()));
 
     auto other = makeState();
     openLarge(*other, "other");

@@ -33,9 +33,11 @@ public:
         changed_.wait(lock, [this] { return open_; });
         --waiting_;
     }
-    bool hasWaiter() {
+    bool hasWaiter() { return waiting() > 0; }
+    // How many threads wait at the gate now.
+    int waiting() {
         std::lock_guard lock(mutex_);
-        return waiting_ > 0;
+        return waiting_;
     }
 
     // The engine's import behind this gate.

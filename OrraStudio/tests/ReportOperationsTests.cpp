@@ -548,7 +548,7 @@ TEST_F(ReportOperations, NoLabelReordersTheFiguresOfItsLine) {
     auto state = makeState();
     state->openProject(url);
     state->buildJointDisplay("Sites\u202E", "site", "score", {});
-    ASSERT_TRUE(state->groupComparisonResult().has_value());
+    ASSERT_TRUE(state->groupComparisonResult());
     const auto target = root / "labels.txt";
     state->exportReport(target);
     const std::string file = readText(target);
@@ -696,7 +696,7 @@ TEST_F(ReportOperations, EveryValueAScreenNamesAsLeftOutIsNamedOnTheReportsLine)
             for (const std::string& sentence : vantrel::GroupComparisonEngine::leftOutWarnings(*comparison))
                 named.push_back({"Group comparisons:", "  score by site: ", sentence});
         const auto reliability = state->reliabilityResult();
-        ASSERT_TRUE(reliability.has_value());
+        ASSERT_TRUE(reliability);
         const std::vector<std::string> general = vantrel::ReliabilityAnalyzer::detail::warnings(
             reliability->alpha, reliability->itemNames.size(), static_cast<std::size_t>(reliability->casesUsed),
             reliability->missingDataRule);

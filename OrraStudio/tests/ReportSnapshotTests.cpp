@@ -87,7 +87,7 @@ TEST(ReportQuantSnapshot, ReliabilityLineMatchesPsychAlpha) {
         "Wellbeing", items, matrix, vantrel::ReliabilityMissingDataRule::listwiseDeletion,
         vantrel::ScaleScoreMethod::mean, 0.8);
     // psych::alpha raw_alpha 0.944467 on the 23 complete cases.
-    EXPECT_EQ(Builder::reliabilityLine(result),
+    EXPECT_EQ(Builder::reliabilityLine(&result),
               "Reliability for Wellbeing (4 items: Q1, Q2, Q3, Q4): \u03B1 = 0.944, n = 23.");
 }
 
@@ -104,7 +104,7 @@ TEST_P(ReportGroupComparisonLines, MatchR) {
     const auto result = compare(fixture(), c.outcome, "Program");
     ASSERT_TRUE(result.has_value());
     ASSERT_EQ(result->selectedVariant, c.selected);
-    EXPECT_EQ(Builder::groupComparisonLines(result), c.lines);
+    EXPECT_EQ(Builder::groupComparisonLines(&*result), c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,8 +164,8 @@ TEST(ReportQuantSnapshot, ResultsWithoutFiguresPrintDashes) {
     vantrel::ReliabilityResult reliability;
     reliability.constructName = " Scale ";
     reliability.itemNames = {"A", "B"};
-    EXPECT_EQ(Builder::reliabilityLine(reliability), "Reliability for  Scale  (2 items: A, B): \u03B1 = \u2014, n = 0.");
-    EXPECT_EQ(Builder::reliabilityLine(std::nullopt), std::nullopt);
+    EXPECT_EQ(Builder::reliabilityLine(&reliability), "Reliability for  Scale  (2 items: A, B): \u03B1 = \u2014, n = 0.");
+    EXPECT_EQ(Builder::reliabilityLine(nullptr), std::nullopt);
 
     // A Welch or Brown-Forsythe result without a classic ANOVA has no η² to show;
     // a non-finite statistic prints as a dash.
@@ -176,9 +176,9 @@ TEST(ReportQuantSnapshot, ResultsWithoutFiguresPrintDashes) {
                                                       std::numeric_limits<double>::infinity(), 3, 9, 3.0, 8.996,
                                                       0.0004, 0.0, 0.0, 0.0);
     result.selectedVariant = vantrel::ANOVAVariant::brownForsythe;
-    EXPECT_THAT(Builder::groupComparisonLines(result),
+    EXPECT_THAT(Builder::groupComparisonLines(&result),
                 ElementsAre("Y by G: F(3, 9.00) = \u2014, p = < .001***, \u03B7\u00B2 = \u2014."));
-    EXPECT_THAT(Builder::groupComparisonLines(std::nullopt), IsEmpty());
+    EXPECT_THAT(Builder::groupComparisonLines(nullptr), IsEmpty());
 }
 
 } // namespace

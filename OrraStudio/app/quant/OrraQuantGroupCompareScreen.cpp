@@ -175,9 +175,8 @@ void OrraQuantGroupCompareScreen::refresh() {
         if (screen) screen->refresh();
     });
     p.busy->setVisible(!ready);
-    const std::optional<vantrel::GroupComparisonAnalysisResult> none;
-    const auto& result = ready ? *ready : none;
-    p.results->setVisible(result.has_value());
+    const std::shared_ptr<const vantrel::GroupComparisonAnalysisResult> result = ready.value_or(nullptr);
+    p.results->setVisible(result != nullptr);
     p.notReady->setVisible(ready && !result && state_.selectedOutcomeVariable() && state_.selectedGroupVariable());
     if (!result) return;
 

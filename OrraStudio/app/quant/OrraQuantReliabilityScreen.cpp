@@ -268,11 +268,9 @@ void OrraQuantReliabilityScreen::refresh() {
         if (screen) screen->refresh();
     });
     p.busy->setVisible(!ready);
-    // Read in place: a result of many items carries their whole correlation matrix.
-    static const std::optional<vantrel::ReliabilityResult> none;
-    const std::optional<vantrel::ReliabilityResult>& result = ready ? *ready : none;
+    const std::shared_ptr<const vantrel::ReliabilityResult> result = ready.value_or(nullptr);
     p.selectItems->setVisible(ready && !result);
-    p.results->setVisible(result.has_value());
+    p.results->setVisible(result != nullptr);
     if (!result) return;
 
     p.tiles->setValue(0, number3(result->alpha));

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -358,6 +359,12 @@ void OrraDataMapScreen::refresh() {
     const bool hasData = !state_.dataset().headers.empty();
     p.importCard->setVisible(!hasData);
     p.body->setVisible(hasData);
+    // A large table's sample values are made on a worker: the rows show at
+    // once, their samples when they come.
+    if (hasData)
+        state_.sampleValuesOrStart([screen = QPointer(this)] {
+            if (screen) screen->refresh();
+        });
 
     // Keep the table where the user scrolled it when rows come and go, and the
     // keyboard's current cell on the same line (the last one when rows left).

@@ -260,7 +260,8 @@ void OrraDataQualityScreen::refresh() {
         if (screen) screen->refresh();
     });
     p.busy->setVisible(!ready);
-    const vantrel::MissingDataSummary summary = ready.value_or(vantrel::MissingDataSummary{});
+    static const vantrel::MissingDataSummary counting;
+    const vantrel::MissingDataSummary& summary = ready ? *ready : counting;
     const bool none = ready && summary.nVariables == 0;
     p.noVariables->setVisible(none);
     p.tiles->setVisible(ready && !none);

@@ -198,7 +198,7 @@ TEST_F(DataQualityScreenTest, DISABLED_MeasureLargeDatasetAppears) {
     timer.start();
     const auto summary = state.missingSummary();
     const auto summaryOnly = timer.elapsed();
-    EXPECT_EQ(summary.nVariables, 40);
+    EXPECT_EQ(summary->nVariables, 40);
     timer.restart();
     OrraDataQualityScreen screen(state);
     uitest::settle(screen, {1100, 900});
