@@ -445,7 +445,7 @@ TEST_F(ReportBuilderTest, DISABLED_MeasureKeystrokeOnLargeProject) {
 
 class ReportInTheWindow : public PipelineWindowTest {};
 
-// The issue a reader met: the builder open, the design switched in the
+// What a reader met: the builder open, the design switched in the
 // sidebar; the preview, the clipboard and the exported file are one report.
 TEST_F(ReportInTheWindow, ADesignSwitchedInTheSidebarReachesPreviewCopyAndExport) {
     const auto csv = root() / "survey.csv";

@@ -180,7 +180,7 @@ printf("phone-two-word-header.csv", "phone number\n555 1234\n555 9876\n555 0199\
 printf("blood-pressure-one-column.csv", "blood pressure\n120 80\n135 85\n118 76\n")
 
 
-# The years table with whole numbers, as printf writes the issue's lines and
+# The years table with whole numbers, as printf writes such lines and
 # as numpy writes item codes over scores with %g (semicolons, the codes a
 # first row); a -1/-1 tie of a comment naming the columns over a header that
 # names them too.
