@@ -142,7 +142,10 @@ void OrraFieldPackageKeys::writeInto(const OrraFieldPackageKeys* keys, nlohmann:
         }
     // Each list in the order read, the records' own among what was kept.
     if (const nlohmann::json* orders = memberOf(*kept, kOrder))
-        for (const auto& [key, order] : orders->items()) {
+        for (const auto& entry : orders->items()) {
+            // Named, not bound: clang before 16 lets no lambda capture a structured binding.
+            const std::string& key = entry.key();
+            const nlohmann::json& order = entry.value();
             const auto count = [&](const char* part) {
                 const nlohmann::json* lists = memberOf(*kept, part);
                 const nlohmann::json* list = lists ? memberOf(*lists, key) : nullptr;
