@@ -1203,13 +1203,16 @@ private:
     // what the dataset on disk lacks.
     AreaWrite projectDatasetWrite() const;
     // The folder this window holds for `package` (the lock's, through its own
-    // descriptor), or the package by its path where no lock is held.
+    // descriptor). Where no lock is held (read-only, or let go when a check
+    // found the folder replaced) it throws vantrel::UserFacingError with the
+    // sentence that says why: nothing is ever written by the package's path.
     OrraPackageFolder projectFolder(const std::filesystem::path& package) const;
     // A write into the open project queued now, bound to the folder this
     // window holds: every file is made, written and renamed through that
     // folder's descriptor, and only while `package` still names it, so one
     // put in its place meanwhile (and maybe another window's by then) is never
-    // written, and the write fails with the sentence that says so.
+    // written, and the write fails with the sentence that says so. Without a
+    // held folder the write fails when it runs, with projectFolder's sentence.
     std::function<void()> intoHeldFolder(const std::filesystem::path& package, AreaWrite write) const;
     // Which version of the dataset the package's file holds, as far as this
     // state knows (set by an open and by each dataset write that succeeds, on

@@ -289,11 +289,23 @@ OrraStudioState::AreaWrite OrraStudioState::projectDatasetWrite() const {
 }
 
 OrraPackageFolder OrraStudioState::projectFolder(const std::filesystem::path& package) const {
-    return projectLock_ ? projectLock_->heldFolder(package) : OrraPackageFolder(package);
+    // No held folder, no write: the path may name another folder by now (a
+    // check that found this one replaced let the lock go).
+    if (!projectLock_)
+        throw vantrel::UserFacingError(readOnlyReason_ ? readOnlySentence()
+                                                       : "Could not save " + package.filename().string() +
+                                                             ": this window holds no lock on its folder. Save a Copy "
+                                                             "to keep your work.");
+    return projectLock_->heldFolder(package);
 }
 
 std::function<void()> OrraStudioState::intoHeldFolder(const std::filesystem::path& package, AreaWrite write) const {
-    return [folder = projectFolder(package), write = std::move(write)] { write(folder); };
+    try {
+        return [folder = projectFolder(package), write = std::move(write)] { write(folder); };
+    } catch (const vantrel::UserFacingError& refused) {
+        // Refused where it runs, as any failed write: kept among the changes not on disk, and said.
+        return [sentence = std::string(refused.what())] { throw vantrel::UserFacingError(sentence); };
+    }
 }
 
 void OrraStudioState::noteDatasetInFile(const std::filesystem::path& package, std::uint64_t version) const {
