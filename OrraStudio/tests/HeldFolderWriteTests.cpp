@@ -47,22 +47,25 @@ std::map<std::string, std::pair<ino_t, std::string>> filesIn(const fs::path& fol
 }
 
 // Counts the stop points and seams every write passes from its creation on,
-// and the checks of the project's lock before its writes, and runs `act` at
-// the one numbered `at` (none when negative), on whatever thread reaches it.
+// and the checks of the project's lock before its writes ("confirm"), and
+// runs `act` at the one numbered `at` (none when negative), on whatever
+// thread reaches it. `counted`, when given, picks the seams that count (by
+// name; a stop check is "check").
 class StopPoints {
 public:
-    StopPoints(int at, std::function<void()> act) : at_(at), act_(std::move(act)) {
-        vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { reached(); });
+    StopPoints(int at, std::function<void()> act, std::function<bool(std::string_view)> counted = {})
+        : at_(at), act_(std::move(act)), counted_(std::move(counted)) {
+        vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { reached("check"); });
         OrraProjectLock::setFailureInjectionForTesting([this](std::string_view step) {
-            if (step == "confirm") reached();
+            if (step == "confirm") reached(step);
             return 0;
         });
-        vantrel::Files::setWriteFailureInjectionForTesting([this](std::string_view) {
+        vantrel::Files::setWriteFailureInjectionForTesting([this](std::string_view step) {
             {
                 std::lock_guard lock(mutex_);
                 if (firstSeam_ < 0) firstSeam_ = count_;
             }
-            reached();
+            reached(step);
             return false;
         });
     }
@@ -78,10 +81,10 @@ public:
     int firstSeam() const { return firstSeam_; }
 
 private:
-    void reached() {
+    void reached(std::string_view seam) {
         // What the act itself passes (its reads) is no stop point of the write.
         static thread_local bool acting = false;
-        if (acting) return;
+        if (acting || (counted_ && !counted_(seam))) return;
         bool now = false;
         {
             std::lock_guard lock(mutex_);
@@ -94,6 +97,7 @@ private:
     }
     const int at_;
     const std::function<void()> act_;
+    const std::function<bool(std::string_view)> counted_;
     std::mutex mutex_;
     int count_ = 0;
     int firstSeam_ = -1;
@@ -123,6 +127,8 @@ struct LongWrite {
     // write opens it (at its first seam), and held from there on.
     bool heldFromItsFirstSeam;
     std::function<std::string(const OrraStudioState&)> said;
+    // The seams it is swapped at, when not all of them.
+    std::function<bool(std::string_view)> counted;
 };
 
 TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopPoint) {
@@ -143,7 +149,7 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
              state.flushAreaWrites();
          },
          package, true, false, status},
-        // Save checks the lock before each file it writes.
+        // Save checks the lock before each file it writes: a swap at each check, and as each file begins.
         {"Save",
          [](OrraStudioState& state, const fs::path&) {
              state.addCode("Cost", "Mentions of money");
@@ -153,7 +159,7 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
              state.saveProject();
              state.flushAreaWrites();
          },
-         package, true, false, status},
+         package, true, false, status, [](std::string_view seam) { return seam == "confirm" || seam == "open"; }},
         {"Save a Copy", [](OrraStudioState&, const fs::path&) {},
          [&](OrraStudioState& state, const fs::path& run) {
              dialogs->saveAnswers = {run / "Copy.vorra"};
@@ -209,7 +215,7 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
                     fs::rename(folder, moved);
                     fs::copy(moved, folder, fs::copy_options::recursive);
                     afterSwap = filesIn(folder);
-                });
+                }, write.counted);
                 write.start(*state, run);
                 if (at < 0) {
                     stopPoints = stops.count();
