@@ -6,6 +6,7 @@
 #include "OrraStudio/bridge/core/BridgeJSON.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "OrraStudio/network/NetworkFailure.hpp"
 #include "OrraStudio/network/SecureEndpoint.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "pellix/protocol/GenerationPrompt.hpp"
@@ -30,9 +31,18 @@ struct AIConfig {
     std::string model;
 };
 
-OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::sidecarFailed(message); }
+OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::serviceFailed(message); }
 
 std::string trimmed(std::string_view text) { return vantrel::text::trimmed(text); }
+
+// A provider name that is none of ours, as the page or the keyring gave it.
+OrraV6ShellError unsupportedProvider(std::string_view provider) {
+    const std::string shown = vantrel::text::trimmed(vantrel::text::withoutControls(provider));
+    return failure("\u201C" + std::string(vantrel::text::firstCodePoints(shown, 80)) +
+                   "\u201D is not an AI provider this program can use: choose Apple, OpenAI or Anthropic.");
+}
+
+std::string_view providerName(const std::string& provider) { return provider == "openai" ? "OpenAI" : "Anthropic"; }
 
 // The address the variable names, as given; the public host only when it
 // names none. An address the rule refuses is kept, so the request is refused
@@ -54,13 +64,13 @@ std::string normalizeProvider(const std::string& provider) {
     const std::string name = vantrel::text::lowercased(trimmed(provider));
     if (name == "apple" || name == "apple_intelligence" || name == "apple intelligence") return "apple";
     if (name == "openai" || name == "anthropic") return name;
-    throw failure("Unsupported AI provider: " + provider);
+    throw unsupportedProvider(provider);
 }
 
 std::string_view keyAccount(const std::string& provider) {
     if (provider == "openai") return OrraBridgeKeychain::kOpenAIKeyAccount;
     if (provider == "anthropic") return OrraBridgeKeychain::kAnthropicKeyAccount;
-    throw failure("Unsupported AI provider: " + provider);
+    throw unsupportedProvider(provider);
 }
 
 std::optional<AIConfig> loadConfig() {
@@ -128,7 +138,7 @@ json callApple(OrraPellixSidecar& sidecar, const json& request, int tokens) {
     json result = sidecar.call("ai.generate", args).value_or(json::object());
     if (!result.is_object()) result = json::object();
     const std::string text = trimmed(stringMember(result, "text", ""));
-    if (text.empty()) throw failure("Apple Intelligence response did not include text.");
+    if (text.empty()) throw OrraV6ShellError::sidecarFailed("Apple Intelligence response did not include text.");
     return json{{"provider", stringMember(result, "provider", "apple")},
                 {"model", stringMember(result, "model", std::string(kAppleModel))},
                 {"text", text}};
@@ -137,7 +147,6 @@ json callApple(OrraPellixSidecar& sidecar, const json& request, int tokens) {
 struct CloudCall {
     std::string name;      // "OpenAI"
     std::string provider;  // "openai"
-    std::string missingText;
     std::optional<std::string> (*extract)(const json&);
 };
 
@@ -159,7 +168,9 @@ void sendCloud(OrraNetworkAccess& network, QNetworkRequest request, const nlohma
                              json parsed = BridgeHTTP::replyJSON(answer);
                              if (!parsed.is_object()) parsed = json::object();
                              const std::optional<std::string> generated = call.extract(parsed);
-                             if (!generated) throw failure(call.missingText);
+                             if (!generated)
+                                 throw failure(NetworkFailure::subject(answer.service, answer.address) +
+                                               " answered without any generated text.");
                              reply(BridgeOutcome::resolved(
                                  json{{"provider", call.provider}, {"model", model}, {"text", *generated}}));
                          } catch (const std::exception& error) {
@@ -284,10 +295,12 @@ void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const
             reply(BridgeOutcome::resolved(callApple(appleSidecar, request, tokens)));
             return;
         }
-        if (config.provider != "openai" && config.provider != "anthropic")
-            throw failure("Unsupported AI provider: " + config.provider);
+        if (config.provider != "openai" && config.provider != "anthropic") throw unsupportedProvider(config.provider);
         const std::optional<std::string> key = storedKey(config.provider);
-        if (!key) throw failure("ai_not_connected");
+        if (!key) {
+            const std::string name(providerName(config.provider));
+            throw failure("No " + name + " API key is saved on this computer. Connect " + name + " again to save it.");
+        }
 
         if (auto refusal = refusalOfHost(config.provider == "openai" ? hosts.openAI : hosts.anthropic)) {
             reply(BridgeOutcome::rejected(*refusal));
@@ -304,7 +317,7 @@ void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const
                                                       {{{"role", "developer"}, {"content", instructions}},
                                                        {{"role", "user"}, {"content", prompt}}})}};
             sendCloud(network, std::move(http), body,
-                      {"OpenAI", "openai", "OpenAI response did not include text", &extractOpenAIText}, config.model,
+                      {"OpenAI", "openai", &extractOpenAIText}, config.model,
                       reply);
         } else {
             QNetworkRequest http(endpoint(hosts.anthropic, "/v1/messages"));
@@ -316,7 +329,7 @@ void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const
                 {"system", instructions},
                 {"messages", nlohmann::ordered_json::array({{{"role", "user"}, {"content", prompt}}})}};
             sendCloud(network, std::move(http), body,
-                      {"Anthropic", "anthropic", "Anthropic response did not include text", &extractAnthropicText},
+                      {"Anthropic", "anthropic", &extractAnthropicText},
                       config.model, reply);
         }
     } catch (const std::exception& error) {

@@ -27,7 +27,13 @@ constexpr int kRequestTimeoutMilliseconds = 60'000;
 constexpr const char* kServiceName = "survey cloud";
 constexpr const char* kUserAgent = "Vantrel-Orra-Studio-Mac/0.6";
 
-OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::sidecarFailed(message); }
+OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::serviceFailed(message); }
+
+const std::string kNotSignedIn = "You are not signed in to the survey cloud. Sign in, then try again.";
+const std::string kNoProject = "No survey cloud project was chosen: the request named no project.";
+
+// "The survey cloud at <address>" of a reply.
+std::string at(const BridgeHTTP::Reply& reply) { return NetworkFailure::subject(reply.service, reply.address); }
 
 // The reply body as a JSON object; a body that is no JSON fails with its
 // sentence, anything but an object counts as an empty one.
@@ -77,6 +83,10 @@ std::optional<std::string> OrraSurveyBridgeService::bearerToken() {
     if (!stored || stored->empty()) return std::nullopt;
     sessionToken_ = *stored;
     return sessionToken_;
+}
+
+std::string OrraSurveyBridgeService::server() const {
+    return serverRoot_ ? NetworkFailure::subject(kServiceName, *serverRoot_) : std::string("The survey cloud");
 }
 
 void OrraSurveyBridgeService::forgetToken() {
@@ -149,9 +159,10 @@ void OrraSurveyBridgeService::start(const std::optional<std::string>& clientLabe
                 if (!isTrue(object, "ok")) {
                     const auto message = object.find("message");
                     const std::string said = message != object.end() && message->is_string()
-                                                 ? NetworkFailure::quotedText(message->get_ref<const std::string&>())
+                                                 ? BridgeHTTP::quoted(answer, message->get_ref<const std::string&>())
                                                  : std::string();
-                    throw failure("start.php refused: " + (said.empty() ? std::string("unknown") : said));
+                    throw failure(at(answer) + (said.empty() ? " refused to start a sign-in and gave no reason."
+                                                             : " refused to start a sign-in. It said: " + said));
                 }
                 reply(BridgeOutcome::resolved(json{{"user_code", textMember(object, "user_code")},
                                                    {"device_code", textMember(object, "device_code")},
@@ -185,11 +196,14 @@ void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeRe
                     throw;
                 }
                 const auto statusMember = object.find("status");
-                const std::string status = statusMember != object.end() && statusMember->is_string()
-                                               ? statusMember->get<std::string>() : std::string("error");
+                const bool saysStatus = statusMember != object.end() && statusMember->is_string();
+                // A failed status whose reply is no answer of the sign-in's own is said as the status.
+                if (!saysStatus && BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer);
+                const std::string status = saysStatus ? statusMember->get<std::string>() : std::string("error");
                 if (isTrue(object, "ok") && status == "ok") {
                     const std::string token = textMember(object, "access_token");
-                    if (token.empty()) throw failure("poll.php returned ok without access_token");
+                    if (token.empty())
+                        throw failure(at(answer) + " said the sign-in succeeded but sent no access token.");
                     sessionToken_ = token;
                     OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, token);
                     const auto user = object.find("user");
@@ -198,14 +212,15 @@ void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeRe
                     return;
                 }
                 const auto message = object.find("message");
-                reply(BridgeOutcome::resolved(json{{"status", status}, {"user", nullptr},
-                                                   {"message", message != object.end() && message->is_string()
-                                                                   ? json(NetworkFailure::quotedText(message->get_ref<const std::string&>()))
-                                                                   : json(nullptr)}}));
+                json said = message != object.end() && message->is_string()
+                                ? json(BridgeHTTP::quoted(answer, message->get_ref<const std::string&>()))
+                                : json(nullptr);
+                if (!saysStatus && said.is_null()) said = at(answer) + " answered the sign-in check without saying how it stands.";
+                reply(BridgeOutcome::resolved(json{{"status", status}, {"user", nullptr}, {"message", said}}));
             } catch (const std::exception& error) {
                 reply(BridgeOutcome::rejected(error.what()));
             }
-        });
+        }, {deviceCode});
     } catch (const std::exception& error) {
         reply(BridgeOutcome::rejected(error.what()));
     }
@@ -244,7 +259,7 @@ void OrraSurveyBridgeService::logout() { forgetToken(); }
 void OrraSurveyBridgeService::listSurveys(const BridgeReply& reply) {
     try {
         const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure("not_signed_in");
+        if (!token) throw failure(kNotSignedIn);
         send("GET", "api/v1/desktop-surveys.php", std::nullopt, token, std::nullopt, reply, [](const BridgeHTTP::Reply& answer) {
             if (BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer);
             const ordered_json object = replyObject(answer);
@@ -274,7 +289,7 @@ void OrraSurveyBridgeService::rowsToCSV(std::string_view path, const char* query
                                         const std::string& filePrefix, bool withReplyText, bool fromDataset,
                                         const BridgeReply& reply) {
     const std::optional<std::string> token = bearerToken();
-    if (!token) throw failure("not_signed_in");
+    if (!token) throw failure(kNotSignedIn);
     send("GET", path, std::make_pair(queryName, id), token, std::nullopt, reply,
          [=](const BridgeHTTP::Reply& answer) {
              if (BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer, withReplyText);
@@ -301,7 +316,7 @@ void OrraSurveyBridgeService::responses(std::int64_t surveyID, const BridgeReply
 void OrraSurveyBridgeService::projectList(const BridgeReply& reply) {
     try {
         const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure("not_signed_in");
+        if (!token) throw failure(kNotSignedIn);
         authorized("GET", "api/v1/orra-projects.php", *token, std::nullopt, reply, [](const ordered_json& object) {
             const auto projects = object.find("projects");
             return json{{"projects", projects != object.end() && projects->is_array() ? plain(*projects) : json::array()}};
@@ -313,7 +328,7 @@ void OrraSurveyBridgeService::projectList(const BridgeReply& reply) {
 
 void OrraSurveyBridgeService::projectDataset(std::int64_t projectID, const BridgeReply& reply) {
     try {
-        if (projectID < 1) throw failure("project_id is required");
+        if (projectID < 1) throw failure(kNoProject);
         rowsToCSV("api/v1/orra-project-dataset.php", "project_id", projectID, "vantrel_orra_project_", true, true, reply);
     } catch (const std::exception& error) {
         reply(BridgeOutcome::rejected(error.what()));
@@ -325,16 +340,16 @@ void OrraSurveyBridgeService::projectCreate(const std::string& title, const Brid
         const std::string trimmedTitle = vantrel::text::trimmed(title);
         if (trimmedTitle.empty()) throw failure("Project title is required.");
         const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure("not_signed_in");
+        if (!token) throw failure(kNotSignedIn);
         const ordered_json body{{"title", trimmedTitle}, {"pathway", "comments_only"}, {"data_kinds", {"from_scratch"}}};
-        authorized("POST", "api/v1/orra-projects.php", *token, body, reply, [](const ordered_json& object) {
+        authorized("POST", "api/v1/orra-projects.php", *token, body, reply, [where = server()](const ordered_json& object) {
             const auto project = object.find("project");
             if (project != object.end() && project->is_object()) {
                 const auto id = project->find("id");
                 if (id != project->end() && id->is_number() && std::trunc(id->get<double>()) > 0)
                     return json{{"project", plain(*project)}};
             }
-            throw failure("create returned an invalid project id");
+            throw failure(where + " answered without the new project's id, so the project cannot be opened.");
         });
     } catch (const std::exception& error) {
         reply(BridgeOutcome::rejected(error.what()));
@@ -343,13 +358,13 @@ void OrraSurveyBridgeService::projectCreate(const std::string& title, const Brid
 
 void OrraSurveyBridgeService::projectLaunch(std::int64_t projectID, const BridgeReply& reply) {
     try {
-        if (projectID < 1) throw failure("project_id is required");
+        if (projectID < 1) throw failure(kNoProject);
         const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure("not_signed_in");
+        if (!token) throw failure(kNotSignedIn);
         authorized("POST", "api/v1/orra-launch.php", *token, ordered_json{{"project_id", projectID}}, reply,
-                   [](const ordered_json& object) {
+                   [where = server()](const ordered_json& object) {
                        const std::string url = textMember(object, "launch_url");
-                       if (url.empty()) throw failure("launch endpoint did not return launch_url");
+                       if (url.empty()) throw failure(where + " answered without a launch address for the project.");
                        return json{{"launch_url", url}, {"expires_in", wholeNumber(object, "expires_in", 300)}};
                    });
     } catch (const std::exception& error) {
