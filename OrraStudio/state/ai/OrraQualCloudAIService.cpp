@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -69,7 +70,8 @@ std::string shownBaseURL(std::string_view text, const std::string& key) {
 // Why the stored base URL forms no web address.
 OrraQualAIError baseURLProblem(std::string_view text, const QUrl& endpoint, const std::string& key) {
     const std::string shown = shownBaseURL(text, key);
-    if (vantrel::text::trimmedView(text).empty())
+    // Nothing but blanks and slashes.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c == '/' || std::isspace(static_cast<unsigned char>(c)); }))
         return OrraQualAIError::invalidBaseURL(
             "AI base URL is empty. Set it to the service's address, such as https://api.openai.com/v1.");
     if (vantrel::text::trimmedView(text).size() != text.size())
