@@ -6,6 +6,7 @@
 
 #include "OrraStudio/bridge/OrraAIBridgeService.hpp"
 #include "OrraStudio/tests/ForeignListener.hpp"
+#include "OrraStudio/tests/SecretEchoes.hpp"
 
 #include "pellix/protocol/GenerationPrompt.hpp"
 
@@ -88,9 +89,9 @@ TEST_F(BridgeAIKeyring, SavesClearsAndReportsTheConnection) {
 
     // Refusals store nothing.
     EXPECT_EQ(message("ai_save_connection", R"({"provider": "anthropic", "apiKey": " \t"})"),
-              "Sidecar failed: API key is required.");
+              "API key is required.");
     EXPECT_EQ(message("ai_save_connection", R"({"provider": " Gemini", "apiKey": "k"})"),
-              "Sidecar failed: Unsupported AI provider:  Gemini");
+              "\u201CGemini\u201D is not an AI provider this program can use: choose Apple, OpenAI or Anthropic.");
     EXPECT_EQ(value("ai_status")["model"], "gpt-x");
 
     // A record whose key is gone, or not UTF-8.
@@ -98,13 +99,15 @@ TEST_F(BridgeAIKeyring, SavesClearsAndReportsTheConnection) {
     const json missingKey = value("ai_status");
     EXPECT_EQ(missingKey["connected"], false);
     EXPECT_EQ(missingKey["reason"], "Provider key is not saved.");
-    EXPECT_EQ(message("ai_generate", R"({"prompt": "hi"})"), "Sidecar failed: ai_not_connected");
+    EXPECT_EQ(message("ai_generate", R"({"prompt": "hi"})"),
+              "No OpenAI API key is saved on this computer. Connect OpenAI again to save it.");
 
     // A stored provider this version does not know.
     OrraBridgeKeychain::set(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kAIConfigAccount,
                             R"({"provider":"mistral","model":"m"})");
     EXPECT_EQ(value("ai_status")["reason"], "Provider key is not saved.");
-    EXPECT_EQ(message("ai_generate"), "Sidecar failed: Unsupported AI provider: mistral");
+    EXPECT_EQ(message("ai_generate"),
+              "\u201Cmistral\u201D is not an AI provider this program can use: choose Apple, OpenAI or Anthropic.");
 
     EXPECT_EQ(value("ai_clear_connection"), kApplePellixMissing);
     for (std::string_view account : {OrraBridgeKeychain::kAIConfigAccount, OrraBridgeKeychain::kOpenAIKeyAccount,
@@ -140,15 +143,15 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     const std::string body = std::string(1000, 'e') + std::string(1000, 'f');
     server.enqueue({401, {}, QByteArray::fromStdString(nlohmann::json{{"error", {{"message", "\x1b[1m" + body}}}}.dump())});
     EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
-              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401). It said: [1m" + body.substr(0, 397));
+              "The OpenAI service" + at + " answered with an error (HTTP 401). It said: " + body.substr(0, 400));
     server.enqueue({401, {}, QByteArray::fromStdString(body)});
     EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
-              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401).");
+              "The OpenAI service" + at + " answered with an error (HTTP 401).");
     server.enqueueJSON(200, R"({"output_text":"  "})");
-    EXPECT_EQ(message("ai_generate"), "Sidecar failed: OpenAI response did not include text");
+    EXPECT_EQ(message("ai_generate"), "The OpenAI service" + at + " answered without any generated text.");
     for (const char* reply : {R"({"output_text":)", "invalid", ""}) {
         server.enqueueJSON(200, reply);
-        EXPECT_EQ(message("ai_generate"), "Sidecar failed: The OpenAI service" + at + " answered with something other than JSON.");
+        EXPECT_EQ(message("ai_generate"), "The OpenAI service" + at + " answered with something other than JSON.");
     }
 
     value("ai_save_connection", R"({"provider": "anthropic", "apiKey": "ak-1"})");
@@ -169,8 +172,31 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     }
     server.enqueue({500, {{"Content-Type", "text/html"}}, "<html>down</html>"});
     EXPECT_EQ(message("ai_generate", R"({"max_tokens": 5000})"),
-              "Sidecar failed: The Anthropic service" + at + " answered with an error (HTTP 500).");
+              "The Anthropic service" + at + " answered with an error (HTTP 500).");
     EXPECT_TRUE(server.requests().back().body.contains(R"("max_tokens":2000)"));
+}
+
+// A provider (or a proxy before it) that quotes the key back in its error,
+// in any form: the sentence shows none of it, whether the key went as a
+// bearer (OpenAI) or in "x-api-key" (Anthropic). A reply too large to read is
+// said with the service and its address.
+TEST_F(BridgeAIKeyring, AReplyQuotingTheKeyShowsNoneOfIt) {
+    namespace Echoes = orra::testing::secret_echoes;
+    const std::string at = " at 127.0.0.1:" + std::to_string(server.port());
+    for (const auto& [provider, service] : {std::pair<const char*, std::string>{"openai", "The OpenAI service"},
+                                            {"anthropic", "The Anthropic service"}}) {
+        value("ai_save_connection", R"({"provider": $1, "apiKey": $2})", provider, Echoes::kSecret);
+        for (const Echoes::Echo& echo : Echoes::echoes()) {
+            SCOPED_TRACE(std::string(provider) + ": " + echo.name);
+            server.enqueueJSON(401, QByteArray::fromStdString(echo.body));
+            const std::string failure = message("ai_generate", R"({"prompt": "p"})");
+            EXPECT_EQ(failure, service + at + " answered with an error (HTTP 401). It said: " + echo.said);
+            EXPECT_EQ(Echoes::leakIn(failure), "");
+        }
+        server.enqueueJSON(200, QByteArray(20 * 1024 * 1024, ' ').prepend("{\"output_text\":\"x\""));
+        EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
+                  service + at + " sent a reply of more than 16 MB, more than this program reads; it was not read.");
+    }
 }
 
 // A key, a prompt or the survey cloud's token goes over plain http to this
@@ -218,7 +244,7 @@ TEST_F(BridgeAIKeyring, NoKeyPromptOrTokenGoesToAnotherAccountsProgram) {
                 if (command.provider)
                     value("ai_save_connection", R"({"provider": $1, "apiKey": "sk-private"})", command.provider);
                 EXPECT_EQ(message(command.name, command.args),
-                          "Sidecar failed: Another account's program is listening on port " + port +
+                          "Another account's program is listening on port " + port +
                               " of this computer, so nothing was sent to it.");
                 if (start == ForeignListener::Start::before) {
                     EXPECT_FALSE(theirs.connected());

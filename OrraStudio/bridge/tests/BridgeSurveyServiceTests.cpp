@@ -4,6 +4,8 @@
 
 #include "NetworkRouterTestSupport.hpp"
 
+#include "OrraStudio/tests/SecretEchoes.hpp"
+
 #include "OrraStudio/bridge/OrraSurveyBridgeService.hpp"
 
 #include "VantrelCore/support/Files.hpp"
@@ -24,15 +26,15 @@ using nlohmann::ordered_json;
 TEST(BridgeSurvey, ArgumentChecksAndAMissingServerFailBeforeAnyRequest) {
     OrraDesktopBridgeRouter router{{}};
     const std::tuple<const char*, std::string_view, const char*> refusals[] = {
-        {"survey_start", "{}", "Sidecar failed: No survey cloud server is configured."},
-        {"survey_poll", R"({"device_code": "d"})", "Sidecar failed: No survey cloud server is configured."},
-        {"orra_project_dataset", R"({"project_id": 0})", "Sidecar failed: project_id is required"},
-        {"orra_project_dataset", R"({"projectId": "12"})", "Sidecar failed: project_id is required"},
-        {"orra_project_dataset", R"({"projectId": null})", "Sidecar failed: project_id is required"},
-        {"orra_project_launch", R"({"project_id": -4})", "Sidecar failed: project_id is required"},
-        {"orra_project_launch", R"({"project_id": 18446744073709551615})", "Sidecar failed: project_id is required"},
-        {"orra_project_create", R"({"title": " \n\t"})", "Sidecar failed: Project title is required."},
-        {"orra_project_create", "{}", "Sidecar failed: Project title is required."},
+        {"survey_start", "{}", "No survey cloud server is configured."},
+        {"survey_poll", R"({"device_code": "d"})", "No survey cloud server is configured."},
+        {"orra_project_dataset", R"({"project_id": 0})", "No survey cloud project was chosen: the request named no project."},
+        {"orra_project_dataset", R"({"projectId": "12"})", "No survey cloud project was chosen: the request named no project."},
+        {"orra_project_dataset", R"({"projectId": null})", "No survey cloud project was chosen: the request named no project."},
+        {"orra_project_launch", R"({"project_id": -4})", "No survey cloud project was chosen: the request named no project."},
+        {"orra_project_launch", R"({"project_id": 18446744073709551615})", "No survey cloud project was chosen: the request named no project."},
+        {"orra_project_create", R"({"title": " \n\t"})", "Project title is required."},
+        {"orra_project_create", "{}", "Project title is required."},
     };
     for (const auto& [command, args, expected] : refusals) {
         std::optional<BridgeOutcome> outcome;
@@ -48,10 +50,10 @@ TEST(BridgeSurvey, ArgumentChecksAndAMissingServerFailBeforeAnyRequest) {
 TEST(BridgeSurvey, ARefusedServerRootIsNamedWithItsAddress) {
     const std::pair<const char*, std::string> cases[] = {
         {"http://192.168.1.20/root/",
-         "Sidecar failed: Survey cloud server address must use HTTPS unless it points to this computer: http://192.168.1.20/root/"},
+         "Survey cloud server address must use HTTPS unless it points to this computer: http://192.168.1.20/root/"},
         {"http://user:pw@survey.example.org",
-         "Sidecar failed: Survey cloud server address must use HTTPS unless it points to this computer: http://survey.example.org"},
-        {"file:///etc/passwd", "Sidecar failed: Survey cloud server address is not a web address. Set an https address, or an "
+         "Survey cloud server address must use HTTPS unless it points to this computer: http://survey.example.org"},
+        {"file:///etc/passwd", "Survey cloud server address is not a web address. Set an https address, or an "
                                "http one on this computer."},
     };
     for (const auto& [root, expected] : cases) {
@@ -108,13 +110,14 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
     EXPECT_EQ(value("survey_start", R"({"client_label": ""})")["interval"], 5);
     EXPECT_EQ(server.requests().back().body, R"({"client_label":""})");
 
-    const std::string at = "Sidecar failed: The survey cloud at 127.0.0.1:" + std::to_string(server.port());
+    const std::string at = "The survey cloud at 127.0.0.1:" + std::to_string(server.port());
     const std::pair<orra::testing::StubHTTPServer::Reply, std::string> refusals[] = {
-        {{200, {}, R"({"ok":false,"message":"busy"})"}, "Sidecar failed: start.php refused: busy"},
-        {{200, {}, R"([1,2])"}, "Sidecar failed: start.php refused: unknown"},
+        {{200, {}, R"({"ok":false,"message":"busy"})"}, at + " refused to start a sign-in. It said: busy"},
+        {{200, {}, R"([1,2])"}, at + " refused to start a sign-in and gave no reason."},
         {{500, {}, "<html>oops</html>"}, at + " answered with an error (HTTP 500)."},
-        {{500, {}, R"({"error":"Database\u0007 down\n\u001b[0m"})"}, at + " answered with an error (HTTP 500). It said: Database down[0m"},
-        {{200, {}, R"({"ok":false,"message":"busy\u001b[31m\u0007"})"}, "Sidecar failed: start.php refused: busy[31m"},
+        {{500, {}, R"({"error":"Database\u0007 down\n\u001b[0m"})"}, at + " answered with an error (HTTP 500). It said: Database down"},
+        {{200, {}, R"({"ok":false,"message":"\u001b[1;31mbusy\u001b[0m from client\u0007"})"},
+         at + " refused to start a sign-in. It said: busy from client"},
         {{502, {}, ""}, at + " answered with an error (HTTP 502)."},
         {{307, {{"Location", "https://elsewhere"}}, ""}, at + " answered with a redirect (HTTP 307), which is not followed."},
     };
@@ -142,7 +145,7 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
     server.enqueueJSON(400, R"({"ok":false,"status":"expired_token"})");
     EXPECT_EQ(value("survey_poll", R"({"device_code": "dev"})")["status"], "expired_token");
     server.enqueueJSON(400, R"({"ok":true,"status":"ok","access_token":""})");
-    EXPECT_EQ(message("survey_poll"), "Sidecar failed: poll.php returned ok without access_token");
+    EXPECT_EQ(message("survey_poll"), at + " said the sign-in succeeded but sent no access token.");
     EXPECT_EQ(storedToken(), std::nullopt);
 
     server.enqueueJSON(200, R"({"ok":true,"status":"ok","access_token":"tok-9","user":{"name":"Ada","id":4}})");
@@ -170,9 +173,10 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
 }
 
 TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
-    const std::string at = "Sidecar failed: The survey cloud at 127.0.0.1:" + std::to_string(server.port());
-    EXPECT_EQ(message("survey_list"), "Sidecar failed: not_signed_in");
-    EXPECT_EQ(message("orra_project_dataset", R"({"project_id": 3})"), "Sidecar failed: not_signed_in");
+    const std::string at = "The survey cloud at 127.0.0.1:" + std::to_string(server.port());
+    const std::string notSignedIn = "You are not signed in to the survey cloud. Sign in, then try again.";
+    EXPECT_EQ(message("survey_list"), notSignedIn);
+    EXPECT_EQ(message("orra_project_dataset", R"({"project_id": 3})"), notSignedIn);
     // A token from an earlier run is read from the keyring.
     OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, "tok-k");
 
@@ -218,21 +222,55 @@ TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
     EXPECT_EQ(storedToken(), "tok-k"); // only the status request signs out
 
     server.enqueueJSON(200, R"({"project":{"id":0.5}})");
-    EXPECT_EQ(message("orra_project_create", R"({"title": " Study "})"), "Sidecar failed: create returned an invalid project id");
+    EXPECT_EQ(message("orra_project_create", R"({"title": " Study "})"), at + " answered without the new project's id, so the project cannot be opened.");
     EXPECT_EQ(server.requests().back().body, R"({"title":"Study","pathway":"comments_only","data_kinds":["from_scratch"]})");
     EXPECT_EQ(server.requests().back().header("Content-Type"), "application/json");
     server.enqueueJSON(201, R"({"project":{"id":3,"title":"Study"}})");
     EXPECT_EQ(value("orra_project_create", R"({"title": "Study"})"), (json{{"project", {{"id", 3}, {"title", "Study"}}}}));
 
     server.enqueueJSON(200, R"({"launch_url":""})");
-    EXPECT_EQ(message("orra_project_launch", R"({"project_id": 3})"), "Sidecar failed: launch endpoint did not return launch_url");
+    EXPECT_EQ(message("orra_project_launch", R"({"project_id": 3})"), at + " answered without a launch address for the project.");
     EXPECT_EQ(server.requests().back().body, R"({"project_id":3})");
     server.enqueueJSON(200, R"({"launch_url":"https://launch","expires_in":60.7})");
     EXPECT_EQ(value("orra_project_launch", R"({"project_id": 3})"), (json{{"launch_url", "https://launch"}, {"expires_in", 60}}));
 
     EXPECT_EQ(value("survey_logout"), nullptr);
     EXPECT_EQ(storedToken(), std::nullopt);
-    EXPECT_EQ(message("survey_list"), "Sidecar failed: not_signed_in");
+    EXPECT_EQ(message("survey_list"), notSignedIn);
+}
+
+// The device code and the bearer token are the requests' secrets: a reply
+// that quotes either back, in any form, shows none of it, whether the page
+// gets it as a failure or as the sign-in's message. A reply too large to
+// read is said with the service and its address.
+TEST_F(BridgeSurveyKeyring, AReplyQuotingTheTokenOrDeviceCodeShowsNoneOfIt) {
+    namespace Echoes = orra::testing::secret_echoes;
+    const std::string at = "The survey cloud at 127.0.0.1:" + std::to_string(server.port());
+    const std::string deviceCode = json{{"device_code", Echoes::kSecret}}.dump();
+    for (const Echoes::Echo& echo : Echoes::echoes()) {
+        SCOPED_TRACE(echo.name);
+        server.enqueueJSON(400, QByteArray::fromStdString(echo.body));
+        const std::string failure = message("survey_poll", deviceCode);
+        EXPECT_EQ(failure, at + " answered with an error (HTTP 400). It said: " + echo.said);
+        EXPECT_EQ(Echoes::leakIn(failure), "");
+    }
+    // The sign-in's own message, resolved to the page.
+    server.enqueueJSON(400, R"({"ok":false,"status":"denied","message":"Code sk-proj-Ab3%2B%2Fx9Z_q~7.Lm%3DKEYtail was denied"})");
+    EXPECT_EQ(value("survey_poll", deviceCode)["message"], "Code [hidden] was denied");
+
+    OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, Echoes::kSecret);
+    for (const Echoes::Echo& echo : Echoes::echoes()) {
+        SCOPED_TRACE(echo.name);
+        server.enqueueJSON(401, QByteArray::fromStdString(echo.body));
+        const std::string failure = message("survey_list");
+        EXPECT_EQ(server.requests().back().header("Authorization"), QByteArray::fromStdString("Bearer " + Echoes::kSecret));
+        EXPECT_EQ(failure, at + " answered with an error (HTTP 401). It said: " + echo.said);
+        EXPECT_EQ(Echoes::leakIn(failure), "");
+    }
+
+    server.enqueueJSON(200, QByteArray(20 * 1024 * 1024, ' ').prepend("{\"surveys\":[]"));
+    EXPECT_EQ(message("survey_list"),
+              at + " sent a reply of more than 16 MB, more than this program reads; it was not read.");
 }
 
 } // namespace
