@@ -320,38 +320,25 @@ std::string isolated(std::string_view s) {
 
 namespace {
 
-// The end of the terminal escape sequence whose introducer (ESC, or the C1
-// CSI, OSC, DCS, SOS, PM or APC) ends at `at`: its parameters, intermediates
-// and final byte, or its string up to BEL or the string terminator. An
-// introducer without a well-formed sequence after it is left alone (`at`).
-std::size_t escapeSequenceEnd(std::string_view s, std::size_t at, char32_t introducer) {
+// The end of the terminal escape sequence that starts with the ESC before
+// `at`: a control sequence ("[", parameters, intermediates, a final byte) or
+// a control string ("]", "P", "X", "^" or "_", up to BEL or the string
+// terminator). Anything else after an ESC (a lone ESC, a sequence cut short,
+// a letter of the text after a stray ESC) is left alone: `at`.
+std::size_t escapeSequenceEnd(std::string_view s, std::size_t at) {
     auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-    char32_t kind = introducer;
-    std::size_t i = at;
-    if (introducer == 0x1B) {
-        const unsigned b = byte(i);
-        if (b == '[') kind = 0x9B;
-        else if (b == ']') kind = 0x9D;
-        else if (b == 'P' || b == 'X' || b == '^' || b == '_') kind = 0x90;
-        else if (b >= 0x20 && b <= 0x2F) { // nF: intermediates, then a final byte
-            while (byte(i) >= 0x20 && byte(i) <= 0x2F) ++i;
-            return byte(i) >= 0x30 && byte(i) <= 0x7E ? i + 1 : at;
-        } else return b >= 0x30 && b <= 0x7E ? i + 1 : at; // Fp, Fe, Fs: one byte
-        ++i;
-    }
-    if (kind == 0x9B) { // CSI: parameters, intermediates, a final byte
+    std::size_t i = at + 1;
+    if (byte(at) == '[') {
         while (byte(i) >= 0x30 && byte(i) <= 0x3F) ++i;
         while (byte(i) >= 0x20 && byte(i) <= 0x2F) ++i;
         return byte(i) >= 0x40 && byte(i) <= 0x7E ? i + 1 : at;
     }
-    if (kind == 0x9D || kind == 0x90 || kind == 0x98 || kind == 0x9E || kind == 0x9F) {
-        // A control string, ended by BEL (as terminals take it), ESC \ or ST.
+    if (byte(at) == ']' || byte(at) == 'P' || byte(at) == 'X' || byte(at) == '^' || byte(at) == '_') {
         for (; i < s.size(); ++i) {
             if (s[i] == '\x07') return i + 1;
             if (s[i] == '\x1B' && byte(i + 1) == '\\') return i + 2;
             if (byte(i) == 0xC2 && byte(i + 1) == 0x9C) return i + 2;
         }
-        return at;
     }
     return at;
 }
@@ -361,7 +348,7 @@ std::size_t escapeSequenceEnd(std::string_view s, std::size_t at, char32_t intro
 std::string withoutControls(std::string_view s, KeptControls kept) {
     // Controls are C0 and DEL, C1 (lead byte C2) and the direction controls
     // (lead byte E2): a text without those bytes is copied as it is. A
-    // terminal escape sequence goes whole, its parameters with it ("[31m").
+    // colour or title escape sequence goes whole, its parameters with it ("[31m").
     const auto mayHoldOne = [](char byte) {
         const auto b = static_cast<unsigned char>(byte);
         return b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2;
@@ -372,8 +359,8 @@ std::string withoutControls(std::string_view s, KeptControls kept) {
     for (std::size_t at = 0; at < s.size();) {
         const std::size_t start = at;
         const char32_t c = decodeUTF8(s, at);
-        if (c == 0x1B || c == 0x9B || c == 0x9D || c == 0x90 || c == 0x98 || c == 0x9E || c == 0x9F) {
-            at = escapeSequenceEnd(s, at, c);
+        if (c == 0x1B) {
+            at = escapeSequenceEnd(s, at);
             continue;
         }
         const bool leftOut =

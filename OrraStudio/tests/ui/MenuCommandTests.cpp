@@ -14,6 +14,7 @@
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <QAction>
 #include <QClipboard>
@@ -218,6 +219,7 @@ TEST_F(AppMenusTest, BehindTheAgreementOnlyThemeAboutUpdatesAndQuitWork) {
                                               "\"make run\", as its README describes."));
     EXPECT_FALSE(updates->text().contains(QStringLiteral("package")));
     EXPECT_EQ(updates->informativeText(), QStringLiteral("Installed version: 6.0.22"));
+    orra::uitest::grabAndSave(*updates, QStringLiteral("update-check"));
     updates->close();
 }
 
