@@ -34,7 +34,7 @@ std::string quoted(const Reply& reply, std::string_view text) { return NetworkFa
 bool failed(const Reply& reply) { return reply.status < 200 || reply.status > 299; }
 
 std::runtime_error statusFailure(const Reply& reply, bool quoteBody) {
-    return OrraV6ShellError::serviceFailed(NetworkFailure::statusSentence(
+    return OrraV6ShellError::sidecarFailed(NetworkFailure::statusSentence(
         reply.service, reply.address, reply.status, quoteBody ? replyText(reply) : std::string()));
 }
 
@@ -71,14 +71,16 @@ void watch(QNetworkReply* reply, std::string service, int timeoutMilliseconds, s
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         Outcome outcome;
         if (std::optional<std::string> refusal = OrraNetworkAccess::refusal(*reply)) {
-            outcome = std::move(*refusal);
+            outcome = std::string(OrraV6ShellError::sidecarFailed(*refusal).what());
         } else if (*tooLarge) {
-            outcome = NetworkFailure::tooLargeSentence(service, reply->url(), kMaximumReplyBytes);
+            outcome = std::string(
+                OrraV6ShellError::sidecarFailed(NetworkFailure::tooLargeSentence(service, reply->url(), kMaximumReplyBytes))
+                    .what());
         } else if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
             outcome = NetworkFailure::transportSentence(service, reply->url(), reply->error(), reply->errorString(),
                                                         timeoutMilliseconds, secrets);
         } else if (!status.isValid()) {
-            outcome = NetworkFailure::notHTTPSentence(service, reply->url());
+            outcome = std::string(OrraV6ShellError::sidecarFailed("Invalid HTTP response").what());
         } else {
             outcome = Reply{status.toInt(), reply->readAll(), reply->url(), service, secrets};
         }
@@ -113,7 +115,7 @@ JSON parsedReply(const Reply& reply, JSON (*parse)(std::string_view)) {
         if (vantrel::text::isValidUTF8(text)) return parse(text);
     } catch (const nlohmann::json::exception&) {
     }
-    throw OrraV6ShellError::serviceFailed(NetworkFailure::notJSONSentence(reply.service, reply.address));
+    throw OrraV6ShellError::sidecarFailed(NetworkFailure::notJSONSentence(reply.service, reply.address));
 }
 
 } // namespace

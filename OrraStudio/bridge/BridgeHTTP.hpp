@@ -5,8 +5,9 @@
 // loop, with a transfer time-out and a cap on the reply size. Redirects are
 // answered as their status, never followed, so a token or key never goes to
 // an address nobody configured. A request to this computer that the
-// manager's check refused fails with its sentence. Every sentence names the
-// service and its address, and none shows a secret the request carried.
+// manager's check refused fails with "Sidecar failed: " and its sentence.
+// Every sentence names the service and its address, and none shows a secret
+// the request carried.
 
 #include "OrraStudio/network/NetworkFailure.hpp"
 
@@ -53,8 +54,8 @@ void get(OrraNetworkAccess& manager, std::string service, QNetworkRequest reques
          std::function<void(Outcome)> done, NetworkFailure::Secrets secrets = {});
 
 // The reply's body as JSON; a body that is none (an empty one included)
-// throws "The <service> at <address> answered with something other than
-// JSON."
+// throws "Sidecar failed: The <service> at <address> answered with something
+// other than JSON."
 nlohmann::json replyJSON(const Reply& reply);
 nlohmann::ordered_json replyOrderedJSON(const Reply& reply);
 
@@ -69,9 +70,9 @@ std::string quoted(const Reply& reply, std::string_view text);
 // Whether the reply's status is outside 200-299.
 bool failed(const Reply& reply);
 
-// The failure of such a reply: "The <service> at <address> answered with an
-// error (HTTP n)." followed by " It said: " and replyText when `quoteBody`
-// and the body has text.
+// The failure of such a reply: "Sidecar failed: The <service> at <address>
+// answered with an error (HTTP n)." followed by " It said: " and replyText
+// when `quoteBody` and the body has text.
 std::runtime_error statusFailure(const Reply& reply, bool quoteBody = true);
 
 } // namespace orra::BridgeHTTP

@@ -31,18 +31,16 @@ struct AIConfig {
     std::string model;
 };
 
-OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::serviceFailed(message); }
+OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::sidecarFailed(message); }
 
 std::string trimmed(std::string_view text) { return vantrel::text::trimmed(text); }
 
-// A provider name that is none of ours, as the page or the keyring gave it.
+// A provider name that is none of ours, as the page or the keyring gave it,
+// without its controls and cut to a length a sentence can show.
 OrraV6ShellError unsupportedProvider(std::string_view provider) {
-    const std::string shown = vantrel::text::trimmed(vantrel::text::withoutControls(provider));
-    return failure("\u201C" + std::string(vantrel::text::firstCodePoints(shown, 80)) +
-                   "\u201D is not an AI provider this program can use: choose Apple, OpenAI or Anthropic.");
+    return failure("Unsupported AI provider: " +
+                   std::string(vantrel::text::firstCodePoints(vantrel::text::withoutControls(provider), 80)));
 }
-
-std::string_view providerName(const std::string& provider) { return provider == "openai" ? "OpenAI" : "Anthropic"; }
 
 // The address the variable names, as given; the public host only when it
 // names none. An address the rule refuses is kept, so the request is refused
@@ -138,7 +136,7 @@ json callApple(OrraPellixSidecar& sidecar, const json& request, int tokens) {
     json result = sidecar.call("ai.generate", args).value_or(json::object());
     if (!result.is_object()) result = json::object();
     const std::string text = trimmed(stringMember(result, "text", ""));
-    if (text.empty()) throw OrraV6ShellError::sidecarFailed("Apple Intelligence response did not include text.");
+    if (text.empty()) throw failure("Apple Intelligence response did not include text.");
     return json{{"provider", stringMember(result, "provider", "apple")},
                 {"model", stringMember(result, "model", std::string(kAppleModel))},
                 {"text", text}};
@@ -147,6 +145,7 @@ json callApple(OrraPellixSidecar& sidecar, const json& request, int tokens) {
 struct CloudCall {
     std::string name;      // "OpenAI"
     std::string provider;  // "openai"
+    std::string missingText;
     std::optional<std::string> (*extract)(const json&);
 };
 
@@ -168,9 +167,7 @@ void sendCloud(OrraNetworkAccess& network, QNetworkRequest request, const nlohma
                              json parsed = BridgeHTTP::replyJSON(answer);
                              if (!parsed.is_object()) parsed = json::object();
                              const std::optional<std::string> generated = call.extract(parsed);
-                             if (!generated)
-                                 throw failure(NetworkFailure::subject(answer.service, answer.address) +
-                                               " answered without any generated text.");
+                             if (!generated) throw failure(call.missingText);
                              reply(BridgeOutcome::resolved(
                                  json{{"provider", call.provider}, {"model", model}, {"text", *generated}}));
                          } catch (const std::exception& error) {
@@ -297,10 +294,8 @@ void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const
         }
         if (config.provider != "openai" && config.provider != "anthropic") throw unsupportedProvider(config.provider);
         const std::optional<std::string> key = storedKey(config.provider);
-        if (!key) {
-            const std::string name(providerName(config.provider));
-            throw failure("No " + name + " API key is saved on this computer. Connect " + name + " again to save it.");
-        }
+        // The page offers to connect again on this code, so it stays as the page knows it.
+        if (!key) throw failure("ai_not_connected");
 
         if (auto refusal = refusalOfHost(config.provider == "openai" ? hosts.openAI : hosts.anthropic)) {
             reply(BridgeOutcome::rejected(*refusal));
@@ -317,7 +312,7 @@ void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const
                                                       {{{"role", "developer"}, {"content", instructions}},
                                                        {{"role", "user"}, {"content", prompt}}})}};
             sendCloud(network, std::move(http), body,
-                      {"OpenAI", "openai", &extractOpenAIText}, config.model,
+                      {"OpenAI", "openai", "OpenAI response did not include text", &extractOpenAIText}, config.model,
                       reply);
         } else {
             QNetworkRequest http(endpoint(hosts.anthropic, "/v1/messages"));
@@ -329,7 +324,7 @@ void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const
                 {"system", instructions},
                 {"messages", nlohmann::ordered_json::array({{{"role", "user"}, {"content", prompt}}})}};
             sendCloud(network, std::move(http), body,
-                      {"Anthropic", "anthropic", &extractAnthropicText},
+                      {"Anthropic", "anthropic", "Anthropic response did not include text", &extractAnthropicText},
                       config.model, reply);
         }
     } catch (const std::exception& error) {

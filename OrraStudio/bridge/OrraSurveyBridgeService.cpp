@@ -27,10 +27,10 @@ constexpr int kRequestTimeoutMilliseconds = 60'000;
 constexpr const char* kServiceName = "survey cloud";
 constexpr const char* kUserAgent = "Vantrel-Orra-Studio-Mac/0.6";
 
-OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::serviceFailed(message); }
+OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::sidecarFailed(message); }
 
-const std::string kNotSignedIn = "You are not signed in to the survey cloud. Sign in, then try again.";
-const std::string kNoProject = "No survey cloud project was chosen: the request named no project.";
+// The page signs in again on this code, so it stays as the page knows it.
+const std::string kNotSignedIn = "not_signed_in";
 
 // "The survey cloud at <address>" of a reply.
 std::string at(const BridgeHTTP::Reply& reply) { return NetworkFailure::subject(reply.service, reply.address); }
@@ -83,10 +83,6 @@ std::optional<std::string> OrraSurveyBridgeService::bearerToken() {
     if (!stored || stored->empty()) return std::nullopt;
     sessionToken_ = *stored;
     return sessionToken_;
-}
-
-std::string OrraSurveyBridgeService::server() const {
-    return serverRoot_ ? NetworkFailure::subject(kServiceName, *serverRoot_) : std::string("The survey cloud");
 }
 
 void OrraSurveyBridgeService::forgetToken() {
@@ -161,8 +157,7 @@ void OrraSurveyBridgeService::start(const std::optional<std::string>& clientLabe
                     const std::string said = message != object.end() && message->is_string()
                                                  ? BridgeHTTP::quoted(answer, message->get_ref<const std::string&>())
                                                  : std::string();
-                    throw failure(at(answer) + (said.empty() ? " refused to start a sign-in and gave no reason."
-                                                             : " refused to start a sign-in. It said: " + said));
+                    throw failure("start.php refused: " + (said.empty() ? std::string("unknown") : said));
                 }
                 reply(BridgeOutcome::resolved(json{{"user_code", textMember(object, "user_code")},
                                                    {"device_code", textMember(object, "device_code")},
@@ -197,13 +192,10 @@ void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeRe
                 }
                 const auto statusMember = object.find("status");
                 const bool saysStatus = statusMember != object.end() && statusMember->is_string();
-                // A failed status whose reply is no answer of the sign-in's own is said as the status.
-                if (!saysStatus && BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer);
                 const std::string status = saysStatus ? statusMember->get<std::string>() : std::string("error");
                 if (isTrue(object, "ok") && status == "ok") {
                     const std::string token = textMember(object, "access_token");
-                    if (token.empty())
-                        throw failure(at(answer) + " said the sign-in succeeded but sent no access token.");
+                    if (token.empty()) throw failure("poll.php returned ok without access_token");
                     sessionToken_ = token;
                     OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, token);
                     const auto user = object.find("user");
@@ -215,7 +207,13 @@ void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeRe
                 json said = message != object.end() && message->is_string()
                                 ? json(BridgeHTTP::quoted(answer, message->get_ref<const std::string&>()))
                                 : json(nullptr);
-                if (!saysStatus && said.is_null()) said = at(answer) + " answered the sign-in check without saying how it stands.";
+                // A reply that says no status (a server error page) is still answered as the status
+                // "error", as the page expects, with a sentence of what came instead of none.
+                if (!saysStatus && said.is_null())
+                    said = BridgeHTTP::failed(answer)
+                               ? NetworkFailure::statusSentence(answer.service, answer.address, answer.status,
+                                                                BridgeHTTP::replyText(answer))
+                               : at(answer) + " answered the sign-in check without saying how it stands.";
                 reply(BridgeOutcome::resolved(json{{"status", status}, {"user", nullptr}, {"message", said}}));
             } catch (const std::exception& error) {
                 reply(BridgeOutcome::rejected(error.what()));
@@ -328,7 +326,7 @@ void OrraSurveyBridgeService::projectList(const BridgeReply& reply) {
 
 void OrraSurveyBridgeService::projectDataset(std::int64_t projectID, const BridgeReply& reply) {
     try {
-        if (projectID < 1) throw failure(kNoProject);
+        if (projectID < 1) throw failure("project_id is required");
         rowsToCSV("api/v1/orra-project-dataset.php", "project_id", projectID, "vantrel_orra_project_", true, true, reply);
     } catch (const std::exception& error) {
         reply(BridgeOutcome::rejected(error.what()));
@@ -342,14 +340,14 @@ void OrraSurveyBridgeService::projectCreate(const std::string& title, const Brid
         const std::optional<std::string> token = bearerToken();
         if (!token) throw failure(kNotSignedIn);
         const ordered_json body{{"title", trimmedTitle}, {"pathway", "comments_only"}, {"data_kinds", {"from_scratch"}}};
-        authorized("POST", "api/v1/orra-projects.php", *token, body, reply, [where = server()](const ordered_json& object) {
+        authorized("POST", "api/v1/orra-projects.php", *token, body, reply, [](const ordered_json& object) {
             const auto project = object.find("project");
             if (project != object.end() && project->is_object()) {
                 const auto id = project->find("id");
                 if (id != project->end() && id->is_number() && std::trunc(id->get<double>()) > 0)
                     return json{{"project", plain(*project)}};
             }
-            throw failure(where + " answered without the new project's id, so the project cannot be opened.");
+            throw failure("create returned an invalid project id");
         });
     } catch (const std::exception& error) {
         reply(BridgeOutcome::rejected(error.what()));
@@ -358,13 +356,13 @@ void OrraSurveyBridgeService::projectCreate(const std::string& title, const Brid
 
 void OrraSurveyBridgeService::projectLaunch(std::int64_t projectID, const BridgeReply& reply) {
     try {
-        if (projectID < 1) throw failure(kNoProject);
+        if (projectID < 1) throw failure("project_id is required");
         const std::optional<std::string> token = bearerToken();
         if (!token) throw failure(kNotSignedIn);
         authorized("POST", "api/v1/orra-launch.php", *token, ordered_json{{"project_id", projectID}}, reply,
-                   [where = server()](const ordered_json& object) {
+                   [](const ordered_json& object) {
                        const std::string url = textMember(object, "launch_url");
-                       if (url.empty()) throw failure(where + " answered without a launch address for the project.");
+                       if (url.empty()) throw failure("launch endpoint did not return launch_url");
                        return json{{"launch_url", url}, {"expires_in", wholeNumber(object, "expires_in", 300)}};
                    });
     } catch (const std::exception& error) {

@@ -60,8 +60,6 @@ private:
     void rowsToCSV(std::string_view path, const char* queryName, std::int64_t id, const std::string& filePrefix,
                    bool withReplyText, bool fromDataset, const BridgeReply& reply);
     void forgetToken();
-    // "The survey cloud at <address>", the subject of the service's sentences.
-    std::string server() const;
 
     std::optional<QUrl> serverRoot_;
     // Why there is no server root: none configured, or the one configured is refused by the https rule.

@@ -10,10 +10,6 @@ OrraV6ShellError OrraV6ShellError::sidecarFailed(const std::string& message) {
     return {Case::sidecarFailed, message, "Sidecar failed: " + message};
 }
 
-OrraV6ShellError OrraV6ShellError::serviceFailed(const std::string& sentence) {
-    return {Case::serviceFailed, sentence, sentence};
-}
-
 // Where the application's resources live on Linux, as the README names it.
 #define ORRA_RESOURCES_FOLDER "the resources folder, \"../share/orra-studio\" from the program's folder"
 
@@ -41,7 +37,7 @@ OrraV6ShellError OrraV6ShellError::missingPellix() {
 }
 
 bool OrraV6ShellError::isMissingPiece() const {
-    return case_ != Case::phpRuntimeFailed && case_ != Case::sidecarFailed && case_ != Case::serviceFailed;
+    return case_ != Case::phpRuntimeFailed && case_ != Case::sidecarFailed;
 }
 
 #undef ORRA_RESOURCES_FOLDER

@@ -11,22 +11,10 @@ namespace orra {
 
 class OrraV6ShellError : public vantrel::UserFacingError {
 public:
-    enum class Case {
-        phpRuntimeFailed,
-        sidecarFailed,
-        missingV4Runtime,
-        missingPHP,
-        missingPythonEngine,
-        missingPellix,
-        serviceFailed,
-    };
+    enum class Case { phpRuntimeFailed, sidecarFailed, missingV4Runtime, missingPHP, missingPythonEngine, missingPellix };
 
     static OrraV6ShellError phpRuntimeFailed(const std::string& message);
-    // A failure of a sidecar process (pellix, the statistics engine): "Sidecar failed: <message>".
     static OrraV6ShellError sidecarFailed(const std::string& message);
-    // A failure of a bridge service that is no sidecar (an AI provider, the
-    // survey cloud): the sentence alone, which names the service.
-    static OrraV6ShellError serviceFailed(const std::string& sentence);
     static OrraV6ShellError missingV4Runtime();
     static OrraV6ShellError missingPHP();
     static OrraV6ShellError missingPythonEngine();
@@ -35,7 +23,7 @@ public:
     Case errorCase() const { return case_; }
     // One of the four missing-runtime cases: a piece the workspace needs is not installed.
     bool isMissingPiece() const;
-    // The payload of the three failure cases; empty for the others.
+    // The payload of the two failure cases; empty for the others.
     const std::string& message() const { return message_; }
 
 private:

@@ -89,9 +89,9 @@ TEST_F(BridgeAIKeyring, SavesClearsAndReportsTheConnection) {
 
     // Refusals store nothing.
     EXPECT_EQ(message("ai_save_connection", R"({"provider": "anthropic", "apiKey": " \t"})"),
-              "API key is required.");
+              "Sidecar failed: API key is required.");
     EXPECT_EQ(message("ai_save_connection", R"({"provider": " Gemini", "apiKey": "k"})"),
-              "\u201CGemini\u201D is not an AI provider this program can use: choose Apple, OpenAI or Anthropic.");
+              "Sidecar failed: Unsupported AI provider:  Gemini");
     EXPECT_EQ(value("ai_status")["model"], "gpt-x");
 
     // A record whose key is gone, or not UTF-8.
@@ -99,15 +99,13 @@ TEST_F(BridgeAIKeyring, SavesClearsAndReportsTheConnection) {
     const json missingKey = value("ai_status");
     EXPECT_EQ(missingKey["connected"], false);
     EXPECT_EQ(missingKey["reason"], "Provider key is not saved.");
-    EXPECT_EQ(message("ai_generate", R"({"prompt": "hi"})"),
-              "No OpenAI API key is saved on this computer. Connect OpenAI again to save it.");
+    EXPECT_EQ(message("ai_generate", R"({"prompt": "hi"})"), "Sidecar failed: ai_not_connected");
 
     // A stored provider this version does not know.
     OrraBridgeKeychain::set(OrraBridgeKeychain::kAIService, OrraBridgeKeychain::kAIConfigAccount,
                             R"({"provider":"mistral","model":"m"})");
     EXPECT_EQ(value("ai_status")["reason"], "Provider key is not saved.");
-    EXPECT_EQ(message("ai_generate"),
-              "\u201Cmistral\u201D is not an AI provider this program can use: choose Apple, OpenAI or Anthropic.");
+    EXPECT_EQ(message("ai_generate"), "Sidecar failed: Unsupported AI provider: mistral");
 
     EXPECT_EQ(value("ai_clear_connection"), kApplePellixMissing);
     for (std::string_view account : {OrraBridgeKeychain::kAIConfigAccount, OrraBridgeKeychain::kOpenAIKeyAccount,
@@ -143,15 +141,15 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     const std::string body = std::string(1000, 'e') + std::string(1000, 'f');
     server.enqueue({401, {}, QByteArray::fromStdString(nlohmann::json{{"error", {{"message", "\x1b[1m" + body}}}}.dump())});
     EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
-              "The OpenAI service" + at + " answered with an error (HTTP 401). It said: " + body.substr(0, 400));
+              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401). It said: " + body.substr(0, 400));
     server.enqueue({401, {}, QByteArray::fromStdString(body)});
     EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
-              "The OpenAI service" + at + " answered with an error (HTTP 401).");
+              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401).");
     server.enqueueJSON(200, R"({"output_text":"  "})");
-    EXPECT_EQ(message("ai_generate"), "The OpenAI service" + at + " answered without any generated text.");
+    EXPECT_EQ(message("ai_generate"), "Sidecar failed: OpenAI response did not include text");
     for (const char* reply : {R"({"output_text":)", "invalid", ""}) {
         server.enqueueJSON(200, reply);
-        EXPECT_EQ(message("ai_generate"), "The OpenAI service" + at + " answered with something other than JSON.");
+        EXPECT_EQ(message("ai_generate"), "Sidecar failed: The OpenAI service" + at + " answered with something other than JSON.");
     }
 
     value("ai_save_connection", R"({"provider": "anthropic", "apiKey": "ak-1"})");
@@ -172,7 +170,7 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     }
     server.enqueue({500, {{"Content-Type", "text/html"}}, "<html>down</html>"});
     EXPECT_EQ(message("ai_generate", R"({"max_tokens": 5000})"),
-              "The Anthropic service" + at + " answered with an error (HTTP 500).");
+              "Sidecar failed: The Anthropic service" + at + " answered with an error (HTTP 500).");
     EXPECT_TRUE(server.requests().back().body.contains(R"("max_tokens":2000)"));
 }
 
@@ -183,8 +181,8 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
 TEST_F(BridgeAIKeyring, AReplyQuotingTheKeyShowsNoneOfIt) {
     namespace Echoes = orra::testing::secret_echoes;
     const std::string at = " at 127.0.0.1:" + std::to_string(server.port());
-    for (const auto& [provider, service] : {std::pair<const char*, std::string>{"openai", "The OpenAI service"},
-                                            {"anthropic", "The Anthropic service"}}) {
+    for (const auto& [provider, service] : {std::pair<const char*, std::string>{"openai", "Sidecar failed: The OpenAI service"},
+                                            {"anthropic", "Sidecar failed: The Anthropic service"}}) {
         value("ai_save_connection", R"({"provider": $1, "apiKey": $2})", provider, Echoes::kSecret);
         for (const Echoes::Echo& echo : Echoes::echoes()) {
             SCOPED_TRACE(std::string(provider) + ": " + echo.name);
@@ -244,7 +242,7 @@ TEST_F(BridgeAIKeyring, NoKeyPromptOrTokenGoesToAnotherAccountsProgram) {
                 if (command.provider)
                     value("ai_save_connection", R"({"provider": $1, "apiKey": "sk-private"})", command.provider);
                 EXPECT_EQ(message(command.name, command.args),
-                          "Another account's program is listening on port " + port +
+                          "Sidecar failed: Another account's program is listening on port " + port +
                               " of this computer, so nothing was sent to it.");
                 if (start == ForeignListener::Start::before) {
                     EXPECT_FALSE(theirs.connected());

@@ -26,15 +26,15 @@ using nlohmann::ordered_json;
 TEST(BridgeSurvey, ArgumentChecksAndAMissingServerFailBeforeAnyRequest) {
     OrraDesktopBridgeRouter router{{}};
     const std::tuple<const char*, std::string_view, const char*> refusals[] = {
-        {"survey_start", "{}", "No survey cloud server is configured."},
-        {"survey_poll", R"({"device_code": "d"})", "No survey cloud server is configured."},
-        {"orra_project_dataset", R"({"project_id": 0})", "No survey cloud project was chosen: the request named no project."},
-        {"orra_project_dataset", R"({"projectId": "12"})", "No survey cloud project was chosen: the request named no project."},
-        {"orra_project_dataset", R"({"projectId": null})", "No survey cloud project was chosen: the request named no project."},
-        {"orra_project_launch", R"({"project_id": -4})", "No survey cloud project was chosen: the request named no project."},
-        {"orra_project_launch", R"({"project_id": 18446744073709551615})", "No survey cloud project was chosen: the request named no project."},
-        {"orra_project_create", R"({"title": " \n\t"})", "Project title is required."},
-        {"orra_project_create", "{}", "Project title is required."},
+        {"survey_start", "{}", "Sidecar failed: No survey cloud server is configured."},
+        {"survey_poll", R"({"device_code": "d"})", "Sidecar failed: No survey cloud server is configured."},
+        {"orra_project_dataset", R"({"project_id": 0})", "Sidecar failed: project_id is required"},
+        {"orra_project_dataset", R"({"projectId": "12"})", "Sidecar failed: project_id is required"},
+        {"orra_project_dataset", R"({"projectId": null})", "Sidecar failed: project_id is required"},
+        {"orra_project_launch", R"({"project_id": -4})", "Sidecar failed: project_id is required"},
+        {"orra_project_launch", R"({"project_id": 18446744073709551615})", "Sidecar failed: project_id is required"},
+        {"orra_project_create", R"({"title": " \n\t"})", "Sidecar failed: Project title is required."},
+        {"orra_project_create", "{}", "Sidecar failed: Project title is required."},
     };
     for (const auto& [command, args, expected] : refusals) {
         std::optional<BridgeOutcome> outcome;
@@ -50,10 +50,10 @@ TEST(BridgeSurvey, ArgumentChecksAndAMissingServerFailBeforeAnyRequest) {
 TEST(BridgeSurvey, ARefusedServerRootIsNamedWithItsAddress) {
     const std::pair<const char*, std::string> cases[] = {
         {"http://192.168.1.20/root/",
-         "Survey cloud server address must use HTTPS unless it points to this computer: http://192.168.1.20/root/"},
+         "Sidecar failed: Survey cloud server address must use HTTPS unless it points to this computer: http://192.168.1.20/root/"},
         {"http://user:pw@survey.example.org",
-         "Survey cloud server address must use HTTPS unless it points to this computer: http://survey.example.org"},
-        {"file:///etc/passwd", "Survey cloud server address is not a web address. Set an https address, or an "
+         "Sidecar failed: Survey cloud server address must use HTTPS unless it points to this computer: http://survey.example.org"},
+        {"file:///etc/passwd", "Sidecar failed: Survey cloud server address is not a web address. Set an https address, or an "
                                "http one on this computer."},
     };
     for (const auto& [root, expected] : cases) {
@@ -110,14 +110,14 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
     EXPECT_EQ(value("survey_start", R"({"client_label": ""})")["interval"], 5);
     EXPECT_EQ(server.requests().back().body, R"({"client_label":""})");
 
-    const std::string at = "The survey cloud at 127.0.0.1:" + std::to_string(server.port());
+    const std::string at = "Sidecar failed: The survey cloud at 127.0.0.1:" + std::to_string(server.port());
     const std::pair<orra::testing::StubHTTPServer::Reply, std::string> refusals[] = {
-        {{200, {}, R"({"ok":false,"message":"busy"})"}, at + " refused to start a sign-in. It said: busy"},
-        {{200, {}, R"([1,2])"}, at + " refused to start a sign-in and gave no reason."},
+        {{200, {}, R"({"ok":false,"message":"busy"})"}, "Sidecar failed: start.php refused: busy"},
+        {{200, {}, R"([1,2])"}, "Sidecar failed: start.php refused: unknown"},
         {{500, {}, "<html>oops</html>"}, at + " answered with an error (HTTP 500)."},
         {{500, {}, R"({"error":"Database\u0007 down\n\u001b[0m"})"}, at + " answered with an error (HTTP 500). It said: Database down"},
         {{200, {}, R"({"ok":false,"message":"\u001b[1;31mbusy\u001b[0m from client\u0007"})"},
-         at + " refused to start a sign-in. It said: busy from client"},
+         "Sidecar failed: start.php refused: busy from client"},
         {{502, {}, ""}, at + " answered with an error (HTTP 502)."},
         {{307, {{"Location", "https://elsewhere"}}, ""}, at + " answered with a redirect (HTTP 307), which is not followed."},
     };
@@ -137,15 +137,24 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
     server.enqueueJSON(200, R"({"ok":true,"status":"pending","message":"Waiting"})");
     EXPECT_EQ(value("survey_poll", R"({"deviceCode": "dev"})"), (json{{"status", "pending"}, {"user", nullptr}, {"message", "Waiting"}}));
     EXPECT_EQ(server.requests().back().body, R"({"device_code":"dev"})");
-    // The poll's answers come with any status; a failed one without an answer is said as the status.
+    // The poll's answers come with any status. A failed one that is no JSON is said as the status; one
+    // that is JSON but says no status is answered as the status "error" with that sentence.
     server.enqueue({500, {}, "<html>oops</html>"});
     EXPECT_EQ(message("survey_poll", R"({"device_code": "dev"})"), at + " answered with an error (HTTP 500).");
     server.enqueue({504, {}, ""});
     EXPECT_EQ(message("survey_poll", R"({"device_code": "dev"})"), at + " answered with an error (HTTP 504).");
+    server.enqueueJSON(500, R"({"detail":"Internal error"})");
+    EXPECT_EQ(value("survey_poll", R"({"device_code": "dev"})"),
+              (json{{"status", "error"}, {"user", nullptr},
+                     {"message", at.substr(std::string("Sidecar failed: ").size()) +
+                                     " answered with an error (HTTP 500). It said: Internal error"}}));
+    server.enqueueJSON(200, "{}");
+    EXPECT_EQ(value("survey_poll", R"({"device_code": "dev"})")["message"],
+              at.substr(std::string("Sidecar failed: ").size()) + " answered the sign-in check without saying how it stands.");
     server.enqueueJSON(400, R"({"ok":false,"status":"expired_token"})");
     EXPECT_EQ(value("survey_poll", R"({"device_code": "dev"})")["status"], "expired_token");
     server.enqueueJSON(400, R"({"ok":true,"status":"ok","access_token":""})");
-    EXPECT_EQ(message("survey_poll"), at + " said the sign-in succeeded but sent no access token.");
+    EXPECT_EQ(message("survey_poll"), "Sidecar failed: poll.php returned ok without access_token");
     EXPECT_EQ(storedToken(), std::nullopt);
 
     server.enqueueJSON(200, R"({"ok":true,"status":"ok","access_token":"tok-9","user":{"name":"Ada","id":4}})");
@@ -173,8 +182,8 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
 }
 
 TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
-    const std::string at = "The survey cloud at 127.0.0.1:" + std::to_string(server.port());
-    const std::string notSignedIn = "You are not signed in to the survey cloud. Sign in, then try again.";
+    const std::string at = "Sidecar failed: The survey cloud at 127.0.0.1:" + std::to_string(server.port());
+    const std::string notSignedIn = "Sidecar failed: not_signed_in";
     EXPECT_EQ(message("survey_list"), notSignedIn);
     EXPECT_EQ(message("orra_project_dataset", R"({"project_id": 3})"), notSignedIn);
     // A token from an earlier run is read from the keyring.
@@ -222,14 +231,14 @@ TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
     EXPECT_EQ(storedToken(), "tok-k"); // only the status request signs out
 
     server.enqueueJSON(200, R"({"project":{"id":0.5}})");
-    EXPECT_EQ(message("orra_project_create", R"({"title": " Study "})"), at + " answered without the new project's id, so the project cannot be opened.");
+    EXPECT_EQ(message("orra_project_create", R"({"title": " Study "})"), "Sidecar failed: create returned an invalid project id");
     EXPECT_EQ(server.requests().back().body, R"({"title":"Study","pathway":"comments_only","data_kinds":["from_scratch"]})");
     EXPECT_EQ(server.requests().back().header("Content-Type"), "application/json");
     server.enqueueJSON(201, R"({"project":{"id":3,"title":"Study"}})");
     EXPECT_EQ(value("orra_project_create", R"({"title": "Study"})"), (json{{"project", {{"id", 3}, {"title", "Study"}}}}));
 
     server.enqueueJSON(200, R"({"launch_url":""})");
-    EXPECT_EQ(message("orra_project_launch", R"({"project_id": 3})"), at + " answered without a launch address for the project.");
+    EXPECT_EQ(message("orra_project_launch", R"({"project_id": 3})"), "Sidecar failed: launch endpoint did not return launch_url");
     EXPECT_EQ(server.requests().back().body, R"({"project_id":3})");
     server.enqueueJSON(200, R"({"launch_url":"https://launch","expires_in":60.7})");
     EXPECT_EQ(value("orra_project_launch", R"({"project_id": 3})"), (json{{"launch_url", "https://launch"}, {"expires_in", 60}}));
@@ -245,14 +254,15 @@ TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
 // read is said with the service and its address.
 TEST_F(BridgeSurveyKeyring, AReplyQuotingTheTokenOrDeviceCodeShowsNoneOfIt) {
     namespace Echoes = orra::testing::secret_echoes;
-    const std::string at = "The survey cloud at 127.0.0.1:" + std::to_string(server.port());
+    const std::string at = "Sidecar failed: The survey cloud at 127.0.0.1:" + std::to_string(server.port());
     const std::string deviceCode = json{{"device_code", Echoes::kSecret}}.dump();
     for (const Echoes::Echo& echo : Echoes::echoes()) {
         SCOPED_TRACE(echo.name);
         server.enqueueJSON(400, QByteArray::fromStdString(echo.body));
-        const std::string failure = message("survey_poll", deviceCode);
-        EXPECT_EQ(failure, at + " answered with an error (HTTP 400). It said: " + echo.said);
-        EXPECT_EQ(Echoes::leakIn(failure), "");
+        const json answer = value("survey_poll", deviceCode);
+        EXPECT_EQ(answer["status"], "error");
+        EXPECT_NE(answer["message"].get<std::string>().find(echo.said), std::string::npos) << answer.dump();
+        EXPECT_EQ(Echoes::leakIn(answer.dump()), "");
     }
     // The sign-in's own message, resolved to the page.
     server.enqueueJSON(400, R"({"ok":false,"status":"denied","message":"Code sk-proj-Ab3%2B%2Fx9Z_q~7.Lm%3DKEYtail was denied"})");

@@ -139,9 +139,10 @@ TEST_F(AppEntryTest, WithoutTheNativeSwitchTheBrowserHostedWorkspaceIsShown) {
 // absent one is said to be missing.
 TEST_F(AppEntryTest, TheSurveyCloudAddressFromTheSettingsIsNamedWhenTheRuleRefusesIt) {
     const std::string refused =
-        "Survey cloud server address must use HTTPS unless it points to this computer: http://192.0.2.10:8080";
+        "Sidecar failed: Survey cloud server address must use HTTPS unless it points to this computer: "
+        "http://192.0.2.10:8080";
     for (const auto& [stored, expected] : {std::pair<std::optional<std::string>, std::string>{"http://192.0.2.10:8080", refused},
-                                           {std::nullopt, "No survey cloud server is configured."}}) {
+                                           {std::nullopt, "Sidecar failed: No survey cloud server is configured."}}) {
         SCOPED_TRACE(stored.value_or("none"));
         if (stored) ASSERT_TRUE(settings()->writeText(OrraDesktopAnalytics::serverRootKey, *stored));
         else ASSERT_TRUE(settings()->remove(OrraDesktopAnalytics::serverRootKey));
