@@ -241,9 +241,10 @@ QMessageBox* OrraStudioApp::showAboutPanel() {
 }
 
 QMessageBox* OrraStudioApp::showUpdateCheck() {
-    // Updates come with the system's packages; there is no updater of our own.
+    // This copy is built from its source (README): there is no package or
+    // updater to ask, so the panel says how it is brought up to date.
     return panel(updates_, &window(), QStringLiteral("Check for Updates"),
-                 QStringLiteral("Orra Studio is updated through your system's package manager."),
+                 QString::fromUtf8(updateCheckText),
                  QStringLiteral("Installed version: ") + QString::fromUtf8(aboutVersion));
 }
 

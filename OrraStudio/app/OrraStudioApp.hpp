@@ -51,6 +51,10 @@ public:
     static constexpr const char* applicationID = OrraDesktopBus::applicationID;
     static constexpr const char* aboutName = "Vantrel Orra Studio";
     static constexpr const char* aboutVersion = "6.0.22";
+    // What Help ▸ Check for Updates says: how this copy is updated.
+    static constexpr const char* updateCheckText =
+        "This copy of Orra Studio was built from its source, so it does not update itself. To update it, bring "
+        "its source up to date and build it again with \"make run\", as its README describes.";
     static constexpr QSize defaultWindowSize{1320, 860};
     // The window's smallest size while it shows the workspace (menu bar and
     // status line included: here they are inside the window).

@@ -24,15 +24,18 @@ bool isTransportError(QNetworkReply::NetworkError error) {
 
 } // namespace
 
-std::string replyText(const QByteArray& body) {
-    return NetworkFailure::quotedReply(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+std::string replyText(const Reply& reply) {
+    return NetworkFailure::quotedReply(
+        std::string_view(reply.body.constData(), static_cast<std::size_t>(reply.body.size())), reply.secrets);
 }
+
+std::string quoted(const Reply& reply, std::string_view text) { return NetworkFailure::quotedText(text, reply.secrets); }
 
 bool failed(const Reply& reply) { return reply.status < 200 || reply.status > 299; }
 
 std::runtime_error statusFailure(const Reply& reply, bool quoteBody) {
     return OrraV6ShellError::sidecarFailed(NetworkFailure::statusSentence(
-        reply.service, reply.address, reply.status, quoteBody ? replyText(reply.body) : std::string()));
+        reply.service, reply.address, reply.status, quoteBody ? replyText(reply) : std::string()));
 }
 
 namespace {
@@ -42,7 +45,18 @@ void prepare(QNetworkRequest& request, int timeoutMilliseconds) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 }
 
-void watch(QNetworkReply* reply, std::string service, int timeoutMilliseconds, std::function<void(Outcome)> done) {
+// The request's credentials, with the secrets its body carries.
+NetworkFailure::Secrets secretsOf(const QNetworkRequest& request, NetworkFailure::Secrets secrets) {
+    if (const QByteArray value = request.rawHeader("Authorization"); !value.isEmpty()) {
+        const qsizetype blank = value.indexOf(' ');
+        secrets.push_back((blank < 0 ? value : value.mid(blank + 1)).trimmed().toStdString());
+    }
+    if (const QByteArray key = request.rawHeader("x-api-key"); !key.isEmpty()) secrets.push_back(key.toStdString());
+    return secrets;
+}
+
+void watch(QNetworkReply* reply, std::string service, int timeoutMilliseconds, std::function<void(Outcome)> done,
+           NetworkFailure::Secrets secrets) {
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
         if (received > kMaximumReplyBytes && !*tooLarge) {
@@ -51,21 +65,24 @@ void watch(QNetworkReply* reply, std::string service, int timeoutMilliseconds, s
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, tooLarge, service = std::move(service), timeoutMilliseconds, done = std::move(done)]() {
+                     [reply, tooLarge, service = std::move(service), timeoutMilliseconds, done = std::move(done),
+                      secrets = std::move(secrets)]() {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         Outcome outcome;
         if (std::optional<std::string> refusal = OrraNetworkAccess::refusal(*reply)) {
             outcome = std::string(OrraV6ShellError::sidecarFailed(*refusal).what());
         } else if (*tooLarge) {
-            outcome = std::string(OrraV6ShellError::sidecarFailed("Reply too large").what());
+            outcome = std::string(
+                OrraV6ShellError::sidecarFailed(NetworkFailure::tooLargeSentence(service, reply->url(), kMaximumReplyBytes))
+                    .what());
         } else if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
             outcome = NetworkFailure::transportSentence(service, reply->url(), reply->error(), reply->errorString(),
-                                                        timeoutMilliseconds);
+                                                        timeoutMilliseconds, secrets);
         } else if (!status.isValid()) {
             outcome = std::string(OrraV6ShellError::sidecarFailed("Invalid HTTP response").what());
         } else {
-            outcome = Reply{status.toInt(), reply->readAll(), reply->url(), service};
+            outcome = Reply{status.toInt(), reply->readAll(), reply->url(), service, secrets};
         }
         // A local copy: the callback may end the manager, and with it this connection.
         const std::function<void(Outcome)> report = done;
@@ -76,15 +93,17 @@ void watch(QNetworkReply* reply, std::string service, int timeoutMilliseconds, s
 } // namespace
 
 void post(OrraNetworkAccess& manager, std::string service, QNetworkRequest request, QByteArray body,
-          int timeoutMilliseconds, std::function<void(Outcome)> done) {
+          int timeoutMilliseconds, std::function<void(Outcome)> done, NetworkFailure::Secrets secrets) {
     prepare(request, timeoutMilliseconds);
-    watch(manager.post(request, body), std::move(service), timeoutMilliseconds, std::move(done));
+    secrets = secretsOf(request, std::move(secrets));
+    watch(manager.post(request, body), std::move(service), timeoutMilliseconds, std::move(done), std::move(secrets));
 }
 
 void get(OrraNetworkAccess& manager, std::string service, QNetworkRequest request, int timeoutMilliseconds,
-         std::function<void(Outcome)> done) {
+         std::function<void(Outcome)> done, NetworkFailure::Secrets secrets) {
     prepare(request, timeoutMilliseconds);
-    watch(manager.get(request), std::move(service), timeoutMilliseconds, std::move(done));
+    secrets = secretsOf(request, std::move(secrets));
+    watch(manager.get(request), std::move(service), timeoutMilliseconds, std::move(done), std::move(secrets));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "OrraStudio/bridge/core/BridgeJSON.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "OrraStudio/network/NetworkFailure.hpp"
 #include "OrraStudio/network/SecureEndpoint.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "pellix/protocol/GenerationPrompt.hpp"
@@ -34,6 +35,13 @@ OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::
 
 std::string trimmed(std::string_view text) { return vantrel::text::trimmed(text); }
 
+// A provider name that is none of ours, as the page or the keyring gave it,
+// without its controls and cut to a length a sentence can show.
+OrraV6ShellError unsupportedProvider(std::string_view provider) {
+    return failure("Unsupported AI provider: " +
+                   std::string(vantrel::text::firstCodePoints(vantrel::text::withoutControls(provider), 80)));
+}
+
 // The address the variable names, as given; the public host only when it
 // names none. An address the rule refuses is kept, so the request is refused
 // with it rather than sent elsewhere.
@@ -54,13 +62,13 @@ std::string normalizeProvider(const std::string& provider) {
     const std::string name = vantrel::text::lowercased(trimmed(provider));
     if (name == "apple" || name == "apple_intelligence" || name == "apple intelligence") return "apple";
     if (name == "openai" || name == "anthropic") return name;
-    throw failure("Unsupported AI provider: " + provider);
+    throw unsupportedProvider(provider);
 }
 
 std::string_view keyAccount(const std::string& provider) {
     if (provider == "openai") return OrraBridgeKeychain::kOpenAIKeyAccount;
     if (provider == "anthropic") return OrraBridgeKeychain::kAnthropicKeyAccount;
-    throw failure("Unsupported AI provider: " + provider);
+    throw unsupportedProvider(provider);
 }
 
 std::optional<AIConfig> loadConfig() {
@@ -284,9 +292,9 @@ void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const
             reply(BridgeOutcome::resolved(callApple(appleSidecar, request, tokens)));
             return;
         }
-        if (config.provider != "openai" && config.provider != "anthropic")
-            throw failure("Unsupported AI provider: " + config.provider);
+        if (config.provider != "openai" && config.provider != "anthropic") throw unsupportedProvider(config.provider);
         const std::optional<std::string> key = storedKey(config.provider);
+        // The page offers to connect again on this code, so it stays as the page knows it.
         if (!key) throw failure("ai_not_connected");
 
         if (auto refusal = refusalOfHost(config.provider == "openai" ? hosts.openAI : hosts.anthropic)) {

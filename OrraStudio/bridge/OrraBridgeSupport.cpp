@@ -65,7 +65,7 @@ void appendField(std::string& line, std::string_view field) {
 
 void postJSON(OrraNetworkAccess& manager, std::string service, const QUrl& serverRoot, std::string_view path,
               const nlohmann::ordered_json& body, const std::optional<std::string>& bearer,
-              std::function<void(BridgeHTTP::Outcome)> done) {
+              std::function<void(BridgeHTTP::Outcome)> done, NetworkFailure::Secrets secrets) {
     // Serialised first: a body that cannot be written fails before anything is sent.
     const std::string payload = body.dump();
     QString base = serverRoot.toString(QUrl::FullyEncoded);
@@ -79,7 +79,7 @@ void postJSON(OrraNetworkAccess& manager, std::string service, const QUrl& serve
     request.setRawHeader("Content-Type", "application/json");
     if (bearer) request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(*bearer));
     BridgeHTTP::post(manager, std::move(service), std::move(request), QByteArray::fromStdString(payload), kPostTimeoutMilliseconds,
-                     std::move(done));
+                     std::move(done), std::move(secrets));
 }
 
 std::string jsonCellString(const nlohmann::ordered_json* value) {

@@ -37,9 +37,10 @@ std::string cleanedPrefix(std::string_view prefix);
 // "Authorization: Bearer <bearer>". Time-out 60 s. The status is not checked
 // here; done gets the reply or the transport failure's sentence, which names
 // `service` and the address.
+// `secrets`: what the body carries that no sentence may show (BridgeHTTP::post).
 void postJSON(OrraNetworkAccess& manager, std::string service, const QUrl& serverRoot, std::string_view path,
               const nlohmann::ordered_json& body, const std::optional<std::string>& bearer,
-              std::function<void(BridgeHTTP::Outcome)> done);
+              std::function<void(BridgeHTTP::Outcome)> done, NetworkFailure::Secrets secrets = {});
 
 // One cell: null or absent "", booleans "true"/"false", numbers in their
 // shortest text ("1", "2.5", "1e+21"), strings as they are, arrays and

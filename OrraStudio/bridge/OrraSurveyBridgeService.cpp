@@ -29,6 +29,12 @@ constexpr const char* kUserAgent = "Vantrel-Orra-Studio-Mac/0.6";
 
 OrraV6ShellError failure(const std::string& message) { return OrraV6ShellError::sidecarFailed(message); }
 
+// The page signs in again on this code, so it stays as the page knows it.
+const std::string kNotSignedIn = "not_signed_in";
+
+// "The survey cloud at <address>" of a reply.
+std::string at(const BridgeHTTP::Reply& reply) { return NetworkFailure::subject(reply.service, reply.address); }
+
 // The reply body as a JSON object; a body that is no JSON fails with its
 // sentence, anything but an object counts as an empty one.
 ordered_json replyObject(const BridgeHTTP::Reply& reply) {
@@ -149,7 +155,7 @@ void OrraSurveyBridgeService::start(const std::optional<std::string>& clientLabe
                 if (!isTrue(object, "ok")) {
                     const auto message = object.find("message");
                     const std::string said = message != object.end() && message->is_string()
-                                                 ? NetworkFailure::quotedText(message->get_ref<const std::string&>())
+                                                 ? BridgeHTTP::quoted(answer, message->get_ref<const std::string&>())
                                                  : std::string();
                     throw failure("start.php refused: " + (said.empty() ? std::string("unknown") : said));
                 }
@@ -185,8 +191,8 @@ void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeRe
                     throw;
                 }
                 const auto statusMember = object.find("status");
-                const std::string status = statusMember != object.end() && statusMember->is_string()
-                                               ? statusMember->get<std::string>() : std::string("error");
+                const bool saysStatus = statusMember != object.end() && statusMember->is_string();
+                const std::string status = saysStatus ? statusMember->get<std::string>() : std::string("error");
                 if (isTrue(object, "ok") && status == "ok") {
                     const std::string token = textMember(object, "access_token");
                     if (token.empty()) throw failure("poll.php returned ok without access_token");
@@ -198,14 +204,21 @@ void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeRe
                     return;
                 }
                 const auto message = object.find("message");
-                reply(BridgeOutcome::resolved(json{{"status", status}, {"user", nullptr},
-                                                   {"message", message != object.end() && message->is_string()
-                                                                   ? json(NetworkFailure::quotedText(message->get_ref<const std::string&>()))
-                                                                   : json(nullptr)}}));
+                json said = message != object.end() && message->is_string()
+                                ? json(BridgeHTTP::quoted(answer, message->get_ref<const std::string&>()))
+                                : json(nullptr);
+                // A reply that says no status (a server error page) is still answered as the status
+                // "error", as the page expects, with a sentence of what came instead of none.
+                if (!saysStatus && said.is_null())
+                    said = BridgeHTTP::failed(answer)
+                               ? NetworkFailure::statusSentence(answer.service, answer.address, answer.status,
+                                                                BridgeHTTP::replyText(answer))
+                               : at(answer) + " answered the sign-in check without saying how it stands.";
+                reply(BridgeOutcome::resolved(json{{"status", status}, {"user", nullptr}, {"message", said}}));
             } catch (const std::exception& error) {
                 reply(BridgeOutcome::rejected(error.what()));
             }
-        });
+        }, {deviceCode});
     } catch (const std::exception& error) {
         reply(BridgeOutcome::rejected(error.what()));
     }
@@ -244,7 +257,7 @@ void OrraSurveyBridgeService::logout() { forgetToken(); }
 void OrraSurveyBridgeService::listSurveys(const BridgeReply& reply) {
     try {
         const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure("not_signed_in");
+        if (!token) throw failure(kNotSignedIn);
         send("GET", "api/v1/desktop-surveys.php", std::nullopt, token, std::nullopt, reply, [](const BridgeHTTP::Reply& answer) {
             if (BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer);
             const ordered_json object = replyObject(answer);
@@ -274,7 +287,7 @@ void OrraSurveyBridgeService::rowsToCSV(std::string_view path, const char* query
                                         const std::string& filePrefix, bool withReplyText, bool fromDataset,
                                         const BridgeReply& reply) {
     const std::optional<std::string> token = bearerToken();
-    if (!token) throw failure("not_signed_in");
+    if (!token) throw failure(kNotSignedIn);
     send("GET", path, std::make_pair(queryName, id), token, std::nullopt, reply,
          [=](const BridgeHTTP::Reply& answer) {
              if (BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer, withReplyText);
@@ -301,7 +314,7 @@ void OrraSurveyBridgeService::responses(std::int64_t surveyID, const BridgeReply
 void OrraSurveyBridgeService::projectList(const BridgeReply& reply) {
     try {
         const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure("not_signed_in");
+        if (!token) throw failure(kNotSignedIn);
         authorized("GET", "api/v1/orra-projects.php", *token, std::nullopt, reply, [](const ordered_json& object) {
             const auto projects = object.find("projects");
             return json{{"projects", projects != object.end() && projects->is_array() ? plain(*projects) : json::array()}};
@@ -325,7 +338,7 @@ void OrraSurveyBridgeService::projectCreate(const std::string& title, const Brid
         const std::string trimmedTitle = vantrel::text::trimmed(title);
         if (trimmedTitle.empty()) throw failure("Project title is required.");
         const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure("not_signed_in");
+        if (!token) throw failure(kNotSignedIn);
         const ordered_json body{{"title", trimmedTitle}, {"pathway", "comments_only"}, {"data_kinds", {"from_scratch"}}};
         authorized("POST", "api/v1/orra-projects.php", *token, body, reply, [](const ordered_json& object) {
             const auto project = object.find("project");
@@ -345,7 +358,7 @@ void OrraSurveyBridgeService::projectLaunch(std::int64_t projectID, const Bridge
     try {
         if (projectID < 1) throw failure("project_id is required");
         const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure("not_signed_in");
+        if (!token) throw failure(kNotSignedIn);
         authorized("POST", "api/v1/orra-launch.php", *token, ordered_json{{"project_id", projectID}}, reply,
                    [](const ordered_json& object) {
                        const std::string url = textMember(object, "launch_url");

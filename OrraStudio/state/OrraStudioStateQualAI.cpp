@@ -106,7 +106,8 @@ void OrraStudioState::suggestForResponse(const OrraQualResponseRef& response) {
                                                          kMaximumLocalSuggestions)) {
         finishSuggestion(request, std::move(draft), {});
     } else {
-        finishSuggestion(request, std::nullopt, OrraQualAIError::invalidResponse().what());
+        finishSuggestion(request, std::nullopt,
+                         OrraQualLocalSuggestEngine::whyNoSuggestion(request.responseText, qualWorkspaceStorage_.codes));
     }
 }
 

@@ -2,6 +2,7 @@
 // it sends, how each kind of reply becomes a draft or a sentence, and the
 // addresses it refuses before anything is sent.
 
+#include "OrraStudio/tests/SecretEchoes.hpp"
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 
 #include "OrraStudio/network/NetworkFailure.hpp"
@@ -218,7 +219,7 @@ TEST_F(CloudAIServiceTest, EachCannedReplyBecomesItsDraftOrSentence) {
          std::nullopt, service + " answered with an error (HTTP 500)."},
         {"HTTP 400 with a JSON error message holding controls", 400,
          R"({"error":{"message":"Bad \u001b[31mrequest\u0007\n  \u202eagain","type":"invalid_request_error"}})",
-         std::nullopt, service + " answered with an error (HTTP 400). It said: Bad [31mrequest  again"},
+         std::nullopt, service + " answered with an error (HTTP 400). It said: Bad request  again"},
         {"HTTP 429 with a long JSON message", 429, QByteArray(R"({"message":")") + QByteArray(1000, 'x') + QByteArray(R"("})"),
          std::nullopt, service + " answered with an error (HTTP 429). It said: " + std::string(400, 'x')},
         {"no choices", 200, R"({"id":"chatcmpl-1","object":"chat.completion"})", std::nullopt, invalid},
@@ -305,16 +306,32 @@ struct RefusalCase {
 
 TEST(CloudAIServiceRequest, RefusesBlankKeysBadAddressesAndUnencryptedRemoteHosts) {
     const std::string noKey = "Add an API key in AI Assist settings to use cloud suggestions.";
-    const std::string invalid = "AI response could not be parsed. Try again or use local assist.";
     const std::string insecure = "AI base URL must use HTTPS unless it points to this computer: ";
+    const std::string noScheme = "AI base URL must start with https:// (or http:// for this computer): ";
     using enum OrraQualAIError::Case;
     const std::vector<RefusalCase> cases = {
         {"", "https://api.openai.com/v1", missingAPIKey, noKey},
         {" \t\n\r\u2003", "https://api.openai.com/v1", missingAPIKey, noKey},
         {"\n", "http://api.example.com/v1", missingAPIKey, noKey}, // the key is checked first
-        {"sk", "", invalidResponse, invalid},
-        {"sk", "not a url", invalidResponse, invalid},
-        {"sk", "api.openai.com/v1", invalidResponse, invalid},
+        // An address that is no web address says what is wrong with it, never that a reply was unreadable.
+        {"sk", "", invalidBaseURL, "AI base URL is empty. Set it to the service's address, such as https://api.openai.com/v1."},
+        {"sk", " //", invalidBaseURL, "AI base URL is empty. Set it to the service's address, such as https://api.openai.com/v1."},
+        {"sk", "not a url", invalidBaseURL, noScheme + "not a url"},
+        {"sk", "api.openai.com/v1", invalidBaseURL, noScheme + "api.openai.com/v1"},
+        {"sk", "https//api.openai.com/v1", invalidBaseURL, noScheme + "https//api.openai.com/v1"},
+        {"sk", "https:/api.openai.com/v1", invalidBaseURL, noScheme + "https:/api.openai.com/v1"},
+        {"sk", "localhost:8080/v1", invalidBaseURL, noScheme + "localhost:8080/v1"},
+        {"sk", "me:pw@api.openai.com/v1", invalidBaseURL, noScheme + "api.openai.com/v1"},
+        {"sk", "https:///v1", invalidBaseURL, "AI base URL names no host: https:///v1"},
+        {"sk", " https://api.openai.com/v1", invalidBaseURL,
+         "AI base URL has a blank at its start or end: \u201C https://api.openai.com/v1\u201D"},
+        {"sk", "https://api.open ai.com/v1", invalidBaseURL, "AI base URL is not a valid web address: https://api.open ai.com/v1"},
+        {"sk", "https://user:pw@api.openai.com:99999/v1", invalidBaseURL,
+         "AI base URL is not a valid web address: https://api.openai.com:99999/v1"},
+        {"sk-secret-key", "https://api.openai.com:99999/v1?key=sk-secret-key", invalidBaseURL,
+         "AI base URL is not a valid web address: https://api.openai.com:99999/v1?key=[hidden]"},
+        {"sk-secret-key", "http://api.example.com/v1?key=sk-secret-key", insecureBaseURL,
+         insecure + "http://api.example.com/v1?key=[hidden]"},
         {"sk", "http://api.example.com/v1", insecureBaseURL, insecure + "http://api.example.com/v1"},
         {"sk", "HTTP://API.EXAMPLE.COM/v1/", insecureBaseURL, insecure + "http://api.example.com/v1"},
         {"sk", "http://user:secret@api.example.com/v1", insecureBaseURL, insecure + "http://api.example.com/v1"},
@@ -373,12 +390,29 @@ TEST_F(CloudAIServiceTest, RedirectsAreNotFollowedWithTheKey) {
     EXPECT_EQ(stub_->requests().size(), 1u);
 }
 
-TEST_F(CloudAIServiceTest, AnOversizedReplyIsAbandoned) {
-    QByteArray huge(17 * 1024 * 1024, ' ');
+TEST_F(CloudAIServiceTest, AnOversizedReplyIsAbandonedAndSaidSo) {
+    QByteArray huge(20 * 1024 * 1024, ' ');
     huge.prepend(replyWithContent(kValidContent));
     stub_->enqueueJSON(200, huge);
     EXPECT_EQ(failureText(suggestAndWait("text", codebook(), settingsFor(stub_->url()))),
-              "AI response could not be parsed. Try again or use local assist.");
+              "The AI service at 127.0.0.1:" + std::to_string(stub_->port()) +
+                  " sent a reply of more than 16 MB, more than this program reads; it was not read.");
+}
+
+// A service or proxy that quotes the request's key back in its error: the
+// sentence says what it said, with no run of four characters of the key in
+// any of its forms.
+TEST_F(CloudAIServiceTest, AReplyQuotingTheKeyShowsNoneOfIt) {
+    namespace Echoes = testing::secret_echoes;
+    const std::string service = "The AI service at 127.0.0.1:" + std::to_string(stub_->port());
+    for (const Echoes::Echo& echo : Echoes::echoes()) {
+        SCOPED_TRACE(echo.name);
+        stub_->enqueueJSON(401, QByteArray::fromStdString(echo.body));
+        const std::string sentence = failureText(
+            suggestAndWait("text", codebook(), {" " + Echoes::kSecret + "\n", stub_->url().toStdString(), "m"}));
+        EXPECT_EQ(sentence, service + " answered with an error (HTTP 401). It said: " + echo.said);
+        EXPECT_EQ(Echoes::leakIn(sentence), "");
+    }
 }
 
 TEST(CloudAIConnectionSettings, KeyFromTheKeychainAddressAndModelFromSettingsAsStored) {
@@ -432,6 +466,47 @@ TEST(NetworkFailureQuote, AReplyIsQuotedOnlyAsTheCleanTextOfAJSONErrorMessage) {
             if (b < 3 && !nlohmann::json::accept(bodies[b])) EXPECT_EQ(quoted, "");
             if (b == 3) EXPECT_EQ(quoted, NetworkFailure::quotedText(message));
         }
+    }
+}
+
+TEST(NetworkFailureSecrets, EachEchoOfASecretIsQuotedWithoutIt) {
+    namespace Echoes = testing::secret_echoes;
+    for (const Echoes::Echo& echo : Echoes::echoes()) {
+        SCOPED_TRACE(echo.name);
+        const std::string quoted = NetworkFailure::quotedReply(echo.body, {Echoes::kSecret});
+        EXPECT_EQ(quoted, echo.said);
+        EXPECT_EQ(Echoes::leakIn(quoted), "");
+    }
+    // Without the secret the reply is quoted as it stands; a short secret counts only whole.
+    EXPECT_EQ(NetworkFailure::quotedReply(R"({"error":"bad key sk-1234"})"), "bad key sk-1234");
+    EXPECT_EQ(NetworkFailure::withoutSecrets("abc abcd xabcx", {"abc"}), "[hidden] [hidden]d x[hidden]x");
+    EXPECT_EQ(NetworkFailure::withoutSecrets("tok tokens", {"tokenvalue"}), "tok [hidden]s");
+    EXPECT_EQ(NetworkFailure::withoutSecrets("Clé: é€ab€c", {"é€ab€cd"}), "Clé: [hidden]");
+}
+
+// Over random secrets and texts that hold pieces of them (whole, cut, in the
+// middle, URL-encoded), nothing of four characters of a secret is left, and
+// the text between the pieces is kept.
+TEST(NetworkFailureSecrets, NoRunOfFourCharactersOfARandomSecretIsLeft) {
+    std::mt19937 random(11);
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.~+/=";
+    auto pick = [&](std::size_t low, std::size_t high) { return std::uniform_int_distribution<std::size_t>(low, high)(random); };
+    for (int n = 0; n < 200; ++n) {
+        std::string secret;
+        for (std::size_t i = pick(8, 60); i > 0; --i) secret += alphabet[pick(0, alphabet.size() - 1)];
+        std::string text;
+        for (std::size_t part = pick(1, 6); part > 0; --part) {
+            text += " said: ";
+            const std::size_t from = pick(0, secret.size() - 4);
+            std::string piece = secret.substr(from, pick(4, secret.size() - from));
+            if (pick(0, 3) == 0) piece = QUrl::toPercentEncoding(QString::fromStdString(piece)).toStdString();
+            text += piece;
+        }
+        SCOPED_TRACE(secret + " in " + text);
+        const std::string shown = NetworkFailure::withoutSecrets(text, {secret});
+        for (std::size_t at = 0; at + 4 <= secret.size(); ++at)
+            EXPECT_EQ(shown.find(secret.substr(at, 4)), std::string::npos) << secret.substr(at, 4) << " in " << shown;
+        EXPECT_NE(shown.find(" said: "), std::string::npos);
     }
 }
 

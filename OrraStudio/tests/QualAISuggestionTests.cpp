@@ -5,6 +5,7 @@
 
 #include "ForeignListener.hpp"
 #include "StateTestSupport.hpp"
+#include "SecretEchoes.hpp"
 #include "StubHTTPServer.hpp"
 
 #include "OrraStudio/state/ai/OrraQualAIConnection.hpp"
@@ -42,6 +43,10 @@ const std::string kGenerating = "Generating suggestions…";
 const std::string kLocalReady = "Local suggestion ready for review.";
 const std::string kCloudReady = "Cloud suggestion ready for review.";
 const std::string kUnparsed = "AI response could not be parsed. Try again or use local assist.";
+const std::string kEmptyCodebook = "The codebook has no codes yet, so local assist has nothing to suggest.";
+const std::string kNoWord = "This answer has no word local assist can match: it matches words of three or more letters, "
+                            "other than common words such as \u201Cthe\u201D and \u201Cwith\u201D.";
+const std::string kNoSharedWord = "No code in the codebook shares a word with this answer.";
 const std::string kAccepted = "Accepted suggestion — codes applied by you.";
 
 class QualAISuggestions : public testing::StateTest {
@@ -77,7 +82,8 @@ protected:
         package = makePackage("Study", "Study");
         OrraProjectDatasetStore::save(
             testing::makeDataset("Survey", {{"Q5", VariableKind::textResponse}},
-                                 {{"I loved the mentoring sessions"}, {"Zebras dance quietly"}, {""}, {"   "}}),
+                                 {{"I loved the mentoring sessions"}, {"Zebras dance quietly"}, {""}, {"   "},
+                                  {"we are not for it"}}),
             package);
         OrraQualAISuggestionStore::saveSettings(ai, package);
         state = makeKeyedState();
@@ -164,7 +170,7 @@ TEST_F(QualAISuggestions, AssistOffOrAnEmptyAnswerMakesNoSuggestion) {
 
     // Blanks are text: the engine runs and finds nothing.
     state->suggestForResponse({3, "Q5"});
-    EXPECT_EQ(state->qualAIStatusMessage(), kUnparsed);
+    EXPECT_EQ(state->qualAIStatusMessage(), kNoWord);
     EXPECT_EQ(workingChanges, 2);
 }
 
@@ -198,8 +204,61 @@ TEST_F(QualAISuggestions, TheLocalEngineAnswersWithoutAKeyOrWhenTheCloudIsNotPre
 
         // No code shares a word with the answer: nothing is stored.
         state->suggestForResponse({1, "Q5"});
-        EXPECT_EQ(state->qualAIStatusMessage(), kUnparsed);
+        EXPECT_EQ(state->qualAIStatusMessage(), kNoSharedWord);
         EXPECT_EQ(state->qualAISuggestionsStorage().size(), 1u);
+        closeFixture();
+    }
+}
+
+// Each reason a suggestion ends without one has its own sentence: the local
+// engine's (an empty codebook, an answer without a word it matches, no code
+// sharing a word), an address that is no web address (no request is made),
+// a reply too large to read, a key the service quotes back. None says a
+// reply could not be parsed when no service was asked.
+TEST_F(QualAISuggestions, EachCauseOfNoSuggestionHasItsOwnSentence) {
+    namespace Echoes = testing::secret_echoes;
+    testing::StubHTTPServer server;
+    const std::string at = "The AI service at 127.0.0.1:" + std::to_string(server.port());
+    const std::string noScheme = "AI base URL must start with https:// (or http:// for this computer): ";
+    struct Case {
+        const char* name;
+        std::optional<std::string> key;
+        QString baseURL;
+        std::optional<testing::StubHTTPServer::Reply> reply;
+        bool codes;
+        int row;
+        std::string status;
+        bool stored; // a local suggestion stands in
+    };
+    const QByteArray huge = QByteArray(20 * 1024 * 1024, 'x').prepend("{\"choices\":\"");
+    const std::vector<Case> cases = {
+        {"default settings, empty codebook", std::nullopt, {}, {}, false, 0, kEmptyCodebook, false},
+        {"no shared word", std::nullopt, {}, {}, true, 1, kNoSharedWord, false},
+        {"only blanks", std::nullopt, {}, {}, true, 3, kNoWord, false},
+        {"only short and common words", std::nullopt, {}, {}, true, 4, kNoWord, false},
+        {"base URL without a scheme", "sk-test", "api.openai.com/v1", {}, true, 1, noScheme + "api.openai.com/v1", false},
+        {"base URL with a typo, a local match", "sk-test", "https//api.openai.com/v1", {}, true, 0,
+         "Cloud unavailable — local suggestion ready. (" + noScheme + "https//api.openai.com/v1)", true},
+        {"a reply of 20 MB", "sk-test", server.url(), testing::StubHTTPServer::Reply{200, {}, huge}, true, 1,
+         at + " sent a reply of more than 16 MB, more than this program reads; it was not read.", false},
+        {"the key quoted back", Echoes::kSecret, server.url(),
+         testing::StubHTTPServer::Reply{401, {}, QByteArray::fromStdString(Echoes::echoes()[0].body)}, true, 1,
+         at + " answered with an error (HTTP 401). It said: " + Echoes::echoes()[0].said, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apiKey = c.key;
+        openFixture();
+        if (!c.codes)
+            while (!state->qualWorkspaceStorage().codes.empty()) state->deleteCode(state->qualWorkspaceStorage().codes[0].id);
+        if (!c.baseURL.isEmpty()) pointCloudTo(c.baseURL);
+        if (c.reply) server.enqueue(*c.reply);
+        const std::size_t asked = server.requests().size();
+        suggestAndWait({c.row, "Q5"});
+        EXPECT_EQ(state->qualAIStatusMessage(), c.status);
+        EXPECT_EQ(Echoes::leakIn(state->qualAIStatusMessage().value_or("")), "");
+        EXPECT_EQ(state->pendingSuggestions({c.row, "Q5"}).size(), c.stored ? 1u : 0u);
+        EXPECT_EQ(server.requests().size(), asked + (c.reply ? 1 : 0));
         closeFixture();
     }
 }
@@ -480,7 +539,7 @@ TEST_F(QualAISuggestions, OpeningOrCreatingAProjectClearsTheAIStatusLine) {
     EXPECT_EQ(state->qualAIStatusResponse(), std::nullopt);
 
     state->suggestForResponse({0, "Q5"});
-    ASSERT_EQ(state->qualAIStatusMessage(), "AI response could not be parsed. Try again or use local assist.");
+    ASSERT_EQ(state->qualAIStatusMessage(), kEmptyCodebook);
     dialogs->saveAnswers.push_back(root / "Created.vorra");
     state->newProject();
     ASSERT_EQ(state->projectURL(), root / "Created.vorra");

@@ -482,7 +482,7 @@ TEST_F(ReportOperations, ExportLeavesTheControlCharactersOfEveryTextOut) {
     };
     const Case cases[] = {
         {"title", "Site\x01 visits\x7F 2024\u009B", "Site visits 2024"},
-        {"author line", " Ana \x1B[1mRuiz\x1B[0m\u0080 ", "Ana [1mRuiz[0m"},
+        {"author line", " Ana \x1B[1mRuiz\x1B[0m\u0080 ", "Ana Ruiz"},
         {"introduction", "\x07We visited\x07 six sites.\nEach\tday \u0085ended\x02 early.",
          "We visited six sites.\nEach\tday ended early."},
         // A quote with right-to-left text is isolated line by line, so it

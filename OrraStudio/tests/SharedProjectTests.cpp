@@ -718,7 +718,7 @@ TEST_F(SharedProjectTest, AHoldersNameIsShownWithoutControlsOrDirectionControls)
         {"colleague on lab-pc", "colleague on lab-pc"},
         {"eve\u202Egnp.exe\u202C on lab\t-pc\n", "evegnp.exe on lab-pc"},
         {"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee \u2066f\u2067g\u2068h\u2069 on \x1b[31mhost\x7f\u0085",
-         "abcde fgh on [31mhost"},
+         "abcde fgh on host"},
         {"\u200Fkept\u200E on \u05D0", "\u200Fkept\u200E on \u05D0"}, // marks that reorder nothing stay
     };
     for (const auto& c : cases) {

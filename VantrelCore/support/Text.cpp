@@ -318,9 +318,37 @@ std::string isolated(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// The end of the terminal escape sequence that starts with the ESC before
+// `at`: a control sequence ("[", parameters, intermediates, a final byte) or
+// a control string ("]", "P", "X", "^" or "_", up to BEL or the string
+// terminator). Anything else after an ESC (a lone ESC, a sequence cut short,
+// a letter of the text after a stray ESC) is left alone: `at`.
+std::size_t escapeSequenceEnd(std::string_view s, std::size_t at) {
+    auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+    std::size_t i = at + 1;
+    if (byte(at) == '[') {
+        while (byte(i) >= 0x30 && byte(i) <= 0x3F) ++i;
+        while (byte(i) >= 0x20 && byte(i) <= 0x2F) ++i;
+        return byte(i) >= 0x40 && byte(i) <= 0x7E ? i + 1 : at;
+    }
+    if (byte(at) == ']' || byte(at) == 'P' || byte(at) == 'X' || byte(at) == '^' || byte(at) == '_') {
+        for (; i < s.size(); ++i) {
+            if (s[i] == '\x07') return i + 1;
+            if (s[i] == '\x1B' && byte(i + 1) == '\\') return i + 2;
+            if (byte(i) == 0xC2 && byte(i + 1) == 0x9C) return i + 2;
+        }
+    }
+    return at;
+}
+
+} // namespace
+
 std::string withoutControls(std::string_view s, KeptControls kept) {
     // Controls are C0 and DEL, C1 (lead byte C2) and the direction controls
-    // (lead byte E2): a text without those bytes is copied as it is.
+    // (lead byte E2): a text without those bytes is copied as it is. A
+    // colour or title escape sequence goes whole, its parameters with it ("[31m").
     const auto mayHoldOne = [](char byte) {
         const auto b = static_cast<unsigned char>(byte);
         return b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2;
@@ -331,6 +359,10 @@ std::string withoutControls(std::string_view s, KeptControls kept) {
     for (std::size_t at = 0; at < s.size();) {
         const std::size_t start = at;
         const char32_t c = decodeUTF8(s, at);
+        if (c == 0x1B) {
+            at = escapeSequenceEnd(s, at);
+            continue;
+        }
         const bool leftOut =
             isControl(c) ? !(kept.lineBreaksAndTabs && (c == U'\n' || c == U'\r' || c == U'\t'))
                          : isDirectionControl(c) && !kept.directionControls;

@@ -251,8 +251,9 @@ TEST(SupportText, LocalizedCaseInsensitiveComparison) {
     EXPECT_LT(compareLocalizedCaseInsensitive("côte", "cotes"), 0);
 }
 
-// C0, DEL and C1 go; line breaks and tabs stay when asked, direction
-// controls when asked; every other byte stays, invalid UTF-8 included.
+// C0, DEL and C1 go, a terminal escape sequence with its parameters; line
+// breaks and tabs stay when asked, direction controls when asked; every other
+// byte stays, invalid UTF-8 included.
 TEST(SupportText, WithoutControlsLeavesOutOnlyControls) {
     struct Case {
         std::string input;
@@ -261,7 +262,15 @@ TEST(SupportText, WithoutControlsLeavesOutOnlyControls) {
     };
     const Case cases[] = {
         {"plain text \u00E9\u4E2D\U0001F600", {}, "plain text \u00E9\u4E2D\U0001F600"},
-        {"\x07" "bell\x1B[31m red\x01\x02\x7F", {}, "bell[31m red"},
+        {"\x07" "bell\x1B[31m red\x01\x02\x7F", {}, "bell red"},
+        // Colours, cursor moves and titles (BEL or ST ends them) go whole.
+        // Any other ESC, a lone one, one cut short and a C1 introducer lose
+        // only themselves: what follows is the text's own.
+        {"\x1B[1;31mError\x1B[0m: \x1B[2K\x1B[?25lgone\x1B[38;5;196m!", {}, "Error: gone!"},
+        {"\x1B]0;title\x07" "a\x1B]8;;https://x\x1B\\link\x1B]8;;\x1B\\ b", {}, "alink b"},
+        {"\x1B(Bplain \x1BSites \u009B31m", {}, "(Bplain Sites 31m"},
+        {"end\x1B", {}, "end"},
+        {"\x1B[3\u00E9 no final \x1B] no end", {}, "[3\u00E9 no final ] no end"},
         {"c1 \u0080\u0085\u009B\u009F end \u00A0\u00C2", {}, "c1  end \u00A0\u00C2"},
         {"two\nlines\r\n\tand a tab", {}, "twolinesand a tab"},
         {"two\nlines\r\n\tand a tab\x0B\x0C", {.lineBreaksAndTabs = true}, "two\nlines\r\n\tand a tab"},

@@ -139,4 +139,12 @@ std::optional<OrraQualAISuggestionDraft> suggest(std::string_view responseText, 
     return draft;
 }
 
+std::string whyNoSuggestion(std::string_view responseText, const std::vector<OrraQualCode>& codes) {
+    if (codes.empty()) return "The codebook has no codes yet, so local assist has nothing to suggest.";
+    if (tokens(responseText).empty())
+        return "This answer has no word local assist can match: it matches words of three or more letters, "
+               "other than common words such as \u201Cthe\u201D and \u201Cwith\u201D.";
+    return "No code in the codebook shares a word with this answer.";
+}
+
 } // namespace orra::OrraQualLocalSuggestEngine

@@ -9,6 +9,7 @@
 #include "project-model/qual/OrraQualWorkspace.hpp"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,5 +21,10 @@ namespace orra::OrraQualLocalSuggestEngine {
 // maxSuggestions is 0 or less.
 std::optional<OrraQualAISuggestionDraft> suggest(std::string_view responseText, const std::vector<OrraQualCode>& codes,
                                                  int maxSuggestions);
+
+// Why suggest gave nothing for a maxSuggestions above 0, as the coding screen
+// says it: the codebook is empty, the response has no word to match, or no
+// code shares a word with it.
+std::string whyNoSuggestion(std::string_view responseText, const std::vector<OrraQualCode>& codes);
 
 } // namespace orra::OrraQualLocalSuggestEngine

@@ -6,6 +6,7 @@
 
 #include "OrraStudio/bridge/OrraAIBridgeService.hpp"
 #include "OrraStudio/tests/ForeignListener.hpp"
+#include "OrraStudio/tests/SecretEchoes.hpp"
 
 #include "pellix/protocol/GenerationPrompt.hpp"
 
@@ -140,7 +141,7 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     const std::string body = std::string(1000, 'e') + std::string(1000, 'f');
     server.enqueue({401, {}, QByteArray::fromStdString(nlohmann::json{{"error", {{"message", "\x1b[1m" + body}}}}.dump())});
     EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
-              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401). It said: [1m" + body.substr(0, 397));
+              "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401). It said: " + body.substr(0, 400));
     server.enqueue({401, {}, QByteArray::fromStdString(body)});
     EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
               "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401).");
@@ -171,6 +172,29 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     EXPECT_EQ(message("ai_generate", R"({"max_tokens": 5000})"),
               "Sidecar failed: The Anthropic service" + at + " answered with an error (HTTP 500).");
     EXPECT_TRUE(server.requests().back().body.contains(R"("max_tokens":2000)"));
+}
+
+// A provider (or a proxy before it) that quotes the key back in its error,
+// in any form: the sentence shows none of it, whether the key went as a
+// bearer (OpenAI) or in "x-api-key" (Anthropic). A reply too large to read is
+// said with the service and its address.
+TEST_F(BridgeAIKeyring, AReplyQuotingTheKeyShowsNoneOfIt) {
+    namespace Echoes = orra::testing::secret_echoes;
+    const std::string at = " at 127.0.0.1:" + std::to_string(server.port());
+    for (const auto& [provider, service] : {std::pair<const char*, std::string>{"openai", "Sidecar failed: The OpenAI service"},
+                                            {"anthropic", "Sidecar failed: The Anthropic service"}}) {
+        value("ai_save_connection", R"({"provider": $1, "apiKey": $2})", provider, Echoes::kSecret);
+        for (const Echoes::Echo& echo : Echoes::echoes()) {
+            SCOPED_TRACE(std::string(provider) + ": " + echo.name);
+            server.enqueueJSON(401, QByteArray::fromStdString(echo.body));
+            const std::string failure = message("ai_generate", R"({"prompt": "p"})");
+            EXPECT_EQ(failure, service + at + " answered with an error (HTTP 401). It said: " + echo.said);
+            EXPECT_EQ(Echoes::leakIn(failure), "");
+        }
+        server.enqueueJSON(200, QByteArray(20 * 1024 * 1024, ' ').prepend("{\"output_text\":\"x\""));
+        EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
+                  service + at + " sent a reply of more than 16 MB, more than this program reads; it was not read.");
+    }
 }
 
 // A key, a prompt or the survey cloud's token goes over plain http to this

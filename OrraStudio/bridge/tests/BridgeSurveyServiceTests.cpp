@@ -4,6 +4,8 @@
 
 #include "NetworkRouterTestSupport.hpp"
 
+#include "OrraStudio/tests/SecretEchoes.hpp"
+
 #include "OrraStudio/bridge/OrraSurveyBridgeService.hpp"
 
 #include "VantrelCore/support/Files.hpp"
@@ -113,8 +115,9 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
         {{200, {}, R"({"ok":false,"message":"busy"})"}, "Sidecar failed: start.php refused: busy"},
         {{200, {}, R"([1,2])"}, "Sidecar failed: start.php refused: unknown"},
         {{500, {}, "<html>oops</html>"}, at + " answered with an error (HTTP 500)."},
-        {{500, {}, R"({"error":"Database\u0007 down\n\u001b[0m"})"}, at + " answered with an error (HTTP 500). It said: Database down[0m"},
-        {{200, {}, R"({"ok":false,"message":"busy\u001b[31m\u0007"})"}, "Sidecar failed: start.php refused: busy[31m"},
+        {{500, {}, R"({"error":"Database\u0007 down\n\u001b[0m"})"}, at + " answered with an error (HTTP 500). It said: Database down"},
+        {{200, {}, R"({"ok":false,"message":"\u001b[1;31mbusy\u001b[0m from client\u0007"})"},
+         "Sidecar failed: start.php refused: busy from client"},
         {{502, {}, ""}, at + " answered with an error (HTTP 502)."},
         {{307, {{"Location", "https://elsewhere"}}, ""}, at + " answered with a redirect (HTTP 307), which is not followed."},
     };
@@ -134,11 +137,20 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
     server.enqueueJSON(200, R"({"ok":true,"status":"pending","message":"Waiting"})");
     EXPECT_EQ(value("survey_poll", R"({"deviceCode": "dev"})"), (json{{"status", "pending"}, {"user", nullptr}, {"message", "Waiting"}}));
     EXPECT_EQ(server.requests().back().body, R"({"device_code":"dev"})");
-    // The poll's answers come with any status; a failed one without an answer is said as the status.
+    // The poll's answers come with any status. A failed one that is no JSON is said as the status; one
+    // that is JSON but says no status is answered as the status "error" with that sentence.
     server.enqueue({500, {}, "<html>oops</html>"});
     EXPECT_EQ(message("survey_poll", R"({"device_code": "dev"})"), at + " answered with an error (HTTP 500).");
     server.enqueue({504, {}, ""});
     EXPECT_EQ(message("survey_poll", R"({"device_code": "dev"})"), at + " answered with an error (HTTP 504).");
+    server.enqueueJSON(500, R"({"detail":"Internal error"})");
+    EXPECT_EQ(value("survey_poll", R"({"device_code": "dev"})"),
+              (json{{"status", "error"}, {"user", nullptr},
+                     {"message", at.substr(std::string("Sidecar failed: ").size()) +
+                                     " answered with an error (HTTP 500). It said: Internal error"}}));
+    server.enqueueJSON(200, "{}");
+    EXPECT_EQ(value("survey_poll", R"({"device_code": "dev"})")["message"],
+              at.substr(std::string("Sidecar failed: ").size()) + " answered the sign-in check without saying how it stands.");
     server.enqueueJSON(400, R"({"ok":false,"status":"expired_token"})");
     EXPECT_EQ(value("survey_poll", R"({"device_code": "dev"})")["status"], "expired_token");
     server.enqueueJSON(400, R"({"ok":true,"status":"ok","access_token":""})");
@@ -171,8 +183,9 @@ TEST_F(BridgeSurveyKeyring, SignsInWithTheDeviceCodeAndKeepsTheToken) {
 
 TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
     const std::string at = "Sidecar failed: The survey cloud at 127.0.0.1:" + std::to_string(server.port());
-    EXPECT_EQ(message("survey_list"), "Sidecar failed: not_signed_in");
-    EXPECT_EQ(message("orra_project_dataset", R"({"project_id": 3})"), "Sidecar failed: not_signed_in");
+    const std::string notSignedIn = "Sidecar failed: not_signed_in";
+    EXPECT_EQ(message("survey_list"), notSignedIn);
+    EXPECT_EQ(message("orra_project_dataset", R"({"project_id": 3})"), notSignedIn);
     // A token from an earlier run is read from the keyring.
     OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, "tok-k");
 
@@ -232,7 +245,42 @@ TEST_F(BridgeSurveyKeyring, ListsSurveysAndProjectsAndWritesTheirRowsAsCSV) {
 
     EXPECT_EQ(value("survey_logout"), nullptr);
     EXPECT_EQ(storedToken(), std::nullopt);
-    EXPECT_EQ(message("survey_list"), "Sidecar failed: not_signed_in");
+    EXPECT_EQ(message("survey_list"), notSignedIn);
+}
+
+// The device code and the bearer token are the requests' secrets: a reply
+// that quotes either back, in any form, shows none of it, whether the page
+// gets it as a failure or as the sign-in's message. A reply too large to
+// read is said with the service and its address.
+TEST_F(BridgeSurveyKeyring, AReplyQuotingTheTokenOrDeviceCodeShowsNoneOfIt) {
+    namespace Echoes = orra::testing::secret_echoes;
+    const std::string at = "Sidecar failed: The survey cloud at 127.0.0.1:" + std::to_string(server.port());
+    const std::string deviceCode = json{{"device_code", Echoes::kSecret}}.dump();
+    for (const Echoes::Echo& echo : Echoes::echoes()) {
+        SCOPED_TRACE(echo.name);
+        server.enqueueJSON(400, QByteArray::fromStdString(echo.body));
+        const json answer = value("survey_poll", deviceCode);
+        EXPECT_EQ(answer["status"], "error");
+        EXPECT_NE(answer["message"].get<std::string>().find(echo.said), std::string::npos) << answer.dump();
+        EXPECT_EQ(Echoes::leakIn(answer.dump()), "");
+    }
+    // The sign-in's own message, resolved to the page.
+    server.enqueueJSON(400, R"({"ok":false,"status":"denied","message":"Code sk-proj-Ab3%2B%2Fx9Z_q~7.Lm%3DKEYtail was denied"})");
+    EXPECT_EQ(value("survey_poll", deviceCode)["message"], "Code [hidden] was denied");
+
+    OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, Echoes::kSecret);
+    for (const Echoes::Echo& echo : Echoes::echoes()) {
+        SCOPED_TRACE(echo.name);
+        server.enqueueJSON(401, QByteArray::fromStdString(echo.body));
+        const std::string failure = message("survey_list");
+        EXPECT_EQ(server.requests().back().header("Authorization"), QByteArray::fromStdString("Bearer " + Echoes::kSecret));
+        EXPECT_EQ(failure, at + " answered with an error (HTTP 401). It said: " + echo.said);
+        EXPECT_EQ(Echoes::leakIn(failure), "");
+    }
+
+    server.enqueueJSON(200, QByteArray(20 * 1024 * 1024, ' ').prepend("{\"surveys\":[]"));
+    EXPECT_EQ(message("survey_list"),
+              at + " sent a reply of more than 16 MB, more than this program reads; it was not read.");
 }
 
 } // namespace

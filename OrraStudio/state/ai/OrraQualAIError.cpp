@@ -15,9 +15,10 @@ OrraQualAIError OrraQualAIError::keychainFailed(std::int32_t status) {
     return error;
 }
 
-OrraQualAIError OrraQualAIError::httpError(int statusCode, std::string body, const QUrl& address) {
+OrraQualAIError OrraQualAIError::httpError(int statusCode, std::string body, const QUrl& address,
+                                           const std::vector<std::string>& secrets) {
     OrraQualAIError error(Case::httpError, NetworkFailure::statusSentence("AI service", address, statusCode,
-                                                                          NetworkFailure::quotedReply(body)));
+                                                                          NetworkFailure::quotedReply(body, secrets)));
     error.statusCode_ = statusCode;
     error.detail_ = std::move(body);
     return error;
@@ -43,6 +44,14 @@ OrraQualAIError OrraQualAIError::insecureBaseURL(std::string url) {
 
 OrraQualAIError OrraQualAIError::foreignListener(std::string sentence) {
     return OrraQualAIError(Case::foreignListener, sentence);
+}
+
+OrraQualAIError OrraQualAIError::invalidBaseURL(std::string sentence) {
+    return OrraQualAIError(Case::invalidBaseURL, sentence);
+}
+
+OrraQualAIError OrraQualAIError::replyTooLarge(const QUrl& address, long long limitBytes) {
+    return OrraQualAIError(Case::replyTooLarge, NetworkFailure::tooLargeSentence("AI service", address, limitBytes));
 }
 
 } // namespace orra

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orra {
 
@@ -26,13 +27,18 @@ public:
         insecureBaseURL,
         // Plain http to a port of this computer where another account listens.
         foreignListener,
+        // A base URL that is no web address (empty, no scheme, no host, malformed).
+        invalidBaseURL,
+        // A reply past the size a suggestion can have, abandoned unread.
+        replyTooLarge,
     };
 
     // "Could not store API key securely." (the status is kept, not shown).
     static OrraQualAIError keychainFailed(std::int32_t status);
     // NetworkFailure::statusSentence of the AI service at `address`, with
-    // what the body says (its first 400 characters).
-    static OrraQualAIError httpError(int statusCode, std::string body, const QUrl& address);
+    // what the body says (NetworkFailure::quotedReply, without `secrets`).
+    static OrraQualAIError httpError(int statusCode, std::string body, const QUrl& address,
+                                     const std::vector<std::string>& secrets = {});
     // "Add an API key in AI Assist settings to use cloud suggestions."
     static OrraQualAIError missingAPIKey();
     // "AI response could not be parsed. Try again or use local assist."
@@ -43,6 +49,13 @@ public:
     static OrraQualAIError insecureBaseURL(std::string url);
     // SecureEndpoint::foreignListenerSentence, naming the port.
     static OrraQualAIError foreignListener(std::string sentence);
+    // Why the base URL is no web address, naming it: "AI base URL is empty…",
+    // "AI base URL must start with https://…: <url>", "AI base URL names no
+    // host: <url>", "AI base URL has a blank at its start or end: …", "AI
+    // base URL is not a valid web address: <url>".
+    static OrraQualAIError invalidBaseURL(std::string sentence);
+    // NetworkFailure::tooLargeSentence of the AI service at `address`.
+    static OrraQualAIError replyTooLarge(const QUrl& address, long long limitBytes);
 
     Case errorCase() const { return case_; }
     // The keychain status of keychainFailed.

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -54,6 +55,35 @@ std::string_view trimmedSlashes(std::string_view text) {
     return text;
 }
 
+// The base URL as a sentence names it: its controls and any user
+// information before the host left out, the key hidden.
+std::string shownBaseURL(std::string_view text, const std::string& key) {
+    std::string shown = vantrel::text::withoutControls(text);
+    const std::size_t scheme = shown.find("://");
+    const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t hostEnd = std::min(shown.find('/', hostStart), shown.size());
+    if (const std::size_t at = shown.rfind('@', hostEnd); at != std::string::npos && at >= hostStart && at < hostEnd)
+        shown.erase(hostStart, at + 1 - hostStart);
+    return NetworkFailure::withoutSecrets(shown, {key});
+}
+
+// Why the stored base URL forms no web address.
+OrraQualAIError baseURLProblem(std::string_view text, const QUrl& endpoint, const std::string& key) {
+    const std::string shown = shownBaseURL(text, key);
+    // Nothing but blanks and slashes.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c == '/' || std::isspace(static_cast<unsigned char>(c)); }))
+        return OrraQualAIError::invalidBaseURL(
+            "AI base URL is empty. Set it to the service's address, such as https://api.openai.com/v1.");
+    if (vantrel::text::trimmedView(text).size() != text.size())
+        return OrraQualAIError::invalidBaseURL("AI base URL has a blank at its start or end: \u201C" + shown + "\u201D");
+    if (text.find("://") == std::string_view::npos)
+        return OrraQualAIError::invalidBaseURL(
+            "AI base URL must start with https:// (or http:// for this computer): " + shown);
+    if (endpoint.isValid() && endpoint.host().isEmpty())
+        return OrraQualAIError::invalidBaseURL("AI base URL names no host: " + shown);
+    return OrraQualAIError::invalidBaseURL("AI base URL is not a valid web address: " + shown);
+}
+
 // The error sentence of a failure, as the caller shows it.
 std::string describe(const std::exception& error) { return error.what(); }
 
@@ -84,11 +114,12 @@ Request makeRequest(const std::string& responseText, const std::vector<OrraQualC
     const std::string base(trimmedSlashes(settings.baseURL));
     const QUrl endpoint(QString::fromStdString(base + "/chat/completions"), QUrl::StrictMode);
     if (!endpoint.isValid() || endpoint.scheme().isEmpty() || endpoint.host().isEmpty())
-        throw OrraQualAIError::invalidResponse();
+        throw baseURLProblem(settings.baseURL, endpoint, key);
     // The key travels in a header: only encrypted, or to this computer.
     if (!SecureEndpoint::isSecure(endpoint)) {
         const QUrl shown(QString::fromStdString(base));
-        throw OrraQualAIError::insecureBaseURL(shown.toString(QUrl::RemoveUserInfo).toStdString());
+        throw OrraQualAIError::insecureBaseURL(
+            NetworkFailure::withoutSecrets(shown.toString(QUrl::RemoveUserInfo).toStdString(), {key}));
     }
 
     Request request;
@@ -104,12 +135,12 @@ Request makeRequest(const std::string& responseText, const std::vector<OrraQualC
 }
 
 OrraQualAISuggestionDraft readReply(int statusCode, const QByteArray& body, const std::vector<OrraQualCode>& codes,
-                                    const QUrl& address) {
+                                    const QUrl& address, const std::vector<std::string>& secrets) {
     const std::string_view bytes(body.constData(), static_cast<std::size_t>(body.size()));
     // A body that is not text says nothing the sentence could quote.
     if (statusCode < 200 || statusCode > 299)
         throw OrraQualAIError::httpError(statusCode, vantrel::text::isValidUTF8(bytes) ? std::string(bytes) : std::string(),
-                                         address);
+                                         address, secrets);
 
     const nlohmann::json reply = vantrel::json::parse(bytes, "AI reply");
     if (!reply.is_object()) throw OrraQualAIError::invalidResponse();
@@ -162,6 +193,8 @@ void suggest(OrraNetworkAccess& manager, std::string responseText, std::vector<O
         return;
     }
 
+    // What a reply may quote back of the request: the key it carried.
+    std::vector<std::string> secrets{vantrel::text::trimmed(settings.apiKey)};
     QNetworkReply* reply = manager.post(request.request, request.body);
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
@@ -171,22 +204,23 @@ void suggest(OrraNetworkAccess& manager, std::string responseText, std::vector<O
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, tooLarge, codes = std::move(codes), done = std::move(done)]() {
+                     [reply, tooLarge, codes = std::move(codes), secrets = std::move(secrets), done = std::move(done)]() {
                          reply->deleteLater();
                          const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                          Outcome outcome;
                          if (std::optional<std::string> refusal = OrraNetworkAccess::refusal(*reply)) {
                              outcome = describe(OrraQualAIError::foreignListener(std::move(*refusal)));
                          } else if (*tooLarge) {
-                             outcome = describe(OrraQualAIError::invalidResponse());
+                             outcome = describe(OrraQualAIError::replyTooLarge(reply->url(), kMaximumReplyBytes));
                          } else if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
                              outcome = NetworkFailure::transportSentence("AI service", reply->url(), reply->error(),
-                                                                         reply->errorString(), kTransferTimeoutMilliseconds);
+                                                                         reply->errorString(), kTransferTimeoutMilliseconds,
+                                                                         secrets);
                          } else if (!status.isValid()) {
-                             outcome = describe(OrraQualAIError::invalidResponse());
+                             outcome = NetworkFailure::notHTTPSentence("AI service", reply->url());
                          } else {
                              try {
-                                 outcome = readReply(status.toInt(), reply->readAll(), codes, reply->url());
+                                 outcome = readReply(status.toInt(), reply->readAll(), codes, reply->url(), secrets);
                              } catch (const std::exception& error) {
                                  outcome = describe(error);
                              }

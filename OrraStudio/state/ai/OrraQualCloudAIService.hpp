@@ -31,19 +31,21 @@ struct Request {
 };
 
 // Builds the request. Throws OrraQualAIError: missingAPIKey for a key that is
-// blank after trimming, invalidResponse when the endpoint is not a valid URL,
-// insecureBaseURL when it is not HTTPS and its host is not loopback
-// (127.0.0.0/8, ::1, "localhost").
+// blank after trimming, invalidBaseURL (saying what is wrong with it) when
+// the endpoint is not a valid URL with a scheme and a host, insecureBaseURL
+// when it is not HTTPS and its host is not loopback (127.0.0.0/8, ::1,
+// "localhost").
 Request makeRequest(const std::string& responseText, const std::vector<OrraQualCode>& codes,
                     const OrraQualAIConnectionSettings& settings);
 
 // Reads an HTTP reply from `address` into a cloud draft. Throws
 // OrraQualAIError (httpError for a status outside 200...299, naming the
-// address; invalidResponse for a reply without the first choice's message
-// content) or vantrel::json::JSONDecodingError (a body that is not JSON, a
-// content that is not a complete suggestion).
+// address and quoting the reply without `secrets`; invalidResponse for a
+// reply without the first choice's message content) or
+// vantrel::json::JSONDecodingError (a body that is not JSON, a content that
+// is not a complete suggestion).
 OrraQualAISuggestionDraft readReply(int statusCode, const QByteArray& body, const std::vector<OrraQualCode>& codes,
-                                    const QUrl& address);
+                                    const QUrl& address, const std::vector<std::string>& secrets = {});
 
 // The draft, or the failure's sentence.
 using Outcome = std::variant<OrraQualAISuggestionDraft, std::string>;
@@ -53,7 +55,8 @@ using Outcome = std::variant<OrraQualAISuggestionDraft, std::string>;
 // anything is sent, and never from inside suggest. Nothing is sent over plain
 // http to this computer where another account's program takes the
 // connection (foreignListener, OrraNetworkAccess's check). Transport failures
-// (refused connection, time-out) give Qt's error text.
+// (refused connection, time-out) and a reply past 16 MB are said with the
+// address; no sentence shows the key.
 void suggest(OrraNetworkAccess& manager, std::string responseText, std::vector<OrraQualCode> codes,
              OrraQualAIConnectionSettings settings, std::function<void(Outcome)> done);
 

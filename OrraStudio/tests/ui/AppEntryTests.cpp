@@ -4,7 +4,10 @@
 #include "AppWindowTestSupport.hpp"
 
 #include "OrraStudio/app/OrraStudioShellView.hpp"
+#include "OrraStudio/app/web/OrraDesktopAnalytics.hpp"
+#include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
+#include "testing/Waiting.hpp"
 
 #include "testing/ui/UiTestSupport.hpp"
 
@@ -128,6 +131,32 @@ TEST_F(AppEntryTest, WithoutTheNativeSwitchTheBrowserHostedWorkspaceIsShown) {
     EXPECT_NE(plain->shellCoordinator(), nullptr);
     EXPECT_NE(plain->window().webShellView(), nullptr);
     EXPECT_EQ(plain->window().shellView(), nullptr);
+}
+
+// The survey cloud's address is read from the settings as the application
+// starts: one the https rule refuses (plain http to another computer) is
+// named with the rule on every survey request, never said to be missing; an
+// absent one is said to be missing.
+TEST_F(AppEntryTest, TheSurveyCloudAddressFromTheSettingsIsNamedWhenTheRuleRefusesIt) {
+    const std::string refused =
+        "Sidecar failed: Survey cloud server address must use HTTPS unless it points to this computer: "
+        "http://192.0.2.10:8080";
+    for (const auto& [stored, expected] : {std::pair<std::optional<std::string>, std::string>{"http://192.0.2.10:8080", refused},
+                                           {std::nullopt, "Sidecar failed: No survey cloud server is configured."}}) {
+        SCOPED_TRACE(stored.value_or("none"));
+        if (stored) ASSERT_TRUE(settings()->writeText(OrraDesktopAnalytics::serverRootKey, *stored));
+        else ASSERT_TRUE(settings()->remove(OrraDesktopAnalytics::serverRootKey));
+        auto app = launch({QStringLiteral("orra-studio")});
+        ASSERT_NE(app->shellCoordinator(), nullptr);
+        for (const auto& [command, args] : {std::pair<const char*, nlohmann::json>{"survey_start", nlohmann::json::object()},
+                                            {"survey_poll", {{"device_code", "d"}}}}) {
+            std::optional<BridgeOutcome> outcome;
+            app->shellCoordinator()->bridge().handle(command, args, [&](BridgeOutcome answer) { outcome = std::move(answer); });
+            ASSERT_TRUE(orra::testing::waitUntil([&] { return outcome.has_value(); })) << command;
+            EXPECT_FALSE(outcome->ok);
+            EXPECT_EQ(outcome->message, expected) << command;
+        }
+    }
 }
 
 struct AppearanceCase {

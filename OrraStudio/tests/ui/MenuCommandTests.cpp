@@ -14,6 +14,7 @@
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
+#include "testing/ui/UiTestSupport.hpp"
 
 #include <QAction>
 #include <QClipboard>
@@ -212,6 +213,13 @@ TEST_F(AppMenusTest, BehindTheAgreementOnlyThemeAboutUpdatesAndQuitWork) {
     auto* updates = app->window().findChild<QMessageBox*>();
     ASSERT_NE(updates, nullptr);
     EXPECT_TRUE(updates->isVisible());
+    // What is true of this copy: it is built from its source, and no package manager updates it.
+    EXPECT_EQ(updates->text(), QStringLiteral("This copy of Orra Studio was built from its source, so it does not update "
+                                              "itself. To update it, bring its source up to date and build it again with "
+                                              "\"make run\", as its README describes."));
+    EXPECT_FALSE(updates->text().contains(QStringLiteral("package")));
+    EXPECT_EQ(updates->informativeText(), QStringLiteral("Installed version: 6.0.22"));
+    orra::uitest::grabAndSave(*updates, QStringLiteral("update-check"));
     updates->close();
 }
 

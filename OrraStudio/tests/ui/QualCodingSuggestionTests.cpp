@@ -123,7 +123,7 @@ TEST_F(SuggestionScreenTest, ASuggestionThatFindsNothingSaysSoUnderTheButton) {
     EXPECT_TRUE(screen.suggestionCards().empty());
     QLabel* line = screen.aiStatusLabel();
     EXPECT_TRUE(line->isVisibleTo(&screen));
-    EXPECT_EQ(line->text(), QStringLiteral("AI response could not be parsed. Try again or use local assist."));
+    EXPECT_EQ(line->text(), QStringLiteral("No code in the codebook shares a word with this answer."));
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
     // Under the button, inside the AI assist card.
     const QPoint button = screen.suggestButton()->mapTo(&screen, QPoint(0, screen.suggestButton()->height()));
