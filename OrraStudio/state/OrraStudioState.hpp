@@ -398,7 +398,8 @@ public:
     std::optional<vantrel::DataVariable> selectedGroupVariable() const;
     std::vector<vantrel::DataVariable> selectedReliabilityItems() const;
     // Repairs the selections against the dataset in memory: no flag, no write.
-    void refreshQuantDefaults();
+    // True when they changed.
+    bool refreshQuantDefaults();
     void toggleReliabilityItem(const std::string& name);
     vantrel::ItemMatrix reliabilityMatrix(const std::vector<vantrel::DataVariable>& variables) const;
     // The two analyses and the descriptives below are kept on their inputs
@@ -798,8 +799,9 @@ public:
 
     void loadQualWorkspace(const std::filesystem::path& from, ProjectFiles& files);
     void persistQualWorkspaceIfNeeded();
-    // Re-validates the qualitative workspace against the dataset and codebook: no flag, no write.
-    void refreshQualDefaults();
+    // Re-validates the qualitative workspace against the dataset and codebook:
+    // no flag, no write. True when it changed.
+    bool refreshQualDefaults();
     // Variables whose assigned kind is textResponse, in dataset order.
     std::vector<vantrel::DataVariable> qualTextVariables() const;
 
@@ -939,7 +941,13 @@ private:
     void changeStudyDesign(OrraStudyDesign design, bool inBackground);
     void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel,
                       std::optional<QuantVariables::DefaultScale> defaultScale = std::nullopt);
-    void persistDatasetIfNeeded();
+    // After the dataset in memory changed: the quantitative and qualitative
+    // choices are repaired against it, and the dataset's write is queued with
+    // the writes of the choices that changed behind it, so the files on disk
+    // name only the variables of the dataset on disk. False when the dataset's
+    // write was not queued (no project, the empty dataset, a refusal, which is
+    // said): the choices then stay in memory, as the dataset does.
+    bool followDatasetChange();
     void mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule);
     // Stores changed variable metadata without copying or comparing the rows.
     void replaceVariables(std::vector<vantrel::DataVariable> variables);
@@ -1182,19 +1190,29 @@ private:
     // The write itself, over a copy of the area's record taken now; runs on any
     // thread; a failure is thrown as a sentence naming the area.
     AreaWrite areaWrite(Area area) const;
+    // `write` with its failures said as "Could not save <the area>: <reason>"
+    // (a package moved or replaced says so itself; a stop stays a stop).
+    static AreaWrite namedAfter(Area area, AreaWrite write);
     // The dataset's variables copied now; its table, shared with the state,
     // read when the write runs (a new dataset replaces the state's, never this one).
     AreaWrite datasetWrite() const;
-    // The same write into the open project, noting the version it leaves in the file.
+    // The same write into the open project, noting the version it leaves in
+    // the file. The quantitative choices on disk that name variables the new
+    // dataset lacks are taken out of their file just before it (and put back
+    // when the dataset's write stops or fails), so no stop leaves them naming
+    // what the dataset on disk lacks.
     AreaWrite projectDatasetWrite() const;
     // The folder this window holds for `package` (the lock's, through its own
-    // descriptor), or the package by its path where no lock is held.
+    // descriptor). Where no lock is held (read-only, or let go when a check
+    // found the folder replaced) it throws vantrel::UserFacingError with the
+    // sentence that says why: nothing is ever written by the package's path.
     OrraPackageFolder projectFolder(const std::filesystem::path& package) const;
     // A write into the open project queued now, bound to the folder this
     // window holds: every file is made, written and renamed through that
     // folder's descriptor, and only while `package` still names it, so one
     // put in its place meanwhile (and maybe another window's by then) is never
-    // written, and the write fails with the sentence that says so.
+    // written, and the write fails with the sentence that says so. Without a
+    // held folder the write fails when it runs, with projectFolder's sentence.
     std::function<void()> intoHeldFolder(const std::filesystem::path& package, AreaWrite write) const;
     // Which version of the dataset the package's file holds, as far as this
     // state knows (set by an open and by each dataset write that succeeds, on

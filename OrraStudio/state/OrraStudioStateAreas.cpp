@@ -48,6 +48,39 @@ std::string sentence(std::string text) {
     return text;
 }
 
+// Takes the names of variables `columns` lacks out of the quantitative
+// choices on disk, whole and unstoppable, before a dataset of those columns
+// is written: the file the choices read then names only what both datasets
+// hold, whichever of them is on disk. Returns the choices as they stood when
+// they were changed; absent when nothing was to take out (or the file is not
+// there or cannot be read: it is left as it is).
+std::optional<OrraQuantSettings> narrowChoicesOnDisk(const OrraPackageFolder& package,
+                                                     const std::vector<std::string>& columns) {
+    // A small file, read and written whole: the dataset's own write is what a quit stops.
+    const vantrel::Cancellation::Scope whole{std::stop_token()};
+    std::optional<OrraQuantSettings> onDisk;
+    try {
+        onDisk = OrraQuantSettingsStore::load(package.path());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!onDisk) return std::nullopt;
+    OrraQuantSettings narrowed = QuantVariables::namingOnly(*onDisk, columns);
+    if (narrowed == *onDisk) return std::nullopt;
+    OrraQuantSettingsStore::save(narrowed, package);
+    return onDisk;
+}
+
+// The choices as they stood before narrowChoicesOnDisk, once the dataset's
+// write did not land. Best effort: the narrowed ones name nothing missing either.
+void putChoicesBack(const OrraQuantSettings& before, const OrraPackageFolder& package) noexcept {
+    try {
+        const vantrel::Cancellation::Scope whole{std::stop_token()};
+        OrraQuantSettingsStore::save(before, package);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 std::string_view OrraStudioState::areaDescription(Area area) {
@@ -205,6 +238,10 @@ OrraStudioState::AreaWrite OrraStudioState::areaWrite(Area area) const {
         write = [record = reportWorkspaceStorage_, at](const OrraPackageFolder& package) { OrraReportWorkspaceStore::save(record, package, at); };
         break;
     }
+    return namedAfter(area, std::move(write));
+}
+
+OrraStudioState::AreaWrite OrraStudioState::namedAfter(Area area, AreaWrite write) {
     // A failure names the area: several files share a name ("workspace.json").
     return [write = std::move(write), area](const OrraPackageFolder& into) {
         try {
@@ -234,18 +271,41 @@ OrraStudioState::AreaWrite OrraStudioState::datasetWrite() const {
 }
 
 OrraStudioState::AreaWrite OrraStudioState::projectDatasetWrite() const {
-    return [this, write = areaWrite(Area::dataset), version = datasetVersion_](const OrraPackageFolder& package) {
-        write(package);
+    // A choices' file held back (unreadable, of a newer version) is not written over.
+    const bool choicesWritable = !areasHeldBack_.contains(Area::quantSettings);
+    return namedAfter(Area::dataset, [this, write = datasetWrite(), version = datasetVersion_,
+                                      columns = dataset_->headers, choicesWritable](const OrraPackageFolder& package) {
+        const std::optional<OrraQuantSettings> before =
+            choicesWritable ? narrowChoicesOnDisk(package, columns) : std::nullopt;
+        try {
+            write(package);
+        } catch (...) {
+            // Stopped or failed: the dataset on disk is the one the choices named.
+            if (before) putChoicesBack(*before, package);
+            throw;
+        }
         noteDatasetInFile(package.path(), version);
-    };
+    });
 }
 
 OrraPackageFolder OrraStudioState::projectFolder(const std::filesystem::path& package) const {
-    return projectLock_ ? projectLock_->heldFolder(package) : OrraPackageFolder(package);
+    // No held folder, no write: the path may name another folder by now (a
+    // check that found this one replaced let the lock go).
+    if (!projectLock_)
+        throw vantrel::UserFacingError(readOnlyReason_ ? readOnlySentence()
+                                                       : "Could not save " + package.filename().string() +
+                                                             ": this window holds no lock on its folder. Save a Copy "
+                                                             "to keep your work.");
+    return projectLock_->heldFolder(package);
 }
 
 std::function<void()> OrraStudioState::intoHeldFolder(const std::filesystem::path& package, AreaWrite write) const {
-    return [folder = projectFolder(package), write = std::move(write)] { write(folder); };
+    try {
+        return [folder = projectFolder(package), write = std::move(write)] { write(folder); };
+    } catch (const vantrel::UserFacingError& refused) {
+        // Refused where it runs, as any failed write: kept among the changes not on disk, and said.
+        return [sentence = std::string(refused.what())] { throw vantrel::UserFacingError(sentence); };
+    }
 }
 
 void OrraStudioState::noteDatasetInFile(const std::filesystem::path& package, std::uint64_t version) const {
@@ -470,7 +530,7 @@ std::vector<vantrel::DataVariable> OrraStudioState::qualTextVariables() const {
     return result;
 }
 
-void OrraStudioState::refreshQualDefaults() {
+bool OrraStudioState::refreshQualDefaults() {
     // The selected text variable, or the first one; kept as it is while the
     // project's dataset is missing or could not be read.
     const auto& selected = qualWorkspaceStorage_.selectedVariableName;
@@ -484,7 +544,7 @@ void OrraStudioState::refreshQualDefaults() {
     const std::optional<std::string> selection = selectionValid ? selected : firstTextVariable;
 
     // In place, and only a change reaches the index and the writer's copy.
-    applyQualEdit(
+    return applyQualEdit(
         [selection](OrraQualWorkspace& workspace) {
             bool changed = workspace.selectedVariableName != selection;
             workspace.selectedVariableName = selection;

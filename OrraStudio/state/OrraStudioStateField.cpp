@@ -481,17 +481,16 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
     VariableRoles::applyStrandRule(dataset.variables, VariableRoles::inferredRule);
     setDataset(std::move(dataset));
     setDirty(true);
-    refreshQuantDefaults();
-    refreshQualDefaults();
 
-    // Dataset and manifest are written on the background writer, in order
-    // behind the writes asked for before (a dataset write still queued among
-    // them is replaced); a refusal is reported in place of the linked notice,
-    // a failure once it is collected, and the project stays dirty so Save
-    // writes them again.
+    // Dataset, the choices that follow it and the manifest are written on the
+    // background writer, in order behind the writes asked for before (a
+    // dataset write still queued among them is replaced); a refusal is
+    // reported in place of the linked notice, a failure once it is collected,
+    // and the project stays dirty so Save writes them again.
     std::optional<std::string> failure; // its whole sentence
+    const bool written = followDatasetChange();
     if (projectURL_ && !dataset_->headers.empty()) {
-        if (!writeAreaInBackground(Area::dataset)) failure = statusMessage_;
+        if (!written) failure = statusMessage_;
         else if (manifest_) writeManifestInBackground();
     }
 

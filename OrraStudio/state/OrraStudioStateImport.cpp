@@ -370,9 +370,15 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
     setStatusMessage(std::move(status));
 }
 
-void OrraStudioState::persistDatasetIfNeeded() {
-    // A failure keeps the project dirty; the dataset stays adopted in memory and Save reports it.
-    writeAreaInBackground(Area::dataset);
+bool OrraStudioState::followDatasetChange() {
+    const bool quantChanged = refreshQuantDefaults();
+    const bool qualChanged = refreshQualDefaults();
+    // A failure keeps the project dirty; the dataset stays in memory and Save reports it.
+    if (!writeAreaInBackground(Area::dataset)) return false;
+    // Behind the dataset's write, which they depend on: a stopped or failed one takes them along.
+    if (quantChanged) persistQuantSettingsIfNeeded();
+    if (qualChanged) persistQualWorkspaceIfNeeded();
+    return true;
 }
 
 void OrraStudioState::replaceVariables(std::vector<vantrel::DataVariable> variables) {
@@ -391,9 +397,7 @@ void OrraStudioState::setStrand(OrraVariableStrand strand, const vantrel::UUID& 
     replaceVariables(std::move(variables));
 
     setDirty(true);
-    refreshQuantDefaults();
-    refreshQualDefaults();
-    persistDatasetIfNeeded();
+    followDatasetChange();
 }
 
 void OrraStudioState::mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule) {
@@ -402,9 +406,7 @@ void OrraStudioState::mutateAllStrands(const std::function<OrraVariableStrand(co
     replaceVariables(std::move(variables));
 
     setDirty(true);
-    refreshQuantDefaults();
-    refreshQualDefaults();
-    persistDatasetIfNeeded();
+    followDatasetChange();
 }
 
 void OrraStudioState::applyInferredStrands() { mutateAllStrands(VariableRoles::inferredRule); }

@@ -606,6 +606,13 @@ void OrraStudioState::saveProject() {
         if (auto refused = prepareAreaWrite(area, package)) areas.push_back({{}, std::move(refused)});
         else areas.push_back({intoHeldFolder(package, areaWrite(area)), std::nullopt});
     }
+    // A check above that found the folder replaced let the lock go: nothing of
+    // the save goes anywhere, as when the first check finds it.
+    if (readOnlyReason_) {
+        writesNotOnDisk_.insert(saveKey);
+        setStatusMessage(readOnlySentence());
+        return;
+    }
     std::function<void()> manifestWrite =
         intoHeldFolder(package, [manifest = *manifest_, at = now()](const OrraPackageFolder& into) {
             OrraProjectArchive::saveManifest(manifest, into, at);

@@ -179,7 +179,7 @@ void OrraStudioState::acceptSuggestion(const vantrel::UUID& id, bool addProposed
             addCode(name, "");
         }
     }
-    refreshQualDefaults();
+    if (refreshQualDefaults()) persistQualWorkspaceIfNeeded();
 
     std::vector<vantrel::UUID> toApply = suggestion.suggestedCodeIDs;
     for (const auto& proposed : suggestion.proposedCodeNames) {

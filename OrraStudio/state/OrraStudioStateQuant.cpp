@@ -414,12 +414,15 @@ std::vector<vantrel::DataVariable> OrraStudioState::selectedReliabilityItems() c
     return QuantVariables::selectedReliabilityItems(*dataset_, quantSettingsStorage_);
 }
 
-void OrraStudioState::refreshQuantDefaults() {
+bool OrraStudioState::refreshQuantDefaults() {
     // Without the project's dataset (missing, unreadable, set aside) the
     // choices name variables that are not here: they are kept until it returns.
-    if (!datasetAvailable_) return;
+    if (!datasetAvailable_) return false;
+    OrraQuantSettings refreshed = QuantVariables::refreshedSettings(*dataset_, quantSettingsStorage_, &defaultScale_);
+    const bool changed = refreshed != quantSettingsStorage_;
     // Stored back always; the change signal fires only when something changed.
-    setQuantSettingsStorage(QuantVariables::refreshedSettings(*dataset_, quantSettingsStorage_, &defaultScale_));
+    setQuantSettingsStorage(std::move(refreshed));
+    return changed;
 }
 
 void OrraStudioState::toggleReliabilityItem(const std::string& name) {

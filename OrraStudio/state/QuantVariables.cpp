@@ -207,6 +207,23 @@ OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSet
     return settings;
 }
 
+OrraQuantSettings namingOnly(OrraQuantSettings settings, const std::vector<std::string>& columns) {
+    const std::unordered_set<std::string_view> present(columns.begin(), columns.end());
+    const auto keep = [&](std::optional<std::string>& name) {
+        if (name && !present.contains(*name)) name.reset();
+    };
+    keep(settings.selectedDescriptiveVariableName);
+    keep(settings.selectedDescriptiveGroupName);
+    keep(settings.selectedOutcomeVariableName);
+    keep(settings.selectedGroupVariableName);
+    if (!settings.selectedOutcomeVariableName || !settings.selectedGroupVariableName)
+        settings.groupComparisonChosen = false;
+    std::erase_if(settings.selectedReliabilityItemNames,
+                  [&](const std::string& name) { return !present.contains(name); });
+    if (settings.selectedReliabilityItemNames.empty()) settings.reliabilityItemsChosen = false;
+    return settings;
+}
+
 void toggleReliabilityItem(OrraQuantSettings& settings, std::string_view name) {
     settings.reliabilityItemsChosen = true;
     auto& names = settings.selectedReliabilityItemNames;

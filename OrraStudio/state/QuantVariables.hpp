@@ -79,6 +79,11 @@ void setScaleReadProbeForTesting(std::function<void()> probe);
 OrraQuantSettings refreshedSettings(const vantrel::ImportedDataset& dataset, OrraQuantSettings settings,
                                     std::optional<DefaultScale>* known = nullptr);
 
+// The settings without the names of variables `columns` lacks: such a
+// selection is none, such an item leaves the list; a selection taken out is
+// no longer marked as chosen, nor is an item list left empty.
+OrraQuantSettings namingOnly(OrraQuantSettings settings, const std::vector<std::string>& columns);
+
 // Removes every occurrence of a stored name, or appends a name not stored;
 // the items are then the researcher's choice.
 void toggleReliabilityItem(OrraQuantSettings& settings, std::string_view name);

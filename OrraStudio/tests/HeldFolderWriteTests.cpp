@@ -1,8 +1,9 @@
-// Every long write (the dataset's, Save a Copy's, the field draft's media,
-// Save package's) with the folder it writes into renamed away and a copy put
-// in its place (a sync, a restore) at each of its stop points (the
-// Cancellation checks) and at each seam of its atomic writes (open, write,
-// sync, rename), the copy carrying whatever temporary stood then. No file in
+// Every long write (the dataset's, Save's, Save a Copy's, the field draft's
+// media, Save package's) with the folder it writes into renamed away and a
+// copy put in its place (a sync, a restore) at each of its stop points (the
+// Cancellation checks), at each check of the project's lock before a write
+// and at each seam of its atomic writes (open, write, sync, rename), the copy
+// carrying whatever temporary stood then. No file in
 // the folder put at the path changes, and a write into a folder replaced so
 // is refused aloud; the field draft lives in the settings, and a project
 // folder swapped under it is left alone.
@@ -21,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 
 namespace held_folder_write_tests {
 namespace fs = std::filesystem;
@@ -29,35 +31,47 @@ using namespace orra::testing;
 
 namespace {
 
-// Every regular file under the folder and its bytes; empty when there is no folder.
-std::map<std::string, std::string> filesIn(const fs::path& folder) {
-    std::map<std::string, std::string> files;
+// Every regular file under the folder, its inode and its bytes (a file
+// replaced by one of the same bytes is another file); empty when there is no folder.
+std::map<std::string, std::pair<ino_t, std::string>> filesIn(const fs::path& folder) {
+    std::map<std::string, std::pair<ino_t, std::string>> files;
     std::error_code missing;
     for (auto entry = fs::recursive_directory_iterator(folder, missing); !missing && entry != fs::end(entry);
-         entry.increment(missing))
-        if (!entry->is_symlink() && entry->is_regular_file())
-            files[entry->path().lexically_relative(folder).generic_string()] = vantrel::Files::readAll(entry->path());
+         entry.increment(missing)) {
+        struct stat info {};
+        if (entry->is_symlink() || !entry->is_regular_file() || ::stat(entry->path().c_str(), &info) != 0) continue;
+        files[entry->path().lexically_relative(folder).generic_string()] = {info.st_ino,
+                                                                           vantrel::Files::readAll(entry->path())};
+    }
     return files;
 }
 
 // Counts the stop points and seams every write passes from its creation on,
-// and runs `act` at the one numbered `at` (none when negative), on whatever
-// thread reaches it.
+// and the checks of the project's lock before its writes ("confirm"), and
+// runs `act` at the one numbered `at` (none when negative), on whatever
+// thread reaches it. `counted`, when given, picks the seams that count (by
+// name; a stop check is "check").
 class StopPoints {
 public:
-    StopPoints(int at, std::function<void()> act) : at_(at), act_(std::move(act)) {
-        vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { reached(); });
-        vantrel::Files::setWriteFailureInjectionForTesting([this](std::string_view) {
+    StopPoints(int at, std::function<void()> act, std::function<bool(std::string_view)> counted = {})
+        : at_(at), act_(std::move(act)), counted_(std::move(counted)) {
+        vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { reached("check"); });
+        OrraProjectLock::setFailureInjectionForTesting([this](std::string_view step) {
+            if (step == "confirm") reached(step);
+            return 0;
+        });
+        vantrel::Files::setWriteFailureInjectionForTesting([this](std::string_view step) {
             {
                 std::lock_guard lock(mutex_);
                 if (firstSeam_ < 0) firstSeam_ = count_;
             }
-            reached();
+            reached(step);
             return false;
         });
     }
     ~StopPoints() {
         vantrel::Cancellation::setCheckpointProbeForTesting({});
+        OrraProjectLock::setFailureInjectionForTesting(nullptr);
         vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
     }
     StopPoints(const StopPoints&) = delete;
@@ -67,10 +81,10 @@ public:
     int firstSeam() const { return firstSeam_; }
 
 private:
-    void reached() {
+    void reached(std::string_view seam) {
         // What the act itself passes (its reads) is no stop point of the write.
         static thread_local bool acting = false;
-        if (acting) return;
+        if (acting || (counted_ && !counted_(seam))) return;
         bool now = false;
         {
             std::lock_guard lock(mutex_);
@@ -83,6 +97,7 @@ private:
     }
     const int at_;
     const std::function<void()> act_;
+    const std::function<bool(std::string_view)> counted_;
     std::mutex mutex_;
     int count_ = 0;
     int firstSeam_ = -1;
@@ -112,6 +127,8 @@ struct LongWrite {
     // write opens it (at its first seam), and held from there on.
     bool heldFromItsFirstSeam;
     std::function<std::string(const OrraStudioState&)> said;
+    // The seams it is swapped at, when not all of them.
+    std::function<bool(std::string_view)> counted;
 };
 
 TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopPoint) {
@@ -132,6 +149,17 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
              state.flushAreaWrites();
          },
          package, true, false, status},
+        // Save checks the lock before each file it writes: a swap at each check, and as each file begins.
+        {"Save",
+         [](OrraStudioState& state, const fs::path&) {
+             state.addCode("Cost", "Mentions of money");
+             state.setStudyDesign(OrraStudyDesign::convergent);
+         },
+         [&](OrraStudioState& state, const fs::path&) {
+             state.saveProject();
+             state.flushAreaWrites();
+         },
+         package, true, false, status, [](std::string_view seam) { return seam == "confirm" || seam == "open"; }},
         {"Save a Copy", [](OrraStudioState&, const fs::path&) {},
          [&](OrraStudioState& state, const fs::path& run) {
              dialogs->saveAnswers = {run / "Copy.vorra"};
@@ -179,7 +207,7 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
 
             const fs::path folder = write.folder(run);
             const fs::path moved = run / "moved";
-            std::optional<std::map<std::string, std::string>> afterSwap;
+            std::optional<std::map<std::string, std::pair<ino_t, std::string>>> afterSwap;
             {
                 StopPoints stops(at, [&] {
                     std::error_code missing;
@@ -187,7 +215,7 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
                     fs::rename(folder, moved);
                     fs::copy(moved, folder, fs::copy_options::recursive);
                     afterSwap = filesIn(folder);
-                });
+                }, write.counted);
                 write.start(*state, run);
                 if (at < 0) {
                     stopPoints = stops.count();

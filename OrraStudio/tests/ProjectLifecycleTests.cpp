@@ -23,6 +23,7 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -1036,6 +1037,77 @@ TEST_F(ProjectLifecycleTest, ChangeSignalsFireOnlyForRealChanges) {
     state->goToPipelineStep(OrraPipelineStepID::dataMap);
     state->goToPipelineStep(OrraPipelineStepID::dataMap);
     EXPECT_EQ(selectionSignals, 1);
+}
+
+// A shared folder whose default ACL lets a colleague's account write
+// (default:user:<other>:rwx) gave every folder a new project made there that
+// right, and the colleague could rename the project's files away. The project
+// made by New Project, and its copy made by Save a Copy, keep the colleague's
+// reading and lose the writing, in the project's folder and in every folder
+// made in it later.
+TEST_F(ProjectLifecycleTest, AProjectMadeInAFolderWhoseDefaultACLLetsAnotherAccountWriteIsClosedToIt) {
+    if (!AnotherAccount::switches() || !AnotherAccount::childMayStartThreads())
+        GTEST_SKIP() << "another account to try the project's folders needs the tests to run as root";
+    const fs::path shared = root / "Lab share";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    struct Entry {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t none = 0xFFFFFFFF;
+    const Entry entries[] = {
+        {0x01, 7, none}, {0x02, 7, AnotherAccount::kNobody}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 5, none}};
+    std::string acl(4, '\0');
+    acl[0] = 2; // the format's version
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    if (::setxattr(shared.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no ACLs";
+    const fs::path csv = write(root / "survey.csv", "id,score,comment\n1,3,Fine\n2,4,Good\n3,2,Tired\n");
+
+    auto state = makeState();
+    dialogs->saveAnswers.push_back(shared / "Study.vorra");
+    state->newProject();
+    ASSERT_EQ(state->statusMessage(), "Created new project.");
+    state->importData(csv);
+    state->addCode("Mood", "");
+    state->flushAreaWrites();
+    dialogs->saveAnswers.push_back(shared / "Copy.vorra");
+    ASSERT_TRUE(state->saveProjectCopy());
+    state->flushAreaWrites();
+    ASSERT_EQ(state->statusMessage(), "Saved a copy as Copy.vorra.");
+
+    for (const fs::path project : {shared / "Study.vorra", shared / "Copy.vorra"}) {
+        SCOPED_TRACE(project.filename().string());
+        std::vector<fs::path> folders{project}, files;
+        for (const auto& entry : fs::recursive_directory_iterator(project))
+            (entry.is_directory() ? folders : files).push_back(entry.path());
+        ASSERT_GT(folders.size(), 2u) << "no area folder was made";
+        // What the colleague's account could do there: each is a way to take the project's files.
+        const std::optional<std::string> done = AnotherAccount::run([&] {
+            // Reading stays as the share gives it.
+            std::string could = vantrel::Files::readAll(project / "manifest.json").empty() ? "read nothing\n" : "";
+            for (const fs::path& folder : folders) {
+                const int planted = ::open((folder / "planted").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (planted >= 0) {
+                    ::close(planted);
+                    could += "made a file in " + folder.lexically_relative(shared).string() + "\n";
+                }
+            }
+            for (const fs::path& file : files)
+                if (::rename(file.c_str(), (file.string() + ".taken").c_str()) == 0)
+                    could += "renamed " + file.lexically_relative(shared).string() + "\n";
+            return could;
+        });
+        ASSERT_TRUE(done);
+        EXPECT_EQ(*done, "");
+    }
+    state.reset();
+    auto reopened = makeState();
+    reopened->openProject(shared / "Study.vorra");
+    EXPECT_EQ(reopened->dataset().rowCount(), 3u);
+    EXPECT_EQ(reopened->qualWorkspaceStorage().codes.size(), 1u);
 }
 
 } // namespace

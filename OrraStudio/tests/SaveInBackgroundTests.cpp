@@ -356,9 +356,9 @@ TEST_F(SaveInBackgroundTest, AQuitStopsTheDatasetsWriteAndTheWritesThatDependOnI
         ASSERT_EQ(alerts->choiceRequests.size(), 1u) << "the quit left a change behind without a word";
         EXPECT_EQ(alerts->choiceRequests[0].message, "Some changes to Survey are not saved yet.");
         EXPECT_EQ(alerts->choiceRequests[0].detail,
-                  "Leaving now stops their writing: the dataset and the qualitative workspace stay as last saved, and "
-                  "the project keeps its last whole state without these changes. Save a copy of the project to keep "
-                  "them, or discard them.");
+                  "Leaving now stops their writing: the dataset, the quantitative settings and the "
+                  "qualitative workspace stay as last saved, and the project keeps its last whole state "
+                  "without these changes. Save a copy of the project to keep them, or discard them.");
         EXPECT_EQ(text(datasetFile), lastWritten);
         EXPECT_EQ(temporaries(), std::vector<std::string>{});
         EXPECT_EQ(text(qualFile), qualWritten) << "a code on rows that are not on disk was written";

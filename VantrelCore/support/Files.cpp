@@ -492,19 +492,36 @@ void writeAtomically(const std::filesystem::path& path, const std::function<void
     do {
         fd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    // A folder this account may write and pass through but not list (a drop
+    // folder): every step of the write goes through a descriptor that only
+    // passes; what needs a listing (the sweep of left-over temporaries, the
+    // folder's sync) is skipped there.
+    if (fd < 0 && errno == EACCES) fd = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throwWriteError(path, errno);
     FileDescriptor folder(fd);
     // The file goes into the folder opened now, and only while the path still
     // names that folder: one moved away with another put in its place gets
-    // nothing, and a change after the rename is said.
-    const auto folderReplaced = [&] {
-        return FileWriteError("The file \"" + displayName(path) +
-                              "\" could not be saved: its folder was moved or replaced while it was written.");
-    };
+    // nothing, and a change after the rename is said as it is.
     writeAtomicallyIn(folder.get(), path.filename().string(), path, write, [&] {
-        if (!stillNames(folderPath, folder.get())) throw folderReplaced();
+        if (!stillNames(folderPath, folder.get()))
+            throw FileWriteError("The file \"" + displayName(path) +
+                                 "\" could not be saved: its folder was moved or replaced while it was written.");
     });
-    if (!stillNames(folderPath, folder.get())) throw folderReplaced();
+    if (!stillNames(folderPath, folder.get())) throw landedElsewhere(path, folder.get(), folderPath);
+}
+
+FileWriteError landedElsewhere(const std::filesystem::path& shown, int folder, const std::filesystem::path& asked) {
+    std::error_code unknown;
+    const std::filesystem::path now =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(folder), unknown);
+    // Removed: the file went with it (a folder is removed only once empty).
+    if (!unknown && now.native().ends_with(" (deleted)"))
+        return FileWriteError("The file \"" + displayName(shown) +
+                              "\" could not be saved: its folder was removed while it was written.");
+    std::string sentence = "The file \"" + displayName(shown) +
+                           "\" was saved into its folder, which was moved or replaced while it was written: it is ";
+    if (!unknown) sentence += "now in \"" + now.string() + "\", ";
+    return FileWriteError(sentence + "not in \"" + asked.string() + "\".");
 }
 
 void writeAtomicallyIn(int folder, const std::string& name, const std::filesystem::path& shown,
@@ -519,10 +536,12 @@ void writeAtomicallyIn(int folder, const std::string& name, const std::filesyste
     // (0666 less the umask). The temporary is created in the open call
     // private, or with the replaced file's own permissions, so nobody who may
     // not read the target can open it while it is written. A link at the
-    // target is replaced like any name, never followed: its target lends no mode.
+    // target is replaced like any name, never followed: its target lends no
+    // mode; nor does a file with other names (a hard link to a file elsewhere,
+    // whose mode its owner chose for that one).
     struct stat existing {};
-    const bool replacing =
-        ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+    const bool replacing = ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(existing.st_mode) && existing.st_nlink == 1;
     const mode_t createMode = replacing ? (existing.st_mode & 0777) : 0600;
 
     // A hidden temporary beside the target, so the rename stays within one folder.
@@ -564,8 +583,9 @@ void writeAtomicallyIn(int folder, const std::string& name, const std::filesyste
     temporary.keep();
 
     // Make the rename itself durable. The new content is already in place, so a
-    // folder that cannot be synced (some file systems refuse) is not a failure.
-    ::fsync(folder);
+    // folder that cannot be synced (some file systems refuse; a folder open
+    // only to pass through) is not a failure.
+    if (!injectedFailure("sync folder")) ::fsync(folder);
 }
 
 void removeStaleTemporaries(const std::filesystem::path& folder) { removeLeftOverTemporaries(folder, {}); }

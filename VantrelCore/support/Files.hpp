@@ -38,11 +38,14 @@ std::string readAll(const std::filesystem::path& path);
 // made, written and renamed through that descriptor (writeAtomicallyIn), so a
 // folder moved away meanwhile keeps the write and the folder put in its place
 // gets nothing; the path must still name the opened folder just before the
-// rename, and a change seen then or right after it fails the write ("...: its
-// folder was moved or replaced while it was written."). The temporary is
+// rename, and a change seen then fails the write ("...: its folder was moved
+// or replaced while it was written."); one seen right after it says where the
+// file landed (landedElsewhere). A folder this account may write but not list
+// takes the write as any other. The temporary is
 // created readable by its owner only, or with the replaced file's
-// permissions; a replaced regular file keeps its permissions, a new one (or
-// one replacing a link, never followed) gets 0666 less the umask. On failure
+// permissions; a replaced regular file of one name (no hard link) keeps its
+// permissions, a new one (or one replacing a link, never followed, or a file
+// with other names) gets 0666 less the umask. On failure
 // the old file is left as it was, the temporary is removed and
 // FileWriteError is thrown ("The file "x.json" could not be saved:
 // <reason>."). The folder must exist.
@@ -113,12 +116,21 @@ void writeAll(int fd, const std::filesystem::path& path, std::span<const std::st
 // The folder must exist.
 void createExclusively(const std::filesystem::path& path, std::string_view bytes);
 
+// The error of a write that landed in the folder open as `folder` once the
+// folder's path `asked` no longer named it: where the file is now ("The file
+// "x" was saved into its folder, which was moved or replaced while it was
+// written: it is now in "<place>", not in "<asked>"."), or that it went with
+// a folder removed meanwhile. `shown` names the file.
+FileWriteError landedElsewhere(const std::filesystem::path& shown, int folder, const std::filesystem::path& asked);
+
 // The error both writes throw for a system error number
 // ("The file "x.json" could not be saved: <the system's reason>.").
 FileWriteError writeError(const std::filesystem::path& path, int errorNumber);
 
 // Test seam: when set, called before each write step ("open", "write", "sync",
-// and "rename" of the atomic write) and a true result makes that step fail as the system would.
+// and "rename" of the atomic write, and "sync folder" once the file is in
+// place) and a true result makes that step fail as the system would (a
+// folder's sync that fails is no failure of the write).
 void setWriteFailureInjectionForTesting(std::function<bool(std::string_view step)> inject);
 
 } // namespace Files

@@ -120,8 +120,12 @@ TEST_F(FilesTest, EveryFailedStepLeavesTheOldFileAndNoTemporary) {
         return false;
     });
     Files::writeAtomically(target, "new content");
-    EXPECT_EQ(calls, (std::vector<std::string>{"open", "write", "sync", "rename"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"open", "write", "sync", "rename", "sync folder"}));
     EXPECT_EQ(Files::readAll(target), "new content");
+    // The folder's sync comes once the file is in place: its failure is none of the write's.
+    Files::setWriteFailureInjectionForTesting([&](std::string_view s) { return s == "sync folder"; });
+    Files::writeAtomically(target, "newer content");
+    EXPECT_EQ(Files::readAll(target), "newer content");
 }
 
 // Every file of the folder (recursively) and its bytes, to see what a write touched.
@@ -175,21 +179,81 @@ TEST_F(FilesTest, AFolderReplacedAtAnyStepOfAnAtomicWriteGetsNothing) {
 
 // A link at the target is replaced, never written through, and lends the new
 // file no mode: a link to a file everybody may write used to make the new
-// file writable by everybody.
+// file writable by everybody. So does a hard link: a file with another name
+// elsewhere is that file, whose mode was chosen for it.
 TEST_F(FilesTest, ALinkAtTheTargetIsReplacedAndLendsItsTargetsModeToNothing) {
-    const fs::path elsewhere = root / "elsewhere.json";
-    write(elsewhere, "someone else's");
-    fs::permissions(elsewhere, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
-    const fs::path target = root / "workspace.json";
-    fs::create_symlink(elsewhere, target);
-    const mode_t mask = ::umask(022);
-    Files::writeAtomically(target, "ours");
-    ::umask(mask);
-    EXPECT_FALSE(fs::is_symlink(target));
-    EXPECT_EQ(Files::readAll(target), "ours");
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(Files::readAll(elsewhere), "someone else's");
+    struct Case {
+        const char* name;
+        void (*link)(const fs::path& to, const fs::path& at);
+    };
+    const Case cases[] = {
+        {"a symbolic link", [](const fs::path& to, const fs::path& at) { fs::create_symlink(to, at); }},
+        {"a hard link", [](const fs::path& to, const fs::path& at) { fs::create_hard_link(to, at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path elsewhere = root / "elsewhere.json";
+        const fs::path target = root / "workspace.json";
+        fs::remove(elsewhere);
+        fs::remove(target);
+        write(elsewhere, "someone else's");
+        fs::permissions(elsewhere,
+                        fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+        c.link(elsewhere, target);
+        const mode_t mask = ::umask(022);
+        Files::writeAtomically(target, "ours");
+        ::umask(mask);
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(Files::readAll(target), "ours");
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+        EXPECT_EQ(Files::readAll(elsewhere), "someone else's");
+    }
+}
+
+// The folder moved away right after the file was renamed into it: the file
+// is saved, in that folder, and the sentence says where, not that it could
+// not be saved. A folder removed then took the file with it.
+TEST_F(FilesTest, AFolderMovedRightAfterTheRenameIsSaidWhereTheFileIs) {
+    const fs::path folder = root / "Exports";
+    const fs::path moved = root / "Exports moved";
+    const fs::path target = folder / "report.txt";
+    fs::create_directory(folder);
+    Files::setWriteFailureInjectionForTesting([&](std::string_view step) {
+        if (step == "sync folder") {
+            fs::rename(folder, moved);
+            fs::create_directory(folder);
+        }
+        return false;
+    });
+    try {
+        Files::writeAtomically(target, "the report");
+        ADD_FAILURE() << "nothing was said";
+    } catch (const FileWriteError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The file \"report.txt\" was saved into its folder, which was moved or replaced while it was "
+                  "written: it is now in \"" + moved.string() + "\", not in \"" + folder.string() + "\".");
+    }
+    EXPECT_EQ(Files::readAll(moved / "report.txt"), "the report");
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    fs::remove_all(folder);
+    Files::setWriteFailureInjectionForTesting([&](std::string_view step) {
+        if (step == "sync folder") fs::remove_all(folder);
+        return false;
+    });
+    fs::create_directory(folder);
+    EXPECT_THROW(
+        {
+            try {
+                Files::writeAtomically(target, "the report");
+            } catch (const FileWriteError& error) {
+                EXPECT_STREQ(error.what(),
+                             "The file \"report.txt\" could not be saved: its folder was removed while it was written.");
+                throw;
+            }
+        },
+        FileWriteError);
 }
 
 TEST_F(FilesTest, WriteFailuresOfTheSystemAreReported) {

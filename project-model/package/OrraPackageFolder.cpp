@@ -50,12 +50,14 @@ vantrel::Descriptor openArea(int root, std::string_view area, const std::filesys
     throw vantrel::Files::writeError(shown, error);
 }
 
-// Throws when the area folder named in the package is no longer `folder`.
-void confirmArea(int root, std::string_view area, int folder, const std::filesystem::path& shown) {
+// Throws when the area folder named in the package is no longer `folder`;
+// once the file `landed` there, with where it is.
+void confirmArea(int root, std::string_view area, int folder, const std::filesystem::path& shown, bool landed) {
     struct stat named {}, opened {};
     if (::fstatat(root, std::string(area).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(folder, &opened) == 0 &&
         sameFile(named, opened))
         return;
+    if (landed) throw vantrel::Files::landedElsewhere(shown, folder, shown.parent_path());
     throw vantrel::FileWriteError("The file \"" + shown.filename().string() + "\" could not be saved: its folder " +
                                   quoted(area) + " was replaced while it was written.");
 }
@@ -122,13 +124,13 @@ void OrraPackageFolder::write(std::string_view area, std::string_view name,
         vantrel::Descriptor areaFolder;
         if (!area.empty()) areaFolder = openArea(package, area, shown, true);
         const int into = area.empty() ? package : areaFolder.get();
-        const auto inPlace = [&] {
+        const auto inPlace = [&](bool landed) {
             confirm(package);
-            if (!area.empty()) confirmArea(package, area, into, shown);
+            if (!area.empty()) confirmArea(package, area, into, shown, landed);
         };
-        vantrel::Files::writeAtomicallyIn(into, std::string(name), shown, write, inPlace);
+        vantrel::Files::writeAtomicallyIn(into, std::string(name), shown, write, [&] { inPlace(false); });
         // Landed in this folder; the path naming another one by now is said all the same.
-        inPlace();
+        inPlace(true);
     } catch (const vantrel::OperationCancelled&) {
         throw;
     } catch (const OrraProjectError&) {

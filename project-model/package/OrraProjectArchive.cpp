@@ -87,61 +87,118 @@ bool isOwnPrivateGroup(gid_t group) {
     return !anotherAccountsPrimaryGroup(group);
 }
 
+// One entry of an ACL as the kernel keeps it in its extended attribute: a
+// 4-byte version, then entries of a 2-byte tag, 2-byte permissions and 4-byte id.
+struct ACLEntry {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+};
+enum : std::uint16_t { kUser = 0x02, kGroupObject = 0x04, kNamedGroup = 0x08, kMask = 0x10, kOther = 0x20 };
+constexpr std::uint16_t kWrite = 0x02;
+constexpr std::size_t kACLHeader = 4, kACLEntry = 8;
+constexpr const char* kAccessACL = "system.posix_acl_access";
+constexpr const char* kDefaultACL = "system.posix_acl_default";
+
 // Whether the open folder has an access ACL beyond its mode bits. Its group
 // bits are then the ACL's mask: write there lets the ACL's named accounts and
 // groups write.
 bool hasAccessACL(int folder) {
-    const ssize_t size = ::fgetxattr(folder, "system.posix_acl_access", nullptr, 0);
+    const ssize_t size = ::fgetxattr(folder, kAccessACL, nullptr, 0);
     return size > 0 || (size < 0 && errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP);
 }
 
-// Whether the open folder's default ACL, which every file and folder made in
-// it inherits, lets another account write: a named account or group, the
-// owning group (unless it is this account's own private group) or everyone,
-// each as far as the ACL's mask allows. An ACL that cannot be read may.
-bool defaultACLLetsAnotherWrite(int folder, gid_t group) {
+// The open folder's ACL named `attribute`; absent when it has none (or the
+// file system keeps none), and when it cannot be read, which `unreadable` then says.
+std::optional<std::vector<ACLEntry>> readACL(int folder, const char* attribute, bool& unreadable) {
+    unreadable = false;
     std::string acl(4096, '\0');
-    const ssize_t size = ::fgetxattr(folder, "system.posix_acl_default", acl.data(), acl.size());
-    if (size < 0) return errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP;
-    // The kernel's form: a 4-byte version, then entries of a 2-byte tag, 2-byte permissions and 4-byte id.
-    constexpr std::size_t kHeader = 4, kEntry = 8;
-    if (static_cast<std::size_t>(size) < kHeader || (static_cast<std::size_t>(size) - kHeader) % kEntry != 0) return true;
-    enum : std::uint16_t { userObject = 0x01, user = 0x02, groupObject = 0x04, namedGroup = 0x08, mask = 0x10, other = 0x20 };
-    constexpr std::uint16_t kWrite = 0x02;
-    struct Entry {
-        std::uint16_t tag, permissions;
-        std::uint32_t id;
-    };
-    std::vector<Entry> entries;
-    for (std::size_t at = kHeader; at < static_cast<std::size_t>(size); at += kEntry) {
-        Entry entry{};
+    const ssize_t size = ::fgetxattr(folder, attribute, acl.data(), acl.size());
+    if (size < 0) {
+        unreadable = errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP;
+        return std::nullopt;
+    }
+    if (static_cast<std::size_t>(size) < kACLHeader || (static_cast<std::size_t>(size) - kACLHeader) % kACLEntry != 0) {
+        unreadable = true;
+        return std::nullopt;
+    }
+    std::vector<ACLEntry> entries;
+    for (std::size_t at = kACLHeader; at < static_cast<std::size_t>(size); at += kACLEntry) {
+        ACLEntry entry{};
         std::memcpy(&entry.tag, acl.data() + at, 2);
         std::memcpy(&entry.permissions, acl.data() + at + 2, 2);
         std::memcpy(&entry.id, acl.data() + at + 4, 4);
         entries.push_back(entry);
     }
-    std::uint16_t allowed = 0x07;
-    for (const Entry& entry : entries)
-        if (entry.tag == mask) allowed = entry.permissions;
-    for (const Entry& entry : entries) {
-        const bool writes = (entry.permissions & kWrite) != 0;
-        switch (entry.tag) {
-        case user:
-            if (writes && (allowed & kWrite) && entry.id != ::geteuid()) return true;
-            break;
-        case namedGroup:
-            if (writes && (allowed & kWrite)) return true;
-            break;
-        case groupObject:
-            if (writes && (allowed & kWrite) && !isOwnPrivateGroup(group)) return true;
-            break;
-        case other:
-            if (writes) return true;
-            break;
-        default: break;
-        }
+    return entries;
+}
+
+// Whether the entry lets an account other than this one write, as far as the
+// ACL's mask (`allowed`) lets it: a named account or group, the owning group
+// (unless it is this account's own private group `group`), or everyone.
+bool letsAnotherWrite(const ACLEntry& entry, std::uint16_t allowed, gid_t group) {
+    if ((entry.permissions & kWrite) == 0) return false;
+    switch (entry.tag) {
+    case kUser: return (allowed & kWrite) && entry.id != ::geteuid();
+    case kNamedGroup: return (allowed & kWrite) != 0;
+    case kGroupObject: return (allowed & kWrite) && !isOwnPrivateGroup(group);
+    case kOther: return true;
+    default: return false;
     }
-    return false;
+}
+
+std::uint16_t maskOf(const std::vector<ACLEntry>& entries) {
+    for (const ACLEntry& entry : entries)
+        if (entry.tag == kMask) return entry.permissions;
+    return 0x07;
+}
+
+// Whether the open folder's ACL named `attribute` lets another account write
+// (the default ACL: anything made in the folder, which inherits it). An ACL
+// that cannot be read may.
+bool aclLetsAnotherWrite(int folder, const char* attribute, gid_t group) {
+    bool unreadable = false;
+    const std::optional<std::vector<ACLEntry>> entries = readACL(folder, attribute, unreadable);
+    if (!entries) return unreadable;
+    const std::uint16_t allowed = maskOf(*entries);
+    return std::ranges::any_of(*entries, [&](const ACLEntry& entry) { return letsAnotherWrite(entry, allowed, group); });
+}
+
+// A folder made just now under a parent with a default ACL takes its ACLs
+// from that one, whatever the umask (the system applies none there): an
+// entry that lets another account write would let it remove the new
+// project's files, in the folder and in everything made in it. Each such
+// entry, and the mask and the mode's write bits for the group and others,
+// lose their write right; reading stays as the parent gives it. Best effort:
+// the caller checks the folder afterwards. False when it inherited nothing.
+bool closeInheritedACL(int folder) {
+    struct stat info {};
+    bool unreadable = false;
+    if (::fstat(folder, &info) != 0 || !readACL(folder, kDefaultACL, unreadable)) return unreadable;
+    for (const char* attribute : {kDefaultACL, kAccessACL}) {
+        std::optional<std::vector<ACLEntry>> entries = readACL(folder, attribute, unreadable);
+        if (!entries) continue;
+        const std::uint16_t allowed = maskOf(*entries);
+        for (ACLEntry& entry : *entries)
+            if (entry.tag == kMask || letsAnotherWrite(entry, allowed, info.st_gid))
+                entry.permissions &= static_cast<std::uint16_t>(~kWrite);
+        std::string acl(kACLHeader, '\0');
+        acl[0] = 2; // the format's version
+        for (const ACLEntry& entry : *entries) {
+            char bytes[kACLEntry];
+            std::memcpy(bytes, &entry.tag, 2);
+            std::memcpy(bytes + 2, &entry.permissions, 2);
+            std::memcpy(bytes + 4, &entry.id, 4);
+            acl.append(bytes, kACLEntry);
+        }
+        (void)::fsetxattr(folder, attribute, acl.data(), acl.size(), 0);
+    }
+    // An access ACL without named entries is the mode's bits alone.
+    if (::fstat(folder, &info) == 0) {
+        mode_t mode = info.st_mode & 07777 & ~S_IWOTH;
+        if (hasAccessACL(folder) || !isOwnPrivateGroup(info.st_gid)) mode &= ~S_IWGRP;
+        (void)::fchmod(folder, mode);
+    }
+    return true;
 }
 
 // The open folder is this account's; with `closedToOthers`, one that no other
@@ -150,7 +207,7 @@ bool isOwnFolder(int folder, bool closedToOthers) {
     struct stat info {};
     if (::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
     if (!closedToOthers) return true;
-    if ((info.st_mode & S_IWOTH) != 0 || defaultACLLetsAnotherWrite(folder, info.st_gid)) return false;
+    if ((info.st_mode & S_IWOTH) != 0 || aclLetsAnotherWrite(folder, kDefaultACL, info.st_gid)) return false;
     if ((info.st_mode & S_IWGRP) == 0) return true;
     return !hasAccessACL(folder) && isOwnPrivateGroup(info.st_gid);
 }
@@ -256,6 +313,13 @@ OrraPackageFolder createEmpty(const fs::path& at, const std::string& title, std:
     vantrel::Descriptor opened = openFolderItself(folder);
     if (opened.get() < 0 || !isOwnFolder(opened.get(), adopting))
         throw OrraProjectError::writeFailed("A file already exists at this location.");
+    // A folder made here under a parent whose default ACL lets others write
+    // would let them too: that is taken from it, and checked by the rule an
+    // empty folder found here is adopted by.
+    if (!adopting && closeInheritedACL(opened.get()) && !isOwnFolder(opened.get(), true))
+        throw OrraProjectError::createFailed("the folder " + folder.parent_path().string() +
+                                             " lets other accounts change what is made in it, and that could not be "
+                                             "taken from the new project's folder.");
     OrraPackageFolder package(folder, std::move(opened));
     const OrraProjectManifest manifest(title, std::nullopt, std::nullopt, wholeSeconds(now), wholeSeconds(now));
     saveManifest(manifest, package, now);

@@ -27,7 +27,10 @@ inline constexpr std::string_view kManifestFileName = "manifest.json";
 // created are removed again (only those, and only while empty), so a retry can
 // succeed. `now` is the creation time; tests pass their own. An empty folder
 // is adopted only when this account owns it and no other account may write
-// it (mode, group, access ACL) or anything made in it (default ACL). Returns
+// it (mode, group, access ACL) or anything made in it (default ACL). A folder
+// made here that inherits an ACL from its parent's default ACL loses every
+// right it gives another account to write (its reading rights stay) and is
+// then held to the same rule (createFailed when it cannot be). Returns
 // the new package's folder, held: the caller's further writes go through it.
 OrraPackageFolder createEmpty(const std::filesystem::path& at, const std::string& title,
                               std::chrono::system_clock::time_point now = std::chrono::system_clock::now());

@@ -407,7 +407,7 @@ Attempt OrraProjectLock::acquire(const std::filesystem::path& package, std::chro
 Attempt OrraProjectLock::confirm(const std::filesystem::path& package) {
     struct stat atPath {}, held {};
     // No package at the path any more: the write itself says so.
-    if (::stat(package.c_str(), &atPath) != 0) return stillHeld();
+    if (injectedFailure("confirm") != 0 || ::stat(package.c_str(), &atPath) != 0) return stillHeld();
     if (::fstat(folder_.get(), &held) != 0 || !sameFile(atPath, held))
         return notLockable("its folder \"" + package.string() + "\" was replaced by another one while it was open");
     if (stillNamed(folder_.get(), file_.get())) return stillHeld();

@@ -78,7 +78,8 @@ public:
     // go ("lock folder", "open" before the record is made, "lock" before a
     // record is locked, "link" before a made record is put in place, "look
     // again" before an unreadable record is read once more, "let go" after
-    // the record is removed and before the folder's lock goes); a non-zero
+    // the record is removed and before the folder's lock goes, "confirm"
+    // before a hold is confirmed, its look at the package's path); a non-zero
     // result fails that step with that system error number.
     static void setFailureInjectionForTesting(std::function<int(std::string_view step)> inject);
     // Test seam: while set, locks follow NFS's rules (an exclusive lock

@@ -123,6 +123,7 @@ TEST_F(AreaFileTest, AWriteIntoAHeldFolderNeverLandsOutsideIt) {
         std::function<void()> apply;
         std::string refusal;
         std::string heldInside; // where the held area folder is at the path after the swap, if anywhere
+        std::string landed;     // the sentence of a swap right after the rename: the file is saved there
     };
     const Swap swaps[] = {
         {"the package folder replaced by a copy",
@@ -133,7 +134,10 @@ TEST_F(AreaFileTest, AWriteIntoAHeldFolderNeverLandsOutsideIt) {
          "The project folder " + package.string() +
              " was replaced by another folder while it was open: nothing was saved into that one. Save a Copy to keep "
              "your work.",
-         ""},
+         "",
+         "The project folder " + package.string() +
+             " was replaced by another folder while it was open: nothing was saved into that one. Save a Copy to keep "
+             "your work."},
         {"the area folder replaced by a link to another project's",
          [&] {
              fs::rename(package / "analysis", package / "analysis moved");
@@ -141,10 +145,14 @@ TEST_F(AreaFileTest, AWriteIntoAHeldFolderNeverLandsOutsideIt) {
          },
          "The file \"quant-settings.json\" could not be saved: its folder \"analysis\" was replaced while it was "
          "written.",
-         "analysis moved/"},
+         "analysis moved/",
+         "The file \"quant-settings.json\" was saved into its folder, which was moved or replaced while it was "
+         "written: it is now in \"" + (package / "analysis moved").string() + "\", not in \"" +
+             (package / "analysis").string() + "\"."},
     };
     for (const Swap& swap : swaps)
-        for (const std::string step : {"open", "write", "sync", "rename"}) {
+        for (const std::string step : {"open", "write", "sync", "rename", "sync folder"}) {
+            const bool afterTheRename = step == "sync folder";
             SCOPED_TRACE(std::string(swap.name) + " at " + step);
             for (const fs::path& folder : {package, moved, other}) fs::remove_all(folder);
             fs::create_directories(other / "analysis");
@@ -172,14 +180,14 @@ TEST_F(AreaFileTest, AWriteIntoAHeldFolderNeverLandsOutsideIt) {
                 AreaFile::save(held, kSettings, nlohmann::json{{"version", 2}});
                 ADD_FAILURE() << "the write went through";
             } catch (const std::exception& error) {
-                EXPECT_EQ(std::string(error.what()), swap.refusal);
+                EXPECT_EQ(std::string(error.what()), afterTheRename ? swap.landed : swap.refusal);
             }
             vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
             EXPECT_EQ(outsideTheHeld(), atThePath);
             if (!swap.heldInside.empty())
                 EXPECT_EQ(vantrel::Files::readAll(package / swap.heldInside / "quant-settings.json"),
-                          "{\n  \"version\": 1\n}")
-                    << "landed after the swap was seen";
+                          afterTheRename ? "{\n  \"version\": 2\n}" : "{\n  \"version\": 1\n}")
+                    << "landed after the swap was seen, or not said where it is";
             EXPECT_EQ(contentsOf(other), inOther);
         }
 }
