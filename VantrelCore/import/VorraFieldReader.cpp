@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -143,6 +144,138 @@ std::uint64_t VorraFieldReader::manifestLimit(std::uint64_t archiveSize) {
     return (std::uint64_t{256} << 20) + 8 * archiveSize;
 }
 
+std::uint64_t VorraFieldReader::manifestMemoryBudget(std::uint64_t archiveSize) {
+    // The text alone may come near 256 MiB (manifestLimit); a manifest that
+    // dense in values or records is refused rather than read.
+    return (std::uint64_t{512} << 20) + 16 * archiveSize;
+}
+
+namespace {
+
+// A heap block of `bytes` as the allocator hands it out: with its header,
+// in steps of 16 bytes, at least 32.
+constexpr std::uint64_t block(std::uint64_t bytes) {
+    return std::max<std::uint64_t>(32, (bytes + 8 + 15) & ~std::uint64_t{15});
+}
+// What the parsed form (the DOM of the tablet import and the bridge) gives
+// each piece of the text, beside the text itself.
+constexpr std::uint64_t kValueSlot = 16;                      // a value in its list or member, or the top
+constexpr std::uint64_t kTextHolder = block(32);              // a text's string
+constexpr std::uint64_t kListHolder = block(24);              // a list's elements
+constexpr std::uint64_t kObjectHolder = block(48);            // an object's members
+constexpr std::uint64_t kMemberNode = block(80) - kValueSlot; // a member's node and key beside its value
+constexpr std::uint64_t kLiteralHolder = block(40);           // a number kept as written
+// A text's characters beyond what its string holds in place.
+constexpr std::uint64_t characters(std::uint64_t length) { return length > 15 ? block(length + 1) : 0; }
+// What the field studio's records of a study give an object, measured: a
+// case, an item or a prompt (an object in a list of the manifest's top
+// object) some 6 KB, even empty, with what it keeps to write back; an
+// answer, note, artifact or marker (any deeper object) some 600 bytes, and
+// some 270 more for each of its keys; and each case that lists its answers
+// marks every item and prompt (some 65 bytes a pair: counted for them all).
+constexpr std::uint64_t kStudioRecord = 8 << 10;
+constexpr std::uint64_t kStudioNestedRecord = 640;
+constexpr std::uint64_t kStudioNestedMember = 256;
+constexpr std::uint64_t kStudioUnansweredMark = 80;
+
+bool numberCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
+} // namespace
+
+std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
+    std::uint64_t bytes = text.size();
+    std::vector<bool> inObject; // the lists and objects open where the scan is
+    bool keyNext = false;       // the next text is a member's key
+    // The top object's member being scanned: its cases, or its instrument's
+    // items or prompts (a key written with escapes may be either); the cases
+    // that list their answers, and whether the case scanned is counted.
+    bool inCases = false, inInstrument = false, caseCounted = false;
+    std::uint64_t cases = 0, items = 0;
+    // A value begins: its slot, and room its list may have grown to past it.
+    const auto value = [&] { bytes += !inObject.empty() && !inObject.back() ? 2 * kValueSlot : kValueSlot; };
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const char c = *at;
+        if (c == '"') {
+            const char* const start = ++at;
+            bool escaped = false;
+            while (at < end && *at != '"') {
+                escaped = escaped || *at == '\\';
+                at += *at == '\\' ? 2 : 1;
+            }
+            const std::string_view content(start, static_cast<std::size_t>(std::min(at, end) - start));
+            ++at;
+            if (keyNext) {
+                bytes += kMemberNode + characters(content.size()) + (inObject.size() >= 3 ? kStudioNestedMember : 0);
+                keyNext = false;
+                if (inObject.size() == 1) {
+                    inCases = escaped || content == "cases";
+                    inInstrument = escaped || content == "quantInstrument" || content == "qualInstrument";
+                } else if (inObject.size() == 3 && inCases && !caseCounted &&
+                           (escaped || content == "quantResponses" || content == "standaloneQual")) {
+                    ++cases;
+                    caseCounted = true;
+                }
+            } else {
+                value();
+                bytes += kTextHolder + characters(content.size());
+            }
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            value();
+            bytes += c == '{' ? kObjectHolder : kListHolder;
+            if (c == '{' && inObject.size() >= 2) {
+                const bool record = inObject.size() == 2 && !inObject[1];
+                bytes += record ? kStudioRecord : kStudioNestedRecord;
+                items += record && inInstrument;
+                if (record) caseCounted = false;
+            }
+            inObject.push_back(c == '{');
+            keyNext = c == '{';
+        } else if (c == '}' || c == ']') {
+            if (!inObject.empty()) inObject.pop_back();
+            keyNext = false;
+        } else if (c == ',') {
+            keyNext = !inObject.empty() && inObject.back();
+        } else if (numberCharacter(c)) {
+            // A whole number of up to 18 digits is held in its slot; any
+            // other is kept as written.
+            const char* const start = at;
+            bool whole = true;
+            for (; at < end && numberCharacter(*at); ++at) whole = whole && *at != '.' && *at != 'e' && *at != 'E';
+            const auto length = static_cast<std::uint64_t>(at - start);
+            value();
+            if (!whole || length > 18) bytes += kLiteralHolder + block(length);
+            continue;
+        } else if (c == 't' || c == 'f' || c == 'n') {
+            value();
+            while (at < end && *at >= 'a' && *at <= 'z') ++at;
+            continue;
+        }
+        ++at;
+    }
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() - bytes;
+    if (items != 0 && cases > most / kStudioUnansweredMark / items) return std::numeric_limits<std::uint64_t>::max();
+    return bytes + cases * items * kStudioUnansweredMark;
+}
+
+namespace {
+
+// Refuses a manifest before it is parsed when its reading could not be held
+// in a package of `archiveSize` bytes: the limit named is the size a
+// manifest this dense may have.
+void checkMemory(std::string_view manifest, std::uint64_t archiveSize) {
+    const std::uint64_t memory = VorraFieldReader::manifestMemory(VorraFieldReader::withoutByteOrderMark(manifest));
+    const std::uint64_t budget = VorraFieldReader::manifestMemoryBudget(archiveSize);
+    if (memory > budget)
+        throw FieldPackageRefusal::manifestTooLarge(
+            manifest.size(), static_cast<std::uint64_t>(static_cast<long double>(manifest.size()) * budget / memory));
+}
+
+} // namespace
+
 const ZipArchiveReader::Entry& VorraFieldReader::manifestEntry(const ZipArchiveReader::Directory& package) {
     const std::vector<ZipArchiveReader::Entry>& entries = package.entries();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
@@ -155,11 +288,29 @@ std::string VorraFieldReader::manifestBytes(ZipArchiveReader::Directory& package
     const std::uint64_t limit = manifestLimit(package.archiveSize());
     const auto declared = static_cast<std::uint64_t>(entry.method == 0 ? entry.compressedSize : entry.uncompressedSize);
     if (declared > limit) throw FieldPackageRefusal::manifestTooLarge(declared, limit);
+    std::string manifest;
     try {
-        return package.data(entry);
+        manifest = package.data(entry);
     } catch (const ZipArchiveReader::ZipError& error) {
         throw FieldPackageRefusal::damaged(error);
     }
+    checkMemory(manifest, package.archiveSize());
+    // Every other member read and let go, in package order, all within one budget.
+    try {
+        std::vector<const ZipArchiveReader::Entry*> others;
+        others.reserve(package.entries().size());
+        for (const ZipArchiveReader::Entry& other : package.entries())
+            if (&other != &entry) others.push_back(&other);
+        ZipArchiveReader::ReadBudget budget(package.archiveSize());
+        for (const ZipArchiveReader::Entry* other : others) budget.charge(*other);
+        std::sort(others.begin(), others.end(), [](const ZipArchiveReader::Entry* a, const ZipArchiveReader::Entry* b) {
+            return a->localHeaderOffset < b->localHeaderOffset;
+        });
+        for (const ZipArchiveReader::Entry* other : others) package.read(*other, [](std::string_view) { return true; });
+    } catch (const ZipArchiveReader::ZipError& error) {
+        throw FieldPackageRefusal::damaged(error);
+    }
+    return manifest;
 }
 
 std::string_view VorraFieldReader::withoutByteOrderMark(std::string_view manifest) {
@@ -181,6 +332,7 @@ Json VorraFieldReader::manifestValue(std::string_view manifest) {
 }
 
 void VorraFieldReader::checkManifest(std::string_view manifest) {
+    checkMemory(manifest, manifest.size()); // a package holding it stored is larger still
     bool object = false;
     try {
         json::JSONPullReader reader(withoutByteOrderMark(manifest), "field package manifest");
