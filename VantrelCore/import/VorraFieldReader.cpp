@@ -345,6 +345,12 @@ void VorraFieldReader::checkManifest(std::string_view manifest) {
     if (!object) throw FieldPackageRefusal::notAnObject();
 }
 
+std::string VorraFieldReader::positionalCaseID(std::size_t place) {
+    std::string number = std::to_string(place + 1);
+    if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
+    return "P" + number;
+}
+
 VorraFieldPackage VorraFieldReader::read(std::string_view bytes) {
     std::string manifest;
     try {
@@ -485,12 +491,14 @@ VorraFieldPackage VorraFieldReader::readManifest(const Json& root, std::uint64_t
             package.roles[names[i]] = "text_response";
 
     package.rows.reserve(cases.size());
-    std::size_t notCases = 0, listsNotRead = 0, answersReplaced = 0, answersLeftOut = 0, detailsNotRead = 0;
+    std::size_t notCases = 0, listsNotRead = 0, answersReplaced = 0, answersLeftOut = 0;
+    std::vector<std::string> detailsNotRead; // the studio's names of those cases
     std::set<std::string, std::less<>> answerable, askable;
     for (const Column& column : columns)
         if (column.source == Column::rating) answerable.insert(column.id);
         else if (column.source == Column::openAnswer) askable.insert(column.id);
-    for (const Json& fieldCase : cases) {
+    for (std::size_t place = 0; place < cases.size(); ++place) {
+        const Json& fieldCase = cases[place];
         // Only a case is a row: another value among the cases is none, as the
         // field studio reads the package.
         if (!fieldCase.is_object()) {
@@ -499,7 +507,8 @@ VorraFieldPackage VorraFieldReader::readManifest(const Json& root, std::uint64_t
         }
         const Json* metadata = json::member(fieldCase, "metadata");
         // Details that are no object (a text "R-17", say) give no cell: said in the notes.
-        if (metadata && !metadata->is_null() && !metadata->is_object()) ++detailsNotRead;
+        if (metadata && !metadata->is_null() && !metadata->is_object())
+            detailsNotRead.push_back(positionalCaseID(place));
         // Later answers to the same item or prompt replace earlier ones.
         std::map<std::string, const Json*, std::less<>> answers, openAnswers;
         const auto gather = [&](const char* key, std::map<std::string, const Json*, std::less<>>& byID,
@@ -557,9 +566,17 @@ VorraFieldPackage VorraFieldReader::readManifest(const Json& root, std::uint64_t
               "left out: only an object is a case (not a text, a number or a list).");
     noteCount(package.notes, listsNotRead, "case whose answers are no list", "cases whose answers are no list",
               "read without those answers.");
-    noteCount(package.notes, detailsNotRead, "case whose details (\"metadata\") are no object",
-              "cases whose details (\"metadata\") are no object",
-              "read without them: a text, a number or a list there is no participant ID.");
+    // The studio shows such a case, with its answers, by its place: the note
+    // names it so, for the row without a participant ID that stands for it.
+    if (!detailsNotRead.empty()) {
+        constexpr std::size_t kNamed = 10;
+        std::string named = detailsNotRead.size() == 1 ? " (the field studio shows it as " : " (the field studio shows them as ";
+        for (std::size_t i = 0; i < std::min(detailsNotRead.size(), kNamed); ++i) named += (i ? ", " : "") + detailsNotRead[i];
+        named += detailsNotRead.size() > kNamed ? ", …)." : ").";
+        noteCount(package.notes, detailsNotRead.size(), "case whose details (\"metadata\") are no object",
+                  "cases whose details (\"metadata\") are no object",
+                  "read without them: a text, a number or a list there is no participant ID" + named);
+    }
     noteCount(package.notes, answersReplaced, "answer", "answers",
               "replaced by a later answer to the same item or prompt in its case.");
     noteCount(package.notes, answersLeftOut, "answer", "answers",

@@ -120,6 +120,10 @@ void checkManifest(std::string_view manifest);
 // The manifest text without a UTF-8 byte order mark before it.
 std::string_view withoutByteOrderMark(std::string_view manifest);
 
+// The participant ID of a case that states none, as the field studio shows
+// it: "P" and its place among the cases (from 1), in at least three digits.
+std::string positionalCaseID(std::size_t place);
+
 // The package's table. FieldPackageRefusal when the bytes are no package
 // whose manifest reads; TableTooLargeError when cases x columns would pass
 // the table's limits or be mostly cells the manifest does not state.
