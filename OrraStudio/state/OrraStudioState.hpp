@@ -279,7 +279,11 @@ public:
     // waits for none of them; a stopped write of the project takes along
     // every write of it queued after it (they may name its rows), so the
     // project stays one whole state; then the question above. When the quit
-    // is cancelled they are asked for again. True when the window may quit.
+    // is cancelled they are asked for again. A field draft whose write was
+    // stopped (its new media) lacks the latest field edits: the quit asks
+    // "Your latest field study edits are not in the local draft yet." with
+    // "Finish the Draft" (written to its end, which no quit stops), "Discard"
+    // (the draft in place stays) or "Cancel". True when the window may quit.
     bool confirmQuitting();
 
     // The proposed package name for a project created for an import.
@@ -1108,7 +1112,11 @@ private:
     // The end of every field edit: store, queue the draft, show the notice.
     void commitFieldWorkspace(OrraFieldWorkspace workspace);
     // Queues the draft's write of the workspace held now.
-    void saveFieldDraft();
+    void saveFieldDraft(OrraAreaWriter::Length length = OrraAreaWriter::Length::growsWithData);
+    // At a quit, after the project's question: the field edits a stopped draft lacks (see confirmQuitting).
+    bool keepFieldEditsAtQuit();
+    // The last field draft write failed (its sentence is in the field status line).
+    bool fieldDraftWriteFailed_ = false;
     // Installs the hand-off's dataset into the open project and leaves the field studio.
     void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
     // Whether to keep the study held (Continue) or replace it: with a new

@@ -826,8 +826,35 @@ bool OrraStudioState::confirmQuitting() {
     // Every long write stops where it is, its file as last written; those of
     // the project take the writes queued after them along (see leaveProject).
     areaWriter_->stopLongWrites();
-    if (leaveProject(true)) return true;
+    if (leaveProject(true) && keepFieldEditsAtQuit()) return true;
     askAgainForStoppedWrites();
+    return false;
+}
+
+bool OrraStudioState::keepFieldEditsAtQuit() {
+    flushAreaWrites(); // the draft's write has ended, stopped or not
+    const std::string key(kFieldDraftWriteKey);
+    if (!writesStopped_.contains(key)) return true;
+    // The draft in place is the study before the latest edits, which the
+    // studio said were saved locally: they are not left without a word.
+    ChoiceRequest request;
+    request.message = "Your latest field study edits are not in the local draft yet.";
+    request.detail = "Leaving now stops the draft's writing, and the next start has the study without them. "
+                     "Finish the draft to keep them (its recordings may take a moment), or discard them.";
+    request.firstTitle = "Finish the Draft";
+    request.secondTitle = "Discard";
+    request.cancelTitle = "Cancel";
+    switch (alerts().choose(request)) {
+    case ChoiceAnswer::first:
+        // Written to its end, which no quit stops; a failure keeps the window, its sentence shown.
+        writesStopped_.erase(key);
+        areaWriter_->resumeLongWrites();
+        saveFieldDraft(OrraAreaWriter::Length::bounded);
+        flushAreaWrites();
+        return !fieldDraftWriteFailed_;
+    case ChoiceAnswer::second: writesStopped_.erase(key); return true;
+    case ChoiceAnswer::cancel: return false;
+    }
     return false;
 }
 
