@@ -1298,6 +1298,9 @@ private:
     // Keys of the writes that failed or were refused since the last save (or
     // open), until a later write of the same file succeeds: changes not on disk.
     std::set<std::string> writesNotOnDisk_;
+    // Projects left while their writes waited behind another's long write, by
+    // write group, with their titles: a failure of those writes is said.
+    std::map<std::string, std::string> leftWithWritesUnderWay_;
     // Keys of the long writes a quit stopped (the files as they were), until written again.
     std::set<std::string> writesStopped_;
     // The dataset came from the package (or was brought in since): while it
@@ -1380,7 +1383,14 @@ private:
     void writeManifestInBackground();
     // The package being read on the worker by the user's open, until it is taken in.
     std::optional<std::filesystem::path> backgroundOpen_;
-    // A copy's key on the writer, which a quit that stopped it keeps.
+    // The copies queued or being written, with the flag each sets once written.
+    std::map<std::filesystem::path, std::shared_ptr<const std::atomic<bool>>> copiesUnderWay_;
+    // Before a quit while copies are written: "A copy is still being saved as
+    // <name>." with Finish the Copy (the quit waits for it; one that fails
+    // keeps the window, saying why), Quit Without It, or Cancel. True when
+    // the quit may go on.
+    bool finishCopiesBeforeQuitting();
+    // A copy's key on the writer (and its group), which a quit that stopped it keeps.
     static constexpr std::string_view kCopyWriteKeyPrefix = "project copy: ";
     static std::string copyWriteKey(const std::filesystem::path& location);
 
