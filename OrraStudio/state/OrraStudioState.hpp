@@ -603,6 +603,14 @@ public:
     // order. A member check carries its stored day (its first moment; the
     // epoch, so last, when the day cannot be read) and the day's text.
     std::vector<OrraQualAuditEvent> qualAuditTrail() const;
+    // The first `limit` events of qualAuditTrail, in its order, and the count
+    // of all: only the events returned are made (a pass over the records'
+    // moments finds them), so a screen that shows a few costs no string per coding.
+    struct QualAuditTrailHead {
+        std::vector<OrraQualAuditEvent> events;
+        std::size_t total = 0;
+    };
+    QualAuditTrailHead qualAuditTrailHead(std::size_t limit) const;
     QualCodingCoverage qualCodingCoverage() const;
 
     // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----
