@@ -289,8 +289,12 @@ public:
     // The proposed package name for a project created for an import.
     static std::string sanitizedProjectFilename(std::string_view name);
     // "<title> copy.vorra", the name Save a Copy and Open a Copy propose,
-    // cut to fit the disk (Files::proposedName).
+    // cut to fit the disk (Files::proposedName). The title loses white space
+    // at both ends and the dots it begins with (the disk would hide the copy);
+    // one that shows nothing then is "Untitled Study".
     static std::string copyName(std::string_view title);
+    // The name a project without a title goes by in proposed names.
+    static constexpr std::string_view kUntitledStudy = "Untitled Study";
 
     // ---- pipeline navigation (OrraStudioStateNavigation.cpp) ----
 
@@ -702,7 +706,9 @@ public:
     // The file name the export panel suggests: "<title> — Orra Report.txt"
     // ("Untitled Study" without a manifest). A title comes from a file that may
     // have been written elsewhere, so every "/" and control character in it
-    // becomes "-": the suggestion always names one file in the chosen folder.
+    // becomes "-" and its direction controls and invisible characters are
+    // left out: the suggestion always names one file in the chosen folder,
+    // shown as it is spelled.
     // A title too long for a 255-byte name is shortened between two
     // characters; the name always ends " — Orra Report.txt".
     static std::string suggestedReportFilename(const std::optional<OrraProjectManifest>& manifest);

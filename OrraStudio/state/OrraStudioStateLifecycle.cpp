@@ -1063,7 +1063,12 @@ std::string OrraStudioState::sanitizedProjectFilename(std::string_view name) {
 }
 
 std::string OrraStudioState::copyName(std::string_view title) {
-    return vantrel::Files::proposedName(title, " copy." + std::string(kPackageExtension));
+    // The title as the name would show it, then without what leaves the name
+    // blank (" copy.vorra") or hidden (". copy.vorra").
+    const std::string shown = vantrel::Files::proposedName(title, {});
+    std::string_view stem = vantrel::text::trimmedView(shown);
+    while (stem.starts_with('.')) stem = vantrel::text::trimmedView(stem.substr(1));
+    return vantrel::Files::proposedName(stem.empty() ? kUntitledStudy : stem, " copy." + std::string(kPackageExtension));
 }
 
 void OrraStudioState::loadRecents() {
