@@ -331,7 +331,10 @@ for line in process.stdout:
             import base64, io, zipfile
             counts["edits"] += len(edits)
             edited_zip = zipfile.ZipFile(io.BytesIO(base64.b64decode(got["edited"])))
-            expected = with_edits(content(got["savedManifest"].encode()), edits)
+            try:
+                expected = with_edits(content(got["savedManifest"].encode()), edits)
+            except (KeyError, TypeError, AttributeError, StopIteration, IndexError):
+                expected = None  # what an edit changes is not in the package saved without it
             if content(edited_zip.read("manifest.json")) != expected:
                 faults.append("edited")
             if not got.get("editedRestartIdentical"):
