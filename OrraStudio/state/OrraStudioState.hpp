@@ -774,7 +774,8 @@ public:
     // What an open reads of a package's files: the dataset and each area's
     // record, or the failure its store threw. Read on any thread (the large
     // ones on a worker), taken in by the loaders on the state's thread.
-    template <typename Record> struct ReadRecord {
+    template <typename Kept> struct ReadRecord {
+        using Record = Kept;
         std::optional<Record> record;
         std::exception_ptr failure;
         // The record read (absent: no file), or the failure thrown again.
@@ -792,6 +793,8 @@ public:
         ReadRecord<OrraIntegrationWorkspace> integration;
         ReadRecord<OrraReportWorkspace> report;
     };
+    // The files are read as one state (OrraProjectArchive::readAsOneState):
+    // its refusal, after files that kept changing, is thrown.
     static ProjectFiles readProjectFiles(const std::filesystem::path& package);
 
     void loadQuantSettings(const std::filesystem::path& from, ProjectFiles& files);

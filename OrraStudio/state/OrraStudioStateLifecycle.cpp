@@ -265,7 +265,22 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
     startImportWorker(
         [this, opening, startedIn = projectURL_, editsAtStart = edits_](std::stop_token stop) {
             const vantrel::Cancellation::Scope stoppable(stop);
-            auto files = std::make_shared<ProjectFiles>(readProjectFiles(opening->location));
+            std::shared_ptr<ProjectFiles> files;
+            try {
+                files = std::make_shared<ProjectFiles>(readProjectFiles(opening->location));
+            } catch (const vantrel::OperationCancelled&) {
+                return;
+            } catch (const std::exception& error) {
+                if (stop.stop_requested()) return;
+                // Files that kept changing while read: refused, as an open that failed.
+                postToThreadOf(this, [this, opening, failure = std::string(error.what())] {
+                    importWorker_.reset();
+                    backgroundOpen_.reset();
+                    emit isImportingChanged();
+                    reportOpenFailure(opening->location, vantrel::UserFacingError(failure));
+                });
+                return;
+            }
             if (stop.stop_requested()) return; // the state is going away: a failure read now is no failure
             postToThreadOf(
                 this,
