@@ -764,8 +764,10 @@ std::shared_ptr<const std::atomic<bool>> OrraStudioState::writeProjectCopy(const
             std::vector<std::string> notes;
             try {
                 OrraProjectArchive::PackageInMaking copy(location, manifest.title, at);
-                OrraProjectArchive::saveManifest(manifest, copy.folder(), at);
-                for (const AreaCopy& area : areas) area(copy.folder(), notes);
+                copy.fill([&](const OrraPackageFolder& into) {
+                    OrraProjectArchive::saveManifest(manifest, into, at);
+                    for (const AreaCopy& area : areas) area(into, notes);
+                });
                 copy.place();
             } catch (const vantrel::OperationCancelled&) {
                 throw; // stopped for a quit: the copy is absent
