@@ -42,6 +42,8 @@ void OrraAreaWriter::enqueueTask(std::string key, Task task, Length length, Plac
         } else {
             const auto queued = std::ranges::find(queue_, key, &Job::key);
             Job job{std::move(key), std::move(task), length, std::move(placement)};
+            // The write replaced may hold the only copy of a large record: it goes on the writer's thread.
+            if (queued != queue_.end()) released_.push_back(std::make_shared<Task>(std::move(queued->task)));
             if (queued != queue_.end() && queued->placement.keepsPlace) {
                 *queued = std::move(job);
             } else {
@@ -133,6 +135,20 @@ bool OrraAreaWriter::waitUntilDoneUnlessBehindLongWrite(const std::string& group
     return !writesOf(group);
 }
 
+bool OrraAreaWriter::waitUntilDone(const std::string& group, std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait(lock, stop, [&] { return !writesOf(group); });
+}
+
+void OrraAreaWriter::release(std::shared_ptr<const void> held) {
+    if (!held) return;
+    {
+        std::lock_guard lock(mutex_);
+        released_.push_back(std::move(held));
+    }
+    wake_.notify_one();
+}
+
 bool OrraAreaWriter::hasWritesOf(const std::string& group) {
     std::lock_guard lock(mutex_);
     return writesOf(group);
@@ -155,7 +171,15 @@ void OrraAreaWriter::dropGroup(const std::string& group, const std::optional<std
 void OrraAreaWriter::run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, stop, [&] { return !queue_.empty(); });
+        wake_.wait(lock, stop, [&] { return !queue_.empty() || !released_.empty(); });
+        if (!released_.empty()) {
+            // Freed here, outside the lock, before the next write.
+            std::vector<std::shared_ptr<const void>> going = std::exchange(released_, {});
+            lock.unlock();
+            going.clear();
+            lock.lock();
+            continue;
+        }
         if (queue_.empty()) return; // stop requested with nothing left
         Job job = std::move(queue_.front());
         queue_.pop_front();

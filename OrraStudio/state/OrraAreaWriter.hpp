@@ -27,10 +27,15 @@
 // file in that one's place rather than at the end: the writes queued between
 // depend on it too, and its newer content is what they were made against or
 // newer.
+//
+// What is large to free (a dataset let go, a queued write replaced by a newer
+// one, with the copies it holds) is freed on the writer's thread too
+// (release()), between writes, so the owner's thread never pays for it.
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -100,6 +105,12 @@ public:
     // another (a copy being written): true once they are done, false at once
     // when they wait so, and then run on in their turn.
     bool waitUntilDoneUnlessBehindLongWrite(const std::string& group);
+    // The same from another thread that may be asked to stop: false when
+    // `stop` was requested first.
+    bool waitUntilDone(const std::string& group, std::stop_token stop);
+    // Lets `held` go on the writer's thread, before its next write (or after
+    // the one running); the last holder frees it there.
+    void release(std::shared_ptr<const void> held);
     // Whether a write of the group is queued or running.
     bool hasWritesOf(const std::string& group);
     // The outcomes since the last call, oldest first.
@@ -127,10 +138,12 @@ private:
     std::function<void()> notice_;
     std::mutex mutex_;
     std::condition_variable_any wake_;
-    std::condition_variable idle_;
+    std::condition_variable_any idle_;
     std::deque<Job> queue_;
     bool busy_ = false;
     std::vector<Outcome> outcomes_;
+    // What release() and replaced writes left for the writer's thread to let go.
+    std::vector<std::shared_ptr<const void>> released_;
     // What stopLongWrites() asked for, until resumeLongWrites().
     bool allStopped_ = false;
     std::set<std::string> groupsStopped_;

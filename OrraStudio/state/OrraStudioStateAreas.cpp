@@ -403,6 +403,7 @@ void OrraStudioState::collectBackgroundWrites() {
         }
         if (!outcome.failure) continue;
         if (outcome.key == kFieldDraftWriteKey) {
+            fieldDraftWriteFailed_ = true;
             setFieldStatusMessage("Could not save the local draft: " + *outcome.failure +
                                       ". Save a .vorrafield package to keep your changes.",
                                   true);
