@@ -802,9 +802,11 @@ public:
         // datasetCellsVersion, so the state's thread compares no rows.
         std::optional<std::uint64_t> sameCellsAs;
     };
-    // The files are read as one state (OrraProjectArchive::readAsOneState):
-    // its refusal, after files that kept changing, is thrown.
-    static ProjectFiles readProjectFiles(const std::filesystem::path& package);
+    // When `othersMayWrite` (the package is open read-only: another window
+    // may save it), the files are read as one state
+    // (OrraProjectArchive::readAsOneState): its refusal, after files that
+    // kept changing, is thrown.
+    static ProjectFiles readProjectFiles(const std::filesystem::path& package, bool othersMayWrite);
 
     void loadQuantSettings(const std::filesystem::path& from, ProjectFiles& files);
     void persistQuantSettingsIfNeeded();

@@ -494,11 +494,10 @@ OrraStudioState::ReadRecord<Record> readRecord(Load load, const std::filesystem:
 
 } // namespace
 
-OrraStudioState::ProjectFiles OrraStudioState::readProjectFiles(const std::filesystem::path& package) {
+OrraStudioState::ProjectFiles OrraStudioState::readProjectFiles(const std::filesystem::path& package,
+                                                                bool othersMayWrite) {
     ProjectFiles files;
-    // One state of the package: another window saving it meanwhile (a
-    // read-only open) has every file read again.
-    OrraProjectArchive::readAsOneState(package, "Could not open the project", [&] {
+    const auto readAll = [&] {
         const auto read = [&](auto& record, auto load, Area area) {
             record = readRecord<typename std::remove_reference_t<decltype(record)>::Record>(load, package);
             OrraProjectArchive::fileOfSetRead(areaFile(area).generic_string());
@@ -511,7 +510,12 @@ OrraStudioState::ProjectFiles OrraStudioState::readProjectFiles(const std::files
         read(files.qualAISettings, OrraQualAISuggestionStore::loadSettings, Area::qualAISettings);
         read(files.integration, OrraIntegrationWorkspaceStore::load, Area::integration);
         read(files.report, OrraReportWorkspaceStore::load, Area::report);
-    });
+    };
+    // One state of the package: another window saving it meanwhile (a
+    // read-only open) has every file read again. A package this window holds
+    // is written by nobody else, and its own edits meanwhile are the reopen's to weigh.
+    if (othersMayWrite) OrraProjectArchive::readAsOneState(package, "Could not open the project", readAll);
+    else readAll();
     return files;
 }
 

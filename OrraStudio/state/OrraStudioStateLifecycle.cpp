@@ -268,7 +268,7 @@ bool OrraStudioState::readAndInstall(PreparedOpen prepared) {
         // Asked at the switch, as on the worker's road.
         if (!confirmLeavingProject()) throw OpenCancelled();
     }
-    ProjectFiles files = readProjectFiles(prepared.location);
+    ProjectFiles files = readProjectFiles(prepared.location, prepared.readOnly.has_value());
     installOpenedProject(std::move(prepared), files);
     return true;
 }
@@ -293,7 +293,8 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
             if (opening->writesFirst && !areaWriter_->waitUntilDone(writeGroup(opening->location), stop)) return;
             std::shared_ptr<ProjectFiles> files;
             try {
-                files = std::make_shared<ProjectFiles>(readProjectFiles(opening->location));
+                files = std::make_shared<ProjectFiles>(
+                    readProjectFiles(opening->location, opening->readOnly.has_value()));
             } catch (const vantrel::OperationCancelled&) {
                 return;
             } catch (const std::exception& error) {
@@ -482,7 +483,7 @@ std::string OrraStudioState::readOnlySentence() const {
 void OrraStudioState::openProject(const std::filesystem::path& url) {
     std::optional<PreparedOpen> prepared = prepareOpen(url);
     if (!prepared) return; // a copy was opened instead
-    ProjectFiles files = readProjectFiles(prepared->location);
+    ProjectFiles files = readProjectFiles(prepared->location, prepared->readOnly.has_value());
     installOpenedProject(std::move(*prepared), files);
 }
 
