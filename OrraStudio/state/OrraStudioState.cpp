@@ -106,7 +106,9 @@ void OrraStudioState::setDataset(vantrel::ImportedDataset dataset, bool cellsKno
     // whole: nothing waits for it here. The table is freed on the writer's
     // thread, by it or by the last write that holds it.
     areaWriter_->release(std::exchange(dataset_, std::make_shared<vantrel::ImportedDataset>(std::move(dataset))));
-    defaultScale_.reset(); // worked out for the table that went
+    // Worked out for the cells that went; cells known to be the same keep it
+    // (it names its candidates, so a refresh over other roles makes it again).
+    if (changed && !cellsKnownSame) defaultScale_.reset();
     // Data brought in: the choices may be repaired against it (an open says otherwise after this).
     datasetAvailable_ = true;
     if (!changed) return;

@@ -9,6 +9,7 @@
 #include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
 
+#include "OrraStudio/state/QuantVariables.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 #include "project-model/package/OrraProjectLock.hpp"
@@ -373,6 +374,47 @@ TEST_F(OpenInBackgroundTest, AReopenLeavesTheWaitForTheProjectsWritesToItsWorker
         state->setStrand(OrraVariableStrand::quantOutcome, *score);
         state->flushAreaWrites();
     }
+}
+
+// A reopen takes in an unchanged table without reading a column on the
+// window's thread: the worker compared it with the one in hand, and the
+// default scale worked out for those cells still holds.
+TEST_F(OpenInBackgroundTest, AReopenOfAnUnchangedTableReadsNoColumnOnTheWindowsThread) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t r = 0; r < kRows; ++r) {
+        const std::string level = std::to_string(1 + r % 5);
+        rows.push_back({level, level, std::to_string(1 + (r + 1) % 5), "An answer long enough to fill the file"});
+    }
+    vantrel::ImportedDataset scale = makeDataset("Scale", {{"q1", vantrel::VariableKind::psychometricItem},
+                                                           {"q2", vantrel::VariableKind::psychometricItem},
+                                                           {"q3", vantrel::VariableKind::psychometricItem},
+                                                           {"comment", vantrel::VariableKind::textResponse}},
+                                                 rows);
+    for (auto& variable : scale.variables)
+        variable.includeInReliability = variable.assignedType == vantrel::VariableKind::psychometricItem;
+    OrraProjectDatasetStore::save(scale, package);
+    auto state = makeState();
+    state->openProject(package);
+    const auto cells = state->datasetCellsVersion();
+    const auto settings = state->quantSettingsStorage();
+    ASSERT_FALSE(settings.selectedReliabilityItemNames.empty());
+
+    std::mutex probed;
+    std::vector<std::thread::id> readOn;
+    QuantVariables::setScaleReadProbeForTesting([&] {
+        const std::lock_guard lock(probed);
+        readOn.push_back(std::this_thread::get_id());
+    });
+    ASSERT_TRUE(state->openProjectReportingFailure(package));
+    ASSERT_TRUE(state->isImporting());
+    ASSERT_TRUE(waitForImport(*state));
+    state->refreshQuantDefaults(); // as a quantitative screen does when it appears
+    QuantVariables::setScaleReadProbeForTesting(nullptr);
+
+    EXPECT_EQ(state->statusMessage(), "Opened Large.");
+    EXPECT_EQ(state->datasetCellsVersion(), cells);
+    EXPECT_EQ(state->quantSettingsStorage(), settings);
+    for (const std::thread::id thread : readOn) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 // A large package given to the window while an import reads its file is
