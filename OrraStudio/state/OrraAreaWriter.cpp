@@ -70,9 +70,31 @@ void OrraAreaWriter::stopLongWrites() {
 }
 
 void OrraAreaWriter::stopLongWrites(const std::string& group) {
-    std::lock_guard lock(mutex_);
-    groupsStopped_.insert(group);
-    if (running_ && runningGroup_ == group) running_->request_stop();
+    bool left = false;
+    {
+        std::lock_guard lock(mutex_);
+        groupsStopped_.insert(group);
+        if (running_ && runningGroup_ == group) running_->request_stop();
+        // The queued ones would stop at their first check: they stop now, so a
+        // leave waits for none of them behind another group's long write.
+        for (auto job = queue_.begin(); job != queue_.end();) {
+            if (job->placement.group != group || job->length != Length::growsWithData) {
+                ++job;
+                continue;
+            }
+            const bool base = job->placement.base;
+            outcomes_.push_back(Outcome{std::move(job->key), std::nullopt, {}, true});
+            queue_.erase(job);
+            left = true;
+            if (base) {
+                dropGroup(group, std::nullopt);
+                break;
+            }
+            job = queue_.begin();
+        }
+        idle_.notify_all();
+    }
+    if (left && notice_) notice_();
 }
 
 void OrraAreaWriter::resumeLongWrites() {
@@ -95,6 +117,22 @@ bool OrraAreaWriter::writesOf(const std::string& group) const {
 void OrraAreaWriter::waitUntilDone(const std::string& group) {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [&] { return !writesOf(group); });
+}
+
+bool OrraAreaWriter::behindLongWrite(const std::string& group) const {
+    if (busy_ && runningGroup_ == group) return false;
+    if (busy_ && running_) return true; // a long write of another group runs
+    for (const Job& job : queue_) {
+        if (job.placement.group == group) return false;
+        if (job.length == Length::growsWithData) return true;
+    }
+    return false;
+}
+
+bool OrraAreaWriter::waitUntilDoneUnlessBehindLongWrite(const std::string& group) {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !writesOf(group) || behindLongWrite(group); });
+    return !writesOf(group);
 }
 
 bool OrraAreaWriter::waitUntilDone(const std::string& group, std::stop_token stop) {

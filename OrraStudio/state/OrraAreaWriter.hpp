@@ -91,7 +91,9 @@ public:
     // The long write running ends at its next check, and those queued at
     // their first (each an outcome that says it stopped), until resumeLongWrites().
     void stopLongWrites();
-    // The same for the long writes of one group only (a project being left).
+    // The same for the long writes of one group only (a project being left):
+    // those queued stop now, without running (a base takes the group's writes
+    // queued after it along), so nothing of the group waits for them.
     void stopLongWrites(const std::string& group);
     void resumeLongWrites();
     // Returns once every write queued so far has finished.
@@ -99,6 +101,10 @@ public:
     // Returns once no write of the group is queued or running (those of
     // other groups queued before them run first).
     void waitUntilDone(const std::string& group);
+    // The same, unless the group's writes wait behind a long write of
+    // another (a copy being written): true once they are done, false at once
+    // when they wait so, and then run on in their turn.
+    bool waitUntilDoneUnlessBehindLongWrite(const std::string& group);
     // The same from another thread that may be asked to stop: false when
     // `stop` was requested first.
     bool waitUntilDone(const std::string& group, std::stop_token stop);
@@ -121,6 +127,8 @@ private:
     void run(std::stop_token stop);
     // Whether a write of the group is queued or running (under the mutex).
     bool writesOf(const std::string& group) const;
+    // Whether the group's writes wait behind a long write of another group (under the mutex).
+    bool behindLongWrite(const std::string& group) const;
     // Whether a long write of the group is to stop now (under the mutex).
     bool stopsNow(const std::string& group) const;
     // After a base of `group` stopped (or failed): its queued writes go, each

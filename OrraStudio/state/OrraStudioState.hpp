@@ -279,7 +279,11 @@ public:
     // waits for none of them; a stopped write of the project takes along
     // every write of it queued after it (they may name its rows), so the
     // project stays one whole state; then the question above. When the quit
-    // is cancelled they are asked for again. True when the window may quit.
+    // is cancelled they are asked for again. A field draft whose write was
+    // stopped (its new media) lacks the latest field edits: the quit asks
+    // "Your latest field study edits are not in the local draft yet." with
+    // "Finish the Draft" (written to its end, which no quit stops), "Discard"
+    // (the draft in place stays) or "Cancel". True when the window may quit.
     bool confirmQuitting();
 
     // The proposed package name for a project created for an import.
@@ -1126,7 +1130,11 @@ private:
     // The end of every field edit: store, queue the draft, show the notice.
     void commitFieldWorkspace(OrraFieldWorkspace workspace);
     // Queues the draft's write of the workspace held now.
-    void saveFieldDraft();
+    void saveFieldDraft(OrraAreaWriter::Length length = OrraAreaWriter::Length::growsWithData);
+    // At a quit, after the project's question: the field edits a stopped draft lacks (see confirmQuitting).
+    bool keepFieldEditsAtQuit();
+    // The last field draft write failed (its sentence is in the field status line).
+    bool fieldDraftWriteFailed_ = false;
     // Installs the hand-off's dataset into the open project and leaves the field studio.
     void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
     // Whether to keep the study held (Continue) or replace it: with a new
@@ -1308,6 +1316,9 @@ private:
     // Keys of the writes that failed or were refused since the last save (or
     // open), until a later write of the same file succeeds: changes not on disk.
     std::set<std::string> writesNotOnDisk_;
+    // Projects left while their writes waited behind another's long write, by
+    // write group, with their titles: a failure of those writes is said.
+    std::map<std::string, std::string> leftWithWritesUnderWay_;
     // Keys of the long writes a quit stopped (the files as they were), until written again.
     std::set<std::string> writesStopped_;
     // The dataset came from the package (or was brought in since): while it
@@ -1402,7 +1413,14 @@ private:
     void writeManifestInBackground();
     // The package being read on the worker by the user's open, until it is taken in.
     std::optional<std::filesystem::path> backgroundOpen_;
-    // A copy's key on the writer, which a quit that stopped it keeps.
+    // The copies queued or being written, with the flag each sets once written.
+    std::map<std::filesystem::path, std::shared_ptr<const std::atomic<bool>>> copiesUnderWay_;
+    // Before a quit while copies are written: "A copy is still being saved as
+    // <name>." with Finish the Copy (the quit waits for it; one that fails
+    // keeps the window, saying why), Quit Without It, or Cancel. True when
+    // the quit may go on.
+    bool finishCopiesBeforeQuitting();
+    // A copy's key on the writer (and its group), which a quit that stopped it keeps.
     static constexpr std::string_view kCopyWriteKeyPrefix = "project copy: ";
     static std::string copyWriteKey(const std::filesystem::path& location);
 

@@ -780,35 +780,35 @@ std::shared_ptr<const std::atomic<bool>> OrraStudioState::writeProjectCopy(const
         copyWriteKey(location),
         [this, location, manifest = std::move(manifest), areas = std::move(areas), at = now(),
          written]() -> std::function<void()> {
-            // Every file of the copy goes into the folder made now, through its
-            // descriptor: a folder put at its place meanwhile gets nothing.
-            std::optional<OrraPackageFolder> copy;
-            try {
-                copy = OrraProjectArchive::createEmpty(location, manifest.title, at);
-            } catch (const vantrel::OperationCancelled&) {
-                throw; // stopped for a quit: the creation left nothing
-            } catch (const std::exception& error) {
-                return [this, message = copyFailureMessage(error)] { setStatusMessage(message); };
-            }
+            // Every file of the copy goes into a hidden folder made now, through
+            // its descriptor, and the folder is put at its name once whole: a
+            // stop at any moment (a quit, a kill) leaves the whole copy there or
+            // nothing, and a folder put at its place meanwhile gets nothing.
             std::vector<std::string> notes;
             try {
-                OrraProjectArchive::saveManifest(manifest, *copy, at);
-                for (const AreaCopy& area : areas) area(*copy, notes);
+                OrraProjectArchive::PackageInMaking copy(location, manifest.title, at);
+                OrraProjectArchive::saveManifest(manifest, copy.folder(), at);
+                for (const AreaCopy& area : areas) area(copy.folder(), notes);
+                copy.place();
             } catch (const vantrel::OperationCancelled&) {
-                // Stopped for a quit: the copy is whole or absent.
-                copy->removeMade();
-                throw;
+                throw; // stopped for a quit: the copy is absent
             } catch (const std::exception& error) {
-                // The folder was made just now: a half-written copy goes with it.
-                copy->removeMade();
-                return [this, message = copyFailureMessage(error)] { setStatusMessage(message); };
+                // A half-written copy went with its hidden folder.
+                return [this, location, message = copyFailureMessage(error)] {
+                    copiesUnderWay_.erase(location);
+                    setStatusMessage(message);
+                };
             }
             *written = true;
             std::string message = "Saved a copy as " + location.filename().string() + ".";
             for (const auto& note : notes) message += " " + note;
-            return [this, message = std::move(message)] { setStatusMessage(message); };
+            return [this, location, message = std::move(message)] {
+                copiesUnderWay_.erase(location);
+                setStatusMessage(message);
+            };
         },
-        length);
+        length, {.group = copyWriteKey(location)});
+    copiesUnderWay_[location] = written;
     return written;
 }
 
@@ -861,10 +861,70 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
 }
 
 bool OrraStudioState::confirmQuitting() {
+    // A copy the user asked for that is still being written is finished or
+    // let go as they choose: a quit never drops it unasked.
+    collectBackgroundWrites();
+    if (!copiesUnderWay_.empty() && !finishCopiesBeforeQuitting()) return false;
     // Every long write stops where it is, its file as last written; those of
     // the project take the writes queued after them along (see leaveProject).
     areaWriter_->stopLongWrites();
-    if (leaveProject(true)) return true;
+    if (leaveProject(true) && keepFieldEditsAtQuit()) return true;
+    askAgainForStoppedWrites();
+    return false;
+}
+
+bool OrraStudioState::keepFieldEditsAtQuit() {
+    flushAreaWrites(); // the draft's write has ended, stopped or not
+    const std::string key(kFieldDraftWriteKey);
+    if (!writesStopped_.contains(key)) return true;
+    // The draft in place is the study before the latest edits, which the
+    // studio said were saved locally: they are not left without a word.
+    ChoiceRequest request;
+    request.message = "Your latest field study edits are not in the local draft yet.";
+    request.detail = "Leaving now stops the draft's writing, and the next start has the study without them. "
+                     "Finish the draft to keep them (its recordings may take a moment), or discard them.";
+    request.firstTitle = "Finish the Draft";
+    request.secondTitle = "Discard";
+    request.cancelTitle = "Cancel";
+    switch (alerts().choose(request)) {
+    case ChoiceAnswer::first:
+        // Written to its end, which no quit stops; a failure keeps the window, its sentence shown.
+        writesStopped_.erase(key);
+        areaWriter_->resumeLongWrites();
+        saveFieldDraft(OrraAreaWriter::Length::bounded);
+        flushAreaWrites();
+        return !fieldDraftWriteFailed_;
+    case ChoiceAnswer::second: writesStopped_.erase(key); return true;
+    case ChoiceAnswer::cancel: return false;
+    }
+    return false;
+}
+
+bool OrraStudioState::finishCopiesBeforeQuitting() {
+    std::string names;
+    for (const auto& [location, written] : copiesUnderWay_)
+        names += (names.empty() ? "" : ", ") + location.filename().string();
+    const bool one = copiesUnderWay_.size() == 1;
+    ChoiceRequest request;
+    request.message = (one ? "A copy is still being saved as " : "Copies are still being saved as ") + names + ".";
+    request.detail = std::string(one ? "Quitting now stops it, and nothing is left at its name."
+                                     : "Quitting now stops them, and nothing is left at their names.") +
+                     " Finish saving first, or quit without " + (one ? "it." : "them.");
+    request.firstTitle = one ? "Finish the Copy" : "Finish the Copies";
+    request.secondTitle = one ? "Quit Without It" : "Quit Without Them";
+    request.cancelTitle = "Cancel";
+    switch (alerts().choose(request)) {
+    case ChoiceAnswer::first: break;
+    case ChoiceAnswer::second: return true; // stopped with the other long writes: nothing at their names
+    case ChoiceAnswer::cancel: return false;
+    }
+    // The project's own long writes stop, as at any quit; the copies run to their end.
+    if (projectURL_) areaWriter_->stopLongWrites(writeGroup(*projectURL_));
+    const auto copies = copiesUnderWay_;
+    for (const auto& [location, written] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+    collectBackgroundWrites();
+    if (std::ranges::all_of(copies, [](const auto& copy) { return copy.second->load(); })) return true;
+    // A copy that failed says why; the window stays, and what the quit stopped goes on.
     askAgainForStoppedWrites();
     return false;
 }
@@ -913,11 +973,16 @@ bool OrraStudioState::leaveProject(bool quitting) {
     // stop at their next check, and a stopped one takes every write of the
     // project queued after it along, so the files stay one whole state. A
     // quit takes in every outcome (a copy stopped is asked for again if it is
-    // taken back); a project left for another waits for its own writes only.
+    // taken back); a project left for another waits for its own writes only,
+    // and for none queued behind another's long write (a copy being saved):
+    // those land in their turn, into the folder they hold, and a failure is
+    // said when it comes.
     if (quitting) {
         flushAreaWrites();
     } else {
-        areaWriter_->waitUntilDone(writeGroup(*projectURL_));
+        const std::string group = writeGroup(*projectURL_);
+        if (!areaWriter_->waitUntilDoneUnlessBehindLongWrite(group))
+            leftWithWritesUnderWay_[group] = manifest_ ? manifest_->title : projectURL_->stem().string();
         collectBackgroundWrites();
     }
     const std::vector<std::string> stopped = stoppedProjectWrites();
