@@ -289,8 +289,12 @@ public:
     // The proposed package name for a project created for an import.
     static std::string sanitizedProjectFilename(std::string_view name);
     // "<title> copy.vorra", the name Save a Copy and Open a Copy propose,
-    // cut to fit the disk (Files::proposedName).
+    // cut to fit the disk (Files::proposedName). The title loses white space
+    // at both ends and the dots it begins with (the disk would hide the copy);
+    // one that shows nothing then is "Untitled Study".
     static std::string copyName(std::string_view title);
+    // The name a project without a title goes by in proposed names.
+    static constexpr std::string_view kUntitledStudy = "Untitled Study";
 
     // ---- pipeline navigation (OrraStudioStateNavigation.cpp) ----
 
@@ -371,7 +375,7 @@ public:
     // table); "" while a large table's are not made (sampleValuesOrStart).
     std::string sampleValue(const vantrel::DataVariable& variable) const;
     // Makes the sample values of the cells in hand unless they are kept: here
-    // below kBackgroundAnalysisRows rows, else on a worker (which reads the cells where they lie), `ready` called
+    // when every column's cells fit (cellsFitHere), else on a worker (which reads the cells where they lie), `ready` called
     // on this thread once they are kept. True when they are kept on return.
     bool sampleValuesOrStart(std::function<void()> ready);
     bool isSampleValuesRunning() const;
@@ -382,9 +386,8 @@ public:
     // cache: a read copies nothing, and a reader keeps what it read however
     // the cache moves on.
     std::shared_ptr<const vantrel::MissingDataSummary> missingSummary() const;
-    // For a screen: the summary when it is ready (kept, or computed here below
-    // kBackgroundAnalysisRows rows and kBackgroundAnalysisCells cells of its
-    // variables); for a larger dataset it is computed on a worker, the call
+    // For a screen: the summary when it is ready (kept, or computed here when
+    // the cells of its variables fit, cellsFitHere); for a larger dataset it is computed on a worker, the call
     // returns null, and `ready` is called on this thread once it is kept
     // (then ask again).
     static constexpr std::size_t kBackgroundAnalysisCells = 1'000'000;
@@ -416,8 +419,9 @@ public:
     std::shared_ptr<const vantrel::ReliabilityResult> reliabilityResult() const;
     std::shared_ptr<const vantrel::GroupComparisonAnalysisResult> groupComparisonResult() const;
     // For a screen: the reliability of the selected items when it is ready
-    // (kept, or computed here for fewer than kBackgroundAnalysisRows rows and
-    // kBackgroundReliabilityItems items); for more, it is computed on a worker
+    // (kept, or computed here when the items' cells fit, cellsFitHere, and
+    // they are fewer than kBackgroundReliabilityItems: the inter-item matrix
+    // grows with their square); for more, it is computed on a worker
     // (which reads the items' cells where they lie), the call returns absent,
     // and `ready` is called on this thread once a result is kept (then ask
     // again). A null inside is the analysis' own "no result".
@@ -433,8 +437,8 @@ public:
         std::function<void(std::string_view analysis, std::string_view step)> probe);
 
     // For a screen: the group comparison of the current selections when it is
-    // ready (kept, or computed here for a dataset below
-    // kBackgroundAnalysisRows rows); for a larger dataset the analysis starts
+    // ready (kept, or computed here when its two columns' cells fit,
+    // cellsFitHere); for a larger dataset the analysis starts
     // on a worker and the call returns absent, and `ready` is called on this
     // thread once a result is kept (then ask again). A null inside is the
     // analysis' own "no result".
@@ -493,8 +497,8 @@ public:
         bool operator==(const Descriptives&) const = default;
     };
     // For a screen: the descriptives of the current choices (the table with
-    // `limit` rows at most) when they are ready: kept, or computed here for a
-    // dataset below kBackgroundAnalysisRows rows. For a larger dataset what is
+    // `limit` rows at most) when they are ready: kept, or computed here when
+    // the cells of the columns they lack fit (cellsFitHere). Else what is
     // not kept is computed on a worker, the call returns absent, and `ready`
     // is called on this thread once the results are kept (then ask again).
     // Each figure depends on the cells alone, and is kept per column while
@@ -608,6 +612,14 @@ public:
     // order. A member check carries its stored day (its first moment; the
     // epoch, so last, when the day cannot be read) and the day's text.
     std::vector<OrraQualAuditEvent> qualAuditTrail() const;
+    // The first `limit` events of qualAuditTrail, in its order, and the count
+    // of all: only the events returned are made (a pass over the records'
+    // moments finds them), so a screen that shows a few costs no string per coding.
+    struct QualAuditTrailHead {
+        std::vector<OrraQualAuditEvent> events;
+        std::size_t total = 0;
+    };
+    QualAuditTrailHead qualAuditTrailHead(std::size_t limit) const;
     QualCodingCoverage qualCodingCoverage() const;
 
     // ---- AI suggestions (OrraStudioStateQualAI.cpp) ----
@@ -694,7 +706,9 @@ public:
     // The file name the export panel suggests: "<title> — Orra Report.txt"
     // ("Untitled Study" without a manifest). A title comes from a file that may
     // have been written elsewhere, so every "/" and control character in it
-    // becomes "-": the suggestion always names one file in the chosen folder.
+    // becomes "-" and its direction controls and invisible characters are
+    // left out: the suggestion always names one file in the chosen folder,
+    // shown as it is spelled.
     // A title too long for a 255-byte name is shortened between two
     // characters; the name always ends " — Orra Report.txt".
     static std::string suggestedReportFilename(const std::optional<OrraProjectManifest>& manifest);
@@ -992,6 +1006,11 @@ private:
     // The kept analysis results, made on first use (QuantAnalysisCache.hpp).
     struct QuantCache;
     QuantCache& quantCache() const;
+    // Whether work that reads `columns` columns of the dataset's cells is made
+    // on this thread: below kBackgroundAnalysisRows rows and
+    // kBackgroundAnalysisCells cells. Every analysis and figure that may go to
+    // a worker decides by it, so a wide table goes there however few its rows.
+    bool cellsFitHere(std::size_t columns) const;
     // What the descriptives of the current choices lack, up to `limit` table rows.
     DescriptivesWork missingDescriptives(std::size_t limit, bool figures, bool grouped) const;
     // Computes the work here and keeps it.

@@ -9,6 +9,7 @@
 #include "VantrelCore/support/Descriptor.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/ParentSteps.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
@@ -37,21 +38,6 @@ namespace {
 
 constexpr std::string_view kPackageExtension = "vorra";
 
-// Where the kernel's own walk of `folder` (a path ending in "..") leads, or
-// the system's error number where it refuses it (a link loop, a missing or
-// unsearchable folder before the "..", a path too long).
-std::variant<std::filesystem::path, int> followedByTheSystem(const std::filesystem::path& folder) {
-    if (folder.native().size() >= PATH_MAX) return ENAMETOOLONG;
-    const vantrel::Descriptor opened(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (opened.get() < 0) return errno;
-    std::error_code error;
-    std::filesystem::path reached =
-        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(opened.get()), error);
-    if (error) reached = std::filesystem::canonical(folder, error); // no /proc: the library's own walk
-    if (error) return error.value();
-    return reached;
-}
-
 // One spelling per package, so that the recent list holds each project once:
 // absolute, normal, without a trailing separator. A ".." goes up from where
 // the file system's links lead, as the system itself reads the path ("s/J/.."
@@ -65,25 +51,12 @@ std::filesystem::path normalizedPackagePath(const std::filesystem::path& url,
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(url, error);
     if (error) absolute = url;
-    std::filesystem::path climbed, rest;
-    for (const auto& part : absolute) {
-        if (part == "..") {
-            climbed /= rest;
-            climbed /= part;
-            rest.clear();
-        } else {
-            rest /= part;
-        }
-    }
-    if (!climbed.empty()) {
-        std::variant<std::filesystem::path, int> followed = followedByTheSystem(climbed);
-        if (const int* refused = std::get_if<int>(&followed))
-            throw vantrel::UserFacingError(std::string(failing) + ": " + url.string() +
-                                           " cannot be followed: " + std::generic_category().message(*refused) +
-                                           " before \"..\".");
-        absolute = std::get<std::filesystem::path>(followed) / rest;
-    }
-    absolute = absolute.lexically_normal();
+    std::variant<std::filesystem::path, int> followed = vantrel::ParentSteps::resolved(absolute);
+    if (const int* refused = std::get_if<int>(&followed))
+        throw vantrel::UserFacingError(std::string(failing) + ": " + url.string() +
+                                       " cannot be followed: " + std::generic_category().message(*refused) +
+                                       " before \"..\".");
+    absolute = std::get<std::filesystem::path>(followed);
     if (!absolute.has_filename() && absolute.has_parent_path() && absolute != absolute.root_path()) {
         absolute = absolute.parent_path();
     }
@@ -1096,7 +1069,12 @@ std::string OrraStudioState::sanitizedProjectFilename(std::string_view name) {
 }
 
 std::string OrraStudioState::copyName(std::string_view title) {
-    return vantrel::Files::proposedName(title, " copy." + std::string(kPackageExtension));
+    // The title as the name would show it, then without what leaves the name
+    // blank (" copy.vorra") or hidden (". copy.vorra").
+    const std::string shown = vantrel::Files::proposedName(title, {});
+    std::string_view stem = vantrel::text::trimmedView(shown);
+    while (stem.starts_with('.')) stem = vantrel::text::trimmedView(stem.substr(1));
+    return vantrel::Files::proposedName(stem.empty() ? kUntitledStudy : stem, " copy." + std::string(kPackageExtension));
 }
 
 void OrraStudioState::loadRecents() {

@@ -393,12 +393,13 @@ TEST(MultivariateANOVA, BlockedAndCautions) {
             mentions(result->readiness, "Error degrees of freedom are low (" + std::to_string(smallest + 10) + ")"),
             smallest + 10 <= 19);
     }
-    // Non-finite outcomes and missing labels drop their rows.
+    // Non-finite outcomes and missing labels drop their rows; the infinite one is named as such.
     const auto dropped = run({{1, 2, 3, 4, 5, 6, 7, kInf, 9}, {2, 1, 4, 3, 6, 5, 9, 1, 2}},
                              {"a", "b", "a", "b", "a", "b", "a", "b", " NULL"});
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->n, 7);
-    EXPECT_TRUE(mentions(dropped->readiness, "2 row(s) were dropped because an outcome or the group was missing."));
+    EXPECT_TRUE(mentions(dropped->readiness, "1 row(s) were dropped because an outcome or the group was missing."));
+    EXPECT_TRUE(mentions(dropped->readiness, "1 row holds an infinite value and was left out."));
     EXPECT_FALSE(run({{1, 2, 3}}, {"a", "b", "a"})) << "one outcome";
     EXPECT_FALSE(run({{1, 2, 3}, {1, 2}}, {"a", "b", "a"})) << "lengths";
 }

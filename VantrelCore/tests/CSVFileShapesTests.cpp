@@ -257,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A blank line among the # lines hides none of them (the rows are
         // numbered by record: the blank line is none).
         Shape{"csv-shapes/vcf-blank-among-hash-lines.tsv", 12, 0, {oneFieldLinesAbove(11, 8), hashHeader(12)}},
+        Shape{"csv-shapes/hash-blank-space-numbers.txt", 5, 0, {oneFieldLinesAbove(3, 1), kSpaces}},
         // A comment's commas are no delimiter's; a word where the rows hold times is no row's.
         Shape{"csv-shapes/semicolon-decimal-comma-note.csv", 2, 0, {commentsBelow(1)}},
         Shape{"csv-shapes/logger-comment-tabs.tsv", 2, 0, {commentsBelow(1)}},

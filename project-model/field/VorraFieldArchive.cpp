@@ -555,6 +555,14 @@ bool carryExportStamps(const OrraFieldCase& stamped, OrraFieldCase& fieldCase) {
     return carried;
 }
 
+void checkWrittenManifest(std::string_view manifest) {
+    try {
+        vantrel::VorraFieldReader::checkManifest(manifest);
+    } catch (const vantrel::FieldPackageRefusal& refusal) {
+        throw VorraFieldArchiveError::writeFailed(std::string("The manifest written would not read again. ") + refusal.what());
+    }
+}
+
 Json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {
     const OrraFieldWorkspace stamped = stampedForExport(workspace, exportedAt);
     return manifestObject(stamped, exportedAt, MediaPlan(stamped));
@@ -582,12 +590,7 @@ PackageContent packageContent(const OrraFieldWorkspace& workspace, const std::st
     } catch (const Json::exception&) {
         throw VorraFieldArchiveError::writeFailed("Could not encode manifest."); // a text that is not UTF-8
     }
-    // No package replaces a file unless its manifest reads as every road reads it.
-    try {
-        vantrel::VorraFieldReader::checkManifest(content.manifest);
-    } catch (const vantrel::FieldPackageRefusal& refusal) {
-        throw VorraFieldArchiveError::writeFailed(std::string("The manifest written would not read again. ") + refusal.what());
-    }
+    checkWrittenManifest(content.manifest);
     content.media.reserve(workspace.mediaFiles.size());
     for (std::size_t i = 0; i < workspace.mediaFiles.size(); ++i)
         if (const std::string& name = media.entryNames()[i]; !name.empty())
@@ -821,14 +824,14 @@ private:
 
 // The media the references find, in walk order, each under its bare name,
 // unless another file found has that name too: then under its name in the
-// package, so that both are kept and written back apart. Each is read once
-// here, checked against its size and CRC-32, and let go: the study keeps
-// where it lies in the package (`media`), whose bytes no screen shows.
+// package, so that both are kept and written back apart. Each was read once
+// with the manifest (VorraFieldReader::manifestBytes checks every member),
+// and let go: the study keeps where it lies in the package (`media`), whose
+// bytes no screen shows.
 //
 // Every other member but the manifest read (`manifest`) is one the studio
-// does not read: it is checked so too, and kept in the study's
-// `packageMembers` under its name, in package order, for Save package to
-// write back as it is.
+// does not read: it is kept in the study's `packageMembers` under its name,
+// in package order, for Save package to write back as it is.
 void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*, std::string>> found,
                const Zip::Entry* manifest, const std::shared_ptr<OrraPackageMedia>& media, OrraFieldWorkspace& workspace) {
     std::vector<bool> used(package.entries().size(), false);
@@ -837,18 +840,6 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
     std::vector<const Zip::Entry*> others;
     for (std::size_t i = 0; i < used.size(); ++i)
         if (!used[i]) others.push_back(&package.entries()[i]);
-    // All media and members together are read within an import's ZIP
-    // budget, in the order they lie in the package.
-    Zip::ReadBudget budget(package.archiveSize());
-    for (const auto& [entry, name] : found) budget.charge(*entry);
-    for (const Zip::Entry* entry : others) budget.charge(*entry);
-    std::vector<const Zip::Entry*> order;
-    order.reserve(found.size() + others.size());
-    for (const auto& [entry, name] : found) order.push_back(entry);
-    order.insert(order.end(), others.begin(), others.end());
-    std::sort(order.begin(), order.end(),
-              [](const Zip::Entry* a, const Zip::Entry* b) { return a->localHeaderOffset < b->localHeaderOffset; });
-    for (const Zip::Entry* entry : order) package.read(*entry, [](std::string_view) { return true; });
 
     media->members.reserve(found.size() + others.size());
     const auto member = [&](const Zip::Entry* entry) {
@@ -877,7 +868,8 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
 OrraFieldWorkspace readPackageFrom(const std::shared_ptr<OrraPackageMedia>& media) {
     try {
         Zip::Directory package = media->file() ? Zip::Directory(*media->file()) : Zip::Directory(media->bytes());
-        // The manifest as every road takes it: the same member, limit and refusals.
+        // The manifest as every road takes it: the same member, limits and
+        // refusals, every other member checked.
         std::string manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
         MediaReferences references(package, manifestBytes);
         OrraFieldWorkspace workspace = VorraFieldManifestReader::read(

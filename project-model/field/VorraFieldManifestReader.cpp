@@ -3,6 +3,7 @@
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "project-model/field/VorraFieldManifestForm.hpp"
 
+#include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/JSONPullReader.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -168,11 +169,7 @@ std::optional<std::int64_t> truncatedInteger(const Json& kept) {
     return static_cast<std::int64_t>(d);
 }
 
-std::string defaultCaseID(std::size_t position) {
-    std::string number = std::to_string(position + 1);
-    if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
-    return "P" + number;
-}
+std::string defaultCaseID(std::size_t position) { return vantrel::VorraFieldReader::positionalCaseID(position); }
 
 // An item's, prompt's or answer's id as the package wrote it: a text as it
 // is, a number as its literal, so that answers naming item 1 find it (the

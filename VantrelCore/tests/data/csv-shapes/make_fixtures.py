@@ -237,6 +237,8 @@ printf("vcf-blank-among-hash-lines.tsv", "##fileformat=VCFv4.2\n##source=caller\
        "".join("##contig=<ID=%d,length=%d,assembly=GRCh38>\n" % (i, 1000000 + 7919 * i) for i in range(1, 9)) +
        "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n1\t12345\trs1\tA\tG\t50\tPASS\tDP=10\n"
        "1\t23456\trs2\tC\tT\t42\tPASS\tDP=8\n2\t34567\trs3\tG\tA\t37\tq10\tDP=5\n")
+# A blank line among the # lines above two space-separated columns of numbers.
+printf("hash-blank-space-numbers.txt", "# a b\n\n# simulated\n1.5 2\n3 4.25\n5 6\n")
 
 # A note among the first rows of a semicolon file with decimal commas.
 csv_file("semicolon-decimal-comma-note.csv", ["id", "score", "weight", "height"],
@@ -374,6 +376,7 @@ SHAPES = [
     # A blank line among the # lines above a table.
     ("csv-shapes/vcf-blank-among-hash-lines.tsv", {"sep": "\t", "skiprows": 11},
      'read.table(path, sep = "\\t", skip = 11, header = TRUE, comment.char = "")'),
+    ("csv-shapes/hash-blank-space-numbers.txt", dict(UNSPLIT, comment="#"), None),
     # A note in a semicolon file with decimal commas; a logger's comment written with tabs.
     ("csv-shapes/semicolon-decimal-comma-note.csv", {"sep": ";", "comment": "#"},
      'read.csv(path, sep = ";", comment.char = "#")'),
