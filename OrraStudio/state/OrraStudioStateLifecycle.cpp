@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -288,7 +290,11 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
             if (stop.stop_requested()) return; // the state is going away: a failure read now is no failure
             postToThreadOf(
                 this,
-                [this, opening, files, startedIn, editsAtStart] {
+                [this, opening, files, startedIn, editsAtStart]() mutable {
+                    // What was read and not taken in (another project opened
+                    // meanwhile, a read made again, a failure) may hold a
+                    // table of millions of rows: it goes on the writer's thread.
+                    const auto letGo = qScopeGuard([this, &files] { areaWriter_->release(std::move(files)); });
                     openWorker_.reset();
                     backgroundOpen_.reset();
                     emit isImportingChanged();
