@@ -11,14 +11,24 @@
 // per action, on the long file and on a mixed one (150,000 rows: an id, 6
 // continuous scores that make no default scale, 4 open-ended answers of
 // about 80 characters, 4 categories of 3,000 labels, and 120 columns empty
-// but in the last row). Files are written once (fixed seed).
+// but in the last row). Files are written once (fixed seed). The
+// qualitative screens (Codebook, Trustworthiness, Themes) show on the shared
+// large project (bench/LargeProject.hpp: 50,000 rows, 200 codes, 20 themes,
+// 60,000 codings, 500 quotes), and BM_TrustworthinessEdit times a code's
+// rename and a coding toggled with the trustworthiness screen (its audit
+// trail) in view, per edit.
 
+#include "bench/LargeProject.hpp"
 #include "bench/NativeWindow.hpp"
 #include "bench/WindowThreadTurns.hpp"
 
 #include "OrraStudio/app/setup/OrraDataMapScreen.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -108,6 +118,32 @@ void writeMixed(const fs::path& path) {
     vantrel::Files::writeAtomically(path, out);
 }
 
+// The qualitative project, made once: the survey with "comment" and
+// "feedback" as text, and the 60,000 codings.
+struct CodedProject {
+    QTemporaryDir folder;
+    fs::path package;
+    CodedProject() : package(make(folder.path().toStdString())) {}
+
+    static fs::path make(const fs::path& root) {
+        ::bench::writeSurvey(root / "survey.csv");
+        vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(root / "survey.csv");
+        for (auto& variable : dataset.variables)
+            if (variable.name == "comment" || variable.name == "feedback")
+                variable.assignType(vantrel::VariableKind::textResponse);
+        const fs::path package = root / "Coded.vorra";
+        OrraProjectArchive::createEmpty(package, "Coded");
+        OrraProjectDatasetStore::save(dataset, package);
+        OrraQualWorkspaceStore::save(::bench::makeQualWorkspace(), package);
+        return package;
+    }
+};
+
+const fs::path& codedProject() {
+    static CodedProject* once = new CodedProject;
+    return once->package;
+}
+
 // The three projects, imported once.
 struct Projects {
     QTemporaryDir folder;
@@ -168,7 +204,7 @@ bool working(const OrraStudioState& state) {
            samples(state);
 }
 
-enum Screen { overview, dataMap, dataQuality, reliability };
+enum Screen { overview, dataMap, dataQuality, reliability, codebook, trustworthiness, themes };
 
 void show(OrraStudioState& state, Screen screen) {
     switch (screen) {
@@ -176,14 +212,17 @@ void show(OrraStudioState& state, Screen screen) {
     case dataMap: state.goToPipelineStep(OrraPipelineStepID::dataMap); break;
     case dataQuality: state.goToPipelineStep(OrraPipelineStepID::dataQuality); break;
     case reliability: state.setSelection(OrraStudioScreen::quantReliability); break;
+    case codebook: state.goToPipelineStep(OrraPipelineStepID::codebookEvidence); break;
+    case trustworthiness: state.goToPipelineStep(OrraPipelineStepID::trustworthiness); break;
+    case themes: state.goToPipelineStep(OrraPipelineStepID::qualThemes); break;
     }
 }
 
 const fs::path& project(std::int64_t which) {
-    return which == 0 ? projects().wide : which == 1 ? projects().sparse : projects().mixed;
+    return which == 0 ? projects().wide : which == 1 ? projects().sparse : which == 2 ? projects().mixed : codedProject();
 }
 
-// state.range(0): the project (0 wide, 1 sparse, 2 mixed); state.range(1): the screen.
+// state.range(0): the project (0 wide, 1 sparse, 2 mixed, 3 coded); state.range(1): the screen.
 void BM_FirstShow(benchmark::State& run) {
     const fs::path& package = project(run.range(0));
     const auto screen = static_cast<Screen>(run.range(1));
@@ -202,6 +241,8 @@ void BM_FirstShow(benchmark::State& run) {
             },
             [&] { return working(state); });
         orra::bench::reportTurn(run, turn, longestCPU);
+        run.counters["codings"] = static_cast<double>(state.qualWorkspaceStorage().applications.size());
+        run.counters["widgets"] = static_cast<double>(window->window->findChildren<QWidget*>().size());
         longestWall = std::max(longestWall, turn.wall);
         run.counters["window_wall_ms_max"] = longestWall * 1000;
         run.PauseTiming();
@@ -211,10 +252,49 @@ void BM_FirstShow(benchmark::State& run) {
 }
 BENCHMARK(BM_FirstShow)
     ->ArgsProduct({{0, 1, 2}, {overview, dataMap, dataQuality, reliability}})
+    ->ArgsProduct({{3}, {codebook, trustworthiness, themes}})
     ->ArgNames({"project", "screen"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Times `edit(1)`, `edit(2)`, … one per iteration on the window's thread, the
+// window repainted; untimed between them, the writes and what they set off.
+template <typename Edit> void timeEdits(benchmark::State& run, ::bench::NativeWindow& window, Edit edit) {
+    OrraStudioState& state = window.app->legacyState();
+    ::bench::Timings timings;
+    int count = 0;
+    for (auto _ : run) {
+        timings.time([&] {
+            edit(++count);
+            window.window->repaint();
+        });
+        run.PauseTiming();
+        state.flushAreaWrites();
+        ::bench::NativeWindow::settle();
+        run.ResumeTiming();
+    }
+    timings.report(run);
+}
+
+// The trustworthiness screen in view (its audit trail) on the coded project:
+// range(0) 0 renames a code, 1 toggles a code on an answer; timed per edit.
+void BM_TrustworthinessEdit(benchmark::State& run) {
+    auto window = openedOnStart(codedProject());
+    OrraStudioState& state = window->app->legacyState();
+    state.goToPipelineStep(OrraPipelineStepID::trustworthiness);
+    ::bench::NativeWindow::settle();
+    const vantrel::UUID code = state.qualWorkspaceStorage().codes.front().id;
+    const OrraQualResponseRef answer{7, "comment"};
+    timeEdits(run, *window, [&](int edit) {
+        if (run.range(0) == 0)
+            state.updateCode(code, "Code renamed " + integer(edit), "A definition.");
+        else
+            state.toggleCode(code, answer);
+    });
+    run.counters["codings"] = static_cast<double>(state.qualWorkspaceStorage().applications.size());
+}
+BENCHMARK(BM_TrustworthinessEdit)->Arg(0)->Arg(1)->ArgName("toggle")->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // The Data Map: range(0) 0 scrolls a page at a time, 1 moves late_1 between
 // text and excluded; range(1) the project (1 sparse, 2 mixed).
@@ -233,24 +313,12 @@ void BM_DataMapAction(benchmark::State& run) {
     vantrel::UUID lateText;
     for (const auto& variable : state.dataset().variables)
         if (variable.name == "late_1") lateText = variable.id;
-    ::bench::Timings timings;
-    bool flip = false;
-    for (auto _ : run) {
-        timings.time([&] {
-            if (run.range(0) == 0) {
-                bar->setValue(bar->value() >= bar->maximum() ? bar->minimum() : bar->value() + bar->pageStep());
-            } else {
-                flip = !flip;
-                state.setStrand(flip ? OrraVariableStrand::exclude : OrraVariableStrand::qualText, lateText);
-            }
-            window->window->repaint();
-        });
-        run.PauseTiming();
-        state.flushAreaWrites();
-        ::bench::NativeWindow::settle();
-        run.ResumeTiming();
-    }
-    timings.report(run);
+    timeEdits(run, *window, [&](int edit) {
+        if (run.range(0) == 0)
+            bar->setValue(bar->value() >= bar->maximum() ? bar->minimum() : bar->value() + bar->pageStep());
+        else
+            state.setStrand(edit % 2 ? OrraVariableStrand::exclude : OrraVariableStrand::qualText, lateText);
+    });
 }
 BENCHMARK(BM_DataMapAction)
     ->ArgsProduct({{0, 1}, {1, 2}})

@@ -4,6 +4,7 @@
 // quantitative and qualitative selections and queues the rewrite of
 // "dataset.json" on the background writer: the time per call is the time until
 // the screen can update; roleChangeUntilWritten also waits for the file.
+// continuousRoleChange: a long table of continuous measures (below).
 // Set-up (not timed) writes a survey CSV with a fixed seed, imports it, stores
 // the package and opens it in the state. Targets: the file under 300 ms after
 // a change, the screen under 100 ms.
@@ -23,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <unistd.h>
@@ -183,8 +186,66 @@ void wideRoleChangeUntilWritten(benchmark::State& bench) {
     }
 }
 
+// A long table of continuous measures, every one a quantitative item, so
+// that no default scale is pre-selected and every change of roles chooses it
+// again: 300,000 rows x 30 measures, no project open. Each iteration moves
+// measure_1 between outcome and item; timed is the call on the window's
+// thread, with that thread's CPU time as a counter (the classifier reads
+// columns on the shared pool as well).
+struct ContinuousTable {
+    fs::path folder;
+    OrraStudioState state;
+    vantrel::UUID first;
+
+    ContinuousTable() {
+        folder = fs::temp_directory_path() / ("role-change-continuous-bench-" + integer(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::mt19937_64 random(101);
+        std::normal_distribution<double> normal(50, 12);
+        std::string csv;
+        for (int c = 1; c <= 30; ++c) csv += (c > 1 ? ",measure_" : "measure_") + integer(c);
+        csv += '\n';
+        for (int r = 0; r < 300'000; ++r) {
+            for (int c = 0; c < 30; ++c) csv += (c ? "," : "") + vantrel::numtext::fixed(normal(random), 2);
+            csv += '\n';
+        }
+        vantrel::Files::writeAtomically(folder / "measures.csv", csv);
+        state.importData(folder / "measures.csv");
+        state.applyStrandToNumericVariables(OrraVariableStrand::quantItem);
+        first = state.dataset().variables.front().id;
+    }
+    ~ContinuousTable() { fs::remove_all(folder); }
+};
+
+void continuousRoleChange(benchmark::State& bench) {
+    static ContinuousTable table;
+    bool outcome = false;
+    double worstCPU = 0, totalCPU = 0;
+    for (auto _ : bench) {
+        outcome = !outcome;
+        timespec wall0{}, cpu0{}, wall1{}, cpu1{};
+        clock_gettime(CLOCK_MONOTONIC, &wall0);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        table.state.setStrand(outcome ? OrraVariableStrand::quantOutcome : OrraVariableStrand::quantItem, table.first);
+        clock_gettime(CLOCK_MONOTONIC, &wall1);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+        const auto seconds = [](const timespec& a, const timespec& b) {
+            return double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) * 1e-9;
+        };
+        bench.SetIterationTime(seconds(wall0, wall1));
+        const double cpu = seconds(cpu0, cpu1) * 1000;
+        totalCPU += cpu;
+        worstCPU = std::max(worstCPU, cpu);
+    }
+    bench.counters["window_cpu_ms_mean"] = totalCPU / double(bench.iterations());
+    bench.counters["window_cpu_ms_max"] = worstCPU;
+    bench.counters["items"] = double(table.state.quantSettingsStorage().selectedReliabilityItemNames.size());
+}
+
 } // namespace
 
+BENCHMARK(continuousRoleChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(wideRoleChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(wideRoleChangeUntilWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(roleChange)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 // codes, 20 themes, 60,000 coded answers and 2,000 quotes. qualAuditTrail
 // gathers and sorts one event per record (member checks aside: none here);
 // qualCodingCoverage counts the answers of the text variables and those that
-// carry an application. Target: both together under 50 ms. Set-up (not timed)
+// carry an application. Target: both together under 50 ms. auditTrailHead is
+// what the screen reads: the first 40 events and the count. Set-up (not timed)
 // also writes the answer keys and the application keys as CSV files for
 // trust-coverage-pandas.py, which times pandas' isin + nunique on them.
 #include "OrraStudio/state/OrraStudioState.hpp"
@@ -101,6 +102,18 @@ void auditTrail(benchmark::State& bench) {
     bench.counters["events"] = static_cast<double>(events);
 }
 
+// What the screen reads for its audit card: the first 40 events and the count.
+void auditTrailHead(benchmark::State& bench) {
+    Project& p = project();
+    std::size_t events = 0;
+    for (auto _ : bench) {
+        const auto head = p.state->qualAuditTrailHead(40);
+        events = head.total;
+        benchmark::DoNotOptimize(head.events.data());
+    }
+    bench.counters["events"] = static_cast<double>(events);
+}
+
 void codingCoverage(benchmark::State& bench) {
     Project& p = project();
     OrraStudioState::QualCodingCoverage coverage;
@@ -122,6 +135,7 @@ void auditTrailAndCoverage(benchmark::State& bench) {
 }
 
 BENCHMARK(auditTrail)->Unit(benchmark::kMillisecond);
+BENCHMARK(auditTrailHead)->Unit(benchmark::kMillisecond);
 BENCHMARK(codingCoverage)->Unit(benchmark::kMillisecond);
 BENCHMARK(auditTrailAndCoverage)->Unit(benchmark::kMillisecond);
 

@@ -429,42 +429,112 @@ void OrraStudioState::saveCredibilityNotes(const OrraQualTrustworthinessRecord& 
     });
 }
 
-std::vector<OrraQualAuditEvent> OrraStudioState::qualAuditTrail() const {
-    const auto& workspace = qualWorkspaceStorage_;
-    std::vector<OrraQualAuditEvent> events;
-    events.reserve(workspace.codes.size() + workspace.themes.size() + workspace.applications.size() +
-                   workspace.quotes.size() + workspace.trustworthiness.memberChecks.size());
-    for (const auto& code : workspace.codes) {
-        events.push_back({"code-" + code.id.text(), code.createdAt, "Code defined", code.name});
+namespace {
+
+// The records of the audit trail in their order of gathering (codes, themes,
+// applications, quotes, member checks), each reached by its place: its moment
+// alone, or its whole event.
+class AuditRecords {
+public:
+    explicit AuditRecords(const OrraQualWorkspace& workspace) : w_(workspace) {
+        // The first code with each id, as code(by:) finds it, without a scan per application.
+        codeNames_.reserve(w_.codes.size());
+        for (const auto& code : w_.codes) codeNames_.emplace(code.id, &code.name);
     }
-    for (const auto& theme : workspace.themes) {
-        events.push_back({"theme-" + theme.id.text(), theme.createdAt, "Theme created", theme.name});
+
+    std::size_t size() const {
+        return w_.codes.size() + w_.themes.size() + w_.applications.size() + w_.quotes.size() +
+               w_.trustworthiness.memberChecks.size();
     }
-    // The first code with each id, as code(by:) finds it, without a scan per application.
-    std::unordered_map<vantrel::UUID, const std::string*, vantrel::UUIDHash> codeNames;
-    codeNames.reserve(workspace.codes.size());
-    for (const auto& code : workspace.codes) codeNames.emplace(code.id, &code.name);
-    for (const auto& application : workspace.applications) {
-        const auto name = codeNames.find(application.codeID);
-        std::string detail = name == codeNames.end() ? std::string("Code") : *name->second;
-        detail += " \u00B7 ";
-        detail += caseLabel(application.response.rowIndex);
-        events.push_back({"app-" + application.id.text(), application.createdAt, "Response coded", std::move(detail)});
+
+    std::chrono::sys_seconds when(std::size_t at) const {
+        if (at < w_.codes.size()) return w_.codes[at].createdAt;
+        at -= w_.codes.size();
+        if (at < w_.themes.size()) return w_.themes[at].createdAt;
+        at -= w_.themes.size();
+        if (at < w_.applications.size()) return w_.applications[at].createdAt;
+        at -= w_.applications.size();
+        if (at < w_.quotes.size()) return w_.quotes[at].createdAt;
+        return checkMoment(w_.trustworthiness.memberChecks[at - w_.quotes.size()]);
     }
-    for (const auto& quote : workspace.quotes) {
-        events.push_back({"quote-" + quote.id.text(), quote.createdAt, "Quote saved",
-                          VariableRoles::firstCharacters(quote.text, kAuditQuoteLength)});
+
+    OrraQualAuditEvent event(std::size_t at) const {
+        if (at < w_.codes.size()) {
+            const auto& code = w_.codes[at];
+            return {"code-" + code.id.text(), code.createdAt, "Code defined", code.name};
+        }
+        at -= w_.codes.size();
+        if (at < w_.themes.size()) {
+            const auto& theme = w_.themes[at];
+            return {"theme-" + theme.id.text(), theme.createdAt, "Theme created", theme.name};
+        }
+        at -= w_.themes.size();
+        if (at < w_.applications.size()) {
+            const auto& application = w_.applications[at];
+            const auto name = codeNames_.find(application.codeID);
+            std::string detail = name == codeNames_.end() ? std::string("Code") : *name->second;
+            detail += " \u00B7 ";
+            detail += caseLabel(application.response.rowIndex);
+            return {"app-" + application.id.text(), application.createdAt, "Response coded", std::move(detail)};
+        }
+        at -= w_.applications.size();
+        if (at < w_.quotes.size()) {
+            const auto& quote = w_.quotes[at];
+            return {"quote-" + quote.id.text(), quote.createdAt, "Quote saved",
+                    VariableRoles::firstCharacters(quote.text, kAuditQuoteLength)};
+        }
+        const auto& check = w_.trustworthiness.memberChecks[at - w_.quotes.size()];
+        return {"member-" + check.id.text(), checkMoment(check), "Member check", check.finding, check.date};
     }
+
+private:
     // A member check happened on its stored day; a day that cannot be read
     // sorts last rather than pretending to be now.
-    for (const auto& check : workspace.trustworthiness.memberChecks) {
+    static std::chrono::sys_seconds checkMoment(const OrraQualMemberCheck& check) {
         const auto day = vantrel::LocaleDate::parseDay(check.date);
-        events.push_back({"member-" + check.id.text(),
-                          day ? vantrel::LocaleDate::startOfLocalDay(*day) : std::chrono::sys_seconds{}, "Member check",
-                          check.finding, check.date});
+        return day ? vantrel::LocaleDate::startOfLocalDay(*day) : std::chrono::sys_seconds{};
     }
+
+    const OrraQualWorkspace& w_;
+    std::unordered_map<vantrel::UUID, const std::string*, vantrel::UUIDHash> codeNames_;
+};
+
+} // namespace
+
+std::vector<OrraQualAuditEvent> OrraStudioState::qualAuditTrail() const {
+    const AuditRecords records(qualWorkspaceStorage_);
+    std::vector<OrraQualAuditEvent> events;
+    events.reserve(records.size());
+    for (std::size_t at = 0; at < records.size(); ++at) events.push_back(records.event(at));
     std::ranges::stable_sort(events, std::ranges::greater{}, &OrraQualAuditEvent::when);
     return events;
+}
+
+OrraStudioState::QualAuditTrailHead OrraStudioState::qualAuditTrailHead(std::size_t limit) const {
+    const AuditRecords records(qualWorkspaceStorage_);
+    QualAuditTrailHead head;
+    head.total = records.size();
+    // Newest first, equal moments in gathering order: the trail's own order.
+    using Key = std::pair<std::chrono::sys_seconds, std::size_t>;
+    const auto before = [](const Key& a, const Key& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; };
+    // The `limit` first keys, as a heap whose top is the last of them.
+    std::vector<Key> first;
+    first.reserve(std::min(limit, head.total) + 1);
+    for (std::size_t at = 0; at < head.total && limit > 0; ++at) {
+        const Key key{records.when(at), at};
+        if (first.size() == limit) {
+            if (!before(key, first.front())) continue;
+            std::ranges::pop_heap(first, before);
+            first.back() = key;
+        } else {
+            first.push_back(key);
+        }
+        std::ranges::push_heap(first, before);
+    }
+    std::ranges::sort_heap(first, before);
+    head.events.reserve(first.size());
+    for (const Key& key : first) head.events.push_back(records.event(key.second));
+    return head;
 }
 
 const OrraStudioState::QualAnswerRows& OrraStudioState::qualAnswerRows() const {

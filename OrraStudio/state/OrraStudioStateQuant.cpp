@@ -148,6 +148,11 @@ void OrraStudioState::commitQuantSettings(OrraQuantSettings settings) {
     persistQuantSettingsIfNeeded();
 }
 
+bool OrraStudioState::cellsFitHere(std::size_t columns) const {
+    const std::size_t rows = dataset_->rowCount();
+    return rows < kBackgroundAnalysisRows && rows * columns < kBackgroundAnalysisCells;
+}
+
 OrraStudioState::DescriptivesWork OrraStudioState::missingDescriptives(std::size_t limit, bool figures,
                                                                       bool grouped) const {
     QuantCache& cache = quantCache();
@@ -217,7 +222,7 @@ std::optional<OrraStudioState::Descriptives> OrraStudioState::descriptivesOrStar
     const DescriptivesWork work = missingDescriptives(limit, true, true);
     const auto kept = [&] { return Descriptives{descriptiveFigures(), groupedDescriptives(), descriptiveTableRows(limit)}; };
     if (work.empty()) return kept();
-    if (dataset_->rowCount() < kBackgroundAnalysisRows) {
+    if (cellsFitHere(work.rows.size() + (work.figures ? 1 : 0) + (work.grouped ? 2 : 0))) {
         makeDescriptivesHere(work);
         return kept();
     }
@@ -283,9 +288,7 @@ OrraStudioState::missingSummaryOrStart(std::function<void()> ready) {
     QuantCache& cache = quantCache();
     QuantCache::CellsKey key{datasetCellsVersion_, VariableRoles::missingSummaryNames(*dataset_)};
     if (const auto* kept = cache.missingSummary.find(key)) return *kept;
-    if (dataset_->rowCount() < kBackgroundAnalysisRows &&
-        dataset_->rowCount() * key.names.size() < kBackgroundAnalysisCells)
-        return missingSummary();
+    if (cellsFitHere(key.names.size())) return missingSummary();
 
     QuantCache::BackgroundRun& run = cache.missingSummaryRun;
     const bool queued = static_cast<bool>(ready);
@@ -328,8 +331,9 @@ bool OrraStudioState::isMissingSummaryRunning() const { return quantCache_ && qu
 bool OrraStudioState::sampleValuesMade(bool evenLarge) const {
     if (sampleValuesCells_ == datasetCellsVersion_ && sampleValues_.size() == dataset_->headers.size()) return true;
     // A column is read no further than its first value, the columns side by
-    // side: what can grow past a moment is the rows a sparse column runs to.
-    if (!evenLarge && dataset_->rowCount() >= kBackgroundAnalysisRows) return false;
+    // side: what can grow past a moment is the cells of sparse columns, read
+    // to their last row (a wide table of mostly missing cells).
+    if (!evenLarge && !cellsFitHere(dataset_->headers.size())) return false;
     sampleValues_ = VariableRoles::sampleValues(*dataset_);
     sampleValuesCells_ = datasetCellsVersion_;
     return true;
@@ -462,8 +466,7 @@ OrraStudioState::reliabilityResultOrStart(std::function<void()> ready) {
     for (const auto& item : items) key.items.push_back(item.name);
     QuantCache& cache = quantCache();
     if (cache.reliability.find(key)) return cache.namedReliability(settings.constructName);
-    if (items.size() < 2 ||
-        (dataset_->rowCount() < kBackgroundAnalysisRows && items.size() < kBackgroundReliabilityItems))
+    if (items.size() < 2 || (cellsFitHere(items.size()) && items.size() < kBackgroundReliabilityItems))
         return reliabilityResult();
 
     QuantCache::BackgroundRun& run = cache.reliabilityRun;
@@ -512,7 +515,7 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     QuantCache& cache = quantCache();
     QuantCache::VariableKey key{datasetVersion_, {outcome->name, group->name}};
     if (const auto* kept = cache.groupComparison.find(key)) return *kept;
-    if (dataset_->rowCount() < kBackgroundAnalysisRows) return groupComparisonResult();
+    if (cellsFitHere(2)) return groupComparisonResult();
 
     QuantCache::BackgroundRun& run = cache.groupComparisonRun;
     const bool queued = static_cast<bool>(ready);

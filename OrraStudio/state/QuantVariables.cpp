@@ -3,6 +3,7 @@
 #include "VantrelCore/prepare/ScaleItemClassifier.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
 #include "VantrelCore/support/TestProbe.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -98,16 +99,32 @@ std::vector<std::string> defaultScaleCandidates(const Picked& candidates) {
 }
 
 // Those of the candidates that the scale-item classifier pre-selects, their
-// columns read where they lie in the table.
-std::vector<std::string> preselectedItems(const ImportedDataset& dataset, const std::vector<std::string>& names) {
+// columns read where they lie in the table; only the columns `facts` lacks
+// are read, and their facts kept there.
+std::vector<std::string> preselectedItems(const ImportedDataset& dataset, const std::vector<std::string>& names,
+                                          std::unordered_map<std::size_t, vantrel::ScaleItemClassifier::ColumnFacts>& facts) {
     if (names.empty()) return {};
-    scaleReadProbe()();
     std::vector<std::size_t> columns;
     columns.reserve(names.size());
     // A name without a column reads as a column of empty cells: no values.
     for (const std::string& name : names)
         columns.push_back(dataset.columnIndex(name).value_or(std::numeric_limits<std::size_t>::max()));
-    const auto verdicts = vantrel::ScaleItemClassifier::classify(names, dataset.rows, columns, {});
+    std::vector<std::size_t> unread;
+    for (std::size_t column : columns)
+        if (!facts.contains(column) && std::find(unread.begin(), unread.end(), column) == unread.end())
+            unread.push_back(column);
+    if (!unread.empty()) {
+        scaleReadProbe()();
+        std::vector<vantrel::ScaleItemClassifier::ColumnFacts> read(unread.size());
+        vantrel::ThreadPool::parallelFor(unread.size(), [&](std::size_t i) {
+            read[i] = vantrel::ScaleItemClassifier::columnFacts(dataset.rows, unread[i]);
+        });
+        for (std::size_t i = 0; i < unread.size(); ++i) facts.insert_or_assign(unread[i], std::move(read[i]));
+    }
+    std::vector<vantrel::ScaleItemClassifier::ColumnFacts> ordered;
+    ordered.reserve(columns.size());
+    for (std::size_t column : columns) ordered.push_back(facts.at(column));
+    const auto verdicts = vantrel::ScaleItemClassifier::classify(names, ordered, {});
     std::vector<std::string> items;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (verdicts[i].autoSelectAsScale) items.push_back(names[i]);
@@ -155,9 +172,10 @@ Variables selectedReliabilityItems(const ImportedDataset& dataset, const OrraQua
 }
 
 DefaultScale defaultScale(const ImportedDataset& dataset) {
-    std::vector<std::string> names = defaultScaleCandidates(picked(dataset, isReliabilityCandidate));
-    std::vector<std::string> items = preselectedItems(dataset, names);
-    return {std::move(names), std::move(items)};
+    DefaultScale scale;
+    scale.candidates = defaultScaleCandidates(picked(dataset, isReliabilityCandidate));
+    scale.items = preselectedItems(dataset, scale.candidates, scale.facts);
+    return scale;
 }
 
 void setScaleReadProbeForTesting(std::function<void()> probe) { scaleReadProbe().set(std::move(probe)); }
@@ -196,9 +214,10 @@ OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSet
         std::optional<DefaultScale> worked;
         std::optional<DefaultScale>& scale = known ? *known : worked;
         std::vector<std::string> names = defaultScaleCandidates(candidates);
-        if (!scale || scale->candidates != names) {
-            std::vector<std::string> preselected = preselectedItems(dataset, names);
-            scale = DefaultScale{std::move(names), std::move(preselected)};
+        if (!scale) scale.emplace();
+        if (scale->candidates != names) {
+            scale->items = preselectedItems(dataset, names, scale->facts);
+            scale->candidates = std::move(names);
         }
         items = scale->items;
         settings.reliabilityItemsChosen = false;

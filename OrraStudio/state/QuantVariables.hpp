@@ -9,6 +9,7 @@
 
 #include "VantrelCore/dataset/DataVariable.hpp"
 #include "VantrelCore/dataset/ImportedDataset.hpp"
+#include "VantrelCore/prepare/ScaleItemClassifier.hpp"
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 
@@ -17,6 +18,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orra::QuantVariables {
@@ -56,15 +58,20 @@ Variables selectedReliabilityItems(const vantrel::ImportedDataset& dataset, cons
 // that the scale-item classifier pre-selects by their values and names (a
 // bounded Likert range shared with their neighbours, a scale word in the
 // name), so that a numeric measure given the item role, such as hours of
-// sleep, does not enter it. The columns are read where they lie in the table.
+// sleep, does not enter it. The columns are read where they lie in the table,
+// each once for as long as the cells stay: `facts` keeps what the classifier
+// read of each table column (by index), so a change of roles, which only
+// changes the candidates, reads no column read before.
 struct DefaultScale {
     std::vector<std::string> candidates;
     std::vector<std::string> items;
+    std::unordered_map<std::size_t, vantrel::ScaleItemClassifier::ColumnFacts> facts;
     bool operator==(const DefaultScale&) const = default;
 };
 DefaultScale defaultScale(const vantrel::ImportedDataset& dataset);
 
-// For tests: called on the thread that reads the columns for a default scale.
+// For tests: called on the thread that reads the columns for a default scale,
+// once per set of columns not read before.
 void setScaleReadProbeForTesting(std::function<void()> probe);
 
 // The settings with every selection re-validated against the dataset: kept
@@ -74,8 +81,9 @@ void setScaleReadProbeForTesting(std::function<void()> probe);
 // list keeps its still-offered names and, when none is left, becomes the
 // default scale. A selection that falls back to its default is no longer
 // marked as chosen. The construct name and the options are kept. `known`, a
-// default scale worked out for this dataset's table, spares the columns'
-// reading when its candidates are the same; one worked out anew replaces it.
+// default scale worked out for this dataset's cells, spares the columns'
+// reading: all of it when its candidates are the same, else that of every
+// column it has read; it is updated to the scale worked out here.
 OrraQuantSettings refreshedSettings(const vantrel::ImportedDataset& dataset, OrraQuantSettings settings,
                                     std::optional<DefaultScale>* known = nullptr);
 

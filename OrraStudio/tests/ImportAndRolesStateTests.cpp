@@ -727,6 +727,57 @@ TEST_F(RoleStateTest, AFailedDatasetWriteKeepsTheChangeInMemory) {
     EXPECT_EQ(state->importError(), std::nullopt);
 }
 
+// A change of roles changes which columns the default scale is chosen from,
+// never their cells: the scale is worked out again from what was read of each
+// column for these cells (on 300,000 rows, seconds per change otherwise), and
+// it is the one a fresh reading picks. New cells are read again.
+TEST_F(ImportStateTest, ARoleChangeReadsNoColumnReadBeforeForTheDefaultScale) {
+    // m1 and m2 measured on a continuous range (no scale); l1 a 1-5 rating.
+    std::string csv = "m1,l1,m2\n";
+    for (int r = 0; r < 12; ++r)
+        csv += std::to_string(10 + r) + ".5," + std::to_string(r % 5 + 1) + "," + std::to_string(100 + 3 * r) + ".25\n";
+    const fs::path file = root / "measures.csv";
+    vantrel::Files::writeAtomically(file, csv);
+    auto state = makeState();
+    state->openProject(makePackage("Measures", "Measures"));
+    state->importData(file);
+    const auto id = [&](const std::string& name) { return named(state->dataset(), name).id; };
+    for (const char* name : {"m1", "l1", "m2"}) state->setStrand(OrraVariableStrand::quantItem, id(name));
+    ASSERT_THAT(state->quantSettingsStorage().selectedReliabilityItemNames, ElementsAre("l1"));
+
+    int reads = 0;
+    QuantVariables::setScaleReadProbeForTesting([&] { ++reads; });
+    const struct {
+        const char* variable;
+        OrraVariableStrand strand;
+        std::vector<std::string> items;
+    } steps[] = {
+        {"l1", OrraVariableStrand::exclude, {}},        // no stored item left: chosen again, from m1 and m2
+        {"m1", OrraVariableStrand::quantOutcome, {}},   // from m2 alone
+        {"l1", OrraVariableStrand::quantItem, {"l1"}},  // from l1 and m2
+        {"m1", OrraVariableStrand::quantItem, {"l1"}},  // l1 still offered: kept
+    };
+    for (const auto& step : steps) {
+        reads = 0;
+        state->setStrand(step.strand, id(step.variable));
+        EXPECT_EQ(reads, 0) << step.variable << ": no column read again for the same cells";
+        EXPECT_EQ(state->quantSettingsStorage().selectedReliabilityItemNames, step.items) << step.variable;
+        EXPECT_EQ(state->quantSettingsStorage().selectedReliabilityItemNames,
+                  QuantVariables::defaultScale(state->dataset()).items)
+            << step.variable;
+    }
+
+    // The same columns as new cells: what was read of the old ones is not taken.
+    state->importData(file);
+    for (const char* name : {"m1", "l1", "m2"}) state->setStrand(OrraVariableStrand::quantItem, id(name));
+    reads = 0;
+    state->setStrand(OrraVariableStrand::exclude, id("l1"));
+    QuantVariables::setScaleReadProbeForTesting(nullptr);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(state->quantSettingsStorage().selectedReliabilityItemNames, std::vector<std::string>{});
+    state->flushAreaWrites();
+}
+
 class QuantSelectionStateTest : public RoleStateTest {};
 
 TEST_F(QuantSelectionStateTest, ToggleWritesTheSettingsWhenAProjectIsOpen) {

@@ -363,6 +363,54 @@ TEST_F(QuantAnalysisCache, ALargeDatasetsMissingSummaryAndReliabilityComeFromWor
     EXPECT_EQ(runs().missingSummary, 1);
 }
 
+// A table under the row threshold but wide: the Data Map's sample values, the
+// descriptives, the reliability and the missing-data summary, each reading
+// over a million of its cells, all come from workers, and what the screens
+// are given once told equals the figures made here.
+TEST_F(QuantAnalysisCache, AWideTableUnderTheRowThresholdGoesToTheWorkers) {
+    const int rows = static_cast<int>(OrraStudioState::kBackgroundAnalysisRows) - 1;
+    const int measures = static_cast<int>(OrraStudioState::kBackgroundAnalysisCells) / rows + 1;
+    const auto csv = root / "wide.csv";
+    orra::testing::writeLargeQuantCSV(csv, rows, 4, measures);
+    vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(csv);
+    OrraQuantSettings quant;
+    for (auto& variable : dataset.variables) {
+        variable.assignType(variable.name == "site" ? VariableKind::grouping : VariableKind::outcome);
+        if (variable.name != "site") quant.selectedReliabilityItemNames.push_back(variable.name);
+    }
+    ASSERT_LT(quant.selectedReliabilityItemNames.size(), OrraStudioState::kBackgroundReliabilityItems);
+    quant.reliabilityItemsChosen = true;
+    quant.selectedDescriptiveVariableName = "m1";
+    quant.selectedDescriptiveGroupName = "site";
+    const auto url = makePackage("wide", "Wide Study");
+    OrraProjectDatasetStore::save(dataset, url);
+    OrraQuantSettingsStore::save(quant, url);
+    state->openProject(url);
+
+    const auto told = std::make_shared<int>(0);
+    const auto tell = [told] { ++*told; };
+    EXPECT_FALSE(state->sampleValuesOrStart(tell)) << "sample values";
+    EXPECT_FALSE(state->descriptivesOrStart(80, tell)) << "descriptives";
+    EXPECT_FALSE(state->reliabilityResultOrStart(tell)) << "reliability";
+    EXPECT_FALSE(state->missingSummaryOrStart(tell)) << "missing summary";
+    ASSERT_FALSE(HasFailure()) << "made here, on the window's thread";
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return *told == 4; }));
+
+    EXPECT_TRUE(state->sampleValuesOrStart({}));
+    const auto samples = VariableRoles::sampleValues(state->dataset());
+    for (std::size_t column = 0; column < state->dataset().variables.size(); ++column)
+        EXPECT_EQ(state->sampleValue(state->dataset().variables[column]), samples[column]);
+    const auto descriptives = state->descriptivesOrStart(80, {});
+    ASSERT_TRUE(descriptives);
+    EXPECT_EQ(*descriptives, madeHere(url));
+    const auto reliability = state->reliabilityResultOrStart({});
+    ASSERT_TRUE(reliability && *reliability);
+    EXPECT_EQ(**reliability, *QuantVariables::reliabilityResult(state->dataset(), state->quantSettingsStorage()));
+    const auto summary = state->missingSummaryOrStart({});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(*summary, VariableRoles::missingSummary(state->dataset(), VariableRoles::missingSummaryNames(state->dataset())));
+}
+
 // New cells while the workers (missing-data summary, reliability, the Data
 // Map's sample values) are held before they read a cell, or with the old
 // cells' figures made but not yet handed back: what the screens are given

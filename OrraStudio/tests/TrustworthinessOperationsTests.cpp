@@ -12,7 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,46 @@ TEST_F(Trustworthiness, TheAuditTrailGathersEverySourceNewestFirst) {
         EXPECT_EQ(trail[i].detail, expected[i].detail);
         EXPECT_EQ(trail[i].dayText, expected[i].dayText);
     }
+}
+
+// The screen shows the trail's first events and its count: the head is the
+// trail's own first events, ties kept in gathering order, for every length,
+// over records of every kind with few distinct moments (many ties).
+TEST_F(Trustworthiness, TheAuditTrailsHeadIsTheTrailsFirstEvents) {
+    openFixture();
+    std::mt19937 random(5);
+    const auto moment = [&] { return at(-static_cast<int>(random() % 7)); };
+    putWorkspace([&](OrraQualWorkspace& workspace) {
+        for (int i = 0; i < 30; ++i)
+            workspace.codes.push_back({.id = UUID::random(), .name = "Code " + std::to_string(i), .definition = "",
+                                       .createdAt = moment()});
+        for (int i = 0; i < 5; ++i)
+            workspace.themes.push_back({.id = UUID::random(), .name = "Theme " + std::to_string(i), .memo = "",
+                                        .codeIDs = {}, .createdAt = moment()});
+        for (int i = 0; i < 300; ++i)
+            workspace.applications.push_back({.id = UUID::random(), .response = {i % 4, "Q1"},
+                                              .codeID = workspace.codes[random() % 30].id, .excerpt = {}, .memo = "",
+                                              .createdAt = moment()});
+        for (int i = 0; i < 20; ++i)
+            workspace.quotes.push_back({.id = UUID::random(), .response = {i % 4, "Q2"}, .text = "Quote " + std::to_string(i),
+                                        .codeIDs = {}, .themeIDs = {}, .memo = "", .createdAt = moment()});
+        workspace.trustworthiness.memberChecks = {
+            OrraQualMemberCheck(UUID::random(), "no day", "Unread", "Mixed", ""),
+            OrraQualMemberCheck(UUID::random(), "2026-03-05", "Read", "Confirmed", "")};
+    });
+    const auto trail = state->qualAuditTrail();
+    ASSERT_EQ(trail.size(), 357u);
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{40}, std::size_t{356},
+                                    std::size_t{357}, std::size_t{400}}) {
+        SCOPED_TRACE(limit);
+        const auto head = state->qualAuditTrailHead(limit);
+        EXPECT_EQ(head.total, trail.size());
+        EXPECT_EQ(head.events, std::vector(trail.begin(), trail.begin() + static_cast<std::ptrdiff_t>(std::min(limit, trail.size()))));
+    }
+    // Without records: nothing, and a count of none.
+    putWorkspace([](OrraQualWorkspace& workspace) { workspace = {}; });
+    EXPECT_EQ(state->qualAuditTrailHead(40).total, 0u);
+    EXPECT_TRUE(state->qualAuditTrailHead(40).events.empty());
 }
 
 // A member check used to be stamped with the moment the trail was read, so

@@ -88,12 +88,6 @@ constexpr std::array<std::string_view, 10> kBooleanLikeValues{"yes", "no", "y", 
 // shrinks a text by at most a factor of three (the Kelvin sign's three bytes become "k").
 constexpr std::size_t kLongestMissingCandidate = 3 * 7;
 
-struct LikertRange {
-    std::int64_t minimum = 0;
-    std::int64_t maximum = 0;
-    bool operator==(const LikertRange&) const = default;
-};
-
 bool isIntegral(double x) { return x == std::round(x); }
 
 // Whether the trimmed text may be a missing token: every token starts with
@@ -262,21 +256,7 @@ bool isBooleanLike(const TextSet& distinct) {
     });
 }
 
-// What the values of one column say: one pass over its cleaned values, and a
-// second for the dates when they can matter.
-struct ColumnFacts {
-    std::size_t n = 0;                 // cleaned values
-    std::size_t distinctCount = 0;     // distinct lower-cased values
-    bool booleanLike = false;          // 1 or 2 distinct values, all boolean-like
-    bool mostlyNumeric = false;
-    bool nonInteger = true;            // no numbers, or one that is not integral
-    std::optional<double> lowest, highest; // of the numbers, NaN left out
-    std::optional<LikertRange> likert;
-    bool allContainAt = false;
-    bool dates = false;
-    bool longText = false;
-};
-
+// One pass over the cleaned values, and a second for the dates when they can matter.
 template <typename Column> ColumnFacts factsOf(const Column& column) {
     ColumnFacts f;
     DistinctLowercased distinct;
@@ -444,14 +424,11 @@ ScaleItemClassification classifyColumn(const std::string& columnName, const Colu
     return {columnName, category, std::round(probability * 100) / 100, std::move(reasons), preselect};
 }
 
-template <typename Column>
-std::vector<ScaleItemClassification> classifyColumns(const std::vector<std::string>& headers,
-                                                     const std::vector<Column>& columns,
-                                                     const std::map<std::string, std::string>& questionText) {
+std::vector<ScaleItemClassification> classifyFacts(const std::vector<std::string>& headers,
+                                                   const std::vector<ColumnFacts>& facts,
+                                                   const std::map<std::string, std::string>& questionText) {
     // Only the columns with a header, and the one after the last header (a neighbour), matter.
-    const std::size_t used = std::min(columns.size(), headers.size() + 1);
-    std::vector<ColumnFacts> facts(used);
-    ThreadPool::parallelFor(used, [&](std::size_t i) { facts[i] = factsOf(columns[i]); });
+    const std::size_t used = std::min(facts.size(), headers.size() + 1);
 
     // neighborSharesLikert: the column before, or else the one after, has the same range.
     const auto neighborShares = [&](std::size_t i) {
@@ -475,7 +452,25 @@ std::vector<ScaleItemClassification> classifyColumns(const std::vector<std::stri
     return result;
 }
 
+template <typename Column>
+std::vector<ScaleItemClassification> classifyColumns(const std::vector<std::string>& headers,
+                                                     const std::vector<Column>& columns,
+                                                     const std::map<std::string, std::string>& questionText) {
+    const std::size_t used = std::min(columns.size(), headers.size() + 1);
+    std::vector<ColumnFacts> facts(used);
+    ThreadPool::parallelFor(used, [&](std::size_t i) { facts[i] = factsOf(columns[i]); });
+    return classifyFacts(headers, facts, questionText);
+}
+
 } // namespace
+
+ColumnFacts columnFacts(const Table& rows, std::size_t column) { return factsOf(TableColumn{&rows, column}); }
+
+std::vector<ScaleItemClassification> classify(const std::vector<std::string>& headers,
+                                              const std::vector<ColumnFacts>& facts,
+                                              const std::map<std::string, std::string>& questionText) {
+    return classifyFacts(headers, facts, questionText);
+}
 
 std::vector<ScaleItemClassification> classify(const std::vector<std::string>& headers,
                                               const std::vector<std::vector<std::string>>& columns,

@@ -12,7 +12,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,40 @@ nlohmann::ordered_json toJSON(const ScaleItemClassification& classification);
 ScaleItemClassification readScaleItemClassification(const json::Value& value);
 
 namespace ScaleItemClassifier {
+
+struct LikertRange {
+    std::int64_t minimum = 0;
+    std::int64_t maximum = 0;
+    bool operator==(const LikertRange&) const = default;
+};
+
+// What the values of one column say: all the classifier reads of its cells.
+// It depends on the cells alone (not the name, the wording or the
+// neighbours), so a caller may keep it for as long as the cells stay.
+struct ColumnFacts {
+    std::size_t n = 0;                 // cleaned values
+    std::size_t distinctCount = 0;     // distinct lower-cased values
+    bool booleanLike = false;          // 1 or 2 distinct values, all boolean-like
+    bool mostlyNumeric = false;
+    bool nonInteger = true;            // no numbers, or one that is not integral
+    std::optional<double> lowest, highest; // of the numbers, NaN left out
+    std::optional<LikertRange> likert;
+    bool allContainAt = false;
+    bool dates = false;
+    bool longText = false;
+    bool operator==(const ColumnFacts&) const = default;
+};
+
+// The facts of the table's column `column`, read where it lies (a cell past a
+// short row's end reads as empty; a column past every row's end has no values).
+ColumnFacts columnFacts(const Table& rows, std::size_t column);
+
+// One classification per header from facts already read: header i has the
+// facts facts[i] (a header past the end is classified without values; a fact
+// past the last header is only a neighbour).
+std::vector<ScaleItemClassification> classify(const std::vector<std::string>& headers,
+                                              const std::vector<ColumnFacts>& facts,
+                                              const std::map<std::string, std::string>& questionText);
 
 // One classification per header, in header order; column i belongs to header
 // i (a header without a column is classified without values). questionText

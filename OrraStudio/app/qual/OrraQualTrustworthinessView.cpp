@@ -366,9 +366,10 @@ void OrraQualTrustworthinessView::refreshHeader() {
 
 void OrraQualTrustworthinessView::refreshAudit() {
     auto& p = *parts_;
-    const auto trail = state_.qualAuditTrail();
-    p.auditCard->tagChip()->setText(countText(static_cast<std::int64_t>(trail.size()), "event", "events"));
-    p.auditEmpty->setVisible(trail.empty());
+    const auto head = state_.qualAuditTrailHead(p.auditRows.size());
+    const auto& trail = head.events;
+    p.auditCard->tagChip()->setText(countText(static_cast<std::int64_t>(head.total), "event", "events"));
+    p.auditEmpty->setVisible(head.total == 0);
     for (std::size_t i = 0; i < p.auditRows.size(); ++i) {
         if (i < trail.size()) p.auditRows[i]->setEvent(trail[i]);
         p.auditRows[i]->setVisible(i < trail.size());
