@@ -106,6 +106,7 @@ static int runApplication(int argc, char** argv) {
 
     orra::ToolkitCommandLine toolkit(argc, argv);
     QApplication application(toolkit.argc(), toolkit.argv());
+    orra::StartupThreadGuard::startSharedPool();
     orra::OrraStudioApp::setApplicationIdentity();
     std::optional<orra::OrraShortcutIntent> action;
     if (arguments.action) {

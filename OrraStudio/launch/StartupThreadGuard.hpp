@@ -19,6 +19,14 @@ std::string startupFailure();
 
 // Watches the toolkit's messages from now until started().
 void watch();
+// Starts every thread of the toolkit's shared pool now, while the guard
+// watches, and keeps them for the program's life. The toolkit's painting
+// splits large image conversions and scalings across that pool and waits for
+// the pieces; a pool thread that could not start later (a limit on the
+// threads reached once a project's work runs) left the window waiting for good.
+// A pool that never has to start a thread after the start is never waited for
+// in vain. Call after the application object exists.
+void startSharedPool();
 // The start is over: the toolkit's messages pass as before.
 void started();
 
