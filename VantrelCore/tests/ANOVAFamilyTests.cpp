@@ -102,11 +102,18 @@ TEST(ANCOVATests, EqualsRLinearModelWithCovariates) {
               (std::vector<std::string>{"2 row(s) were dropped because the outcome, group, or a covariate was missing.",
                                         kCausal}));
 
-    // Non-finite values are missing: NaN in place of the absent ones gives the same result.
+    // Non-finite values are left out as the absent ones are; an infinite one
+    // is named as such.
     const std::vector<std::vector<double>> plain{kAncovaX1, kAncovaX2};
     std::vector<double> y = kAncovaY;
     y[20 - 1] = kInf;
-    EXPECT_EQ(ANCOVATests::test(y, kAncovaGroups, plain, names, "arm"), result);
+    const auto named = ANCOVATests::test(y, kAncovaGroups, plain, names, "arm");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->groupF, result->groupF);
+    EXPECT_EQ(named->adjustedMeans, result->adjustedMeans);
+    EXPECT_EQ(messages(named->readiness),
+              (std::vector<std::string>{"1 row(s) were dropped because the outcome, group, or a covariate was missing.",
+                                        "1 row holds an infinite value and was left out.", kCausal}));
 }
 
 TEST(ANCOVATests, ThinGroupsAndLabels) {
@@ -498,7 +505,8 @@ TEST(RepeatedMeasuresANOVA, TwoConditionsAndDegenerateData) {
     const auto dropped = RepeatedMeasuresANOVA::test(gaps, std::vector<std::string>{"a", "b", "c"});
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->n, 2);
-    EXPECT_EQ(messages(dropped->readiness).front().substr(0, 47), "3 subject(s) were dropped because they were mis");
+    EXPECT_EQ(messages(dropped->readiness).front().substr(0, 47), "2 subject(s) were dropped because they were mis");
+    EXPECT_EQ(messages(dropped->readiness)[1], "1 row holds an infinite value and was left out.");
 
     EXPECT_FALSE(repeated({{1, 2, 3}}));
     EXPECT_FALSE(repeated({{1, 2, 3}, {1, 2}}));
