@@ -80,6 +80,10 @@ static int runLauncher(int argc, char** argv) {
         orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::commandLine(argc, argv), QDir::currentPath());
     if (arguments.action && !orra::OrraShortcutIntents::requested(*arguments.action))
         return orra::OrraShortcutIntents::unknownActionExitCode;
-    if (orra::OrraDesktopBus::nameHasOwner()) return orra::OrraDesktopBus::handOff(arguments);
+    if (orra::OrraDesktopBus::nameHasOwner()) {
+        // The application this process becomes otherwise says it itself.
+        arguments.sayWhatIsNotOpened();
+        return orra::OrraDesktopBus::handOff(arguments);
+    }
     startApplication(unchanged.data());
 }

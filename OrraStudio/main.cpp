@@ -88,6 +88,7 @@ static int runApplication(int argc, char** argv) {
     // program's name alone (ToolkitCommandLine).
     orra::OrraLaunchArguments arguments =
         orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::commandLine(argc, argv), QDir::currentPath());
+    arguments.sayWhatIsNotOpened();
     if (!arguments.legacyNative) {
         const auto refused = orra::AddressSpaceLimit::refusal(orra::AddressSpaceLimit::current(),
                                                               orra::AddressSpaceLimit::kWebWorkspaceNeed);
@@ -156,8 +157,9 @@ static int runApplication(int argc, char** argv) {
     // Transcriptions the closed window left end at their next step; the
     // application waits for them while it still exists.
     orra::OrraDesktopBridgeRouter::waitForTranscriptions();
-    // A save or export the page asked for before the window closed is
-    // written whole (its answer goes nowhere).
-    orra::BridgeFileWork::waitForAll();
+    // The bridge's file jobs stop at their next check: a write the page asked
+    // for leaves its file as it was or is written whole, a read is dropped,
+    // and nothing queued behind them starts.
+    orra::BridgeFileWork::stopAll();
     return exitCode;
 }

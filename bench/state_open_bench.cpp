@@ -13,6 +13,11 @@
 // Reopen of the open large project, and Open a Copy of it while another state
 // holds it: the window thread's longest turn from the click until the project
 // is taken in (the copy made and read).
+// The take-in of a large dataset: a reopen of a project of 6,000,000 rows x
+// 12 columns (ORRA_BENCH_TAKE_IN_ROWS rows), and the open of a small project
+// from one of 3,000,000 rows (ORRA_BENCH_LET_GO_ROWS), which lets the large
+// dataset go: the window thread's longest turn from the click until the
+// project is taken in.
 // Set-up (not timed) writes a survey CSV with a fixed seed, imports it and
 // stores the package.
 
@@ -35,6 +40,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -116,17 +122,22 @@ void openLargeProjectInTheWindow(benchmark::State& bench) {
     bench.counters["codedAnswers"] = static_cast<double>(codedAnswers);
 }
 
-void reopenLargeProjectInTheWindow(benchmark::State& bench) {
-    ensureApplication();
-    Package& p = package();
-    OrraStudioState state;
-    state.openProject(p.url);
+// The open project read again by the user's open, each iteration timed as
+// the window thread's longest turn until it is taken in.
+void timeReopens(benchmark::State& bench, OrraStudioState& state, const fs::path& url, const std::string& title) {
+    state.openProject(url);
     double longestCPU = 0;
     for (auto _ : bench) {
         orra::bench::reportTurn(
-            bench, orra::bench::longestTurnOf(state, [&] { state.openProjectReportingFailure(p.url); }), longestCPU);
-        if (state.statusMessage() != "Opened Large study.") bench.SkipWithError("not reopened");
+            bench, orra::bench::longestTurnOf(state, [&] { state.openProjectReportingFailure(url); }), longestCPU);
+        if (state.statusMessage() != "Opened " + title + ".") bench.SkipWithError("not reopened");
     }
+}
+
+void reopenLargeProjectInTheWindow(benchmark::State& bench) {
+    ensureApplication();
+    OrraStudioState state;
+    timeReopens(bench, state, package().url, "Large study");
 }
 
 void openACopyInTheWindow(benchmark::State& bench) {
@@ -227,8 +238,79 @@ void saveACopyInTheWindow(benchmark::State& bench, bool inOneTurn) {
     fs::remove_all(copy);
 }
 
+// A package whose dataset has `rows` rows of 12 columns (an id and 11
+// small integers), nothing else: the shape of a large measurement file.
+struct TallPackage {
+    fs::path folder;
+    fs::path url;
+
+    explicit TallPackage(std::size_t rows) {
+        folder = fs::temp_directory_path() / ("state-take-in-bench-" + integer(rows) + "-" + integer(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::mt19937_64 random(11);
+        std::string csv = "id";
+        for (int c = 1; c < 12; ++c) csv += ",m" + integer(c);
+        csv += "\n";
+        for (std::size_t r = 0; r < rows; ++r) {
+            csv += integer(static_cast<long long>(r));
+            for (int c = 1; c < 12; ++c) csv += "," + integer(static_cast<long long>(random() % 1000));
+            csv += "\n";
+        }
+        vantrel::Files::writeAtomically(folder / "tall.csv", csv);
+        csv = {};
+        url = folder / "Tall study.vorra";
+        OrraProjectArchive::createEmpty(url, "Tall study");
+        OrraProjectDatasetStore::save(vantrel::SpreadsheetImporter::importData(folder / "tall.csv"), url);
+        fs::remove(folder / "tall.csv");
+    }
+    ~TallPackage() { fs::remove_all(folder); }
+};
+
+std::size_t rowsFromEnvironment(const char* name, std::size_t otherwise) {
+    const char* given = std::getenv(name);
+    return given ? static_cast<std::size_t>(std::strtoull(given, nullptr, 10)) : otherwise;
+}
+
+// Reopen of the open project of 6,000,000 x 12: read on the worker, then the
+// new table compared with the one in hand and the old one let go.
+void reopenTallProjectInTheWindow(benchmark::State& bench) {
+    ensureApplication();
+    TallPackage p(rowsFromEnvironment("ORRA_BENCH_TAKE_IN_ROWS", 6'000'000));
+    OrraStudioState state;
+    timeReopens(bench, state, p.url, "Tall study");
+    bench.counters["rows"] = static_cast<double>(state.dataset().rowCount());
+    state.flushAreaWrites();
+}
+
+// Another (small) project opened while one of 3,000,000 x 12 is open: the
+// large dataset is let go. The large project is opened again, untimed,
+// before each iteration.
+void letGoOfATallDatasetInTheWindow(benchmark::State& bench) {
+    ensureApplication();
+    TallPackage p(rowsFromEnvironment("ORRA_BENCH_LET_GO_ROWS", 3'000'000));
+    const fs::path small = p.folder / "Small.vorra";
+    OrraProjectArchive::createEmpty(small, "Small");
+    OrraStudioState state;
+    double longestCPU = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        state.openProject(p.url);
+        state.flushAreaWrites();
+        bench.ResumeTiming();
+        orra::bench::reportTurn(
+            bench, orra::bench::longestTurnOf(state, [&] { state.openProjectReportingFailure(small); }), longestCPU);
+        if (state.statusMessage() != "Opened Small.") bench.SkipWithError("not opened");
+        bench.PauseTiming();
+        state.flushAreaWrites();
+        bench.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(reopenTallProjectInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(letGoOfATallDatasetInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(openLargeProject)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(openLargeProjectInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(reopenLargeProjectInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

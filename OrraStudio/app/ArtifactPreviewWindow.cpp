@@ -37,7 +37,7 @@ QWidget* imageView(const QString& path, QWidget* parent) {
     auto* label = new QLabel;
     label->setPixmap(QPixmap::fromImage(image));
     auto* scroll = new QScrollArea(parent);
-    scroll->setAccessibleName(QFileInfo(path).fileName());
+    scroll->setAccessibleName(accessibleText(QFileInfo(path).fileName()));
     scroll->setWidget(label);
     return scroll;
 }

@@ -3,6 +3,7 @@
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 #include "OrraStudio/state/PostToThread.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 
 #include <QCoreApplication>
@@ -46,7 +47,15 @@ void queue(Job job) {
     // Every job its own key: the writer replaces a queued job of the same
     // key, and no request may lose its answer.
     static std::atomic<unsigned long long> next{0};
-    worker().enqueueTask("bridge-job-" + std::to_string(next++), std::move(job));
+    // Every job may be stopped: a first check before it starts, so a queued
+    // job stopped at the program's end never runs.
+    worker().enqueueTask(
+        "bridge-job-" + std::to_string(next++),
+        [job = std::move(job)]() mutable {
+            vantrel::Cancellation::checkpoint("bridge job");
+            return job();
+        },
+        OrraAreaWriter::Length::growsWithData);
 }
 
 namespace {
@@ -58,6 +67,8 @@ void write(std::filesystem::path file, Bytes bytes, WriteDone done) {
             std::optional<std::string> failure;
             try {
                 vantrel::Files::writeAtomically(file, std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+            } catch (const vantrel::OperationCancelled&) {
+                throw; // stopped at the program's end: the file is as it was, nobody is told
             } catch (const std::exception& error) {
                 failure = error.what();
             }
@@ -86,6 +97,18 @@ void waitForAll() {
         started = made.get();
     }
     if (started) started->waitUntilIdle();
+}
+
+void stopAll() {
+    OrraAreaWriter* started = nullptr;
+    {
+        std::lock_guard lock(madeMutex);
+        started = made.get();
+    }
+    if (!started) return;
+    started->stopLongWrites();
+    started->waitUntilIdle();
+    started->resumeLongWrites();
 }
 
 } // namespace orra::BridgeFileWork

@@ -10,7 +10,11 @@
 // The worker lives as long as the program: a job whose window or router has
 // gone still runs to its end (an atomic write leaves the old file or the new
 // one whole), and its main-thread step should check that what it answers
-// still exists. The program waits for the queued jobs at its end (waitForAll).
+// still exists. The program's end waits for no job (stopAll): the one running
+// ends at its next stop check (vantrel::Cancellation: every piece of a file
+// read or written, each member of a package, before a write's sync), where a
+// write leaves its file as it was and a read is dropped; the queued ones never
+// start; nobody is answered.
 
 #include <QByteArray>
 
@@ -40,5 +44,10 @@ void writeAtomically(std::filesystem::path file, QByteArray bytes, WriteDone don
 
 // Returns once every job queued so far has run on the worker.
 void waitForAll();
+
+// The program's end: stops the job running at its next check and the queued
+// ones before they start, and returns once the worker is idle; the jobs
+// queued after it run again.
+void stopAll();
 
 } // namespace orra::BridgeFileWork

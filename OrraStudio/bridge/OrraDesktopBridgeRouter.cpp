@@ -7,6 +7,7 @@
 #include "OrraStudio/state/FileDialogs.hpp"
 
 #include "OrraStudio/network/OrraNetworkAccess.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 
 namespace orra {
 
@@ -120,6 +121,8 @@ void OrraDesktopBridgeRouter::runOnFileWorker(FileHandler handler, json args, co
             BridgeOutcome outcome;
             try {
                 outcome = BridgeOutcome::resolved(handler(args));
+            } catch (const vantrel::OperationCancelled&) {
+                throw; // stopped at the program's end: nobody is answered
             } catch (const std::exception& error) {
                 outcome = BridgeOutcome::rejected(error.what());
             }

@@ -20,8 +20,13 @@ struct OrraLaunchArguments {
     // "-OrraStudioLegacyNative" given as a whole argument.
     bool legacyNative = false;
     // The first file given (a path, or a file:// address as file managers pass
-    // it), made absolute against the working directory.
+    // it), made absolute against the working directory, its ".." steps taken
+    // as the system takes them (vantrel::ParentSteps).
     std::optional<std::filesystem::path> openPath;
+    // What the command line names and the program does not open, each in a
+    // sentence for standard error: the files after the first (one opens at a
+    // time), and a first file whose part before a ".." the system cannot follow.
+    QStringList notOpened;
     // "--action NAME": a shortcut action to run (NAME is never a path; empty
     // when the name is missing).
     std::optional<QString> action;
@@ -31,11 +36,18 @@ struct OrraLaunchArguments {
     // it begins (a file named like the toolkit's options among them, as a
     // shell's "*" gives it), and after "--" every argument is a path.
     static OrraLaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
+    // Says each of notOpened on standard error, one line each.
+    void sayWhatIsNotOpened() const;
     // The command line as given to main(), for parse().
     static QStringList commandLine(int argc, char** argv);
     // The path of a "file:" address of this machine ("file:///…",
     // "file://localhost/…"); nothing for any other address.
     static std::optional<QString> localFile(const QString& uri);
+    // A text from the command line in double quotes, as said on a terminal:
+    // its control characters (C0, DEL, C1) and direction controls written as
+    // \xHH or \u{HHHH}, a backslash or quote escaped, so a name can neither
+    // drive the terminal (a title, colours) nor be shown reversed.
+    static QString quotedForTerminal(const QString& text);
 };
 
 // The command line the toolkit is given (QCoreApplication, QApplication, and

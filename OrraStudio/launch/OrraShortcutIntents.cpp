@@ -1,5 +1,7 @@
 #include "OrraStudio/launch/OrraShortcutIntents.hpp"
 
+#include "OrraStudio/launch/OrraLaunchArguments.hpp"
+
 #include <QStringList>
 
 #include <cstdio>
@@ -25,8 +27,9 @@ QString OrraShortcutIntents::namesList() {
 std::optional<OrraShortcutIntent> OrraShortcutIntents::requested(const QString& actionName) {
     auto intent = named(actionName);
     if (!intent) {
-        const QString message = QStringLiteral("orra-studio: unknown action \"") + actionName +
-                                QStringLiteral("\"; the actions are: ") + namesList() + QStringLiteral("\n");
+        const QString message = QStringLiteral("orra-studio: unknown action ") +
+                                OrraLaunchArguments::quotedForTerminal(actionName) +
+                                QStringLiteral("; the actions are: ") + namesList() + QStringLiteral("\n");
         std::fputs(message.toLocal8Bit().constData(), stderr);
     }
     return intent;

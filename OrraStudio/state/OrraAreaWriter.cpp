@@ -42,6 +42,8 @@ void OrraAreaWriter::enqueueTask(std::string key, Task task, Length length, Plac
         } else {
             const auto queued = std::ranges::find(queue_, key, &Job::key);
             Job job{std::move(key), std::move(task), length, std::move(placement)};
+            // The write replaced may hold the only copy of a large record: it goes on the writer's thread.
+            if (queued != queue_.end()) released_.push_back(std::make_shared<Task>(std::move(queued->task)));
             if (queued != queue_.end() && queued->placement.keepsPlace) {
                 *queued = std::move(job);
             } else {
@@ -68,9 +70,31 @@ void OrraAreaWriter::stopLongWrites() {
 }
 
 void OrraAreaWriter::stopLongWrites(const std::string& group) {
-    std::lock_guard lock(mutex_);
-    groupsStopped_.insert(group);
-    if (running_ && runningGroup_ == group) running_->request_stop();
+    bool left = false;
+    {
+        std::lock_guard lock(mutex_);
+        groupsStopped_.insert(group);
+        if (running_ && runningGroup_ == group) running_->request_stop();
+        // The queued ones would stop at their first check: they stop now, so a
+        // leave waits for none of them behind another group's long write.
+        for (auto job = queue_.begin(); job != queue_.end();) {
+            if (job->placement.group != group || job->length != Length::growsWithData) {
+                ++job;
+                continue;
+            }
+            const bool base = job->placement.base;
+            outcomes_.push_back(Outcome{std::move(job->key), std::nullopt, {}, true});
+            queue_.erase(job);
+            left = true;
+            if (base) {
+                dropGroup(group, std::nullopt);
+                break;
+            }
+            job = queue_.begin();
+        }
+        idle_.notify_all();
+    }
+    if (left && notice_) notice_();
 }
 
 void OrraAreaWriter::resumeLongWrites() {
@@ -95,6 +119,36 @@ void OrraAreaWriter::waitUntilDone(const std::string& group) {
     idle_.wait(lock, [&] { return !writesOf(group); });
 }
 
+bool OrraAreaWriter::behindLongWrite(const std::string& group) const {
+    if (busy_ && runningGroup_ == group) return false;
+    if (busy_ && running_) return true; // a long write of another group runs
+    for (const Job& job : queue_) {
+        if (job.placement.group == group) return false;
+        if (job.length == Length::growsWithData) return true;
+    }
+    return false;
+}
+
+bool OrraAreaWriter::waitUntilDoneUnlessBehindLongWrite(const std::string& group) {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !writesOf(group) || behindLongWrite(group); });
+    return !writesOf(group);
+}
+
+bool OrraAreaWriter::waitUntilDone(const std::string& group, std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait(lock, stop, [&] { return !writesOf(group); });
+}
+
+void OrraAreaWriter::release(std::shared_ptr<const void> held) {
+    if (!held) return;
+    {
+        std::lock_guard lock(mutex_);
+        released_.push_back(std::move(held));
+    }
+    wake_.notify_one();
+}
+
 bool OrraAreaWriter::hasWritesOf(const std::string& group) {
     std::lock_guard lock(mutex_);
     return writesOf(group);
@@ -117,7 +171,15 @@ void OrraAreaWriter::dropGroup(const std::string& group, const std::optional<std
 void OrraAreaWriter::run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, stop, [&] { return !queue_.empty(); });
+        wake_.wait(lock, stop, [&] { return !queue_.empty() || !released_.empty(); });
+        if (!released_.empty()) {
+            // Freed here, outside the lock, before the next write.
+            std::vector<std::shared_ptr<const void>> going = std::exchange(released_, {});
+            lock.unlock();
+            going.clear();
+            lock.lock();
+            continue;
+        }
         if (queue_.empty()) return; // stop requested with nothing left
         Job job = std::move(queue_.front());
         queue_.pop_front();

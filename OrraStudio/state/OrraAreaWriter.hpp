@@ -27,10 +27,15 @@
 // file in that one's place rather than at the end: the writes queued between
 // depend on it too, and its newer content is what they were made against or
 // newer.
+//
+// What is large to free (a dataset let go, a queued write replaced by a newer
+// one, with the copies it holds) is freed on the writer's thread too
+// (release()), between writes, so the owner's thread never pays for it.
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -86,7 +91,9 @@ public:
     // The long write running ends at its next check, and those queued at
     // their first (each an outcome that says it stopped), until resumeLongWrites().
     void stopLongWrites();
-    // The same for the long writes of one group only (a project being left).
+    // The same for the long writes of one group only (a project being left):
+    // those queued stop now, without running (a base takes the group's writes
+    // queued after it along), so nothing of the group waits for them.
     void stopLongWrites(const std::string& group);
     void resumeLongWrites();
     // Returns once every write queued so far has finished.
@@ -94,6 +101,16 @@ public:
     // Returns once no write of the group is queued or running (those of
     // other groups queued before them run first).
     void waitUntilDone(const std::string& group);
+    // The same, unless the group's writes wait behind a long write of
+    // another (a copy being written): true once they are done, false at once
+    // when they wait so, and then run on in their turn.
+    bool waitUntilDoneUnlessBehindLongWrite(const std::string& group);
+    // The same from another thread that may be asked to stop: false when
+    // `stop` was requested first.
+    bool waitUntilDone(const std::string& group, std::stop_token stop);
+    // Lets `held` go on the writer's thread, before its next write (or after
+    // the one running); the last holder frees it there.
+    void release(std::shared_ptr<const void> held);
     // Whether a write of the group is queued or running.
     bool hasWritesOf(const std::string& group);
     // The outcomes since the last call, oldest first.
@@ -110,6 +127,8 @@ private:
     void run(std::stop_token stop);
     // Whether a write of the group is queued or running (under the mutex).
     bool writesOf(const std::string& group) const;
+    // Whether the group's writes wait behind a long write of another group (under the mutex).
+    bool behindLongWrite(const std::string& group) const;
     // Whether a long write of the group is to stop now (under the mutex).
     bool stopsNow(const std::string& group) const;
     // After a base of `group` stopped (or failed): its queued writes go, each
@@ -119,10 +138,12 @@ private:
     std::function<void()> notice_;
     std::mutex mutex_;
     std::condition_variable_any wake_;
-    std::condition_variable idle_;
+    std::condition_variable_any idle_;
     std::deque<Job> queue_;
     bool busy_ = false;
     std::vector<Outcome> outcomes_;
+    // What release() and replaced writes left for the writer's thread to let go.
+    std::vector<std::shared_ptr<const void>> released_;
     // What stopLongWrites() asked for, until resumeLongWrites().
     bool allStopped_ = false;
     std::set<std::string> groupsStopped_;

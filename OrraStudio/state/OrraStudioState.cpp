@@ -69,6 +69,9 @@ OrraStudioState::~OrraStudioState() {
     // The descriptives' worker reads the dataset's cells in place.
     stopReadingCells();
     importWorker_.reset();
+    openWorker_.reset();
+    // A large table takes seconds to free: the writer lets it go while it finishes.
+    areaWriter_->release(std::exchange(dataset_, nullptr));
     areaWriter_.reset();
     projectLock_.reset();
 }
@@ -88,15 +91,24 @@ void OrraStudioState::setManifest(std::optional<OrraProjectManifest> manifest) {
 void OrraStudioState::setProjectURL(std::optional<std::filesystem::path> url) {
     assignAndAnnounce(this, projectURL_, std::move(url), &OrraStudioState::projectURLChanged);
 }
-void OrraStudioState::setDataset(vantrel::ImportedDataset dataset) {
+bool OrraStudioState::sameCells(const vantrel::ImportedDataset& a, const vantrel::ImportedDataset& b) {
+    return a.name == b.name && a.headers == b.headers && a.importMetadata == b.importMetadata && a.rows == b.rows;
+}
+
+void OrraStudioState::setDataset(vantrel::ImportedDataset dataset, bool cellsKnownSame) {
     // Variables of a new import differ (their ids are new): the rows are
-    // compared only when they do not.
-    const bool changed = dataset_->variables != dataset.variables || !(*dataset_ == dataset);
+    // compared only when they do not, and the caller has not compared them.
+    const bool changed =
+        dataset_->variables != dataset.variables || (!cellsKnownSame && !sameCells(*dataset_, dataset));
     // The descriptives' worker reads the cells in place: it stops and reads no more.
     stopReadingCells();
-    // A write queued for the dataset that goes keeps it alive and writes it whole: nothing waits for it here.
-    dataset_ = std::make_shared<vantrel::ImportedDataset>(std::move(dataset));
-    defaultScale_.reset(); // worked out for the table that went
+    // A write queued for the dataset that goes keeps it alive and writes it
+    // whole: nothing waits for it here. The table is freed on the writer's
+    // thread, by it or by the last write that holds it.
+    areaWriter_->release(std::exchange(dataset_, std::make_shared<vantrel::ImportedDataset>(std::move(dataset))));
+    // Worked out for the cells that went; cells known to be the same keep it
+    // (it names its candidates, so a refresh over other roles makes it again).
+    if (changed && !cellsKnownSame) defaultScale_.reset();
     // Data brought in: the choices may be repaired against it (an open says otherwise after this).
     datasetAvailable_ = true;
     if (!changed) return;

@@ -279,14 +279,22 @@ public:
     // waits for none of them; a stopped write of the project takes along
     // every write of it queued after it (they may name its rows), so the
     // project stays one whole state; then the question above. When the quit
-    // is cancelled they are asked for again. True when the window may quit.
+    // is cancelled they are asked for again. A field draft whose write was
+    // stopped (its new media) lacks the latest field edits: the quit asks
+    // "Your latest field study edits are not in the local draft yet." with
+    // "Finish the Draft" (written to its end, which no quit stops), "Discard"
+    // (the draft in place stays) or "Cancel". True when the window may quit.
     bool confirmQuitting();
 
     // The proposed package name for a project created for an import.
     static std::string sanitizedProjectFilename(std::string_view name);
     // "<title> copy.vorra", the name Save a Copy and Open a Copy propose,
-    // cut to fit the disk (Files::proposedName).
+    // cut to fit the disk (Files::proposedName). The title loses white space
+    // at both ends and the dots it begins with (the disk would hide the copy);
+    // one that shows nothing then is "Untitled Study".
     static std::string copyName(std::string_view title);
+    // The name a project without a title goes by in proposed names.
+    static constexpr std::string_view kUntitledStudy = "Untitled Study";
 
     // ---- pipeline navigation (OrraStudioStateNavigation.cpp) ----
 
@@ -333,7 +341,8 @@ public:
     // refused with a status sentence naming the file. isImporting() is true
     // meanwhile.
     void importDataInBackground(const std::filesystem::path& url);
-    bool isImporting() const { return importWorker_ != nullptr; }
+    // An import's file, or a package for an open, is read (or copied) on a worker.
+    bool isImporting() const { return importWorker_ != nullptr || openWorker_ != nullptr; }
     // The field-package panel, then importDataInBackground with the chosen file.
     void importFieldPackage();
     // A Narrix hand-off bundle becomes a new project: the bundle panel, the
@@ -697,7 +706,9 @@ public:
     // The file name the export panel suggests: "<title> — Orra Report.txt"
     // ("Untitled Study" without a manifest). A title comes from a file that may
     // have been written elsewhere, so every "/" and control character in it
-    // becomes "-": the suggestion always names one file in the chosen folder.
+    // becomes "-" and its direction controls and invisible characters are
+    // left out: the suggestion always names one file in the chosen folder,
+    // shown as it is spelled.
     // A title too long for a 255-byte name is shortened between two
     // characters; the name always ends " — Orra Report.txt".
     static std::string suggestedReportFilename(const std::optional<OrraProjectManifest>& manifest);
@@ -799,6 +810,10 @@ public:
         ReadRecord<OrraQualAIProjectSettings> qualAISettings;
         ReadRecord<OrraIntegrationWorkspace> integration;
         ReadRecord<OrraReportWorkspace> report;
+        // Set by a reopen's worker when the table read holds the same cells
+        // as the one in hand when the read began: that table's
+        // datasetCellsVersion, so the state's thread compares no rows.
+        std::optional<std::uint64_t> sameCellsAs;
     };
     static ProjectFiles readProjectFiles(const std::filesystem::path& package);
 
@@ -859,7 +874,12 @@ private:
     // ---- private setters of the published fields (OrraStudioState.cpp) ----
     void setManifest(std::optional<OrraProjectManifest> manifest);
     void setProjectURL(std::optional<std::filesystem::path> url);
-    void setDataset(vantrel::ImportedDataset dataset);
+    // `sameCells`: the caller knows the table holds the cells of the one in
+    // hand (see ProjectFiles::sameCellsAs), so only the variables are compared.
+    // The table replaced is let go on the writer's thread.
+    void setDataset(vantrel::ImportedDataset dataset, bool sameCells = false);
+    // Whether two datasets hold the same cells: all but their variables.
+    static bool sameCells(const vantrel::ImportedDataset& a, const vantrel::ImportedDataset& b);
     void setRecentProjects(std::vector<std::filesystem::path> recents);
     void setStatusMessage(std::optional<std::string> message);
     void setImportError(std::optional<std::string> message);
@@ -961,17 +981,25 @@ private:
     void replaceVariables(std::vector<vantrel::DataVariable> variables);
     // The running background import; joined before the state goes away.
     std::unique_ptr<std::jthread> importWorker_;
-    // Starts the background import's worker with `body`. When no thread can
-    // start, nothing runs and `failed` reports the sentence that says so.
+    // The worker reading (or copying) a package for an open, beside an
+    // import's: a large open asked for while a file is imported is read
+    // there too. Joined before the state goes away.
+    std::unique_ptr<std::jthread> openWorker_;
+    // Starts a worker in `slot` with `body`. When no thread can start,
+    // nothing runs and `failed` reports the sentence that says so.
     template <typename Body, typename Failed>
-    void startImportWorker(Body&& body, Failed&& failed) {
+    void startWorkerIn(std::unique_ptr<std::jthread>& slot, Body&& body, Failed&& failed) {
         try {
-            importWorker_ = std::make_unique<std::jthread>(vantrel::WorkerThread::start(std::forward<Body>(body)));
+            slot = std::make_unique<std::jthread>(vantrel::WorkerThread::start(std::forward<Body>(body)));
         } catch (const vantrel::WorkerStartError& error) {
             failed(std::string(error.what()));
             return;
         }
         emit isImportingChanged();
+    }
+    template <typename Body, typename Failed>
+    void startImportWorker(Body&& body, Failed&& failed) {
+        startWorkerIn(importWorker_, std::forward<Body>(body), std::forward<Failed>(failed));
     }
 
     // ---- quantitative settings and analyses (OrraStudioStateQuant.cpp) ----
@@ -1121,7 +1149,11 @@ private:
     // The end of every field edit: store, queue the draft, show the notice.
     void commitFieldWorkspace(OrraFieldWorkspace workspace);
     // Queues the draft's write of the workspace held now.
-    void saveFieldDraft();
+    void saveFieldDraft(OrraAreaWriter::Length length = OrraAreaWriter::Length::growsWithData);
+    // At a quit, after the project's question: the field edits a stopped draft lacks (see confirmQuitting).
+    bool keepFieldEditsAtQuit();
+    // The last field draft write failed (its sentence is in the field status line).
+    bool fieldDraftWriteFailed_ = false;
     // Installs the hand-off's dataset into the open project and leaves the field studio.
     void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
     // Whether to keep the study held (Continue) or replace it: with a new
@@ -1303,6 +1335,9 @@ private:
     // Keys of the writes that failed or were refused since the last save (or
     // open), until a later write of the same file succeeds: changes not on disk.
     std::set<std::string> writesNotOnDisk_;
+    // Projects left while their writes waited behind another's long write, by
+    // write group, with their titles: a failure of those writes is said.
+    std::map<std::string, std::string> leftWithWritesUnderWay_;
     // Keys of the long writes a quit stopped (the files as they were), until written again.
     std::set<std::string> writesStopped_;
     // The dataset came from the package (or was brought in since): while it
@@ -1350,10 +1385,22 @@ private:
         OrraProjectManifest manifest;
         bool reopening = false;
         bool holdsLock = false;
+        // A reopen whose project still has writes queued: the read waits for
+        // them on the worker (prepareOpen left the wait to it).
+        bool writesFirst = false;
         std::unique_ptr<OrraProjectLock> lock;
         std::optional<std::string> readOnly;
     };
-    std::optional<PreparedOpen> prepareOpen(const std::filesystem::path& url);
+    // Whether the package (its one spelling) is the open project's.
+    bool opensTheOpenProject(const std::filesystem::path& location) const;
+    // `readWaits`: a reopen leaves the wait for the project's queued writes
+    // to the read (writesFirst), which then goes to the worker; otherwise
+    // they land here first.
+    std::optional<PreparedOpen> prepareOpen(const std::filesystem::path& url, bool readWaits = false);
+    // The files of a prepared open read and taken in: on the open's worker
+    // when the package is large or its writes are still to land (and that
+    // worker is free; false), else here, once they have landed (true).
+    bool readAndInstall(PreparedOpen prepared);
     void installOpenedProject(PreparedOpen prepared, ProjectFiles& files);
     static std::uintmax_t packageFilesBytes(const std::filesystem::path& package);
     void readProjectInBackground(PreparedOpen prepared);
@@ -1385,7 +1432,14 @@ private:
     void writeManifestInBackground();
     // The package being read on the worker by the user's open, until it is taken in.
     std::optional<std::filesystem::path> backgroundOpen_;
-    // A copy's key on the writer, which a quit that stopped it keeps.
+    // The copies queued or being written, with the flag each sets once written.
+    std::map<std::filesystem::path, std::shared_ptr<const std::atomic<bool>>> copiesUnderWay_;
+    // Before a quit while copies are written: "A copy is still being saved as
+    // <name>." with Finish the Copy (the quit waits for it; one that fails
+    // keeps the window, saying why), Quit Without It, or Cancel. True when
+    // the quit may go on.
+    bool finishCopiesBeforeQuitting();
+    // A copy's key on the writer (and its group), which a quit that stopped it keeps.
     static constexpr std::string_view kCopyWriteKeyPrefix = "project copy: ";
     static std::string copyWriteKey(const std::filesystem::path& location);
 

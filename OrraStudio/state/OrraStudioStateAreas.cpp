@@ -379,7 +379,13 @@ void OrraStudioState::queueProjectWrite(const std::string& key, std::function<vo
 }
 
 void OrraStudioState::collectBackgroundWrites() {
-    for (auto& outcome : areaWriter_->takeOutcomes()) {
+    std::vector<OrraAreaWriter::Outcome> outcomes = areaWriter_->takeOutcomes();
+    std::erase_if(leftWithWritesUnderWay_, [&](const auto& left) {
+        return !areaWriter_->hasWritesOf(left.first) && std::ranges::none_of(outcomes, [&](const auto& outcome) {
+                   return outcome.key.starts_with(left.first + "/");
+               });
+    });
+    for (auto& outcome : outcomes) {
         if (outcome.reply) {
             outcome.reply();
             continue;
@@ -390,17 +396,27 @@ void OrraStudioState::collectBackgroundWrites() {
             const bool ours = outcome.key == kFieldDraftWriteKey || outcome.key.starts_with(kCopyWriteKeyPrefix) ||
                               (projectURL_ && outcome.key.starts_with(writeGroup(*projectURL_) + "/"));
             if (ours) writesStopped_.insert(outcome.key);
+            if (outcome.key.starts_with(kCopyWriteKeyPrefix))
+                copiesUnderWay_.erase(outcome.key.substr(kCopyWriteKeyPrefix.size()));
             continue;
         }
         if (!outcome.failure) continue;
         if (outcome.key == kFieldDraftWriteKey) {
+            fieldDraftWriteFailed_ = true;
             setFieldStatusMessage("Could not save the local draft: " + *outcome.failure +
                                       ". Save a .vorrafield package to keep your changes.",
                                   true);
             continue;
         }
-        // Keys start with the package's path; a failure of a project closed since is its own business.
-        if (!projectURL_ || !outcome.key.starts_with(projectURL_->string())) continue;
+        // Keys start with the package's path. A project left while its writes
+        // waited behind a copy says what of it failed; another closed since is its own business.
+        if (!projectURL_ || !outcome.key.starts_with(projectURL_->string())) {
+            for (const auto& [group, title] : leftWithWritesUnderWay_)
+                if (outcome.key.starts_with(group + "/"))
+                    setStatusMessage("Some changes to " + title + " could not be saved after it was closed: " +
+                                     *outcome.failure);
+            continue;
+        }
         writesNotOnDisk_.insert(outcome.key);
         setDirty(true);
         // The edit looked saved: say that it is not.

@@ -99,9 +99,11 @@ void OrraStudioState::loadFieldDraft() {
 
 // ---- edits ----
 
-void OrraStudioState::saveFieldDraft() {
+void OrraStudioState::saveFieldDraft(OrraAreaWriter::Length length) {
     // Assembling the study, encoding and storing it run on the writer. New
-    // media may be many: their write stops at a quit, the draft in place kept.
+    // media may be many: their write stops at a quit, the draft in place
+    // kept, and the quit asks about the edits it left out.
+    fieldDraftWriteFailed_ = false;
     areaWriter_->enqueue(
         std::string(kFieldDraftWriteKey),
         [settings = services_.settings, media = fieldDraftMedia_, draft = fieldDraft_.take(fieldWorkspaceStorage_)] {
@@ -116,7 +118,7 @@ void OrraStudioState::saveFieldDraft() {
                 throw std::runtime_error("the study could not be stored in the preferences");
             }
         },
-        OrraAreaWriter::Length::growsWithData);
+        length);
 }
 
 void OrraStudioState::commitFieldWorkspace(OrraFieldWorkspace workspace) {

@@ -9,6 +9,7 @@
 #include "VantrelCore/support/Descriptor.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/ParentSteps.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
@@ -35,21 +36,6 @@ namespace {
 
 constexpr std::string_view kPackageExtension = "vorra";
 
-// Where the kernel's own walk of `folder` (a path ending in "..") leads, or
-// the system's error number where it refuses it (a link loop, a missing or
-// unsearchable folder before the "..", a path too long).
-std::variant<std::filesystem::path, int> followedByTheSystem(const std::filesystem::path& folder) {
-    if (folder.native().size() >= PATH_MAX) return ENAMETOOLONG;
-    const vantrel::Descriptor opened(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (opened.get() < 0) return errno;
-    std::error_code error;
-    std::filesystem::path reached =
-        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(opened.get()), error);
-    if (error) reached = std::filesystem::canonical(folder, error); // no /proc: the library's own walk
-    if (error) return error.value();
-    return reached;
-}
-
 // One spelling per package, so that the recent list holds each project once:
 // absolute, normal, without a trailing separator. A ".." goes up from where
 // the file system's links lead, as the system itself reads the path ("s/J/.."
@@ -63,25 +49,12 @@ std::filesystem::path normalizedPackagePath(const std::filesystem::path& url,
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(url, error);
     if (error) absolute = url;
-    std::filesystem::path climbed, rest;
-    for (const auto& part : absolute) {
-        if (part == "..") {
-            climbed /= rest;
-            climbed /= part;
-            rest.clear();
-        } else {
-            rest /= part;
-        }
-    }
-    if (!climbed.empty()) {
-        std::variant<std::filesystem::path, int> followed = followedByTheSystem(climbed);
-        if (const int* refused = std::get_if<int>(&followed))
-            throw vantrel::UserFacingError(std::string(failing) + ": " + url.string() +
-                                           " cannot be followed: " + std::generic_category().message(*refused) +
-                                           " before \"..\".");
-        absolute = std::get<std::filesystem::path>(followed) / rest;
-    }
-    absolute = absolute.lexically_normal();
+    std::variant<std::filesystem::path, int> followed = vantrel::ParentSteps::resolved(absolute);
+    if (const int* refused = std::get_if<int>(&followed))
+        throw vantrel::UserFacingError(std::string(failing) + ": " + url.string() +
+                                       " cannot be followed: " + std::generic_category().message(*refused) +
+                                       " before \"..\".");
+    absolute = std::get<std::filesystem::path>(followed);
     if (!absolute.has_filename() && absolute.has_parent_path() && absolute != absolute.root_path()) {
         absolute = absolute.parent_path();
     }
@@ -212,17 +185,17 @@ bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& u
     if (backgroundOpen_ && (*backgroundOpen_ == normalizedPackagePath(url) ||
                             samePlace(*backgroundOpen_, normalizedPackagePath(url))))
         return true;
-    if (!confirmLeavingProject()) return false;
     try {
-        std::optional<PreparedOpen> prepared = prepareOpen(url);
-        if (prepared && !isImporting() && packageFilesBytes(prepared->location) >= kBackgroundOpenBytes) {
-            readProjectInBackground(std::move(*prepared));
-            return true;
-        }
-        if (prepared) {
-            ProjectFiles files = readProjectFiles(prepared->location);
-            installOpenedProject(std::move(*prepared), files);
-        }
+        // A reopen while the project's writes are still under way leaves them
+        // going (nothing is left) and asks about changes not on disk at the
+        // switch, once its worker has waited for them: asked now, leaving
+        // would stop them and wait here.
+        const bool askedAtTheSwitch =
+            opensTheOpenProject(normalizedPackagePath(url)) && areaWriter_->hasWritesOf(writeGroup(*projectURL_));
+        if (!askedAtTheSwitch && !confirmLeavingProject()) return false;
+        std::optional<PreparedOpen> prepared = prepareOpen(url, true);
+        if (prepared && askedAtTheSwitch) prepared->writesFirst = true;
+        if (prepared && !readAndInstall(std::move(*prepared))) return true; // read on the worker
     } catch (const OpenCancelled&) {
         return false; // the user said no: nothing to report
     } catch (const std::exception& error) {
@@ -255,24 +228,56 @@ std::uintmax_t OrraStudioState::packageFilesBytes(const std::filesystem::path& p
     return bytes;
 }
 
+bool OrraStudioState::readAndInstall(PreparedOpen prepared) {
+    if (!openWorker_ && (prepared.writesFirst || packageFilesBytes(prepared.location) >= kBackgroundOpenBytes)) {
+        readProjectInBackground(std::move(prepared));
+        return false;
+    }
+    if (prepared.writesFirst) {
+        // Another open's read holds the worker: the project's writes land
+        // here first (its long ones stop at a leave or a quit).
+        areaWriter_->waitUntilDone(writeGroup(prepared.location));
+        collectBackgroundWrites();
+        // Asked at the switch, as on the worker's road.
+        if (!confirmLeavingProject()) throw OpenCancelled();
+    }
+    ProjectFiles files = readProjectFiles(prepared.location);
+    installOpenedProject(std::move(prepared), files);
+    return true;
+}
+
 void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
     // The worker reads the package's files and touches nothing of the state;
     // the open project stays as it is until they are taken in here (see
     // startBackgroundImport). The lock of the package being read is held
-    // meanwhile, and let go when the state goes first.
+    // meanwhile, and let go when the state goes first. A reopen's worker
+    // first waits for the project's writes still queued, and compares the
+    // table read with the one in hand, so that this thread neither waits for
+    // a write nor walks the rows.
     auto opening = std::make_shared<PreparedOpen>(std::move(prepared));
     backgroundOpen_ = opening->location;
-    startImportWorker(
-        [this, opening, startedIn = projectURL_, editsAtStart = edits_](std::stop_token stop) {
+    std::shared_ptr<const vantrel::ImportedDataset> inHand;
+    if (opening->reopening) inHand = dataset_;
+    startWorkerIn(
+        openWorker_,
+        [this, opening, startedIn = projectURL_, editsAtStart = edits_, inHand = std::move(inHand),
+         cellsAtStart = datasetCellsVersion_](std::stop_token stop) mutable {
             const vantrel::Cancellation::Scope stoppable(stop);
+            if (opening->writesFirst && !areaWriter_->waitUntilDone(writeGroup(opening->location), stop)) return;
             auto files = std::make_shared<ProjectFiles>(readProjectFiles(opening->location));
+            if (inHand && files->dataset.record && !stop.stop_requested() &&
+                sameCells(*inHand, *files->dataset.record))
+                files->sameCellsAs = cellsAtStart;
+            inHand.reset(); // a table the state let go meanwhile is freed here
             if (stop.stop_requested()) return; // the state is going away: a failure read now is no failure
             postToThreadOf(
                 this,
                 [this, opening, files, startedIn, editsAtStart] {
-                    importWorker_.reset();
+                    openWorker_.reset();
                     backgroundOpen_.reset();
                     emit isImportingChanged();
+                    // What the writes waited for left (a failure) is known before the switch.
+                    if (opening->writesFirst) collectBackgroundWrites();
                     // Another project opened meanwhile: it stays, and this one's lock goes.
                     if (projectURL_ != startedIn) return;
                     // The project reopened was edited while its files were read:
@@ -348,7 +353,7 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
     if (!location.has_extension()) location += "." + std::string(kPackageExtension);
     if (isInside(location, package))
         throw vantrel::UserFacingError("Could not open a copy: a copy cannot be placed inside the project itself.");
-    if (isImporting() || packageFilesBytes(package) < kBackgroundOpenBytes) {
+    if (openWorker_ || packageFilesBytes(package) < kBackgroundOpenBytes) {
         OrraProjectArchive::copyPackage(package, location, location.stem().string(), now());
         openProject(location);
         return;
@@ -356,7 +361,8 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
     // A large package is copied on the worker, then opened as the user's open
     // of a large package is (its files read on the worker again). The copy is
     // whole or absent: a stop or a failure removes what was copied.
-    startImportWorker(
+    startWorkerIn(
+        openWorker_,
         [this, package, location, at = now(), startedIn = projectURL_](std::stop_token stop) {
             const vantrel::Cancellation::Scope stoppable(stop);
             std::optional<std::string> failure;
@@ -371,7 +377,7 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
             postToThreadOf(
                 this,
                 [this, location, startedIn, failure] {
-                    importWorker_.reset();
+                    openWorker_.reset();
                     emit isImportingChanged();
                     if (failure) {
                         reportOpenFailure(location, vantrel::UserFacingError(*failure));
@@ -387,14 +393,8 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
 
 void OrraStudioState::openAfterConfirmation(const std::filesystem::path& location) {
     try {
-        std::optional<PreparedOpen> prepared = prepareOpen(location);
-        if (!prepared) return;
-        if (!isImporting() && packageFilesBytes(prepared->location) >= kBackgroundOpenBytes) {
-            readProjectInBackground(std::move(*prepared));
-            return;
-        }
-        ProjectFiles files = readProjectFiles(prepared->location);
-        installOpenedProject(std::move(*prepared), files);
+        std::optional<PreparedOpen> prepared = prepareOpen(location, true);
+        if (!prepared || !readAndInstall(std::move(*prepared))) return;
     } catch (const OpenCancelled&) {
         return;
     } catch (const std::exception& error) {
@@ -444,19 +444,27 @@ void OrraStudioState::openProject(const std::filesystem::path& url) {
     installOpenedProject(std::move(*prepared), files);
 }
 
-std::optional<OrraStudioState::PreparedOpen> OrraStudioState::prepareOpen(const std::filesystem::path& url) {
+bool OrraStudioState::opensTheOpenProject(const std::filesystem::path& location) const {
+    // The open project through another path (a link to it) is the same project.
+    return projectURL_ && (projectURL_ == location || samePlace(*projectURL_, location));
+}
+
+std::optional<OrraStudioState::PreparedOpen> OrraStudioState::prepareOpen(const std::filesystem::path& url,
+                                                                           bool readWaits) {
     PreparedOpen prepared;
     prepared.location = normalizedPackagePath(url);
     const std::filesystem::path& location = prepared.location;
     if (!isThere(location)) throw vantrel::UserFacingError(notFoundMessage("the project", location));
 
+    prepared.reopening = opensTheOpenProject(location);
     // The writes still asked for into this package land first, so a save of it
     // is read back whole (those of a project left meanwhile go on behind the
-    // open, into their own folder, which they hold until they are done).
-    areaWriter_->waitUntilDone(writeGroup(location));
+    // open, into their own folder, which they hold until they are done). A
+    // reopen's own writes (a role change's dataset, seconds long) are waited
+    // for by its read on the worker instead.
+    if (readWaits && prepared.reopening) prepared.writesFirst = areaWriter_->hasWritesOf(writeGroup(location));
+    else areaWriter_->waitUntilDone(writeGroup(location));
     collectBackgroundWrites();
-    // The open project through another path (a link to it) is the same project.
-    prepared.reopening = projectURL_ && (projectURL_ == location || samePlace(*projectURL_, location));
     // What killed writers left goes before anything is read, a creation
     // killed before its manifest was in place included, so the project can
     // then be created there again (a project this window has open is written
@@ -526,7 +534,10 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     writesNotOnDisk_.clear();
     writesStopped_.clear();
 
-    setDataset(dataset ? std::move(*dataset) : emptyDataset());
+    // A reopen's worker compared the table read with the one in hand; its
+    // verdict holds while that table's cells are still the state's.
+    const bool cellsKnownSame = dataset && files.sameCellsAs == datasetCellsVersion_;
+    setDataset(dataset ? std::move(*dataset) : emptyDataset(), cellsKnownSame);
     datasetAvailable_ = datasetRead;
     if (datasetRead) noteDatasetInFile(location, datasetVersion_);
     if (datasetUnreadable) holdBackUnreadable(Area::dataset, *datasetUnreadable);
@@ -742,35 +753,35 @@ std::shared_ptr<const std::atomic<bool>> OrraStudioState::writeProjectCopy(const
         copyWriteKey(location),
         [this, location, manifest = std::move(manifest), areas = std::move(areas), at = now(),
          written]() -> std::function<void()> {
-            // Every file of the copy goes into the folder made now, through its
-            // descriptor: a folder put at its place meanwhile gets nothing.
-            std::optional<OrraPackageFolder> copy;
-            try {
-                copy = OrraProjectArchive::createEmpty(location, manifest.title, at);
-            } catch (const vantrel::OperationCancelled&) {
-                throw; // stopped for a quit: the creation left nothing
-            } catch (const std::exception& error) {
-                return [this, message = copyFailureMessage(error)] { setStatusMessage(message); };
-            }
+            // Every file of the copy goes into a hidden folder made now, through
+            // its descriptor, and the folder is put at its name once whole: a
+            // stop at any moment (a quit, a kill) leaves the whole copy there or
+            // nothing, and a folder put at its place meanwhile gets nothing.
             std::vector<std::string> notes;
             try {
-                OrraProjectArchive::saveManifest(manifest, *copy, at);
-                for (const AreaCopy& area : areas) area(*copy, notes);
+                OrraProjectArchive::PackageInMaking copy(location, manifest.title, at);
+                OrraProjectArchive::saveManifest(manifest, copy.folder(), at);
+                for (const AreaCopy& area : areas) area(copy.folder(), notes);
+                copy.place();
             } catch (const vantrel::OperationCancelled&) {
-                // Stopped for a quit: the copy is whole or absent.
-                copy->removeMade();
-                throw;
+                throw; // stopped for a quit: the copy is absent
             } catch (const std::exception& error) {
-                // The folder was made just now: a half-written copy goes with it.
-                copy->removeMade();
-                return [this, message = copyFailureMessage(error)] { setStatusMessage(message); };
+                // A half-written copy went with its hidden folder.
+                return [this, location, message = copyFailureMessage(error)] {
+                    copiesUnderWay_.erase(location);
+                    setStatusMessage(message);
+                };
             }
             *written = true;
             std::string message = "Saved a copy as " + location.filename().string() + ".";
             for (const auto& note : notes) message += " " + note;
-            return [this, message = std::move(message)] { setStatusMessage(message); };
+            return [this, location, message = std::move(message)] {
+                copiesUnderWay_.erase(location);
+                setStatusMessage(message);
+            };
         },
-        length);
+        length, {.group = copyWriteKey(location)});
+    copiesUnderWay_[location] = written;
     return written;
 }
 
@@ -823,10 +834,70 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
 }
 
 bool OrraStudioState::confirmQuitting() {
+    // A copy the user asked for that is still being written is finished or
+    // let go as they choose: a quit never drops it unasked.
+    collectBackgroundWrites();
+    if (!copiesUnderWay_.empty() && !finishCopiesBeforeQuitting()) return false;
     // Every long write stops where it is, its file as last written; those of
     // the project take the writes queued after them along (see leaveProject).
     areaWriter_->stopLongWrites();
-    if (leaveProject(true)) return true;
+    if (leaveProject(true) && keepFieldEditsAtQuit()) return true;
+    askAgainForStoppedWrites();
+    return false;
+}
+
+bool OrraStudioState::keepFieldEditsAtQuit() {
+    flushAreaWrites(); // the draft's write has ended, stopped or not
+    const std::string key(kFieldDraftWriteKey);
+    if (!writesStopped_.contains(key)) return true;
+    // The draft in place is the study before the latest edits, which the
+    // studio said were saved locally: they are not left without a word.
+    ChoiceRequest request;
+    request.message = "Your latest field study edits are not in the local draft yet.";
+    request.detail = "Leaving now stops the draft's writing, and the next start has the study without them. "
+                     "Finish the draft to keep them (its recordings may take a moment), or discard them.";
+    request.firstTitle = "Finish the Draft";
+    request.secondTitle = "Discard";
+    request.cancelTitle = "Cancel";
+    switch (alerts().choose(request)) {
+    case ChoiceAnswer::first:
+        // Written to its end, which no quit stops; a failure keeps the window, its sentence shown.
+        writesStopped_.erase(key);
+        areaWriter_->resumeLongWrites();
+        saveFieldDraft(OrraAreaWriter::Length::bounded);
+        flushAreaWrites();
+        return !fieldDraftWriteFailed_;
+    case ChoiceAnswer::second: writesStopped_.erase(key); return true;
+    case ChoiceAnswer::cancel: return false;
+    }
+    return false;
+}
+
+bool OrraStudioState::finishCopiesBeforeQuitting() {
+    std::string names;
+    for (const auto& [location, written] : copiesUnderWay_)
+        names += (names.empty() ? "" : ", ") + location.filename().string();
+    const bool one = copiesUnderWay_.size() == 1;
+    ChoiceRequest request;
+    request.message = (one ? "A copy is still being saved as " : "Copies are still being saved as ") + names + ".";
+    request.detail = std::string(one ? "Quitting now stops it, and nothing is left at its name."
+                                     : "Quitting now stops them, and nothing is left at their names.") +
+                     " Finish saving first, or quit without " + (one ? "it." : "them.");
+    request.firstTitle = one ? "Finish the Copy" : "Finish the Copies";
+    request.secondTitle = one ? "Quit Without It" : "Quit Without Them";
+    request.cancelTitle = "Cancel";
+    switch (alerts().choose(request)) {
+    case ChoiceAnswer::first: break;
+    case ChoiceAnswer::second: return true; // stopped with the other long writes: nothing at their names
+    case ChoiceAnswer::cancel: return false;
+    }
+    // The project's own long writes stop, as at any quit; the copies run to their end.
+    if (projectURL_) areaWriter_->stopLongWrites(writeGroup(*projectURL_));
+    const auto copies = copiesUnderWay_;
+    for (const auto& [location, written] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+    collectBackgroundWrites();
+    if (std::ranges::all_of(copies, [](const auto& copy) { return copy.second->load(); })) return true;
+    // A copy that failed says why; the window stays, and what the quit stopped goes on.
     askAgainForStoppedWrites();
     return false;
 }
@@ -875,11 +946,16 @@ bool OrraStudioState::leaveProject(bool quitting) {
     // stop at their next check, and a stopped one takes every write of the
     // project queued after it along, so the files stay one whole state. A
     // quit takes in every outcome (a copy stopped is asked for again if it is
-    // taken back); a project left for another waits for its own writes only.
+    // taken back); a project left for another waits for its own writes only,
+    // and for none queued behind another's long write (a copy being saved):
+    // those land in their turn, into the folder they hold, and a failure is
+    // said when it comes.
     if (quitting) {
         flushAreaWrites();
     } else {
-        areaWriter_->waitUntilDone(writeGroup(*projectURL_));
+        const std::string group = writeGroup(*projectURL_);
+        if (!areaWriter_->waitUntilDoneUnlessBehindLongWrite(group))
+            leftWithWritesUnderWay_[group] = manifest_ ? manifest_->title : projectURL_->stem().string();
         collectBackgroundWrites();
     }
     const std::vector<std::string> stopped = stoppedProjectWrites();
@@ -987,7 +1063,12 @@ std::string OrraStudioState::sanitizedProjectFilename(std::string_view name) {
 }
 
 std::string OrraStudioState::copyName(std::string_view title) {
-    return vantrel::Files::proposedName(title, " copy." + std::string(kPackageExtension));
+    // The title as the name would show it, then without what leaves the name
+    // blank (" copy.vorra") or hidden (". copy.vorra").
+    const std::string shown = vantrel::Files::proposedName(title, {});
+    std::string_view stem = vantrel::text::trimmedView(shown);
+    while (stem.starts_with('.')) stem = vantrel::text::trimmedView(stem.substr(1));
+    return vantrel::Files::proposedName(stem.empty() ? kUntitledStudy : stem, " copy." + std::string(kPackageExtension));
 }
 
 void OrraStudioState::loadRecents() {

@@ -14,7 +14,6 @@ namespace orra {
 
 namespace {
 
-constexpr std::string_view kUntitledStudy = "Untitled Study";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReportFileSuffix = " \u2014 Orra Report.txt";
 

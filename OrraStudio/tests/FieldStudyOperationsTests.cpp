@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -256,32 +257,70 @@ TEST_F(FieldStudyOperationsTest, TheStateStartsFromTheDraftSoAStudyCanBeReturned
 // adds one and saves, then A saves again with its media unchanged. The next
 // start has A's study with A's recording; a start that finds the draft's
 // media gone says so.
-// A quit while the draft's new media are written (held at their first check,
-// they would never end by themselves): the quit returns, the media's write
-// stops, and the next start has the draft in place, media and all.
-TEST_F(FieldStudyOperationsTest, AQuitStopsTheWriteOfNewMediaAndTheDraftInPlaceStaysWhole) {
-    const QString ini = QString::fromStdString((root / "settings.ini").string());
-    const auto start = [&] { return makeStateOn(ini); };
-    auto window = start();
-    window->updateFieldWorkspace([](OrraFieldWorkspace& w) {
-        w.study.title = "Kept";
-        w.mediaFiles.push_back({"a.m4a", "first recording"});
-    });
-    window->flushAreaWrites();
-    {
-        HeldStoppableWork held;
-        window->updateFieldWorkspace([](OrraFieldWorkspace& w) {
-            w.study.title = "With a second recording";
-            w.mediaFiles.push_back({"b.m4a", "second recording"});
-        });
-        ASSERT_TRUE(waitUntil([&] { return held.entered(); })) << "the media's write is no long write";
-        EXPECT_TRUE(window->confirmQuitting());
-        window.reset();
+// A quit while the draft of the latest edits is written (its new media held
+// at one stop check, where they would never end by themselves), at every
+// stop check of that write, with a study that gained a large recording and
+// one that gained many media: the quit asks, the researcher having been told
+// the edits were saved locally. "Finish the Draft" writes it to its end and
+// the next start has the edits, media and all; "Discard" quits and the next
+// start has the draft in place whole; "Cancel" keeps the window and the
+// draft is written again.
+TEST_F(FieldStudyOperationsTest, AQuitWhileTheDraftIsWrittenKeepsTheEditsOrAsks) {
+    const std::vector<OrraFieldMediaFile> kept{{"a.m4a", "first recording"}};
+    std::vector<OrraFieldMediaFile> grown = kept;
+    grown.push_back({"b.m4a", std::string(3 << 20, 'b')});
+    std::vector<OrraFieldMediaFile> many = kept;
+    for (int i = 0; i < 5000; ++i) many.push_back({"m" + std::to_string(i) + ".png", std::string(1, 'x')});
+    const auto edit = [](std::string title, std::vector<OrraFieldMediaFile> media) {
+        return [title = std::move(title), media = std::move(media)](OrraFieldWorkspace& w) {
+            w.study.title = title;
+            w.mediaFiles = media;
+        };
+    };
+    int run = 0;
+    for (const auto& [title, media] : {std::pair{"With a second recording", grown}, std::pair{"With many media", many}}) {
+        SCOPED_TRACE(title);
+        const auto start = [&](const std::filesystem::path& ini) { return makeStateOn(QString::fromStdString(ini.string())); };
+        const auto keptDraft = [&](const std::filesystem::path& ini) {
+            auto window = start(ini);
+            window->updateFieldWorkspace(edit("Kept", kept));
+            window->flushAreaWrites();
+            return window;
+        };
+        int checks = 0;
+        {
+            auto window = keptDraft(root / ("counted-" + std::to_string(run++) + ".ini"));
+            HeldStoppableWork counting(std::numeric_limits<int>::max());
+            window->updateFieldWorkspace(edit(title, media));
+            window->flushAreaWrites();
+            checks = counting.checks();
+        }
+        ASSERT_GT(checks, 0) << "the draft's write is no long write";
+        for (int stop = 0; stop < checks; ++stop)
+            for (const ChoiceAnswer answer : {ChoiceAnswer::first, ChoiceAnswer::second, ChoiceAnswer::cancel}) {
+                SCOPED_TRACE("quit at check " + std::to_string(stop) + " of " + std::to_string(checks) + ", answered " +
+                             std::to_string(static_cast<int>(answer)));
+                const std::filesystem::path ini = root / ("quit-" + std::to_string(run++) + ".ini");
+                auto window = keptDraft(ini);
+                alerts->choiceRequests.clear();
+                {
+                    HeldStoppableWork held(stop);
+                    window->updateFieldWorkspace(edit(title, media));
+                    ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+                    alerts->choiceAnswers = {answer};
+                    EXPECT_EQ(window->confirmQuitting(), answer != ChoiceAnswer::cancel);
+                }
+                ASSERT_EQ(alerts->choiceRequests.size(), 1u) << "the quit asked nothing";
+                EXPECT_EQ(alerts->choiceRequests[0].message, "Your latest field study edits are not in the local draft yet.");
+                if (answer == ChoiceAnswer::cancel) window->flushAreaWrites(); // written again
+                window.reset();
+                auto next = start(ini);
+                const bool edited = answer != ChoiceAnswer::second;
+                EXPECT_EQ(next->fieldWorkspaceStorage().study.title, edited ? title : "Kept");
+                EXPECT_EQ(next->fieldWorkspaceStorage().mediaFiles, edited ? media : kept);
+                EXPECT_EQ(next->fieldStatusMessage(), std::nullopt);
+            }
     }
-    auto next = start();
-    EXPECT_EQ(next->fieldWorkspaceStorage().study.title, "Kept");
-    EXPECT_EQ(next->fieldWorkspaceStorage().mediaFiles, (std::vector<OrraFieldMediaFile>{{"a.m4a", "first recording"}}));
-    EXPECT_EQ(next->fieldStatusMessage(), std::nullopt);
 }
 
 TEST_F(FieldStudyOperationsTest, TheDraftsMediaSurviveTwoProcessesOnOneSettingsFolder) {

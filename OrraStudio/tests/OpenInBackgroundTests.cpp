@@ -6,8 +6,10 @@
 // reopen takes in is never older than the state it replaces.
 
 #include "HeldStoppableWork.hpp"
+#include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
 
+#include "OrraStudio/state/QuantVariables.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 #include "project-model/package/OrraProjectLock.hpp"
@@ -16,9 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QObject>
+
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace open_in_background_tests {
 using namespace orra;
@@ -234,6 +242,219 @@ TEST_F(OpenInBackgroundTest, ALargeOpenKeepsEveryRuleOfAnOpen) {
     EXPECT_EQ(state->projectURL(), package);
     EXPECT_FALSE(state->isReadOnly());
     EXPECT_EQ(state->statusMessage(), "Opened Large.");
+}
+
+// Holds each thread that reaches a stop check (a long write on the writer, a
+// package read on a worker) at its first one, until the test lets that
+// thread go or its work is asked to stop; a thread let go is not held again.
+// A hold the test leaves ends after kLastResort, so that a window thread
+// waiting for it cannot hang the run: the verdicts read which threads were
+// still held when an operation returned, never the time it took.
+class HeldThreads {
+public:
+    static constexpr int kLastResort = 60'000; // milliseconds
+
+    HeldThreads() {
+        vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { hold(); });
+    }
+    ~HeldThreads() {
+        releaseAll();
+        vantrel::Cancellation::setCheckpointProbeForTesting({});
+    }
+    HeldThreads(const HeldThreads&) = delete;
+    HeldThreads& operator=(const HeldThreads&) = delete;
+
+    // The threads held now, in the order they came.
+    std::vector<std::thread::id> held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    bool holds(std::thread::id thread) {
+        const auto now = held();
+        return std::ranges::find(now, thread) != now.end();
+    }
+    void release(std::thread::id thread) {
+        std::lock_guard lock(mutex_);
+        letGo_.push_back(thread);
+    }
+    void releaseAll() {
+        std::lock_guard lock(mutex_);
+        all_ = true;
+    }
+
+private:
+    bool mayGo(std::thread::id self) {
+        std::lock_guard lock(mutex_);
+        return all_ || std::ranges::find(letGo_, self) != letGo_.end();
+    }
+    void hold() {
+        const auto self = std::this_thread::get_id();
+        if (!vantrel::Cancellation::current().stop_possible() || mayGo(self)) return;
+        {
+            std::lock_guard lock(mutex_);
+            held_.push_back(self);
+        }
+        const QDeadlineTimer lastResort(kLastResort);
+        while (!mayGo(self) && !vantrel::Cancellation::requested() && !lastResort.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard lock(mutex_);
+        std::erase(held_, self);
+        letGo_.push_back(self);
+    }
+
+    std::mutex mutex_;
+    std::vector<std::thread::id> held_;
+    std::vector<std::thread::id> letGo_;
+    bool all_ = false;
+};
+
+std::optional<vantrel::UUID> scoreID(const OrraStudioState& state) {
+    for (const auto& variable : state.dataset().variables)
+        if (variable.name == "score") return variable.id;
+    return std::nullopt;
+}
+
+vantrel::VariableKind scoreRole(const vantrel::ImportedDataset& dataset) {
+    for (const auto& variable : dataset.variables)
+        if (variable.name == "score") return variable.assignedType;
+    return vantrel::VariableKind::status;
+}
+
+// A reopen never waits on the window's thread for a write of the project:
+// neither for one under way when it is asked for, nor, when an edit came
+// while the files were read, for that edit's write before the files are read
+// again. The writer is held at its first step in the dataset's write of a role
+// change; what the reopen takes in holds the change, as the file does.
+TEST_F(OpenInBackgroundTest, AReopenLeavesTheWaitForTheProjectsWritesToItsWorker) {
+    struct Case {
+        const char* name;
+        bool editWhileReading;
+    };
+    for (const Case& c : {Case{"a write under way", false}, Case{"an edit made while the files are read", true}}) {
+        SCOPED_TRACE(c.name);
+        auto state = makeState();
+        state->openProject(package);
+        const auto score = scoreID(*state);
+        ASSERT_TRUE(score);
+        {
+            HeldThreads threads;
+            int busyChanges = 0;
+            QObject::connect(state.get(), &OrraStudioState::isImportingChanged, [&] { ++busyChanges; });
+            std::thread::id writer;
+            if (!c.editWhileReading) {
+                state->setStrand(OrraVariableStrand::exclude, *score);
+                ASSERT_TRUE(waitUntil([&] { return threads.held().size() == 1; }));
+                writer = threads.held().front();
+                EXPECT_TRUE(state->openProjectReportingFailure(package));
+                EXPECT_TRUE(threads.holds(writer)) << "the reopen waited for the write on the window's thread";
+                EXPECT_TRUE(state->isImporting());
+            } else {
+                EXPECT_TRUE(state->openProjectReportingFailure(package));
+                ASSERT_TRUE(waitUntil([&] { return threads.held().size() == 1; }));
+                const auto reader = threads.held().front();
+                state->setStrand(OrraVariableStrand::exclude, *score);
+                ASSERT_TRUE(waitUntil([&] { return threads.held().size() == 2; }));
+                writer = threads.held().back();
+                // The read ends, is taken in here, finds the edit, and is asked for again.
+                threads.release(reader);
+                ASSERT_TRUE(waitUntil([&] { return busyChanges >= 3; }));
+                EXPECT_TRUE(threads.holds(writer)) << "the read again waited for the write on the window's thread";
+                EXPECT_TRUE(state->isImporting());
+            }
+            threads.releaseAll();
+            ASSERT_TRUE(waitForImport(*state));
+        }
+        EXPECT_EQ(state->statusMessage(), "Opened Large.");
+        EXPECT_EQ(state->dataset().rowCount(), kRows);
+        EXPECT_EQ(scoreRole(state->dataset()), vantrel::VariableKind::exclude);
+        state->flushAreaWrites();
+        EXPECT_EQ(scoreRole(OrraProjectDatasetStore::load(package).value()), vantrel::VariableKind::exclude);
+        EXPECT_FALSE(state->hasChangesNotOnDisk());
+        // The next case starts from the file as the fixture wrote it.
+        state->setStrand(OrraVariableStrand::quantOutcome, *score);
+        state->flushAreaWrites();
+    }
+}
+
+// A reopen takes in an unchanged table without reading a column on the
+// window's thread: the worker compared it with the one in hand, and the
+// default scale worked out for those cells still holds.
+TEST_F(OpenInBackgroundTest, AReopenOfAnUnchangedTableReadsNoColumnOnTheWindowsThread) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t r = 0; r < kRows; ++r) {
+        const std::string level = std::to_string(1 + r % 5);
+        rows.push_back({level, level, std::to_string(1 + (r + 1) % 5), "An answer long enough to fill the file"});
+    }
+    vantrel::ImportedDataset scale = makeDataset("Scale", {{"q1", vantrel::VariableKind::psychometricItem},
+                                                           {"q2", vantrel::VariableKind::psychometricItem},
+                                                           {"q3", vantrel::VariableKind::psychometricItem},
+                                                           {"comment", vantrel::VariableKind::textResponse}},
+                                                 rows);
+    for (auto& variable : scale.variables)
+        variable.includeInReliability = variable.assignedType == vantrel::VariableKind::psychometricItem;
+    OrraProjectDatasetStore::save(scale, package);
+    auto state = makeState();
+    state->openProject(package);
+    const auto cells = state->datasetCellsVersion();
+    const auto settings = state->quantSettingsStorage();
+    ASSERT_FALSE(settings.selectedReliabilityItemNames.empty());
+
+    std::mutex probed;
+    std::vector<std::thread::id> readOn;
+    QuantVariables::setScaleReadProbeForTesting([&] {
+        const std::lock_guard lock(probed);
+        readOn.push_back(std::this_thread::get_id());
+    });
+    ASSERT_TRUE(state->openProjectReportingFailure(package));
+    ASSERT_TRUE(state->isImporting());
+    ASSERT_TRUE(waitForImport(*state));
+    state->refreshQuantDefaults(); // as a quantitative screen does when it appears
+    QuantVariables::setScaleReadProbeForTesting(nullptr);
+
+    EXPECT_EQ(state->statusMessage(), "Opened Large.");
+    EXPECT_EQ(state->datasetCellsVersion(), cells);
+    EXPECT_EQ(state->quantSettingsStorage(), settings);
+    for (const std::thread::id thread : readOn) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+// A large package given to the window while an import reads its file is
+// read (or, for a package another window holds, copied and read) on a worker
+// as any large open; the import's dataset, which began without this project,
+// is dropped.
+TEST_F(OpenInBackgroundTest, ALargeOpenWhileAnImportReadsItsFileIsReadOnAWorker) {
+    const auto csv = root / "survey.csv";
+    vantrel::Files::writeAtomically(csv, "id,score\n1,2\n");
+    for (const bool aCopy : {false, true}) {
+        SCOPED_TRACE(aCopy ? "Open a Copy" : "open");
+        std::unique_ptr<OrraStudioState> holder;
+        const auto copy = root / "Large copy.vorra";
+        if (aCopy) {
+            holder = makeState();
+            holder->openProject(package);
+            alerts->choiceAnswers = {ChoiceAnswer::first};
+            dialogs->saveAnswers.push_back(copy);
+        }
+        const auto opened = aCopy ? copy : package;
+        ReaderGate gate;
+        gate.close();
+        auto state = makeState(gate.reader());
+        state->importDataInBackground(csv);
+        ASSERT_TRUE(waitUntil([&] { return gate.hasWaiter(); }));
+
+        EXPECT_TRUE(state->openProjectReportingFailure(package));
+        EXPECT_FALSE(state->hasOpenProject()) << "read on the window's thread";
+        EXPECT_TRUE(state->isImporting());
+        ASSERT_TRUE(waitUntil([&] { return state->projectURL() == opened; }));
+        gate.open();
+        ASSERT_TRUE(waitForImport(*state));
+        EXPECT_EQ(state->projectURL(), opened);
+        EXPECT_EQ(state->dataset().rowCount(), kRows);
+        EXPECT_FALSE(state->isReadOnly());
+        EXPECT_TRUE(dialogs->saveRequests.size() == (aCopy ? 1u : 0u)) << "the import asked for a project";
+        state.reset();
+        holder.reset();
+        dialogs->saveRequests.clear();
+    }
 }
 
 } // namespace open_in_background_tests

@@ -915,6 +915,36 @@ TEST_F(ProjectLifecycleTest, TheCopyNameFitsTheDiskForTitlesOfAnyLengthAndScript
     }
 }
 
+// The copy's proposed name always shows a name: a title that shows nothing
+// (empty, blank, invisible, dots) never gives " copy.vorra" or the hidden
+// ". copy.vorra", and a direction control never reorders the name.
+TEST(CopyName, AlwaysShowsAVisibleNameAsSpelled) {
+    struct Case {
+        std::string title;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"", "Untitled Study copy.vorra"},
+        {" ", "Untitled Study copy.vorra"},
+        {".", "Untitled Study copy.vorra"},
+        {"..", "Untitled Study copy.vorra"},
+        {". .", "Untitled Study copy.vorra"},
+        {"\u200B", "Untitled Study copy.vorra"},
+        {"\uFEFF.", "Untitled Study copy.vorra"},
+        {"\u202E", "Untitled Study copy.vorra"},
+        {"a", "a copy.vorra"},
+        {"\u05D0", "\u05D0 copy.vorra"},
+        {"e\u0301", "e\u0301 copy.vorra"},
+        {"/", "- copy.vorra"},
+        {".hidden", "hidden copy.vorra"},
+        {"  Wave 1  ", "Wave 1 copy.vorra"},
+        {"Wave\u202E1.exe", "Wave1.exe copy.vorra"},
+        {"\uFEFFWave\u200B 2", "Wave 2 copy.vorra"},
+        {"v1.2", "v1.2 copy.vorra"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OrraStudioState::copyName(c.title), c.name) << c.title;
+}
+
 TEST_F(ProjectLifecycleTest, AFailedCopyLeavesNothingBehindAndSaysWhy) {
     const auto package = makePackage("Wave", "Wave");
     putDataset(package, surveyDataset());

@@ -363,6 +363,9 @@ TEST(ReportExportName, SuggestionNamesOneFileWhateverTheTitle) {
         {"\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u00A0", "\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u00A0 \u2014 Orra Report.txt"},
         // A line or paragraph separator is a line break the export refuses: never proposed.
         {"one\u2028two\u2029three", "one-two-three \u2014 Orra Report.txt"},
+        // Shown as spelled: no direction control hides the name's real ending, no invisible character.
+        {"Report \u202Etxt.exe", "Report txt.exe \u2014 Orra Report.txt"},
+        {"\uFEFFzero\u200Bwidth\u2060 \u2067\u05D0\u05D1\u2069\u200F", "zerowidth \u05D0\u05D1 \u2014 Orra Report.txt"},
     };
     for (const Case& c : cases) {
         std::optional<OrraProjectManifest> manifest;

@@ -509,49 +509,154 @@ TEST_F(SaveInBackgroundTest, SaveACopyReturnsBeforeTheCopyIsWrittenAndHoldsThePr
     EXPECT_EQ(opened->qualWorkspaceStorage().codes[0].name, "Before");
 }
 
-// A quit while a copy is written returns though the copy, held at a check,
-// would never end by itself: the copy stops and leaves nothing at its place,
-// and the project's own files hold what was saved and the edit made meanwhile.
-// A quit the user takes back writes the copy after all.
-TEST_F(SaveInBackgroundTest, AQuitStopsSaveACopyAndLeavesNoHalfCopy) {
-    for (const bool takenBack : {false, true}) {
-        SCOPED_TRACE(takenBack ? "quit taken back" : "quit");
+// Leaving a project while its copy is written (held at the copy's first
+// check): the edit made after Save a Copy waits on the writer behind the
+// copy, and the leave waits for neither. The copy and the edit then land in
+// their turn, the left project's edit in its own folder, whose lock goes after it.
+TEST_F(SaveInBackgroundTest, LeavingAfterSaveACopyWaitsForNothingQueuedBehindTheCopy) {
+    struct Leave {
+        const char* name;
+        std::function<void(OrraStudioState&)> leave;
+        fs::path opened;
+    };
+    const Leave leaves[] = {
+        {"open another project",
+         [this](OrraStudioState& state) {
+             EXPECT_TRUE(state.openProjectReportingFailure(makePackage("Other", "Other")));
+         },
+         root / "Other.vorra"},
+        {"New Project",
+         [this](OrraStudioState& state) {
+             dialogs->saveAnswers.push_back(root / "Fresh.vorra");
+             state.newProject();
+         },
+         root / "Fresh.vorra"},
+    };
+    for (const Leave& road : leaves) {
+        SCOPED_TRACE(road.name);
+        auto state = openedWithSurvey(12);
+        const fs::path copy = root / (std::string(road.name) + " copy.vorra");
+        std::atomic<bool> released{false};
+        {
+            HeldStoppableWork held;
+            dialogs->saveAnswers.push_back(copy);
+            ASSERT_TRUE(state->saveProjectCopy());
+            ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+            state->addCode(std::string("After the copy, ") + road.name, "");
+            // Only so that a leave that waits ends at all: the verdict is whether it waited.
+            std::jthread watchdog([&](std::stop_token stop) {
+                for (int i = 0; i < 600 && !stop.stop_requested(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!stop.stop_requested()) {
+                    released = true;
+                    held.release();
+                }
+            });
+            road.leave(*state);
+            EXPECT_FALSE(released) << "the leave waited for the copy";
+            EXPECT_EQ(state->projectURL(), road.opened);
+            watchdog.request_stop();
+            held.release();
+            state->flushAreaWrites();
+        }
+        EXPECT_TRUE(alerts->choiceRequests.empty()) << alerts->choiceRequests.front().message;
+        const auto left = OrraQualWorkspaceStore::load(package);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->codes.back().name, std::string("After the copy, ") + road.name)
+            << "the left project's edit did not land";
+        const auto copied = OrraQualWorkspaceStore::load(copy);
+        EXPECT_TRUE(!copied || copied->codes.empty() || copied->codes.back().name != left->codes.back().name)
+            << "the copy holds an edit made after it was asked for";
+        EXPECT_TRUE(fs::is_regular_file(copy / "data" / "dataset.json")) << state->statusMessage().value_or("");
+        // The left project's lock went after its writes: another window takes it.
+        auto other = makeState();
+        other->openProject(package);
+        EXPECT_FALSE(other->isReadOnly());
+    }
+}
+
+// Questions answered as scripted; the first one asked also runs `whenAsked`
+// (a test lets held work go once the question is up).
+class AlertsThatAct : public ScriptedAlerts {
+public:
+    std::function<void()> whenAsked;
+    ChoiceAnswer choose(const ChoiceRequest& request) override {
+        if (whenAsked) std::exchange(whenAsked, {})();
+        return ScriptedAlerts::choose(request);
+    }
+};
+
+// A quit while a copy is written (held at a check, so it would never end by
+// itself) asks about the copy. Quit Without It stops the copy, which leaves
+// nothing at its name; Finish the Copy waits for it and quits with it whole;
+// Cancel keeps the window and the copy goes on. The project's own files hold
+// what was saved and the edit made meanwhile; a quit taken back at the
+// project's question writes the copy after all.
+TEST_F(SaveInBackgroundTest, AQuitAsksAboutACopyUnderWayAndLeavesItWholeOrAbsent) {
+    struct Case {
+        const char* name;
+        std::deque<ChoiceAnswer> answers;
+        bool failedEarlier; // a write failed before: the quit asks about the project too
+        bool quits;
+        bool copyKept;
+        bool copyHoldsTheLaterEdit; // asked again after the quit was taken back
+    };
+    const Case cases[] = {
+        {"Quit Without It", {ChoiceAnswer::second}, false, true, false, false},
+        {"Finish the Copy", {ChoiceAnswer::first}, false, true, true, false},
+        {"Cancel", {ChoiceAnswer::cancel}, false, false, true, false},
+        {"Quit Without It, then the project's question cancelled", {ChoiceAnswer::second, ChoiceAnswer::cancel}, true,
+         false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto asking = std::make_shared<AlertsThatAct>();
+        alerts = asking;
         auto state = openedWithSurvey(12);
         const std::string lastWritten = text(datasetFile);
-        const fs::path copy = root / (takenBack ? "Kept.vorra" : "Stopped.vorra");
-        if (takenBack) {
-            // A write that failed earlier: the quit asks, and the user cancels it.
+        const fs::path copy = root / (std::string(c.name) + ".vorra");
+        const std::string edit = std::string("Cost, ") + c.name;
+        if (c.failedEarlier) {
             vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "write"; });
             state->setStudyDesign(OrraStudyDesign::convergent);
             vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
             ASSERT_TRUE(state->hasChangesNotOnDisk());
-            alerts->choiceAnswers = {ChoiceAnswer::cancel};
         }
         {
             HeldStoppableWork held;
             dialogs->saveAnswers.push_back(copy);
             ASSERT_TRUE(state->saveProjectCopy());
             ASSERT_TRUE(waitUntil([&] { return held.entered(); })) << "the copy was written on the caller's thread";
-            state->addCode("Cost", "");
+            state->addCode(edit, "");
+            asking->choiceAnswers = c.answers;
+            if (c.answers.front() == ChoiceAnswer::first) asking->whenAsked = [&] { held.release(); };
 
-            EXPECT_EQ(state->confirmQuitting(), !takenBack) << state->statusMessage().value_or("");
-            if (!takenBack) EXPECT_FALSE(fs::exists(copy)) << "a stopped copy leaves nothing behind";
-            EXPECT_EQ(text(datasetFile), lastWritten);
-            const auto qual = OrraQualWorkspaceStore::load(package);
-            ASSERT_TRUE(qual);
-            EXPECT_EQ(qual->codes.back().name, "Cost");
+            EXPECT_EQ(state->confirmQuitting(), c.quits) << state->statusMessage().value_or("");
+            ASSERT_FALSE(asking->choiceRequests.empty());
+            EXPECT_EQ(asking->choiceRequests[0].message, "A copy is still being saved as " + copy.filename().string() + ".");
+            EXPECT_EQ(asking->choiceRequests[0].detail,
+                      "Quitting now stops it, and nothing is left at its name. Finish saving first, or quit without it.");
+            if (c.quits) EXPECT_EQ(fs::exists(copy), c.copyKept) << "the copy is not as the answer said";
+            held.release();
+            state->flushAreaWrites();
         }
-        state->flushAreaWrites();
-        if (takenBack) {
-            EXPECT_EQ(state->statusMessage(), "Saved a copy as Kept.vorra.");
+        EXPECT_EQ(text(datasetFile), lastWritten);
+        const auto qual = OrraQualWorkspaceStore::load(package);
+        ASSERT_TRUE(qual);
+        EXPECT_EQ(qual->codes.back().name, edit);
+        if (c.copyKept) {
+            EXPECT_EQ(state->statusMessage(), "Saved a copy as " + copy.filename().string() + ".");
             auto opened = makeState();
             opened->openProject(copy);
             EXPECT_EQ(opened->dataset().rowCount(), 12u);
-            EXPECT_EQ(opened->qualWorkspaceStorage().codes.back().name, "Cost");
+            const auto& codes = opened->qualWorkspaceStorage().codes;
+            EXPECT_EQ(!codes.empty() && codes.back().name == edit, c.copyHoldsTheLaterEdit);
         }
         state.reset();
-        EXPECT_EQ(fs::exists(copy), takenBack);
+        EXPECT_EQ(fs::exists(copy), c.copyKept);
         EXPECT_EQ(text(datasetFile), lastWritten);
+        for (const auto& entry : fs::directory_iterator(root))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path();
     }
 }
 

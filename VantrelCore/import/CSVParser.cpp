@@ -169,15 +169,21 @@ enum class Keep {
 // those with the header's field count when `dataAtWidth` (no comment above
 // the header has that count) whose fields have the rows' column types: a tag
 // or a label ("# of children") in a text column, a count in a number column.
-// Text where the sampled rows hold only numbers (`numberColumns`, by the
-// records' field places) is none of the rows' values, and a field after the
-// first that begins with a blank, where no sampled row has one
-// (`rowsHaveBlanks`), is a sentence's word after its comma.
+// Text where the sampled rows hold only numbers, and a word where they hold
+// times or dates (`columns`, by the records' field places), is none of the
+// rows' values, and a field after the first that begins with a blank, where
+// no sampled row has one (`rowsHaveBlanks`), is a sentence's word after its
+// comma.
 struct CommentRule {
+    enum class Column : char {
+        anything,
+        numbers, // only numbers: text is none of the rows' values
+        noWords, // times, dates, numbers: a word is none of them
+    };
     bool skip = false;
     bool dataAtWidth = false;
     bool rowsHaveBlanks = false;
-    std::vector<char> numberColumns;
+    std::vector<Column> columns;
 };
 
 // How the text is laid out: its delimiter, where the header record begins,
@@ -668,33 +674,55 @@ FieldKind kindOf(std::string_view field) {
     return parseNumber(field) ? FieldKind::number : FieldKind::text;
 }
 
+// Whether a field holds a letter (a word's), where times, dates and numbers hold none.
+bool holdsLetter(std::string_view field) {
+    return std::any_of(field.begin(), field.end(), [](char c) {
+        return isHighByte(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
 bool Splitter::fitsRows(std::string_view field, std::int64_t column) const {
     if (column > 0 && !comments_.rowsHaveBlanks && !field.empty() && (field.front() == ' ' || field.front() == '\t'))
         return false;
     const auto place = static_cast<std::size_t>(column);
-    return place >= comments_.numberColumns.size() || !comments_.numberColumns[place] ||
-           kindOf(field) != FieldKind::text;
+    if (place >= comments_.columns.size() || kindOf(field) != FieldKind::text) return true;
+    switch (comments_.columns[place]) {
+    case CommentRule::Column::anything: return true;
+    case CommentRule::Column::numbers: return false;
+    case CommentRule::Column::noWords: return !holdsLetter(field);
+    }
+    return true;
 }
 
-// Per field place: whether the records hold only numbers there (missing cells aside), and some.
-std::vector<char> numberColumns(std::string_view t, char delimiter, const std::vector<RecordShape>& records) {
-    std::vector<char> numbers, any;
+// Per field place, what the records hold there (missing cells aside), when they hold something.
+std::vector<CommentRule::Column> columnKinds(std::string_view t, char delimiter,
+                                             const std::vector<RecordShape>& records) {
+    std::vector<char> numbers, noWords, any;
     for (const RecordShape& record : records) {
         std::size_t column = 0;
         forEachField(t, record, delimiter, [&](std::string_view field, bool) {
             if (column == numbers.size()) {
                 numbers.push_back(1);
+                noWords.push_back(1);
                 any.push_back(0);
             }
             const FieldKind kind = kindOf(field);
-            if (kind == FieldKind::text) numbers[column] = 0;
-            if (kind == FieldKind::number) any[column] = 1;
+            if (kind == FieldKind::text) {
+                numbers[column] = 0;
+                if (holdsLetter(field)) noWords[column] = 0;
+            }
+            if (kind != FieldKind::missing) any[column] = 1;
             ++column;
             return true;
         });
     }
-    for (std::size_t c = 0; c < numbers.size(); ++c) numbers[c] = numbers[c] && any[c];
-    return numbers;
+    std::vector<CommentRule::Column> kinds(numbers.size(), CommentRule::Column::anything);
+    for (std::size_t c = 0; c < numbers.size(); ++c) {
+        if (!any[c]) continue;
+        if (numbers[c]) kinds[c] = CommentRule::Column::numbers;
+        else if (noWords[c]) kinds[c] = CommentRule::Column::noWords;
+    }
+    return kinds;
 }
 
 // Whether a number is written as a whole number: digits, with a sign at most.
@@ -746,6 +774,23 @@ int headerEvidence(std::string_view t, char delimiter, const std::vector<RecordS
     return fractionAboveNumbers ? -1 : 0;
 }
 
+// Whether the first of the records holds text above a column where the
+// records below it hold numbers only (missing cells aside), and some.
+bool textAboveNumbers(std::string_view t, char delimiter, const std::vector<RecordShape>& records) {
+    if (records.size() < 2) return false;
+    const std::vector<CommentRule::Column> below =
+        columnKinds(t, delimiter, std::vector<RecordShape>(records.begin() + 1, records.end()));
+    bool found = false;
+    std::size_t column = 0;
+    forEachField(t, records.front(), delimiter, [&](std::string_view field, bool) {
+        found = column < below.size() && below[column] == CommentRule::Column::numbers &&
+                kindOf(field) == FieldKind::text;
+        ++column;
+        return !found;
+    });
+    return found;
+}
+
 // Whether every field of the record that is not missing is a whole number,
 // and some is: a record that can be a header of years, codes or counts.
 bool wholeNumbersOnly(std::string_view t, const RecordShape& record, char delimiter) {
@@ -773,6 +818,19 @@ bool blankAfterDelimiter(std::string_view t, const RecordShape& record, char del
     return found;
 }
 
+// Whether every record is written with a blank after each of its delimiters ("a, b, c").
+bool blankAfterEveryDelimiter(std::string_view t, const std::vector<RecordShape>& records, char delimiter) {
+    return std::all_of(records.begin(), records.end(), [&](const RecordShape& record) {
+        bool first = true, every = true;
+        forEachField(t, record, delimiter, [&](std::string_view field, bool) {
+            every = first || (!field.empty() && (field.front() == ' ' || field.front() == '\t'));
+            first = false;
+            return every;
+        });
+        return every;
+    });
+}
+
 bool anyBlankAfterDelimiter(std::string_view t, const std::vector<RecordShape>& records, char delimiter) {
     return std::any_of(records.begin(), records.end(),
                        [&](const RecordShape& r) { return blankAfterDelimiter(t, r, delimiter); });
@@ -783,6 +841,45 @@ bool anyBlankAfterDelimiter(std::string_view t, const std::vector<RecordShape>& 
 bool writtenAsProse(std::string_view t, const RecordShape& record, char delimiter,
                     const std::vector<RecordShape>& below) {
     return blankAfterDelimiter(t, record, delimiter) && !anyBlankAfterDelimiter(t, below, delimiter);
+}
+
+// Whether a record holds settings (source=census, unit=thousands), as
+// programs write their metadata: a field with "=", which no column name has.
+bool holdsSettings(std::string_view t, const RecordShape& record, char delimiter) {
+    bool found = false;
+    forEachField(t, record, delimiter, [&](std::string_view field, bool) {
+        found = field.find('=') != std::string_view::npos;
+        return !found;
+    });
+    return found;
+}
+
+// Whether the first of the records can name the columns of those below it:
+// each of its fields is missing, a whole number (a year, a code, a count) or
+// text above a column that holds text (a label column's name, which tells no
+// more than a label does).
+bool canNameColumns(std::string_view t, char delimiter, const std::vector<RecordShape>& records) {
+    if (records.size() < 2) return false;
+    std::vector<char> textBelow;
+    for (auto row = records.begin() + 1; row != records.end(); ++row) {
+        std::size_t column = 0;
+        forEachField(t, *row, delimiter, [&](std::string_view field, bool) {
+            if (column == textBelow.size()) textBelow.push_back(0);
+            if (kindOf(field) == FieldKind::text) textBelow[column] = 1;
+            ++column;
+            return true;
+        });
+    }
+    bool can = true;
+    std::size_t column = 0;
+    forEachField(t, records.front(), delimiter, [&](std::string_view field, bool) {
+        const FieldKind kind = kindOf(field);
+        can = kind == FieldKind::missing || (kind == FieldKind::number && writtenWhole(field)) ||
+              (kind == FieldKind::text && column < textBelow.size() && textBelow[column]);
+        ++column;
+        return can;
+    });
+    return can;
 }
 
 // The lines beginning with # in a run of leading lines: how many, and per
@@ -860,11 +957,16 @@ HashLinesReading readHashLines(std::string_view t, char delimiter, const HashLin
     underIt.insert(underIt.end(), below.begin(), below.end());
     int own = headerEvidence(t, delimiter, underIt);
     // A comment is text too: the # line's text above the columns tells nothing
-    // when it is written as prose, or when the record below it can name the
-    // columns itself (whole numbers only: years, codes, counts) and the rest of
-    // the file bears that record out as data, whatever the # line's spacing.
-    if (writtenAsProse(t, candidate->last, delimiter, below) ||
-        (below.size() >= 2 && wholeNumbersOnly(t, below.front(), delimiter)))
+    // when it is written as prose or as settings, or when the record below it
+    // can name the columns itself (whole numbers only: years, codes, counts)
+    // and the rest of the file bears that record out as data, whatever the #
+    // line's spacing. Where the records below are written with a blank after
+    // every delimiter (", "), the spacing cannot show a comment: the record
+    // below can name the columns with a label column's name beside its whole
+    // numbers too.
+    if (writtenAsProse(t, candidate->last, delimiter, below) || holdsSettings(t, candidate->last, delimiter) ||
+        (below.size() >= 2 && wholeNumbersOnly(t, below.front(), delimiter)) ||
+        (blankAfterEveryDelimiter(t, below, delimiter) && canNameColumns(t, delimiter, below)))
         own = std::min(own, 0);
     const int hashLine = own - firstBelow;
     if (hashLine > firstBelow) return {*candidate, false};
@@ -886,13 +988,17 @@ std::size_t separatorHint(std::string_view t, char& delimiter) {
 }
 
 // The byte after the leading lines that begin with #, however many.
+// Blank lines among them are passed over: a blank line hides no # line below it.
 std::size_t afterHashLines(std::string_view t, std::size_t from) {
-    std::size_t at = from;
-    while (at < t.size() && t[at] == '#') {
-        const std::size_t lineEnd = t.find('\n', at);
-        at = lineEnd == std::string_view::npos ? t.size() : lineEnd + 1;
+    std::size_t end = from;
+    for (std::size_t at = from; at < t.size();) {
+        const std::size_t lineEnd = std::min(t.find('\n', at), t.size());
+        const bool hash = t[at] == '#';
+        if (!hash && !text::trimmedView(t.substr(at, lineEnd - at)).empty()) break;
+        at = lineEnd < t.size() ? lineEnd + 1 : lineEnd;
+        if (hash) end = at;
     }
-    return at;
+    return end;
 }
 
 // Whether every field of the record is quoted, as R writes its column names.
@@ -965,7 +1071,7 @@ HeaderLayout headerAt(std::string& t, HeaderLayout layout, const RecordShape& he
         layout.comments.skip && std::find(commentWidths.begin(), commentWidths.end(), width) == commentWidths.end();
     if (layout.comments.dataAtWidth) {
         const std::vector<RecordShape> rows = sampleRecords(t, layout.delimiter, header.end, true);
-        layout.comments.numberColumns = numberColumns(t, layout.delimiter, rows);
+        layout.comments.columns = columnKinds(t, layout.delimiter, rows);
         layout.comments.rowsHaveBlanks = anyBlankAfterDelimiter(t, rows, layout.delimiter);
     }
     return layout;
@@ -1108,6 +1214,8 @@ HeaderLayout underHashLines(std::string& t, HeaderLayout layout, const HashLines
     return headerAt(t, layout, record, above, begin, commentWidths);
 }
 
+char delimiterOf(std::string_view t, bool passOverComments);
+
 // Decided on the text as it stands, before any splitter unquotes it in place.
 // Lines above the header are looked for among the first records only, past a
 // byte-order mark: Excel's separator line, # comments (every one of them, so
@@ -1128,7 +1236,9 @@ HeaderLayout findHeader(std::string& t, bool hashComments) {
         if (looksSpaceSeparated(t, body)) return unsplitLines(t, layout, from, body);
         // The delimiter of the records below the # lines; of the # lines when nothing is below them.
         const std::string_view below = std::string_view(t).substr(body);
-        layout.delimiter = detectDelimiter(std::string_view(t).substr(text::trimmedView(below).empty() ? from : body));
+        // Comment lines among the records are passed over: their commas are a sentence's.
+        layout.delimiter = text::trimmedView(below).empty() ? detectDelimiter(std::string_view(t).substr(from))
+                                                            : delimiterOf(below, true);
     }
     const char delimiter = layout.delimiter;
     layout.comments.skip = hashComments && delimiter != '#';
@@ -1170,7 +1280,7 @@ HeaderLayout findHeader(std::string& t, bool hashComments) {
         layout.recordsBefore += hashLines.count;
     }
     HeaderLayout asItStands = underHashLines(t, layout, hashLines, reading, first, 0, hashEnd);
-    if (first.fields != 1 || asItStands.rowNames || asItStands.trailingDelimiter) return asItStands;
+    if (first.fields != 1 || asItStands.trailingDelimiter) return asItStands;
 
     // Title records of one field, and # lines among them, then records that
     // agree on more: the header is the first of those (one field short of the
@@ -1199,6 +1309,10 @@ HeaderLayout findHeader(std::string& t, bool hashComments) {
     }
     const std::vector<RecordShape> table = sampleRecords(t, delimiter, runEnd, layout.comments.skip);
     if (table.size() < 2 || table.front().fields < 2) return asItStands;
+    // Rows one field longer than a one-field first record are R's row names
+    // under their header, unless the first of them names the columns: text
+    // above a column of numbers, which no row of R's typed columns holds.
+    if (asItStands.rowNames && !textAboveNumbers(t, delimiter, table)) return asItStands;
     if (titles >= 2 && table.front().fields == 2) {
         HeaderLayout underTitles =
             headerAt(t, layout, lastTitle, lastTitlePlace, lastTitle.begin, runHashLines.commentWidths(HashLines::kNone));
@@ -1513,7 +1627,9 @@ CSVParseResult split(std::string text, bool headersWithoutRows, std::size_t chun
 
 } // namespace
 
-char detectDelimiter(std::string_view t) {
+namespace {
+
+char delimiterOf(std::string_view t, bool passOverComments) {
     static constexpr std::array<char, 3> kCandidates{',', '\t', ';'};
     // Bytes worth a second look: the quote, the candidates and the first bytes of line breaks.
     static constexpr std::array<bool, 256> kNotable = [] {
@@ -1540,10 +1656,18 @@ char detectDelimiter(std::string_view t) {
         for (std::size_t c = 0; c < kCandidates.size(); ++c) counts[c] += std::exchange(onLine[c], 0);
     };
     const std::size_t n = t.size();
+    // Where the line beginning at `at` begins, past the comment lines there.
+    const auto pastComments = [&](std::size_t at) {
+        while (passOverComments && at < n && t[at] == '#') {
+            while (at < n && lineBreakLength(t, at) == 0) ++at;
+            if (at < n) at += lineBreakLength(t, at);
+        }
+        return at;
+    };
     int lines = 0; // non-empty lines seen so far
-    std::size_t lineStart = 0;
+    std::size_t lineStart = pastComments(0);
     bool inQuotes = false;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = lineStart; k < n; ++k) {
         char c = t[k];
         if (!kNotable[static_cast<unsigned char>(c)]) continue;
         if (std::size_t breakLength = lineBreakLength(t, k)) {
@@ -1551,7 +1675,7 @@ char detectDelimiter(std::string_view t) {
                 endLine(lineStart, k);
                 if (++lines == 8) break;
             }
-            lineStart = k + breakLength;
+            lineStart = pastComments(k + breakLength);
             k = lineStart - 1;
             inQuotes = false;
             continue;
@@ -1589,6 +1713,10 @@ char detectDelimiter(std::string_view t) {
         if (counts[k] > counts[best]) best = k;
     return kCandidates[best];
 }
+
+} // namespace
+
+char detectDelimiter(std::string_view t) { return delimiterOf(t, false); }
 
 CSVParseResult parse(std::string text, std::size_t chunkBytes) { return split(std::move(text), true, chunkBytes); }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -143,6 +144,138 @@ std::uint64_t VorraFieldReader::manifestLimit(std::uint64_t archiveSize) {
     return (std::uint64_t{256} << 20) + 8 * archiveSize;
 }
 
+std::uint64_t VorraFieldReader::manifestMemoryBudget(std::uint64_t archiveSize) {
+    // The text alone may come near 256 MiB (manifestLimit); a manifest that
+    // dense in values or records is refused rather than read.
+    return (std::uint64_t{512} << 20) + 16 * archiveSize;
+}
+
+namespace {
+
+// A heap block of `bytes` as the allocator hands it out: with its header,
+// in steps of 16 bytes, at least 32.
+constexpr std::uint64_t block(std::uint64_t bytes) {
+    return std::max<std::uint64_t>(32, (bytes + 8 + 15) & ~std::uint64_t{15});
+}
+// What the parsed form (the DOM of the tablet import and the bridge) gives
+// each piece of the text, beside the text itself.
+constexpr std::uint64_t kValueSlot = 16;                      // a value in its list or member, or the top
+constexpr std::uint64_t kTextHolder = block(32);              // a text's string
+constexpr std::uint64_t kListHolder = block(24);              // a list's elements
+constexpr std::uint64_t kObjectHolder = block(48);            // an object's members
+constexpr std::uint64_t kMemberNode = block(80) - kValueSlot; // a member's node and key beside its value
+constexpr std::uint64_t kLiteralHolder = block(40);           // a number kept as written
+// A text's characters beyond what its string holds in place.
+constexpr std::uint64_t characters(std::uint64_t length) { return length > 15 ? block(length + 1) : 0; }
+// What the field studio's records of a study give an object, measured: a
+// case, an item or a prompt (an object in a list of the manifest's top
+// object) some 6 KB, even empty, with what it keeps to write back; an
+// answer, note, artifact or marker (any deeper object) some 600 bytes, and
+// some 270 more for each of its keys; and each case that lists its answers
+// marks every item and prompt (some 65 bytes a pair: counted for them all).
+constexpr std::uint64_t kStudioRecord = 8 << 10;
+constexpr std::uint64_t kStudioNestedRecord = 640;
+constexpr std::uint64_t kStudioNestedMember = 256;
+constexpr std::uint64_t kStudioUnansweredMark = 80;
+
+bool numberCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
+} // namespace
+
+std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
+    std::uint64_t bytes = text.size();
+    std::vector<bool> inObject; // the lists and objects open where the scan is
+    bool keyNext = false;       // the next text is a member's key
+    // The top object's member being scanned: its cases, or its instrument's
+    // items or prompts (a key written with escapes may be either); the cases
+    // that list their answers, and whether the case scanned is counted.
+    bool inCases = false, inInstrument = false, caseCounted = false;
+    std::uint64_t cases = 0, items = 0;
+    // A value begins: its slot, and room its list may have grown to past it.
+    const auto value = [&] { bytes += !inObject.empty() && !inObject.back() ? 2 * kValueSlot : kValueSlot; };
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const char c = *at;
+        if (c == '"') {
+            const char* const start = ++at;
+            bool escaped = false;
+            while (at < end && *at != '"') {
+                escaped = escaped || *at == '\\';
+                at += *at == '\\' ? 2 : 1;
+            }
+            const std::string_view content(start, static_cast<std::size_t>(std::min(at, end) - start));
+            ++at;
+            if (keyNext) {
+                bytes += kMemberNode + characters(content.size()) + (inObject.size() >= 3 ? kStudioNestedMember : 0);
+                keyNext = false;
+                if (inObject.size() == 1) {
+                    inCases = escaped || content == "cases";
+                    inInstrument = escaped || content == "quantInstrument" || content == "qualInstrument";
+                } else if (inObject.size() == 3 && inCases && !caseCounted &&
+                           (escaped || content == "quantResponses" || content == "standaloneQual")) {
+                    ++cases;
+                    caseCounted = true;
+                }
+            } else {
+                value();
+                bytes += kTextHolder + characters(content.size());
+            }
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            value();
+            bytes += c == '{' ? kObjectHolder : kListHolder;
+            if (c == '{' && inObject.size() >= 2) {
+                const bool record = inObject.size() == 2 && !inObject[1];
+                bytes += record ? kStudioRecord : kStudioNestedRecord;
+                items += record && inInstrument;
+                if (record) caseCounted = false;
+            }
+            inObject.push_back(c == '{');
+            keyNext = c == '{';
+        } else if (c == '}' || c == ']') {
+            if (!inObject.empty()) inObject.pop_back();
+            keyNext = false;
+        } else if (c == ',') {
+            keyNext = !inObject.empty() && inObject.back();
+        } else if (numberCharacter(c)) {
+            // A whole number of up to 18 digits is held in its slot; any
+            // other is kept as written.
+            const char* const start = at;
+            bool whole = true;
+            for (; at < end && numberCharacter(*at); ++at) whole = whole && *at != '.' && *at != 'e' && *at != 'E';
+            const auto length = static_cast<std::uint64_t>(at - start);
+            value();
+            if (!whole || length > 18) bytes += kLiteralHolder + block(length);
+            continue;
+        } else if (c == 't' || c == 'f' || c == 'n') {
+            value();
+            while (at < end && *at >= 'a' && *at <= 'z') ++at;
+            continue;
+        }
+        ++at;
+    }
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() - bytes;
+    if (items != 0 && cases > most / kStudioUnansweredMark / items) return std::numeric_limits<std::uint64_t>::max();
+    return bytes + cases * items * kStudioUnansweredMark;
+}
+
+namespace {
+
+// Refuses a manifest before it is parsed when its reading could not be held
+// in a package of `archiveSize` bytes: the limit named is the size a
+// manifest this dense may have.
+void checkMemory(std::string_view manifest, std::uint64_t archiveSize) {
+    const std::uint64_t memory = VorraFieldReader::manifestMemory(VorraFieldReader::withoutByteOrderMark(manifest));
+    const std::uint64_t budget = VorraFieldReader::manifestMemoryBudget(archiveSize);
+    if (memory > budget)
+        throw FieldPackageRefusal::manifestTooLarge(
+            manifest.size(), static_cast<std::uint64_t>(static_cast<long double>(manifest.size()) * budget / memory));
+}
+
+} // namespace
+
 const ZipArchiveReader::Entry& VorraFieldReader::manifestEntry(const ZipArchiveReader::Directory& package) {
     const std::vector<ZipArchiveReader::Entry>& entries = package.entries();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
@@ -155,11 +288,29 @@ std::string VorraFieldReader::manifestBytes(ZipArchiveReader::Directory& package
     const std::uint64_t limit = manifestLimit(package.archiveSize());
     const auto declared = static_cast<std::uint64_t>(entry.method == 0 ? entry.compressedSize : entry.uncompressedSize);
     if (declared > limit) throw FieldPackageRefusal::manifestTooLarge(declared, limit);
+    std::string manifest;
     try {
-        return package.data(entry);
+        manifest = package.data(entry);
     } catch (const ZipArchiveReader::ZipError& error) {
         throw FieldPackageRefusal::damaged(error);
     }
+    checkMemory(manifest, package.archiveSize());
+    // Every other member read and let go, in package order, all within one budget.
+    try {
+        std::vector<const ZipArchiveReader::Entry*> others;
+        others.reserve(package.entries().size());
+        for (const ZipArchiveReader::Entry& other : package.entries())
+            if (&other != &entry) others.push_back(&other);
+        ZipArchiveReader::ReadBudget budget(package.archiveSize());
+        for (const ZipArchiveReader::Entry* other : others) budget.charge(*other);
+        std::sort(others.begin(), others.end(), [](const ZipArchiveReader::Entry* a, const ZipArchiveReader::Entry* b) {
+            return a->localHeaderOffset < b->localHeaderOffset;
+        });
+        for (const ZipArchiveReader::Entry* other : others) package.read(*other, [](std::string_view) { return true; });
+    } catch (const ZipArchiveReader::ZipError& error) {
+        throw FieldPackageRefusal::damaged(error);
+    }
+    return manifest;
 }
 
 std::string_view VorraFieldReader::withoutByteOrderMark(std::string_view manifest) {
@@ -181,6 +332,7 @@ Json VorraFieldReader::manifestValue(std::string_view manifest) {
 }
 
 void VorraFieldReader::checkManifest(std::string_view manifest) {
+    checkMemory(manifest, manifest.size()); // a package holding it stored is larger still
     bool object = false;
     try {
         json::JSONPullReader reader(withoutByteOrderMark(manifest), "field package manifest");
@@ -191,6 +343,12 @@ void VorraFieldReader::checkManifest(std::string_view manifest) {
         throw FieldPackageRefusal::notJSON();
     }
     if (!object) throw FieldPackageRefusal::notAnObject();
+}
+
+std::string VorraFieldReader::positionalCaseID(std::size_t place) {
+    std::string number = std::to_string(place + 1);
+    if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
+    return "P" + number;
 }
 
 VorraFieldPackage VorraFieldReader::read(std::string_view bytes) {
@@ -333,12 +491,14 @@ VorraFieldPackage VorraFieldReader::readManifest(const Json& root, std::uint64_t
             package.roles[names[i]] = "text_response";
 
     package.rows.reserve(cases.size());
-    std::size_t notCases = 0, listsNotRead = 0, answersReplaced = 0, answersLeftOut = 0, detailsNotRead = 0;
+    std::size_t notCases = 0, listsNotRead = 0, answersReplaced = 0, answersLeftOut = 0;
+    std::vector<std::string> detailsNotRead; // the studio's names of those cases
     std::set<std::string, std::less<>> answerable, askable;
     for (const Column& column : columns)
         if (column.source == Column::rating) answerable.insert(column.id);
         else if (column.source == Column::openAnswer) askable.insert(column.id);
-    for (const Json& fieldCase : cases) {
+    for (std::size_t place = 0; place < cases.size(); ++place) {
+        const Json& fieldCase = cases[place];
         // Only a case is a row: another value among the cases is none, as the
         // field studio reads the package.
         if (!fieldCase.is_object()) {
@@ -347,7 +507,8 @@ VorraFieldPackage VorraFieldReader::readManifest(const Json& root, std::uint64_t
         }
         const Json* metadata = json::member(fieldCase, "metadata");
         // Details that are no object (a text "R-17", say) give no cell: said in the notes.
-        if (metadata && !metadata->is_null() && !metadata->is_object()) ++detailsNotRead;
+        if (metadata && !metadata->is_null() && !metadata->is_object())
+            detailsNotRead.push_back(positionalCaseID(place));
         // Later answers to the same item or prompt replace earlier ones.
         std::map<std::string, const Json*, std::less<>> answers, openAnswers;
         const auto gather = [&](const char* key, std::map<std::string, const Json*, std::less<>>& byID,
@@ -405,9 +566,17 @@ VorraFieldPackage VorraFieldReader::readManifest(const Json& root, std::uint64_t
               "left out: only an object is a case (not a text, a number or a list).");
     noteCount(package.notes, listsNotRead, "case whose answers are no list", "cases whose answers are no list",
               "read without those answers.");
-    noteCount(package.notes, detailsNotRead, "case whose details (\"metadata\") are no object",
-              "cases whose details (\"metadata\") are no object",
-              "read without them: a text, a number or a list there is no participant ID.");
+    // The studio shows such a case, with its answers, by its place: the note
+    // names it so, for the row without a participant ID that stands for it.
+    if (!detailsNotRead.empty()) {
+        constexpr std::size_t kNamed = 10;
+        std::string named = detailsNotRead.size() == 1 ? " (the field studio shows it as " : " (the field studio shows them as ";
+        for (std::size_t i = 0; i < std::min(detailsNotRead.size(), kNamed); ++i) named += (i ? ", " : "") + detailsNotRead[i];
+        named += detailsNotRead.size() > kNamed ? ", …)." : ").";
+        noteCount(package.notes, detailsNotRead.size(), "case whose details (\"metadata\") are no object",
+                  "cases whose details (\"metadata\") are no object",
+                  "read without them: a text, a number or a list there is no participant ID" + named);
+    }
     noteCount(package.notes, answersReplaced, "answer", "answers",
               "replaced by a later answer to the same item or prompt in its case.");
     noteCount(package.notes, answersLeftOut, "answer", "answers",

@@ -76,14 +76,33 @@ namespace VorraFieldReader {
 // beyond that. Past it the manifest is refused with its size and this limit.
 std::uint64_t manifestLimit(std::uint64_t archiveSize);
 
+// The memory the reading of a manifest may take in a package of
+// `archiveSize` bytes: its text and its parsed form together (the form every
+// road builds is many times the text for a dense manifest: an empty object
+// takes some 30 times its bytes). Counted from the text before it is parsed
+// (manifestMemory); past it the manifest is refused with its size and the
+// size a manifest of its density may have within this budget.
+std::uint64_t manifestMemoryBudget(std::uint64_t archiveSize);
+// The bytes a manifest's text and its parsed form take at most, counted in
+// one pass over the text without parsing it: each value, member, list and
+// text at what the parsed form gives it.
+std::uint64_t manifestMemory(std::string_view manifest);
+
 // The package's "manifest.json": the last member of that name, as every ZIP
 // reader (Python's zipfile among them) takes it. FieldPackageRefusal when
 // there is none.
 const ZipArchiveReader::Entry& manifestEntry(const ZipArchiveReader::Directory& package);
 
-// The bytes of the package's manifest, checked against its size and CRC-32.
-// FieldPackageRefusal when there is none, when it is larger than
-// manifestLimit, or when it is damaged.
+// The bytes of the package's manifest, checked against its size and CRC-32,
+// once the whole package is found sound: every road that reads a package
+// takes it so, and so accepts and refuses the same packages with the same
+// sentence. FieldPackageRefusal when there is no manifest, when it is larger
+// than manifestLimit or its reading would pass manifestMemoryBudget, when it
+// is damaged, or when another member is: all the others are read once, in
+// package order, within an import's ZIP budget (ZipArchiveReader::ReadBudget),
+// each checked against its size and CRC-32, so that a member in a method
+// the reader does not read (bzip2, LZMA, deflate64), a damaged one or more
+// than the budget refuses the package.
 std::string manifestBytes(ZipArchiveReader::Directory& package);
 
 // The manifest's JSON as every road reads it: a UTF-8 byte order mark
@@ -93,11 +112,17 @@ std::string manifestBytes(ZipArchiveReader::Directory& package);
 // FieldPackageRefusal when it is no JSON text or its top level no object.
 nlohmann::json manifestValue(std::string_view manifest);
 // Checks that a manifest reads as manifestValue reads it (the same parse,
-// without building its DOM): FieldPackageRefusal when it does not. A writer
-// checks its manifest so before the package replaces a file.
+// without building its DOM) and that its reading keeps within the memory
+// budget of any package that holds it stored: FieldPackageRefusal when it
+// does not. A writer checks its manifest so before the package replaces a
+// file.
 void checkManifest(std::string_view manifest);
 // The manifest text without a UTF-8 byte order mark before it.
 std::string_view withoutByteOrderMark(std::string_view manifest);
+
+// The participant ID of a case that states none, as the field studio shows
+// it: "P" and its place among the cases (from 1), in at least three digits.
+std::string positionalCaseID(std::size_t place);
 
 // The package's table. FieldPackageRefusal when the bytes are no package
 // whose manifest reads; TableTooLargeError when cases x columns would pass

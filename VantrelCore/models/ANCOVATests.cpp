@@ -19,7 +19,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const char* const kMinimumRequired =
     "two or more groups, a numeric outcome, at least one covariate, and more cases than model terms";
 
-std::vector<AnalysisReadinessIssue> issuesOf(std::int64_t smallestGroup, std::int64_t dfError, std::int64_t dropped) {
+std::vector<AnalysisReadinessIssue> issuesOf(std::int64_t smallestGroup, std::int64_t dfError, std::int64_t dropped,
+                                             std::int64_t infinite) {
     using enum AnalysisReadinessStatus;
     std::vector<AnalysisReadinessIssue> issues;
     if (smallestGroup <= 9)
@@ -29,9 +30,9 @@ std::vector<AnalysisReadinessIssue> issuesOf(std::int64_t smallestGroup, std::in
     if (dfError <= 19)
         issues.push_back({caution, "Error degrees of freedom are low (" + numtext::integer(dfError) +
                                        "); standard errors and p-values are imprecise on a small sample."});
-    if (dropped > 0)
-        issues.push_back({caution, numtext::integer(dropped) +
-                                       " row(s) were dropped because the outcome, group, or a covariate was missing."});
+    CompleteCases::addDroppedRowIssues(issues, dropped, infinite, [](std::int64_t rows) {
+        return numtext::integer(rows) + " row(s) were dropped because the outcome, group, or a covariate was missing.";
+    });
     issues.push_back({caution, "Adjusting for covariates controls for the variables you measured, not for everything "
                                "that differs between groups. ANCOVA is statistical control, not causal proof; an "
                                "adjusted group difference does not establish that the group caused it."});
@@ -47,10 +48,15 @@ std::optional<ANCOVAResult> run(std::span<const Value> outcome, std::span<const 
         return std::nullopt;
 
     std::vector<char> usable(length);
+    std::int64_t infiniteRows = 0; // left out and named apart from the missing ones
     for (std::size_t row = 0; row < length; ++row) {
         bool ok = CompleteCases::usable(outcome[row]);
         for (std::size_t j = 0; ok && j < covariates.size(); ++j) ok = CompleteCases::usable(covariates[j][row]);
         usable[row] = ok ? 1 : 0;
+        bool holdsInfinity = CompleteCases::infinite(outcome[row]);
+        for (std::size_t j = 0; !holdsInfinity && j < covariates.size(); ++j)
+            holdsInfinity = CompleteCases::infinite(covariates[j][row]);
+        infiniteRows += holdsInfinity ? 1 : 0;
     }
     const std::span<const std::string> labelColumns[] = {groups};
     const CategoryColumns::Coded coded = CategoryColumns::code(labelColumns, length, usable);
@@ -135,7 +141,8 @@ std::optional<ANCOVAResult> run(std::span<const Value> outcome, std::span<const 
     readiness.validCases = n;
     readiness.usableGroups = k;
     readiness.issues =
-        issuesOf(*std::min_element(counts.begin(), counts.end()), dfError, static_cast<std::int64_t>(length) - n);
+        issuesOf(*std::min_element(counts.begin(), counts.end()), dfError, static_cast<std::int64_t>(length) - n,
+                 infiniteRows);
     readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
     return result;
 }

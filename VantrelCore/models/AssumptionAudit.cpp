@@ -252,7 +252,7 @@ std::vector<AssumptionFinding> regressionAudit(std::span<const std::vector<std::
     const std::size_t k = predictors.size();
     if (!CompleteCases::shapesAgree(predictors, predictorNames.size(), outcome.size())) return {};
     const CompleteCases::Selection cases = CompleteCases::select(
-        predictors, outcome.size(), false, [&](std::size_t row) { return CompleteCases::usable(outcome[row]); });
+        predictors, outcome, false, [&](std::size_t row) { return CompleteCases::usable(outcome[row]); });
     const std::size_t n = cases.rows.size();
     if (n <= k + 2) return {};
     std::vector<std::vector<double>> columns(k, std::vector<double>(n));

@@ -269,10 +269,12 @@ std::optional<FactorialANOVAResult> run(std::span<const Value> outcome,
     if (dfError <= 19)
         issues.push_back({caution, "Error degrees of freedom are low (" + numtext::integer(dfError) +
                                        "); F tests and p values are imprecise on a small sample."});
-    if (totalRows - n > 0)
-        issues.push_back({caution, numtext::integer(totalRows - n) +
-                                       " row(s) were dropped by listwise deletion because the outcome or a factor "
-                                       "was missing."});
+    const std::int64_t infinite =
+        std::count_if(outcome.begin(), outcome.end(), [](const auto& v) { return CompleteCases::infinite(v); });
+    CompleteCases::addDroppedRowIssues(issues, totalRows - n, infinite, [](std::int64_t dropped) {
+        return numtext::integer(dropped) +
+               " row(s) were dropped by listwise deletion because the outcome or a factor was missing.";
+    });
     result.readiness.minimumRequired = kMinimumRequired;
     result.readiness.totalRows = totalRows;
     result.readiness.validCases = n;

@@ -38,7 +38,7 @@ std::optional<LogisticRegressionResult> fitModel(std::span<const Column> predict
     const auto p = static_cast<std::int64_t>(predictors.size());
     const std::int64_t c = p + 1;
     const CompleteCases::Selection cases = CompleteCases::select(
-        predictors, outcome.size(), true, [&](std::size_t row) { return CompleteCases::present(outcome[row]); });
+        predictors, outcome, true, [&](std::size_t row) { return CompleteCases::present(outcome[row]); });
     const std::int64_t n = cases.count();
 
     LogisticRegressionResult result;
@@ -112,8 +112,7 @@ std::optional<LogisticRegressionResult> fitModel(std::span<const Column> predict
                               " in the rarer outcome class, " + numtext::integer(p) +
                               " predictor(s)). Logistic estimates may be biased and unstable; treat this as "
                               "exploratory."});
-    if (const auto dropped = static_cast<std::int64_t>(outcome.size()) - n; dropped > 0)
-        issues.push_back({AnalysisReadinessStatus::caution, CompleteCases::droppedRowsCaution(dropped)});
+    CompleteCases::addDroppedRowIssues(issues, static_cast<std::int64_t>(outcome.size()) - n, cases.infiniteRows);
     result.readiness.status = AnalysisReadiness::overallStatus(issues);
     return result;
 }

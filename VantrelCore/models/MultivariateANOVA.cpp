@@ -221,9 +221,12 @@ std::optional<MANOVAResult> run(std::span<const std::vector<Value>> dependentCol
     if (result.errorDF <= 19)
         readiness.issues.push_back({caution, "Error degrees of freedom are low (" + numtext::integer(result.errorDF) +
                                                  "); the F approximations are imprecise on a small sample."});
-    if (static_cast<std::int64_t>(length) - N > 0)
-        readiness.issues.push_back({caution, numtext::integer(static_cast<std::int64_t>(length) - N) +
-                                                 " row(s) were dropped because an outcome or the group was missing."});
+    CompleteCases::addDroppedRowIssues(readiness.issues, static_cast<std::int64_t>(length) - N,
+                                       CompleteCases::infiniteRowCount(dependentColumns, length),
+                                       [](std::int64_t rows) {
+                                           return numtext::integer(rows) +
+                                                  " row(s) were dropped because an outcome or the group was missing.";
+                                       });
     readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
     return result;
 }

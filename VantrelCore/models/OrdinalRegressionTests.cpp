@@ -93,7 +93,7 @@ std::optional<OrdinalRegressionResult> fitModel(std::span<const Column> predicto
         if constexpr (std::is_same_v<Level, std::int64_t>) return true;
         else return outcome[row].has_value();
     };
-    const CompleteCases::Selection cases = CompleteCases::select(predictors, outcome.size(), false, levelPresent);
+    const CompleteCases::Selection cases = CompleteCases::select(predictors, outcome, false, levelPresent);
     const auto codeOf = [&](std::size_t row) -> std::int64_t {
         if constexpr (std::is_same_v<Level, std::int64_t>) return outcome[row];
         else return *outcome[row];
@@ -204,8 +204,7 @@ std::optional<OrdinalRegressionResult> fitModel(std::span<const Column> predicto
                       "This model assumes proportional odds: the predictor effect is the same across every cut point. "
                       "That assumption is not tested here. If effects plausibly differ across thresholds, interpret "
                       "the single odds ratio with care."});
-    if (const auto dropped = static_cast<std::int64_t>(outcome.size()) - n; dropped > 0)
-        issues.push_back({AnalysisReadinessStatus::caution, CompleteCases::droppedRowsCaution(dropped)});
+    CompleteCases::addDroppedRowIssues(issues, static_cast<std::int64_t>(outcome.size()) - n, cases.infiniteRows);
     result.readiness.status = AnalysisReadinessStatus::caution;
     result.readiness.usableGroups = K;
     return result;

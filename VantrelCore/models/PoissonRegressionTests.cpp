@@ -55,7 +55,7 @@ std::optional<PoissonRegressionResult> fitModel(std::span<const Column> predicto
     const auto p = static_cast<std::int64_t>(predictors.size());
     const std::int64_t c = p + 1;
     const CompleteCases::Selection cases = CompleteCases::select(
-        predictors, outcome.size(), true, [&](std::size_t row) { return CompleteCases::present(outcome[row]); });
+        predictors, outcome, true, [&](std::size_t row) { return CompleteCases::present(outcome[row]); });
     const std::int64_t n = cases.count();
 
     PoissonRegressionResult result;
@@ -137,8 +137,7 @@ std::optional<PoissonRegressionResult> fitModel(std::span<const Column> predicto
                               ", which is well above 1. This signals overdispersion (the variance exceeds the mean). "
                               "Poisson standard errors are likely too small here; consider a negative binomial or "
                               "quasi-Poisson model."});
-    if (const auto dropped = static_cast<std::int64_t>(outcome.size()) - n; dropped > 0)
-        issues.push_back({AnalysisReadinessStatus::caution, CompleteCases::droppedRowsCaution(dropped)});
+    CompleteCases::addDroppedRowIssues(issues, static_cast<std::int64_t>(outcome.size()) - n, cases.infiniteRows);
     result.readiness.status = AnalysisReadiness::overallStatus(issues);
     return result;
 }

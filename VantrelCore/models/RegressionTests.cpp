@@ -78,7 +78,7 @@ std::optional<LeastSquaresFit> fit(std::span<const Column> predictors, std::span
     const auto k = static_cast<std::int64_t>(predictors.size());
     const std::int64_t p = k + 1;
     CompleteCases::Selection cases = CompleteCases::select(
-        predictors, outcome.size(), true, [&](std::size_t row) { return CompleteCases::usable(outcome[row]); });
+        predictors, outcome, true, [&](std::size_t row) { return CompleteCases::usable(outcome[row]); });
     const std::int64_t n = cases.count();
     if (n <= p) return std::nullopt;
     std::vector<double> y;
@@ -188,8 +188,7 @@ std::optional<LeastSquaresFit> fit(std::span<const Column> predictors, std::span
         issues.push_back({AnalysisReadinessStatus::caution, casesPerPredictorCaution(n, k)});
     if (result.dfResidual <= 19)
         issues.push_back({AnalysisReadinessStatus::caution, residualDegreesCaution(result.dfResidual)});
-    if (const auto dropped = static_cast<std::int64_t>(outcome.size()) - n; dropped > 0)
-        issues.push_back({AnalysisReadinessStatus::caution, CompleteCases::droppedRowsCaution(dropped)});
+    CompleteCases::addDroppedRowIssues(issues, static_cast<std::int64_t>(outcome.size()) - n, cases.infiniteRows);
     result.readiness.status = AnalysisReadiness::overallStatus(issues);
     result.readiness.minimumRequired = "more cases than coefficients, ideally 10+ cases per predictor";
     return LeastSquaresFit{std::move(result), std::move(e), rounding};

@@ -212,12 +212,12 @@ std::optional<RMANOVAResult> run(std::span<const std::vector<Value>> columns,
 
     using enum AnalysisReadinessStatus;
     std::vector<AnalysisReadinessIssue>& issues = result.readiness.issues;
-    const auto dropped = static_cast<std::int64_t>(length - n);
-    if (dropped >= 1)
-        issues.push_back({caution, numtext::integer(dropped) +
-                                       " subject(s) were dropped because they were missing a measurement in at least "
-                                       "one condition. Repeated-measures ANOVA uses only subjects with complete data "
-                                       "across all conditions."});
+    const auto infinite = CompleteCases::infiniteRowCount(columns, length);
+    CompleteCases::addDroppedRowIssues(issues, static_cast<std::int64_t>(length - n), infinite, [](std::int64_t dropped) {
+        return numtext::integer(dropped) +
+               " subject(s) were dropped because they were missing a measurement in at least one condition. "
+               "Repeated-measures ANOVA uses only subjects with complete data across all conditions.";
+    });
     if (n <= 9)
         issues.push_back({caution, "Only " + numtext::integer(result.n) +
                                        " complete subjects. Mauchly's test and the F test are imprecise with a small "

@@ -151,7 +151,7 @@ std::optional<FactorAnalysisResult> analyze(const Items& items, std::int64_t fac
     result.loadings = std::move(loadings);
     auto readiness = LatentVariableSupport::readiness("Exploratory factor analysis", pCount,
                                                       static_cast<std::int64_t>(items.front().size()),
-                                                      prepared->casesUsed);
+                                                      prepared->casesUsed, prepared->infiniteRows);
     if (hasHeywoodCase(result.communalities)) {
         readiness.issues.push_back(
             {AnalysisReadinessStatus::caution,

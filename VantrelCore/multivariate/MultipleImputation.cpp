@@ -291,18 +291,17 @@ std::optional<PooledEstimate> pool(std::span<const double> estimates, std::span<
         !std::all_of(variances.begin(), variances.end(), finite))
         return std::nullopt;
     const double m = static_cast<double>(estimates.size());
-    double qSum = 0, uSum = 0;
-    for (std::size_t i = 0; i < estimates.size(); ++i) {
-        qSum += estimates[i];
-        uSum += variances[i];
-    }
+    double uSum = 0;
+    for (const double u : variances) uSum += u;
+    // The estimates' spread is taken about the first of them, never about
+    // their mean rounded at their location: equal estimates far from zero
+    // have no between-imputation variance.
+    const DescriptiveStatistics::Moments q = DescriptiveStatistics::moments(estimates);
     PooledEstimate pooled;
     pooled.m = static_cast<std::int64_t>(estimates.size());
-    pooled.estimate = qSum / m;
+    pooled.estimate = q.mean();
     pooled.withinVariance = uSum / m;
-    double squares = 0;
-    for (const double q : estimates) squares += (q - pooled.estimate) * (q - pooled.estimate);
-    pooled.betweenVariance = squares / (m - 1);
+    pooled.betweenVariance = q.variance(true).value_or(0.0);
     const double c = (1 + 1 / m) * pooled.betweenVariance;
     pooled.totalVariance = pooled.withinVariance + c;
     pooled.standardError = pooled.totalVariance > 0 ? std::sqrt(pooled.totalVariance) : 0;

@@ -71,7 +71,7 @@ std::optional<OmegaReliabilityResult> analyze(const Items& items) {
     if (result.cronbachAlpha) result.reportingNotes.push_back(comparisonNote(result.omegaTotal, *result.cronbachAlpha));
     result.readiness = LatentVariableSupport::readiness("McDonald omega", prepared->itemCount,
                                                         static_cast<std::int64_t>(items.front().size()),
-                                                        prepared->casesUsed);
+                                                        prepared->casesUsed, prepared->infiniteRows);
     return result;
 }
 

@@ -52,7 +52,7 @@ std::optional<PrincipalComponentsResult> analyze(const Items& items, bool comput
     }
     result.readiness = LatentVariableSupport::readiness("Principal component analysis", prepared->itemCount,
                                                         static_cast<std::int64_t>(items.front().size()),
-                                                        prepared->casesUsed);
+                                                        prepared->casesUsed, prepared->infiniteRows);
     return result;
 }
 

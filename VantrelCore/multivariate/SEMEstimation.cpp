@@ -113,12 +113,18 @@ std::optional<SampleCovariance> sampleCovariance(std::span<const std::string> ob
 
     const std::size_t p = observed.size();
     std::vector<std::size_t> complete;
+    std::int64_t infiniteRows = 0;
     for (std::size_t r = 0; r < rows; ++r) {
-        bool present = true;
-        for (const auto* column : used) present = present && (*column)[r] && std::isfinite(*(*column)[r]);
+        bool present = true, holdsInfinity = false;
+        for (const auto* column : used) {
+            present = present && (*column)[r] && std::isfinite(*(*column)[r]);
+            holdsInfinity = holdsInfinity || ((*column)[r] && std::isinf(*(*column)[r]));
+        }
         if (present) complete.push_back(r);
+        if (holdsInfinity) ++infiniteRows;
     }
-    SampleCovariance result{{}, static_cast<std::int64_t>(complete.size()), static_cast<std::int64_t>(rows)};
+    SampleCovariance result{{}, static_cast<std::int64_t>(complete.size()), static_cast<std::int64_t>(rows),
+                            infiniteRows};
     if (complete.size() < 2) return result;
 
     const double count = static_cast<double>(complete.size());

@@ -32,10 +32,11 @@ struct SampleCovariance {
     std::vector<double> cov; // p x p with divisor n - 1; empty below two complete cases
     std::int64_t casesUsed = 0;
     std::int64_t totalRows = 0;
+    std::int64_t infiniteRows = 0; // rows left out for a ±∞ value, named by the fit
 };
 
 // Listwise sample covariance of the named columns in `observed` order. A
-// value that is absent or not finite is missing. Absent when a name is not
+// value that is absent or not finite is missing; rows holding ±∞ are counted. Absent when a name is not
 // among variableNames (compared under canonical equivalence) or has no
 // column, when there are no columns or rows, or columns differ in length.
 std::optional<SampleCovariance> sampleCovariance(std::span<const std::string> observed,

@@ -53,6 +53,7 @@ SEMResult blockedResult(const SEMModel& model, std::int64_t df, const SampleCova
                                          sample.casesUsed,
                                          std::nullopt,
                                          {{AnalysisReadinessStatus::blocked, message}}};
+    if (sample.infiniteRows > 0) result.readiness->issues.push_back(AnalysisReadiness::infiniteRowsIssue(sample.infiniteRows));
     return result;
 }
 
@@ -181,6 +182,7 @@ std::optional<SEMResult> fit(std::string_view modelText, std::span<const Column>
     result.converged = converged;
     result.iterations = solution.iterations;
     std::vector<AnalysisReadinessIssue> issues = estimatedIssues(model, theta, converged, n);
+    if (sample->infiniteRows > 0) issues.push_back(AnalysisReadiness::infiniteRowsIssue(sample->infiniteRows));
     result.readiness = AnalysisReadiness{AnalysisReadiness::overallStatus(issues), kMinimumEstimated,
                                          sample->totalRows, n, std::nullopt, std::move(issues)};
     return result;

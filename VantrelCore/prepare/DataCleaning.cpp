@@ -37,10 +37,12 @@ double percentile(const std::vector<double>& sorted, double p) {
 struct Fences {
     double lower;
     double upper;
-    std::optional<std::pair<double, double>> meanAndSD; // z-score only
+    // z-score only: the values' moments (z is taken about their pivot, never
+    // about a mean rounded at their location) and standard deviation.
+    std::optional<std::pair<DescriptiveStatistics::Moments, double>> momentsAndSD;
 
     bool flags(double v) const {
-        if (meanAndSD) return std::fabs((v - meanAndSD->first) / meanAndSD->second) > 3;
+        if (momentsAndSD) return std::fabs(momentsAndSD->first.deviation(v) / momentsAndSD->second) > 3;
         return v < lower || v > upper;
     }
 };
@@ -56,11 +58,12 @@ std::optional<Fences> tukeyFences(std::vector<double> values) {
 
 std::optional<Fences> zScoreFences(const std::vector<double>& values) {
     if (values.size() <= 1) return std::nullopt;
-    const double mean = *DescriptiveStatistics::mean(values);
-    const double variance = *DescriptiveStatistics::variance(values, true);
+    const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(values);
+    const double variance = moments.variance(true).value_or(0.0);
     if (!(variance > 0)) return std::nullopt;
     const double sd = std::sqrt(variance);
-    return Fences{mean - 3 * sd, mean + 3 * sd, std::pair{mean, sd}};
+    const double mean = moments.mean();
+    return Fences{mean - 3 * sd, mean + 3 * sd, std::pair{moments, sd}};
 }
 
 // ---- duplicate search ---------------------------------------------------------

@@ -45,13 +45,14 @@ double correlationPValue(double r, double df) {
 std::optional<CorrelationResult> pearsonOfPairs(const std::vector<double>& x, const std::vector<double>& y) {
     const std::size_t n = x.size();
     if (n < 3) return std::nullopt;
-    const std::optional<double> mx = DescriptiveStatistics::mean(x);
-    const std::optional<double> my = DescriptiveStatistics::mean(y);
-    if (!mx || !my) return std::nullopt;
+    // Deviations about each list's pivot and offset, never about a mean
+    // rounded at the values' location (1e13 + x keeps the digits of x).
+    const DescriptiveStatistics::Moments mx = DescriptiveStatistics::moments(x);
+    const DescriptiveStatistics::Moments my = DescriptiveStatistics::moments(y);
     double sxy = 0, sxx = 0, syy = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double dx = x[i] - *mx;
-        const double dy = y[i] - *my;
+        const double dx = mx.deviation(x[i]);
+        const double dy = my.deviation(y[i]);
         sxy += dx * dy;
         sxx += dx * dx;
         syy += dy * dy;

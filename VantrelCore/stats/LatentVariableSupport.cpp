@@ -14,6 +14,7 @@ namespace vantrel {
 namespace {
 
 bool present(const std::optional<double>& value) { return value.has_value() && !std::isnan(*value); }
+bool infinite(const std::optional<double>& value) { return value.has_value() && std::isinf(*value); }
 
 // How one item turns into z-scores over the kept rows: z = (x 2^-exponent -
 // mean) / sd, with mean and sd taken of the scaled values. The power of two
@@ -22,10 +23,12 @@ bool present(const std::optional<double>& value) { return value.has_value() && !
 // of squares.
 struct Standardization {
     int exponent = 0;
-    double mean = 0;
+    // Of the scaled values: deviations are taken about their pivot, never
+    // about a mean rounded at their location (1e13 + y keeps the digits of y).
+    DescriptiveStatistics::Moments moments;
     double sd = 0;
 
-    double z(double x) const { return (std::ldexp(x, -exponent) - mean) / sd; }
+    double z(double x) const { return moments.deviation(std::ldexp(x, -exponent)) / sd; }
 };
 
 // Absent for an item without variance over the kept rows. `column` is scratch
@@ -44,8 +47,8 @@ std::optional<Standardization> standardization(const std::vector<std::optional<d
     Standardization result;
     std::frexp(largest, &result.exponent);
     for (double& x : column) x = std::ldexp(x, -result.exponent);
-    result.mean = *DescriptiveStatistics::mean(column);
-    result.sd = *DescriptiveStatistics::standardDeviation(column, true);
+    result.moments = DescriptiveStatistics::moments(column);
+    result.sd = std::sqrt(result.moments.variance(true).value_or(0.0));
     if (!(result.sd > 0) || !std::isfinite(result.sd)) return std::nullopt;
     return result;
 }
@@ -65,10 +68,12 @@ LatentVariableSupport::prepare(const std::vector<std::vector<std::optional<doubl
         if (item.size() != rows) return std::nullopt;
 
     // Listwise deletion, one column at a time.
-    std::vector<char> complete(rows, 1);
+    std::vector<char> complete(rows, 1), holdsInfinity(rows, 0);
     for (const auto& item : items)
-        for (std::size_t r = 0; r < rows; ++r)
-            if (!present(item[r])) complete[r] = 0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (!present(item[r]) || infinite(item[r])) complete[r] = 0;
+            if (infinite(item[r])) holdsInfinity[r] = 1;
+        }
     std::vector<std::size_t> kept;
     for (std::size_t r = 0; r < rows; ++r)
         if (complete[r]) kept.push_back(r);
@@ -88,6 +93,7 @@ LatentVariableSupport::prepare(const std::vector<std::vector<std::optional<doubl
     Prepared prepared;
     prepared.itemCount = static_cast<std::int64_t>(p);
     prepared.casesUsed = static_cast<std::int64_t>(m);
+    prepared.infiniteRows = std::count(holdsInfinity.begin(), holdsInfinity.end(), 1);
     prepared.standardizedRows.reserve(m);
     // Z'Z summed over row blocks, each block's product mirrored from one
     // triangle, so the sum stays exactly symmetric.
@@ -113,7 +119,8 @@ LatentVariableSupport::prepare(const std::vector<std::vector<std::optional<doubl
 }
 
 AnalysisReadiness LatentVariableSupport::readiness(std::string_view method, std::int64_t itemCount,
-                                                   std::int64_t totalRows, std::int64_t casesUsed) {
+                                                   std::int64_t totalRows, std::int64_t casesUsed,
+                                                   std::int64_t infiniteRows) {
     AnalysisReadiness readiness;
     readiness.minimumRequired = "at least two items and at least three complete cases";
     readiness.totalRows = totalRows;
@@ -134,6 +141,7 @@ AnalysisReadiness LatentVariableSupport::readiness(std::string_view method, std:
             issues.push_back(
                 {AnalysisReadinessStatus::caution, "Fewer than five cases per item; results are descriptive only."});
     }
+    if (infiniteRows > 0) issues.push_back(AnalysisReadiness::infiniteRowsIssue(infiniteRows));
     readiness.status = AnalysisReadiness::overallStatus(issues);
     return readiness;
 }

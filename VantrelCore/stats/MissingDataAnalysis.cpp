@@ -68,8 +68,10 @@ MissingDataSummary summary(const Columns& columns, const std::vector<std::string
 
     for (std::size_t j = 0; j < p; ++j) {
         std::int64_t missing = static_cast<std::int64_t>(n - columns[j].size());
-        for (const auto& entry : columns[j])
+        for (const auto& entry : columns[j]) {
             if (!entry) ++missing;
+            else if (std::isinf(*entry)) ++result.infiniteCells;
+        }
         std::string name = j < variableNames.size()
                                ? variableNames[j]
                                : std::string("V").append(numtext::integer(static_cast<std::int64_t>(j) + 1));

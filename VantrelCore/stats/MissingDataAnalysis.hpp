@@ -34,6 +34,9 @@ struct MissingDataSummary {
     std::int64_t totalCells = 0;
     std::int64_t missingCells = 0;
     double missingCellPercent = 0;
+    // ±∞ cells: present, so not among the missing, but no estimate takes
+    // them in and imputation fills them as it fills missing ones.
+    std::int64_t infiniteCells = 0;
     std::int64_t completeCases = 0;
     double completeCasePercent = 0;
     std::vector<VariableMissingness> perVariable;

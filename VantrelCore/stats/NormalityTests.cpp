@@ -54,11 +54,18 @@ double standardNormalCDF(double x) { return (1.0 + std::erf(x / std::numbers::sq
 // statistics are scale-free and a power of two scales exactly, so the results
 // are those of the values as given, without overflow for values near the
 // largest double or underflow for subnormal ones.
-std::vector<double> finiteSortedScaled(std::span<const double> values) {
-    std::vector<double> kept;
+struct FiniteSorted {
+    std::vector<double> values;
+    std::int64_t infinite = 0; // ±∞ values left out, named in each result
+};
+
+FiniteSorted finiteSortedScaled(std::span<const double> values) {
+    FiniteSorted result;
+    std::vector<double>& kept = result.values;
     kept.reserve(values.size());
     double largest = 0;
     for (double x : values) {
+        if (std::isinf(x)) ++result.infinite;
         if (!std::isfinite(x)) continue;
         kept.push_back(x);
         largest = std::max(largest, std::abs(x));
@@ -70,7 +77,7 @@ std::vector<double> finiteSortedScaled(std::span<const double> values) {
         std::frexp(largest, &exponent);
         for (double& x : kept) x = std::ldexp(x, -exponent);
     }
-    return kept;
+    return result;
 }
 
 // Acklam's first approximation: lower-tail expression in q = sqrt(-2 ln p).
@@ -219,9 +226,10 @@ std::optional<NormalityTestResult> shapiroWilkOfSorted(const std::vector<double>
         for (std::size_t i = size / 2; i <= first; ++i) a[i] = m[i] / std::sqrt(phi);
     }
 
-    const double mean = *DescriptiveStatistics::mean(x);
+    // About the values' pivot, never about a mean rounded at their location.
+    const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(x);
     double ss = 0;
-    for (double v : x) ss += (v - mean) * (v - mean);
+    for (double v : x) ss += moments.deviation(v) * moments.deviation(v);
     if (!(ss > 0)) return std::nullopt;
     // sum a_i x_(i) with a_i = -a_(n+1-i), paired so that a large common
     // offset cancels before it is weighted.
@@ -240,14 +248,16 @@ std::optional<NormalityTestResult> lillieforsOfSorted(const std::vector<double>&
     // Equal values can leave a standard deviation of a few ulps (their mean
     // need not round back to the value); they have no spread to test.
     if (x.front() == x.back()) return std::nullopt;
-    const double mean = *DescriptiveStatistics::mean(x);
-    const double sd = *DescriptiveStatistics::standardDeviation(x, true);
+    // Deviations about the values' pivot, never about a mean rounded at their
+    // location: 1e13 + x gives the D of x.
+    const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(x);
+    const double sd = std::sqrt(moments.variance(true).value_or(0.0));
     if (!(sd > 0)) return std::nullopt;
 
     const double dn = static_cast<double>(n);
     double d = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const double f = standardNormalCDF((x[i] - mean) / sd);
+        const double f = standardNormalCDF(moments.deviation(x[i]) / sd);
         d = std::max({d, std::abs(static_cast<double>(i + 1) / dn - f), std::abs(f - static_cast<double>(i) / dn)});
     }
     const double p = detail::lillieforsPValue(d, n);
@@ -255,19 +265,30 @@ std::optional<NormalityTestResult> lillieforsOfSorted(const std::vector<double>&
                                detail::makeReadiness(NormalityTestResult::Method::lillieforsKS, p, n)};
 }
 
+// A result with the infinite values it left out named.
+std::optional<NormalityTestResult> naming(std::optional<NormalityTestResult> result, std::int64_t infinite) {
+    if (!result || infinite == 0) return result;
+    result->readiness.issues.push_back(
+        {AnalysisReadinessStatus::caution, DescriptiveStatistics::infiniteValuesSentence(infinite)});
+    result->readiness.status = AnalysisReadiness::overallStatus(result->readiness.issues);
+    return result;
+}
+
 } // namespace
 
 std::optional<NormalityTestResult> shapiroWilk(std::span<const double> values) {
-    return shapiroWilkOfSorted(finiteSortedScaled(values));
+    const FiniteSorted x = finiteSortedScaled(values);
+    return naming(shapiroWilkOfSorted(x.values), x.infinite);
 }
 
 std::optional<NormalityTestResult> lillieforsKS(std::span<const double> values) {
-    return lillieforsOfSorted(finiteSortedScaled(values));
+    const FiniteSorted x = finiteSortedScaled(values);
+    return naming(lillieforsOfSorted(x.values), x.infinite);
 }
 
 NormalityReport report(std::span<const double> values) {
-    const std::vector<double> x = finiteSortedScaled(values);
-    return {shapiroWilkOfSorted(x), lillieforsOfSorted(x)};
+    const FiniteSorted x = finiteSortedScaled(values);
+    return {naming(shapiroWilkOfSorted(x.values), x.infinite), naming(lillieforsOfSorted(x.values), x.infinite)};
 }
 
 NormalityReport report(std::span<const std::optional<double>> values) {

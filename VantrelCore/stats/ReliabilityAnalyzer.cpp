@@ -45,13 +45,16 @@ std::vector<double> itemVariances(const ColumnMatrix& data) {
     return variances;
 }
 
-// Sum of every column except `skip` per row, columns added in order.
-std::vector<double> rowTotals(const ColumnMatrix& data, std::size_t skip) {
+// Sum of every column except `skip` per row, columns added in order, each
+// taken about its first value: the totals' variance is the raw totals', and
+// items far from zero (1e13 + y) keep the digits of y in every total.
+std::vector<double> pivotedRowTotals(const ColumnMatrix& data, std::size_t skip) {
     std::vector<double> totals(data.rows, 0.0);
     for (std::size_t j = 0; j < data.columns.size(); ++j) {
-        if (j == skip) continue;
+        if (j == skip || data.rows == 0) continue;
         const double* column = data.columns[j].data();
-        for (std::size_t r = 0; r < data.rows; ++r) totals[r] += column[r];
+        const double pivot = std::isfinite(column[0]) ? column[0] : 0.0;
+        for (std::size_t r = 0; r < data.rows; ++r) totals[r] += column[r] - pivot;
     }
     return totals;
 }
@@ -68,7 +71,7 @@ std::optional<double> alphaOf(const ColumnMatrix& data) {
     const std::vector<double> variances = itemVariances(data);
     double sum = 0;
     for (double v : variances) sum += v;
-    const std::vector<double> totals = rowTotals(data, k);
+    const std::vector<double> totals = pivotedRowTotals(data, k);
     return alphaFromVariances(k, sum, DescriptiveStatistics::variance(totals, true));
 }
 
@@ -188,6 +191,9 @@ struct Figures {
     std::vector<std::optional<double>> itemMeans, itemDeviations, itemTotal, ifDeleted; // per item name
     std::vector<std::vector<std::optional<double>>> interItem;
     std::vector<double> scores;
+    // The scores' standard deviation, when the moments give it about the
+    // items' pivots (the scores themselves are rounded at their location).
+    std::optional<double> scoreDeviation;
 };
 
 // A variance taken as a difference of covariance entries is zero when it is
@@ -216,10 +222,17 @@ Figures uniformFigures(ReliabilityCases::Moments&& moments, std::size_t itemCoun
 
     figures.interItem = emptyOrIdentity(k);
     std::vector<std::optional<double>> itemTotal(k), ifDeleted(k);
+    // The totals' variance is the sum of the covariance matrix, taken about
+    // each item's pivot; the raw totals, summed at the items' location, would
+    // lose the digits of the spread far from zero.
+    double all = 0;
     if (n >= 2) {
         double trace = 0;
-        for (std::size_t j = 0; j < k; ++j) trace += c[j * k + j];
-        const std::optional<double> totalVariance = DescriptiveStatistics::variance(totals, true);
+        for (std::size_t j = 0; j < k; ++j) {
+            trace += c[j * k + j];
+            for (std::size_t l = 0; l < k; ++l) all += c[j * k + l];
+        }
+        const std::optional<double> totalVariance = all;
         if (k >= 2) figures.alpha = alphaFromVariances(k, trace, totalVariance);
         for (std::size_t j = 0; j < k && totalVariance; ++j) {
             double withTotal = 0; // covariance of item j with the total
@@ -252,8 +265,9 @@ Figures uniformFigures(ReliabilityCases::Moments&& moments, std::size_t itemCoun
         figures.ifDeleted[i] = ifDeleted[i];
     }
 
-    if (method == ScaleScoreMethod::mean)
-        for (double& total : totals) total /= static_cast<double>(k);
+    const double divisor = method == ScaleScoreMethod::mean ? static_cast<double>(k) : 1.0;
+    if (n >= 2 && k > 0) figures.scoreDeviation = std::sqrt(std::max(all, 0.0)) / divisor;
+    for (double& total : totals) total /= divisor;
     figures.scores = std::move(totals);
     return figures;
 }
@@ -365,13 +379,24 @@ std::optional<std::string> negativeItemTotalWarning(const std::vector<Reliabilit
                                      : " correlate negatively with the rest of the scale; they may be reverse-worded.");
 }
 
+// The answers no figure takes in, each kind with its reason.
+std::vector<std::string> leftOutAnswerSentences(const ReliabilityResult& result) {
+    std::vector<std::string> sentences;
+    const auto treatedAsMissing = [](std::int64_t count) { return count == 1 ? " was treated as missing." : " were treated as missing."; };
+    if (result.infiniteAnswers > 0)
+        sentences.push_back(numtext::count(result.infiniteAnswers, "answer is", "answers are") + " infinite and" +
+                            treatedAsMissing(result.infiniteAnswers));
+    if (result.notANumberAnswers > 0)
+        sentences.push_back(numtext::count(result.notANumberAnswers, "answer is", "answers are") +
+                            " not a number (NaN) and" + treatedAsMissing(result.notANumberAnswers));
+    return sentences;
+}
+
 std::vector<std::string> itemWarnings(const ReliabilityResult& result) {
     std::vector<std::string> warnings;
     // Answers no figure takes in are named wherever the figures stand: on the
     // screen's cautions and in the report's line, which both read this list.
-    if (result.infiniteAnswers > 0)
-        warnings.push_back(numtext::count(result.infiniteAnswers, "answer is", "answers are") + " infinite and " +
-                           (result.infiniteAnswers == 1 ? "was" : "were") + " treated as missing.");
+    for (std::string& sentence : leftOutAnswerSentences(result)) warnings.push_back(std::move(sentence));
     if (auto reversed = negativeItemTotalWarning(result.itemStatistics)) warnings.push_back(std::move(*reversed));
 
     // An item without variation adds 0 to the item variances and to the total's:
@@ -461,20 +486,27 @@ AnalysisReadiness readiness(const std::vector<std::string>& itemNames, const Ite
 ReliabilityResult analyze(const std::string& constructName, const std::vector<std::string>& itemNames,
                           const ItemMatrix& matrix, ReliabilityMissingDataRule missingDataRule,
                           ScaleScoreMethod scaleScoreMethod, double minimumItemCompletion) {
-    // ±∞ answers cannot enter a variance: under every rule they count as
-    // missing (in each item's missing count), and a warning names them.
-    std::int64_t infinite = 0;
+    // ±∞ and NaN answers cannot enter a variance: under every rule they
+    // count as missing (in each item's missing count), and a warning names
+    // each kind.
+    std::int64_t infinite = 0, notANumber = 0;
     for (const ItemRow& row : matrix)
-        infinite += std::count_if(row.begin(), row.end(), [](const auto& x) { return x && std::isinf(*x); });
-    if (infinite > 0) {
+        for (const auto& x : row) {
+            if (x && std::isinf(*x)) ++infinite;
+            if (x && std::isnan(*x)) ++notANumber;
+        }
+    if (infinite > 0 || notANumber > 0) {
         ItemMatrix finite = matrix;
         for (ItemRow& row : finite)
             for (auto& x : row)
-                if (x && std::isinf(*x)) x.reset();
+                if (x && !std::isfinite(*x)) x.reset();
         ReliabilityResult result =
             analyze(constructName, itemNames, finite, missingDataRule, scaleScoreMethod, minimumItemCompletion);
         result.infiniteAnswers = infinite;
-        result.warnings.insert(result.warnings.begin() + 1, itemWarnings(result).front());
+        result.notANumberAnswers = notANumber;
+        std::vector<std::string> named = leftOutAnswerSentences(result);
+        result.warnings.insert(result.warnings.begin() + 1, std::make_move_iterator(named.begin()),
+                               std::make_move_iterator(named.end()));
         return result;
     }
     const std::size_t itemCount = itemNames.size();
@@ -514,7 +546,8 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
     result.alpha = figures.alpha;
     result.averageInterItemCorrelation = averageInterItemCorrelation(figures.interItem);
     result.scaleScoreMean = DescriptiveStatistics::mean(figures.scores);
-    result.scaleScoreStandardDeviation = DescriptiveStatistics::standardDeviation(figures.scores, true);
+    result.scaleScoreStandardDeviation =
+        figures.scoreDeviation ? figures.scoreDeviation : DescriptiveStatistics::standardDeviation(figures.scores, true);
     for (std::size_t i = 0; i < itemCount; ++i) {
         result.itemStatistics.push_back({itemNames[i], figures.itemMeans[i], figures.itemDeviations[i],
                                          survey.missingCounts[i],
@@ -622,6 +655,7 @@ nlohmann::ordered_json toJSON(const ReliabilityResult& result) {
     object["itemNames"] = stringsToJSON(result.itemNames);
     object["casesUsed"] = result.casesUsed;
     if (result.infiniteAnswers > 0) object["infiniteAnswers"] = result.infiniteAnswers;
+    if (result.notANumberAnswers > 0) object["notANumberAnswers"] = result.notANumberAnswers;
     object["missingDataRule"] = std::string(rawValue(result.missingDataRule));
     json::putOptionalNumber(object, "alpha", result.alpha);
     json::putOptionalNumber(object, "averageInterItemCorrelation", result.averageInterItemCorrelation);
@@ -680,6 +714,7 @@ ReliabilityResult readReliabilityResult(const json::Value& value) {
     result.itemNames = value.requireStrings("itemNames");
     result.casesUsed = value.requireInt("casesUsed");
     result.infiniteAnswers = value.optionalInt("infiniteAnswers").value_or(0);
+    result.notANumberAnswers = value.optionalInt("notANumberAnswers").value_or(0);
     result.missingDataRule = value.requireEnum<ReliabilityMissingDataRule>("missingDataRule");
     result.alpha = value.optionalNumber("alpha");
     result.averageInterItemCorrelation = value.optionalNumber("averageInterItemCorrelation");

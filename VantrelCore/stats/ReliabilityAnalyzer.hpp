@@ -86,6 +86,8 @@ struct ReliabilityResult {
     std::int64_t casesUsed = 0;
     // ±∞ answers, counted as missing in their items and named in the warnings.
     std::int64_t infiniteAnswers = 0;
+    // NaN answers, counted as missing and named in the same way.
+    std::int64_t notANumberAnswers = 0;
     ReliabilityMissingDataRule missingDataRule = ReliabilityMissingDataRule::listwiseDeletion;
     std::optional<double> alpha;
     std::optional<double> averageInterItemCorrelation;

@@ -628,12 +628,15 @@ void checkChosenName(const std::filesystem::path& path) {
 
 namespace {
 
-// The text with each "/" and each character a chosen name may not hold as "-".
+// The text with each "/" and each character a chosen name may not hold as
+// "-", and without the direction controls and invisible characters, which
+// would show the name reordered (its ending hidden) or not as it is spelled.
 std::string withSafeCharacters(std::string_view text) {
     std::string cleaned;
     cleaned.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = text::decodeUTF8(text, i);
+        if (text::isDirectionControl(c) || text::isInvisible(c)) continue;
         if (c == U'/' || isRefusedInName(c)) cleaned.push_back('-');
         else text::appendUTF8(cleaned, c);
     }
@@ -673,7 +676,9 @@ std::string proposedName(std::string_view name, std::string_view fallback, std::
     const std::size_t dot = extensionStart(name);
     std::string made = dot == std::string_view::npos ? nameWithin(name, {}, limit)
                                                      : nameWithin(name.substr(0, dot), name.substr(dot), limit);
-    if (made.empty() || made == "." || made == "..") return std::string(fallback);
+    // A stem of invisible characters alone leaves the extension as a hidden name (".csv").
+    const bool stemGone = dot != std::string_view::npos && withSafeCharacters(name.substr(0, dot)).empty();
+    if (made.empty() || made == "." || made == ".." || stemGone) return std::string(fallback);
     return made;
 }
 

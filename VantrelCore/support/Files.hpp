@@ -80,7 +80,8 @@ void checkChosenName(const std::filesystem::path& path);
 inline constexpr std::size_t kFileNameBytes = 255;
 // Every name the program proposes to the disk (a save panel's first name):
 // `stem` with each "/", line break and other control character (what
-// checkChosenName refuses) as "-", cut between two user-perceived characters
+// checkChosenName refuses) as "-" and without direction controls and
+// invisible characters (text::isInvisible), cut between two user-perceived characters
 // so that it and `ending` (" copy.vorra", " \u2014 Orra Report.txt") fit in
 // kFileNameBytes. The disk takes the name as proposed, and its ending stays.
 // The ending is cleaned the same way. The one home for a file name made from
@@ -91,7 +92,8 @@ std::string proposedName(std::string_view stem, std::string_view ending);
 // (its last "." and 1 to 16 letters or digits after it, when something comes
 // before the ".") as the ending, so that a cut keeps the extension; `room`
 // bytes at most (kFileNameBytes, or less to leave space for a number added
-// later). A name that comes out as "", "." or ".." is `fallback`.
+// later). A name that comes out as "", "." or "..", or as its extension
+// alone (its stem was invisible characters), is `fallback`.
 std::string proposedName(std::string_view name, std::string_view fallback, std::size_t room);
 
 // Removes every temporary of an atomic write in `folder` that this account

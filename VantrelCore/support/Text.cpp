@@ -247,6 +247,11 @@ bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 bool isDirectionControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
 
+bool isInvisible(char32_t c) {
+    return c == 0xAD || c == 0x61C || c == 0x180E || c == 0x200B || c == 0x200E || c == 0x200F ||
+           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
+
 namespace {
 
 // Bidi class B: the code points that end a paragraph, and with it every
@@ -365,7 +370,8 @@ std::string withoutControls(std::string_view s, KeptControls kept) {
         }
         const bool leftOut =
             isControl(c) ? !(kept.lineBreaksAndTabs && (c == U'\n' || c == U'\r' || c == U'\t'))
-                         : isDirectionControl(c) && !kept.directionControls;
+            : c == 0x2028 || c == 0x2029 ? !kept.lineBreaksAndTabs
+                                         : isDirectionControl(c) && !kept.directionControls;
         if (!leftOut) out.append(s, start, at - start);
     }
     return out;

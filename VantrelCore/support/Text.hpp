@@ -67,6 +67,13 @@ bool isControl(char32_t c);
 // The explicit direction controls (embeddings, overrides and isolates:
 // U+202A to U+202E and U+2066 to U+2069), which reorder the text after them.
 bool isDirectionControl(char32_t c);
+// Format characters that show nothing and belong to no script's spelling:
+// the soft hyphen, the direction marks (U+061C, U+200E, U+200F), the
+// zero-width space, the word joiner and invisible operators (U+2060 to
+// U+2064), the Mongolian vowel separator and the byte-order mark (U+FEFF).
+// The zero-width joiner and non-joiner are not among them: words and emoji
+// are spelled with them.
+bool isInvisible(char32_t c);
 
 // A user's text as it is set into a line beside figures or other text (a
 // label, a group or variable name, a title, a quote): every line of it one
@@ -81,11 +88,12 @@ std::string isolated(std::string_view s);
 
 // What `withoutControls` keeps of the controls.
 struct KeptControls {
-    bool lineBreaksAndTabs = false; // line feed, carriage return and tab, for a text of several lines
+    bool lineBreaksAndTabs = false; // line feed, carriage return, the line and paragraph separators and tab, for a text of several lines
     bool directionControls = false;
 };
-// The text without its control code points (isControl) and direction
-// controls, but for those kept: one line of plain text to show or write out.
+// The text without its control code points (isControl), line and paragraph
+// separators (U+2028, U+2029: line breaks too) and direction controls, but for
+// those kept: one line of plain text to show or write out.
 // Every other byte stays as it was, invalid UTF-8 included.
 std::string withoutControls(std::string_view s, KeptControls kept = {});
 

@@ -102,11 +102,18 @@ TEST(ANCOVATests, EqualsRLinearModelWithCovariates) {
               (std::vector<std::string>{"2 row(s) were dropped because the outcome, group, or a covariate was missing.",
                                         kCausal}));
 
-    // Non-finite values are missing: NaN in place of the absent ones gives the same result.
+    // Non-finite values are left out as the absent ones are; an infinite one
+    // is named as such.
     const std::vector<std::vector<double>> plain{kAncovaX1, kAncovaX2};
     std::vector<double> y = kAncovaY;
     y[20 - 1] = kInf;
-    EXPECT_EQ(ANCOVATests::test(y, kAncovaGroups, plain, names, "arm"), result);
+    const auto named = ANCOVATests::test(y, kAncovaGroups, plain, names, "arm");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->groupF, result->groupF);
+    EXPECT_EQ(named->adjustedMeans, result->adjustedMeans);
+    EXPECT_EQ(messages(named->readiness),
+              (std::vector<std::string>{"1 row(s) were dropped because the outcome, group, or a covariate was missing.",
+                                        "1 row holds an infinite value and was left out.", kCausal}));
 }
 
 TEST(ANCOVATests, ThinGroupsAndLabels) {
@@ -386,12 +393,13 @@ TEST(MultivariateANOVA, BlockedAndCautions) {
             mentions(result->readiness, "Error degrees of freedom are low (" + std::to_string(smallest + 10) + ")"),
             smallest + 10 <= 19);
     }
-    // Non-finite outcomes and missing labels drop their rows.
+    // Non-finite outcomes and missing labels drop their rows; the infinite one is named as such.
     const auto dropped = run({{1, 2, 3, 4, 5, 6, 7, kInf, 9}, {2, 1, 4, 3, 6, 5, 9, 1, 2}},
                              {"a", "b", "a", "b", "a", "b", "a", "b", " NULL"});
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->n, 7);
-    EXPECT_TRUE(mentions(dropped->readiness, "2 row(s) were dropped because an outcome or the group was missing."));
+    EXPECT_TRUE(mentions(dropped->readiness, "1 row(s) were dropped because an outcome or the group was missing."));
+    EXPECT_TRUE(mentions(dropped->readiness, "1 row holds an infinite value and was left out."));
     EXPECT_FALSE(run({{1, 2, 3}}, {"a", "b", "a"})) << "one outcome";
     EXPECT_FALSE(run({{1, 2, 3}, {1, 2}}, {"a", "b", "a"})) << "lengths";
 }
@@ -498,7 +506,8 @@ TEST(RepeatedMeasuresANOVA, TwoConditionsAndDegenerateData) {
     const auto dropped = RepeatedMeasuresANOVA::test(gaps, std::vector<std::string>{"a", "b", "c"});
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->n, 2);
-    EXPECT_EQ(messages(dropped->readiness).front().substr(0, 47), "3 subject(s) were dropped because they were mis");
+    EXPECT_EQ(messages(dropped->readiness).front().substr(0, 47), "2 subject(s) were dropped because they were mis");
+    EXPECT_EQ(messages(dropped->readiness)[1], "1 row holds an infinite value and was left out.");
 
     EXPECT_FALSE(repeated({{1, 2, 3}}));
     EXPECT_FALSE(repeated({{1, 2, 3}, {1, 2}}));

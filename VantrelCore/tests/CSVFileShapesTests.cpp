@@ -87,14 +87,17 @@ TEST_P(FileShapesTest, ReadsAsTheReferenceReadsIt) {
     SCOPED_TRACE(reference["call"].get<std::string>());
     const ImportedDataset dataset = SpreadsheetImporter::importData(orra::testing::engineTestData() / shape.file);
 
-    // pandas leaves the row names' column unnamed; the import names a blank header by its place.
+    // pandas leaves the row names' column unnamed; the import names a blank
+    // header by its place, and trims the blanks around a name as R does.
     std::vector<std::string> header = reference["header"].get<std::vector<std::string>>();
     std::int64_t blankHeaders = 0;
-    for (std::size_t i = 0; i < header.size(); ++i)
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        header[i].erase(0, header[i].find_first_not_of(' '));
         if (header[i].empty()) {
             header[i] = "Column " + std::to_string(i + 1);
             ++blankHeaders;
         }
+    }
     EXPECT_EQ(dataset.headers, header);
     std::vector<std::vector<std::string>> rows;
     for (RowView row : dataset.rows) rows.emplace_back(row.begin(), row.end());
@@ -243,7 +246,23 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/hash-label-row.csv", 2, 0, {}},
         // R's row names over a frame of text only, and over one number column.
         Shape{"csv-shapes/r-row-names-text-only.txt", 2, 0, {kSpaces}},
-        Shape{"csv-shapes/r-row-names-one-number.txt", 2, 0, {kSpaces}}),
+        Shape{"csv-shapes/r-row-names-one-number.txt", 2, 0, {kSpaces}},
+        // A comment over a header of a label and years: settings, and comments
+        // in files written with ", " whose spacing shows nothing: a label
+        // column beside the years is no sign that the comment names them.
+        Shape{"csv-shapes/settings-over-label-years.csv", 3, 0, {untoldHeader(2)}},
+        Shape{"csv-shapes/comma-space-comment.csv", 3, 0, {untoldHeader(2)}},
+        Shape{"csv-shapes/comma-space-short-comment.csv", 3, 0, {untoldHeader(2)}},
+        Shape{"csv-shapes/settings-over-csv2-row-names.csv", 3, 0, {untoldHeader(2)}},
+        // A blank line among the # lines hides none of them (the rows are
+        // numbered by record: the blank line is none).
+        Shape{"csv-shapes/vcf-blank-among-hash-lines.tsv", 12, 0, {oneFieldLinesAbove(11, 8), hashHeader(12)}},
+        Shape{"csv-shapes/hash-blank-space-numbers.txt", 5, 0, {oneFieldLinesAbove(3, 1), kSpaces}},
+        // A comment's commas are no delimiter's; a word where the rows hold times is no row's.
+        Shape{"csv-shapes/semicolon-decimal-comma-note.csv", 2, 0, {commentsBelow(1)}},
+        Shape{"csv-shapes/logger-comment-tabs.tsv", 2, 0, {commentsBelow(1)}},
+        // A title over a comment over two columns, which R's row names would also fit.
+        Shape{"csv-shapes/title-comment-two-columns.csv", 4, 0, {oneFieldLinesAbove(2, 2)}}),
     [](const ::testing::TestParamInfo<Shape>& info) {
         std::string name = info.param.file.substr(info.param.file.find('/') + 1);
         for (char& c : name)
@@ -406,8 +425,12 @@ Generated titlesAndComments(TableWriter& w) {
     const int leading = w.chance() ? w.between(1, 5) : w.between(101, 400);
     const std::string other = d == ',' ? ";" : ","; // the # lines hold another candidate delimiter
     for (int k = 0; k < leading; ++k) {
-        if (leading <= 5 && w.chance()) g.text += "Population by " + w.word() + "\n";
-        else g.text += "##contig=<ID=" + std::to_string(k) + other + "length=" + w.number(true) + ">\n";
+        if (leading <= 5 && w.chance()) {
+            g.text += "Population by " + w.word() + "\n";
+        } else {
+            g.text += "##contig=<ID=" + std::to_string(k) + other + "length=" + w.number(true) + ">\n";
+            if (w.between(0, 3) == 0) g.text += "\n"; // a blank line hides no # line below it
+        }
     }
     w.labelledTable(g, "region", "y200", columns, rows);
     if (leading <= 5 && w.chance()) g.header[0] = "#region"; // a # header among them, as BED writes it
@@ -452,12 +475,63 @@ Generated spaceSeparated(TableWriter& w) {
     return g;
 }
 
+// A comment written without blanks (settings a program writes) or in a file
+// written with ", " between fields, over a header of a label and years or
+// names and rows of a label and numbers: R's and pandas' reading, the blanks
+// after the delimiters kept in the cells as they keep them.
+Generated commentOverLabelledTable(TableWriter& w) {
+    Generated g;
+    const bool spaced = w.chance();
+    const char d = spaced ? ',' : w.delimiter();
+    const std::string with = spaced ? ", " : std::string(1, d);
+    const int columns = w.between(2, 5), rows = w.between(2, 10);
+    const int commentFields = w.between(std::max(1, columns - 1), columns);
+    std::vector<std::string> comment;
+    for (int c = 0; c < commentFields; ++c)
+        comment.push_back(spaced ? (c == 0 ? "# " : "") + w.word() : (c == 0 ? "#" : "") + w.word() + "=" + w.word());
+    g.text += TableWriter::joined(comment, with) + "\n";
+    const bool years = w.chance();
+    g.header.push_back("region");
+    for (int c = 1; c < columns; ++c) g.header.push_back((years ? "" : "y") + std::to_string(2010 + c));
+    g.text += TableWriter::joined(g.header, with) + "\n";
+    g.rows = w.numberRows(rows, columns, w.chance());
+    for (auto& row : g.rows) {
+        row[0] = w.word();
+        g.text += TableWriter::joined(row, with) + "\n";
+        if (spaced)
+            for (std::size_t c = 1; c < row.size(); ++c) row[c] = " " + row[c];
+    }
+    g.firstLine = 3;
+    return g;
+}
+
+// A semicolon table with decimal commas and a comment among its first rows
+// whose commas outnumber the semicolons: the comment is passed over.
+Generated decimalCommasWithNote(TableWriter& w) {
+    Generated g;
+    const int columns = w.between(2, 5), rows = w.between(2, 10);
+    w.labelledTable(g, "site", "m", columns, rows);
+    for (auto& row : g.rows)
+        for (std::size_t c = 1; c < row.size(); ++c) row[c] = std::to_string(w.between(0, 99)) + "," + std::to_string(w.between(1, 9));
+    const int noteAt = w.between(0, rows - 1);
+    w.write(g, g.header, ';');
+    for (int r = 0; r < rows; ++r) {
+        if (r == noteAt) g.text += "# note: " + w.word() + ", " + w.word() + ", " + w.word() + ", " + w.word() + "\n";
+        w.write(g, g.rows[static_cast<std::size_t>(r)], ';');
+    }
+    g.firstLine = noteAt == 0 ? 3 : 2;
+    g.notes = {"1 comment line (beginning with #) below the header was skipped."};
+    return g;
+}
+
 TEST(FileShapesRandom, TablesOfTheseShapesReadAsWritten) {
     TableWriter writer(92);
-    Generated (*const shapes[])(TableWriter&) = {numberHeaderUnderProse, hashHeader, titlesAndComments, hashLabelRow,
-                                                 spaceSeparated};
-    for (int k = 0; k < 400; ++k) {
-        const Generated g = shapes[k % 5](writer);
+    Generated (*const shapes[])(TableWriter&) = {numberHeaderUnderProse, hashHeader,          titlesAndComments,
+                                                 hashLabelRow,           spaceSeparated,      commentOverLabelledTable,
+                                                 decimalCommasWithNote};
+    constexpr int kShapes = sizeof(shapes) / sizeof(shapes[0]);
+    for (int k = 0; k < 80 * kShapes; ++k) {
+        const Generated g = shapes[k % kShapes](writer);
         SCOPED_TRACE(g.text.substr(0, 600));
         const ImportedDataset dataset = CSVImporter::importCSV("generated.csv", g.text);
         EXPECT_EQ(dataset.headers, g.header);

@@ -608,6 +608,36 @@ TEST_F(FilesTest, ANameFromOutsideIsMadeOneTheDiskTakes) {
     EXPECT_EQ(Files::proposedName("", {}, Files::kFileNameBytes), "");
 }
 
+// A proposed name is shown as it is spelled: a direction control would show
+// it reordered (its real ending hidden), an invisible character would make two
+// names that look the same. Both are left out; the joiners words and emoji
+// are spelled with stay. A stem of invisible characters alone does not leave
+// its extension as a hidden name.
+TEST(FilesNames, ProposedNamesLeaveOutDirectionControlsAndInvisibleCharacters) {
+    struct Case {
+        std::string raw;
+        std::string proposed;
+    };
+    const Case cases[] = {
+        {"Report \u202Etxt.exe", "Report txt.exe"},
+        {"\u2066isolated\u2069 \u202Aembedded\u202C \u2067\u05D0\u2069", "isolated embedded \u05D0"},
+        {"zero\u200Bwidth\uFEFF\u00ADsoft\u2060joined\u200E\u200F\u061C.csv", "zerowidthsoftjoined.csv"},
+        {"\uFEFFdata.csv", "data.csv"},
+        {"\u200B.csv", "fallback"},
+        {"\u202E\u200B", "fallback"},
+        {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \U0001F469\u200D\U0001F467.txt",
+         "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \U0001F469\u200D\U0001F467.txt"},
+        {"line\nbreak\u2028/", "line-break--"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Files::proposedName(c.raw, "fallback", Files::kFileNameBytes), c.proposed) << c.raw;
+        // The stem-and-ending form cleans the same way, its ending too.
+        EXPECT_EQ(Files::proposedName(c.raw, " \u202Ecopy\u200B.vorra"),
+                  Files::proposedName(c.raw, {}) + " copy.vorra") << c.raw;
+    }
+    EXPECT_EQ(Files::proposedName("Report \u202Etxt.exe", " \u2014 Orra Report.txt"), "Report txt.exe \u2014 Orra Report.txt");
+}
+
 TEST_F(FilesTest, RegularFileReaderReadsAndCopiesRanges) {
     std::string bytes;
     std::mt19937 generator(3);

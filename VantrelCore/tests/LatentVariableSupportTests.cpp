@@ -93,7 +93,7 @@ TEST(LatentVariableSupportPrepare, NoResultForUnusableItems) {
         // The mean of six times 0.1 is 0.09999999999999999: a standard
         // deviation of 1.5e-17, and z-scores near 0.9, without the check.
         {"equal values whose mean does not round back", {{1, 2, 3, 4, 5, 6}, {0.1, 0.1, 0.1, 0.1, 0.1, 0.1}}},
-        {"an infinite value", {{1, 2, 3, 4}, {1, kInf, 2, 3}}},
+        {"three items, two rows without an infinite or missing value", {{1, 2, 3, 4}, {1, kInf, 2, NA}}},
     };
     for (const Case& c : cases) EXPECT_FALSE(LatentVariableSupport::prepare(c.items).has_value()) << c.name;
 }
@@ -145,7 +145,7 @@ TEST(LatentVariableSupportReadiness, CasesOfTheMethod) {
         {"McDonald omega", std::numeric_limits<std::int64_t>::max(), 200, S::caution, {{S::caution, kFewPerItem}}},
     };
     for (const Case& c : cases) {
-        const AnalysisReadiness readiness = LatentVariableSupport::readiness(c.method, c.items, 120, c.cases);
+        const AnalysisReadiness readiness = LatentVariableSupport::readiness(c.method, c.items, 120, c.cases, 0);
         const std::string label = c.method + " " + std::to_string(c.items) + "/" + std::to_string(c.cases);
         EXPECT_EQ(readiness.status, c.status) << label;
         EXPECT_EQ(readiness.issues, c.issues) << label;

@@ -196,7 +196,15 @@ TEST(NormalityTests, NonFiniteAndMissingEntriesAreDroppedAndNotCounted) {
     const std::vector<double> noisy = {kNaN, 3.1, 2.4, kInf, 5.9, 4.4, -kInf, 3.8, 2.2, 6.1, kNaN, 4.0};
     const NormalityReport expected = NormalityTests::report(clean);
     ASSERT_TRUE(expected.shapiroWilk && expected.lillieforsKS);
-    EXPECT_EQ(NormalityTests::report(noisy), expected);
+    // The same figures; the infinite values left out are named.
+    const NormalityReport report = NormalityTests::report(noisy);
+    for (const auto& [got, want] : {std::pair{*report.shapiroWilk, *expected.shapiroWilk},
+                                    std::pair{*report.lillieforsKS, *expected.lillieforsKS}}) {
+        EXPECT_EQ(got.statistic, want.statistic);
+        EXPECT_EQ(got.pValue, want.pValue);
+        EXPECT_EQ(got.n, want.n);
+        EXPECT_EQ(got.readiness.issues.back().message, "2 infinite values were left out.");
+    }
     EXPECT_EQ(expected.shapiroWilk->n, 8);
     EXPECT_EQ(expected.shapiroWilk->readiness.totalRows, 8);
     EXPECT_EQ(expected.lillieforsKS->readiness.validCases, 8);

@@ -80,6 +80,22 @@ TEST_F(NumbersImporterTest, ConvertsTheFirstSheetAsNodeAndSheetJSDo) {
     EXPECT_EQ(dataset.values("comment"), (std::vector<std::string>{"fine, thanks", "said \"no\"", "", "line one"}));
 }
 
+// A title in A1 over years and rows of numbers (make-numbers.js): the sheet
+// reads the same from Numbers as from XLSX, the years its header, the title
+// written alone on its line rather than padded to a header of the sheet's width.
+TEST_F(NumbersImporterTest, ATitledSheetReadsAsTheSameSheetFromXLSX) {
+    const ImportedDataset numbers = SpreadsheetImporter::importData(kNumbers / "titled-years.numbers");
+    const ImportedDataset xlsx = SpreadsheetImporter::importData(kNumbers / "titled-years.xlsx");
+    EXPECT_EQ(xlsx.headers, (std::vector<std::string>{"2019", "2020", "2021"}));
+    EXPECT_EQ(numbers.headers, xlsx.headers);
+    ASSERT_EQ(numbers.rowCount(), xlsx.rowCount());
+    for (std::size_t r = 0; r < xlsx.rowCount(); ++r)
+        EXPECT_EQ(std::vector<std::string>(numbers.rows[r].begin(), numbers.rows[r].end()),
+                  std::vector<std::string>(xlsx.rows[r].begin(), xlsx.rows[r].end()));
+    EXPECT_EQ(NumbersImporter::convertToCSV(Files::readAll(kNumbers / "titled-years.numbers")),
+              "\"GDP per capita, constant prices, USD\"\n2019,2020,2021\n1.5,2.5,3.5\n4,5,6\n7.25,8,9");
+}
+
 TEST_F(NumbersImporterTest, EmptyFirstSheetIsAnEmptyDocument) {
     EXPECT_EQ(messageOf([] { NumbersImporter::importNumbers(kNumbers / "empty-sheet.numbers"); }),
               "The Numbers file has no table data. Check that the first sheet contains a table with your data.");

@@ -18,8 +18,13 @@
 #include "VantrelCore/multivariate/DiscriminantAnalysis.hpp"
 #include "VantrelCore/multivariate/MultipleImputation.hpp"
 #include "VantrelCore/multivariate/SEMEstimation.hpp"
+#include "VantrelCore/prepare/DataCleaning.hpp"
+#include "VantrelCore/stats/Correlation.hpp"
 #include "VantrelCore/stats/GroupComparisonTests.hpp"
+#include "VantrelCore/stats/LatentVariableSupport.hpp"
 #include "VantrelCore/stats/MissingDataAnalysis.hpp"
+#include "VantrelCore/stats/NormalityTests.hpp"
+#include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 #include "VantrelCore/survey/SurveyDescriptives.hpp"
 
 #include <gtest/gtest.h>
@@ -479,6 +484,117 @@ TEST(PivotedSums, MultipleImputationIsTheSameAtEveryShift) {
         const auto slopeMoved = MultipleImputation::detail::solveOLS(design, y);
         ASSERT_TRUE(slope && slopeMoved);
         expectRelative(slopeMoved->at(1), slope->at(1), 1e-13, "slope");
+    }
+}
+
+// Five items in 256ths, a common part and their own: far from zero the items
+// keep every digit (1e13 + j/256 is exact) but a case's total does not
+// (5e13 + j/256 rounds to 128ths), so a figure from raw totals loses digits
+// that one taken about each item's pivot keeps.
+ItemMatrix reliabilityItems(double shift) {
+    Draws draws;
+    draws.state = 20271216;
+    ItemMatrix rows;
+    for (int i = 0; i < 2000; ++i) {
+        const auto common = static_cast<double>(draws.next() % 1024);
+        ItemRow row;
+        for (int j = 0; j < 5; ++j) row.push_back(shift + (common + static_cast<double>(draws.next() % 768)) / 256);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Every figure of location-free statistics is the same at every shift of the
+// data: reliability, the pool's between-imputation variance, Pearson's r,
+// z-scores (outlier flags and the latent analyses' standardized rows) and the
+// normality statistics.
+TEST(PivotedSums, LocationFreeFiguresAreTheSameAtEveryShift) {
+    // Exact rational arithmetic on the stored values
+    // (data/models/reliability_offsets_exact.py, the generator of
+    // reliabilityItems): alpha 0.9009677535472939, the totals' sample
+    // variance 37.62646389093824.
+    const double exactAlpha = 0.9009677535472939, exactTotalVariance = 37.62646389093824;
+    for (const double shift : {0.0, 1.7e12, 1e13}) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift);
+        const ItemMatrix items = reliabilityItems(shift);
+        const ReliabilityResult result =
+            ReliabilityAnalyzer::analyze("scale", {"a", "b", "c", "d", "e"}, items,
+                                         ReliabilityMissingDataRule::listwiseDeletion, ScaleScoreMethod::mean, 1);
+        ASSERT_TRUE(result.alpha);
+        expectRelative(*result.alpha, exactAlpha, 1e-13, "alpha");
+        expectRelative(*result.scaleScoreStandardDeviation, std::sqrt(exactTotalVariance) / 5, 1e-13, "score SD");
+        expectRelative(*ReliabilityAnalyzer::cronbachAlpha(items), exactAlpha, 1e-13, "alpha of complete rows");
+        ItemMatrix ragged = items;
+        ragged[7].push_back(shift); // one longer row takes the other road
+        const ReliabilityResult raggedResult =
+            ReliabilityAnalyzer::analyze("scale", {"a", "b", "c", "d", "e"}, ragged,
+                                         ReliabilityMissingDataRule::listwiseDeletion, ScaleScoreMethod::mean, 1);
+        ASSERT_TRUE(raggedResult.alpha);
+        expectRelative(*raggedResult.alpha, exactAlpha, 1e-13, "alpha of ragged rows");
+    }
+
+    // Rubin's rules: equal estimates far from zero have no between-imputation
+    // variance, and estimates that differ have the variance they have at 0.
+    const double equal[] = {1e13 + 0.25, 1e13 + 0.25, 1e13 + 0.25}, variances[] = {0.5, 0.5, 0.5};
+    const auto pooledEqual = MultipleImputation::pool(equal, variances, 0.95);
+    ASSERT_TRUE(pooledEqual);
+    EXPECT_EQ(pooledEqual->betweenVariance, 0);
+    EXPECT_EQ(pooledEqual->estimate, 1e13 + 0.25);
+    const double spread[] = {0.25, 0.5, 1.75, 1.0, 0.125};
+    const double spreadVariances[] = {0.5, 0.5, 0.5, 0.5, 0.5};
+    const auto origin = MultipleImputation::pool(spread, spreadVariances, 0.95);
+    for (const double shift : {1.7e12, 1e13}) {
+        double moved[5];
+        for (int i = 0; i < 5; ++i) moved[i] = shift + spread[i];
+        const auto pooled = MultipleImputation::pool(moved, spreadVariances, 0.95);
+        ASSERT_TRUE(pooled && origin);
+        EXPECT_EQ(pooled->betweenVariance, origin->betweenVariance) << shift;
+        EXPECT_EQ(pooled->degreesOfFreedom, origin->degreesOfFreedom) << shift;
+    }
+
+    // Pearson's r, outlier flags by z-score, the latent analyses' z-scores
+    // and the normality statistics.
+    const auto column = [](double shift, int which) {
+        Draws draws;
+        draws.state = 93 + static_cast<std::uint64_t>(which);
+        std::vector<double> values;
+        for (int i = 0; i < 400; ++i) values.push_back(shift + static_cast<double>(draws.next() % 4096) / 512);
+        // Values at about three standard deviations, where a z-score about a
+        // rounded mean flips a flag.
+        for (const double z : {3.001, -3.002, 2.999, 3.0005})
+            values.push_back(shift + std::round((4 + z * 2.31) * 512) / 512);
+        return values;
+    };
+    const auto flags = [](const std::vector<double>& values) {
+        return DataCleaning::outliers(NumericColumn(values.begin(), values.end()), OutlierMethod::zScore)
+            .flaggedIndices;
+    };
+    const auto standardized = [&](double shift) {
+        std::vector<std::vector<std::optional<double>>> items;
+        for (int j = 0; j < 3; ++j) {
+            const std::vector<double> values = column(shift, j);
+            items.emplace_back(values.begin(), values.end());
+        }
+        return LatentVariableSupport::prepare(items)->standardizedRows;
+    };
+    const std::vector<double> x0 = column(0, 0), y0 = column(0, 1);
+    const double r0 = RelationshipTests::pearson(std::span<const double>(x0), std::span<const double>(y0))->r;
+    const auto z0 = standardized(0);
+    const auto normal0 = NormalityTests::report(std::span<const double>(x0));
+    for (const double shift : {1.7e12, 1e13}) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift);
+        const std::vector<double> x = column(shift, 0), y = column(shift, 1);
+        expectRelative(RelationshipTests::pearson(std::span<const double>(x), std::span<const double>(y))->r, r0,
+                       1e-12, "Pearson's r");
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(flags(column(shift, j)), flags(column(0, j))) << "column " << j;
+        const auto z = standardized(shift);
+        double worst = 0;
+        for (std::size_t r = 0; r < z0.size(); ++r)
+            for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::fabs(z[r][c] - z0[r][c]));
+        EXPECT_LT(worst, 1e-12) << "latent z-scores";
+        const auto normal = NormalityTests::report(std::span<const double>(x));
+        expectRelative(normal.shapiroWilk->statistic, normal0.shapiroWilk->statistic, 1e-12, "W");
+        expectRelative(normal.lillieforsKS->statistic, normal0.lillieforsKS->statistic, 1e-12, "D");
     }
 }
 

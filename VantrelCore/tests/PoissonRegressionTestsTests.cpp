@@ -68,15 +68,16 @@ TEST(PoissonRegression, OverdispersionSmallSamplesAndDroppedRows) {
     ASSERT_TRUE(result->converged);
     EXPECT_EQ(result->n, 10);
     EXPECT_EQ(result->readiness.status, AnalysisReadinessStatus::caution);
-    ASSERT_EQ(result->readiness.issues.size(), 2u);
+    ASSERT_EQ(result->readiness.issues.size(), 3u);
     EXPECT_NEAR(result->dispersion, 17.227806, 1e-6); // deviance / df.residual of R's glm(y ~ x, family = poisson)
     EXPECT_EQ(messages(result->readiness),
               (std::vector<std::string>{"The residual deviance per degree of freedom is 17.23, which is well above "
                                         "1. This signals overdispersion (the variance exceeds the mean). Poisson "
                                         "standard errors are likely too small here; consider a negative binomial or "
                                         "quasi-Poisson model.",
-                                        "2 row(s) were dropped by listwise deletion because the outcome or a "
-                                        "predictor was missing."}));
+                                        "1 row(s) were dropped by listwise deletion because the outcome or a "
+                                        "predictor was missing.",
+                                        "1 row holds an infinite value and was left out."}));
 
     const auto few = PoissonRegressionTests::poisson(std::vector<Optionals>{{1, 2, 3, 4, 5}}, Names{"x"},
                                                      Optionals{1, 3, 2, 4, 3}, 2.0);

@@ -186,8 +186,9 @@ TEST(RegressionTestsLeastSquares, DroppedRowsCountMissingAndNonFiniteValues) {
     EXPECT_EQ(result->readiness.validCases, 30);
     EXPECT_EQ(result->readiness.status, AnalysisReadinessStatus::caution);
     EXPECT_EQ(messages(result->readiness),
-              (std::vector<std::string>{"5 row(s) were dropped by listwise deletion because the outcome or a "
-                                        "predictor was missing."}));
+              (std::vector<std::string>{"3 row(s) were dropped by listwise deletion because the outcome or a "
+                                        "predictor was missing.",
+                                        "2 rows hold an infinite value and were left out."}));
 
     // The same numbers as a fit on the 30 complete rows alone.
     std::vector<std::vector<double>> kept(2);

@@ -274,6 +274,9 @@ TEST(SupportText, WithoutControlsLeavesOutOnlyControls) {
         {"c1 \u0080\u0085\u009B\u009F end \u00A0\u00C2", {}, "c1  end \u00A0\u00C2"},
         {"two\nlines\r\n\tand a tab", {}, "twolinesand a tab"},
         {"two\nlines\r\n\tand a tab\x0B\x0C", {.lineBreaksAndTabs = true}, "two\nlines\r\n\tand a tab"},
+        // The line and paragraph separators are line breaks too.
+        {"Genf\u2028Zug\u2029Thun", {.directionControls = true}, "GenfZugThun"},
+        {"Genf\u2028Zug\u2029Thun", {.lineBreaksAndTabs = true}, "Genf\u2028Zug\u2029Thun"},
         {"\u202Eevil\u202C \u2067\u0627\u2069 \u200F", {}, "evil \u0627 \u200F"},
         {"\u202Eevil\u202C \u2067\u0627\u2069", {.directionControls = true}, "\u202Eevil\u202C \u2067\u0627\u2069"},
         {"bad \xC2 byte \xFF\x07 \xE2\x80", {}, "bad \xC2 byte \xFF \xE2\x80"},

@@ -119,12 +119,31 @@ TEST(VorraFieldReader, CasesTimesColumnsRespectCellLimit) {
 // and items the cases do not state is refused before it is built. A sparse
 // table of a sensible size is read.
 TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
-    try {
-        (void)VorraFieldReader::read(fixture("manifest_bomb.vorrafield"));
-        ADD_FAILURE() << "no refusal";
-    } catch (const FieldPackageRefusal& refusal) {
-        EXPECT_STREQ(refusal.what(), "This field package's manifest.json holds 314.6 MB, more than the 268.4 MB a "
-                                     "package of its size may hold.");
+    // The limit bounds the memory a reading takes, not only the text: a
+    // manifest whose reading could not be held is refused before it is
+    // parsed, the limit named the size a manifest that dense may have.
+    std::string crossed = R"({"format": "vorrafield", "quantInstrument": [)";
+    for (int i = 0; i < 3000; ++i) crossed += std::string(i ? "," : "") + R"({"id": "q)" + numtext::integer(i) + "\"}";
+    crossed += R"(], "cases": [)";
+    for (int i = 0; i < 3000; ++i) crossed += std::string(i ? "," : "") + R"({"quantResponses": []})";
+    crossed += "]}";
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {fixture("manifest_bomb.vorrafield"),
+         "This field package's manifest.json holds 314.6 MB, more than the 268.4 MB a package of its size may hold."},
+        // 100,000 empty cases in 474 bytes: the studio's records of them alone would take 800 MB.
+        {fixture("dense_manifest.vorrafield"),
+         "This field package's manifest.json holds 0.3 MB, more than the 0.2 MB a package of its size may hold."},
+        // 3,000 items, 3,000 cases listing no answer: each case marks each item unanswered.
+        {storedArchive(crossed), "This field package's manifest.json holds 0.1 MB, more than the 0.1 MB a package of its "
+                                 "size may hold."},
+    };
+    for (const auto& [package, sentence] : refused) {
+        try {
+            (void)VorraFieldReader::read(package);
+            ADD_FAILURE() << "no refusal: " << sentence;
+        } catch (const FieldPackageRefusal& refusal) {
+            EXPECT_EQ(refusal.what(), sentence);
+        }
     }
 
     // `answered`: each case answers the one item too, so that it is a row.

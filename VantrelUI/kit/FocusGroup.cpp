@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -62,6 +63,15 @@ bool FocusGroup::eventFilter(QObject* watched, QEvent* event) {
     if (!button) return false;
     if (event->type() == QEvent::FocusIn) {
         setCurrent(button);
+        // The arrows, Home and End reach buttons scrolled out of sight (a long
+        // step list on a small screen): the list shows the one with the keyboard.
+        for (QWidget* holder = button->parentWidget(); holder; holder = holder->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(holder);
+            if (area && area->widget() && area->widget()->isAncestorOf(button)) {
+                area->ensureWidgetVisible(button, 0, 0);
+                break;
+            }
+        }
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;

@@ -4,7 +4,9 @@
 // bar has it: Tab enters the group at its current button (the active step,
 // the selected design) and leaves it at the next control; the arrow keys move
 // the focus between the buttons, Home and End to the first and last; Space,
-// Return and Enter press the focused one, as they press every button.
+// Return and Enter press the focused one, as they press every button. A
+// button that takes the focus is scrolled into view in the scroll area that
+// holds the group.
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "VantrelUI/kit/KitText.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "VantrelUI/icons/SymbolImage.hpp"
 
 #include <QApplication>
@@ -61,12 +62,19 @@ QFont kitDigitsFont(int pixelSize, QFont::Weight weight) {
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+QString accessibleText(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const std::string_view raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // Line breaks and tabs stay until simplified() makes each run of them one space.
+    return qs(vantrel::text::withoutControls(raw, {.lineBreaksAndTabs = true, .directionControls = true})).simplified();
+}
+
 QString literalMnemonicText(const QString& text) { return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 void setLiteralButtonText(QAbstractButton& button, const QString& text) {
     button.setText(text);
     button.setShortcut(QKeySequence());
-    button.setAccessibleName(text);
+    button.setAccessibleName(accessibleText(text));
 }
 
 QString integerText(std::int64_t value) { return qs(vantrel::numtext::integer(value)); }

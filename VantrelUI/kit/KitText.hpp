@@ -32,6 +32,11 @@ QFont italicWhereLegible(QFont font, const QString& text);
 
 // Text of the engine and project model (UTF-8) as Qt text.
 QString qs(std::string_view text);
+// A user's text as a screen reader is given it, in a name or description
+// built from it (a code, a question, a quote, a variable, a file): on one
+// line, without control characters and escape sequences, which would be
+// spoken or passed on to a braille display as raw codes (BEL, ESC).
+QString accessibleText(const QString& text);
 // Text shown as written on a button, check box or menu item, where a lone
 // "&" would otherwise mark a mnemonic and vanish: "R&D" stays "R&D" on screen
 // and for a screen reader.

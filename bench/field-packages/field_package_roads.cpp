@@ -3,26 +3,44 @@
 // to compare with each other and with Python's reading. Run by hand (not in
 // CI): see docs/benchmarks.md.
 //
-//   field_package_roads LIST    (LIST: one package path a line)
+//   field_package_roads LIST [EDITS]    (LIST: one package path a line;
+//                                        EDITS: one JSON list of edits a line, for the package on the same line)
 //
 // Roads: the tablet import (the engine's table, and the dataset it builds);
 // Open package, then Continue to analysis; Open, Save package, then the
 // tablet import and Open, Continue again; Save package of that package again
-// (byte for byte the first save); the bridge's manifest read.
+// (byte for byte the first save); Open, a restart (the study kept as the draft
+// and read back in a new state), twice, then Save package (byte for byte the
+// save without them); Open, the researcher's edits, a restart, Save package
+// (the package written, for the differential to compare with Python's
+// reading plus the edits); the bridge's manifest read.
+//
+// An edit names a case by its place among the cases read and is one of
+//   {"kind": "rating", "case": k, "id": item id, "value": text}  the answer typed for the item
+//   {"kind": "open", "case": k, "id": prompt id, "value": text}  the open answer
+//   {"kind": "group", "case": k, "value": text}                   the case's group
+//   {"kind": "note", "case": k, "value": text}                    the text of the case's first note
+//   {"kind": "recording", "case": k, "id": item id, "name": file name, "bytes": text}
+//                                                                 the answer's recording replaced by a new file
 
 #include "OrraStudio/bridge/OrraFieldPackageBridge.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
+#include "project-model/settings/InMemorySettingsStore.hpp"
 
 #include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/import/VorraFieldReader.hpp"
+#include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -66,16 +84,48 @@ Json continueToAnalysis(const OrraFieldWorkspace& workspace) {
 
 constexpr const char* kSaveTime = "2026-03-02T10:00:00Z";
 
+// The study as the next start finds it: stored as the draft, read back in a new state.
+OrraFieldWorkspace restarted(const OrraFieldWorkspace& workspace) {
+    InMemorySettingsStore settings;
+    if (!OrraFieldWorkspaceStore::saveDraft(settings, workspace)) throw std::runtime_error("The draft was not stored.");
+    return OrraFieldWorkspaceStore::loadDraft(settings);
+}
+
+// The edits made in the studio, as its screens make them (see above).
+void applyEdits(OrraFieldWorkspace& workspace, const Json& edits) {
+    for (const Json& edit : edits) {
+        OrraFieldCase& fieldCase = workspace.cases.at(edit["case"].get<std::size_t>());
+        const std::string kind = edit["kind"].get<std::string>();
+        if (kind == "rating") {
+            fieldCase.ratings[edit["id"].get<std::string>()].value = edit["value"].get<std::string>();
+        } else if (kind == "open") {
+            fieldCase.openResponses[edit["id"].get<std::string>()] = edit["value"].get<std::string>();
+        } else if (kind == "group") {
+            fieldCase.group = edit["value"].get<std::string>();
+        } else if (kind == "note") {
+            fieldCase.fieldNote = edit["value"].get<std::string>();
+        } else if (kind == "recording") {
+            const std::string name = edit["name"].get<std::string>();
+            fieldCase.ratings[edit["id"].get<std::string>()].audioAttachment = OrraFieldAudioAttachment{name, 0, {}};
+            workspace.mediaFiles.push_back({name, edit["bytes"].get<std::string>()});
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: field_package_roads LIST\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: field_package_roads LIST [EDITS]\n";
         return 2;
     }
     std::ifstream list(argv[1]);
+    std::optional<std::ifstream> editsList;
+    if (argc == 3) editsList.emplace(argv[2]);
     std::string path;
     while (std::getline(list, path)) {
+        std::string editsLine;
+        if (editsList) std::getline(*editsList, editsLine);
         if (path.empty()) continue;
         const std::string bytes = vantrel::Files::readAll(path);
         Json line = {{"path", path}};
@@ -103,6 +153,14 @@ int main(int argc, char** argv) {
             line["savedAgainIdentical"] = VorraFieldArchive::packageBytes(reopened, kSaveTime) == saved;
             vantrel::ZipArchiveReader::Directory savedPackage(saved);
             line["savedManifest"] = vantrel::VorraFieldReader::manifestBytes(savedPackage);
+            line["restartIdentical"] = VorraFieldArchive::packageBytes(restarted(restarted(opened)), kSaveTime) == saved;
+            if (!editsLine.empty()) {
+                OrraFieldWorkspace edited = opened;
+                applyEdits(edited, Json::parse(editsLine));
+                const std::string editedBytes = VorraFieldArchive::packageBytes(restarted(edited), kSaveTime);
+                line["editedRestartIdentical"] = VorraFieldArchive::packageBytes(edited, kSaveTime) == editedBytes;
+                line["edited"] = vantrel::base64::encode(editedBytes);
+            }
         } catch (const std::exception& error) {
             line["continue"] = {{"refused", error.what()}};
         }

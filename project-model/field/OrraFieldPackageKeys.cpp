@@ -24,7 +24,14 @@ const nlohmann::json* memberOf(const nlohmann::json& object, const std::string& 
     return it == object.end() ? nullptr : &*it;
 }
 
-bool sameMember(const nlohmann::json* a, const nlohmann::json* b) { return a ? b && *a == *b : !b; }
+// Two values the same as written: a number kept as its literal (a draft
+// reads back every number so, what the writer made included) is the number
+// its text spells, so 7 and the literal "7" are one value, 12.5 and "12.50" two.
+bool sameValue(const nlohmann::json& a, const nlohmann::json& b) {
+    return a == b || vantrel::json::dumpKeepingLiterals(a) == vantrel::json::dumpKeepingLiterals(b);
+}
+
+bool sameMember(const nlohmann::json* a, const nlohmann::json* b) { return a ? b && sameValue(*a, *b) : !b; }
 
 // An answer's id as its text: a number as its literal, as the reader names it.
 std::string idText(const nlohmann::json& object) {

@@ -4,6 +4,9 @@
 
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
+#include "VantrelCore/support/Text.hpp"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <stdexcept>
@@ -106,8 +109,14 @@ void StoredZipFile::overwrite(std::uint64_t offset, std::string_view replacement
 
 StoredZipWriter::StoredZipWriter(StoredZipOutput& out, std::uint16_t flags) : out_(out), flags_(flags) {}
 
+std::uint16_t nameFlags(std::string_view name, std::uint16_t flags) {
+    const bool ascii = std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && vantrel::text::isValidUTF8(name) ? static_cast<std::uint16_t>(flags | utf8Names) : flags;
+}
+
 bool StoredZipWriter::add(const Entry& entry, const ReadProgress& progress) {
     if (count_ >= maxEntries || entry.name.size() > maxNameBytes) return false;
+    const std::uint16_t flags = nameFlags(entry.name, flags_);
     const std::uint64_t headerOffset = offset_;
     const std::uint64_t dataStart = headerOffset + localHeaderSize + entry.name.size();
     // The next record's offset, and at the end the directory's, must fit 32 bits.
@@ -120,7 +129,7 @@ bool StoredZipWriter::add(const Entry& entry, const ReadProgress& progress) {
         size = entry.streamed->size;
         crc = entry.streamed->crc32;
         if (!fits(size)) return false;
-        const std::string header = localHeader(flags_, crc, static_cast<std::uint32_t>(size), entry.name);
+        const std::string header = localHeader(flags, crc, static_cast<std::uint32_t>(size), entry.name);
         std::uint64_t handed = 0;
         bool headerWritten = false;
         entry.streamed->read([&](std::string_view piece) {
@@ -139,7 +148,7 @@ bool StoredZipWriter::add(const Entry& entry, const ReadProgress& progress) {
         size = entry.data.size();
         if (!fits(size)) return false;
         crc = crc32(entry.data);
-        const std::string header = localHeader(flags_, crc, static_cast<std::uint32_t>(size), entry.name);
+        const std::string header = localHeader(flags, crc, static_cast<std::uint32_t>(size), entry.name);
         const std::string_view pieces[] = {header, entry.data};
         out_.append(pieces);
     } else {
@@ -147,7 +156,7 @@ bool StoredZipWriter::add(const Entry& entry, const ReadProgress& progress) {
         // known once the file has been read to its end.
         vantrel::Files::RegularFileReader file(entry.source);
         if (!fits(0)) return false;
-        const std::string header = localHeader(flags_, 0, 0, entry.name);
+        const std::string header = localHeader(flags, 0, 0, entry.name);
         const std::string_view headerPiece = header;
         out_.append(std::span(&headerPiece, 1));
         if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize);
@@ -164,7 +173,7 @@ bool StoredZipWriter::add(const Entry& entry, const ReadProgress& progress) {
 
     le32(central_, 0x02014B50);
     le16(central_, versionNeeded); // made by
-    commonFields(central_, flags_, crc, static_cast<std::uint32_t>(size), static_cast<std::uint16_t>(entry.name.size()));
+    commonFields(central_, flags, crc, static_cast<std::uint32_t>(size), static_cast<std::uint16_t>(entry.name.size()));
     le16(central_, 0); // comment
     le16(central_, 0); // disk number start
     le16(central_, 0); // internal attributes

@@ -57,10 +57,19 @@ private:
 // count read so far. It may throw to abandon the archive.
 using ReadProgress = std::function<void(std::size_t entry, std::uint64_t read)>;
 
+// The general-purpose flag that declares a member's name UTF-8.
+inline constexpr std::uint16_t utf8Names = 0x0800;
+
+// The general-purpose flags of a member named `name`: `flags`, with the UTF-8
+// flag added for a name that is not ASCII and is UTF-8, so that every reader
+// (Python's zipfile, unzip) takes it as written; a name of other bytes (another
+// writer's code page, kept as read) is not declared what it is not.
+std::uint16_t nameFlags(std::string_view name, std::uint16_t flags);
+
 class StoredZipWriter {
 public:
-    // `flags`: the general-purpose flags of every header (0, or 0x0800 for
-    // names declared UTF-8).
+    // `flags`: the general-purpose flags of every header (0, or utf8Names for
+    // names declared UTF-8), the UTF-8 flag added by nameFlags.
     StoredZipWriter(StoredZipOutput& out, std::uint16_t flags);
 
     // Appends the entry: its bytes in memory, handed over by `entry.streamed`

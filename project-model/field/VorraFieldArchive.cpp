@@ -274,10 +274,12 @@ Json openAnswerObject(const OrraFieldPrompt& prompt, const std::string& response
 }
 
 // Whether the case's first note is written: it has content, notes follow
-// it, or a package held it with more than the studio reads of it.
+// it, or a package held it (a note titled and not yet written included: read
+// from a package, a note has its title or keeps the lack of one).
 bool writesFirstNote(const OrraFieldCase& fieldCase) {
     return !clean(fieldCase.fieldNote).empty() || fieldCase.fieldNoteDrawingFileName ||
-           fieldCase.fieldNoteAudioAttachment || !laterNotes(fieldCase).empty() || fieldCase.fieldNoteKeys;
+           fieldCase.fieldNoteAudioAttachment || !laterNotes(fieldCase).empty() || fieldCase.fieldNoteKeys ||
+           fieldCase.fieldNoteTitle;
 }
 
 Json noteObject(const OrraFieldNote& note, const MediaPlan& media) {
@@ -380,10 +382,21 @@ std::string clean(std::string_view text) { return vantrel::text::trimmed(text); 
 
 namespace VorraFieldManifestForm {
 
-Json answerValues(std::string_view value, std::string_view type) {
+std::string_view answerKind(std::string_view type) {
+    if (type == "likert" || type == "numeric" || type == "choice") return type;
+    // Another writer's spelling of a type ("Likert", " numeric") is that type;
+    // any other type's answer goes where every road looks first for it.
+    const std::string folded = vantrel::text::lowercased(vantrel::text::trimmedView(type));
+    if (folded == "numeric") return "numeric";
+    if (folded == "choice") return "choice";
+    return "likert";
+}
+
+Json answerValues(std::string_view value, std::string_view itemType) {
     Json answer = {{"likertValue", nullptr}, {"numericValue", nullptr}, {"choiceValue", nullptr}};
     if (value.empty()) return answer;
     const std::string text(value);
+    const std::string_view type = answerKind(itemType);
     if (type == "likert") {
         if (std::optional<std::int64_t> whole = VorraFieldArchive::wholeNumber(text)) answer["likertValue"] = *whole;
         else answer["likertValue"] = text;
@@ -501,14 +514,15 @@ bool stampForExport(OrraFieldWorkspace& workspace, const std::string& exportedAt
         // A consent a package gave without a time keeps none: no time is made up for it.
         if (fieldCase.consent.participate && !leftUnstated(fieldCase.consent.packageKeys, "signedAt"))
             stamp(fieldCase.consent.signedAt, atExport);
+        // A note a package held without an id or a time keeps none either.
         if (writesFirstNote(fieldCase)) {
-            stamp(fieldCase.fieldNoteID, newID);
-            stamp(fieldCase.fieldNoteCreatedAt, atExport);
+            if (!leftUnstated(fieldCase.fieldNoteKeys, "id")) stamp(fieldCase.fieldNoteID, newID);
+            if (!leftUnstated(fieldCase.fieldNoteKeys, "createdAt")) stamp(fieldCase.fieldNoteCreatedAt, atExport);
         }
         if (!fieldCase.laterFieldNotes) continue;
         for (OrraFieldNote& note : *fieldCase.laterFieldNotes) {
-            stamp(note.id, newID);
-            stamp(note.createdAt, atExport);
+            if (!leftUnstated(note.packageKeys, "id")) stamp(note.id, newID);
+            if (!leftUnstated(note.packageKeys, "createdAt")) stamp(note.createdAt, atExport);
         }
     }
     return stamped;
@@ -541,6 +555,14 @@ bool carryExportStamps(const OrraFieldCase& stamped, OrraFieldCase& fieldCase) {
     return carried;
 }
 
+void checkWrittenManifest(std::string_view manifest) {
+    try {
+        vantrel::VorraFieldReader::checkManifest(manifest);
+    } catch (const vantrel::FieldPackageRefusal& refusal) {
+        throw VorraFieldArchiveError::writeFailed(std::string("The manifest written would not read again. ") + refusal.what());
+    }
+}
+
 Json manifest(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {
     const OrraFieldWorkspace stamped = stampedForExport(workspace, exportedAt);
     return manifestObject(stamped, exportedAt, MediaPlan(stamped));
@@ -568,12 +590,7 @@ PackageContent packageContent(const OrraFieldWorkspace& workspace, const std::st
     } catch (const Json::exception&) {
         throw VorraFieldArchiveError::writeFailed("Could not encode manifest."); // a text that is not UTF-8
     }
-    // No package replaces a file unless its manifest reads as every road reads it.
-    try {
-        vantrel::VorraFieldReader::checkManifest(content.manifest);
-    } catch (const vantrel::FieldPackageRefusal& refusal) {
-        throw VorraFieldArchiveError::writeFailed(std::string("The manifest written would not read again. ") + refusal.what());
-    }
+    checkWrittenManifest(content.manifest);
     content.media.reserve(workspace.mediaFiles.size());
     for (std::size_t i = 0; i < workspace.mediaFiles.size(); ++i)
         if (const std::string& name = media.entryNames()[i]; !name.empty())
@@ -694,6 +711,7 @@ namespace {
 struct MediaReference {
     std::string name;
     std::string_view folder;
+    bool held = true; // by a record of the study
 };
 
 // The entry a reference finds: in its kind's folder, else in the other media
@@ -729,14 +747,14 @@ public:
         // A new name is one no member and no reference has: every
         // reference's name is gathered first, by a reading of its own.
         for (const Zip::Entry& entry : package.entries()) namesInUse_.emplace(bareName(entry.name));
-        VorraFieldManifestReader::read(manifest, [&](std::string_view name, std::string_view) {
+        VorraFieldManifestReader::read(manifest, [&](std::string_view name, std::string_view, bool) {
             namesInUse_.emplace(name);
             return std::string(name);
         });
     }
 
     // The name the reference takes.
-    std::string take(std::string_view name, std::string_view folder) {
+    std::string take(std::string_view name, std::string_view folder, bool held) {
         std::string taken(name);
         if (!sameName_.empty() && isSafeMediaName(name)) {
             const Zip::Entry* found = mediaEntry(package_, name, folder, path_);
@@ -749,12 +767,16 @@ public:
                 }
             }
         }
-        references_.push_back({taken, folder});
+        references_.push_back({taken, folder, held});
         return taken;
     }
 
-    // The entries the references find, each once, in walk order, with the
-    // name each is kept under: a new name given above, else empty.
+    // The entries the references of records find, each once, in walk order,
+    // with the name each is kept under: a new name given above, else empty.
+    // An entry only references no record holds find (the recording of an
+    // answer another replaced, which goes back naming it as read) is none of
+    // them: it stays a member of the package under its name, where that
+    // answer finds it again.
     std::vector<std::pair<const Zip::Entry*, std::string>> entries() {
         // The first reference of each name and folder counts.
         std::vector<std::size_t> order(references_.size());
@@ -766,19 +788,26 @@ public:
         for (std::size_t i = 0; i < order.size(); ++i)
             first[order[i]] = i == 0 || references_[order[i]].name != references_[order[i - 1]].name ||
                               references_[order[i]].folder != references_[order[i - 1]].folder;
+        const auto entryOf = [&](const MediaReference& reference) -> const Zip::Entry* {
+            if (!isSafeMediaName(reference.name)) return nullptr;
+            const auto own = renamed_.find(reference.name);
+            return own != renamed_.end() ? own->second : mediaEntry(package_, reference.name, reference.folder, path_);
+        };
+        std::vector<bool> held(package_.entries().size(), false);
+        for (const MediaReference& reference : references_)
+            if (const Zip::Entry* entry = reference.held ? entryOf(reference) : nullptr)
+                held[static_cast<std::size_t>(entry - package_.entries().data())] = true;
         std::vector<std::pair<const Zip::Entry*, std::string>> found;
         std::vector<bool> taken(package_.entries().size(), false);
         for (std::size_t i = 0; i < references_.size(); ++i) {
             const MediaReference& reference = references_[i];
-            if (!first[i] || !isSafeMediaName(reference.name)) continue;
-            const auto own = renamed_.find(reference.name);
-            const Zip::Entry* entry = own != renamed_.end() ? own->second
-                                                            : mediaEntry(package_, reference.name, reference.folder, path_);
+            if (!first[i]) continue;
+            const Zip::Entry* entry = entryOf(reference);
             if (!entry) continue;
             const auto index = static_cast<std::size_t>(entry - package_.entries().data());
-            if (taken[index]) continue;
+            if (taken[index] || !held[index]) continue;
             taken[index] = true;
-            found.emplace_back(entry, own != renamed_.end() ? reference.name : std::string());
+            found.emplace_back(entry, renamed_.count(reference.name) ? reference.name : std::string());
         }
         return found;
     }
@@ -795,14 +824,14 @@ private:
 
 // The media the references find, in walk order, each under its bare name,
 // unless another file found has that name too: then under its name in the
-// package, so that both are kept and written back apart. Each is read once
-// here, checked against its size and CRC-32, and let go: the study keeps
-// where it lies in the package (`media`), whose bytes no screen shows.
+// package, so that both are kept and written back apart. Each was read once
+// with the manifest (VorraFieldReader::manifestBytes checks every member),
+// and let go: the study keeps where it lies in the package (`media`), whose
+// bytes no screen shows.
 //
 // Every other member but the manifest read (`manifest`) is one the studio
-// does not read: it is checked so too, and kept in the study's
-// `packageMembers` under its name, in package order, for Save package to
-// write back as it is.
+// does not read: it is kept in the study's `packageMembers` under its name,
+// in package order, for Save package to write back as it is.
 void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*, std::string>> found,
                const Zip::Entry* manifest, const std::shared_ptr<OrraPackageMedia>& media, OrraFieldWorkspace& workspace) {
     std::vector<bool> used(package.entries().size(), false);
@@ -811,18 +840,6 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
     std::vector<const Zip::Entry*> others;
     for (std::size_t i = 0; i < used.size(); ++i)
         if (!used[i]) others.push_back(&package.entries()[i]);
-    // All media and members together are read within an import's ZIP
-    // budget, in the order they lie in the package.
-    Zip::ReadBudget budget(package.archiveSize());
-    for (const auto& [entry, name] : found) budget.charge(*entry);
-    for (const Zip::Entry* entry : others) budget.charge(*entry);
-    std::vector<const Zip::Entry*> order;
-    order.reserve(found.size() + others.size());
-    for (const auto& [entry, name] : found) order.push_back(entry);
-    order.insert(order.end(), others.begin(), others.end());
-    std::sort(order.begin(), order.end(),
-              [](const Zip::Entry* a, const Zip::Entry* b) { return a->localHeaderOffset < b->localHeaderOffset; });
-    for (const Zip::Entry* entry : order) package.read(*entry, [](std::string_view) { return true; });
 
     media->members.reserve(found.size() + others.size());
     const auto member = [&](const Zip::Entry* entry) {
@@ -851,11 +868,13 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
 OrraFieldWorkspace readPackageFrom(const std::shared_ptr<OrraPackageMedia>& media) {
     try {
         Zip::Directory package = media->file() ? Zip::Directory(*media->file()) : Zip::Directory(media->bytes());
-        // The manifest as every road takes it: the same member, limit and refusals.
+        // The manifest as every road takes it: the same member, limits and
+        // refusals, every other member checked.
         std::string manifestBytes = vantrel::VorraFieldReader::manifestBytes(package);
         MediaReferences references(package, manifestBytes);
         OrraFieldWorkspace workspace = VorraFieldManifestReader::read(
-            manifestBytes, [&](std::string_view name, std::string_view folder) { return references.take(name, folder); });
+            manifestBytes,
+            [&](std::string_view name, std::string_view folder, bool held) { return references.take(name, folder, held); });
         manifestBytes = std::string(); // the media's reading needs its room
         loadMedia(package, references.entries(), &vantrel::VorraFieldReader::manifestEntry(package), media, workspace);
         return workspace;

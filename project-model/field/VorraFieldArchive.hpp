@@ -54,6 +54,12 @@ namespace VorraFieldArchive {
 
 inline constexpr std::string_view packageExtension = "vorrafield";
 
+// No package replaces a file unless its manifest reads as every road reads
+// it (vantrel::VorraFieldReader::checkManifest): every writer of a package
+// checks its manifest so. VorraFieldArchiveError::writeFailed, its reason
+// naming the reader's refusal, when it would not.
+void checkWrittenManifest(std::string_view manifest);
+
 // Writes the workspace as a package, atomically: a failed write leaves an
 // existing file as it was. Throws VorraFieldArchiveError::writeFailed (the
 // reason "Could not encode manifest." for a text that is not UTF-8, or the

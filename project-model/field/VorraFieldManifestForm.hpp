@@ -34,8 +34,16 @@ inline constexpr std::array<std::string_view, 4> kMediaFolders = {kAudioFolder, 
 // The three typed answer keys of a response.
 inline constexpr std::array<std::string_view, 3> kAnswerKeys = {"likertValue", "numericValue", "choiceValue"};
 
+// The type whose key holds an answer to an item of `type`: "likert",
+// "numeric" or "choice" as it is; another spelling of one of them ("Likert")
+// that one; any other type (a tablet's "scale", none) "likert", the key
+// every road reads first for an answer of a type it does not know, so an
+// answer to such an item lands where it is read.
+std::string_view answerKind(std::string_view type);
+
 // The response's typed answer keys for an answer `value` to an item of
-// `type`: {"likertValue": …, "numericValue": …, "choiceValue": …}.
+// `type`: {"likertValue": …, "numericValue": …, "choiceValue": …}, the
+// value under the key of answerKind(type), the other two null.
 nlohmann::json answerValues(std::string_view value, std::string_view type);
 
 // What a case's "quantResponses" and "standaloneQual" are written as when

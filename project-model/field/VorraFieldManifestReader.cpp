@@ -3,6 +3,7 @@
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "project-model/field/VorraFieldManifestForm.hpp"
 
+#include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/JSONPullReader.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -168,11 +169,7 @@ std::optional<std::int64_t> truncatedInteger(const Json& kept) {
     return static_cast<std::int64_t>(d);
 }
 
-std::string defaultCaseID(std::size_t position) {
-    std::string number = std::to_string(position + 1);
-    if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
-    return "P" + number;
-}
+std::string defaultCaseID(std::size_t position) { return vantrel::VorraFieldReader::positionalCaseID(position); }
 
 // An item's, prompt's or answer's id as the package wrote it: a text as it
 // is, a number as its literal, so that answers naming item 1 find it (the
@@ -785,22 +782,44 @@ void CaseReader::readNotes(OrraFieldCase& fieldCase, Kept& caseKept) {
         OrraFieldNote note;
         Kept kept;
         std::optional<std::string> drawing;
+        std::optional<Json> idValue, createdValue; // an id or time that is no text
+        std::set<std::string, std::less<>> present;
         json_.beginObject();
         while (const auto key = json_.nextKey()) {
             kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
-            // A time or id that is no text is made anew by the save, as for a note without one.
-            if (*key == "id") note.id = json_.peek() == Kind::string ? std::optional(std::string(json_.string())) : (json_.skip(), std::nullopt);
-            else if (*key == "title") reading_.optionalText(kept, "title", note.title, Json(Form::kUntitledNote));
-            else if (*key == "body") reading_.cleanedText(kept, "body", note.body);
-            else if (*key == "createdAt")
-                note.createdAt = json_.peek() == Kind::string ? std::optional(std::string(json_.string())) : (json_.skip(), std::nullopt);
-            else if (*key == "drawingFileName") reading_.fileName(kept, "drawingFileName", note.drawingFileName, false);
-            else if (*key == "audioAttachment") note.audioAttachment = readAudio(kept, "audioAttachment");
-            else {
+            present.emplace(*key);
+            if (*key == "id") {
+                note.id.reset(), idValue.reset();
+                if (json_.peek() == Kind::string) note.id = std::string(json_.string());
+                else idValue = json_.valueKeepingLiterals();
+            } else if (*key == "title") {
+                reading_.optionalText(kept, "title", note.title, Json(Form::kUntitledNote));
+            } else if (*key == "body") {
+                reading_.cleanedText(kept, "body", note.body);
+            } else if (*key == "createdAt") {
+                note.createdAt.reset(), createdValue.reset();
+                if (json_.peek() == Kind::string) note.createdAt = std::string(json_.string());
+                else createdValue = json_.valueKeepingLiterals();
+            } else if (*key == "drawingFileName") {
+                reading_.fileName(kept, "drawingFileName", note.drawingFileName, false);
+            } else if (*key == "audioAttachment") {
+                note.audioAttachment = readAudio(kept, "audioAttachment");
+            } else {
                 const std::string name(*key);
                 kept.unknown(name, json_.valueKeepingLiterals());
             }
         }
+        // A note the package held without an id or a time (or with one that
+        // is no text) keeps it so: the save makes up neither for it. A key it
+        // lacks goes back lacking while the note holds what the writer writes
+        // for it then.
+        for (const auto& [key, value] : {std::pair{"id", &idValue}, std::pair{"createdAt", &createdValue}}) {
+            if ((std::string_view(key) == "id" ? note.id : note.createdAt)) continue;
+            kept.unstated(key);
+            kept.asRead(key, std::move(*value), Json(""));
+        }
+        if (!present.count("title")) kept.asRead("title", std::nullopt, Json(Form::kUntitledNote));
+        if (!present.count("body")) kept.asRead("body", std::nullopt, Json(""));
         // The note's drawing, then its recording, in the walk.
         if (note.drawingFileName)
             pending_.push_back({PendingReference::note, std::string(bareName(*note.drawingFileName)), Form::kDrawingFolder,
@@ -837,9 +856,11 @@ void CaseReader::readArtifacts(OrraFieldCase& fieldCase, Kept& caseKept) {
         bool hasID = false;
         std::optional<Json> idValue; // an id that is no text
         Kept kept;
+        std::set<std::string, std::less<>> present;
         json_.beginObject();
         while (const auto key = json_.nextKey()) {
             kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
+            present.emplace(*key);
             if (*key == "id") {
                 hasID = json_.peek() == Kind::string;
                 if (hasID) artifact.id.assign(json_.string()), idValue.reset();
@@ -861,9 +882,13 @@ void CaseReader::readArtifacts(OrraFieldCase& fieldCase, Kept& caseKept) {
             }
         }
         if (!hasID) {
+            // Lacking, or no text: it goes back so while the artifact keeps the id made for it.
             artifact.id = vantrel::UUID::random().text();
-            if (idValue) kept.asRead("id", std::move(idValue), Json(artifact.id));
+            kept.asRead("id", std::move(idValue), Json(artifact.id));
         }
+        for (const auto& [key, written] : {std::pair{"title", Form::kUntitledArtifact}, std::pair{"kind", std::string_view("File")},
+                                           std::pair{"note", std::string_view()}})
+            if (!present.count(key)) kept.asRead(key, std::nullopt, Json(std::string(written)));
         if (artifact.fileName)
             pending_.push_back({PendingReference::artifact, std::string(bareName(*artifact.fileName)),
                                 Form::kArtifactFolder, {}, artifacts.size()});
@@ -899,17 +924,21 @@ std::optional<OrraFieldAudioAttachment> CaseReader::readAudio(Kept& owner, std::
     OrraFieldAudioAttachment audio;
     std::optional<std::string> fileName;
     Kept kept;
+    bool hasDuration = false, hasMarkers = false;
     json_.beginObject();
     while (const auto key = json_.nextKey()) {
         kept.forget(*key); // a key met again: what the earlier one left goes, the later one holds
         if (*key == "fileName") {
             reading_.fileName(kept, "fileName", fileName, true);
         } else if (*key == "durationMs") {
-            const Json value = json_.valueKeepingLiterals();
+            hasDuration = true;
+            Json value = json_.valueKeepingLiterals();
             const std::optional<std::int64_t> duration = truncatedInteger(value);
             audio.durationMs = duration.value_or(0);
-            if (!value.is_number_integer()) kept.asRead("durationMs", value, Json(audio.durationMs));
+            // A number past the 64-bit range, or a fraction, goes back as written.
+            kept.asRead("durationMs", std::move(value), Json(audio.durationMs));
         } else if (*key == "markers") {
+            hasMarkers = true;
             audio.markers.clear();
             if (json_.peek() != Kind::array) {
                 kept.asRead("markers", json_.valueKeepingLiterals(), Json::array());
@@ -940,6 +969,9 @@ std::optional<OrraFieldAudioAttachment> CaseReader::readAudio(Kept& owner, std::
         return std::nullopt;
     }
     audio.fileName = std::move(*fileName);
+    // A key the recording lacks goes back lacking while it holds what the writer writes then.
+    if (!hasDuration) kept.asRead("durationMs", std::nullopt, Json(0));
+    if (!hasMarkers) kept.asRead("markers", std::nullopt, Json::array());
     kept.dropOrderWhereWritten("markers", [](const Json&) { return 0; });
     audio.packageKeys = kept.take();
     return audio;
@@ -961,7 +993,7 @@ std::optional<OrraFieldMarker> CaseReader::readMarker() {
             const std::optional<std::int64_t> at = truncatedInteger(value);
             hasTime = at.has_value();
             marker.atMs = at.value_or(0);
-            if (hasTime && !value.is_number_integer()) kept.asRead("atMs", value, Json(marker.atMs));
+            if (hasTime) kept.asRead("atMs", value, Json(marker.atMs));
         } else if (*key == "createdAt") {
             hasCreated = json_.peek() == Kind::string;
             if (hasCreated) marker.createdAt.assign(json_.string());
@@ -988,7 +1020,12 @@ void CaseReader::resolveReferences(OrraFieldCase& fieldCase) {
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const PendingReference& a, const PendingReference& b) { return a.category < b.category; });
     for (PendingReference& reference : pending_) {
-        std::string name = reading_.reference()(reference.name, reference.folder);
+        // A recording of an answer a later one of its id replaced is no record's: its
+        // answer goes back as it was read, naming the file as it did.
+        const bool held = reference.category == PendingReference::answer       ? answerSource_[reference.id] == reference.index
+                          : reference.category == PendingReference::openAnswer ? openAnswerSource_[reference.id] == reference.index
+                                                                               : true;
+        std::string name = reading_.reference()(reference.name, reference.folder, held);
         if (name == reference.name) continue;
         // The reference takes its new name, when its record is the one it came from.
         switch (reference.category) {

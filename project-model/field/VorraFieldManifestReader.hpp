@@ -17,10 +17,12 @@
 
 namespace orra::VorraFieldManifestReader {
 
-// A reference's bare file name and the folder its kind keeps ("audio/",
-// "pencil-notes/", "artifacts/"); returns the bare name the reference takes
+// A reference's bare file name, the folder its kind keeps ("audio/",
+// "pencil-notes/", "artifacts/") and whether a record of the study holds it
+// (false for the recording of an answer a later one of its id replaced,
+// which goes back as it was read); returns the bare name the reference takes
 // (the same one, or a new one).
-using MediaReference = std::function<std::string(std::string_view name, std::string_view folder)>;
+using MediaReference = std::function<std::string(std::string_view name, std::string_view folder, bool held)>;
 
 // Throws vantrel::FieldPackageRefusal (notJSON, notAnObject) for a manifest
 // the tablet import refuses, with its sentence; a UTF-8 byte order mark

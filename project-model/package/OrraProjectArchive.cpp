@@ -7,11 +7,17 @@
 #include "VantrelCore/support/JSONDOM.hpp"
 
 #include "VantrelCore/support/Descriptor.hpp"
+#include "VantrelCore/support/TestProbe.hpp"
+#include "VantrelCore/support/UserFacingError.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <random>
+#include <sys/file.h>
+#include <tuple>
 #include <string_view>
 #include <grp.h>
 #include <pwd.h>
@@ -327,13 +333,176 @@ OrraPackageFolder createEmpty(const fs::path& at, const std::string& title, std:
     return package;
 }
 
+namespace {
+
+// The hidden folder a package to be made at `at` is made in.
+fs::path hiddenSibling(const fs::path& at) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = PackageInMaking::hiddenStem(at);
+    for (int i = 0; i < 8; ++i) name.push_back(letters[generator() % (sizeof letters - 1)]);
+    return at.parent_path() / name;
+}
+
+// A failure of the hidden folder's making, said of the package's own place.
+OrraProjectError namedAt(const OrraProjectError& failure, const fs::path& hidden, const fs::path& at) {
+    const auto renamed = [&](std::string text) {
+        for (std::size_t found; (found = text.find(hidden.string())) != std::string::npos;)
+            text.replace(found, hidden.string().size(), at.string());
+        return text;
+    };
+    switch (failure.errorCase()) {
+    case OrraProjectError::Case::writeFailed: return OrraProjectError::writeFailed(renamed(failure.reason().value_or("")));
+    case OrraProjectError::Case::createFailed: return OrraProjectError::createFailed(renamed(failure.reason().value_or("")));
+    case OrraProjectError::Case::packageMissing: return OrraProjectError::packageMissing(at.string());
+    case OrraProjectError::Case::packageReplaced: return OrraProjectError::packageReplaced(at.string());
+    default: return failure;
+    }
+}
+
+// Makes the hidden folder's package, its failures named at `at`.
+OrraPackageFolder createHidden(const fs::path& hidden, const fs::path& at, const std::string& title,
+                               std::chrono::system_clock::time_point now) {
+    try {
+        return createEmpty(hidden, title, now);
+    } catch (const OrraProjectError& failure) {
+        throw namedAt(failure, hidden, at);
+    }
+}
+
+// Whether something stands at `at` that a new package may not take the place of.
+bool takenPlace(const fs::path& at) {
+    return somethingExists(at) && !(isOwnFolder(at, true) && isEmptyFolder(at));
+}
+
+// Removes the hidden folders that makings of a package at `at` left when
+// their process was killed: this account's, held by no making.
+void removeLeftOverMakings(const fs::path& at) {
+    const std::string stem = PackageInMaking::hiddenStem(at);
+    std::error_code error;
+    for (fs::directory_iterator entry(at.parent_path().empty() ? fs::path(".") : at.parent_path(), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with(stem) || name.size() != stem.size() + 8) continue;
+        vantrel::Descriptor left = openFolderItself(entry->path());
+        if (left.get() < 0 || !isOwnFolder(left.get(), false) || ::flock(left.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        OrraPackageFolder(entry->path(), std::move(left)).removeMade();
+    }
+}
+
+// What a look at the package's files sees of each: its place, identity, size and times.
+using FileLook = std::tuple<std::string, dev_t, ino_t, off_t, long long, long long>;
+
+void lookAt(const fs::path& file, const std::string& place, std::vector<FileLook>& looks) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) return;
+    looks.emplace_back(place, info.st_dev, info.st_ino, info.st_size,
+                       info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec,
+                       info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec);
+}
+
+// The package's manifest and the files of its area folders, hidden ones
+// (the temporaries of writes, the lock record) left out.
+std::vector<FileLook> lookAtPackage(const fs::path& package) {
+    std::vector<FileLook> looks;
+    lookAt(package / kManifestFileName, std::string(kManifestFileName), looks);
+    std::error_code error;
+    for (fs::directory_iterator area(package, error), end; !error && area != end; area.increment(error)) {
+        const std::string areaName = area->path().filename().string();
+        std::error_code kind;
+        if (areaName.starts_with('.') || area->is_symlink(kind) || !area->is_directory(kind)) continue;
+        lookAt(area->path(), areaName, looks);
+        std::error_code inner;
+        for (fs::directory_iterator file(area->path(), inner); !inner && file != end; file.increment(inner)) {
+            const std::string name = file->path().filename().string();
+            if (!name.starts_with('.')) lookAt(file->path(), areaName + "/" + name, looks);
+        }
+    }
+    std::ranges::sort(looks);
+    return looks;
+}
+
+vantrel::TestProbe<std::string_view>& fileOfSetReadProbe() {
+    static vantrel::TestProbe<std::string_view> probe;
+    return probe;
+}
+
+} // namespace
+
+std::string PackageInMaking::hiddenStem(const fs::path& at) {
+    const fs::path folder = at.has_filename() || !at.has_parent_path() ? at : at.parent_path();
+    return "." + folder.filename().string().substr(0, 200) + ".making-";
+}
+
+PackageInMaking::PackageInMaking(const fs::path& at, const std::string& title, std::chrono::system_clock::time_point now)
+    : at_(at.has_filename() || !at.has_parent_path() ? at : at.parent_path()), hidden_(hiddenSibling(at_)),
+      folder_(hidden_) {
+    removeStaleTemporaries(at_);
+    if (takenPlace(at_)) throw OrraProjectError::writeFailed("A file already exists at this location.");
+    removeLeftOverMakings(at_);
+    folder_ = createHidden(hidden_, at_, title, now);
+    // Held while it is made: a making killed lets it go, and the next one removes what it left.
+    lock_ = openFolderItself(hidden_);
+    if (lock_.get() >= 0) (void)::flock(lock_.get(), LOCK_EX | LOCK_NB);
+}
+
+PackageInMaking::~PackageInMaking() {
+    if (!placed_) folder_.removeMade();
+}
+
+void PackageInMaking::place() {
+    if (takenPlace(at_)) throw OrraProjectError::writeFailed("A file already exists at this location.");
+    // The hidden folder must still be the one written (a rename moves whatever stands at its name).
+    struct stat held {}, named {};
+    if (lock_.get() < 0 || ::fstat(lock_.get(), &held) != 0 || ::lstat(hidden_.c_str(), &named) != 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        throw OrraProjectError::packageReplaced(at_.string());
+    // An empty folder of this account's at the name (one made in the save
+    // panel) is replaced in one step; anything else is never replaced.
+    int renamed = somethingExists(at_) ? ::rename(hidden_.c_str(), at_.c_str())
+                                       : ::renameat2(AT_FDCWD, hidden_.c_str(), AT_FDCWD, at_.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0 && (errno == EINVAL || errno == ENOSYS) && !somethingExists(at_))
+        renamed = ::rename(hidden_.c_str(), at_.c_str()); // a file system that cannot refuse to replace
+    if (renamed != 0) {
+        if (errno == EEXIST || errno == ENOTEMPTY || errno == ENOTDIR || errno == EISDIR)
+            throw OrraProjectError::writeFailed("A file already exists at this location.");
+        throw OrraProjectError::writeFailed(at_.string() + " could not be put in place: " +
+                                            std::generic_category().message(errno) + ".");
+    }
+    placed_ = true;
+    // The rename itself made durable, best effort: the package is whole at its name by now.
+    const vantrel::Descriptor parent(
+        ::open(at_.has_parent_path() ? at_.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() >= 0) ::fsync(parent.get());
+}
+
+void readAsOneState(const fs::path& package, std::string_view failing, const std::function<void()>& read) {
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        const std::vector<FileLook> before = lookAtPackage(package);
+        read();
+        if (lookAtPackage(package) == before) return;
+    }
+    throw vantrel::UserFacingError(std::string(failing) + ": " + package.string() +
+                                   " changed while it was read (another window is saving it). Try again once its "
+                                   "changes are saved.");
+}
+
+void fileOfSetRead(std::string_view file) { fileOfSetReadProbe()(file); }
+
+void setFileOfSetReadProbeForTesting(std::function<void(std::string_view file)> probe) {
+    fileOfSetReadProbe().set(std::move(probe));
+}
+
 void copyPackage(const fs::path& from, const fs::path& to, const std::string& title,
                  std::chrono::system_clock::time_point now) {
-    OrraProjectManifest manifest = loadManifest(from);
-    manifest.title = title;
-    const OrraPackageFolder copy = createEmpty(to, title, now);
-    try {
-        saveManifest(manifest, copy, now);
+    std::optional<PackageInMaking> copy;
+    readAsOneState(from, "Could not open a copy", [&] {
+        copy.reset(); // a copy of files that changed meanwhile goes
+        OrraProjectManifest manifest = loadManifest(from);
+        manifest.title = title;
+        fileOfSetRead(kManifestFileName);
+        copy.emplace(to, title, now);
+        saveManifest(manifest, copy->folder(), now);
         std::error_code error;
         for (fs::directory_iterator area(from, error), end; !error && area != end; area.increment(error)) {
             const std::string areaName = area->path().filename().string();
@@ -341,14 +510,13 @@ void copyPackage(const fs::path& from, const fs::path& to, const std::string& ti
             for (const auto& file : fs::directory_iterator(area->path())) {
                 const std::string name = file.path().filename().string();
                 if (name.starts_with('.') || file.is_symlink() || !file.is_regular_file()) continue;
-                AreaFile::copyFile(from, copy, fs::path(areaName) / name);
+                AreaFile::copyFile(from, copy->folder(), fs::path(areaName) / name);
+                fileOfSetRead((fs::path(areaName) / name).generic_string());
             }
         }
         if (error) throw fs::filesystem_error("cannot read the folder", from, error);
-    } catch (...) {
-        copy.removeMade();
-        throw;
-    }
+    });
+    copy->place();
 }
 
 OrraProjectManifest loadManifest(const fs::path& from) {

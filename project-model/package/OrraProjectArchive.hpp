@@ -8,8 +8,11 @@
 #include "project-model/package/OrraProjectError.hpp"
 #include "project-model/package/OrraProjectManifest.hpp"
 
+#include "VantrelCore/support/Descriptor.hpp"
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace orra::OrraProjectArchive {
@@ -51,14 +54,71 @@ OrraProjectManifest loadManifest(const std::filesystem::path& from);
 void saveManifest(const OrraProjectManifest& manifest, const OrraPackageFolder& package,
                   std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
+// A new package of several files, made out of sight and put at its name
+// whole: its folder is made as createEmpty makes one, but as a hidden sibling
+// of `at` (".<name>.making-" and eight random characters), the caller writes
+// its files there through folder(), and place() renames it to `at` (never
+// over anything but an empty folder of this account's that createEmpty would
+// adopt), so a stop at any moment (a crash, a kill, a power cut) leaves the
+// whole package at `at` or nothing there. Anything at `at` that createEmpty
+// would refuse is refused at once, before anything is made. A package not
+// placed is removed when this goes; one left by a process killed while it
+// made it (nobody holds its lock) is removed by the next making of the same
+// name. Failures name `at`, never the hidden folder.
+class PackageInMaking {
+public:
+    PackageInMaking(const std::filesystem::path& at, const std::string& title,
+                    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+    ~PackageInMaking();
+    PackageInMaking(const PackageInMaking&) = delete;
+    PackageInMaking& operator=(const PackageInMaking&) = delete;
+
+    // The hidden folder, for the package's writes.
+    const OrraPackageFolder& folder() const { return folder_; }
+    // Renames the whole package to its name; throws writeFailed ("A file
+    // already exists at this location.") when something was put there
+    // meanwhile, and the package stays hidden (removed when this goes).
+    void place();
+
+    // The hidden folders' names of a package to be made at `at` begin so.
+    static std::string hiddenStem(const std::filesystem::path& at);
+
+private:
+    std::filesystem::path at_;
+    std::filesystem::path hidden_;
+    vantrel::Descriptor lock_; // the hidden folder, locked while this makes it
+    OrraPackageFolder folder_;
+    bool placed_ = false;
+};
+
 // A new package at `to` (nothing may be there) holding the files of the
 // package at `from` as they are on disk: the manifest, titled `title`, and
 // the files of its area folders, set-aside files included; hidden files (the
-// temporaries of writes in progress, the lock record) stay behind. A failure
+// temporaries of writes in progress, the lock record) stay behind. The copy
+// is made as PackageInMaking makes a package, so it appears at `to` whole.
+// The files are read as one state: when any of them changes while they are
+// read (another window saving the project), the copy is made again, and after
+// a few such tries it is refused (changingWhileRead). A failure
 // removes the new package again and is thrown: the errors of createEmpty,
 // vantrel::FileReadError for a file that cannot be read, the write errors.
 void copyPackage(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& title,
                  std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// Runs `read`, which reads files of the package, until one run sees none of
+// the package's files (the manifest and the files of its area folders)
+// replaced, changed, added or removed from its start to its end, so what it
+// read is one state of the package, never files of two saves of another
+// window. After kReadAttempts runs that each saw a change, throws
+// vantrel::UserFacingError: "<failing>: <package> changed while it was read
+// (another window is saving it). Try again once its changes are saved."
+inline constexpr int kReadAttempts = 5;
+void readAsOneState(const std::filesystem::path& package, std::string_view failing, const std::function<void()>& read);
+
+// Said by the readers of a package's set of files after each file they read
+// (the test probe hears the file's place), so a test can change the package
+// between any two of them.
+void fileOfSetRead(std::string_view file);
+void setFileOfSetReadProbeForTesting(std::function<void(std::string_view file)> probe);
 
 // Removes what writers killed mid-write left in the package (the hidden
 // temporaries of atomic writes, see vantrel::Files::writeAtomically) from its

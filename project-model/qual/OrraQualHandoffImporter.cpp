@@ -315,24 +315,6 @@ vantrel::ImportedDataset importDataset(const fs::path& bundle) {
     return dataset;
 }
 
-// Removes the package this import created when a later step fails, so that
-// no half-written project opens and a retry can succeed. Only a folder this
-// call's createEmpty made is ever removed.
-class CreatedPackage {
-public:
-    explicit CreatedPackage(OrraPackageFolder folder) : folder_(std::move(folder)) {}
-    ~CreatedPackage() {
-        if (!committed_) folder_.removeMade();
-    }
-    CreatedPackage(const CreatedPackage&) = delete;
-    CreatedPackage& operator=(const CreatedPackage&) = delete;
-    void commit() { committed_ = true; }
-
-private:
-    OrraPackageFolder folder_;
-    bool committed_ = false;
-};
-
 } // namespace
 
 OrraQualHandoffImporter::Result OrraQualHandoffImporter::importHandoff(const fs::path& from, const fs::path& to) {
@@ -359,17 +341,18 @@ OrraQualHandoffImporter::Result OrraQualHandoffImporter::importHandoff(const fs:
     const fs::path folder = packageFolder(to);
     if (somethingAt(folder)) throw OrraProjectError::writeFailed(std::string(kProjectExists));
 
-    // 12-16: the package; from here a failure takes it away again.
-    // Every file goes into the folder made now, through its descriptor.
-    const OrraPackageFolder package = OrraProjectArchive::createEmpty(folder, manifest.qualProjectTitle);
-    CreatedPackage created(package);
-    OrraProjectManifest projectManifest = OrraProjectArchive::loadManifest(folder);
+    // 12-16: the package, made out of sight and put at its name whole; from
+    // here a failure (or a stop) takes it away again. Every file goes into the
+    // folder made now, through its descriptor.
+    OrraProjectArchive::PackageInMaking making(folder, manifest.qualProjectTitle);
+    const OrraPackageFolder& package = making.folder();
+    OrraProjectManifest projectManifest = OrraProjectArchive::loadManifest(package.path());
     projectManifest.design = OrraStudyDesign::explanatory;
     projectManifest.summary = "Imported from Narrix (" + manifest.narrixVersion + ").";
     OrraProjectArchive::saveManifest(projectManifest, package);
     OrraProjectDatasetStore::save(dataset, package);
     OrraQualWorkspaceStore::save(workspace, package);
-    created.commit();
+    making.place();
 
     return Result{to, std::move(manifest), static_cast<std::int64_t>(dataset.rowCount()),
                   static_cast<std::int64_t>(workspace.codes.size()), leftOut(bundleWorkspace, workspace)};

@@ -326,7 +326,7 @@ TEST(FieldPackageReader, WriteThenReadDiffersOnlyAsThePackageFormatSays) {
     e.id = "P  001";                          // trimmed at its ends only
     e.ratings["I1"].disposition = "Explains"; // the item's, written in its place
     e.ratings["I2"] = {"3.5", "", "Expands", std::nullopt};
-    e.ratings["I4"] = {"", "", "Explains", std::nullopt}; // an answer to an unknown type is lost
+    e.ratings["I4"] = {"8", "", "Explains", std::nullopt}; // an answer to another type, where every road reads it
     e.ratings["I1"].audioAttachment->fileName = "i1.m4a";
     e.artifacts[0].fileName = "p.jpg";
     e.fieldNoteID = back.cases[0].fieldNoteID; // made at export

@@ -1,5 +1,6 @@
 #include "UiTestSupport.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -8,6 +9,11 @@
 #include <QJsonObject>
 #include <QLayout>
 #include <QTest>
+
+// The switch of the platform's accessibility has no public form.
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 
@@ -200,6 +206,29 @@ std::vector<QWidget*> tabWalk(QWidget& window, const std::function<void(QWidget*
         QApplication::processEvents();
     }
     return stops;
+}
+
+namespace {
+FocusEvents* activeRecorder = nullptr;
+} // namespace
+
+FocusEvents::FocusEvents() {
+    activeRecorder = this;
+    QAccessible::installUpdateHandler(&FocusEvents::record);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+}
+
+FocusEvents::~FocusEvents() {
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+    QAccessible::installUpdateHandler(nullptr);
+    activeRecorder = nullptr;
+}
+
+void FocusEvents::record(QAccessibleEvent* event) {
+    if (!activeRecorder || event->type() != QAccessible::Focus) return;
+    QAccessibleInterface* node = event->accessibleInterface();
+    if (!node) return;
+    activeRecorder->nodes_.push_back({node->text(QAccessible::Name), node->text(QAccessible::Description), node->object()});
 }
 
 } // namespace orra::uitest

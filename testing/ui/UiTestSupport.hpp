@@ -20,6 +20,8 @@
 #include <ostream>
 #include <vector>
 
+class QAccessibleEvent;
+
 namespace orra::uitest {
 
 // The first widget of type T under root whose text is exactly text.
@@ -87,6 +89,29 @@ FocusLook measureFocus(const QImage& unfocused, const QImage& focused, const QRe
 QRect shownRect(const QWidget& widget, const QWidget& top);
 std::vector<QWidget*> tabWalk(QWidget& window, const std::function<void(QWidget*)>& atStop = {}, QString* trap = nullptr,
                               int limit = 400);
+
+// What a screen reader is told while the recorder lives: the platform's
+// accessibility is switched on (the offscreen platform keeps it off, and Qt
+// sends no accessibility event then), and the node of every Focus event is
+// kept as the event resolves it. Off again after.
+class FocusEvents {
+public:
+    struct Node {
+        QString name;
+        QString description;
+        QObject* object = nullptr; // the widget behind the node
+    };
+    FocusEvents();
+    ~FocusEvents();
+    FocusEvents(const FocusEvents&) = delete;
+    FocusEvents& operator=(const FocusEvents&) = delete;
+    const std::vector<Node>& nodes() const { return nodes_; }
+    void clear() { nodes_.clear(); }
+
+private:
+    static void record(QAccessibleEvent* event);
+    std::vector<Node> nodes_;
+};
 
 } // namespace orra::uitest
 

@@ -1,12 +1,15 @@
 #include "OrraStudio/app/common/RowDescription.hpp"
 
+#include "VantrelUI/kit/KitText.hpp"
+
 #include <QWidget>
 
 namespace orra {
 
 void describeRowControls(QWidget& row, const QString& subject) {
+    const QString description = accessibleText(subject);
     for (QWidget* control : row.findChildren<QWidget*>())
-        if (control->focusPolicy() & Qt::TabFocus) control->setAccessibleDescription(subject);
+        if (control->focusPolicy() & Qt::TabFocus) control->setAccessibleDescription(description);
 }
 
 QString namedSubject(const QString& kind, const QString& name) {

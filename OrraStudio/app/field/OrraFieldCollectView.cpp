@@ -147,7 +147,7 @@ QWidget* OrraFieldCollectView::content(const OrraFieldCase& active) {
                                           [this, promptID](const std::string& text) {
                                               state_.updateFieldOpenResponse(promptID, text);
                                           });
-            response->setAccessibleDescription(question);
+            response->setAccessibleDescription(accessibleText(question));
             blockColumn->addWidget(response);
             qual->addWidget(block);
         }
@@ -187,7 +187,7 @@ QWidget* OrraFieldCollectView::quantItemCard(const OrraFieldInstrumentItem& item
         for (int n = 1; n <= 5; ++n) {
             auto* button = new LikertButton(QString::number(n));
             button->setObjectName(key + ":" + QString::number(n));
-            button->setAccessibleDescription(question);
+            button->setAccessibleDescription(accessibleText(question));
             connect(button, &QPushButton::clicked, this, [this, id, n] { setValue(id, std::to_string(n)); });
             row->addWidget(button);
         }
@@ -197,7 +197,7 @@ QWidget* OrraFieldCollectView::quantItemCard(const OrraFieldInstrumentItem& item
         auto* picker = new QComboBox;
         picker->setObjectName(key + ":choice");
         picker->setAccessibleName(QStringLiteral("Response"));
-        picker->setAccessibleDescription(question);
+        picker->setAccessibleDescription(accessibleText(question));
         connect(picker, &QComboBox::activated, this, [this, id, picker](int index) {
             setValue(id, str(picker->itemData(index).toString()));
         });
@@ -207,7 +207,7 @@ QWidget* OrraFieldCollectView::quantItemCard(const OrraFieldInstrumentItem& item
                                     : item.type == "choice" ? QStringLiteral("Choice value")
                                                             : QStringLiteral("Value");
         QWidget* value = lineField(placeholder, key + ":value", [this, id](const std::string& text) { setValue(id, text); });
-        value->setAccessibleDescription(question);
+        value->setAccessibleDescription(accessibleText(question));
         column->addWidget(value);
         if (item.type == "numeric") {
             // Shown by refreshValues while the value typed is not a number; the value stays as typed.
@@ -226,7 +226,7 @@ QWidget* OrraFieldCollectView::quantItemCard(const OrraFieldInstrumentItem& item
         QWidget* explanation = textField(QStringLiteral("Linked explanation"), key + ":follow", 2, 6, [this, id](const std::string& text) {
             state_.updateFieldRating(id, [&](OrraFieldRating& rating) { rating.follow = text; });
         });
-        explanation->setAccessibleDescription(question + QStringLiteral(": ") + qs(item.follow));
+        explanation->setAccessibleDescription(accessibleText(question + QStringLiteral(": ") + qs(item.follow)));
         follow->addWidget(explanation);
         column->addLayout(follow);
     }

@@ -76,7 +76,8 @@ QuoteRow::QuoteRow(OrraStudioState& state, const QuoteRowContent& content, QWidg
     }
     remove_ = makeRemoveButton(this);
     // Every row has a "Remove": a screen reader also hears which quote it removes.
-    remove_->setAccessibleDescription(content.caseLabel + QStringLiteral(": ") + QuoteRowLayout::quoted(content.text.left(200)));
+    remove_->setAccessibleDescription(
+        accessibleText(content.caseLabel + QStringLiteral(": ") + QuoteRowLayout::quoted(content.text.left(200))));
     const vantrel::UUID id = content.id;
     connect(remove_, &QAbstractButton::clicked, this, [&state, id] { state.deleteQuote(id); });
 }

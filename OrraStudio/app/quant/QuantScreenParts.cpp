@@ -3,6 +3,8 @@
 #include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 
+#include "VantrelCore/support/Text.hpp"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -85,6 +87,15 @@ TextRowsModel::TextRowsModel(std::vector<Column> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
 void TextRowsModel::setRows(std::vector<QStringList> rows) {
+    // Each cell on one line (a label may hold a line break): one row of the
+    // table never reads as two. The isolates set around labels stay.
+    for (QStringList& row : rows)
+        for (QString& cell : row) {
+            const QByteArray bytes = cell.toUtf8();
+            const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            const std::string line = vantrel::text::withoutControls(text, {.directionControls = true});
+            if (line.size() != text.size()) cell = qs(line);
+        }
     if (rows == rows_) return;
     beginResetModel();
     rows_ = std::move(rows);

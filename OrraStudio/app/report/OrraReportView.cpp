@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -59,6 +62,30 @@ QString fieldStyle(const char* type) {
         .arg(QLatin1String(type), foreground(TextStyle::primary, false).name(QColor::HexArgb),
              SystemColor::gray().withAlpha(0.45).light().name(QColor::HexArgb),
              Color::orraStudioIndigo().light().name(QColor::HexArgb));
+}
+
+// Each line of the preview takes the direction a reader of the exported file
+// gives it: that of its first strong letter outside the isolated names, left
+// to right when it has none. A line of figures that begins with a
+// right-to-left name ("⁨ציון⁩ by ⁨אתר⁩: F(1, 3) = …") reads left to right, as in the
+// file; a line of the user's own right-to-left prose reads right to left. The
+// selectable label lays its text out in a document of its own, which it fills
+// when first measured: measured here, then the document's and each block's
+// direction are set.
+void setLineDirections(QLabel& label) {
+    label.sizeHint();
+    auto* document = label.findChild<QTextDocument*>();
+    if (!document) return;
+    QTextOption option = document->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document->setDefaultTextOption(option);
+    QTextCursor cursor(document);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setLayoutDirection(block.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
 }
 
 } // namespace
@@ -311,6 +338,7 @@ void OrraReportView::showPreview() {
     std::string_view shown = previewText_;
     if (shown.ends_with('\n')) shown.remove_suffix(1);
     preview->setText(qs(shown));
+    setLineDirections(*preview);
 }
 
 void OrraReportView::setExportMessage(std::string message) {

@@ -269,8 +269,13 @@ void OrraDataQualityScreen::refresh() {
     if (ready && !none) {
         p.tile[0]->set(integerText(summary.completeCases), QStringLiteral("Complete cases"),
                        percentText(summary.completeCasePercent));
-        p.tile[1]->set(percentText(summary.missingCellPercent), QStringLiteral("Missing cells"),
-                       countText(summary.missingCells, "cell", "cells"));
+        // Infinite cells are not missing, but imputation fills them as it
+        // fills missing ones: the tile says so rather than a bare count.
+        QString missingCaption = countText(summary.missingCells, "cell", "cells");
+        if (summary.infiniteCells > 0)
+            missingCaption += QStringLiteral("; ") + countText(summary.infiniteCells, "infinite cell", "infinite cells") +
+                              QStringLiteral(" imputed as missing");
+        p.tile[1]->set(percentText(summary.missingCellPercent), QStringLiteral("Missing cells"), missingCaption);
         p.tile[2]->set(integerText(summary.distinctPatternCount), QStringLiteral("Patterns"), QStringLiteral("distinct"));
         p.tile[3]->set(integerText(summary.nRows), QStringLiteral("Rows"),
                        countText(summary.nVariables, "variable", "variables"));

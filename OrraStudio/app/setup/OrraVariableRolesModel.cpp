@@ -273,9 +273,9 @@ QWidget* OrraVariableRolesDelegate::createEditor(QWidget* parent, const QStyleOp
     auto* picker = new QComboBox(parent);
     picker->setObjectName(QStringLiteral("strandPicker"));
     // Heard in place of the cell: which variable's strand this picks.
-    picker->setAccessibleName(
+    picker->setAccessibleName(accessibleText(
         QStringLiteral("Strand of %1")
-            .arg(index.siblingAtColumn(OrraVariableRolesModel::variableColumn).data(Qt::DisplayRole).toString()));
+            .arg(index.siblingAtColumn(OrraVariableRolesModel::variableColumn).data(Qt::DisplayRole).toString())));
     picker->setFont(kitFont(12));
     for (OrraVariableStrand role : vantrel::allCases<OrraVariableStrand>()) {
         picker->addItem(qs(label(role)), qs(rawValue(role)));

@@ -78,7 +78,7 @@ class FolderText : public QWidget {
 public:
     FolderText(QString text, QWidget* parent = nullptr) : QWidget(parent), text_(std::move(text)) {
         setFont(startpage::startFont(14));
-        setAccessibleName(text_);
+        setAccessibleName(accessibleText(text_));
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);

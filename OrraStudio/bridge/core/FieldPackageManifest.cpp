@@ -52,26 +52,20 @@ nlohmann::json parsed(std::string_view text, std::string_view subject) {
 
 // The manifest with each number kept as written given as the page can
 // hold it: the number a double names exactly, else the text of its digits.
-nlohmann::json forThePage(const nlohmann::json& value) {
-    if (vantrel::json::keptLiteral(value)) return vantrel::json::numberOfLiteral(value);
-    if (value.is_object()) {
-        nlohmann::json object = nlohmann::json::object();
-        for (const auto& [key, member] : value.items()) object[key] = forThePage(member);
-        return object;
-    }
-    if (value.is_array()) {
-        nlohmann::json array = nlohmann::json::array();
-        for (const nlohmann::json& element : value) array.push_back(forThePage(element));
-        return array;
-    }
-    return value;
+// In place, so that the manifest is held once.
+void forThePage(nlohmann::json& value) {
+    if (vantrel::json::keptLiteral(value)) value = vantrel::json::numberOfLiteral(value);
+    else if (value.is_structured())
+        for (nlohmann::json& member : value) forThePage(member);
 }
 
 } // namespace
 
 nlohmann::json checkForReading(std::string_view manifestBytes) {
     try {
-        return forThePage(vantrel::VorraFieldReader::manifestValue(manifestBytes));
+        nlohmann::json manifest = vantrel::VorraFieldReader::manifestValue(manifestBytes);
+        forThePage(manifest);
+        return manifest;
     } catch (const vantrel::FieldPackageRefusal& refusal) {
         fail(refusal.what());
     }
@@ -83,6 +77,12 @@ nlohmann::json checkForWriting(std::string_view manifestText) {
     if (!manifest.is_object()) fail("parse Field package manifest");
     if (!hasFormat(manifest)) fail("Field package format must be vantrel.vorrafield.");
     if (!supportedVersion(manifest)) fail("Field package version must be 1 or 2.");
+    // The package is written only when every road will read it.
+    try {
+        VorraFieldArchive::checkWrittenManifest(manifestText);
+    } catch (const VorraFieldArchiveError& error) {
+        fail(error.reason().value_or(error.what()));
+    }
     return manifest;
 }
 

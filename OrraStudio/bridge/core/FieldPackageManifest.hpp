@@ -29,7 +29,10 @@ inline constexpr std::string_view kFormat = "vantrel.vorrafield";
 // (12345678901234567890123, 1e400) as the text of its digits.
 nlohmann::json checkForReading(std::string_view manifestBytes);
 
-// The manifest object of a package about to be written, from the page's text.
+// The manifest object of a package about to be written, from the page's
+// text: its format and version, and read as every road will read the
+// package (VorraFieldArchive::checkWrittenManifest), so that no package is
+// written that every road then refuses.
 nlohmann::json checkForWriting(std::string_view manifestText);
 
 // The artifact's member name, unchanged, when it names a plain file directly

@@ -2,6 +2,8 @@
 
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "project-model/field/StoredZipWriter.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,7 +14,6 @@ namespace {
 constexpr std::uint64_t kLocalHeaderSize = 30;
 constexpr std::uint64_t kCentralHeaderSize = 46;
 constexpr std::uint64_t kLimit32 = std::uint64_t(1) << 32;
-constexpr std::uint16_t kUTF8Names = 0x0800;
 
 constexpr std::string_view kTooLarge = "Field package has no entries or is too large to write.";
 
@@ -39,7 +40,7 @@ void check(const std::vector<Member>& members) {
 
 std::string archive(const std::vector<Member>& members) {
     check(members);
-    std::optional<std::string> bytes = OrraZipArchive::packStored(members, kUTF8Names);
+    std::optional<std::string> bytes = OrraZipArchive::packStored(members, OrraZipArchive::utf8Names);
     if (!bytes) fail(kTooLarge);
     return std::move(*bytes);
 }
@@ -48,7 +49,7 @@ void write(const std::filesystem::path& path, const std::vector<Member>& members
            const OrraZipArchive::ReadProgress& progress) {
     check(members);
     // Streamed member by member: nothing archive-sized is ever held.
-    if (!OrraZipArchive::writeStored(path, members, kUTF8Names, progress)) fail(kTooLarge);
+    if (!OrraZipArchive::writeStored(path, members, OrraZipArchive::utf8Names, progress)) fail(kTooLarge);
 }
 
 } // namespace orra::OrraStoredZip

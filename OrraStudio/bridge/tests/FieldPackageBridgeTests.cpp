@@ -5,9 +5,12 @@
 #include "OrraStudio/bridge/OrraBridgeSupport.hpp"
 #include "OrraStudio/bridge/core/OrraStoredZip.hpp"
 
+#include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/tests/ZipBuilder.hpp"
+#include "project-model/field/VorraFieldArchive.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
@@ -95,6 +98,66 @@ TEST_F(FieldPackageBridge, ManifestFormatAndVersion) {
               json({{"participantID", "12345678901234567890123"}, {"a", 3.5}, {"b", "1e400"}}));
     EXPECT_EQ(rejection("write_field_lab_package", R"({"path": $1, "manifest_json": "{"})", root / "x"),
               sidecar("The field package's manifest is not JSON text: it goes wrong at byte 2."));
+}
+
+// Every road that reads a field package (the tablet import, the field
+// studio's Open package, the browser-hosted workspace's manifest read)
+// accepts and refuses the same packages, with the same sentence: a member no
+// road reads that none can read (bzip2, LZMA, deflate64), is damaged or
+// passes the budget refuses the package on each, as does a manifest whose
+// reading could not be held. What the bridge writes, every road reads.
+TEST_F(FieldPackageBridge, EveryRoadAcceptsAndRefusesTheSamePackages) {
+    using vantrel::testing::ZipEntry;
+    const std::string manifest = R"({"format":"vantrel.vorrafield","version":2,"cases":[)"
+                                 R"({"metadata":{"participantID":"P001"},"quantResponses":[{"id":"q1","likertValue":4}]}]})";
+    const std::string deep = R"({"format":"vantrel.vorrafield","version":2,"cases":[],"layout":)" + std::string(300, '[') +
+                             std::string(300, ']') + "}";
+    const std::string cannotRead = "This field package could not be read. ";
+    const std::string method = cannotRead + "The archive uses an unsupported feature. Compression method ";
+    struct Case {
+        std::string name;
+        std::vector<ZipEntry> members; // the package; none: the file at `file`
+        std::string refusal;           // empty: every road reads it
+        fs::path file = {};
+    };
+    const std::vector<Case> cases{
+        {"a member no road reads", {{"manifest.json", manifest}, {"logs/tablet.txt", "log"}}, ""},
+        {"bzip2", {{"manifest.json", manifest}, {"logs/tablet.bz2", "BZh9", 12}}, method + "12 in logs/tablet.bz2."},
+        {"LZMA", {{"manifest.json", manifest}, {"logs/tablet.lzma", "]", 14}}, method + "14 in logs/tablet.lzma."},
+        {"deflate64", {{"manifest.json", manifest}, {"logs/tablet.d64", "x", 9}}, method + "9 in logs/tablet.d64."},
+        {"damaged", {{"manifest.json", manifest}, {"logs/tablet.txt", "log", 0, std::nullopt, 1234u}},
+         cannotRead + "The archive is damaged. Checksum mismatch for logs/tablet.txt."},
+        {"past the budget", {{"manifest.json", manifest}, {"audio/r1.m4a", "x", 8, 300u << 20}},
+         cannotRead + "The archive uses an unsupported feature. Its entries expand to more than 256 MiB, more than an "
+                      "archive of its size is read for."},
+        {"nested 300 deep", {{"manifest.json", deep}}, "This field package's manifest.json is not valid JSON."},
+        {"a manifest too dense to hold", {},
+         "This field package's manifest.json holds 0.3 MB, more than the 0.2 MB a package of its size may hold.",
+         orra::testing::engineTestData() / "packages" / "dense_manifest.vorrafield"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = c.members.empty() ? c.file : write(root / "road.vorrafield", vantrel::testing::zipArchive(c.members));
+        std::string tablet, studio;
+        try {
+            (void)vantrel::StatPackageImporter::importVorraField(file);
+        } catch (const vantrel::StatPackageImportError& error) {
+            tablet = error.what();
+        }
+        try {
+            (void)VorraFieldArchive::readPackage(file);
+        } catch (const VorraFieldArchiveError& error) {
+            studio = error.what();
+        }
+        const BridgeOutcome bridge = run("read_field_package_manifest", R"({"path": $1})", file);
+        EXPECT_EQ(tablet, c.refusal) << "the tablet import";
+        EXPECT_EQ(studio, c.refusal) << "Open package";
+        EXPECT_EQ(bridge.ok ? "" : bridge.message, c.refusal.empty() ? "" : sidecar(c.refusal)) << "the bridge";
+    }
+    // The bridge's writer reads what it writes as every road will.
+    EXPECT_EQ(rejection("write_field_lab_package", R"({"path": $1, "manifestJson": $2})", root / "deep.vorrafield", deep),
+              sidecar("The manifest written would not read again. This field package's manifest.json is not valid JSON."));
+    EXPECT_FALSE(fs::exists(root / "deep.vorrafield"));
 }
 
 TEST_F(FieldPackageBridge, ArtifactNamesStayInsideTheArtifactsFolder) {

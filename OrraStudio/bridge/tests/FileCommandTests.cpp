@@ -4,6 +4,8 @@
 #include "project-model/package/OrraProjectArchive.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "OrraStudio/bridge/BridgeFileWork.hpp"
+#include "OrraStudio/tests/HeldStoppableWork.hpp"
 #include "testing/FileWorkerGate.hpp"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,39 @@ TEST_P(HeldFileCommands, AnswerOnlyOnceTheFileWorkerHasDoneTheWork) {
     EXPECT_TRUE(outcome->ok) << outcome->message;
     EXPECT_EQ(outcome->value, param.answer);
     EXPECT_EQ(read(file), param.after);
+}
+
+// The program's end waits for no file job: the one running, held at its first
+// stop check (before it starts) or at its second (inside its read or write),
+// ends there once the end asks, and the end returns; a write leaves the file
+// as it was, with no temporary beside it, a read is dropped, and a save
+// queued behind it never starts. Nobody is answered; the worker then takes
+// jobs again.
+TEST_P(HeldFileCommands, TheProgramsEndStopsThemAtTheirChecks) {
+    const HeldCommandCase& param = GetParam();
+    for (const int check : {0, 1}) {
+        SCOPED_TRACE("held at check " + std::to_string(check));
+        const fs::path file = root / "held.txt", queued = root / "queued.json";
+        fs::remove(file);
+        if (!param.before.empty()) vantrel::Files::writeAtomically(file, param.before);
+        int replies = 0;
+        {
+            orra::testing::HeldStoppableWork held(check);
+            orra::testing::postToRouter(router, param.command, param.args, {file}, [&](BridgeOutcome) { ++replies; });
+            ASSERT_TRUE(orra::testing::waitUntil([&] { return held.entered(); }));
+            orra::testing::postToRouter(router, "project_save", R"({"path": $1, "project": {"title": "later"}})",
+                                        {queued}, [&](BridgeOutcome) { ++replies; });
+            BridgeFileWork::stopAll();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(replies, 0);
+        EXPECT_EQ(fs::exists(file) ? read(file) : "", param.before);
+        EXPECT_FALSE(fs::exists(queued));
+        for (const auto& entry : fs::directory_iterator(root))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".held.txt.tmp-")) << entry.path();
+    }
+    EXPECT_EQ(value("project_save", R"({"path": $1, "project": {"title": "after"}})", root / "after.json"), nullptr);
+    EXPECT_EQ(read(root / "after.json"), R"({"title":"after"})");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -192,8 +192,8 @@ TEST_F(PHPRuntime, PHPSettingsOfTheEnvironmentBringNoCodeIn) {
     }
 }
 
-// OpenSSL's variables naming another account's files bring no code into the
-// server: PHP starts OpenSSL at once, and the provider a planted
+// OpenSSL's and the conversion modules' variables naming another account's
+// files bring no code into the server: PHP starts OpenSSL at once, and the provider a planted
 // configuration names never runs, since the server receives none of them
 // (what it keeps of the environment reaches it as before). The web root is a
 // copy here, as the planted library leaves its mark in the working folder.
@@ -202,13 +202,15 @@ TEST_F(PHPRuntime, OpenSSLVariablesBringNoCodeIntoTheServer) {
     vantrel::testing::ScopedEnvironment conf("OPENSSL_CONF", configuration.c_str());
     vantrel::testing::ScopedEnvironment modules("OPENSSL_MODULES", configuration.parent_path().c_str());
     vantrel::testing::ScopedEnvironment engines("OPENSSL_ENGINES", configuration.parent_path().c_str());
+    // The C library's conversion modules are named the same way.
+    vantrel::testing::ScopedEnvironment conversions("GCONV_PATH", configuration.parent_path().c_str());
     vantrel::testing::ScopedEnvironment kept("ORRA_TEST_KEPT", "kept");
     {
         fakePHP("time.sleep(30)\n");
         auto runtime = OrraV4PHPRuntime::start();
         std::ifstream in(root / "php-args.json");
         const nlohmann::json environment = nlohmann::json::parse(in)["environment"];
-        for (const char* withheld : {"OPENSSL_CONF", "OPENSSL_MODULES", "OPENSSL_ENGINES"})
+        for (const char* withheld : {"OPENSSL_CONF", "OPENSSL_MODULES", "OPENSSL_ENGINES", "GCONV_PATH"})
             EXPECT_FALSE(environment.contains(withheld)) << withheld;
         EXPECT_EQ(environment.value("ORRA_TEST_KEPT", ""), "kept");
         runtime->stop();

@@ -272,8 +272,8 @@ TEST_F(SidecarClients, PythonVariablesBringNoCodeIntoTheEngine) {
     EXPECT_EQ(left, std::vector<std::string>{});
 }
 
-// OpenSSL's variables naming another account's files bring no code into the
-// engine: the engine starts OpenSSL (hashlib, as the real one's dependencies
+// OpenSSL's and the conversion modules' variables naming another account's
+// files bring no code into the engine: the engine starts OpenSSL (hashlib, as the real one's dependencies
 // do) and yet no planted provider runs, since it receives none of them. The
 // variables the engine keeps reach it as before.
 TEST_F(SidecarClients, OpenSSLVariablesBringNoCodeIntoTheEngine) {
@@ -283,11 +283,13 @@ TEST_F(SidecarClients, OpenSSLVariablesBringNoCodeIntoTheEngine) {
     vantrel::testing::ScopedEnvironment conf("OPENSSL_CONF", configuration.c_str());
     vantrel::testing::ScopedEnvironment modules("OPENSSL_MODULES", configuration.parent_path().c_str());
     vantrel::testing::ScopedEnvironment engines("OPENSSL_ENGINES", configuration.parent_path().c_str());
+    // The C library's conversion modules are named the same way.
+    vantrel::testing::ScopedEnvironment conversions("GCONV_PATH", configuration.parent_path().c_str());
     vantrel::testing::ScopedEnvironment kept("ORRA_TEST_KEPT", "kept");
     OrraPythonEngineSidecar engine;
     EXPECT_EQ(engine.call("echo", {{"k", 1}}), json({{"k", 1}}));
     const json environment = engine.call("environment", json::object()).value();
-    for (const char* withheld : {"OPENSSL_CONF", "OPENSSL_MODULES", "OPENSSL_ENGINES"})
+    for (const char* withheld : {"OPENSSL_CONF", "OPENSSL_MODULES", "OPENSSL_ENGINES", "GCONV_PATH"})
         EXPECT_FALSE(environment.contains(withheld)) << withheld;
     EXPECT_EQ(environment.value("ORRA_TEST_KEPT", ""), "kept");
     EXPECT_FALSE(fs::exists(workingFolder / "planted-library-ran"));

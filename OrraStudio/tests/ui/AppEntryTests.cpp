@@ -7,6 +7,7 @@
 #include "OrraStudio/app/web/OrraDesktopAnalytics.hpp"
 #include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
+#include "OrraStudio/launch/OrraShortcutIntents.hpp"
 #include "testing/Waiting.hpp"
 
 #include "testing/ui/UiTestSupport.hpp"
@@ -46,6 +47,78 @@ TEST_P(LaunchArgumentTest, ReadsTheNativeSwitchTheActionAndTheFirstPath) {
     }
 }
 
+// The paths of a command line on a real disk: a ".." goes up from where a
+// link leads, as the system reads it; a path the system cannot follow before
+// its ".." opens nothing; and every path not opened is said, with why.
+TEST(LaunchPaths, ParentStepsAreTheSystemsAndEveryPathNotOpenedIsSaid) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const std::filesystem::path root = std::filesystem::canonical(scratch.path().toStdString());
+    std::filesystem::create_directories(root / "real" / "inner");
+    std::filesystem::create_directories(root / "s");
+    std::filesystem::create_directory_symlink(root / "real" / "inner", root / "s" / "link");
+    std::filesystem::create_directory_symlink(root / "s" / "loop", root / "s" / "loop");
+    const QString cwd = QString::fromStdString(root.string());
+    const QString tooLong = QStringLiteral("s/") + QString(4100, QLatin1Char('d')) + QStringLiteral("/../x.csv");
+    struct Case {
+        QStringList arguments;
+        std::optional<std::filesystem::path> opened;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {{"s/link/../x.csv"}, root / "real" / "x.csv", {}},
+        {{cwd + "/s/link/../x.csv"}, root / "real" / "x.csv", {}},
+        {{"s/link/../inner/../x.csv"}, root / "real" / "x.csv", {}},
+        {{"s/./link/../../s/x.csv/"}, root / "s" / "x.csv", {}},
+        {{"s/loop/../x.csv"},
+         std::nullopt,
+         {"\"s/loop/../x.csv\" is not opened: it cannot be followed: Too many levels of symbolic links before \"..\"."}},
+        {{"s/nothere/../x.csv"},
+         std::nullopt,
+         {"\"s/nothere/../x.csv\" is not opened: it cannot be followed: No such file or directory before \"..\"."}},
+        {{tooLong},
+         std::nullopt,
+         {"\"" + tooLong + "\" is not opened: it cannot be followed: File name too long before \"..\"."}},
+        {{"a.csv", "b.csv", "-OrraStudioLegacyNative", "c d.csv"},
+         root / "a.csv",
+         {"\"b.csv\" is not opened: one file opens at a time, the first one given.",
+          "\"c d.csv\" is not opened: one file opens at a time, the first one given."}},
+        {{"file://server/share/a.csv", "a.csv", "\x1b]0;owned\x07.csv"},
+         root / "a.csv",
+         {"\"file://server/share/a.csv\" is not opened: only a file of this computer opens.",
+          "\"\\x1b]0;owned\\x07.csv\" is not opened: one file opens at a time, the first one given."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').left(200).toStdString());
+        const auto parsed = OrraLaunchArguments::parse(QStringList{QStringLiteral("orra-studio")} + c.arguments, cwd);
+        EXPECT_EQ(parsed.openPath, c.opened);
+        EXPECT_EQ(parsed.notOpened, c.said);
+    }
+}
+
+// What the command line is said back with: no control reaches the terminal
+// raw, and no direction control turns the name around; the name itself stays
+// readable. An unknown action is named that way.
+TEST(LaunchPaths, TextsAreSaidWithoutRawControls) {
+    const std::pair<QString, QString> cases[] = {
+        {"new-project", "\"new-project\""},
+        {"\x1b]0;owned\x07", "\"\\x1b]0;owned\\x07\""},
+        {"\x1b[31mred\x1b[0m", "\"\\x1b[31mred\\x1b[0m\""},
+        {QString::fromUtf8("a\u0085b\u009bc\x7f"), "\"a\\x85b\\x9bc\\x7f\""},
+        {QString::fromUtf8("report\u202etxt.exe\u2066\u200f"), "\"report\\u{202e}txt.exe\\u{2066}\\u{200f}\""},
+        {"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
+        {QString::fromUtf8("Zürich ציון"), QString::fromUtf8("\"Zürich ציון\"")},
+    };
+    for (const auto& [given, said] : cases) EXPECT_EQ(OrraLaunchArguments::quotedForTerminal(given), said);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(OrraShortcutIntents::requested(QStringLiteral("\x1b]0;owned\x07")));
+    const std::string refused = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(refused.starts_with("orra-studio: unknown action \"\\x1b]0;owned\\x07\"; the actions are: ")) << refused;
+    EXPECT_EQ(refused.find('\x1b'), std::string::npos);
+    EXPECT_EQ(refused.find('\x07'), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, LaunchArgumentTest,
     ::testing::Values(
@@ -65,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "-platformpluginpath"},
         ArgumentCase{"webViewArgumentsAreFiles", {"--webEngineArgs", "--no-sandbox", "-OrraStudioLegacyNative"}, true,
                      "--webEngineArgs"},
-        ArgumentCase{"toolkitOptionAfterAFile", {"../wave 2/answers.xlsx", "-platform", "offscreen"}, false,
-                     "/home/researcher/wave 2/answers.xlsx"},
+        ArgumentCase{"toolkitOptionAfterAFile", {"wave 2/answers.xlsx", "-platform", "offscreen"}, false,
+                     "wave 2/answers.xlsx"},
         ArgumentCase{"fileAddress", {"file:///data/wave%202/a.csv"}, false, "/data/wave 2/a.csv"},
         ArgumentCase{"afterSeparator", {"--", "-dash.csv", "-OrraStudioLegacyNative"}, false, "-dash.csv"},
         ArgumentCase{"remoteAddressIgnored", {"file://server/share/a.csv", "/data/b.csv"}, false, "/data/b.csv"},

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QScrollArea>
+#include <QAbstractItemView>
 #include <QTableView>
 
 #include <QPointer>
@@ -426,6 +427,104 @@ TEST_F(NavigationKeysTest, AScrollingPageIsNamedByItsHeading) {
             EXPECT_EQ(accessibleName(stop), QStringLiteral("Codebook"));
     });
     EXPECT_GT(pages, 0) << "the codebook's page does not scroll at this size";
+}
+
+// What a screen reader is told as the keyboard reaches each scrolling page
+// and each text field of every screen: the node of the focus event carries a
+// name (the page's heading, the field's label), never an unnamed viewport.
+TEST_F(NavigationKeysTest, TheFocusEventOfEveryPageAndTextFieldNamesIt) {
+    state.setStrand(OrraVariableStrand::qualText, variableID(state, "comment"));
+    for (int i = 0; i < 14; ++i) state.addCode("Code " + std::to_string(i + 1), "A definition long enough to take a line.");
+    state.buildJointDisplay("Scores by comment", "comment", "score", {});
+    uitest::FocusEvents events;
+    std::set<std::string> pagesReached;
+    state.goToPipelineStep(OrraPipelineStepID::dataMap);
+    for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
+        if (screen == OrraStudioScreen::start) continue;
+        state.setSelection(screen);
+        settle();
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        uitest::tabWalk(window, [&](QWidget* stop) {
+            if (!qobject_cast<QAbstractScrollArea*>(stop) || qobject_cast<QAbstractItemView*>(stop)) return;
+            events.clear();
+            stop->clearFocus();
+            stop->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(events.nodes().empty()) << rawValue(screen) << " " << describe(stop);
+            const uitest::FocusEvents::Node& node = events.nodes().back();
+            EXPECT_FALSE(node.name.isEmpty()) << rawValue(screen) << " " << describe(stop) << " reported as "
+                                              << (node.object ? node.object->metaObject()->className() : "nothing");
+            pagesReached.insert(std::string(rawValue(screen)) + " " + typeName(stop));
+        });
+    }
+    // Among them the report's introduction and the joint display's narrative.
+    EXPECT_EQ(pagesReached.count("report orra::GrowingTextField"), 1u);
+    EXPECT_EQ(pagesReached.count("integrationJoint orra::GrowingTextField"), 1u);
+    EXPECT_GT(pagesReached.size(), 10u);
+}
+
+// A name or description built from a user's text carries no raw control
+// character (a screen reader would speak a BEL, a braille display take an
+// escape sequence): codes named with a BEL, a colour and a title sequence
+// describe their rows' controls without them, in the tree and in the focus
+// event.
+TEST_F(NavigationKeysTest, DescriptionsFromAUsersTextCarryNoControlCharacters) {
+    state.setStrand(OrraVariableStrand::qualText, variableID(state, "comment"));
+    state.addCode("Kind\x07 staff \x1B[31mred", "");
+    state.addCode("Wait\x1B]0;title\x07ing", "");
+    state.setSelection(OrraStudioScreen::qualCodebook);
+    settle();
+    const auto hasControl = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    };
+    for (QWidget* control : shell()->findChildren<QWidget*>()) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        if (!face) continue;
+        EXPECT_FALSE(hasControl(face->text(QAccessible::Name))) << describe(control);
+        EXPECT_FALSE(hasControl(face->text(QAccessible::Description))) << describe(control);
+    }
+    uitest::FocusEvents events;
+    std::set<QString> deletes;
+    for (auto* button : shell()->findChildren<QAbstractButton*>()) {
+        if (button->text() != QStringLiteral("Delete") || !button->isVisibleTo(shell())) continue;
+        events.clear();
+        button->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(events.nodes().empty());
+        deletes.insert(events.nodes().back().description);
+    }
+    EXPECT_EQ(deletes, (std::set<QString>{QString::fromUtf8("Code \u201CKind staff red\u201D"),
+                                         QString::fromUtf8("Code \u201CWaiting\u201D")}));
+}
+
+// The Workflow list on a 768-pixel screen: the step the arrows, Home or End
+// move the keyboard to is scrolled into view.
+TEST_F(NavigationKeysTest, TheWorkflowListShowsTheStepTheKeyboardMovesTo) {
+    windowSize = {1366, 768};
+    settle();
+    const auto& rows = shell()->sidebar()->rows();
+    ASSERT_GT(rows.size(), 2u);
+    QScrollArea* list = nullptr;
+    for (QWidget* holder = rows.front()->parentWidget(); holder && !list; holder = holder->parentWidget())
+        list = qobject_cast<QScrollArea*>(holder);
+    ASSERT_NE(list, nullptr);
+    const auto inView = [&](QWidget* row) {
+        return list->viewport()->rect().contains(QRect(row->mapTo(list->viewport(), QPoint(0, 0)), row->size()));
+    };
+    ASSERT_FALSE(std::all_of(rows.begin(), rows.end(), inView)) << "the list does not scroll at this size";
+    rows.front()->setFocus(Qt::TabFocusReason);
+    settle();
+    press(Qt::Key_End);
+    EXPECT_EQ(focused(), rows.back());
+    EXPECT_TRUE(inView(rows.back())) << "End";
+    press(Qt::Key_Home);
+    EXPECT_EQ(focused(), rows.front());
+    EXPECT_TRUE(inView(rows.front())) << "Home";
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        press(Qt::Key_Down);
+        ASSERT_EQ(focused(), rows[i]);
+        EXPECT_TRUE(inView(rows[i])) << "Down to " << rows[i]->step().label;
+    }
 }
 
 // Every control that takes the keyboard, found by walking a window with Tab

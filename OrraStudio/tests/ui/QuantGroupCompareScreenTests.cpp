@@ -181,6 +181,34 @@ TEST_F(QuantGroupCompareScreenTest, PostHocListStopsAtTwentyPairs) {
     }
 }
 
+// A label holding a line or paragraph separator, or another control, stays
+// one row of the groups and of the post-hoc list, on one line.
+TEST_F(QuantGroupCompareScreenTest, ALabelWithALineBreakStaysOneRowOnOneLine) {
+    openWithCSV("grp,score\nGenf\u2028Zug,1\nGenf\u2028Zug,2\nGenf\u2028Zug,3\nBasel,4\nBasel,5\nBasel,6.5\n"
+                "Bern\u2029Thun\x07,7\nBern\u2029Thun\x07,8\nBern\u2029Thun\x07,9.5\n");
+    setRoles({{"grp", OrraVariableStrand::demographic}, {"score", OrraVariableStrand::quantOutcome}});
+    OrraQuantGroupCompareScreen screen(state);
+    const auto result = state.groupComparisonResult();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->pairwiseComparisons.size(), 3u);
+    const auto oneLine = [](const QString& cell) {
+        return std::none_of(cell.begin(), cell.end(), [](QChar c) {
+            return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c.category() == QChar::Other_Control;
+        });
+    };
+    const auto groups = rowsOf(screen.groupRows());
+    ASSERT_EQ(groups.size(), 3u);
+    for (const QStringList& row : groups)
+        for (const QString& cell : row) EXPECT_TRUE(oneLine(cell)) << cell.toStdString();
+    EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [](const QStringList& row) { return row.value(0) == QStringLiteral("GenfZug"); }));
+    const auto pairs = rowsOf(screen.postHocRows());
+    ASSERT_EQ(pairs.size(), 3u);
+    for (const QStringList& row : pairs) {
+        for (const QString& cell : row) EXPECT_TRUE(oneLine(cell)) << cell.toStdString();
+        EXPECT_EQ(row.value(0).count(QStringLiteral(" vs ")), 1) << row.value(0).toStdString();
+    }
+}
+
 TEST_F(QuantGroupCompareScreenTest, EveryPairIsListedAndAPairThatCannotBeTestedSaysWhy) {
     // Four teams, Ñandú-Team of two (data/quant/groups-small.R): Welch ANOVA
     // and Games-Howell by hand in R. The pairs with Ñandú-Team have about one

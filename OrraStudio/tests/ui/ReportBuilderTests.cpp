@@ -23,9 +23,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 
 namespace orra::apptest {
@@ -441,6 +445,69 @@ TEST_F(ReportBuilderTest, DISABLED_MeasureKeystrokeOnLargeProject) {
                 static_cast<long long>(typed.size()));
     EXPECT_EQ(state.reportWorkspaceStorage().authorLine, "Evaluation");
     EXPECT_THAT(screen.previewText(), HasSubstr("Evaluation"));
+}
+
+// Every line of figures is laid out left to right in the preview, as a reader
+// of the exported file sees it, whatever script its names are in: the line's
+// paragraph runs left to right from the left edge, and it stays one line. A
+// label holding a line or paragraph separator stays on its figures' line (and
+// a name with a paragraph separator gives no block of its own).
+TEST_F(ReportBuilderTest, LinesOfFiguresReadLeftToRightWhateverTheirNames) {
+    struct Case {
+        const char* what;
+        std::string group;
+        std::string outcome;
+        std::string first; // the first group's label
+        std::string second;
+    };
+    const Case cases[] = {
+        {"Hebrew", "\u05D0\u05EA\u05E8", "\u05E6\u05D9\u05D5\u05DF", "\u05E6\u05E4\u05D5\u05DF", "\u05D3\u05E8\u05D5\u05DD"},
+        {"Arabic", "\u0627\u0644\u0645\u0648\u0642\u0639", "\u0627\u0644\u0646\u062A\u064A\u062C\u0629",
+         "\u0634\u0645\u0627\u0644", "\u062C\u0646\u0648\u0628"},
+        {"line separator", "Site", "Score", "Genf\u2028Zug", "Basel"},
+        {"paragraph separator", "Site", "Score", "Bern\u2029Thun", "Basel"},
+        {"Hebrew with a line separator", "\u05D0\u05EA\u05E8", "Score", "\u05E6\u05E4\u05D5\u05DF\u2028\u05D3", "Basel"},
+    };
+    int project = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto csv = root() / ("labels-" + std::to_string(++project) + ".csv");
+        std::ofstream(csv, std::ios::binary) << "id," << c.group << "," << c.outcome << "\n1," << c.first << ",3.5\n2,"
+                                             << c.second << ",4.0\n3," << c.first << ",2.5\n4," << c.second
+                                             << ",4.5\n5," << c.first << ",3.0\n";
+        state.openProject(makePackage("Study " + std::to_string(project)));
+        state.importData(csv);
+        ASSERT_FALSE(state.importError().has_value()) << *state.importError();
+        OrraQuantSettings quant = state.quantSettingsStorage();
+        quant.selectedDescriptiveVariableName = quant.selectedOutcomeVariableName = c.outcome;
+        quant.selectedDescriptiveGroupName = quant.selectedGroupVariableName = c.group;
+        quant.groupComparisonChosen = true;
+        state.setQuantSettingsStorage(quant);
+
+        OrraReportView screen(state);
+        uitest::settle(screen, {1100, 900});
+        const auto* document = screen.previewLabel()->findChild<QTextDocument*>();
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(text(document->toPlainText()) + "\n", composed());
+        int figures = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const QString line = block.text();
+            EXPECT_EQ(line.contains(QStringLiteral("Thun")), line.contains(QStringLiteral("Bern"))) << text(line);
+            if (!line.contains(QStringLiteral("M = ")) && !line.contains(QStringLiteral("F(")) && !line.contains(QStringLiteral("H(")))
+                continue;
+            ++figures;
+            const QTextLayout* layout = block.layout();
+            ASSERT_NE(layout, nullptr);
+            EXPECT_EQ(layout->textOption().textDirection(), Qt::LeftToRight) << text(line);
+            ASSERT_EQ(layout->lineCount(), 1) << text(line);
+            EXPECT_NEAR(layout->lineAt(0).naturalTextRect().left(), 0.0, 0.5) << text(line);
+            // The figures come after the name: the first figure's place lies right of the line's start.
+            const int at = static_cast<int>(line.indexOf(QStringLiteral(" = ")));
+            EXPECT_GT(layout->lineAt(0).cursorToX(at), layout->lineAt(0).cursorToX(0)) << text(line);
+        }
+        // The outcome's line, its two groups, the comparison and its two groups.
+        EXPECT_EQ(figures, 6) << text(document->toPlainText());
+    }
 }
 
 class ReportInTheWindow : public PipelineWindowTest {};

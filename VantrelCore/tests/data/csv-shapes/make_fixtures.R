@@ -66,3 +66,15 @@ write.table(data.frame(when = as.Date("2024-01-01") + 0:2, n = 1:3), "dates-two-
 write.table(data.frame(name = c("Ann", "Bo", "Cy", "Di"), group = c("A", "B", "A", "C")),
             "r-row-names-text-only.txt", quote = FALSE)
 write.table(data.frame(x = c(1.5, 2.25, 3, 4.75)), "r-row-names-one-number.txt", quote = FALSE)
+
+# Settings written by a program above R's write.csv2 with its row names (a
+# label column beside counts), and a title written with cat() over a comment
+# over write.table(sep = ",") of a text column beside a number column.
+con <- file("settings-over-csv2-row-names.csv", "w")
+cat("#source=census;year=2021;unit=thousands\n", file = con)
+write.csv2(data.frame(region = c("north", "south", "east"), `2019` = c(2400L, 1800L, 3100L),
+                      `2020` = c(2450L, 1850L, 3010L), check.names = FALSE), con)
+close(con)
+cat("Survey of reading habits\n# weights applied: none\n", file = "title-comment-two-columns.csv")
+suppressWarnings(write.table(data.frame(grade = c("G4", "G5", "G6"), books = c(6, 8, 5)),
+                             "title-comment-two-columns.csv", sep = ",", row.names = FALSE, append = TRUE))

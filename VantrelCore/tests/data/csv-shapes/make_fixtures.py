@@ -222,6 +222,32 @@ csv_file("hash-label-row.csv", ["item", "mean", "sd"],
 # A header-only file under # lines: BED's track line over its # header.
 printf("bed-header-only.tsv", "# track name=peaks\n#chrom\tstart\tend\tname\n")
 
+# A comment over a header of a label and years: settings a program writes,
+# and comments in files written with ", " between fields (one as wide as the
+# table, one a field short of it).
+printf("settings-over-label-years.csv", "#source=census,year=2021,unit=thousands\nregion,2019,2020\n"
+                                        "north,2400,2450\nsouth,1800,1850\neast,3100,3010\n")
+printf("comma-space-comment.csv", "# source, census, thousands\nregion, 2019, 2020\nnorth, 2400, 2450\n"
+                                  "south, 1800, 1850\neast, 3100, 3010\n")
+printf("comma-space-short-comment.csv", "# exported by the office, wave 2\nregion, 2019, 2020\nnorth, 2400, 2450\n"
+                                        "south, 1800, 1850\neast, 3100, 3010\n")
+
+# A blank line among a VCF's ## lines, the contigs (holding commas) below it.
+printf("vcf-blank-among-hash-lines.tsv", "##fileformat=VCFv4.2\n##source=caller\n\n" +
+       "".join("##contig=<ID=%d,length=%d,assembly=GRCh38>\n" % (i, 1000000 + 7919 * i) for i in range(1, 9)) +
+       "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n1\t12345\trs1\tA\tG\t50\tPASS\tDP=10\n"
+       "1\t23456\trs2\tC\tT\t42\tPASS\tDP=8\n2\t34567\trs3\tG\tA\t37\tq10\tDP=5\n")
+# A blank line among the # lines above two space-separated columns of numbers.
+printf("hash-blank-space-numbers.txt", "# a b\n\n# simulated\n1.5 2\n3 4.25\n5 6\n")
+
+# A note among the first rows of a semicolon file with decimal commas.
+csv_file("semicolon-decimal-comma-note.csv", ["id", "score", "weight", "height"],
+         [["1", "2,5", "3,25", "1,5"], ["2", "3,5", "4,75", "1,25"], ["3", "1,25", "2,5", "4,5"]],
+         delimiter=";", below={1: ["# note: checked, rounded, final, wave 2"]})
+
+# A logger's comment written with tabs between its readings.
+printf("logger-comment-tabs.tsv", "time\ttemp\thumidity\n08:00\t21.5\t40\n08:10\t21.7\t41\n"
+                                  "# calibrated\t21.6\t40\n08:20\t21.9\t41\n08:30\t22.0\t42\n")
 
 # ---- what the readers make of them ------------------------------------------------
 
@@ -341,6 +367,24 @@ SHAPES = [
     # R's row names over a text-only or one-number frame, named and not split.
     ("csv-shapes/r-row-names-text-only.txt", UNSPLIT, None),
     ("csv-shapes/r-row-names-one-number.txt", UNSPLIT, None),
+    # A comment over a header of a label and years.
+    ("csv-shapes/settings-over-label-years.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/comma-space-comment.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/comma-space-short-comment.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/settings-over-csv2-row-names.csv", {"sep": ";", "comment": "#", "index_col": 0},
+     'read.csv(path, sep = ";", comment.char = "#")'),
+    # A blank line among the # lines above a table.
+    ("csv-shapes/vcf-blank-among-hash-lines.tsv", {"sep": "\t", "skiprows": 11},
+     'read.table(path, sep = "\\t", skip = 11, header = TRUE, comment.char = "")'),
+    ("csv-shapes/hash-blank-space-numbers.txt", dict(UNSPLIT, comment="#"), None),
+    # A note in a semicolon file with decimal commas; a logger's comment written with tabs.
+    ("csv-shapes/semicolon-decimal-comma-note.csv", {"sep": ";", "comment": "#"},
+     'read.csv(path, sep = ";", comment.char = "#")'),
+    ("csv-shapes/logger-comment-tabs.tsv", {"sep": "\t", "comment": "#"},
+     'read.table(path, sep = "\\t", header = TRUE, comment.char = "#")'),
+    # A title over a comment over a table of two columns.
+    ("csv-shapes/title-comment-two-columns.csv", {"skiprows": 1, "comment": "#"},
+     'read.csv(path, skip = 1, comment.char = "#")'),
 ]
 
 
@@ -355,7 +399,7 @@ def pandas_reading(path, arguments):
     header, rows = list(frame.columns), [list(row) for row in frame.itertuples(index=False)]
     if len(frame) and not isinstance(frame.index, pd.RangeIndex):  # the rows' first fields, which the header lacks
         header = [""] + header
-        rows = [[name] + row for name, row in zip(frame.index, rows)]
+        rows = [[str(name)] + row for name, row in zip(frame.index, rows)]
     return header, rows
 
 
@@ -376,7 +420,8 @@ for name, arguments, r_call in SHAPES:
     header, rows = pandas_reading(path, arguments)
     if r_call:
         r_header, r_first = r_reading(path, r_call)
-        if (r_header, r_first) != (header, rows[0]):
+        # R trims the blanks around column names, where pandas keeps them.
+        if (r_header, r_first) != ([h.strip() for h in header], rows[0]):
             raise SystemExit("%s: R reads %r %r, pandas %r %r" % (name, r_header, r_first, header, rows[0]))
     expected[name] = {"call": call_text(arguments), "r": r_call, "header": header, "rows": rows}
 

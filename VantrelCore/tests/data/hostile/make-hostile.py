@@ -236,6 +236,14 @@ def field_manifest_bomb():
     return zip_archive([("manifest.json", *manifest[:1], 8, *manifest[1:])])
 
 
+# A manifest of 88 million empty cases (265 MB of JSON, just within the text a
+# package of its size may inflate to) in 257 KB: its parsed form would take
+# some 30 times its text.
+def field_manifest_near_limit():
+    manifest = deflate_chunks([b'{"format":"vorrafield","cases":[', *repeated(b"{},", 88_000_000), b"{}]}"])
+    return zip_archive([("manifest.json", *manifest[:1], 8, *manifest[1:])])
+
+
 # 9,000 cases, each with one metadata key of its own: 9,000 x 9,000 cells.
 def field_keys_by_cases():
     cases = b",".join(b'{"metadata":{"k%d":1}}' % i for i in range(9_000))
@@ -300,6 +308,7 @@ FILES = {
     "spss-repeated-index.sav": bytes_writer(spss_repeated_index),
     "spss-compressed-narrow.sav": bytes_writer(spss_compressed_narrow),
     "field-manifest-bomb.vorrafield": bytes_writer(field_manifest_bomb),
+    "field-manifest-near-limit.vorrafield": bytes_writer(field_manifest_near_limit),
     "field-keys-by-cases.vorrafield": bytes_writer(field_keys_by_cases),
     "survey-column-padding.vorra": bytes_writer(survey_column_padding),
     "csv-one-column-40mb.csv": one_column(40),

@@ -1,6 +1,7 @@
 // Writes the Numbers fixtures with SheetJS 0.18.5 (the converter the importer
 // runs) and the CSV that node + SheetJS read back from each file, which the
-// importer must reproduce. Run from this folder:
+// importer must reproduce; and a titled sheet as Numbers and as XLSX, which
+// the importer must read alike. Run from this folder:
 //   npm pack xlsx@0.18.5 && tar xzf xlsx-0.18.5.tgz && node make-numbers.js
 const fs = require("fs");
 const XLSX = require("./package");
@@ -27,3 +28,12 @@ write("survey.numbers", [["Responses", [
   [4, 0.1, "C", "line one", -2.25],
 ]]]);
 write("empty-sheet.numbers", [["Empty", []]]);
+
+// A title in A1 over years and rows of numbers, as Numbers and as XLSX.
+const titled = [["GDP per capita, constant prices, USD"], [2019, 2020, 2021], [1.5, 2.5, 3.5], [4, 5, 6],
+                [7.25, 8, 9]];
+for (const bookType of ["numbers", "xlsx"]) {
+  const wb = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(titled), "GDP");
+  XLSX.writeFile(wb, "titled-years." + bookType, { bookType, numbers });
+}

@@ -94,3 +94,10 @@ for signature, at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
     start = raw.index(signature)
     raw[start + at:start + at + 4] = (300 << 20).to_bytes(4, "little")
 open("manifest_bomb.vorrafield", "wb").write(bytes(raw))
+
+# A manifest of 100,000 empty cases (300 KB of JSON) deflated into 1 KB: far
+# within the text a package of its size may inflate to, but its reading
+# would take some 800 MB (a case's record, even empty, some 6 KB), so no
+# reader reads it.
+write("dense_manifest.vorrafield",
+      [("manifest.json", '{"format": "vorrafield", "cases": [' + "{}," * 99_999 + "{}]}")], zipfile.ZIP_DEFLATED)

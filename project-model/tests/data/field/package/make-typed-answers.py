@@ -5,8 +5,10 @@ likert -> int when v is [+-]digits within 64 bits, else the text; numeric ->
 the int of the trimmed text when it is [+-]digits within 64 bits, else the
 float of the trimmed decimal literal when it is finite and holds the literal's
 value exactly (decimal.Decimal of the float's repr equals that of the
-literal), else the text; choice -> the text; any other type -> null; an empty
-v -> three nulls.
+literal), else the text; choice -> the text; another spelling of one of the
+three (" Numeric", "Likert": trimmed, lower-cased) as that type; any other
+type ("scale", "") as likert, the key every reader takes first when the type
+names none; an empty v -> three nulls.
 
 Writes typed-answers.json. Run from this folder: /usr/bin/python3 make-typed-answers.py
 """
@@ -19,13 +21,17 @@ ANSWERS = ["4", " 4", "4.0", "four", "3.50", "7", "-12", "+5", "007", "999999999
            "1e3", "-0.5", ".5", "5.", "inf", "nan", "1e999", "0x10", "1,5", " 2.5\t", "", "9007199254740993",
            " 9007199254740993 ", "123456789012345678901", "9007199254740993.0", "0.1000000000000000000001",
            "1e-400", "-0", "2.50e1"]
-TYPES = ["likert", "numeric", "choice", "Likert"]
+TYPES = ["likert", "numeric", "choice", "Likert", " Numeric", "scale", ""]
 
 
 def typed(v, t):
     values = {"likertValue": None, "numericValue": None, "choiceValue": None}
     if v == "":
         return values
+    if t not in ("likert", "numeric", "choice"):
+        t = t.strip().lower()
+        if t not in ("numeric", "choice"):
+            t = "likert"
     if t == "likert":
         whole = re.fullmatch(r"[+-]?[0-9]+", v) and -2**63 <= int(v) < 2**63
         values["likertValue"] = int(v) if whole else v

@@ -342,9 +342,9 @@ SAVED_AS_READ = {"shape-no-id", "shape-number-ids", "shape-typed-answer", "shape
                  "shape-responses-object", "shape-no-consent", "shape-literals"}
 # The notes the project's reading gives where Python's leaves something out.
 NOTES = {"shape-typed-answer": ['1 case whose details ("metadata") are no object was read without them: a text, a '
-                                'number or a list there is no participant ID.'],
+                                'number or a list there is no participant ID (the field studio shows it as P002).'],
          "shape-repeated-details": ['1 case whose details ("metadata") are no object was read without them: a text, '
-                                    'a number or a list there is no participant ID.']}
+                                    'a number or a list there is no participant ID (the field studio shows it as P001).']}
 
 
 def saved_text(data):
