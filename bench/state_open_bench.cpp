@@ -10,6 +10,9 @@
 // The dataset is unchanged, so it is not written again.
 // Save a Copy of the large project: the window thread's longest turn from
 // the click until the copy is written, and the same work in one turn.
+// Leaving it right after a Save a Copy (a code added meanwhile): the window
+// thread's longest turn from the click opening another project until the
+// copy is written, and the same with the click waiting for the copy first.
 // Reopen of the open large project, and Open a Copy of it while another state
 // holds it: the window thread's longest turn from the click until the project
 // is taken in (the copy made and read).
@@ -238,6 +241,44 @@ void saveACopyInTheWindow(benchmark::State& bench, bool inOneTurn) {
     fs::remove_all(copy);
 }
 
+// Leaving the large project right after a Save a Copy and one code added:
+// the window thread's longest turn from the click that opens another project
+// until the copy is written. `waitingAsBefore`: the click first waits for the
+// writes queued so far (the copy, then the code's write behind it), as
+// leaving did before it waited for nothing queued behind a copy.
+void leaveAfterSaveACopyInTheWindow(benchmark::State& bench, bool waitingAsBefore) {
+    ensureApplication();
+    Package& p = package();
+    const fs::path copy = p.folder / "Left copy.vorra";
+    const fs::path other = p.folder / "Other.vorra";
+    if (!fs::exists(other)) OrraProjectArchive::createEmpty(other, "Other");
+    OrraStudioState::Services services;
+    services.dialogs = std::make_shared<CopyPlace>(copy);
+    OrraStudioState state(services);
+    double longestCPU = 0;
+    int codes = 0;
+    for (auto _ : bench) {
+        fs::remove_all(copy);
+        state.openProject(p.url);
+        state.flushAreaWrites();
+        state.saveProjectCopy();
+        state.addCode("Left after a copy " + integer(++codes), "");
+        const auto copying = [&] { return !fs::exists(copy); };
+        orra::bench::reportTurn(bench,
+                                orra::bench::longestTurnOf(
+                                    state,
+                                    [&] {
+                                        if (waitingAsBefore) state.flushAreaWrites();
+                                        state.openProjectReportingFailure(other);
+                                    },
+                                    copying),
+                                longestCPU);
+        state.flushAreaWrites();
+        if (state.projectURL() != other) bench.SkipWithError("the other project did not open");
+    }
+    fs::remove_all(copy);
+}
+
 // A package whose dataset has `rows` rows of 12 columns (an id and 11
 // small integers), nothing else: the shape of a large measurement file.
 struct TallPackage {
@@ -320,6 +361,14 @@ BENCHMARK_CAPTURE(saveACopyInTheWindow, wholeInOneTurn, true)
     ->UseManualTime()
     ->Iterations(5);
 BENCHMARK_CAPTURE(saveACopyInTheWindow, windowLongestTurn, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(leaveAfterSaveACopyInTheWindow, waitingAsBefore, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(leaveAfterSaveACopyInTheWindow, windowLongestTurn, false)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);

@@ -793,7 +793,8 @@ public:
     // What an open reads of a package's files: the dataset and each area's
     // record, or the failure its store threw. Read on any thread (the large
     // ones on a worker), taken in by the loaders on the state's thread.
-    template <typename Record> struct ReadRecord {
+    template <typename Kept> struct ReadRecord {
+        using Record = Kept;
         std::optional<Record> record;
         std::exception_ptr failure;
         // The record read (absent: no file), or the failure thrown again.
@@ -815,7 +816,11 @@ public:
         // datasetCellsVersion, so the state's thread compares no rows.
         std::optional<std::uint64_t> sameCellsAs;
     };
-    static ProjectFiles readProjectFiles(const std::filesystem::path& package);
+    // When `othersMayWrite` (the package is open read-only: another window
+    // may save it), the files are read as one state
+    // (OrraProjectArchive::readAsOneState): its refusal, after files that
+    // kept changing, is thrown.
+    static ProjectFiles readProjectFiles(const std::filesystem::path& package, bool othersMayWrite);
 
     void loadQuantSettings(const std::filesystem::path& from, ProjectFiles& files);
     void persistQuantSettingsIfNeeded();

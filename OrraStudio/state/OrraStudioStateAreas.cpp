@@ -18,6 +18,7 @@
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UUIDHash.hpp"
 #include "project-model/ai/OrraQualAISuggestionStore.hpp"
+#include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/package/OrraProjectError.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
@@ -493,17 +494,28 @@ OrraStudioState::ReadRecord<Record> readRecord(Load load, const std::filesystem:
 
 } // namespace
 
-OrraStudioState::ProjectFiles OrraStudioState::readProjectFiles(const std::filesystem::path& package) {
+OrraStudioState::ProjectFiles OrraStudioState::readProjectFiles(const std::filesystem::path& package,
+                                                                bool othersMayWrite) {
     ProjectFiles files;
-    files.dataset = readRecord<vantrel::ImportedDataset>(
-        [](const std::filesystem::path& from) { return OrraProjectDatasetStore::load(from); }, package);
-    files.quantSettings = readRecord<OrraQuantSettings>(OrraQuantSettingsStore::load, package);
-    files.qualWorkspace = readRecord<OrraQualWorkspace>(OrraQualWorkspaceStore::load, package);
-    files.qualAISuggestions =
-        readRecord<std::vector<OrraQualAISuggestion>>(OrraQualAISuggestionStore::loadSuggestions, package);
-    files.qualAISettings = readRecord<OrraQualAIProjectSettings>(OrraQualAISuggestionStore::loadSettings, package);
-    files.integration = readRecord<OrraIntegrationWorkspace>(OrraIntegrationWorkspaceStore::load, package);
-    files.report = readRecord<OrraReportWorkspace>(OrraReportWorkspaceStore::load, package);
+    const auto readAll = [&] {
+        const auto read = [&](auto& record, auto load, Area area) {
+            record = readRecord<typename std::remove_reference_t<decltype(record)>::Record>(load, package);
+            OrraProjectArchive::fileOfSetRead(areaFile(area).generic_string());
+        };
+        read(files.dataset, [](const std::filesystem::path& from) { return OrraProjectDatasetStore::load(from); },
+             Area::dataset);
+        read(files.quantSettings, OrraQuantSettingsStore::load, Area::quantSettings);
+        read(files.qualWorkspace, OrraQualWorkspaceStore::load, Area::qualWorkspace);
+        read(files.qualAISuggestions, OrraQualAISuggestionStore::loadSuggestions, Area::qualAISuggestions);
+        read(files.qualAISettings, OrraQualAISuggestionStore::loadSettings, Area::qualAISettings);
+        read(files.integration, OrraIntegrationWorkspaceStore::load, Area::integration);
+        read(files.report, OrraReportWorkspaceStore::load, Area::report);
+    };
+    // One state of the package: another window saving it meanwhile (a
+    // read-only open) has every file read again. A package this window holds
+    // is written by nobody else, and its own edits meanwhile are the reopen's to weigh.
+    if (othersMayWrite) OrraProjectArchive::readAsOneState(package, "Could not open the project", readAll);
+    else readAll();
     return files;
 }
 

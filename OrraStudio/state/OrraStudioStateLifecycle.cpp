@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -241,7 +243,7 @@ bool OrraStudioState::readAndInstall(PreparedOpen prepared) {
         // Asked at the switch, as on the worker's road.
         if (!confirmLeavingProject()) throw OpenCancelled();
     }
-    ProjectFiles files = readProjectFiles(prepared.location);
+    ProjectFiles files = readProjectFiles(prepared.location, prepared.readOnly.has_value());
     installOpenedProject(std::move(prepared), files);
     return true;
 }
@@ -264,7 +266,23 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
          cellsAtStart = datasetCellsVersion_](std::stop_token stop) mutable {
             const vantrel::Cancellation::Scope stoppable(stop);
             if (opening->writesFirst && !areaWriter_->waitUntilDone(writeGroup(opening->location), stop)) return;
-            auto files = std::make_shared<ProjectFiles>(readProjectFiles(opening->location));
+            std::shared_ptr<ProjectFiles> files;
+            try {
+                files = std::make_shared<ProjectFiles>(
+                    readProjectFiles(opening->location, opening->readOnly.has_value()));
+            } catch (const vantrel::OperationCancelled&) {
+                return;
+            } catch (const std::exception& error) {
+                if (stop.stop_requested()) return;
+                // Files that kept changing while read: refused, as an open that failed.
+                postToThreadOf(this, [this, opening, failure = std::string(error.what())] {
+                    openWorker_.reset();
+                    backgroundOpen_.reset();
+                    emit isImportingChanged();
+                    reportOpenFailure(opening->location, vantrel::UserFacingError(failure));
+                });
+                return;
+            }
             if (inHand && files->dataset.record && !stop.stop_requested() &&
                 sameCells(*inHand, *files->dataset.record))
                 files->sameCellsAs = cellsAtStart;
@@ -272,7 +290,11 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
             if (stop.stop_requested()) return; // the state is going away: a failure read now is no failure
             postToThreadOf(
                 this,
-                [this, opening, files, startedIn, editsAtStart] {
+                [this, opening, files, startedIn, editsAtStart]() mutable {
+                    // What was read and not taken in (another project opened
+                    // meanwhile, a read made again, a failure) may hold a
+                    // table of millions of rows: it goes on the writer's thread.
+                    const auto letGo = qScopeGuard([this, &files] { areaWriter_->release(std::move(files)); });
                     openWorker_.reset();
                     backgroundOpen_.reset();
                     emit isImportingChanged();
@@ -440,7 +462,7 @@ std::string OrraStudioState::readOnlySentence() const {
 void OrraStudioState::openProject(const std::filesystem::path& url) {
     std::optional<PreparedOpen> prepared = prepareOpen(url);
     if (!prepared) return; // a copy was opened instead
-    ProjectFiles files = readProjectFiles(prepared->location);
+    ProjectFiles files = readProjectFiles(prepared->location, prepared->readOnly.has_value());
     installOpenedProject(std::move(*prepared), files);
 }
 
@@ -760,8 +782,10 @@ std::shared_ptr<const std::atomic<bool>> OrraStudioState::writeProjectCopy(const
             std::vector<std::string> notes;
             try {
                 OrraProjectArchive::PackageInMaking copy(location, manifest.title, at);
-                OrraProjectArchive::saveManifest(manifest, copy.folder(), at);
-                for (const AreaCopy& area : areas) area(copy.folder(), notes);
+                copy.fill([&](const OrraPackageFolder& into) {
+                    OrraProjectArchive::saveManifest(manifest, into, at);
+                    for (const AreaCopy& area : areas) area(into, notes);
+                });
                 copy.place();
             } catch (const vantrel::OperationCancelled&) {
                 throw; // stopped for a quit: the copy is absent

@@ -166,7 +166,14 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
              ASSERT_TRUE(state.saveProjectCopy());
              state.flushAreaWrites();
          },
-         [](const fs::path& run) { return run / "Copy.vorra"; }, true, false, status},
+         // Made out of sight: the hidden folder the copy is written in, until it is put at its name.
+         [](const fs::path& run) {
+             const std::string stem = OrraProjectArchive::PackageInMaking::hiddenStem(run / "Copy.vorra");
+             for (const auto& entry : fs::directory_iterator(run))
+                 if (entry.path().filename().string().starts_with(stem)) return entry.path();
+             return run / "Copy.vorra";
+         },
+         true, false, status},
         {"the field draft's media", [](OrraStudioState&, const fs::path&) {},
          [&](OrraStudioState& state, const fs::path&) {
              state.updateFieldWorkspace([&](OrraFieldWorkspace& workspace) { workspace = study; });
@@ -205,11 +212,12 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
             write.prepare(*state, run);
             state->flushAreaWrites();
 
-            const fs::path folder = write.folder(run);
+            fs::path folder;
             const fs::path moved = run / "moved";
             std::optional<std::map<std::string, std::pair<ino_t, std::string>>> afterSwap;
             {
                 StopPoints stops(at, [&] {
+                    folder = write.folder(run);
                     std::error_code missing;
                     if (!fs::is_directory(folder, missing)) return; // not made yet: nothing to swap
                     fs::rename(folder, moved);
@@ -227,6 +235,7 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
             const std::string said = write.said(*state);
             if (write.intoTheFolder) {
                 EXPECT_TRUE(said.find("replaced") != std::string::npos) << "not refused aloud: " << said;
+                EXPECT_EQ(said.find(".making-"), std::string::npos) << "the sentence names a hidden folder: " << said;
             } else {
                 EXPECT_EQ(said, OrraStudioState::kFieldDraftNotice);
             }

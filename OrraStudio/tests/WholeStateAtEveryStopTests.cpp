@@ -16,6 +16,7 @@
 
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
 
 #include <gmock/gmock.h>
@@ -115,6 +116,18 @@ public: // the table's steps reach them through the fixture
                                      quant->selectedGroupVariableName})
                 if (name) EXPECT_TRUE(hasColumn(*name)) << *name;
             for (const auto& name : quant->selectedReliabilityItemNames) EXPECT_TRUE(hasColumn(name)) << name;
+        }
+        return found;
+    }
+
+    // The project a state holds, as the invariant compares it.
+    static WholeState held(const OrraStudioState& state) {
+        WholeState found{state.dataset().rowCount(), {}};
+        const auto& qual = state.qualWorkspaceStorage();
+        for (const auto& application : qual.applications) {
+            const auto named = std::ranges::find(qual.codes, application.codeID, &OrraQualCode::id);
+            if (named != qual.codes.end())
+                found.codings.insert(named->name + "@" + std::to_string(application.response.rowIndex));
         }
         return found;
     }
@@ -269,6 +282,215 @@ TEST_F(WholeStateAtEveryStopTest, AQuitAtEveryStopOfEveryLongWriteLeavesOneWhole
             }
             EXPECT_EQ(temporaries(place), std::vector<std::string>{});
             c.check(*this);
+        }
+    }
+}
+
+// Runs `look` at every point where a write can stop (a stop check, each
+// seam of an atomic write: open, write, sync, rename, the folder's sync), on
+// whatever thread reaches it: what is on disk then is what a kill there
+// leaves. What `look` itself passes is no such point.
+class AtEveryStop {
+public:
+    explicit AtEveryStop(std::function<void()> look) : look_(std::move(look)) {
+        vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { reached(); });
+        vantrel::Files::setWriteFailureInjectionForTesting([this](std::string_view) {
+            reached();
+            return false;
+        });
+    }
+    ~AtEveryStop() {
+        vantrel::Cancellation::setCheckpointProbeForTesting({});
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    }
+    AtEveryStop(const AtEveryStop&) = delete;
+    AtEveryStop& operator=(const AtEveryStop&) = delete;
+    int points() const { return points_; }
+
+private:
+    void reached() {
+        static thread_local bool looking = false;
+        if (looking) return;
+        looking = true;
+        ++points_;
+        look_();
+        looking = false;
+    }
+    std::function<void()> look_;
+    std::atomic<int> points_{0};
+};
+
+// Every road that makes a new project of several files at a name the user
+// chose: Save a Copy, the copy the quit's question makes, Open a Copy and the
+// Narrix import. At every point where the work can stop, the folder at the
+// name is absent or opens whole, as it will once done, and nothing but the
+// whole package is ever there; afterwards it is whole and nothing hidden is left beside it.
+TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName) {
+    const WholeState after{40, {"New@30", "Old@5"}};
+    const auto changed = [this] {
+        auto state = surveyWithACode();
+        alerts->answers = {true};
+        state->importData(survey(40));
+        code(*state, "New", 30);
+        state->flushAreaWrites();
+        return state;
+    };
+    struct Road {
+        const char* name;
+        // Makes the package at `target`, and returns once it is made.
+        std::function<void(const fs::path& target)> make;
+        WholeState whole;
+    };
+    std::unique_ptr<OrraStudioState> state, other;
+    const Road roads[] = {
+        {"Save a Copy",
+         [&](const fs::path& target) {
+             state = changed();
+             dialogs->saveAnswers.push_back(target);
+             ASSERT_TRUE(state->saveProjectCopy());
+             state->flushAreaWrites();
+             EXPECT_EQ(state->statusMessage(), "Saved a copy as " + target.filename().string() + ".");
+         },
+         after},
+        {"the quit's copy",
+         [&](const fs::path& target) {
+             state = changed();
+             // A write that failed: the quit asks, and the copy is where the changes go.
+             vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "write"; });
+             state->addCode("Unsaved", "");
+             state->flushAreaWrites();
+             vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+             alerts->choiceAnswers = {ChoiceAnswer::first};
+             dialogs->saveAnswers.push_back(target);
+             EXPECT_TRUE(state->confirmQuitting());
+         },
+         after},
+        {"Open a Copy",
+         [&](const fs::path& target) {
+             state = changed(); // holds the project
+             other = makeState();
+             alerts->choiceAnswers = {ChoiceAnswer::first};
+             dialogs->saveAnswers.push_back(target);
+             EXPECT_TRUE(other->openProjectReportingFailure(package));
+             EXPECT_EQ(other->projectURL(), target);
+         },
+         after},
+        {"the Narrix import",
+         [&](const fs::path& target) {
+             state = makeState();
+             dialogs->openAnswers.push_back(orra::testing::modelTestData() / "handoff" / "Study.vqual-handoff");
+             dialogs->saveAnswers.push_back(target);
+             state->importNarrixHandoff();
+             ASSERT_TRUE(waitForImport(*state));
+             EXPECT_EQ(state->projectURL(), target);
+         },
+         {12, {}}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        freshPlace(road.name);
+        const fs::path target = place / "Made.vorra";
+        // What each point finds at the name: nothing, or the whole package.
+        int seenWhole = 0, seenPart = 0;
+        std::string part;
+        const auto look = [&] {
+            std::error_code missing;
+            if (!fs::exists(target, missing)) return;
+            try {
+                const auto data = OrraProjectDatasetStore::load(target);
+                const auto qual = OrraQualWorkspaceStore::load(target);
+                (void)OrraProjectArchive::loadManifest(target);
+                if (data && qual && data->rowCount() == road.whole.rows) {
+                    ++seenWhole;
+                    return;
+                }
+                part = std::to_string(data ? data->rowCount() : 0) + " rows, " + (qual ? "a" : "no") + " workspace";
+            } catch (const std::exception& error) {
+                part = error.what();
+            }
+            ++seenPart;
+        };
+        {
+            AtEveryStop stops(look);
+            road.make(target);
+            EXPECT_GT(stops.points(), 3);
+        }
+        EXPECT_EQ(seenPart, 0) << "a stop there leaves a part of the package at its name: " << part;
+        // Whole once made: the codings as the project held them.
+        other.reset();
+        state.reset();
+        auto opened = makeState();
+        opened->openProject(target);
+        const WholeState found = held(*opened);
+        EXPECT_EQ(found.rows, road.whole.rows);
+        for (const auto& coding : road.whole.codings) EXPECT_TRUE(found.codings.contains(coding)) << coding;
+        opened.reset();
+        for (const auto& entry : fs::directory_iterator(place))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left beside it: " << entry.path();
+    }
+}
+
+// A package the making of which was killed leaves only its hidden folder,
+// which the next making at the same name removes; one whose making is under
+// way (its lock held) stays.
+TEST_F(WholeStateAtEveryStopTest, AMakingKilledLeavesNothingAtTheNameAndIsSweptByTheNext) {
+    freshPlace("killed making");
+    const fs::path target = place / "Made.vorra";
+    const fs::path left = place / (OrraProjectArchive::PackageInMaking::hiddenStem(target) + "abcd1234");
+    OrraProjectArchive::createEmpty(left, "Made", fixedNow()); // as a killed making leaves it: nobody holds it
+    {
+        OrraProjectArchive::PackageInMaking live(place / "Other.vorra", "Other", fixedNow());
+        OrraProjectArchive::PackageInMaking again(target, "Made", fixedNow());
+        EXPECT_FALSE(fs::exists(left)) << "what the killed making left stays";
+        EXPECT_FALSE(fs::exists(target)) << "the package is at its name before it is placed";
+        EXPECT_TRUE(fs::exists(live.folder().path())) << "a making under way was swept";
+        again.place();
+    }
+    EXPECT_NO_THROW(OrraProjectArchive::loadManifest(target));
+    std::vector<std::string> hidden;
+    for (const auto& entry : fs::directory_iterator(place))
+        if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path().string());
+    EXPECT_EQ(hidden, std::vector<std::string>{}) << "a making not placed is not removed";
+}
+
+// A copy or a read-only open of a project another window saves meanwhile
+// (it imports a new file and codes an answer, held between every two files
+// the copy or the open reads) takes one state: the project before the save
+// or after it, never the old rows with the new codings.
+TEST_F(WholeStateAtEveryStopTest, ACopyOrAReadOnlyOpenTakesOneStateWhileAnotherWindowSaves) {
+    const WholeState before{12, {"Old@5"}};
+    const WholeState after{40, {"New@30", "Old@5"}};
+    struct Road {
+        const char* name;
+        ChoiceAnswer answer;
+    };
+    for (const Road road : {Road{"Open a Copy", ChoiceAnswer::first}, Road{"Open Read-Only", ChoiceAnswer::second}}) {
+        SCOPED_TRACE(road.name);
+        int files = 0;
+        for (int at = -1; at < files; ++at) {
+            SCOPED_TRACE("the other window saves after file " + std::to_string(at));
+            freshPlace(std::string(road.name) + " " + std::to_string(at));
+            auto holder = surveyWithACode();
+            auto reader = makeState();
+            int read = 0;
+            OrraProjectArchive::setFileOfSetReadProbeForTesting([&](std::string_view) {
+                if (read++ != at) return;
+                alerts->answers = {true};
+                holder->importData(survey(40));
+                code(*holder, "New", 30);
+                holder->flushAreaWrites();
+            });
+            alerts->choiceAnswers = {road.answer};
+            dialogs->saveAnswers.push_back(place / "Copy.vorra");
+            EXPECT_TRUE(reader->openProjectReportingFailure(package)) << reader->statusMessage().value_or("");
+            OrraProjectArchive::setFileOfSetReadProbeForTesting({});
+            if (at < 0) {
+                files = read;
+                EXPECT_GT(files, 2);
+                EXPECT_EQ(held(*reader), before);
+                continue;
+            }
+            EXPECT_THAT((std::vector{before, after}), ::testing::Contains(held(*reader)));
         }
     }
 }

@@ -146,8 +146,12 @@ std::uint64_t VorraFieldReader::manifestLimit(std::uint64_t archiveSize) {
 
 std::uint64_t VorraFieldReader::manifestMemoryBudget(std::uint64_t archiveSize) {
     // The text alone may come near 256 MiB (manifestLimit); a manifest that
-    // dense in values or records is refused rather than read.
-    return (std::uint64_t{512} << 20) + 16 * archiveSize;
+    // dense in values or records is refused rather than read. A real study's
+    // manifest deflates some 60-fold and its reading counts some 15 times its
+    // text, about 1,000 bytes a byte of the package: 9,000 cases of 40 answers
+    // (1.5 MB) count 1,475 MB and are read, while a crafted package, deflated
+    // a thousandfold and more, is refused at well under a gigabyte.
+    return (std::uint64_t{512} << 20) + 1024 * archiveSize;
 }
 
 namespace {

@@ -450,6 +450,18 @@ PackageInMaking::~PackageInMaking() {
     if (!placed_) folder_.removeMade();
 }
 
+void PackageInMaking::fill(const std::function<void(const OrraPackageFolder& folder)>& write) const {
+    try {
+        write(folder_);
+    } catch (const std::exception& failure) {
+        std::string sentence = failure.what();
+        if (sentence.find(hidden_.string()) == std::string::npos) throw;
+        for (std::size_t found; (found = sentence.find(hidden_.string())) != std::string::npos;)
+            sentence.replace(found, hidden_.string().size(), at_.string());
+        throw vantrel::UserFacingError(sentence);
+    }
+}
+
 void PackageInMaking::place() {
     if (takenPlace(at_)) throw OrraProjectError::writeFailed("A file already exists at this location.");
     // The hidden folder must still be the one written (a rename moves whatever stands at its name).
@@ -502,19 +514,21 @@ void copyPackage(const fs::path& from, const fs::path& to, const std::string& ti
         manifest.title = title;
         fileOfSetRead(kManifestFileName);
         copy.emplace(to, title, now);
-        saveManifest(manifest, copy->folder(), now);
-        std::error_code error;
-        for (fs::directory_iterator area(from, error), end; !error && area != end; area.increment(error)) {
-            const std::string areaName = area->path().filename().string();
-            if (areaName.starts_with('.') || area->is_symlink() || !area->is_directory()) continue;
-            for (const auto& file : fs::directory_iterator(area->path())) {
-                const std::string name = file.path().filename().string();
-                if (name.starts_with('.') || file.is_symlink() || !file.is_regular_file()) continue;
-                AreaFile::copyFile(from, copy->folder(), fs::path(areaName) / name);
-                fileOfSetRead((fs::path(areaName) / name).generic_string());
+        copy->fill([&](const OrraPackageFolder& into) {
+            saveManifest(manifest, into, now);
+            std::error_code error;
+            for (fs::directory_iterator area(from, error), end; !error && area != end; area.increment(error)) {
+                const std::string areaName = area->path().filename().string();
+                if (areaName.starts_with('.') || area->is_symlink() || !area->is_directory()) continue;
+                for (const auto& file : fs::directory_iterator(area->path())) {
+                    const std::string name = file.path().filename().string();
+                    if (name.starts_with('.') || file.is_symlink() || !file.is_regular_file()) continue;
+                    AreaFile::copyFile(from, into, fs::path(areaName) / name);
+                    fileOfSetRead((fs::path(areaName) / name).generic_string());
+                }
             }
-        }
-        if (error) throw fs::filesystem_error("cannot read the folder", from, error);
+            if (error) throw fs::filesystem_error("cannot read the folder", from, error);
+        });
     });
     copy->place();
 }

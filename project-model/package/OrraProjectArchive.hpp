@@ -73,7 +73,10 @@ public:
     PackageInMaking(const PackageInMaking&) = delete;
     PackageInMaking& operator=(const PackageInMaking&) = delete;
 
-    // The hidden folder, for the package's writes.
+    // Runs `write` with the hidden folder, for the package's writes; a
+    // failure whose sentence names the hidden folder is thrown again as a
+    // vantrel::UserFacingError naming `at` instead (a stop passes as it is).
+    void fill(const std::function<void(const OrraPackageFolder& folder)>& write) const;
     const OrraPackageFolder& folder() const { return folder_; }
     // Renames the whole package to its name; throws writeFailed ("A file
     // already exists at this location.") when something was put there

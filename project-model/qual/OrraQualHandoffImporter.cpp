@@ -345,13 +345,14 @@ OrraQualHandoffImporter::Result OrraQualHandoffImporter::importHandoff(const fs:
     // here a failure (or a stop) takes it away again. Every file goes into the
     // folder made now, through its descriptor.
     OrraProjectArchive::PackageInMaking making(folder, manifest.qualProjectTitle);
-    const OrraPackageFolder& package = making.folder();
-    OrraProjectManifest projectManifest = OrraProjectArchive::loadManifest(package.path());
-    projectManifest.design = OrraStudyDesign::explanatory;
-    projectManifest.summary = "Imported from Narrix (" + manifest.narrixVersion + ").";
-    OrraProjectArchive::saveManifest(projectManifest, package);
-    OrraProjectDatasetStore::save(dataset, package);
-    OrraQualWorkspaceStore::save(workspace, package);
+    making.fill([&](const OrraPackageFolder& package) {
+        OrraProjectManifest projectManifest = OrraProjectArchive::loadManifest(package.path());
+        projectManifest.design = OrraStudyDesign::explanatory;
+        projectManifest.summary = "Imported from Narrix (" + manifest.narrixVersion + ").";
+        OrraProjectArchive::saveManifest(projectManifest, package);
+        OrraProjectDatasetStore::save(dataset, package);
+        OrraQualWorkspaceStore::save(workspace, package);
+    });
     making.place();
 
     return Result{to, std::move(manifest), static_cast<std::int64_t>(dataset.rowCount()),
