@@ -124,7 +124,10 @@ start_window_in() { # folder, home, output, program, arguments (a shell word lis
   kill -TERM "$pid" 2>/dev/null
   wait "$pid"
   status=$?
-  sed 's/window on screen [0-9]* ms/window on screen N ms/' "$output.raw" >"$output"
+  # The paths after the first are each named as not opened: the start
+  # folder's files give those lines and nothing else.
+  sed -e 's/window on screen [0-9]* ms/window on screen N ms/' \
+    -e '/is not opened: one file opens at a time, the first one given\.$/d' "$output.raw" >"$output"
   echo "$status"
 }
 
