@@ -283,7 +283,11 @@ public:
     // stopped (its new media) lacks the latest field edits: the quit asks
     // "Your latest field study edits are not in the local draft yet." with
     // "Finish the Draft" (written to its end, which no quit stops), "Discard"
-    // (the draft in place stays) or "Cancel". True when the window may quit.
+    // (the draft in place stays) or "Cancel". A field package still being
+    // saved is asked about first ("The field study package is still being
+    // saved as <name>."): "Finish Saving" waits for it and takes it in as its
+    // end would, "Quit Without It" stops it (the file at its name as it was).
+    // True when the window may quit.
     bool confirmQuitting();
 
     // The proposed package name for a project created for an import.
@@ -1199,9 +1203,21 @@ private:
         std::optional<OrraFieldWorkspace> stamped;
         std::vector<std::string> missingMedia;
     };
-    // The outcome of saveFieldPackage, with the study as it stood at the click.
-    void finishSavingFieldPackage(const std::filesystem::path& location, const FieldDraftSnapshot::Taken& asSaved,
-                                  std::shared_ptr<SavedFieldPackage> result);
+    // A Save package under way on the import worker, from the click until its
+    // outcome is taken in (by the worker's post, or by a quit that waited).
+    struct FieldPackageSave {
+        std::filesystem::path location;
+        FieldDraftSnapshot::Taken study; // as it stood at the click
+        SavedFieldPackage result;        // the worker's, once `ended`
+        std::atomic<bool> ended{false};  // false after a stop: nothing was written
+    };
+    std::shared_ptr<FieldPackageSave> fieldPackageSave_;
+    // The outcome of the save under way, with the draft's write of what it
+    // stamped queued at `draftLength`.
+    void finishSavingFieldPackage(OrraAreaWriter::Length draftLength);
+    // Before a quit while a package is saved: finish it, quit without it, or
+    // stay (see confirmQuitting). True when the quit may go on.
+    bool finishFieldPackageBeforeQuitting();
     // The read package replaces the study, unless the user keeps the one held.
     void finishOpeningFieldPackage(const std::filesystem::path& url, std::shared_ptr<OpenedFieldPackage> opened,
                                    std::optional<std::string> error);
@@ -1444,6 +1460,12 @@ private:
     // keeps the window, saying why), Quit Without It, or Cancel. True when
     // the quit may go on.
     bool finishCopiesBeforeQuitting();
+    // The one question a quit asks about work asked for (or said to be done)
+    // that has not ended: `request` with Cancel added; its first answer runs
+    // `finish` (false when that failed: the window stays), its second
+    // `without`. True when the quit may go on.
+    bool finishOrQuitWithout(ChoiceRequest request, const std::function<bool()>& finish,
+                             const std::function<void()>& without = {});
     // A copy's key on the writer (and its group), which a quit that stopped it keeps.
     static constexpr std::string_view kCopyWriteKeyPrefix = "project copy: ";
     static std::string copyWriteKey(const std::filesystem::path& location);

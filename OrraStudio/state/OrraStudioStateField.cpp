@@ -103,10 +103,12 @@ void OrraStudioState::saveFieldDraft(OrraAreaWriter::Length length) {
     // Assembling the study, encoding and storing it run on the writer. New
     // media may be many: their write stops at a quit, the draft in place
     // kept, and the quit asks about the edits it left out.
+    // One that lands holds every edit before it: an earlier one stopped lacks nothing then.
     fieldDraftWriteFailed_ = false;
-    areaWriter_->enqueue(
+    areaWriter_->enqueueTask(
         std::string(kFieldDraftWriteKey),
-        [settings = services_.settings, media = fieldDraftMedia_, draft = fieldDraft_.take(fieldWorkspaceStorage_)] {
+        [this, settings = services_.settings, media = fieldDraftMedia_,
+         draft = fieldDraft_.take(fieldWorkspaceStorage_)]() -> std::function<void()> {
             bool saved = false;
             try {
                 saved = OrraFieldWorkspaceStore::saveDraft(*settings, draft.assembled(), *media);
@@ -117,6 +119,7 @@ void OrraStudioState::saveFieldDraft(OrraAreaWriter::Length length) {
                 vantrel::Cancellation::checkpoint(); // stopped, not failed
                 throw std::runtime_error("the study could not be stored in the preferences");
             }
+            return [this] { writesStopped_.erase(std::string(kFieldDraftWriteKey)); };
         },
         length);
 }
@@ -276,65 +279,70 @@ void OrraStudioState::saveFieldPackage() {
     const std::filesystem::path location = withExtensionIfNone(*chosen, VorraFieldArchive::packageExtension);
     const std::string exportedAt = vantrel::ISODate::text(std::chrono::floor<std::chrono::seconds>(now()));
     // The study as it stands (the draft's snapshot: nothing of it is copied
-    // here) is stamped and written on the worker; the outcome comes back here.
-    startImportWorker([this, location, exportedAt, study = fieldDraft_.take(fieldWorkspaceStorage_)](std::stop_token stop) {
+    // here) is stamped and written on the worker; the outcome comes back here,
+    // or to a quit that waits for it.
+    auto save = std::make_shared<FieldPackageSave>();
+    save->location = location;
+    save->study = fieldDraft_.take(fieldWorkspaceStorage_);
+    startImportWorker([this, exportedAt, save](std::stop_token stop) {
         const vantrel::Cancellation::Scope scope(stop);
-        auto result = std::make_shared<SavedFieldPackage>();
+        SavedFieldPackage& result = save->result;
         try {
-            OrraFieldWorkspace saved = study.assembled();
+            OrraFieldWorkspace saved = save->study.assembled();
             // The consent and note times (and note ids) the package records
             // are kept with the study, so that a later save writes the same ones.
             const bool stamped = VorraFieldArchive::stampForExport(saved, exportedAt);
-            VorraFieldArchive::writePackage(saved, location);
-            result->missingMedia = VorraFieldArchive::missingMedia(saved);
-            if (stamped) result->stamped = saved;
-            result->saved = std::make_shared<const OrraFieldWorkspace>(std::move(saved));
+            VorraFieldArchive::writePackage(saved, save->location);
+            result.missingMedia = VorraFieldArchive::missingMedia(saved);
+            if (stamped) result.stamped = saved;
+            result.saved = std::make_shared<const OrraFieldWorkspace>(std::move(saved));
         } catch (const vantrel::OperationCancelled&) {
-            return; // the state is going: nothing comes back
+            return; // stopped by a quit: the file at its name as it was, nothing comes back
         } catch (const std::exception& error) {
-            result->error = error.what();
+            result.error = error.what();
         }
-        postToThreadOf(
-            this,
-            [this, location, study, result] {
-                importWorker_.reset();
-                emit isImportingChanged();
-                finishSavingFieldPackage(location, study, result);
-            });
+        save->ended = true;
+        postToThreadOf(this, [this, save] {
+            if (fieldPackageSave_ != save) return; // taken in by a quit that waited for it
+            importWorker_.reset();
+            emit isImportingChanged();
+            finishSavingFieldPackage(OrraAreaWriter::Length::growsWithData);
+        });
     }, [this](std::string failure) { setFieldStatusMessage(std::move(failure), true); });
+    if (importWorker_) fieldPackageSave_ = std::move(save);
 }
 
-void OrraStudioState::finishSavingFieldPackage(const std::filesystem::path& location,
-                                               const FieldDraftSnapshot::Taken& asSaved,
-                                               std::shared_ptr<SavedFieldPackage> result) {
-    if (result->error) {
-        setFieldStatusMessage(std::move(*result->error), true);
+void OrraStudioState::finishSavingFieldPackage(OrraAreaWriter::Length draftLength) {
+    const std::shared_ptr<FieldPackageSave> save = std::exchange(fieldPackageSave_, nullptr);
+    SavedFieldPackage& result = save->result;
+    if (result.error) {
+        setFieldStatusMessage(std::move(*result.error), true);
         return;
     }
-    if (result->stamped) {
-        if (fieldDraft_.take(fieldWorkspaceStorage_) == asSaved) {
+    if (result.stamped) {
+        if (fieldDraft_.take(fieldWorkspaceStorage_) == save->study) {
             // Not edited since the click: the study becomes the one saved,
             // as the worker made it (nothing of it is copied here).
-            fieldDraft_.reset(result->saved);
-            fieldWorkspaceStorage_ = std::move(*result->stamped);
+            fieldDraft_.reset(result.saved);
+            fieldWorkspaceStorage_ = std::move(*result.stamped);
             emit fieldWorkspaceStorageChanged();
         } else {
             // Edited meanwhile: the edits stay, and each case takes the
             // times and ids the package recorded for it.
-            const std::size_t both = std::min(fieldWorkspaceStorage_.cases.size(), result->saved->cases.size());
+            const std::size_t both = std::min(fieldWorkspaceStorage_.cases.size(), result.saved->cases.size());
             bool carried = false;
             for (std::size_t i = 0; i < both; ++i)
-                if (VorraFieldArchive::carryExportStamps(result->saved->cases[i], fieldWorkspaceStorage_.cases[i])) {
+                if (VorraFieldArchive::carryExportStamps(result.saved->cases[i], fieldWorkspaceStorage_.cases[i])) {
                     fieldDraft_.caseChanged(fieldWorkspaceStorage_, i);
                     carried = true;
                 }
             if (carried) emit fieldWorkspaceStorageChanged();
         }
     }
-    fieldPackageStudy_ = std::move(result->saved);
-    saveFieldDraft();
-    const std::vector<std::string>& missing = result->missingMedia;
-    setFieldStatusMessage("Saved package: " + location.filename().string() + missingMediaNote(missing),
+    fieldPackageStudy_ = std::move(result.saved);
+    saveFieldDraft(draftLength);
+    const std::vector<std::string>& missing = result.missingMedia;
+    setFieldStatusMessage("Saved package: " + save->location.filename().string() + missingMediaNote(missing),
                           !missing.empty());
 }
 

@@ -862,6 +862,8 @@ bool OrraStudioState::confirmQuitting() {
     // let go as they choose: a quit never drops it unasked.
     collectBackgroundWrites();
     if (!copiesUnderWay_.empty() && !finishCopiesBeforeQuitting()) return false;
+    // So is a field package being saved; its end queues the draft of what it stamped.
+    if (fieldPackageSave_ && !finishFieldPackageBeforeQuitting()) return false;
     // Every long write stops where it is, its file as last written; those of
     // the project take the writes queued after them along (see leaveProject).
     areaWriter_->stopLongWrites();
@@ -882,19 +884,48 @@ bool OrraStudioState::keepFieldEditsAtQuit() {
                      "Finish the draft to keep them (its recordings may take a moment), or discard them.";
     request.firstTitle = "Finish the Draft";
     request.secondTitle = "Discard";
-    request.cancelTitle = "Cancel";
-    switch (alerts().choose(request)) {
-    case ChoiceAnswer::first:
-        // Written to its end, which no quit stops; a failure keeps the window, its sentence shown.
-        writesStopped_.erase(key);
-        areaWriter_->resumeLongWrites();
-        saveFieldDraft(OrraAreaWriter::Length::bounded);
-        flushAreaWrites();
-        return !fieldDraftWriteFailed_;
-    case ChoiceAnswer::second: writesStopped_.erase(key); return true;
-    case ChoiceAnswer::cancel: return false;
-    }
-    return false;
+    return finishOrQuitWithout(
+        std::move(request),
+        [&] {
+            // Written to its end, which no quit stops; a failure keeps the window, its sentence shown.
+            writesStopped_.erase(key);
+            areaWriter_->resumeLongWrites();
+            saveFieldDraft(OrraAreaWriter::Length::bounded);
+            flushAreaWrites();
+            return !fieldDraftWriteFailed_;
+        },
+        [&] { writesStopped_.erase(key); });
+}
+
+bool OrraStudioState::finishFieldPackageBeforeQuitting() {
+    const std::string name = fieldPackageSave_->location.filename().string();
+    // Joined, the write has ended or stopped; what came back is taken in as
+    // the worker's post would, the draft of its stamps written to its end.
+    const auto end = [this](bool stop) {
+        if (stop) importWorker_->request_stop();
+        importWorker_->join(); // not at its reset, which would ask it to stop
+        importWorker_.reset();
+        emit isImportingChanged();
+        if (!fieldPackageSave_->ended) {
+            fieldPackageSave_.reset();
+            return true;
+        }
+        const bool failed = fieldPackageSave_->result.error.has_value();
+        finishSavingFieldPackage(OrraAreaWriter::Length::bounded);
+        return !failed;
+    };
+    // Written by now (its post not yet taken in): nothing to ask.
+    if (fieldPackageSave_->ended) return end(false);
+    std::error_code error;
+    const bool replacing = std::filesystem::exists(fieldPackageSave_->location, error);
+    ChoiceRequest request;
+    request.message = "The field study package is still being saved as " + name + ".";
+    request.detail = std::string(replacing ? "Quitting now stops it, and the file at that name stays as it was."
+                                           : "Quitting now stops it, and nothing is left at its name.") +
+                     " Finish saving first, or quit without it.";
+    request.firstTitle = "Finish Saving";
+    request.secondTitle = "Quit Without It";
+    return finishOrQuitWithout(std::move(request), [&] { return end(false); }, [&] { end(true); });
 }
 
 bool OrraStudioState::finishCopiesBeforeQuitting() {
@@ -909,20 +940,30 @@ bool OrraStudioState::finishCopiesBeforeQuitting() {
                      " Finish saving first, or quit without " + (one ? "it." : "them.");
     request.firstTitle = one ? "Finish the Copy" : "Finish the Copies";
     request.secondTitle = one ? "Quit Without It" : "Quit Without Them";
+    // Without them, they stop with the other long writes: nothing at their names.
+    return finishOrQuitWithout(std::move(request), [this] {
+        // The project's own long writes stop, as at any quit; the copies run to their end.
+        if (projectURL_) areaWriter_->stopLongWrites(writeGroup(*projectURL_));
+        const auto copies = copiesUnderWay_;
+        for (const auto& [location, written] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+        collectBackgroundWrites();
+        if (std::ranges::all_of(copies, [](const auto& copy) { return copy.second->load(); })) return true;
+        // A copy that failed says why; the window stays, and what the quit stopped goes on.
+        askAgainForStoppedWrites();
+        return false;
+    });
+}
+
+bool OrraStudioState::finishOrQuitWithout(ChoiceRequest request, const std::function<bool()>& finish,
+                                          const std::function<void()>& without) {
     request.cancelTitle = "Cancel";
     switch (alerts().choose(request)) {
-    case ChoiceAnswer::first: break;
-    case ChoiceAnswer::second: return true; // stopped with the other long writes: nothing at their names
+    case ChoiceAnswer::first: return finish();
+    case ChoiceAnswer::second:
+        if (without) without();
+        return true;
     case ChoiceAnswer::cancel: return false;
     }
-    // The project's own long writes stop, as at any quit; the copies run to their end.
-    if (projectURL_) areaWriter_->stopLongWrites(writeGroup(*projectURL_));
-    const auto copies = copiesUnderWay_;
-    for (const auto& [location, written] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
-    collectBackgroundWrites();
-    if (std::ranges::all_of(copies, [](const auto& copy) { return copy.second->load(); })) return true;
-    // A copy that failed says why; the window stays, and what the quit stopped goes on.
-    askAgainForStoppedWrites();
     return false;
 }
 

@@ -1,6 +1,7 @@
 // Field packages in the workspace state, and the hand-off of a field study
 // to analysis: the panels, the outcome texts and what reaches the disk.
 
+#include "HeldStoppableWork.hpp"
 #include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
 
@@ -22,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -193,6 +195,83 @@ TEST_F(FieldPackageOperationsTest, ClosingDuringASaveLeavesThePackageAsItWas) {
     state.reset();
     EXPECT_TRUE(vantrel::Files::readAll(root / "crews.vorrafield") == before) << "the package changed";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), std::filesystem::directory_iterator()), 1);
+}
+
+// A quit while Save package writes the package (held at one stop check, so
+// it would never end by itself), at every stop check of that write, to a new
+// name and over an older package: the quit asks. "Finish Saving" waits for
+// it: the package is whole, the status line says so, and the next start has
+// the consent time the package recorded; "Quit Without It" stops it: the
+// older package as it was or nothing at the name, no "Saved package", and
+// nothing left beside it; "Cancel" keeps the window and the save ends as any.
+TEST_F(FieldPackageOperationsTest, AQuitWhileAPackageIsSavedFinishesItOrLeavesTheFileAsItWas) {
+    OrraFieldWorkspace study = answeredStudy();
+    study.study.title = "Saved at the quit";
+    study.cases[0].consent.participate = true; // its time is the save's
+    for (char c = 'a'; c < 'e'; ++c) study.mediaFiles.push_back({std::string(1, c) + ".m4a", std::string(4096, c)});
+    int checks = 0;
+    {
+        HeldStoppableWork counting(std::numeric_limits<int>::max());
+        const std::stop_source stoppable;
+        const vantrel::Cancellation::Scope scope(stoppable.get_token());
+        VorraFieldArchive::writePackage(study, root / "counted.vorrafield");
+        checks = counting.checks();
+    }
+    ASSERT_GT(checks, 1) << "the package's write has no stop checks to quit at";
+    const std::string older = vantrel::Files::readAll(root / "counted.vorrafield");
+    // The study as a save that ends writes it, read back.
+    VorraFieldArchive::writePackage(VorraFieldArchive::stampedForExport(study, "2026-03-04T05:06:07Z"),
+                                    root / "whole.vorrafield");
+    const OrraFieldWorkspace whole = VorraFieldArchive::readPackage(root / "whole.vorrafield");
+    int run = 0;
+    for (int stop = 0; stop < checks; ++stop)
+        for (const ChoiceAnswer answer : {ChoiceAnswer::first, ChoiceAnswer::second, ChoiceAnswer::cancel})
+            for (const bool replacing : {false, true}) {
+                const std::filesystem::path location = root / ("quit-" + std::to_string(run++) + ".vorrafield");
+                SCOPED_TRACE(location.filename().string() + ": quit at check " + std::to_string(stop) +
+                             (replacing ? " over an older package" : "") + ", answered " +
+                             std::to_string(static_cast<int>(answer)));
+                if (replacing) vantrel::Files::writeAtomically(location, older);
+                settings = std::make_shared<InMemorySettingsStore>();
+                auto asking = std::make_shared<AlertsThatAct>();
+                alerts = asking;
+                auto state = stateWith(study);
+                state->flushAreaWrites();
+                dialogs->saveAnswers = {location};
+                {
+                    HeldStoppableWork held(stop);
+                    state->saveFieldPackage();
+                    ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+                    asking->choiceAnswers = {answer};
+                    if (answer == ChoiceAnswer::first) asking->whenAsked = [&] { held.release(); };
+                    EXPECT_EQ(state->confirmQuitting(), answer != ChoiceAnswer::cancel);
+                    ASSERT_EQ(asking->choiceRequests.size(), 1u) << "the quit asked nothing";
+                    EXPECT_EQ(asking->choiceRequests[0].message,
+                              "The field study package is still being saved as " + location.filename().string() + ".");
+                    EXPECT_EQ(asking->choiceRequests[0].detail,
+                              std::string(replacing ? "Quitting now stops it, and the file at that name stays as it was."
+                                                    : "Quitting now stops it, and nothing is left at its name.") +
+                                  " Finish saving first, or quit without it.");
+                }
+                if (answer == ChoiceAnswer::cancel) ASSERT_TRUE(waitForImport(*state)); // the save goes on
+                const bool saved = answer != ChoiceAnswer::second;
+                EXPECT_EQ(state->fieldStatusMessage() == "Saved package: " + location.filename().string(), saved)
+                    << state->fieldStatusMessage().value_or("");
+                state.reset();
+                for (const auto& entry : std::filesystem::directory_iterator(root))
+                    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path();
+                if (!saved) {
+                    EXPECT_EQ(std::filesystem::exists(location), replacing);
+                    if (replacing) EXPECT_TRUE(vantrel::Files::readAll(location) == older) << "the older package changed";
+                    continue;
+                }
+                const OrraFieldWorkspace package = VorraFieldArchive::readPackage(location);
+                EXPECT_TRUE(VorraFieldArchive::samePackageContent(package, whole))
+                    << "the package is not the whole study";
+                EXPECT_EQ(package.cases[0].consent.signedAt, "2026-03-04T05:06:07Z");
+                // The next start's study records the time the package did, so its next save writes the same.
+                EXPECT_EQ(makeState()->fieldWorkspaceStorage().cases[0].consent.signedAt, "2026-03-04T05:06:07Z");
+            }
 }
 
 // A save killed midway leaves a hidden temporary with part of the study

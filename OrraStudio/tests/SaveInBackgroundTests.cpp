@@ -575,17 +575,6 @@ TEST_F(SaveInBackgroundTest, LeavingAfterSaveACopyWaitsForNothingQueuedBehindThe
     }
 }
 
-// Questions answered as scripted; the first one asked also runs `whenAsked`
-// (a test lets held work go once the question is up).
-class AlertsThatAct : public ScriptedAlerts {
-public:
-    std::function<void()> whenAsked;
-    ChoiceAnswer choose(const ChoiceRequest& request) override {
-        if (whenAsked) std::exchange(whenAsked, {})();
-        return ScriptedAlerts::choose(request);
-    }
-};
-
 // A quit while a copy is written (held at a check, so it would never end by
 // itself) asks about the copy. Quit Without It stops the copy, which leaves
 // nothing at its name; Finish the Copy waits for it and quits with it whole;

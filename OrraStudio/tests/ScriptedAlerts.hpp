@@ -6,7 +6,9 @@
 #include "OrraStudio/state/Alerts.hpp"
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orra::testing {
@@ -36,6 +38,17 @@ public:
 
     // The question and its detail as one text, as the box shows them.
     static std::string sentence(const ConfirmationRequest& request) { return request.message + " " + request.detail; }
+};
+
+// Questions answered as scripted; the first one asked also runs `whenAsked`
+// (a test lets held work go once the question is up).
+class AlertsThatAct : public ScriptedAlerts {
+public:
+    std::function<void()> whenAsked;
+    ChoiceAnswer choose(const ChoiceRequest& request) override {
+        if (whenAsked) std::exchange(whenAsked, {})();
+        return ScriptedAlerts::choose(request);
+    }
 };
 
 } // namespace orra::testing
