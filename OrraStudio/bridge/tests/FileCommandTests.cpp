@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,9 +130,12 @@ TEST_P(HeldFileCommands, TheProgramsEndStopsThemAtTheirChecks) {
         if (!param.before.empty()) vantrel::Files::writeAtomically(file, param.before);
         int replies = 0;
         {
-            orra::testing::HeldStoppableWork held(check);
+            // On the heap: the file worker thread outlives the tests, and
+            // ThreadSanitizer reads a hold kept on this frame's stack as racing
+            // with the earlier tests' frames there.
+            const auto held = std::make_unique<orra::testing::HeldStoppableWork>(check);
             orra::testing::postToRouter(router, param.command, param.args, {file}, [&](BridgeOutcome) { ++replies; });
-            ASSERT_TRUE(orra::testing::waitUntil([&] { return held.entered(); }));
+            ASSERT_TRUE(orra::testing::waitUntil([&] { return held->entered(); }));
             orra::testing::postToRouter(router, "project_save", R"({"path": $1, "project": {"title": "later"}})",
                                         {queued}, [&](BridgeOutcome) { ++replies; });
             BridgeFileWork::stopAll();
