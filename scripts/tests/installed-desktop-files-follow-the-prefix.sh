@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 work="$(cd "$work" && pwd -P)"
 id=com.vantrel.OrraStudio
 
-# The words of an Exec value, unquoted as the desktop entry specification
+# The words of an Exec value, unquoted as freedesktop.org's desktop entry format
 # says: the entry's own escapes first (\\ is \), then the quoting of the
 # command line (\" \` \$ \\ inside double quotes), then %% as %; field codes
 # (%F) are left out.
