@@ -4,6 +4,9 @@
 
 namespace vantrel {
 
+std::atomic<int> TableReads::counting_{0};
+thread_local std::uint64_t TableReads::thisThread_ = 0;
+
 Table::Table(std::vector<Row>&& rows) {
     std::size_t cells = 0;
     for (RowView row : rows) cells += row.size();
@@ -20,6 +23,7 @@ Table::Table(std::initializer_list<Row> rows) {
 }
 
 Table::Table(const Table& other) : rowStarts_(other.rowStarts_), texts_(other.texts_) {
+    TableReads::count(other.size());
     cells_.reserve(other.cells_.size());
     for (const Cell& cell : other.cells_) cells_.push_back(Cell::sharingBuffer(cell));
 }

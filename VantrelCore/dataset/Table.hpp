@@ -2,7 +2,9 @@
 
 #include "VantrelCore/dataset/Cell.hpp"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -18,6 +20,32 @@ using Row = std::vector<Cell>;
 // One row of a Table: its cells, in place.
 using RowView = std::span<const Cell>;
 using MutableRowView = std::span<Cell>;
+
+// How many rows of any table this thread has read (a row taken by index or
+// through an iterator, each row of a table copied), counted while some
+// TableReads lives: tests check with it that a thread's work does not grow
+// with the data. When none lives a row read costs one relaxed load more.
+class TableReads {
+public:
+    // Counts on the thread that makes it, from now.
+    TableReads() noexcept : start_(thisThread_) { counting_.fetch_add(1, std::memory_order_relaxed); }
+    ~TableReads() { counting_.fetch_sub(1, std::memory_order_relaxed); }
+    TableReads(const TableReads&) = delete;
+    TableReads& operator=(const TableReads&) = delete;
+
+    // The rows this thread has read since; asked on that thread.
+    std::uint64_t rows() const noexcept { return thisThread_ - start_; }
+
+    static void count(std::size_t rows) noexcept {
+        if (counting_.load(std::memory_order_relaxed) > 0) [[unlikely]]
+            thisThread_ += rows;
+    }
+
+private:
+    static std::atomic<int> counting_;
+    static thread_local std::uint64_t thisThread_;
+    std::uint64_t start_;
+};
 
 // The rows of an imported table, every cell in one contiguous list and the
 // rows as ranges of it (a row may be shorter or longer than another). Long
@@ -47,9 +75,11 @@ public:
     const std::shared_ptr<const void>& texts() const noexcept { return texts_; }
 
     RowView operator[](std::size_t row) const noexcept {
+        TableReads::count(1);
         return {cells_.data() + rowStarts_[row], rowStarts_[row + 1] - rowStarts_[row]};
     }
     MutableRowView operator[](std::size_t row) noexcept {
+        TableReads::count(1);
         return {cells_.data() + rowStarts_[row], rowStarts_[row + 1] - rowStarts_[row]};
     }
     RowView front() const noexcept { return (*this)[0]; }
