@@ -1,10 +1,24 @@
 #include "OrraStudio/state/OrraQualCodingIndex.hpp"
 
+#include "VantrelCore/support/TestProbe.hpp"
+
 #include <algorithm>
 
 namespace orra {
 
+namespace {
+
+vantrel::TestProbe<>& indexProbe() {
+    static vantrel::TestProbe<> probe;
+    return probe;
+}
+
+} // namespace
+
+void OrraStudioState::setCodingIndexProbeForTesting(std::function<void()> probe) { indexProbe().set(std::move(probe)); }
+
 OrraStudioState::QualCodingIndex::QualCodingIndex(const std::vector<OrraQualCodeApplication>& applications) {
+    indexProbe()();
     byResponse_.reserve(applications.size());
     for (const auto& application : applications) add(application);
 }

@@ -24,11 +24,20 @@ public:
     bool isApplied(const vantrel::UUID& codeID, const OrraQualResponseRef& response) const;
     bool hasApplications(const OrraQualResponseRef& response) const;
     std::int64_t useCount(const vantrel::UUID& codeID) const;
+    // The responses with at least one application.
+    std::size_t codedResponseCount() const { return byResponse_.size(); }
     // Every response with at least one application, each once, in no order.
     template <class Visit> void forEachCodedResponse(Visit visit) const {
         for (const auto& [response, applications] : byResponse_) {
             if (!applications.empty()) visit(response);
         }
+    }
+    // Whether some response with an application meets the test (asked until one does).
+    template <class Test> bool anyCodedResponse(Test test) const {
+        for (const auto& [response, applications] : byResponse_) {
+            if (!applications.empty() && test(response)) return true;
+        }
+        return false;
     }
 
     // Mirrors appending the application at the end of the workspace's list.

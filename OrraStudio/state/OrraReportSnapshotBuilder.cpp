@@ -34,9 +34,9 @@ std::string summaryTail(std::span<const double> values) {
 }
 
 // The per-group lines under the overall descriptive line.
-void appendGroupLines(std::vector<std::string>& lines, const vantrel::ImportedDataset& dataset,
+void appendGroupLines(std::vector<std::string>& lines, const std::vector<std::string>& groupCells,
                       const std::vector<std::optional<double>>& numbers, const std::string& groupName) {
-    const vantrel::RowGroups groups = vantrel::RowGroups::of(dataset.values(groupName));
+    const vantrel::RowGroups groups = vantrel::RowGroups::of(groupCells);
     const std::vector<std::vector<double>> values = groups.valuesByGroup(numbers);
     for (std::size_t group : groups.displayOrder()) {
         lines.push_back("  " + isolated(groupName) + " = " + isolated(groups.labels[group]) + summaryTail(values[group]));
@@ -91,15 +91,22 @@ std::string omnibusLine(const vantrel::GroupComparisonAnalysisResult& result) {
 std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& dataset,
                                           const std::optional<std::string>& variableName,
                                           const std::optional<std::string>& groupName) {
+    if (!variableName) return {};
+    return descriptiveLines(*variableName, dataset.numericValues(*variableName), groupName,
+                            groupName ? dataset.values(*groupName) : std::vector<std::string>());
+}
+
+std::vector<std::string> descriptiveLines(const std::string& variableName,
+                                          const std::vector<std::optional<double>>& numbers,
+                                          const std::optional<std::string>& groupName,
+                                          const std::vector<std::string>& groupCells) {
     std::vector<std::string> lines;
-    if (!variableName) return lines;
-    const std::vector<std::optional<double>> numbers = dataset.numericValues(*variableName);
-    const vantrel::DescriptiveSummary summary = DescriptiveStatistics::summary(numbers, *variableName, 0.95);
-    lines.push_back(isolated(*variableName) + ": M = " + OrraStatFormat::number(summary.mean, 2) +
+    const vantrel::DescriptiveSummary summary = DescriptiveStatistics::summary(numbers, variableName, 0.95);
+    lines.push_back(isolated(variableName) + ": M = " + OrraStatFormat::number(summary.mean, 2) +
                     ", SD = " + OrraStatFormat::number(summary.standardDeviation, 2) +
                     ", n = " + OrraStatFormat::number(static_cast<double>(summary.validN), 0) + "." +
                     (summary.infiniteN > 0 ? " " + DescriptiveStatistics::infiniteValuesSentence(summary.infiniteN) : ""));
-    if (groupName) appendGroupLines(lines, dataset, numbers, *groupName);
+    if (groupName) appendGroupLines(lines, groupCells, numbers, *groupName);
     return lines;
 }
 

@@ -30,6 +30,12 @@ namespace orra::OrraReportSnapshotBuilder {
 std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& dataset,
                                           const std::optional<std::string>& variableName,
                                           const std::optional<std::string>& groupName);
+// The same lines from the two columns as read: V's numbers and, with a
+// grouping variable, its cells (one per row).
+std::vector<std::string> descriptiveLines(const std::string& variableName,
+                                          const std::vector<std::optional<double>>& numbers,
+                                          const std::optional<std::string>& groupName,
+                                          const std::vector<std::string>& groupCells);
 
 // "Reliability for <construct> (<k> items: <item>, <item>, …): α = 0.874, n = 118.",
 // n the cases its figures took (the screen's "Cases used"), followed by the

@@ -439,6 +439,9 @@ public:
     // its figures are made, before they are posted back.
     static void setAnalysisWorkerProbeForTesting(
         std::function<void(std::string_view analysis, std::string_view step)> probe);
+    // Tests watch where the codings are indexed: the probe hears, on the
+    // thread that does it, each index made of a whole list of codings.
+    static void setCodingIndexProbeForTesting(std::function<void()> probe);
 
     // For a screen: the group comparison of the current selections when it is
     // ready (kept, or computed here when its two columns' cells fit,
@@ -547,6 +550,18 @@ public:
     // Rows of the column (first column with that header) whose cell, trimmed,
     // is neither empty nor a missing-value marker, in row order.
     std::vector<OrraQualResponseRef> qualResponses(const std::string& variableName) const;
+    // The same rows, shared: kept per column for the cells in hand (a change
+    // of roles reads only a column it brings in); read here when not kept.
+    // Null when no column has the name.
+    std::shared_ptr<const std::vector<std::int64_t>> qualAnswerRows(const std::string& variableName) const;
+    // For a screen: whether the answers of every text variable are kept. Those
+    // not kept are read here when their cells fit (cellsFitHere), else on a
+    // worker (which reads the cells where they lie), and `ready` is called on
+    // this thread once they are kept (then ask again). The reads above, the
+    // coding progress and coverage and the integration readiness then read
+    // no cell.
+    bool qualAnswersOrStart(std::function<void()> ready);
+    bool isQualAnswersRunning() const;
     // The untrimmed cell; "" when the row or column does not exist.
     std::string qualResponseText(const OrraQualResponseRef& response) const;
     // Answers of the selected text variable with at least one code, and all of them.
@@ -704,6 +719,13 @@ public:
     // ---- report (OrraStudioStateReport.cpp) ----
 
     OrraReportComposerInput reportComposerInput() const;
+    // For a screen: the same input once the report's quantitative figures are
+    // ready (kept, or made here when the cells of the columns they read fit,
+    // cellsFitHere); else those missing are made on workers (the descriptive
+    // lines, the reliability, the group comparison), the call returns absent,
+    // and `ready` is called on this thread as each is kept (then ask again).
+    std::optional<OrraReportComposerInput> reportComposerInputOrStart(std::function<void()> ready);
+    bool isReportLinesRunning() const;
     // Composes and writes the report as UTF-8 text, atomically; throws the write
     // error, and refuses a file name holding a line break (Files::checkChosenName).
     void exportReport(const std::filesystem::path& url);
@@ -807,10 +829,16 @@ public:
             return std::move(record);
         }
     };
+    // Response -> applications and code -> use count (OrraQualCodingIndex.hpp).
+    class QualCodingIndex;
     struct ProjectFiles {
         ReadRecord<vantrel::ImportedDataset> dataset;
         ReadRecord<OrraQuantSettings> quantSettings;
         ReadRecord<OrraQualWorkspace> qualWorkspace;
+        // The codings of the workspace read, indexed where it was read (a
+        // large package's on the open's worker), so the take-in and the
+        // first screen that counts uses index nothing.
+        std::shared_ptr<QualCodingIndex> qualCodingIndex;
         ReadRecord<std::vector<OrraQualAISuggestion>> qualAISuggestions;
         ReadRecord<OrraQualAIProjectSettings> qualAISettings;
         ReadRecord<OrraIntegrationWorkspace> integration;
@@ -909,8 +937,10 @@ private:
     void showOpenProjectWork();
 
     // ---- pipeline navigation (OrraStudioStateNavigation.cpp) ----
-    // The step of the open project, kept for its next open (never Start).
+    // The step of the open project, kept for its next open (never Start),
+    // stored on the background writer under this key and the package's path.
     void rememberProjectStep(OrraPipelineStepID step);
+    static constexpr std::string_view kProjectStepWriteKeyPrefix = "project step: ";
     std::optional<OrraPipelineStepID> rememberedProjectStep(const std::filesystem::path& url) const;
 
     // ---- import and roles (OrraStudioStateImport.cpp) ----
@@ -1047,9 +1077,8 @@ private:
     bool applyQualEdit(const QualEdit& edit, bool indexKept);
     // The edit rule: the edit, then isDirty and the write.
     void commitQualEdit(const QualEdit& edit, bool indexKept = true);
-    // Response -> applications and code -> use count (OrraQualCodingIndex.hpp),
-    // built on first use after the workspace changed.
-    class QualCodingIndex;
+    // The index (declared above), built on first use after the workspace
+    // was replaced whole, unless the open read it with the workspace.
     const QualCodingIndex& qualCodingIndex() const;
     QualCodingIndex& qualCodingIndexForEdit();
     mutable std::shared_ptr<QualCodingIndex> qualCodingIndex_;
@@ -1073,24 +1102,8 @@ private:
     mutable std::optional<QualProgressCount> qualProgressCount_;
     // Whether the response is an answer of its column (as qualResponses lists them).
     bool isQualAnswer(const OrraQualResponseRef& response) const;
-    // The responses of the last column asked for, for the dataset version they were read from.
-    struct QualResponsesCache {
-        std::uint64_t datasetVersion = 0;
-        std::string variableName;
-        std::shared_ptr<const std::vector<OrraQualResponseRef>> responses;
-    };
-    std::shared_ptr<const std::vector<OrraQualResponseRef>> cachedQualResponses(const std::string& variableName) const;
-    mutable QualResponsesCache qualResponsesCache_;
-    // Which rows of each text variable are answers, and how many in all, for
-    // the dataset version they were read from (the coverage reads them).
-    struct QualAnswerRows {
-        std::uint64_t datasetVersion = 0;
-        bool valid = false;
-        std::unordered_map<std::string, std::vector<bool>> byVariable;
-        std::int64_t total = 0;
-    };
-    const QualAnswerRows& qualAnswerRows() const;
-    mutable QualAnswerRows qualAnswerRows_;
+    // The answer rows of the columns given, those not kept read here and kept.
+    void readQualAnswersHere(const std::vector<std::size_t>& columns) const;
     // The writer's copy of the workspace. In step while every edit since its
     // last restart was recorded; out of step after the workspace was replaced
     // whole, or edited while no write could follow (no project, read-only,
@@ -1143,6 +1156,11 @@ private:
 
     // ---- report (OrraStudioStateReport.cpp) ----
     OrraReportQuantSnapshot reportQuantSnapshot() const;
+    // The snapshot when every figure is kept or made here (above); absent
+    // after starting the workers of those missing.
+    std::optional<OrraReportQuantSnapshot> reportQuantSnapshotOrStart(const std::function<void()>& ready);
+    // The input around a snapshot.
+    OrraReportComposerInput reportComposerInput(OrraReportQuantSnapshot snapshot) const;
     // The report's descriptive lines read every row: they are kept for the
     // dataset version and the two names they were made for, so composing again
     // after an unrelated edit (a keystroke in the report settings) reuses them.
@@ -1151,7 +1169,12 @@ private:
         std::optional<std::string> variableName;
         std::optional<std::string> groupName;
         std::vector<std::string> lines;
+        bool operator==(const ReportDescriptiveLines&) const = default;
     };
+    // The names the lines are made for now, with no lines.
+    ReportDescriptiveLines reportDescriptiveLinesKey() const;
+    // The lines of those names, made here unless kept.
+    const ReportDescriptiveLines& keepReportLinesHere() const;
     mutable std::optional<ReportDescriptiveLines> reportDescriptiveLines_;
 
     // ---- field study (OrraStudioStateField.cpp) ----

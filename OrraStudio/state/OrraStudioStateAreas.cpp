@@ -10,6 +10,7 @@
 // while the project is open; nor over one written by a newer version.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/OrraQualCodingIndex.hpp"
 
 #include "VantrelCore/dataset/DatasetJSON.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
@@ -516,6 +517,8 @@ OrraStudioState::ProjectFiles OrraStudioState::readProjectFiles(const std::files
     // is written by nobody else, and its own edits meanwhile are the reopen's to weigh.
     if (othersMayWrite) OrraProjectArchive::readAsOneState(package, "Could not open the project", readAll);
     else readAll();
+    if (files.qualWorkspace.record)
+        files.qualCodingIndex = std::make_shared<QualCodingIndex>(files.qualWorkspace.record->applications);
     return files;
 }
 
@@ -536,13 +539,17 @@ void OrraStudioState::loadQualWorkspace(const std::filesystem::path& from, Proje
     OrraQualWorkspace workspace;
     workspace.updatedAt = nowSeconds();
     qualWorkspaceRead_ = false;
+    bool read = false;
     if (auto loaded = loadArea<OrraQualWorkspace>(Area::qualWorkspace, from,
                                                           [&](const auto&) { return files.qualWorkspace.take(); })) {
         workspace = std::move(*loaded);
+        read = true;
         qualWorkspaceRead_ =
             !holdsNewerFormat(Area::qualWorkspace, workspace.formatVersion, OrraQualWorkspace::currentVersion);
     }
     setQualWorkspaceStorage(std::move(workspace));
+    // The codings as read were indexed with them (on the open's worker for a large package).
+    if (read && files.qualCodingIndex) qualCodingIndex_ = std::move(files.qualCodingIndex);
     refreshQualDefaults();
     // The writer's copy is made with the open, so the first edit after it copies nothing.
     if (qualWritesMayFollow()) restartQualJournalIfNeeded();

@@ -5,6 +5,7 @@
 // role operations and the data map's summaries.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/OrraQualCodingIndex.hpp"
 
 #include "OrraStudio/state/OrraDataImporter.hpp"
 #include "OrraStudio/state/PostToThread.hpp"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <exception>
 #include <new>
-#include <set>
 
 namespace orra {
 
@@ -59,9 +59,8 @@ ConfirmationRequest OrraStudioState::replaceDataConfirmation(const std::string& 
 
 std::pair<std::size_t, std::size_t> OrraStudioState::codesTiedToRows() const {
     if (!hasOpenProject()) return {0, 0};
-    std::set<std::string> answers;
-    for (const auto& application : qualWorkspaceStorage_.applications) answers.insert(application.response.key());
-    return {answers.size(), qualWorkspaceStorage_.quotes.size()};
+    // The coded answers, each once, as the index keeps them.
+    return {qualCodingIndex().codedResponseCount(), qualWorkspaceStorage_.quotes.size()};
 }
 
 bool OrraStudioState::confirmReplacingData(std::pair<std::size_t, std::size_t> codes) {

@@ -5,6 +5,8 @@
 // flag and writes the integration file.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/OrraQualCodingIndex.hpp"
+#include "OrraStudio/state/QualAnswers.hpp"
 
 #include "VantrelCore/support/Text.hpp"
 #include "project-model/integration/OrraJointDisplayBuilder.hpp"
@@ -28,7 +30,16 @@ std::optional<OrraJointDisplay> OrraStudioState::selectedJointDisplay() const {
 OrraStudioState::IntegrationReadiness OrraStudioState::integrationReadiness() const {
     IntegrationReadiness readiness;
     readiness.quantReady = !descriptiveNumericVariables().empty();
-    readiness.qualReady = !qualWorkspaceStorage_.codes.empty() && qualCodingProgress().coded > 0;
+    // A coded answer of the selected text variable: its cell read, answer by
+    // answer, until one is still an answer (no column is read).
+    if (const auto variable = selectedQualVariable(); variable && !qualWorkspaceStorage_.codes.empty()) {
+        const auto column = dataset_->columnIndex(variable->name);
+        readiness.qualReady = column && qualCodingIndex().anyCodedResponse([&](const OrraQualResponseRef& response) {
+            return response.variableName == variable->name && response.rowIndex >= 0 &&
+                   static_cast<std::uint64_t>(response.rowIndex) < dataset_->rowCount() &&
+                   QualAnswers::isAnswer(*dataset_, static_cast<std::size_t>(response.rowIndex), *column);
+        });
+    }
     const auto& items = integrationWorkspaceStorage_.rigorItems;
     readiness.rigorComplete = std::ranges::count_if(items, [](const OrraRigorChecklistItem& item) { return item.isComplete; });
     readiness.rigorTotal = static_cast<std::int64_t>(items.size());

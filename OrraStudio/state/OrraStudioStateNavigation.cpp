@@ -62,17 +62,28 @@ nlohmann::json storedProjectSteps(const SettingsStore& settings) {
 
 void OrraStudioState::rememberProjectStep(OrraPipelineStepID step) {
     if (!projectURL_ || step == OrraPipelineStepID::start) return;
-    const nlohmann::json stored = storedProjectSteps(settings());
-    // The recent projects' entries only, so the list stays as short as theirs.
-    nlohmann::json steps = nlohmann::json::object();
-    for (const auto& recent : recentProjects_) {
-        const auto entry = stored.find(recent.string());
-        if (entry != stored.end()) steps[recent.string()] = *entry;
-    }
-    steps[projectURL_->string()] = std::string(rawValue(step));
-    if (steps == stored) return;
-    // A preference that cannot be stored costs only where the next open lands.
-    (void)settings().writeText(kProjectStepsKey, steps.dump());
+    std::vector<std::string> recents;
+    for (const auto& recent : recentProjects_) recents.push_back(recent.string());
+    // Stored on the background writer: the settings file is synced to disk,
+    // which behind a large write takes long, and a step's screen waits for
+    // none of it. Each store reads the list as it is then (a project's latest
+    // step replaces one still queued), so the steps of every project land.
+    areaWriter_->enqueue(
+        std::string(kProjectStepWriteKeyPrefix) + projectURL_->string(),
+        [settings = services_.settings, project = projectURL_->string(), recents = std::move(recents),
+         step = std::string(rawValue(step))] {
+            const nlohmann::json stored = storedProjectSteps(*settings);
+            // The recent projects' entries only, so the list stays as short as theirs.
+            nlohmann::json steps = nlohmann::json::object();
+            for (const auto& recent : recents) {
+                const auto entry = stored.find(recent);
+                if (entry != stored.end()) steps[recent] = *entry;
+            }
+            steps[project] = step;
+            if (steps == stored) return;
+            // A preference that cannot be stored costs only where the next open lands.
+            (void)settings->writeText(kProjectStepsKey, steps.dump());
+        });
 }
 
 std::optional<OrraPipelineStepID> OrraStudioState::rememberedProjectStep(const std::filesystem::path& url) const {

@@ -1,5 +1,7 @@
 #include "OrraStudio/state/OrraQualCodingIndex.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/QualAnswers.hpp"
+#include "OrraStudio/state/QuantAnalysisCache.hpp"
 
 #include "OrraStudio/state/VariableRoles.hpp"
 
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -20,24 +23,6 @@ namespace {
 
 // How much of a quote's text an audit event shows, in user-perceived characters.
 constexpr std::size_t kAuditQuoteLength = 80;
-
-// The first column whose header equals the name (canonically, as
-// ImportedDataset::values matches it).
-std::optional<std::size_t> columnIndex(const vantrel::ImportedDataset& dataset, std::string_view name) {
-    for (std::size_t index = 0; index < dataset.headers.size(); ++index) {
-        if (vantrel::text::canonicallyEqual(dataset.headers[index], name)) return index;
-    }
-    return std::nullopt;
-}
-
-// An answer is a cell that, trimmed, is neither empty nor a missing-value
-// marker; a short row reads as "".
-bool isAnswer(const vantrel::ImportedDataset& dataset, std::size_t row, std::size_t column) {
-    const auto& cells = dataset.rows[row];
-    if (column >= cells.size()) return false;
-    const std::string_view text = vantrel::text::trimmedView(cells[column].view());
-    return !text.empty() && !vantrel::MissingValue::isMissing(text);
-}
 
 } // namespace
 
@@ -136,30 +121,24 @@ std::optional<vantrel::DataVariable> OrraStudioState::selectedQualVariable() con
     return std::nullopt;
 }
 
-std::shared_ptr<const std::vector<OrraQualResponseRef>>
-OrraStudioState::cachedQualResponses(const std::string& variableName) const {
-    auto& cache = qualResponsesCache_;
-    if (cache.responses && cache.datasetVersion == datasetVersion_ && cache.variableName == variableName) {
-        return cache.responses;
-    }
-    auto responses = std::make_shared<std::vector<OrraQualResponseRef>>();
-    if (const auto column = columnIndex(*dataset_, variableName)) {
-        for (std::size_t row = 0; row < dataset_->rows.size(); ++row) {
-            if (isAnswer(*dataset_, row, *column)) {
-                responses->push_back(OrraQualResponseRef{static_cast<std::int64_t>(row), variableName});
-            }
-        }
-    }
-    cache = QualResponsesCache{datasetVersion_, variableName, responses};
-    return responses;
+std::shared_ptr<const std::vector<std::int64_t>> OrraStudioState::qualAnswerRows(const std::string& variableName) const {
+    const auto column = dataset_->columnIndex(variableName);
+    if (!column) return nullptr;
+    readQualAnswersHere({*column});
+    return quantCache().answers.at(*column);
 }
 
 std::vector<OrraQualResponseRef> OrraStudioState::qualResponses(const std::string& variableName) const {
-    return *cachedQualResponses(variableName);
+    std::vector<OrraQualResponseRef> responses;
+    if (const auto rows = qualAnswerRows(variableName)) {
+        responses.reserve(rows->size());
+        for (const std::int64_t row : *rows) responses.push_back(OrraQualResponseRef{row, variableName});
+    }
+    return responses;
 }
 
 std::string OrraStudioState::qualResponseText(const OrraQualResponseRef& response) const {
-    const auto column = columnIndex(*dataset_, response.variableName);
+    const auto column = dataset_->columnIndex(response.variableName);
     if (!column || response.rowIndex < 0 || static_cast<std::uint64_t>(response.rowIndex) >= dataset_->rows.size()) {
         return {};
     }
@@ -168,9 +147,8 @@ std::string OrraStudioState::qualResponseText(const OrraQualResponseRef& respons
 }
 
 bool OrraStudioState::isQualAnswer(const OrraQualResponseRef& response) const {
-    const auto column = columnIndex(*dataset_, response.variableName);
-    return column && response.rowIndex >= 0 && static_cast<std::uint64_t>(response.rowIndex) < dataset_->rows.size() &&
-           isAnswer(*dataset_, static_cast<std::size_t>(response.rowIndex), *column);
+    const auto rows = qualAnswerRows(response.variableName);
+    return rows && QualAnswers::holds(*rows, response.rowIndex);
 }
 
 OrraStudioState::QualCodingProgress OrraStudioState::qualCodingProgress() const {
@@ -178,13 +156,14 @@ OrraStudioState::QualCodingProgress OrraStudioState::qualCodingProgress() const 
     if (!variable) return {};
     auto& count = qualProgressCount_;
     if (count && count->datasetVersion == datasetVersion_ && count->variableName == variable->name) return count->progress;
-    // Counted once for the variable and the dataset; toggles move it from here on.
-    const auto responses = cachedQualResponses(variable->name);
-    const auto& index = qualCodingIndex();
+    // Counted once for the variable and the dataset, over the coded answers
+    // (no cell is read); toggles move it from here on.
+    const auto answers = qualAnswerRows(variable->name);
     QualCodingProgress progress;
-    progress.total = static_cast<std::int64_t>(responses->size());
-    progress.coded = std::ranges::count_if(
-        *responses, [&](const OrraQualResponseRef& response) { return index.hasApplications(response); });
+    progress.total = static_cast<std::int64_t>(answers->size());
+    qualCodingIndex().forEachCodedResponse([&](const OrraQualResponseRef& response) {
+        if (response.variableName == variable->name && QualAnswers::holds(*answers, response.rowIndex)) ++progress.coded;
+    });
     count = QualProgressCount{datasetVersion_, variable->name, progress};
     return progress;
 }
@@ -537,39 +516,26 @@ OrraStudioState::QualAuditTrailHead OrraStudioState::qualAuditTrailHead(std::siz
     return head;
 }
 
-const OrraStudioState::QualAnswerRows& OrraStudioState::qualAnswerRows() const {
-    auto& cache = qualAnswerRows_;
-    if (cache.valid && cache.datasetVersion == datasetVersion_) return cache;
-    cache = QualAnswerRows{.datasetVersion = datasetVersion_, .valid = true, .byVariable = {}, .total = 0};
-    // A repeated name is one column (the first with that header), counted once.
+OrraStudioState::QualCodingCoverage OrraStudioState::qualCodingCoverage() const {
+    // The answers of every text variable (a repeated name, or one header of
+    // two variables, is one column, counted once), and of the coded answers
+    // those that are still answers (no cell is read).
+    readQualAnswersHere(QualAnswers::textColumns(*dataset_));
+    const auto& kept = quantCache().answers;
+    std::unordered_map<std::string, const std::vector<std::int64_t>*> byVariable;
+    std::set<std::size_t> counted;
+    QualCodingCoverage coverage;
     for (const auto& variable : dataset_->variables) {
         if (variable.assignedType != vantrel::VariableKind::textResponse) continue;
-        const auto [entry, inserted] = cache.byVariable.try_emplace(variable.name);
-        if (!inserted) continue;
-        const auto column = columnIndex(*dataset_, variable.name);
+        const auto column = dataset_->columnIndex(variable.name);
         if (!column) continue;
-        auto& rows = entry->second;
-        rows.resize(dataset_->rows.size());
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            rows[row] = isAnswer(*dataset_, row, *column);
-            cache.total += rows[row];
-        }
+        const auto& rows = *kept.at(*column);
+        byVariable.try_emplace(variable.name, &rows);
+        if (counted.insert(*column).second) coverage.total += static_cast<std::int64_t>(rows.size());
     }
-    return cache;
-}
-
-OrraStudioState::QualCodingCoverage OrraStudioState::qualCodingCoverage() const {
-    const QualAnswerRows& answers = qualAnswerRows();
-    QualCodingCoverage coverage;
-    coverage.total = answers.total;
-    // Coded: the answers counted above that carry an application.
     qualCodingIndex().forEachCodedResponse([&](const OrraQualResponseRef& response) {
-        const auto entry = answers.byVariable.find(response.variableName);
-        if (entry == answers.byVariable.end() || response.rowIndex < 0 ||
-            static_cast<std::uint64_t>(response.rowIndex) >= entry->second.size()) {
-            return;
-        }
-        coverage.coded += entry->second[static_cast<std::size_t>(response.rowIndex)];
+        const auto entry = byVariable.find(response.variableName);
+        if (entry != byVariable.end() && QualAnswers::holds(*entry->second, response.rowIndex)) ++coverage.coded;
     });
     if (coverage.total > 0) {
         coverage.percent =

@@ -8,6 +8,7 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "OrraStudio/state/OrraReportSnapshotBuilder.hpp"
 #include "OrraStudio/state/PostToThread.hpp"
 #include "OrraStudio/state/QuantAnalysisCache.hpp"
 #include "OrraStudio/state/QuantVariables.hpp"
@@ -265,8 +266,10 @@ void OrraStudioState::finishDescriptives(DescriptivesMade made) {
 void OrraStudioState::stopReadingCells() {
     if (!quantCache_) return;
     bool reading = false;
-    for (QuantCache::BackgroundRun* run : {&quantCache_->descriptivesRun, &quantCache_->missingSummaryRun,
-                                           &quantCache_->reliabilityRun, &quantCache_->sampleValuesRun}) {
+    for (QuantCache::BackgroundRun* run :
+         {&quantCache_->descriptivesRun, &quantCache_->groupComparisonRun, &quantCache_->missingSummaryRun,
+          &quantCache_->reliabilityRun, &quantCache_->sampleValuesRun, &quantCache_->qualAnswersRun,
+          &quantCache_->reportLinesRun}) {
         if (!run->worker) continue;
         run->worker->request_stop();
         reading = true;
@@ -381,6 +384,123 @@ bool OrraStudioState::sampleValuesOrStart(std::function<void()> ready) {
 }
 
 bool OrraStudioState::isSampleValuesRunning() const { return quantCache_ && quantCache_->sampleValuesRun.worker; }
+
+void OrraStudioState::readQualAnswersHere(const std::vector<std::size_t>& columns) const {
+    QuantCache& cache = quantCache();
+    cache.followCells(datasetCellsVersion_);
+    std::vector<std::size_t> missing;
+    for (std::size_t column : columns)
+        if (!cache.answers.contains(column)) missing.push_back(column);
+    if (missing.empty()) return;
+    cache.answers.merge(QualAnswers::answerRows(*dataset_, missing));
+}
+
+bool OrraStudioState::qualAnswersOrStart(std::function<void()> ready) {
+    QuantCache& cache = quantCache();
+    cache.followCells(datasetCellsVersion_);
+    std::vector<std::size_t> missing;
+    for (std::size_t column : QualAnswers::textColumns(*dataset_))
+        if (!cache.answers.contains(column)) missing.push_back(column);
+    if (missing.empty()) return true;
+    if (cellsFitHere(missing.size())) {
+        readQualAnswersHere(missing);
+        return true;
+    }
+    QuantCache::BackgroundRun& run = cache.qualAnswersRun;
+    const bool queued = static_cast<bool>(ready);
+    if (queued) run.waiting.push_back(std::move(ready));
+    // One worker at a time; when it ends the waiting screens ask again and
+    // start the one for the columns still missing.
+    if (run.worker) return false;
+    // The worker reads the columns where they lie (the state stops it before
+    // the cells change); a stopped read is dropped, and so are the answers of cells that went.
+    const bool started = startOnWorker(
+        this, run, "answers",
+        [version = datasetCellsVersion_, missing, dataset = dataset_, reads = &cache.cellReads](
+            std::stop_token stop) -> std::optional<std::pair<std::uint64_t, std::map<std::size_t, QualAnswers::Rows>>> {
+            std::lock_guard lock(*reads);
+            if (stop.stop_requested()) return std::nullopt;
+            auto answers = QualAnswers::answerRows(*dataset, missing, stop);
+            if (stop.stop_requested()) return std::nullopt;
+            return std::pair{version, std::move(answers)};
+        },
+        [this](std::optional<std::pair<std::uint64_t, std::map<std::size_t, QualAnswers::Rows>>> made) {
+            QuantCache& cache = quantCache();
+            cache.followCells(datasetCellsVersion_);
+            if (made && made->first == datasetCellsVersion_) cache.answers.merge(made->second);
+            cache.qualAnswersRun.finish();
+        });
+    if (started) return false;
+    // No thread can start: read here, slower, never a wait for nothing.
+    if (queued) run.waiting.pop_back();
+    readQualAnswersHere(missing);
+    return true;
+}
+
+bool OrraStudioState::isQualAnswersRunning() const { return quantCache_ && quantCache_->qualAnswersRun.worker; }
+
+std::optional<OrraReportQuantSnapshot> OrraStudioState::reportQuantSnapshotOrStart(const std::function<void()>& ready) {
+    bool missing = false;
+    ReportDescriptiveLines key = reportDescriptiveLinesKey();
+    const bool linesKept = [&] {
+        if (!reportDescriptiveLines_) return false;
+        ReportDescriptiveLines kept = *reportDescriptiveLines_;
+        kept.lines.clear();
+        return kept == key;
+    }();
+    if (!linesKept && (!key.variableName || cellsFitHere(key.groupName ? 2 : 1))) {
+        keepReportLinesHere();
+    } else if (!linesKept) {
+        missing = true;
+        QuantCache::BackgroundRun& run = quantCache().reportLinesRun;
+        if (ready) run.waiting.push_back(ready);
+        // One worker at a time; when it ends the waiting screens ask again and
+        // start the one for the names chosen then.
+        if (!run.worker) {
+            // The worker reads the two columns where they lie (the state
+            // stops it before the cells change); a stopped read is dropped,
+            // and so are the lines of a dataset that went.
+            const bool started = startOnWorker(
+                this, run, "report lines",
+                [key, dataset = dataset_, reads = &quantCache().cellReads](
+                    std::stop_token stop) -> std::optional<ReportDescriptiveLines> {
+                    std::vector<std::optional<double>> numbers;
+                    std::vector<std::string> groupCells;
+                    {
+                        std::lock_guard lock(*reads);
+                        if (stop.stop_requested()) return std::nullopt;
+                        numbers = dataset->numericValues(*key.variableName, stop);
+                        if (key.groupName) groupCells = dataset->values(*key.groupName, stop);
+                    }
+                    if (stop.stop_requested()) return std::nullopt;
+                    ReportDescriptiveLines made = key;
+                    made.lines = OrraReportSnapshotBuilder::descriptiveLines(*key.variableName, numbers, key.groupName,
+                                                                             groupCells);
+                    return made;
+                },
+                [this](std::optional<ReportDescriptiveLines> made) {
+                    if (made && made->datasetVersion == datasetVersion_) reportDescriptiveLines_ = std::move(made);
+                    quantCache().reportLinesRun.finish();
+                });
+            if (!started) {
+                // No thread can start: made here, slower, never a wait for nothing.
+                if (ready) run.waiting.pop_back();
+                missing = false;
+                keepReportLinesHere();
+            }
+        }
+    }
+    const OrraQuantSettings& settings = quantSettingsStorage_;
+    if (settings.reliabilityItemsChosen || designLists(OrraPipelineStepID::buildMeasures))
+        missing |= !reliabilityResultOrStart(ready).has_value();
+    if (settings.groupComparisonChosen || designLists(OrraPipelineStepID::quantInferential))
+        missing |= !groupComparisonResultOrStart(ready).has_value();
+    if (missing) return std::nullopt;
+    // Every figure is kept: the snapshot reads no cell.
+    return reportQuantSnapshot();
+}
+
+bool OrraStudioState::isReportLinesRunning() const { return quantCache_ && quantCache_->reportLinesRun.worker; }
 
 std::vector<vantrel::DataVariable> OrraStudioState::descriptiveNumericVariables() const {
     return QuantVariables::descriptiveNumericVariables(*dataset_);
@@ -523,31 +643,41 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     // One worker at a time; when it ends the waiting screens ask again and
     // start the one for their current choice.
     if (run.worker) return std::nullopt;
-    // The worker gets copies of the two columns and touches nothing of the
-    // state; the result is posted back and kept on this thread. The cache
-    // joins the worker before the state goes away.
-    std::vector<std::string> groupValues = dataset_->values(group->name);
-    std::vector<std::optional<double>> outcomeValues = dataset_->numericValues(outcome->name);
-    // When no thread can start, the analysis runs here: slower, never a wait for nothing.
-    try {
-    run.worker = std::make_unique<std::jthread>(vantrel::WorkerThread::start(
-        [this, key, groupValues = std::move(groupValues), outcomeValues = std::move(outcomeValues)] {
+    // The worker reads the two columns where they lie (the state stops it
+    // before the cells change) and analyses its copies; it touches nothing
+    // else of the state, and a stopped read is dropped. The result is posted
+    // back and kept on this thread. The cache joins the worker before the
+    // state goes away.
+    const bool started = startOnWorker(
+        this, run, "group comparison",
+        [key, dataset = dataset_, reads = &cache.cellReads](
+            std::stop_token stop) -> std::optional<std::shared_ptr<const vantrel::GroupComparisonAnalysisResult>> {
+            std::vector<std::string> groupValues;
+            std::vector<std::optional<double>> outcomeValues;
+            {
+                std::lock_guard lock(*reads);
+                if (stop.stop_requested()) return std::nullopt;
+                groupValues = dataset->values(key.names[1], stop);
+                outcomeValues = dataset->numericValues(key.names[0], stop);
+            }
+            if (stop.stop_requested()) return std::nullopt;
             auto analysed = vantrel::GroupComparisonEngine::analyze(key.names[0], key.names[1], groupValues,
                                                                     outcomeValues,
                                                                     QuantVariables::kGroupComparisonMissingDataRule);
-            std::shared_ptr<const vantrel::GroupComparisonAnalysisResult> result;
-            if (analysed) result = std::make_shared<const vantrel::GroupComparisonAnalysisResult>(std::move(*analysed));
-            postToThreadOf(
-                this,
-                [this, key, result = std::move(result)]() mutable {
-                    finishGroupComparison(key.datasetVersion, key.names, std::move(result));
-                });
-        }));
-    } catch (const vantrel::WorkerStartError&) {
-        if (queued) run.waiting.pop_back(); // the answer is here already
-        return groupComparisonResult();
-    }
-    return std::nullopt;
+            if (!analysed) return std::shared_ptr<const vantrel::GroupComparisonAnalysisResult>();
+            return std::make_shared<const vantrel::GroupComparisonAnalysisResult>(std::move(*analysed));
+        },
+        [this, key](std::optional<std::shared_ptr<const vantrel::GroupComparisonAnalysisResult>> made) {
+            if (made) {
+                finishGroupComparison(key.datasetVersion, key.names, std::move(*made));
+            } else {
+                quantCache().groupComparisonRun.finish();
+            }
+        });
+    if (started) return std::nullopt;
+    // No thread can start: the analysis runs here, slower, never a wait for nothing.
+    if (queued) run.waiting.pop_back();
+    return groupComparisonResult();
 }
 
 bool OrraStudioState::isGroupComparisonRunning() const { return quantCache_ && quantCache_->groupComparisonRun.worker; }

@@ -19,20 +19,28 @@ constexpr std::string_view kReportFileSuffix = " \u2014 Orra Report.txt";
 
 } // namespace
 
-OrraReportQuantSnapshot OrraStudioState::reportQuantSnapshot() const {
-    const std::optional<vantrel::DataVariable> descriptive = selectedDescriptiveVariable();
-    std::optional<std::string> descriptiveName;
-    std::optional<std::string> groupName;
-    if (descriptive) {
-        descriptiveName = descriptive->name;
-        if (const auto group = selectedDescriptiveGroupingVariable()) groupName = group->name;
+OrraStudioState::ReportDescriptiveLines OrraStudioState::reportDescriptiveLinesKey() const {
+    ReportDescriptiveLines key{datasetVersion_, std::nullopt, std::nullopt, {}};
+    if (const std::optional<vantrel::DataVariable> descriptive = selectedDescriptiveVariable()) {
+        key.variableName = descriptive->name;
+        if (const auto group = selectedDescriptiveGroupingVariable()) key.groupName = group->name;
     }
+    return key;
+}
+
+const OrraStudioState::ReportDescriptiveLines& OrraStudioState::keepReportLinesHere() const {
     auto& cached = reportDescriptiveLines_;
-    if (!cached || cached->datasetVersion != datasetVersion_ || cached->variableName != descriptiveName ||
-        cached->groupName != groupName) {
-        cached = ReportDescriptiveLines{datasetVersion_, descriptiveName, groupName,
-                                        OrraReportSnapshotBuilder::descriptiveLines(*dataset_, descriptiveName, groupName)};
+    ReportDescriptiveLines key = reportDescriptiveLinesKey();
+    if (!cached || cached->datasetVersion != key.datasetVersion || cached->variableName != key.variableName ||
+        cached->groupName != key.groupName) {
+        key.lines = OrraReportSnapshotBuilder::descriptiveLines(*dataset_, key.variableName, key.groupName);
+        cached = std::move(key);
     }
+    return *cached;
+}
+
+OrraReportQuantSnapshot OrraStudioState::reportQuantSnapshot() const {
+    const ReportDescriptiveLines& lines = keepReportLinesHere();
     // An analysis whose screen is no step of the design is reported only when
     // the researcher picked its variables: the report states no figure the
     // researcher could neither see nor change.
@@ -43,10 +51,18 @@ OrraReportQuantSnapshot OrraStudioState::reportQuantSnapshot() const {
     std::vector<std::string> comparison;
     if (settings.groupComparisonChosen || designLists(OrraPipelineStepID::quantInferential))
         comparison = OrraReportSnapshotBuilder::groupComparisonLines(groupComparisonResult().get());
-    return OrraReportQuantSnapshot{cached->lines, std::move(reliability), std::move(comparison)};
+    return OrraReportQuantSnapshot{lines.lines, std::move(reliability), std::move(comparison)};
 }
 
-OrraReportComposerInput OrraStudioState::reportComposerInput() const {
+OrraReportComposerInput OrraStudioState::reportComposerInput() const { return reportComposerInput(reportQuantSnapshot()); }
+
+std::optional<OrraReportComposerInput> OrraStudioState::reportComposerInputOrStart(std::function<void()> ready) {
+    auto snapshot = reportQuantSnapshotOrStart(ready);
+    if (!snapshot) return std::nullopt;
+    return reportComposerInput(std::move(*snapshot));
+}
+
+OrraReportComposerInput OrraStudioState::reportComposerInput(OrraReportQuantSnapshot snapshot) const {
     OrraReportComposerInput input;
     if (manifest_) {
         input.title = manifest_->title;
@@ -58,7 +74,7 @@ OrraReportComposerInput OrraStudioState::reportComposerInput() const {
     input.customIntroduction = reportWorkspaceStorage_.customIntroduction;
     input.rowCount = static_cast<std::int64_t>(dataset_->rowCount());
     input.variableCount = static_cast<std::int64_t>(dataset_->columnCount());
-    input.quantSnapshot = reportQuantSnapshot();
+    input.quantSnapshot = std::move(snapshot);
     input.qualWorkspace = qualWorkspaceStorage_;
     input.integrationWorkspace = integrationWorkspaceStorage_;
     input.reportWorkspace = reportWorkspaceStorage_;

@@ -11,6 +11,7 @@
 // value). Main thread only, like the state, except where a worker is named.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/QualAnswers.hpp"
 
 #include "VantrelCore/stats/MissingDataAnalysis.hpp"
 
@@ -81,11 +82,13 @@ struct OrraStudioState::QuantCache {
         bool operator==(const ReliabilityKey&) const = default;
     };
 
-    // The kept descriptives, all of the cells at cellsVersion.
+    // The kept descriptives and the text columns' answers (by column), all
+    // of the cells at cellsVersion.
     std::uint64_t cellsVersion = 0;
     std::map<std::string, DescriptiveRow, std::less<>> tableRows;
     std::map<std::string, DescriptiveFigures, std::less<>> figures;
     KeptResult<std::pair<std::string, std::string>, std::vector<DescriptiveRow>> grouped;
+    std::map<std::size_t, QualAnswers::Rows> answers;
     // Empties what belongs to other cells.
     void followCells(std::uint64_t version) {
         if (version == cellsVersion) return;
@@ -93,6 +96,7 @@ struct OrraStudioState::QuantCache {
         tableRows.clear();
         figures.clear();
         grouped = {};
+        answers.clear();
     }
     // Keeps what was made when it belongs to the kept cells.
     void keep(DescriptivesMade made);
@@ -136,7 +140,8 @@ struct OrraStudioState::QuantCache {
         }
     };
     // The workers of the descriptives, the missing-data summary, the
-    // reliability and the sample values read the dataset's cells in place while holding cellReads
+    // reliability, the group comparison, the sample values, the answers and
+    // the report's lines read the dataset's cells in place while holding cellReads
     // (the descriptives a column at a time); before the cells change, the
     // state asks them to stop and waits for the read in hand (stopReadingCells).
     std::mutex cellReads;
@@ -148,6 +153,10 @@ struct OrraStudioState::QuantCache {
     // The Data Map's sample values (OrraStudioState::sampleValuesOrStart), a
     // read of the cells like the others.
     BackgroundRun sampleValuesRun;
+    // The answers of the text columns (OrraStudioState::qualAnswersOrStart), another.
+    BackgroundRun qualAnswersRun;
+    // The report's descriptive lines (OrraStudioState::reportComposerInputOrStart), another.
+    BackgroundRun reportLinesRun;
 };
 
 } // namespace orra

@@ -1,5 +1,7 @@
 #include "OrraStudio/app/integration/OrraIntegrationOverviewView.hpp"
 
+#include <QPointer>
+
 #include "OrraStudio/app/integration/OrraPipelineStepViews.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
@@ -123,10 +125,15 @@ OrraIntegrationOverviewView::OrraIntegrationOverviewView(OrraStudioState& state,
 }
 
 void OrraIntegrationOverviewView::refresh() {
+    // The coded answers are counted once the state keeps the answers (a large
+    // table's are read on a worker); until then the Qual tile says so.
+    const bool answersKept = state_.qualAnswersOrStart([view = QPointer(this)] {
+        if (view) view->refresh();
+    });
     const auto readiness = state_.integrationReadiness();
     const auto numeric = static_cast<std::int64_t>(state_.descriptiveNumericVariables().size());
     const auto themes = static_cast<std::int64_t>(state_.qualWorkspaceStorage().themes.size());
-    const std::int64_t coded = state_.qualCodingProgress().coded;
+    const std::int64_t coded = answersKept ? state_.qualCodingProgress().coded : 0;
     auto accent = [](bool ready) -> const StudioColor& { return ready ? Color::orraStudioIndigo() : SystemColor::orange(); };
 
     // Tiles are fixed at creation: made again with the figures.
@@ -138,8 +145,10 @@ void OrraIntegrationOverviewView::refresh() {
     tiles_ = {
         new MetricTile(QStringLiteral("Quant"), readiness.quantReady ? QStringLiteral("Ready") : QStringLiteral("Setup"),
                        countText(numeric, "quant field", "quant fields"), "chart.bar", accent(readiness.quantReady), content),
-        new MetricTile(QStringLiteral("Qual"), readiness.qualReady ? QStringLiteral("Ready") : QStringLiteral("Setup"),
-                       countText(themes, "theme", "themes") + QStringLiteral(" \u00b7 ") + integerText(coded) + QStringLiteral(" coded"),
+        new MetricTile(QStringLiteral("Qual"),
+                       readiness.qualReady ? QStringLiteral("Ready") : QStringLiteral("Setup"),
+                       countText(themes, "theme", "themes") + QStringLiteral(" \u00b7 ") +
+                           (answersKept ? integerText(coded) + QStringLiteral(" coded") : QStringLiteral("reading the answers\u2026")),
                        "text.quote", accent(readiness.qualReady), content),
         new MetricTile(QStringLiteral("Rigor"),
                        integerText(readiness.rigorComplete) + QStringLiteral("/") + integerText(readiness.rigorTotal),

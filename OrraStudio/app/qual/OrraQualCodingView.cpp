@@ -22,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -422,6 +423,13 @@ std::vector<QualAISuggestionCard*> OrraQualCodingView::suggestionCards() const {
 QWidget* OrraQualCodingView::pane() const { return parts_->pane; }
 
 void OrraQualCodingView::refresh() {
+    answersReady_ = state_.qualAnswersOrStart([view = QPointer(this)] {
+        if (!view) return;
+        view->refresh();
+        if (!view->selected_) {
+            if (const auto first = view->parts_->model->responseAt(0)) view->selectResponse(first);
+        }
+    });
     refreshVariables();
     refreshList();
     refreshPane();
@@ -451,6 +459,10 @@ void OrraQualCodingView::refreshVariables() {
     p.picker->setCurrentIndex(current);
     p.controls->setVisible(!names.empty());
     p.noVariables->setVisible(names.empty());
+    if (!answersReady_) {
+        p.count->setText(QStringLiteral("Reading the answers\u2026"));
+        return;
+    }
     const auto progress = state_.qualCodingProgress();
     p.count->setText(integerText(progress.coded) + QStringLiteral(" of ") + integerText(progress.total) + QStringLiteral(" coded"));
 }

@@ -91,6 +91,9 @@ private:
     OrraStudioState& state_;
     Parts* parts_ = nullptr;
     std::optional<OrraQualResponseRef> selected_;
+    // The answers of the text variables are kept by the state (a large
+    // table's are read on a worker; until then the list is empty).
+    bool answersReady_ = false;
 };
 
 } // namespace orra

@@ -36,70 +36,86 @@ void OrraQualResponseListModel::setFilter(CodingFilter filter) {
     refresh();
 }
 
-std::vector<OrraQualResponseRef> OrraQualResponseListModel::computeRows() {
+OrraQualResponseListModel::Listing OrraQualResponseListModel::computeRows() {
     const auto variable = state_.selectedQualVariable();
-    if (!variable) {
-        answers_.clear();
+    // Listed once the state keeps the answers (a large table's are read on a worker).
+    if (!variable || !state_.qualAnswersOrStart({})) {
         answersValid_ = false;
-        return {};
+        return {std::make_shared<const std::vector<std::int64_t>>(), {}, true};
     }
-    if (!answersValid_ || answersVariable_ != variable->name || answersVersion_ != state_.datasetVersion()) {
-        answers_ = state_.qualResponses(variable->name);
-        answersVariable_ = variable->name;
+    Rows answers = answers_;
+    if (!answersValid_ || variable_ != variable->name || answersVersion_ != state_.datasetVersion()) {
+        answers = state_.qualAnswerRows(variable->name);
+        if (!answers) answers = std::make_shared<const std::vector<std::int64_t>>();
+        variable_ = variable->name;
         answersVersion_ = state_.datasetVersion();
         answersValid_ = true;
     }
-    if (filter_ == CodingFilter::all) return answers_;
+    if (filter_ == CodingFilter::all) return {std::move(answers), {}, true};
     const bool wantCoded = filter_ == CodingFilter::coded;
-    std::vector<OrraQualResponseRef> kept;
-    kept.reserve(answers_.size());
-    for (const auto& answer : answers_) {
-        if (state_.hasApplications(answer) == wantCoded) kept.push_back(answer);
+    std::vector<std::int64_t> kept;
+    for (const std::int64_t row : *answers) {
+        if (state_.hasApplications(OrraQualResponseRef{row, variable_}) == wantCoded) kept.push_back(row);
     }
-    return kept;
+    return {std::move(answers), std::move(kept), false};
+}
+
+void OrraQualResponseListModel::take(Listing listing) {
+    answers_ = std::move(listing.answers);
+    filtered_ = std::move(listing.filtered);
+    listedAll_ = listing.all;
 }
 
 void OrraQualResponseListModel::refresh() {
     const std::uint64_t versionBefore = answersVersion_;
-    const auto variableBefore = answersVariable_;
+    const std::string variableBefore = variable_;
     const bool sameSource = [&] {
         if (!answersValid_) return false;
         const auto variable = state_.selectedQualVariable();
-        return variable && answersVariable_ == variable->name && answersVersion_ == state_.datasetVersion();
+        return variable && variable_ == variable->name && answersVersion_ == state_.datasetVersion();
     }();
     if (sameSource && followCodingChanges()) return;
 
     const std::uint64_t revision = state_.qualCodingRevision();
-    auto next = computeRows();
+    // What is listed now, held until the new listing is taken.
+    const Rows answersBefore = answers_;
+    const bool allBefore = listedAll_;
+    const std::vector<std::int64_t>& before = listedRows();
+    Listing next = computeRows();
     codingRevision_ = revision;
-    const bool sourceKept = answersVersion_ == versionBefore && answersVariable_ == variableBefore;
-    if (sourceKept && next == rows_) return;
+    const bool sourceKept = answersVersion_ == versionBefore && variable_ == variableBefore;
+    const std::vector<std::int64_t>& nextRows = next.rows();
+    const bool same = next.all && allBefore ? next.answers == answersBefore : nextRows == before;
+    if (sourceKept && same) {
+        take(std::move(next));
+        return;
+    }
 
     // One row more or less: move only that row.
-    if (sourceKept && next.size() + 1 == rows_.size()) {
+    if (sourceKept && nextRows.size() + 1 == before.size()) {
         std::size_t at = 0;
-        while (at < next.size() && next[at] == rows_[at]) ++at;
-        if (std::equal(next.begin() + static_cast<std::ptrdiff_t>(at), next.end(),
-                       rows_.begin() + static_cast<std::ptrdiff_t>(at) + 1)) {
+        while (at < nextRows.size() && nextRows[at] == before[at]) ++at;
+        if (std::equal(nextRows.begin() + static_cast<std::ptrdiff_t>(at), nextRows.end(),
+                       before.begin() + static_cast<std::ptrdiff_t>(at) + 1)) {
             beginRemoveRows({}, static_cast<int>(at), static_cast<int>(at));
-            rows_ = std::move(next);
+            take(std::move(next));
             endRemoveRows();
             return;
         }
     }
-    if (sourceKept && next.size() == rows_.size() + 1) {
+    if (sourceKept && nextRows.size() == before.size() + 1) {
         std::size_t at = 0;
-        while (at < rows_.size() && next[at] == rows_[at]) ++at;
-        if (std::equal(rows_.begin() + static_cast<std::ptrdiff_t>(at), rows_.end(),
-                       next.begin() + static_cast<std::ptrdiff_t>(at) + 1)) {
+        while (at < before.size() && nextRows[at] == before[at]) ++at;
+        if (std::equal(before.begin() + static_cast<std::ptrdiff_t>(at), before.end(),
+                       nextRows.begin() + static_cast<std::ptrdiff_t>(at) + 1)) {
             beginInsertRows({}, static_cast<int>(at), static_cast<int>(at));
-            rows_ = std::move(next);
+            take(std::move(next));
             endInsertRows();
             return;
         }
     }
     beginResetModel();
-    rows_ = std::move(next);
+    take(std::move(next));
     endResetModel();
 }
 
@@ -111,49 +127,45 @@ bool OrraQualResponseListModel::followCodingChanges() {
     if (!changed) return false;
     codingRevision_ = revision;
     // Under "All" every answer stays listed whatever its codes.
-    if (filter_ == CodingFilter::all) return true;
+    if (listedAll_) return true;
     const bool wantCoded = filter_ == CodingFilter::coded;
     for (const auto& response : *changed) {
-        if (response.variableName != *answersVariable_) continue;
-        const auto answer = find(answers_, response);
-        const bool listed = answer != answers_.end() && state_.hasApplications(response) == wantCoded;
-        const auto row = find(rows_, response);
-        const bool shown = row != rows_.end();
-        if (listed == shown) continue;
+        if (response.variableName != variable_) continue;
+        const bool listed =
+            std::ranges::binary_search(*answers_, response.rowIndex) && state_.hasApplications(response) == wantCoded;
         // Rows keep row order: the answer goes where its row number puts it.
-        const auto at = std::ranges::lower_bound(rows_, response.rowIndex, {}, &OrraQualResponseRef::rowIndex);
-        const int position = static_cast<int>(at - rows_.begin());
+        const auto at = std::ranges::lower_bound(filtered_, response.rowIndex);
+        const bool shown = at != filtered_.end() && *at == response.rowIndex;
+        if (listed == shown) continue;
+        const int position = static_cast<int>(at - filtered_.begin());
         if (listed) {
             beginInsertRows({}, position, position);
-            rows_.insert(at, *answer);
+            filtered_.insert(at, response.rowIndex);
             endInsertRows();
         } else {
             beginRemoveRows({}, position, position);
-            rows_.erase(at);
+            filtered_.erase(at);
             endRemoveRows();
         }
     }
     return true;
 }
 
-std::vector<OrraQualResponseRef>::const_iterator
-OrraQualResponseListModel::find(const std::vector<OrraQualResponseRef>& list, const OrraQualResponseRef& response) {
-    const auto at = std::ranges::lower_bound(list, response.rowIndex, {}, &OrraQualResponseRef::rowIndex);
-    return at != list.end() && *at == response ? at : list.end();
-}
-
 int OrraQualResponseListModel::rowOf(const OrraQualResponseRef& response) const {
-    const auto found = find(rows_, response);
-    return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+    if (response.variableName != variable_) return -1;
+    const auto& rows = listedRows();
+    const auto found = std::ranges::lower_bound(rows, response.rowIndex);
+    return found != rows.end() && *found == response.rowIndex ? static_cast<int>(found - rows.begin()) : -1;
 }
 
 std::optional<OrraQualResponseRef> OrraQualResponseListModel::responseAt(int row) const {
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
-    return rows_[static_cast<std::size_t>(row)];
+    const auto& rows = listedRows();
+    if (row < 0 || row >= static_cast<int>(rows.size())) return std::nullopt;
+    return OrraQualResponseRef{rows[static_cast<std::size_t>(row)], variable_};
 }
 
 int OrraQualResponseListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(listedRows().size());
 }
 
 QVariant OrraQualResponseListModel::data(const QModelIndex& index, int role) const {

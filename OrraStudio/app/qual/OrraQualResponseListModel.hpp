@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +39,12 @@ public:
     CodingFilter filter() const { return filter_; }
     void setFilter(CodingFilter filter);
 
-    // Recomputes the rows from the state.
+    // Recomputes the rows from the state; the selected variable's answers
+    // must be kept (OrraStudioState::qualAnswersOrStart): until then the list is empty.
     void refresh();
 
-    const std::vector<OrraQualResponseRef>& responses() const { return rows_; }
+    // The rows of the answers listed, in row order.
+    const std::vector<std::int64_t>& listedRows() const { return listedAll_ ? *answers_ : filtered_; }
     // The row of a response, or -1 when it is not listed.
     int rowOf(const OrraQualResponseRef& response) const;
     std::optional<OrraQualResponseRef> responseAt(int row) const;
@@ -50,20 +53,26 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<OrraQualResponseRef> computeRows();
+    using Rows = std::shared_ptr<const std::vector<std::int64_t>>;
+    // The answers of the selected variable (kept by the state and shared with
+    // it: nothing is copied) and the rows the filter lets through.
+    struct Listing {
+        Rows answers;
+        std::vector<std::int64_t> filtered;
+        bool all = true; // every answer listed
+        const std::vector<std::int64_t>& rows() const { return all ? *answers : filtered; }
+    };
+    Listing computeRows();
+    void take(Listing listing);
     // Moves only the rows of the answers whose coding changed; false when the
     // rows must be read anew.
     bool followCodingChanges();
-    // The position of the answer in a list of one variable's answers in row order.
-    static std::vector<OrraQualResponseRef>::const_iterator find(const std::vector<OrraQualResponseRef>& list,
-                                                                const OrraQualResponseRef& response);
     OrraStudioState& state_;
     CodingFilter filter_ = CodingFilter::all;
-    std::vector<OrraQualResponseRef> rows_;
-    // The selected variable's answers before filtering, kept while the dataset
-    // and the variable stay the same.
-    std::vector<OrraQualResponseRef> answers_;
-    std::optional<std::string> answersVariable_;
+    std::string variable_;
+    Rows answers_ = std::make_shared<const std::vector<std::int64_t>>();
+    std::vector<std::int64_t> filtered_;
+    bool listedAll_ = true;
     std::uint64_t answersVersion_ = 0;
     bool answersValid_ = false;
     // The state's coding revision the rows were made for; absent when they

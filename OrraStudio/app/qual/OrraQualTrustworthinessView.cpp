@@ -20,6 +20,7 @@
 #include "VantrelCore/support/LocaleDate.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
+#include <QPointer>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -389,10 +390,18 @@ void OrraQualTrustworthinessView::refreshMembers() {
 
 void OrraQualTrustworthinessView::refreshCoverage() {
     auto& p = *parts_;
-    const auto coverage = state_.qualCodingCoverage();
     const auto& workspace = state_.qualWorkspaceStorage();
-    p.metrics[0]->setText(integerText(coverage.coded) + QStringLiteral("/") + integerText(coverage.total));
-    p.metrics[1]->setText(integerText(coverage.percent) + QStringLiteral("%"));
+    // Counted once the state keeps the answers (a large table's are read on a worker).
+    if (state_.qualAnswersOrStart([view = QPointer(this)] {
+            if (view) view->refreshCoverage();
+        })) {
+        const auto coverage = state_.qualCodingCoverage();
+        p.metrics[0]->setText(integerText(coverage.coded) + QStringLiteral("/") + integerText(coverage.total));
+        p.metrics[1]->setText(integerText(coverage.percent) + QStringLiteral("%"));
+    } else {
+        p.metrics[0]->setText(QStringLiteral("\u2026"));
+        p.metrics[1]->setText(QStringLiteral("\u2026"));
+    }
     p.metrics[2]->setText(integerText(static_cast<std::int64_t>(workspace.codes.size())));
     p.metrics[3]->setText(integerText(static_cast<std::int64_t>(workspace.themes.size())));
 }

@@ -14,8 +14,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
+#include <memory>
 
 namespace orra::qual {
 
@@ -196,10 +198,13 @@ AddCard makeAddCard(const AddCardText& text, std::function<void(const std::strin
     return parts;
 }
 
-bool hasAnswersToCode(const OrraStudioState& state) {
+std::optional<bool> hasAnswersToCode(OrraStudioState& state, std::function<void()> ready) {
+    if (!state.qualAnswersOrStart(std::move(ready))) return std::nullopt;
     const auto variables = state.qualTextVariables();
-    return std::any_of(variables.begin(), variables.end(),
-                       [&](const vantrel::DataVariable& variable) { return !state.qualResponses(variable.name).empty(); });
+    return std::any_of(variables.begin(), variables.end(), [&](const vantrel::DataVariable& variable) {
+        const auto rows = state.qualAnswerRows(variable.name);
+        return rows && !rows->empty();
+    });
 }
 
 void openCoding(OrraStudioState& state) {
@@ -216,9 +221,17 @@ StudioButton* makeCodeTheAnswersButton(OrraStudioState& state, QWidget* parent) 
     auto* button = new StudioButton(QStringLiteral("Code the answers"), ButtonStyle::bordered, "highlighter",
                                     std::nullopt, parent);
     QObject::connect(button, &QAbstractButton::clicked, button, [&state] { openCoding(state); });
-    const auto follow = [button, &state] { button->setHidden(!hasAnswersToCode(state)); };
-    QObject::connect(&state, &OrraStudioState::datasetChanged, button, follow);
-    follow();
+    // Hidden until the answers are known to be there (a large table's are read on a worker).
+    const auto follow = std::make_shared<std::function<void()>>();
+    *follow = [button = QPointer(button), &state, follow = std::weak_ptr(follow)] {
+        if (!button) return;
+        const auto again = [button, follow] {
+            if (const auto ask = follow.lock(); ask && button) (*ask)();
+        };
+        button->setHidden(!hasAnswersToCode(state, again).value_or(false));
+    };
+    QObject::connect(&state, &OrraStudioState::datasetChanged, button, [follow] { (*follow)(); });
+    (*follow)();
     return button;
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,10 @@ struct AddCard {
 AddCard makeAddCard(const AddCardText& text, std::function<void(const std::string& name, const std::string& text)> add,
                     QWidget* parent);
 
-// Whether some text variable has an answer to read and code.
-bool hasAnswersToCode(const OrraStudioState& state);
+// Whether some text variable has an answer to read and code: absent while
+// the answers of a large table are read on a worker (`ready` is then called
+// once they are kept; ask again).
+std::optional<bool> hasAnswersToCode(OrraStudioState& state, std::function<void()> ready = {});
 // Shows the coding screen. The convergent design codes in a step of its own
 // ("Theme by Group"); the others have none, so there the coding screen is
 // shown with the active step kept.

@@ -2,6 +2,7 @@
 
 #include "OrraStudio/app/report/OrraReportControls.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
+#include "OrraStudio/app/quant/QuantScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/GrowingTextField.hpp"
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -100,6 +102,7 @@ struct OrraReportView::Parts {
     StudioButton* exportButton = nullptr;
     StudioButton* copyButton = nullptr;
     KitLabel* message = nullptr;
+    QWidget* busy = nullptr;
 };
 
 OrraReportView::OrraReportView(OrraStudioState& state, QWidget* parent)
@@ -236,8 +239,15 @@ void OrraReportView::buildPreviewCard(QWidget* parent) {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     p.preview->setFont(mono);
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    p.busy = quant::makeBusyLine(QStringLiteral("Preparing the report\u2026"), QStringLiteral("reportBusy"), content);
+    stack->addWidget(p.busy);
+    stack->addWidget(p.preview);
     p.page.column->addWidget(
-        new StudioCard(QStringLiteral("Preview"), QStringLiteral("APA-oriented text"), p.preview, parent));
+        new StudioCard(QStringLiteral("Preview"), QStringLiteral("APA-oriented text"), content, parent));
 }
 
 void OrraReportView::buildExportCard(QWidget* parent) {
@@ -304,7 +314,8 @@ void OrraReportView::syncSettings() {
 }
 
 void OrraReportView::syncEnabled() {
-    parts_->exportButton->setEnabled(state_.hasOpenProject());
+    // Export composes from the figures the preview waits for: it waits with it.
+    parts_->exportButton->setEnabled(state_.hasOpenProject() && !preparing_);
     parts_->copyButton->setEnabled(!previewText_.empty());
 }
 
@@ -318,7 +329,18 @@ void OrraReportView::refreshPreviewSoon() {
 void OrraReportView::refreshPreview() {
     refreshQueued_ = false;
     typingPause_->stop();
-    previewText_ = state_.hasOpenProject() ? OrraReportComposer::compose(state_.reportComposerInput()) : std::string();
+    preparing_ = false;
+    previewText_.clear();
+    if (state_.hasOpenProject()) {
+        // A large table's figures are made on workers: the preview follows once each is kept.
+        if (auto input = state_.reportComposerInputOrStart([view = QPointer(this)] {
+                if (view) view->refreshPreviewSoon();
+            }))
+            previewText_ = OrraReportComposer::compose(*input);
+        else
+            preparing_ = true;
+    }
+    parts_->busy->setVisible(preparing_);
     showPreview();
     syncEnabled();
 }
@@ -331,7 +353,7 @@ void OrraReportView::showPreview() {
                      foreground(previewText_.empty() ? TextStyle::secondary : TextStyle::primary, false));
     preview->setPalette(palette);
     if (previewText_.empty()) {
-        preview->setText(kNoPreview);
+        preview->setText(preparing_ ? QString() : kNoPreview);
         return;
     }
     // The composed text ends with one line feed; a label would show it as an empty last line.
@@ -373,6 +395,7 @@ void OrraReportView::exportReport() {
 
 void OrraReportView::copyPreview() {
     if (refreshQueued_ || typingPause_->isActive()) refreshPreview();
+    if (previewText_.empty()) return; // the figures are being made again: nothing to copy yet
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(qs(previewText_));

@@ -39,7 +39,9 @@ public:
     ~OrraReportView() override;
 
     // The preview refresh: the composed report, or empty without an open
-    // project. Preview, copy and export always hold the same report.
+    // project, and while the figures of a large table are made on workers
+    // (a busy line shows, Export waits; the preview follows once they are
+    // kept). Preview, copy and export always hold the same report.
     void refreshPreview();
 
     const std::string& previewText() const { return previewText_; }
@@ -84,6 +86,9 @@ private:
     std::optional<std::string> exportMessage_;
     bool writing_ = false;
     bool refreshQueued_ = false;
+    // The report's figures of a large table are being made on workers: the
+    // preview waits for them (a busy line) and Export with it.
+    bool preparing_ = false;
 
 public:
     // How long typing must pause before the preview is composed again.
