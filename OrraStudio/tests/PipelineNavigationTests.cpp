@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace pipeline_navigation_tests {
 using namespace orra;
 using namespace orra::testing;
@@ -97,6 +103,45 @@ TEST_F(PipelineNavigationTest, GoingToAStepSelectsItsScreenAndTouchesNoFile) {
         other->goToPipelineStep(Step::dataMap);
         EXPECT_EQ(other->selection(), Screen::variableRoles);
     }
+}
+
+// The step a project is left at is stored off the calling thread: the
+// settings file is synced to disk, which behind a large write of the project
+// takes long, and a step's screen waits for none of it. The steps of two
+// projects left one after the other both land.
+TEST_F(PipelineNavigationTest, TheStepLeftAtIsStoredOffTheCallingThread) {
+    // Notes the thread of every write of the steps.
+    class WatchedSettings : public InMemorySettingsStore {
+    public:
+        std::mutex mutex;
+        std::vector<std::thread::id> writers;
+        bool writeText(std::string_view key, std::string_view text) override {
+            if (key == OrraStudioState::kProjectStepsKey) {
+                const std::lock_guard lock(mutex);
+                writers.push_back(std::this_thread::get_id());
+            }
+            return InMemorySettingsStore::writeText(key, text);
+        }
+    };
+    const auto watched = std::make_shared<WatchedSettings>();
+    settings = watched;
+    const auto first = makePackage("First", "First");
+    const auto second = makePackage("Second", "Second");
+    auto state = makeState();
+    ASSERT_TRUE(state->openProjectReportingFailure(first));
+    state->goToPipelineStep(Step::dataQuality);
+    ASSERT_TRUE(state->openProjectReportingFailure(second));
+    state->goToPipelineStep(Step::qualSampling);
+    state->flushAreaWrites();
+
+    {
+        const std::lock_guard lock(watched->mutex);
+        ASSERT_FALSE(watched->writers.empty());
+        for (const auto& writer : watched->writers) EXPECT_NE(writer, std::this_thread::get_id());
+    }
+    const auto stored = nlohmann::json::parse(*watched->readText(OrraStudioState::kProjectStepsKey));
+    EXPECT_EQ(stored.value(first.string(), ""), "dataQuality");
+    EXPECT_EQ(stored.value(second.string(), ""), "qualSampling");
 }
 
 TEST_F(PipelineNavigationTest, ChangingTheDesignKeepsTheStepOrFallsBackToOverview) {

@@ -4,6 +4,10 @@
 
 #include "StateTestSupport.hpp"
 
+#include "VantrelCore/dataset/Table.hpp"
+#include "VantrelCore/support/WorkerThread.hpp"
+#include "testing/Waiting.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -480,6 +484,104 @@ TEST_F(QualCoding, WithoutAProjectEditsStayInMemory) {
     EXPECT_THAT(state->qualResponses("Q5"), IsEmpty());
     state->flushAreaWrites();
     EXPECT_TRUE(fs::is_empty(root));
+}
+
+// A table too large for the window's thread (kBackgroundAnalysisRows rows):
+// its answers are read on a worker, in place, while the window's thread
+// reads no row; then every read of them (the answers, the progress, the
+// coverage, the readiness, whether an answer is one) reads none either and
+// gives what a reading of every cell gives. A role change that brings in
+// another text column reads only that one; new cells drop what was kept,
+// also while the worker is under way; with no thread to start they are read here.
+class LargeAnswers : public testing::OpenStudyTest {
+protected:
+    static constexpr int kRows = static_cast<int>(OrraStudioState::kBackgroundAnalysisRows);
+
+    // comment: a blank, a marker or an answer by turns; note: text, assigned another role.
+    static vantrel::ImportedDataset dataset(const std::string& prefix) {
+        std::vector<std::vector<std::string>> rows;
+        for (int row = 0; row < kRows; ++row)
+            rows.push_back({std::to_string(row),
+                            row % 3 == 0 ? "" : row % 3 == 1 ? " n/a " : prefix + " answer " + std::to_string(row),
+                            row % 2 == 0 ? "a note" : ""});
+        return testing::makeDataset("Large", {{"id", VariableKind::administrative},
+                                             {"comment", VariableKind::textResponse},
+                                             {"note", VariableKind::grouping}},
+                                    rows);
+    }
+    static std::vector<std::int64_t> everyThird(int from) {
+        std::vector<std::int64_t> rows;
+        for (int row = from; row < kRows; row += 3) rows.push_back(row);
+        return rows;
+    }
+    // What the screen is given: first the word to wait, then, once told, the answers.
+    bool answersFromTheWorker() {
+        const auto told = std::make_shared<int>(0);
+        const vantrel::TableReads reads;
+        EXPECT_FALSE(state->qualAnswersOrStart([told] { ++*told; }));
+        EXPECT_EQ(reads.rows(), 0u) << "read on the window's thread";
+        EXPECT_TRUE(state->isQualAnswersRunning());
+        return orra::testing::waitUntil([&] { return *told > 0; }) && state->qualAnswersOrStart({});
+    }
+};
+
+TEST_F(LargeAnswers, AreReadOnAWorkerAndThenReadNoRowHere) {
+    openStudy(dataset("first"));
+    const UUID a = [&] {
+        state->addCode("A", "");
+        return state->qualWorkspaceStorage().codes[0].id;
+    }();
+    for (int row : {2, 5, 3, 7}) state->toggleCode(a, {row, "comment"}); // 3 and 7 are no answers
+    ASSERT_TRUE(answersFromTheWorker());
+
+    const vantrel::TableReads reads;
+    EXPECT_EQ(*state->qualAnswerRows("comment"), everyThird(2));
+    EXPECT_EQ(state->qualCodingProgress(), (OrraStudioState::QualCodingProgress{2, kRows / 3}));
+    EXPECT_EQ(state->qualCodingCoverage().coded, 2);
+    EXPECT_EQ(state->qualCodingCoverage().total, kRows / 3);
+    EXPECT_TRUE(state->integrationReadiness().qualReady);
+    state->toggleCode(a, {8, "comment"});
+    EXPECT_EQ(state->qualCodingProgress().coded, 3);
+    EXPECT_LE(reads.rows(), 5u) << "at most the cells of the coded answers, which the readiness looks at";
+
+    // A role change: the kept column stays, the new one is read on the worker.
+    state->applyStrandToTextVariables(OrraVariableStrand::qualText);
+    std::vector<vantrel::UUID> note;
+    for (const auto& variable : state->dataset().variables)
+        if (variable.name == "note") note.push_back(variable.id);
+    state->setStrand(OrraVariableStrand::qualText, note.at(0));
+    ASSERT_TRUE(answersFromTheWorker());
+    std::vector<std::int64_t> evenRows;
+    for (int row = 0; row < kRows; row += 2) evenRows.push_back(row);
+    EXPECT_EQ(*state->qualAnswerRows("note"), evenRows);
+    EXPECT_EQ(state->qualCodingCoverage().total, kRows / 3 + kRows / 2);
+}
+
+TEST_F(LargeAnswers, NewCellsDropWhatWasReadAndWithoutAThreadTheyAreReadHere) {
+    openStudy(dataset("first"));
+    const auto told = std::make_shared<int>(0);
+    ASSERT_FALSE(state->qualAnswersOrStart([told] { ++*told; }));
+    // Other cells come in while the worker reads (or before it reads): it stops, and its rows are dropped.
+    const fs::path other = makePackage("Other", "Other");
+    vantrel::ImportedDataset second = dataset("second");
+    second.rows.replaceRow(0, {"0", "the first row answers now", ""});
+    OrraProjectDatasetStore::save(second, other);
+    state->openProject(other);
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return *told > 0 && !state->isQualAnswersRunning(); }));
+    ASSERT_TRUE(answersFromTheWorker());
+    std::vector<std::int64_t> expected = everyThird(2);
+    expected.insert(expected.begin(), 0);
+    EXPECT_EQ(*state->qualAnswerRows("comment"), expected);
+
+    const fs::path third = makePackage("Third", "Third");
+    OrraProjectDatasetStore::save(second, third);
+    auto alone = makeState();
+    alone->openProject(third);
+    vantrel::WorkerThread::failureSeam().set([](std::string_view) { return true; });
+    const bool here = alone->qualAnswersOrStart([] { ADD_FAILURE() << "no worker ran"; });
+    vantrel::WorkerThread::failureSeam().set({});
+    EXPECT_TRUE(here);
+    EXPECT_EQ(*alone->qualAnswerRows("comment"), expected);
 }
 
 } // namespace

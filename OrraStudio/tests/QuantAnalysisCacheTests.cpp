@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 
 namespace orra {
@@ -361,6 +363,56 @@ TEST_F(QuantAnalysisCache, ALargeDatasetsMissingSummaryAndReliabilityComeFromWor
     EXPECT_EQ(state->missingSummaryOrStart({}), summary) << "the kept summary, shared";
     EXPECT_EQ(state->missingSummary(), summary);
     EXPECT_EQ(runs().missingSummary, 1);
+}
+
+// The group comparison of a large table reads its two columns on the worker,
+// where they lie: the window's thread reads no row and copies none. New cells
+// (and so a quit, which stops the same reads first) while the worker is about
+// to read stop it before it reads a row, and the screen is told.
+TEST_F(QuantAnalysisCache, ALargeComparisonReadsItsColumnsOnTheWorkerAndNewCellsStopIt) {
+    openLarge(*state);
+    const auto told = std::make_shared<int>(0);
+    {
+        const vantrel::TableReads reads;
+        ASSERT_FALSE(state->groupComparisonResultOrStart([told] { ++*told; }));
+        ASSERT_EQ(reads.rows(), 0u) << "the columns were read on the window's thread";
+    }
+    EXPECT_TRUE(state->isGroupComparisonRunning());
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return *told == 1; }));
+    expectFresh();
+    EXPECT_EQ(runs().groupComparison, 1);
+
+    // The rows the worker reads, counted on its thread; held before it reads.
+    std::atomic<std::int64_t> workerRows = -1;
+    orra::testing::ReaderGate gate;
+    gate.close();
+    // Whatever the verdict, the held worker goes on and the probe goes before what it names.
+    struct Release {
+        orra::testing::ReaderGate& gate;
+        ~Release() {
+            gate.open();
+            OrraStudioState::setAnalysisWorkerProbeForTesting({});
+        }
+    } release{gate};
+    OrraStudioState::setAnalysisWorkerProbeForTesting([&](std::string_view analysis, std::string_view step) {
+        thread_local std::optional<vantrel::TableReads> reads;
+        if (analysis != "group comparison") return;
+        if (step == "start") {
+            reads.emplace();
+            gate.pass();
+        } else {
+            workerRows = static_cast<std::int64_t>(reads->rows());
+        }
+    });
+    edit([](OrraQuantSettings& settings) { settings.selectedOutcomeVariableName = "m2"; });
+    ASSERT_FALSE(state->groupComparisonResultOrStart([told] { ++*told; }));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return gate.hasWaiter(); }));
+    openFixture();
+    gate.open();
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return *told == 2 && !state->isGroupComparisonRunning(); }));
+    EXPECT_EQ(workerRows, 0) << "the worker read the cells that went";
+    EXPECT_EQ(runs().groupComparison, 1) << "nothing of the old cells kept";
+    expectFresh(); // the fixture's comparison, made here
 }
 
 // A table under the row threshold but wide: the Data Map's sample values, the

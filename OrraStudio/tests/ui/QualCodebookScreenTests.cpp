@@ -9,6 +9,10 @@
 #include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+
+#include "VantrelCore/dataset/Table.hpp"
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "testing/Waiting.hpp"
@@ -16,6 +20,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 namespace orra::apptest {
 namespace qual_codebook_screen_tests {
@@ -212,6 +219,65 @@ TEST_F(CodebookScreenTest, DeleteCascadesAndOtherRowsKeepTheirDrafts) {
     // Uses follow coding done elsewhere.
     state.toggleCode(parking, {0, "note"});
     EXPECT_EQ(row(screen, parking)->usesLabel()->text(), QStringLiteral("2 uses"));
+}
+
+// A large project (a table of kBackgroundAnalysisRows rows, 60,000 codings):
+// the user's open reads it on a worker, and indexes its codings there; the
+// codebook's first show then indexes none and reads no row on the window's
+// thread, while every row shows its uses and "Code the answers" shows once
+// the answers were read on a worker.
+TEST_F(CodebookScreenTest, ALargeProjectsFirstShowIndexesAndReadsNothingHere) {
+    constexpr int kRows = static_cast<int>(OrraStudioState::kBackgroundAnalysisRows);
+    std::vector<std::vector<std::string>> rows;
+    for (int row = 0; row < kRows; ++row) rows.push_back({std::to_string(row), "Answer " + std::to_string(row)});
+    vantrel::ImportedDataset dataset = OrraStudioState::emptyDataset();
+    dataset.name = "Large";
+    dataset.headers = {"id", "comment"};
+    for (const char* name : {"id", "comment"}) {
+        vantrel::DataVariable variable;
+        variable.id = vantrel::UUID::random();
+        variable.name = name;
+        variable.inferredType = variable.assignedType =
+            name == std::string("id") ? vantrel::VariableKind::administrative : vantrel::VariableKind::textResponse;
+        dataset.variables.push_back(variable);
+    }
+    for (const auto& cells : rows) dataset.rows.emplace_back(cells.begin(), cells.end());
+    OrraQualWorkspace workspace;
+    workspace.selectedVariableName = "comment";
+    for (int i = 0; i < 200; ++i) workspace.codes.push_back({vantrel::UUID::random(), "Code " + std::to_string(i), "", {}});
+    for (int i = 0; i < 60'000; ++i)
+        workspace.applications.push_back(
+            {vantrel::UUID::random(), {i % kRows, "comment"}, workspace.codes[std::size_t(i % 200)].id, std::nullopt, "", {}});
+    const auto package = makePackage("Large");
+    OrraProjectDatasetStore::save(dataset, package);
+    OrraQualWorkspaceStore::save(workspace, package);
+
+    const std::thread::id here = std::this_thread::get_id();
+    std::atomic<int> indexedHere = 0;
+    std::atomic<int> indexed = 0;
+    OrraStudioState::setCodingIndexProbeForTesting([&] {
+        ++indexed;
+        if (std::this_thread::get_id() == here) ++indexedHere;
+    });
+    ASSERT_TRUE(state.openProjectReportingFailure(package));
+    ASSERT_TRUE(state.isImporting()) << "a large package is read on a worker";
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); }));
+    ASSERT_EQ(state.projectURL(), package);
+
+    const vantrel::TableReads reads;
+    OrraQualCodebookView screen(state);
+    uitest::settle(screen, {1000, 900});
+    ASSERT_TRUE(orra::testing::waitUntil([&] {
+        for (auto* button : screen.findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("Code the answers") && button->isVisibleTo(&screen)) return true;
+        return false;
+    }));
+    OrraStudioState::setCodingIndexProbeForTesting({});
+    EXPECT_EQ(indexed, 1);
+    EXPECT_EQ(indexedHere, 0) << "the codings were indexed on the window's thread";
+    EXPECT_EQ(reads.rows(), 0u) << "rows read on the window's thread";
+    ASSERT_EQ(screen.rows().size(), 200u);
+    EXPECT_EQ(screen.rows().front()->usesLabel()->text(), QStringLiteral("300 uses"));
 }
 
 } // namespace

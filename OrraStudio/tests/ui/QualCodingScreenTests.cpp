@@ -215,7 +215,7 @@ TEST_F(CodingScreenTest, TheListAndTheCountStayThoseOfEveryAnswerThroughAnyCodin
     auto expectAsIfReadAnew = [&](int step) {
         const auto variable = state.selectedQualVariable();
         ASSERT_TRUE(variable.has_value()) << step;
-        std::vector<OrraQualResponseRef> listed;
+        std::vector<std::int64_t> listed;
         std::int64_t coded = 0;
         const auto answers = state.qualResponses(variable->name);
         for (const auto& answer : answers) {
@@ -224,9 +224,9 @@ TEST_F(CodingScreenTest, TheListAndTheCountStayThoseOfEveryAnswerThroughAnyCodin
                 applications += application.response == answer;
             coded += applications > 0;
             if (screen.filter() == CodingFilter::all || (applications > 0) == (screen.filter() == CodingFilter::coded))
-                listed.push_back(answer);
+                listed.push_back(answer.rowIndex);
         }
-        EXPECT_EQ(screen.responseModel()->responses(), listed) << "step " << step;
+        EXPECT_EQ(screen.responseModel()->listedRows(), listed) << "step " << step;
         EXPECT_EQ(state.qualCodingProgress(),
                   (OrraStudioState::QualCodingProgress{coded, static_cast<std::int64_t>(answers.size())}))
             << "step " << step;

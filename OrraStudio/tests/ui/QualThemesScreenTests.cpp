@@ -8,6 +8,7 @@
 
 #include "OrraStudio/app/qual/OrraQualThemesView.hpp"
 
+#include "VantrelCore/dataset/Table.hpp"
 #include "VantrelUI/kit/GrowingTextField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 
@@ -16,6 +17,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+
+#include "testing/Waiting.hpp"
 
 namespace qual_themes_screen_tests {
 namespace {
@@ -197,6 +200,51 @@ TEST_F(ThemesScreenTest, LooksFinishedInBothAppearances) {
         const QPoint inCard = screen.cards()[0]->mapTo(screen.page(), QPoint(screen.cards()[0]->width() - 12, 40));
         EXPECT_TRUE(uitest::near(uitest::pixel(image, inCard), Qt::white, 6));
     }
+}
+
+// A table too large for the window's thread, with text variables and no
+// code: no show of the themes screen reads a row of it there. "Code the
+// answers" waits for the answers, read on a worker: hidden while only a text
+// column without answers is a text variable, shown once one with answers is.
+class LargeThemesTest : public QualScreenTest {
+protected:
+    void SetUp() override {
+        std::string csv = "id,comment,blank\n";
+        for (std::size_t row = 0; row < OrraStudioState::kBackgroundAnalysisRows; ++row)
+            csv += std::to_string(row) + (row % 4 == 0 ? "," : ",Answer " + std::to_string(row)) + ", n/a\n";
+        openWithCSV(csv, {"blank"});
+        state.setStrand(OrraVariableStrand::exclude, variableNamed("comment")->id);
+    }
+    QAbstractButton* codeTheAnswers(QWidget& screen) {
+        for (auto* button : screen.findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("Code the answers")) return button;
+        return nullptr;
+    }
+    bool answersRead() {
+        return orra::testing::waitUntil([&] { return state.qualAnswersOrStart({}); });
+    }
+};
+
+TEST_F(LargeThemesTest, NoShowReadsTheRowsAndCodeTheAnswersWaitsForThem) {
+    const vantrel::TableReads reads;
+    {
+        OrraQualThemesView first(state);
+        uitest::settle(first, {1000, 900});
+        ASSERT_NE(codeTheAnswers(first), nullptr);
+        EXPECT_FALSE(codeTheAnswers(first)->isVisibleTo(&first)) << "not known yet";
+        ASSERT_TRUE(answersRead());
+        uitest::settle(first, {1000, 900});
+        EXPECT_FALSE(codeTheAnswers(first)->isVisibleTo(&first)) << "no answer to code";
+
+        state.setStrand(OrraVariableStrand::qualText, variableNamed("comment")->id);
+        ASSERT_TRUE(answersRead());
+        uitest::settle(first, {1000, 900});
+        EXPECT_TRUE(codeTheAnswers(first)->isVisibleTo(&first));
+    }
+    OrraQualThemesView again(state);
+    uitest::settle(again, {1000, 900});
+    EXPECT_TRUE(codeTheAnswers(again)->isVisibleTo(&again));
+    EXPECT_EQ(reads.rows(), 0u) << "rows read on the window's thread";
 }
 
 } // namespace

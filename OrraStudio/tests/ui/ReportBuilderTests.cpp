@@ -14,6 +14,10 @@
 
 #include "project-model/report/OrraReportWorkspaceStore.hpp"
 
+#include "testing/LargeQuantTable.hpp"
+#include "testing/Waiting.hpp"
+
+#include "VantrelCore/dataset/Table.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
@@ -452,6 +456,47 @@ TEST_F(ReportBuilderTest, DISABLED_MeasureKeystrokeOnLargeProject) {
 // paragraph runs left to right from the left edge, and it stays one line. A
 // label holding a line or paragraph separator stays on its figures' line (and
 // a name with a paragraph separator gives no block of its own).
+// A table too large for the window's thread: the first show reads none of
+// its rows there. The descriptive lines, the reliability and the group
+// comparison are made on workers while a busy line shows and Export waits
+// (Copy has nothing yet); then the preview is the report composed from them,
+// the same as the state composes it, and Export is back.
+TEST_F(ReportBuilderTest, ALargeTablesFiguresAreMadeOnWorkersWhileTheScreenShows) {
+    const auto csv = root() / "large.csv";
+    orra::testing::writeLargeQuantCSV(csv, static_cast<int>(OrraStudioState::kBackgroundAnalysisRows), 4, 4);
+    openWithFile(csv);
+    OrraQuantSettings settings = state.quantSettingsStorage();
+    settings.selectedDescriptiveVariableName = "m1";
+    settings.selectedDescriptiveGroupName = "site";
+    settings.selectedReliabilityItemNames = {"m1", "m2", "m3"};
+    settings.reliabilityItemsChosen = true;
+    settings.selectedOutcomeVariableName = "m2";
+    settings.selectedGroupVariableName = "site";
+    settings.groupComparisonChosen = true;
+    state.commitQuantSettings(settings);
+    state.flushAreaWrites();
+
+    const vantrel::TableReads reads;
+    OrraReportView screen(state);
+    uitest::settle(screen, {1100, 900});
+    EXPECT_EQ(reads.rows(), 0u) << "the report's figures were made on the window's thread";
+    auto* busy = screen.findChild<QWidget*>(QStringLiteral("reportBusy"));
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(busy->isVisibleTo(&screen));
+    EXPECT_FALSE(screen.exportButton()->isEnabled());
+    EXPECT_FALSE(screen.copyButton()->isEnabled());
+
+    // The preview is composed once every figure is kept.
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !screen.previewText().empty(); }));
+    uitest::settle(screen, {1100, 900});
+    EXPECT_FALSE(busy->isVisibleTo(&screen));
+    EXPECT_TRUE(screen.exportButton()->isEnabled());
+    EXPECT_EQ(screen.previewText(), composed());
+    EXPECT_THAT(screen.previewText(), HasSubstr("m1: M = "));
+    EXPECT_THAT(screen.previewText(), HasSubstr("Reliability for "));
+    EXPECT_THAT(screen.previewText(), HasSubstr("m2 by site: "));
+}
+
 TEST_F(ReportBuilderTest, LinesOfFiguresReadLeftToRightWhateverTheirNames) {
     struct Case {
         const char* what;

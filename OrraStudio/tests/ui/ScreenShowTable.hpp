@@ -1,0 +1,308 @@
+#pragma once
+
+// What the window's thread spends on every screen the pipeline shell shows,
+// for a survey of a given number of rows: 12 columns (an id, a site, age,
+// score, hours, six Likert items that no scale was chosen from, and one
+// open-ended answer, four in five answered), 60,000 codings of 200 codes,
+// 20 themes and 500 quotes. Each screen of OrraStudioScreen's table (so a
+// screen added later joins in) is
+// - shown first, once new cells came in (an import, the caches cold);
+// - shown again;
+// - shown while an import reads its file, and the import taken in with it
+//   in view (the adoption then moves to the overview, as after any import);
+// - shown while the user's open of another large package reads it.
+// Each show is measured on the window's thread from the selection until the
+// workers it set off are done and what they made is shown: its CPU time and
+// the table rows it read (vantrel::TableReads). The UI tests compare two
+// sizes; the benchmarks run it at millions of rows.
+
+#include "OrraStudio/tests/HeldStoppableWork.hpp"
+#include "OrraStudio/tests/ScriptedAlerts.hpp"
+
+#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
+#include "OrraStudio/app/OrraStudioApp.hpp"
+#include "OrraStudio/app/OrraStudioWindow.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/QSettingsStore.hpp"
+#include "OrraStudio/state/VariableRoles.hpp"
+
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+
+#include "VantrelCore/dataset/Table.hpp"
+#include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+
+#include "testing/Waiting.hpp"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace orra::testing {
+
+// The window thread's spending on one show.
+struct ShowCost {
+    double cpuMilliseconds = 0;
+    std::uint64_t rowsRead = 0;
+};
+
+enum class Show { first, again, duringImport, takenIn, duringOpen };
+inline constexpr std::array kShows{Show::first, Show::again, Show::duringImport, Show::takenIn, Show::duringOpen};
+inline const char* showName(Show show) {
+    switch (show) {
+    case Show::first: return "first";
+    case Show::again: return "again";
+    case Show::duringImport: return "during an import";
+    case Show::takenIn: return "import taken in";
+    case Show::duringOpen: return "during an open";
+    }
+    return "";
+}
+
+using ShowCosts = std::map<OrraStudioScreen, std::array<ShowCost, kShows.size()>>;
+
+// The survey project of `rows` rows, made once in `folder`, and its table as
+// read, for the imports.
+struct SurveyProject {
+    std::filesystem::path package;
+    std::filesystem::path file; // what the imports name (their reader hands out the table)
+    vantrel::ImportedDataset table;
+
+    SurveyProject(const std::filesystem::path& folder, int rows) {
+        using vantrel::numtext::integer;
+        std::uint64_t seed = 12345;
+        const auto next = [&seed](int n) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(n));
+        };
+        std::string csv = "id,site,age,score,hours,q1,q2,q3,q4,q5,q6,comment\n";
+        for (int r = 0; r < rows; ++r) {
+            csv += "R" + integer(r) + ",S" + integer(next(5)) + "," + integer(18 + next(60)) + "," +
+                   integer(next(100)) + "." + integer(next(10)) + "," + integer(next(12)) + "." + integer(next(10));
+            const int trait = 1 + next(5);
+            for (int i = 0; i < 6; ++i) csv += "," + integer(std::clamp(trait + next(3) - 1, 1, 5));
+            csv += next(5) == 0 ? std::string(",") : ",An answer about the sessions and the staff " + integer(r);
+            csv += "\n";
+        }
+        file = folder / ("survey-" + integer(rows) + ".csv");
+        vantrel::Files::writeAtomically(file, csv);
+        table = vantrel::SpreadsheetImporter::importData(file);
+        VariableRoles::applyStrandRule(table.variables, VariableRoles::inferredRule);
+
+        package = folder / ("Survey " + integer(rows) + ".vorra");
+        OrraProjectArchive::createEmpty(package, "Survey " + integer(rows));
+        OrraProjectDatasetStore::save(table, package);
+        OrraQualWorkspaceStore::save(codings(rows), package);
+    }
+
+    // 200 codes, 20 themes of ten codes, 60,000 codings spread over the rows
+    // (a row coded at most once with a code), 500 quotes.
+    static OrraQualWorkspace codings(int rows) {
+        using vantrel::numtext::integer;
+        OrraQualWorkspace workspace;
+        workspace.selectedVariableName = "comment";
+        const auto at = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        for (int i = 0; i < 200; ++i) workspace.codes.push_back({vantrel::UUID::random(), "Code " + integer(i), "", at});
+        for (int t = 0; t < 20; ++t) {
+            OrraQualTheme theme{vantrel::UUID::random(), "Theme " + integer(t), "", {}, at};
+            for (int c = 0; c < 10; ++c) theme.codeIDs.push_back(workspace.codes[std::size_t(t * 10 + c)].id);
+            workspace.themes.push_back(std::move(theme));
+        }
+        for (int i = 0; i < 60'000; ++i)
+            workspace.applications.push_back({vantrel::UUID::random(),
+                                              {i % rows, "comment"},
+                                              workspace.codes[std::size_t((i % 200 + i / rows) % 200)].id,
+                                              std::nullopt,
+                                              "",
+                                              at});
+        for (int i = 0; i < 500; ++i)
+            workspace.quotes.push_back({vantrel::UUID::random(),
+                                        {i % rows, "comment"},
+                                        "A quote " + integer(i),
+                                        {workspace.codes[std::size_t(i % 200)].id},
+                                        {workspace.themes[std::size_t(i % 20)].id},
+                                        "",
+                                        at});
+        return workspace;
+    }
+};
+
+// Runs the table on a new application over its own settings.
+class ScreenShowTable {
+public:
+    // `other`: a large package (read on the open's worker) opened while the screens show.
+    ScreenShowTable(const SurveyProject& survey, std::filesystem::path other)
+        : survey_(survey), other_(std::move(other)) {}
+
+    ShowCosts run() {
+        auto app = launch();
+        OrraStudioState& state = app->legacyState();
+        app->window().show();
+        settle(*app);
+        state.openProject(survey_.package);
+        park(*app);
+
+        ShowCosts costs;
+        for (const auto& entry : vantrel::EnumTable<OrraStudioScreen>::cases) {
+            const OrraStudioScreen screen = entry.value;
+            auto& row = costs[screen];
+            // New cells: nothing is kept for them yet.
+            importAndTakeIn(*app);
+            park(*app, screen);
+            row[index(Show::first)] = measure(*app, [&] { state.setSelection(screen); });
+            park(*app, screen);
+            row[index(Show::again)] = measure(*app, [&] { state.setSelection(screen); });
+            park(*app, screen);
+            {
+                const std::lock_guard lock(gate_->mutex);
+                gate_->open = false;
+            }
+            alerts_->answers.push_back(true); // "Replace the data of …?": the codings stay tied to rows
+            state.importDataInBackground(survey_.file);
+            waitUntil([&] { return gate_->waiting(); });
+            row[index(Show::duringImport)] =
+                measure(*app, [&] { state.setSelection(screen); }, Waits::forWorkersButTheImport);
+            row[index(Show::takenIn)] = measure(*app, [&] { gate_->release(); });
+        }
+
+        // One open, held at its first stop check while every screen shows;
+        // the application's end stops it. Nothing else may be held there.
+        state.flushAreaWrites();
+        park(*app);
+        HeldStoppableWork held;
+        state.openProjectReportingFailure(other_);
+        waitUntil([&] { return held.entered(); });
+        for (const auto& entry : vantrel::EnumTable<OrraStudioScreen>::cases) {
+            park(*app, entry.value, Waits::forWorkersButTheImport);
+            costs[entry.value][index(Show::duringOpen)] = measure(
+                *app, [&] { state.setSelection(entry.value); }, Waits::forWorkersButTheImport);
+        }
+        app.reset();
+        return costs;
+    }
+
+    static constexpr std::size_t index(Show show) { return static_cast<std::size_t>(show); }
+
+private:
+    enum class Waits { forEveryWorker, forWorkersButTheImport };
+
+    // Holds the imports' reader until released.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = true;
+        int waiters = 0;
+        void pass() {
+            std::unique_lock lock(mutex);
+            ++waiters;
+            changed.wait(lock, [this] { return open; });
+            --waiters;
+        }
+        bool waiting() {
+            const std::lock_guard lock(mutex);
+            return waiters > 0;
+        }
+        void release() {
+            {
+                const std::lock_guard lock(mutex);
+                open = true;
+            }
+            changed.notify_all();
+        }
+    };
+
+    std::unique_ptr<OrraStudioApp> launch() {
+        auto settings = std::make_shared<QSettingsStore>(folder_.filePath(QStringLiteral("settings.ini")));
+        settings->writeText(OrraEULAAcceptanceView::acceptedKey, "true");
+        OrraStudioApp::Services services;
+        services.settings = settings;
+        services.alerts = alerts_;
+        services.systemPrefersDark = [] { return false; };
+        services.platform.quit = [] {};
+        services.platform.openURL = [](const QUrl&) {};
+        // The survey's table as read, under new variable ids, so that each
+        // import brings new cells in: what was kept for the last ones goes.
+        services.readDataset = [gate = gate_, table = &survey_.table](const std::filesystem::path&) {
+            gate->pass();
+            vantrel::ImportedDataset read = *table;
+            for (auto& variable : read.variables) variable.id = vantrel::UUID::random();
+            return read;
+        };
+        return std::make_unique<OrraStudioApp>(
+            OrraLaunchArguments::parse({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative")},
+                                       folder_.path()),
+            std::move(services));
+    }
+
+    static double threadCPUMilliseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
+    static bool working(const OrraStudioState& state, Waits waits) {
+        return (waits == Waits::forEveryWorker && state.isImporting()) || state.isDescriptivesRunning() ||
+               state.isGroupComparisonRunning() || state.isMissingSummaryRunning() || state.isReliabilityRunning() ||
+               state.isSampleValuesRunning() || state.isQualAnswersRunning() || state.isReportLinesRunning();
+    }
+
+    static void waitUntil(const std::function<bool()>& condition) { orra::testing::waitUntil(condition); }
+
+    static void settle(OrraStudioApp& app) {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    }
+
+    // The window thread from `act` until the workers are done and what they made is shown.
+    static ShowCost measure(OrraStudioApp& app, const std::function<void()>& act, Waits waits = Waits::forEveryWorker) {
+        const vantrel::TableReads reads;
+        const double start = threadCPUMilliseconds();
+        act();
+        settle(app);
+        waitUntil([&] { return !working(app.legacyState(), waits); });
+        settle(app);
+        return {threadCPUMilliseconds() - start, reads.rows()};
+    }
+
+    // A screen that reads nothing of the data, shown between the shows
+    // (not the one about to be shown), every worker done.
+    void park(OrraStudioApp& app, std::optional<OrraStudioScreen> next = std::nullopt,
+              Waits waits = Waits::forEveryWorker) {
+        OrraStudioState& state = app.legacyState();
+        state.goToPipelineStep(next == OrraStudioScreen::evidenceStrength ? OrraPipelineStepID::contextualLens
+                                                                           : OrraPipelineStepID::evidenceStrength);
+        settle(app);
+        waitUntil([&] { return !working(state, waits); });
+        settle(app);
+    }
+
+    void importAndTakeIn(OrraStudioApp& app) {
+        alerts_->answers.push_back(true);
+        app.legacyState().importDataInBackground(survey_.file);
+        waitUntil([&] { return !working(app.legacyState(), Waits::forEveryWorker); });
+        settle(app);
+    }
+
+    const SurveyProject& survey_;
+    std::filesystem::path other_;
+    QTemporaryDir folder_;
+    std::shared_ptr<ScriptedAlerts> alerts_ = std::make_shared<ScriptedAlerts>();
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
+
+} // namespace orra::testing
