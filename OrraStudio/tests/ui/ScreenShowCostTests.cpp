@@ -54,8 +54,9 @@ TEST(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
     const orra::testing::SurveyProject small(root, 3'000);
     const orra::testing::SurveyProject large(root, 300'000);
     // Opened while the screens show: its 60,000 codings make it large.
-    const auto other = root / "Other.vorra";
-    std::filesystem::copy(small.package, other, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(root / "other");
+    const orra::testing::SurveyProject otherProject(root / "other", 3'000);
+    const auto& other = otherProject.package;
     ASSERT_GE(std::filesystem::file_size(other / "qual" / "workspace.json"), OrraStudioState::kBackgroundOpenBytes);
 
     const ShowCosts smallCosts = orra::testing::ScreenShowTable(small, other).run();

@@ -38,8 +38,11 @@
 #include "testing/Waiting.hpp"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -53,10 +56,14 @@
 
 namespace orra::testing {
 
-// The window thread's spending on one show.
+// The window thread's spending on one show: its CPU time, the table rows it
+// read, and (for the benchmarks; no verdict rests on it) the wall time of the
+// show and the longest the thread kept a 10 ms timer waiting meanwhile.
 struct ShowCost {
     double cpuMilliseconds = 0;
     std::uint64_t rowsRead = 0;
+    double wallMilliseconds = 0;
+    double longestStallMilliseconds = 0;
 };
 
 enum class Show { first, again, duringImport, takenIn, duringOpen };
@@ -154,6 +161,8 @@ public:
         settle(*app);
         state.openProject(survey_.package);
         park(*app);
+        // The idle reference: the same timer over a second of nothing.
+        idle_ = measure(*app, [] { orra::testing::waitUntil([] { return false; }, 1000); });
 
         ShowCosts costs;
         for (const auto& entry : vantrel::EnumTable<OrraStudioScreen>::cases) {
@@ -195,6 +204,8 @@ public:
     }
 
     static constexpr std::size_t index(Show show) { return static_cast<std::size_t>(show); }
+    // A second of the open project's window doing nothing, measured as a show is (after run()).
+    const ShowCost& idle() const { return idle_; }
 
 private:
     enum class Waits { forEveryWorker, forWorkersButTheImport };
@@ -259,6 +270,31 @@ private:
                state.isSampleValuesRunning() || state.isQualAnswersRunning() || state.isReportLinesRunning();
     }
 
+    // The longest gap between the ticks of a 10 ms timer, beyond its 10 ms.
+    class StallProbe {
+    public:
+        StallProbe() {
+            clock_.start();
+            timer_.setInterval(10);
+            QObject::connect(&timer_, &QTimer::timeout, [this] {
+                const double now = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+                longest_ = std::max(longest_, now - last_ - 10);
+                last_ = now;
+            });
+            timer_.start();
+        }
+        double longest() const {
+            return std::max(longest_, static_cast<double>(clock_.nsecsElapsed()) / 1e6 - last_ - 10);
+        }
+        double elapsed() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+
+    private:
+        QElapsedTimer clock_;
+        QTimer timer_;
+        double last_ = 0;
+        double longest_ = 0;
+    };
+
     static void waitUntil(const std::function<bool()>& condition) { orra::testing::waitUntil(condition); }
 
     static void settle(OrraStudioApp& app) {
@@ -271,12 +307,13 @@ private:
     // The window thread from `act` until the workers are done and what they made is shown.
     static ShowCost measure(OrraStudioApp& app, const std::function<void()>& act, Waits waits = Waits::forEveryWorker) {
         const vantrel::TableReads reads;
+        const StallProbe stalls;
         const double start = threadCPUMilliseconds();
         act();
         settle(app);
         waitUntil([&] { return !working(app.legacyState(), waits); });
         settle(app);
-        return {threadCPUMilliseconds() - start, reads.rows()};
+        return {threadCPUMilliseconds() - start, reads.rows(), stalls.elapsed(), std::max(0.0, stalls.longest())};
     }
 
     // A screen that reads nothing of the data, shown between the shows
@@ -303,6 +340,7 @@ private:
     QTemporaryDir folder_;
     std::shared_ptr<ScriptedAlerts> alerts_ = std::make_shared<ScriptedAlerts>();
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    ShowCost idle_;
 };
 
 } // namespace orra::testing

@@ -1,0 +1,68 @@
+// The table of OrraStudio/tests/ui/ScreenShowTable.hpp (every screen the
+// pipeline shell shows: first, again, during an import and its take-in,
+// during an open) at sizes the UI tests do not reach: by default 3,000 and
+// 3,000,000 rows (ORRA_BENCH_SCREEN_ROWS, a comma-separated list, sets
+// them). Printed per show: the window thread's CPU time, the table rows it
+// read, the show's wall time and the longest the thread kept a 10 ms timer
+// waiting; first the idle reference (a second of the open window doing
+// nothing). Offscreen unless QT_QPA_PLATFORM is set (xcb under Xvfb for the
+// real window). Not a Google Benchmark: one run of the table per size.
+
+#include "OrraStudio/tests/ui/ScreenShowTable.hpp"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orra::testing::kShows;
+using orra::testing::ScreenShowTable;
+using orra::testing::ShowCost;
+
+std::vector<int> sizes() {
+    std::vector<int> rows;
+    const char* set = std::getenv("ORRA_BENCH_SCREEN_ROWS");
+    std::stringstream list(set ? set : "3000,3000000");
+    for (std::string item; std::getline(list, item, ',');) rows.push_back(std::stoi(item));
+    return rows;
+}
+
+void print(const ShowCost& cost) {
+    std::printf(" | %7.1f ms cpu %8llu rows %8.1f ms wall %7.1f ms stall", cost.cpuMilliseconds,
+                static_cast<unsigned long long>(cost.rowsRead), cost.wallMilliseconds, cost.longestStallMilliseconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    const std::filesystem::path root = folder.path().toStdString();
+    // Opened while the screens show: large through its codings.
+    std::filesystem::create_directories(root / "other");
+    const orra::testing::SurveyProject other(root / "other", 3'000);
+    for (int rows : sizes()) {
+        const orra::testing::SurveyProject survey(root, rows);
+        ScreenShowTable table(survey, other.package);
+        const auto costs = table.run();
+        std::printf("%d rows (platform %s)\n%-24s", rows, qPrintable(QGuiApplication::platformName()), "idle reference");
+        print(table.idle());
+        std::printf("\n");
+        for (const auto& [screen, shows] : costs) {
+            for (auto show : kShows) {
+                std::printf("%-24s %-18s", std::string(vantrel::rawValue(screen)).c_str(), showName(show));
+                print(shows[ScreenShowTable::index(show)]);
+                std::printf("\n");
+            }
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
