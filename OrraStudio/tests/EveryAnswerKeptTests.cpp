@@ -7,6 +7,7 @@
 #include "HeldStoppableWork.hpp"
 #include "StateTestSupport.hpp"
 
+#include "project-model/field/VorraFieldArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 
 namespace every_answer_kept_tests {
@@ -34,6 +37,22 @@ struct ProjectState {
         out << state.rows << " rows, codings";
         for (const auto& coding : state.codings) out << " " << coding;
         return out;
+    }
+};
+
+// Questions answered in order as scripted; before the answer to the question
+// at a given place (0 the first) the action given for it runs.
+class AlertsActingAt : public ScriptedAlerts {
+public:
+    std::map<std::size_t, std::function<void()>> before;
+    ChoiceAnswer choose(const ChoiceRequest& request) override {
+        if (const auto found = before.find(choiceRequests.size()); found != before.end()) found->second();
+        return ScriptedAlerts::choose(request);
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> asked;
+        for (const auto& request : choiceRequests) asked.push_back(request.message);
+        return asked;
     }
 };
 
@@ -78,6 +97,40 @@ protected:
         }
         return found;
     }
+
+    // The field study in the draft, as its title and media.
+    static std::function<void(OrraFieldWorkspace&)> study(const std::string& title,
+                                                          std::vector<OrraFieldMediaFile> media) {
+        return [title, media](OrraFieldWorkspace& workspace) {
+            workspace.study.title = title;
+            workspace.mediaFiles = media;
+        };
+    }
+    static std::vector<OrraFieldMediaFile> recordings(int megabytes) {
+        return {{"a.m4a", std::string(1 << 20, 'a')}, {"b.m4a", std::string(megabytes << 20, 'b')}};
+    }
+
+    // The survey of 12 rows with participant 5's answer coded, on disk, and the
+    // draft "Kept" in place: what the window starts from.
+    std::unique_ptr<OrraStudioState> surveyOnDisk() {
+        auto state = makeStateOn(ini);
+        state->openProject(package);
+        state->importData(survey(12));
+        code(*state, "Old", 5);
+        state->updateFieldWorkspace(study("Kept", recordings(0)));
+        state->flushAreaWrites();
+        return state;
+    }
+    // A new file replaces the data and two of its answers are coded: its write
+    // is under way (held at its first stop check by the caller's holder).
+    void newFileCoded(OrraStudioState& state) {
+        alerts->answers.push_back(true); // replace the data with its coded answer
+        state.importData(survey(40));
+        code(state, "New", 5);
+        code(state, "New", 30);
+    }
+    // The draft as the next start finds it.
+    std::string nextStartsDraft() { return makeStateOn(ini)->fieldWorkspaceStorage().study.title; }
 
     ProjectState onDisk() const {
         const auto data = OrraProjectDatasetStore::load(package);
@@ -134,6 +187,72 @@ TEST_F(EveryAnswerKeptTest, ALeaveThatDoesNotHappenAfterDiscardKeepsTheChanges) 
         }
     }
     EXPECT_EQ(onDisk(), window) << "the next open is not what the window held";
+}
+
+// A quit with a project write and a field draft write both under way: whatever
+// the project's question is answered, the draft's question is asked, and its
+// answer holds for the draft.
+TEST_F(EveryAnswerKeptTest, TheQuitsProjectAnswerLeavesTheFieldDraftToItsOwnQuestion) {
+    const ProjectState before{12, {"Old@5:Answer 5 of 12"}};
+    for (const ChoiceAnswer project : {ChoiceAnswer::first, ChoiceAnswer::second})
+        for (const ChoiceAnswer draft : {ChoiceAnswer::first, ChoiceAnswer::second}) {
+            SCOPED_TRACE("project answered " + std::to_string(static_cast<int>(project)) + ", draft answered " +
+                         std::to_string(static_cast<int>(draft)));
+            fs::remove_all(package);
+            OrraProjectArchive::createEmpty(package, "Survey", fixedNow());
+            settings = std::make_shared<InMemorySettingsStore>();
+            fs::remove(root / "settings.ini");
+            auto acting = std::make_shared<AlertsActingAt>();
+            alerts = acting;
+            auto state = surveyOnDisk();
+            {
+                HeldStoppableWork held;
+                newFileCoded(*state);
+                state->updateFieldWorkspace(study("Grown", recordings(9)));
+                ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+                acting->before[0] = [&] { held.release(); };
+                acting->choiceAnswers = {project, draft};
+                fs::remove_all(root / "Copy.vorra");
+                dialogs->saveAnswers = {root / "Copy.vorra"};
+                EXPECT_TRUE(state->confirmQuitting());
+                EXPECT_EQ(acting->messages(),
+                          (std::vector<std::string>{"Some changes to Survey are not saved yet.",
+                                                    "Your latest field study edits are not in the local draft yet."}));
+                state.reset();
+            }
+            EXPECT_EQ(onDisk(), before);
+            EXPECT_EQ(nextStartsDraft(), draft == ChoiceAnswer::first ? "Grown" : "Kept");
+        }
+}
+
+// A Save package a quit stopped ("Quit Without It") and then taken back (Cancel
+// at the project's question) is written again: the package at its name, and
+// the field status says so.
+TEST_F(EveryAnswerKeptTest, APackageSaveStoppedByAQuitTakenBackIsWrittenAgain) {
+    auto acting = std::make_shared<AlertsActingAt>();
+    alerts = acting;
+    auto state = surveyOnDisk();
+    const fs::path saved = root / "crews.vorrafield";
+    {
+        HeldStoppableWork held;
+        newFileCoded(*state);
+        dialogs->saveAnswers = {saved};
+        state->saveFieldPackage();
+        ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+        // Let go once the package's answer stopped it, so what is asked for again runs.
+        acting->before[1] = [&] { held.release(); };
+        acting->choiceAnswers = {ChoiceAnswer::second, ChoiceAnswer::cancel}; // Quit Without It, then Cancel
+        EXPECT_FALSE(state->confirmQuitting());
+        ASSERT_EQ(acting->messages(),
+                  (std::vector<std::string>{"The field study package is still being saved as crews.vorrafield.",
+                                            "Some changes to Survey are not saved yet."}));
+    }
+    ASSERT_TRUE(waitForImport(*state));
+    state->flushAreaWrites();
+    EXPECT_EQ(state->fieldStatusMessage(), "Saved package: crews.vorrafield");
+    ASSERT_TRUE(fs::exists(saved)) << "the package asked for is gone without a word";
+    EXPECT_EQ(VorraFieldArchive::readPackage(saved).study.title, "Kept");
+    EXPECT_EQ(onDisk(), inWindow(*state)) << "the project's stopped writes were not asked for again";
 }
 
 } // namespace every_answer_kept_tests
