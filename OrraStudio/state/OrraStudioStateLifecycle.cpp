@@ -967,15 +967,24 @@ bool OrraStudioState::finishCopiesBeforeQuitting() {
                      " Finish saving first, or quit without " + (one ? "it." : "them.");
     request.firstTitle = one ? "Finish the Copy" : "Finish the Copies";
     request.secondTitle = one ? "Quit Without It" : "Quit Without Them";
-    // Without them, they stop with the other long writes: nothing at their names.
+    // Without them: they stop now, so no later answer's wait lets them end; nothing at their names.
     return finishOrQuitWithout(WindowQuestion::copyUnderWay, std::move(request), [this] {
-        // The project's own long writes stop, as at any quit; the copies run to their end.
-        if (projectURL_) areaWriter_->stopLongWrites(writeGroup(*projectURL_));
+        // The project's own long writes stop, as at any quit (taken in below,
+        // so a later Cancel asks for them again); the copies run to their end.
+        if (projectURL_) {
+            areaWriter_->stopLongWrites(writeGroup(*projectURL_));
+            areaWriter_->waitUntilDoneUnlessBehindLongWrite(writeGroup(*projectURL_));
+        }
         const auto copies = copiesUnderWay_;
         for (const auto& [location, written] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
         collectBackgroundWrites();
         // A copy that failed says why; the window stays, and what the quit stopped goes on.
         return std::ranges::all_of(copies, [](const auto& copy) { return copy.second->load(); });
+    }, [this] {
+        const auto copies = copiesUnderWay_;
+        for (const auto& [location, written] : copies) areaWriter_->stopLongWrites(copyWriteKey(location));
+        for (const auto& [location, written] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+        collectBackgroundWrites(); // stopped: written again if the quit is taken back
     });
 }
 
