@@ -265,8 +265,9 @@ public:
     bool hasChangesNotOnDisk() const { return !writesNotOnDisk_.empty(); }
     // Before the open project goes (quit, another project): when changes are
     // not on disk, asks "Save a copy", "Discard" or "Cancel"; true when it may
-    // go (a copy was saved, or the user discarded the changes; neither is
-    // asked about again).
+    // go (a copy was saved, or the user discarded the changes). The answer
+    // holds once the project is replaced; a road that ends without replacing
+    // it takes the answer back, as a Cancel (see AgreedLeave).
     bool confirmLeavingProject();
     // The project's long writes (its dataset's, a save's) stop first, as at a
     // quit, and a stopped one is asked about too ("Some changes to <title> are

@@ -724,8 +724,12 @@ void OrraStudioState::finishSave(const std::filesystem::path& package, std::opti
         setStatusMessage(std::move(*failure)); // each write's sentence names its file
         return;
     }
-    // Every file holds the project as it was when the save began.
+    // Every file holds the project as it was when the save began, newer than
+    // any write of it that failed or was stopped before.
     writesNotOnDisk_.clear();
+    std::erase_if(writesStopped_, [group = writeGroup(package) + "/"](const std::string& key) {
+        return key.starts_with(group);
+    });
     // An edit made while the files were written is not in them.
     if (edits_ == editsAtSave) setDirty(false);
     setStatusMessage("Saved.");
