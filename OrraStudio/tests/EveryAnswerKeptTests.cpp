@@ -13,6 +13,7 @@
 
 #include "AnotherAccount.hpp"
 #include "HeldStoppableWork.hpp"
+#include "RowsAndCodings.hpp"
 #include "StateTestSupport.hpp"
 
 #include "project-model/field/VorraFieldArchive.hpp"
@@ -45,18 +46,6 @@ using namespace orra;
 using namespace orra::testing;
 
 namespace {
-
-// A project as the invariant compares it: its rows, and its codings as "code@row:answer".
-struct ProjectState {
-    std::size_t rows = 0;
-    std::set<std::string> codings;
-    bool operator==(const ProjectState&) const = default;
-    friend std::ostream& operator<<(std::ostream& out, const ProjectState& state) {
-        out << state.rows << " rows, codings";
-        for (const auto& coding : state.codings) out << " " << coding;
-        return out;
-    }
-};
 
 // Questions answered in order as scripted; before the answer to the question
 // at a given place (0 the first) the action given for it runs.
@@ -126,11 +115,9 @@ std::vector<int> answersOf(WindowQuestion question) {
     return question == WindowQuestion::replaceData ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2};
 }
 
-class EveryAnswerKeptTest : public StateTest {
+class EveryAnswerKeptTest : public SurveyPlaceTest {
 public: // the table's steps reach them through the fixture
     using StateTest::dialogs;
-    fs::path package;
-    QString ini;
     std::shared_ptr<AnswersByQuestion> answers;
     // Every question asked in the test, with each answer given to it.
     std::map<WindowQuestion, std::set<int>> answered;
@@ -140,14 +127,9 @@ public: // the table's steps reach them through the fixture
         fresh("first");
     }
 
-    // A fresh folder for one row: the package Survey and the settings file.
-    fs::path place;
+    // A row's own folder, and its own questions and panels.
     void fresh(const std::string& name) {
-        place = root / name;
-        fs::create_directories(place);
-        package = place / "Survey.vorra";
-        OrraProjectArchive::createEmpty(package, "Survey", fixedNow());
-        ini = QString::fromStdString((place / "settings.ini").string());
+        freshPlace(name);
         answers = std::make_shared<AnswersByQuestion>();
         dialogs = std::make_shared<ScriptedFileDialogs>();
     }
@@ -173,15 +155,9 @@ public: // the table's steps reach them through the fixture
         return csv;
     }
 
-    static void code(OrraStudioState& state, const std::string& name, std::int64_t row) {
-        const auto& codes = state.qualWorkspaceStorage().codes;
-        if (std::ranges::find(codes, name, &OrraQualCode::name) == codes.end()) state.addCode(name, "");
-        const auto found = std::ranges::find(state.qualWorkspaceStorage().codes, name, &OrraQualCode::name);
-        state.toggleCode(found->id, OrraQualResponseRef{row, "comment"});
-    }
-
-    static ProjectState stateOf(const vantrel::ImportedDataset& data, const OrraQualWorkspace& qual) {
-        ProjectState found{data.rowCount(), {}};
+    // A project as the invariant compares it: its rows, and its codings as "code@row:answer".
+    static RowsAndCodings stateOf(const vantrel::ImportedDataset& data, const OrraQualWorkspace& qual) {
+        RowsAndCodings found{data.rowCount(), {}};
         const auto column = data.columnIndex("comment");
         for (const auto& application : qual.applications) {
             const auto named = std::ranges::find(qual.codes, application.codeID, &OrraQualCode::id);
@@ -194,13 +170,13 @@ public: // the table's steps reach them through the fixture
         return found;
     }
 
-    static ProjectState onDisk(const fs::path& project) {
+    static RowsAndCodings onDisk(const fs::path& project) {
         const auto data = OrraProjectDatasetStore::load(project);
         const auto qual = OrraQualWorkspaceStore::load(project);
         return stateOf(data ? *data : OrraStudioState::emptyDataset(), qual ? *qual : OrraQualWorkspace{});
     }
-    ProjectState onDisk() const { return onDisk(package); }
-    static ProjectState inWindow(const OrraStudioState& state) {
+    RowsAndCodings onDisk() const { return onDisk(package); }
+    static RowsAndCodings inWindow(const OrraStudioState& state) {
         return stateOf(state.dataset(), state.qualWorkspaceStorage());
     }
 
@@ -223,7 +199,7 @@ public: // the table's steps reach them through the fixture
         auto state = make ? make() : window();
         state->openProject(package);
         state->importData(survey(12));
-        code(*state, "Old", 5);
+        codeAnswer(*state, "Old", 5);
         state->updateFieldWorkspace(study("Kept", recordings(0)));
         state->flushAreaWrites();
         return state;
@@ -231,11 +207,11 @@ public: // the table's steps reach them through the fixture
     // The draft as the next start finds it.
     std::string nextStartsDraft() { return window()->fieldWorkspaceStorage().study.title; }
 
-    const ProjectState before{12, {"Old@5:Answer 5 of 12"}};
-    const ProjectState changed{
+    const RowsAndCodings before{12, {"Old@5:Answer 5 of 12"}};
+    const RowsAndCodings changed{
         40, {"New@30:Answer 30 of 40", "New@5:Answer 5 of 40", "Old@5:Answer 5 of 40"}};
     // A change that failed to reach the disk: the coding of row 30.
-    const ProjectState changedBut30{40, {"New@5:Answer 5 of 40", "Old@5:Answer 5 of 40"}};
+    const RowsAndCodings changedBut30{40, {"New@5:Answer 5 of 40", "Old@5:Answer 5 of 40"}};
 };
 
 // What is not on disk when the project is asked to go: a long write of it
@@ -329,15 +305,15 @@ struct LeaveAnswer {
 TEST_F(EveryAnswerKeptTest, ALeaveThatDoesNotHappenAfterDiscardKeepsTheChanges) {
     auto acting = std::make_shared<AlertsActingAt>();
     alerts = acting;
-    ProjectState held;
+    RowsAndCodings held;
     {
         auto state = surveyOnDisk([&] { return makeStateOn(ini); });
         ASSERT_EQ(onDisk(), before);
         HeldStoppableWork holding;
         acting->answers = {true}; // replace the data with its coded answer
         state->importData(survey(40));
-        code(*state, "New", 5);
-        code(*state, "New", 30);
+        codeAnswer(*state, "New", 5);
+        codeAnswer(*state, "New", 30);
         ASSERT_TRUE(waitUntil([&] { return holding.entered(); }));
         acting->choiceAnswers = {ChoiceAnswer::second}; // Discard
         acting->before[0] = [&] { holding.release(); };
@@ -347,7 +323,7 @@ TEST_F(EveryAnswerKeptTest, ALeaveThatDoesNotHappenAfterDiscardKeepsTheChanges) 
         ASSERT_EQ(acting->choiceRequests.size(), 1u);
         EXPECT_EQ(acting->choiceRequests[0].message, "Some changes to Survey are not saved yet.");
         EXPECT_EQ(state->projectURL(), package);
-        code(*state, "New", 35);
+        codeAnswer(*state, "New", 35);
         held = inWindow(*state);
         EXPECT_EQ(held.rows, 40u);
         state->flushAreaWrites();
@@ -380,8 +356,8 @@ TEST_F(EveryAnswerKeptTest, TheQuitsProjectAnswerLeavesTheFieldDraftToItsOwnQues
                 HeldStoppableWork holding;
                 acting->answers = {true};
                 state->importData(survey(40));
-                code(*state, "New", 5);
-                code(*state, "New", 30);
+                codeAnswer(*state, "New", 5);
+                codeAnswer(*state, "New", 30);
                 state->updateFieldWorkspace(study("Grown", recordings(512)));
                 ASSERT_TRUE(waitUntil([&] { return holding.entered(); }));
                 acting->before[0] = [&] { holding.release(); };
@@ -411,7 +387,7 @@ TEST_F(EveryAnswerKeptTest, APackageSaveStoppedByAQuitTakenBackIsWrittenAgain) {
         HeldStoppableWork holding;
         acting->answers = {true};
         state->importData(survey(40));
-        code(*state, "New", 5);
+        codeAnswer(*state, "New", 5);
         dialogs->saveAnswers = {saved};
         state->saveFieldPackage();
         ASSERT_TRUE(waitUntil([&] { return holding.entered(); }));
@@ -440,16 +416,16 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
         answers->confirms[WindowQuestion::replaceData] = true; // the new file replaces the coded data
         if (unsaved == Unsaved::stopped && !way.held) way.held.emplace();
         state.importData(survey(40));
-        code(state, "New", 5);
+        codeAnswer(state, "New", 5);
         if (unsaved == Unsaved::failed) {
             state.flushAreaWrites();
             vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
-            code(state, "New", 30);
+            codeAnswer(state, "New", 30);
             state.flushAreaWrites();
             vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
             ASSERT_TRUE(state.hasChangesNotOnDisk());
         } else {
-            code(state, "New", 30);
+            codeAnswer(state, "New", 30);
             ASSERT_TRUE(waitUntil([&] { return way.held->entered(); }));
         }
         dialogs->saveAnswers.push_back(place / "Copy.vorra");
@@ -578,7 +554,7 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
                 otherProject(*this); // where a refused copy would go
                 UnderWay way;
                 startChanges(*state, unsaved, way, ending.packageFits);
-                const ProjectState atQuestion = inWindow(*state);
+                const RowsAndCodings atQuestion = inWindow(*state);
                 answers->choices[WindowQuestion::leaveProject] = answer.answer;
                 answers->before[WindowQuestion::leaveProject] = [&] {
                     if (way.held) way.held->release();
@@ -602,8 +578,8 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
                 EXPECT_EQ(inWindow(*state), atQuestion);
                 EXPECT_TRUE(state->isDirty());
                 EXPECT_EQ(state->hasChangesNotOnDisk(), unsaved == Unsaved::failed);
-                code(*state, "New", 35); // rewrites the codings, a failed write's included
-                const ProjectState held = inWindow(*state);
+                codeAnswer(*state, "New", 35); // rewrites the codings, a failed write's included
+                const RowsAndCodings held = inWindow(*state);
                 state->flushAreaWrites();
                 EXPECT_FALSE(state->hasChangesNotOnDisk());
                 answers->asked.clear();
@@ -708,7 +684,7 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
         answers->confirms[WindowQuestion::replaceData] = replace;
         state->importDataInBackground(survey(40));
         ASSERT_TRUE(waitForImport(*state));
-        code(*state, "New", 5);
+        codeAnswer(*state, "New", 5);
         state->flushAreaWrites();
         keepWhatWasAsked();
         EXPECT_TRUE(answers->wasAsked(WindowQuestion::replaceData));
@@ -801,8 +777,8 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
                 ::waitpid(child.pid, nullptr, 0);
                 // The dataset's write lands before the codings made on its rows: a kill between leaves the new
                 // rows with the codings of before; every coding on disk is one the window held on that answer.
-                const ProjectState found = onDisk();
-                const ProjectState& of = found.rows == before.rows ? before : changed;
+                const RowsAndCodings found = onDisk();
+                const RowsAndCodings& of = found.rows == before.rows ? before : changed;
                 EXPECT_TRUE((found.rows == before.rows || found.rows == changed.rows) &&
                             std::ranges::includes(of.codings, found.codings))
                     << found;
