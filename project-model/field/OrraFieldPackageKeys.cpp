@@ -17,6 +17,7 @@ constexpr const char* kPlaced = "placed";
 constexpr const char* kUnstated = "unstated";
 constexpr const char* kUnanswered = "unanswered";
 constexpr const char* kOrder = "order";
+constexpr const char* kLacking = "lacking";
 
 // A member of an object; null when missing.
 const nlohmann::json* memberOf(const nlohmann::json& object, const std::string& key) {
@@ -94,6 +95,19 @@ bool OrraFieldPackageKeys::leftUnanswered(std::string_view list, std::string_vie
     return ids && std::find(ids->begin(), ids->end(), nlohmann::json(id)) != ids->end();
 }
 
+std::string OrraFieldPackageKeys::writtenDigest(const nlohmann::json& value) {
+    // FNV-1a over the value's text as written, in hexadecimal.
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char c : vantrel::json::dumpKeepingLiterals(value)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3u;
+    }
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string digest(16, '0');
+    for (std::size_t i = 0; i < 16; ++i) digest[15 - i] = kDigits[(hash >> (4 * i)) & 0xF];
+    return digest;
+}
+
 std::string OrraFieldPackageKeys::heldKey(std::string_view key) { return std::string("\0held:", 6).append(key); }
 
 void OrraFieldPackageKeys::writeInto(const OrraFieldPackageKeys* keys, nlohmann::json& object) {
@@ -129,6 +143,11 @@ void OrraFieldPackageKeys::writeInto(const OrraFieldPackageKeys* keys, nlohmann:
             for (const auto& [key, value] : read.items()) object[key] = value;
         }
     }
+    if (const nlohmann::json* lacking = memberOf(*kept, kLacking))
+        for (const auto& [key, digest] : lacking->items())
+            if (const auto it = object.find(key); it != object.end() && digest.is_string() &&
+                                                  writtenDigest(*it) == digest.get_ref<const std::string&>())
+                object.erase(it);
     if (const nlohmann::json* unknown = memberOf(*kept, kUnknown))
         for (const auto& [key, value] : unknown->items())
             if (!object.contains(key)) object[key] = value;
@@ -239,13 +258,18 @@ OrraFieldPackageKeys OrraFieldPackageKeys::fromJSON(const vantrel::json::Value& 
         }
     }
     if (const auto keys = checked.optional(kUnstated)) keys->asStrings();
+    if (const auto lacking = checked.optional(kLacking)) {
+        lacking->requireObject();
+        for (const auto& [key, digest] : lacking->members()) digest.asString();
+    }
     if (const auto lists = checked.optional(kUnanswered)) {
         lists->requireObject();
         for (const auto& [key, ids] : lists->members()) ids.asStrings();
     }
     for (auto it = kept.begin(); it != kept.end();)
         it = it.key() == kUnknown || it.key() == kAsRead || it.key() == kElements || it.key() == kBefore ||
-                     it.key() == kPlaced || it.key() == kUnstated || it.key() == kUnanswered || it.key() == kOrder
+                     it.key() == kPlaced || it.key() == kUnstated || it.key() == kUnanswered || it.key() == kOrder ||
+                     it.key() == kLacking
                  ? std::next(it)
                  : kept.erase(it);
     return OrraFieldPackageKeys(std::make_shared<const nlohmann::json>(std::move(kept)));

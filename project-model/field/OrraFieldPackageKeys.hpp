@@ -32,7 +32,8 @@
 // {"unknown": {key: value}, "asRead": [{"read": {...}, "written": {...}, "held": {...}}],
 //  "elements": {key: [element, ...]}, "before": {key: [element, ...]},
 //  "placed": {key: [[place, element], ...]}, "unstated": [key, ...],
-//  "unanswered": {key: [id, ...]}, "order": {key: [tag, ...]}}, each part
+//  "unanswered": {key: [id, ...]}, "order": {key: [tag, ...]},
+//  "lacking": {key: digest}}, each part
 // left out when empty,
 // numbers as vantrel::json::numberKeepingLiteral holds them (a type no text
 // of a package can spell). The draft holds that object as one JSON text
@@ -71,6 +72,10 @@ public:
     // text's goes back only while the record still holds that value (an
     // edit that trims it lands).
     static std::string heldKey(std::string_view key);
+    // The digest a lacking key keeps of the value the writer wrote for it as
+    // read: a key lacking so goes back lacking while the writer's value for
+    // it has that digest.
+    static std::string writtenDigest(const nlohmann::json& value);
 
     static OrraFieldPackageKeys fromJSON(const vantrel::json::Value& value);
     friend nlohmann::json toJSON(const OrraFieldPackageKeys& keys);

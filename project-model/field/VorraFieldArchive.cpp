@@ -371,6 +371,9 @@ Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldC
     putCleaned(object, "integrationSummary", fieldCase.integration);
     putCleaned(object, "exemplarQuote", fieldCase.exemplarQuote);
     writeKept(fieldCase.packageKeys, object);
+    // A list of answers the case lacked stays left out while it holds none.
+    for (const char* list : {"quantResponses", "standaloneQual"})
+        if (object[list].empty() && leftUnstated(fieldCase.packageKeys, list)) object.erase(list);
     return object;
 }
 
