@@ -177,16 +177,13 @@ constexpr std::uint64_t characters(std::uint64_t length) { return length > 15 ? 
 // some 9 KB, even empty; an item or prompt some 1.6 KB; an object inside a
 // case (an answer, note, artifact, marker) some 3.7 KB with two keys or none,
 // each of its keys up to ten some 340 bytes less, for what the studio keeps
-// of a key the object lacks (an answer of all ten keys some 1 KB); and every
-// case marks each item and prompt its lists hold no answer to (some 90 bytes
-// a pair: counted for them all). Objects elsewhere (a tablet's log beside
-// the cases) are kept as parsed.
+// of a key the object lacks (an answer of all ten keys some 1 KB). Objects
+// elsewhere (a tablet's log beside the cases) are kept as parsed.
 constexpr std::uint64_t kStudioCase = 10 << 10;
 constexpr std::uint64_t kStudioItem = 2 << 10;
 constexpr std::uint64_t kStudioNestedRecord = 4608;
 constexpr std::uint64_t kStudioKeyHeld = 340;
 constexpr std::uint8_t kStudioKeysHeld = 10;
-constexpr std::uint64_t kStudioUnansweredMark = 96;
 
 bool numberCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
 
@@ -203,7 +200,6 @@ std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
     // The top object's member being scanned: its cases, or its instrument's
     // items or prompts (a key written with escapes may be either).
     bool inCases = false, inInstrument = false;
-    std::uint64_t cases = 0, items = 0;
     // A value begins: its slot, and room its list may have grown to past it.
     const auto value = [&] { bytes += !inObject.empty() && !inObject.back() ? 2 * kValueSlot : kValueSlot; };
     const char* at = text.data();
@@ -240,8 +236,6 @@ std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
             bytes += c == '{' ? kObjectHolder : kListHolder;
             std::uint8_t held = 0;
             if (c == '{' && inObject.size() == 2 && !inObject[1]) {
-                cases += inCases;
-                items += inInstrument;
                 studio += (inCases ? kStudioCase : 0) + (inInstrument ? kStudioItem : 0);
             } else if (c == '{' && inObject.size() >= 3 && inCases) {
                 studio += kStudioNestedRecord;
@@ -275,10 +269,7 @@ std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
     // The parsed form measured up to a fifth more than its pieces above (a
     // draft's reading of a study kept as parsed, a log, say); the text itself
     // is held beside either.
-    bytes = text.size() + bytes + bytes / 4 + studio;
-    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() - bytes;
-    if (items != 0 && cases > most / kStudioUnansweredMark / items) return std::numeric_limits<std::uint64_t>::max();
-    return bytes + cases * items * kStudioUnansweredMark;
+    return text.size() + bytes + bytes / 4 + studio;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What every road's reading of a field package takes, beside the manifest's memory count, by hand (not in CI).
 
-  field_package_memory.py MEMORY OUTDIR [SHAPE ...] [--instructions]
+  field_package_memory.py MEMORY OUTDIR [SHAPE ...] [--instructions]   (--instructions: sizes a tenth as large)
 
 MEMORY: the field_package_memory executable (build/bench/field_package_memory). For each manifest shape, packages of
 two sizes (the second twice the first) are made here with Python's json and zipfile (deflated, as tablets write
@@ -16,6 +16,8 @@ import json, os, subprocess, sys, zipfile, random
 
 memory_binary, out = sys.argv[1], sys.argv[2]
 instructions = "--instructions" in sys.argv
+# Under callgrind every reading is some fifty times slower: a tenth of each size.
+scale = 10 if instructions else 1
 wanted = [a for a in sys.argv[3:] if not a.startswith("--")]
 os.makedirs(out, exist_ok=True)
 ROADS = ["tablet", "studio", "bridge", "draft"]
@@ -63,6 +65,9 @@ SHAPES = {
         {"at": 1700000000 + k, "event": "tap", "screen": "collect"} for k in range(n)]}, (20000, 40000), False),
     "one-id": (lambda n, r: {"quantInstrument": items(1), "cases": [{"quantResponses": [{"id": "Q0", "likertValue": 3}] * n}]},
                (50000, 100000), False),
+    "square": (lambda n, r: {"quantInstrument": items(n // 10), "cases": [{}] * n}, (2000, 4000), False),
+    "reversed": (lambda n, r: {"quantInstrument": items(n), "cases": [{"quantResponses": [
+        {"id": "Q%d" % i, "likertValue": 3} for i in reversed(range(n))]}]}, (5000, 10000), False),
     "many-items": (lambda n, r: {"quantInstrument": items(n), "cases": [{"quantResponses": [
         {"id": "Q%d" % i, "likertValue": 3} for i in range(n)]}]}, (5000, 10000), False),
 }
@@ -94,7 +99,7 @@ def run(road, path):
 
 MB = 1e6
 for shape in wanted or SHAPES:
-    sizes = SHAPES[shape][1]
+    sizes = tuple(n // scale for n in SHAPES[shape][1])
     readings = {}
     for n in sizes:
         path = package(shape, n)

@@ -325,21 +325,31 @@ template <typename Record> std::vector<bool> firstOfTheirIDs(const std::vector<R
 }
 
 // The answers' objects of a case are written for these items and prompts.
+// The items and prompts read with the study mark those a case's list held no answer to.
 struct AnsweredRecords {
     std::vector<bool> items, prompts;
+    OrraFieldPackageKeys::IDs askedItems, askedPrompts;
     explicit AnsweredRecords(const OrraFieldWorkspace& workspace)
-        : items(firstOfTheirIDs(workspace.instrument)), prompts(firstOfTheirIDs(workspace.prompts)) {}
+        : items(firstOfTheirIDs(workspace.instrument)), prompts(firstOfTheirIDs(workspace.prompts)),
+          askedItems(OrraFieldPackageKeys::askedAsRead(keysOf(workspace.packageKeys), "quantResponses")),
+          askedPrompts(OrraFieldPackageKeys::askedAsRead(keysOf(workspace.packageKeys), "standaloneQual")) {}
+    static const OrraFieldPackageKeys* keysOf(const std::optional<OrraFieldPackageKeys>& keys) {
+        return keys ? &*keys : nullptr;
+    }
 };
 
 Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldCase, const MediaPlan& media,
                const AnsweredRecords& answered) {
     static const OrraFieldRating kNoRating;
+    const OrraFieldPackageKeys* kept = AnsweredRecords::keysOf(fieldCase.packageKeys);
+    const OrraFieldPackageKeys::Unanswered unansweredItem(answered.askedItems, kept, "quantResponses");
+    const OrraFieldPackageKeys::Unanswered unansweredPrompt(answered.askedPrompts, kept, "standaloneQual");
     Json responses = Json::array();
     for (std::size_t i = 0; i < workspace.instrument.size(); ++i) {
         if (!answered.items[i]) continue;
         const OrraFieldInstrumentItem& item = workspace.instrument[i];
         const OrraFieldRating* rating = findEntry(fieldCase.ratings, item.id);
-        if (!rating && fieldCase.packageKeys && fieldCase.packageKeys->leftUnanswered("quantResponses", item.id)) continue;
+        if (!rating && unansweredItem(item.id)) continue;
         responses.push_back(quantResponseObject(item, rating ? *rating : kNoRating, media));
     }
     Json openAnswers = Json::array();
@@ -347,11 +357,11 @@ Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldC
         if (!answered.prompts[i]) continue;
         const OrraFieldPrompt& prompt = workspace.prompts[i];
         const std::string* response = findEntry(fieldCase.openResponses, prompt.id);
-        if (!response && fieldCase.packageKeys && fieldCase.packageKeys->leftUnanswered("standaloneQual", prompt.id))
-            continue;
-        const OrraFieldPackageKeys* kept = fieldCase.openAnswerKeys ? findEntry(*fieldCase.openAnswerKeys, prompt.id) : nullptr;
+        if (!response && unansweredPrompt(prompt.id)) continue;
+        const OrraFieldPackageKeys* answerKept =
+            fieldCase.openAnswerKeys ? findEntry(*fieldCase.openAnswerKeys, prompt.id) : nullptr;
         openAnswers.push_back(openAnswerObject(prompt, response ? *response : std::string(),
-                                               findEntry(fieldCase.standaloneQualAudioAttachments, prompt.id), kept,
+                                               findEntry(fieldCase.standaloneQualAudioAttachments, prompt.id), answerKept,
                                                media));
     }
     Json artifacts = Json::array();

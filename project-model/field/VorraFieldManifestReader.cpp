@@ -125,7 +125,21 @@ public:
     // kept: an answer lacking its item's text costs no copy of the text.
     void lacking(std::string_view key, const std::string& digest) { kept_["lacking"][std::string(key)] = digest; }
     // An item or prompt the case's list held no answer to: none is written for it.
-    void unanswered(std::string_view list, const std::string& id) { kept_["unanswered"][std::string(list)].push_back(id); }
+    // The ids a case's list held answers to, read as a list (or missing):
+    // the items and prompts read with the study (`asked`) that it held none
+    // to get none written while the case holds none. Kept so, the answers
+    // kept grow with the answers read, not with cases times items.
+    template <typename Records> void answered(std::string_view list, const Records& records) {
+        Json& ids = kept_["answered"][std::string(list)];
+        ids = Json::array();
+        for (const auto& [id, record] : records) ids.push_back(id);
+    }
+    // The ids of the study's items or prompts as read, for the lists `list` of its cases.
+    template <typename Records> void asked(std::string_view list, const Records& records) {
+        Json& ids = kept_["asked"][std::string(list)];
+        ids = Json::array();
+        for (const auto& record : records) ids.push_back(record.id);
+    }
     std::optional<OrraFieldPackageKeys> take() { return OrraFieldPackageKeys::made(std::exchange(kept_, Json())); }
 
 private:
@@ -298,6 +312,8 @@ public:
     }
 
     OrraFieldCase read(std::size_t position);
+    // Whether a case read left an item (0) or a prompt (1) unanswered.
+    bool leftUnanswered(std::size_t list) const { return leftUnanswered_[list]; }
 
 private:
     void readDetails(OrraFieldCase& fieldCase, std::size_t position);
@@ -387,6 +403,13 @@ private:
     std::unordered_map<std::string_view, const OrraFieldInstrumentItem*> items_;
     std::unordered_map<std::string_view, const OrraFieldPrompt*> promptsByID_;
     std::unordered_map<const OrraFieldInstrumentItem*, std::array<std::string, 5>> itemDigests_;
+    std::array<bool, 2> leftUnanswered_{};
+    // Whether the records held answer fewer than all of the ids asked.
+    template <typename Records, typename Asked> static bool heldFewer(const Records& records, const Asked& asked) {
+        std::size_t held = 0;
+        for (const auto& [id, record] : records) held += asked.count(id);
+        return held < asked.size();
+    }
     std::vector<PendingReference> pending_;
     std::vector<OrraFieldArtifact> artifactScratch_;
     // Which element each answer and open answer of the case came from (a later one of one id replaces it).
@@ -490,12 +513,14 @@ OrraFieldCase CaseReader::read(std::size_t position) {
     // The writer writes an answer for every item and prompt of the
     // instrument; those the case's list held none of stay unwritten while
     // the case holds none.
-    if (answersListed)
-        for (const OrraFieldInstrumentItem& listed : instrument_)
-            if (!fieldCase.ratings.count(listed.id)) kept.unanswered("quantResponses", listed.id);
-    if (openAnswersListed)
-        for (const OrraFieldPrompt& listed : prompts_)
-            if (!fieldCase.openResponses.count(listed.id)) kept.unanswered("standaloneQual", listed.id);
+    if (answersListed && heldFewer(fieldCase.ratings, items_)) {
+        kept.answered("quantResponses", fieldCase.ratings);
+        leftUnanswered_[0] = true;
+    }
+    if (openAnswersListed && heldFewer(fieldCase.openResponses, promptsByID_)) {
+        kept.answered("standaloneQual", fieldCase.openResponses);
+        leftUnanswered_[1] = true;
+    }
     resolveReferences(fieldCase);
     // Each list's order is kept where the writer would write it otherwise:
     // answers in the instrument's order, the rest as read.
@@ -1340,6 +1365,9 @@ OrraFieldWorkspace readManifest(std::string_view manifest, const MediaReference&
                 if (list.peek() == Kind::object) workspace.cases.push_back(reader.read(place));
                 else kept.placed("cases", place, list.valueKeepingLiterals());
             }
+            // The items and prompts as read, against which cases' lists tell those they held no answer to.
+            if (reader.leftUnanswered(0)) kept.asked("quantResponses", workspace.instrument);
+            if (reader.leftUnanswered(1)) kept.asked("standaloneQual", workspace.prompts);
         } else {
             kept.asRead("cases", list.valueKeepingLiterals(), Json::array()); // no list: back as it was
         }
