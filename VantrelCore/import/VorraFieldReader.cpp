@@ -174,12 +174,12 @@ constexpr std::uint64_t characters(std::uint64_t length) { return length > 15 ? 
 // What the field studio's records of a study give an object, measured on
 // each manifest shape (bench/field-packages/field_package_memory.py, the
 // larger of Open package and the draft read back at the next start): a case
-// some 9 KB, even empty; an item or prompt some 1.6 KB; an object inside a
+// some 9 to 11 KB, even empty; an item or prompt some 1.6 KB; an object inside a
 // case (an answer, note, artifact, marker) some 3.7 KB with two keys or none,
 // each of its keys up to ten some 340 bytes less, for what the studio keeps
 // of a key the object lacks (an answer of all ten keys some 1 KB). Objects
 // elsewhere (a tablet's log beside the cases) are kept as parsed.
-constexpr std::uint64_t kStudioCase = 10 << 10;
+constexpr std::uint64_t kStudioCase = 12 << 10;
 constexpr std::uint64_t kStudioItem = 2 << 10;
 constexpr std::uint64_t kStudioNestedRecord = 4608;
 constexpr std::uint64_t kStudioKeyHeld = 340;

@@ -94,7 +94,14 @@ public:
             else if (tag == Json(1)) ++elements;
             else own.push_back(tag);
         }
-        std::stable_sort(own.begin(), own.end(), [&](const Json& a, const Json& b) { return rank(a) < rank(b); });
+        std::vector<std::pair<std::size_t, Json*>> ranked;
+        ranked.reserve(own.size());
+        for (Json& tag : own) ranked.emplace_back(rank(tag), &tag);
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Json> sorted;
+        sorted.reserve(own.size());
+        for (const auto& [place, tag] : ranked) sorted.push_back(std::move(*tag));
+        own = std::move(sorted);
         Json written = Json::array();
         for (std::size_t j = 0; j < before; ++j) written.push_back(Json::array({2, j}));
         for (Json& tag : own) written.push_back(std::move(tag));
@@ -524,16 +531,15 @@ OrraFieldCase CaseReader::read(std::size_t position) {
     resolveReferences(fieldCase);
     // Each list's order is kept where the writer would write it otherwise:
     // answers in the instrument's order, the rest as read.
-    const auto placeIn = [](const auto& records) {
-        return [&records](const Json& tag) {
+    const auto placeIn = [](const auto& records, const auto& byID) {
+        return [&records, &byID](const Json& tag) {
             if (!tag.is_string()) return records.size();
-            const auto it = std::find_if(records.begin(), records.end(),
-                                         [&](const auto& record) { return record.id == tag.get_ref<const std::string&>(); });
-            return static_cast<std::size_t>(it - records.begin());
+            const auto it = byID.find(std::string_view(tag.get_ref<const std::string&>()));
+            return it == byID.end() ? records.size() : static_cast<std::size_t>(it->second - records.data());
         };
     };
-    kept.dropOrderWhereWritten("quantResponses", placeIn(instrument_));
-    kept.dropOrderWhereWritten("standaloneQual", placeIn(prompts_));
+    kept.dropOrderWhereWritten("quantResponses", placeIn(instrument_, items_));
+    kept.dropOrderWhereWritten("standaloneQual", placeIn(prompts_, promptsByID_));
     for (const std::string_view list : {"fieldNotes", "artifacts"})
         kept.dropOrderWhereWritten(list, [](const Json&) { return 0; });
     fieldCase.packageKeys = kept.take();
