@@ -13,7 +13,9 @@
 // and read back in a new state), twice, then Save package (byte for byte the
 // save without them); Open, the researcher's edits, a restart, Save package
 // (the package written, for the differential to compare with Python's
-// reading plus the edits); the bridge's manifest read.
+// reading plus the edits); the bridge's manifest read. Each line also gives the
+// package saved (its members compared with Python's reading of them), and the
+// processor time and peak memory all the roads of the package took.
 //
 // An edit names a case by its place among the cases read and is one of
 //   {"kind": "rating", "case": k, "id": item id, "value": text}  the answer typed for the item
@@ -37,8 +39,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -112,6 +116,26 @@ void applyEdits(OrraFieldWorkspace& workspace, const Json& edits) {
     }
 }
 
+// The process's peak resident memory (kB) since the last reset, and the reset.
+long peakKilobytes(const char* field = "VmHWM:") {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field)) return std::stol(line.substr(std::string_view(field).size()));
+    return -1;
+}
+
+void resetPeak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +151,9 @@ int main(int argc, char** argv) {
         std::string editsLine;
         if (editsList) std::getline(*editsList, editsLine);
         if (path.empty()) continue;
+        resetPeak();
+        const long residentBefore = peakKilobytes("VmRSS:");
+        const double start = processorSeconds();
         const std::string bytes = vantrel::Files::readAll(path);
         Json line = {{"path", path}};
         // The engine's own table, for Python's reading: raw headers and cells.
@@ -151,6 +178,7 @@ int main(int argc, char** argv) {
             const OrraFieldWorkspace reopened = VorraFieldArchive::readPackageBytes(saved);
             line["savedContinue"] = continueToAnalysis(reopened);
             line["savedAgainIdentical"] = VorraFieldArchive::packageBytes(reopened, kSaveTime) == saved;
+            line["saved"] = vantrel::base64::encode(saved);
             vantrel::ZipArchiveReader::Directory savedPackage(saved);
             line["savedManifest"] = vantrel::VorraFieldReader::manifestBytes(savedPackage);
             line["restartIdentical"] = VorraFieldArchive::packageBytes(restarted(restarted(opened)), kSaveTime) == saved;
@@ -172,6 +200,10 @@ int main(int argc, char** argv) {
         } catch (const std::exception& error) {
             line["bridge"] = {{"refused", error.what()}};
         }
+        // What all the roads of this package took together: processor time, and
+        // peak memory above what the process held before it.
+        line["seconds"] = processorSeconds() - start;
+        line["peakKB"] = peakKilobytes() - residentBefore;
         std::cout << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
     }
     return 0;
