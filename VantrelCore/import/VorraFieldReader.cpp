@@ -266,10 +266,10 @@ std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
         }
         ++at;
     }
-    // The parsed form measured up to a fifth more than its pieces above (a
-    // draft's reading of a study kept as parsed, a log, say); the text itself
-    // is held beside either.
-    return text.size() + bytes + bytes / 4 + studio;
+    // The parsed form measured up to a third more than its pieces above (a
+    // draft's reading of a study kept as parsed, a log, say): counted at half
+    // as much again. The text itself is held beside either.
+    return text.size() + bytes + bytes / 2 + studio;
 }
 
 namespace {
