@@ -217,9 +217,21 @@ TEST(FieldPackageEditRoads, MembersKeepTheNameBytesAndFlagsTheyWereStoredWith) {
         {"notes/Zoë.txt", 0, "notes/Zoë.txt", "undeclared UTF-8"},
         {"log.txt", 0x0800, "log.txt", "declared ASCII"},
     };
+    // Packed under placeholders of the same lengths, then given the names and flags stored.
     std::vector<OrraZipArchive::Entry> entries = {{"manifest.json", manifest}};
-    for (const Member& m : members) entries.push_back({m.stored, m.bytes, {}, {}, m.flags});
-    const std::string package = *OrraZipArchive::packStored(entries);
+    for (const Member& m : members) entries.push_back({std::string(m.stored.size(), 'x'), m.bytes});
+    std::string package = *OrraZipArchive::packStored(entries);
+    for (std::size_t k = 0, at = 0; k < 2 * members.size(); ++k) {
+        const bool central = k >= members.size();
+        at = package.find(central ? "PK\x01\x02" : "PK\x03\x04", at);
+        if (k == members.size()) at = package.find("PK\x01\x02"); // the directory's first record is the manifest's
+        at = package.find(central ? "PK\x01\x02" : "PK\x03\x04", at + 4);
+        const Member& m = members[k % members.size()];
+        const std::size_t name = at + (central ? 46 : 30), flags = at + (central ? 8 : 6);
+        package.replace(name, m.stored.size(), m.stored);
+        package[flags] = static_cast<char>(m.flags & 0xFF);
+        package[flags + 1] = static_cast<char>(m.flags >> 8);
+    }
 
     const OrraFieldWorkspace opened = VorraFieldArchive::readPackageBytes(package);
     EXPECT_TRUE(VorraFieldArchive::missingMedia(opened).empty());
