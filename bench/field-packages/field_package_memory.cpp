@@ -25,46 +25,16 @@
 #include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/support/Files.hpp"
 
+#include "ProcessMeasures.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include <ctime>
-#include <fstream>
 #include <iostream>
-#include <malloc.h>
 #include <string>
 
-namespace {
-
-// The process's peak resident memory in kB since the last reset.
-long peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-    return -1;
-}
-
-long residentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-    return -1;
-}
-
-// Freed memory back to the system and the peak set to what is held now.
-void resetPeak() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double processorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-} // namespace
+using orra::bench::processorSeconds;
+using orra::bench::resetPeak;
+using orra::bench::statusKilobytes;
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -94,7 +64,7 @@ int main(int argc, char** argv) {
         study.reset();
     }
     resetPeak();
-    const long before = residentKilobytes();
+    const long before = statusKilobytes("VmRSS:");
     const double start = processorSeconds();
     try {
         if (road == "tablet") {
@@ -119,7 +89,7 @@ int main(int argc, char** argv) {
         line["refused"] = error.what();
     }
     line["seconds"] = processorSeconds() - start;
-    line["peakKB"] = peakKilobytes() - before;
+    line["peakKB"] = statusKilobytes("VmHWM:") - before;
     std::cout << line.dump() << '\n';
     return 0;
 }

@@ -37,12 +37,12 @@
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
 
+#include "ProcessMeasures.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include <ctime>
 #include <fstream>
 #include <iostream>
-#include <malloc.h>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -116,27 +116,11 @@ void applyEdits(OrraFieldWorkspace& workspace, const Json& edits) {
     }
 }
 
-// The process's peak resident memory (kB) since the last reset, and the reset.
-long peakKilobytes(const char* field = "VmHWM:") {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field)) return std::stol(line.substr(std::string_view(field).size()));
-    return -1;
-}
-
-void resetPeak() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double processorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 } // namespace
+
+using orra::bench::processorSeconds;
+using orra::bench::resetPeak;
+using orra::bench::statusKilobytes;
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
@@ -152,7 +136,7 @@ int main(int argc, char** argv) {
         if (editsList) std::getline(*editsList, editsLine);
         if (path.empty()) continue;
         resetPeak();
-        const long residentBefore = peakKilobytes("VmRSS:");
+        const long residentBefore = statusKilobytes("VmRSS:");
         const double start = processorSeconds();
         const std::string bytes = vantrel::Files::readAll(path);
         Json line = {{"path", path}};
@@ -203,7 +187,7 @@ int main(int argc, char** argv) {
         // What all the roads of this package took together: processor time, and
         // peak memory above what the process held before it.
         line["seconds"] = processorSeconds() - start;
-        line["peakKB"] = peakKilobytes() - residentBefore;
+        line["peakKB"] = statusKilobytes("VmHWM:") - residentBefore;
         std::cout << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
     }
     return 0;
