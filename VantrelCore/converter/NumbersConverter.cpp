@@ -34,13 +34,24 @@ namespace {
 // The conversion: the first sheet's CSV text with the library's default
 // options, every row as wide as the sheet, so that the import finds the
 // header as the XLSX road finds a sheet's (a row of one value stays a row of
-// the sheet's width, a title or a header naming only its first column).
+// the sheet's width, a title or a header naming only its first column). Its
+// numbers are written with 15 significant digits, as many as a double holds
+// for any decimal: the default General format keeps 11, writing a 14-digit
+// id as 1.23457E+13 and cutting fractions, where the XLSX road reads the
+// value stored; 15 rather than 17, so the noise of the library's reading of
+// Numbers' decimal values (2 read as 1.9999999999999998) is not written.
 constexpr std::string_view kConversion =
     "(function () {\n"
     "    var wb = XLSX.read(vNumbersB64, { type: 'base64' });\n"
     "    var name = wb.SheetNames[0];\n"
     "    if (!name) return '';\n"
-    "    return XLSX.utils.sheet_to_csv(wb.Sheets[name]);\n"
+    "    var ws = wb.Sheets[name];\n"
+    "    for (var key in ws) {\n"
+    "        var cell = ws[key];\n"
+    "        if (key.charAt(0) !== '!' && cell && cell.t === 'n' && isFinite(cell.v))\n"
+    "            cell.w = String(Number(cell.v.toPrecision(15)));\n"
+    "    }\n"
+    "    return XLSX.utils.sheet_to_csv(ws);\n"
     "})();";
 
 struct StringDeleter {

@@ -854,10 +854,11 @@ bool allFieldsQuoted(std::string_view t, const RecordShape& record, char delimit
 // Whether a header one field short of the records below it bears R's marks
 // of row names: R's quotes on it and on the first field of every record
 // (write.table's default), R's own names 1, 2, 3, … (quote = FALSE), or,
-// unless `marksOnly`, a first name without blanks, as R makes its names,
-// over first fields that are no numbers. A title (words with blanks) over a
-// table of two columns, whose first fields are numbers other than 1, 2, 3, …
-// or text, bears none.
+// unless `marksOnly`, a first name that is no title (words with a blank
+// between each, where R makes its names without blanks and aligned names
+// stand apart by several) over first fields that are no numbers. A title over
+// a table of two columns, whose first fields are numbers other than 1, 2,
+// 3, … or text, bears none.
 bool rowNamesByR(std::string_view t, char delimiter, const RecordShape& header, const std::vector<RecordShape>& rows,
                  bool marksOnly = false) {
     bool quoted = allFieldsQuoted(t, header, delimiter), ownNames = true, named = true;
@@ -872,12 +873,13 @@ bool rowNamesByR(std::string_view t, char delimiter, const RecordShape& header, 
     }
     if (quoted || ownNames) return true;
     if (marksOnly) return false;
-    bool blank = false;
+    bool words = false;
     forEachField(t, header, delimiter, [&](std::string_view field, bool) {
-        blank = text::trimmedView(field).find_first_of(" \t") != std::string_view::npos;
+        const std::string_view name = text::trimmedView(field);
+        words = name.find(' ') != std::string_view::npos && name.find("  ") == std::string_view::npos;
         return false;
     });
-    return named && !blank;
+    return named && !words;
 }
 
 // The lines beginning with # in a run of leading lines: how many, and per
@@ -1241,12 +1243,16 @@ char delimiterOf(std::string_view t, bool passOverComments);
 // Whether the first record is a title written as a sentence, its commas a
 // sentence's: a blank after its delimiters, which no record below has, and
 // a field count none of them has (a header is as wide as its rows, or one
-// field short of them).
+// field short of them), above a table whose records agree on theirs (a
+// paragraph's lines do not).
 bool titleAsSentence(std::string& t, char delimiter, const RecordShape& first, bool skipComments) {
     if (!blankAfterDelimiter(t, first, delimiter)) return false;
     const std::vector<RecordShape> below = sampleRecords(t, delimiter, first.end, skipComments);
+    // The records of the table below it, past any more titles of one field, agree on one count.
+    const auto table = std::find_if(below.begin(), below.end(), [](const RecordShape& r) { return r.fields > 1; });
     return !below.empty() && !anyBlankAfterDelimiter(t, below, delimiter) &&
-           std::none_of(below.begin(), below.end(), [&](const RecordShape& r) { return r.fields == first.fields; });
+           std::none_of(below.begin(), below.end(), [&](const RecordShape& r) { return r.fields == first.fields; }) &&
+           std::all_of(table, below.end(), [&](const RecordShape& r) { return r.fields == table->fields; });
 }
 
 // Titles above one column: where, among the first one-field records (the
@@ -1271,7 +1277,6 @@ std::optional<std::pair<RecordShape, std::int64_t>> nameOverOneColumn(std::strin
          record = nextRecord(t, delimiter, record.end), ++place) {
         if (skipComments && isComment(t, record)) continue;
         if (!(place == 0 && proseTitle) && !word(record)) return std::nullopt;
-        if (titles == 1 && proseTitle) return std::make_pair(record, place); // under a title written as a sentence
         if (titles > 0) {
             const std::vector<RecordShape> below = sampleRecords(t, delimiter, record.end, skipComments);
             bool value = false, words = false;
@@ -1295,7 +1300,8 @@ std::optional<std::pair<RecordShape, std::int64_t>> nameOverOneColumn(std::strin
 // values or more, unless the row of one value right above it (rows of none
 // between them aside) is the header by the rows below
 // (HeaderEvidence::oneValueRowIsHeader). Rows above the header are skipped.
-// A sheet without a row of two values is read as it stands (one column).
+// A sheet without a row of two values among its first rows (as many as
+// titles above a table may be) is read as it stands: one column.
 HeaderLayout sheetHeader(std::string& t) {
     HeaderLayout layout;
     const std::size_t from = afterByteOrderMark(t);
@@ -1309,8 +1315,11 @@ HeaderLayout sheetHeader(std::string& t) {
     std::optional<std::pair<RecordShape, std::int64_t>> oneValue; // the last row of one value, and its place
     std::int64_t place = 0;
     RecordShape first = nextRecord(t, delimiter, from);
-    for (; first.fields > 0 && values(first) < 2; first = nextRecord(t, delimiter, first.end), ++place)
-        if (values(first) == 1) oneValue.emplace(first, place);
+    for (std::int64_t count; first.fields > 0 && (count = values(first)) < 2;
+         first = nextRecord(t, delimiter, first.end), ++place) {
+        if (place == kMostTitleRecords) return layout; // a column of values, not rows above a header
+        if (count == 1) oneValue.emplace(first, place);
+    }
     if (first.fields == 0) return layout;
     layout.headerBegin = first.begin;
     layout.recordsBefore = place;

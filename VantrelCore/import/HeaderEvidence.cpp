@@ -70,12 +70,15 @@ bool startsRunDown(const std::vector<Record>& records) {
 
 // Whether the first record leaves its first field blank above a column of
 // names every record below has, each its own, with names of its own beside
-// it: the header of a table with row names, which leaves their column
-// unnamed (R's write.csv, pandas' to_csv).
+// it (text, or whole numbers such as years): the header of a table with row
+// names, which leaves their column unnamed (R's write.csv, pandas' to_csv).
 bool namesRowsUnnamed(const std::vector<Record>& records) {
     const Record& first = records.front();
-    if (first.size() < 2 || kindOf(first[0]) != FieldKind::missing ||
-        std::any_of(first.begin() + 1, first.end(), [](std::string_view f) { return kindOf(f) != FieldKind::text; }))
+    const auto name = [](std::string_view f) {
+        const FieldKind kind = kindOf(f);
+        return kind == FieldKind::text || (kind == FieldKind::number && writtenWhole(f));
+    };
+    if (first.size() < 2 || kindOf(first[0]) != FieldKind::missing || !std::all_of(first.begin() + 1, first.end(), name))
         return false;
     std::vector<std::string_view> names;
     for (auto row = records.begin() + 1; row != records.end(); ++row) {

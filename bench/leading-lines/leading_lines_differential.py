@@ -2,6 +2,11 @@
 """The leading-line differential, by hand (not in CI).
 
   leading_lines_differential.py READER OUTDIR [COUNT [SEED]]
+  leading_lines_differential.py --sheets READER SHEETDIR
+
+The second form compares the two files of each sheet make_sheets.js wrote (Numbers and XLSX): they must read
+alike (the same headers and rows, or both refused); a sheet of one column, which the XLSX road refuses for want of
+a row of two values and the Numbers road reads, is counted apart.
 
 READER: the leading_lines_reader executable (build-bench/bench/leading_lines_reader). Makes COUNT random tables
 (2,400) with SEED (109) into OUTDIR with make_tables.py (unless they are there), reads each with the import, and
@@ -18,6 +23,34 @@ import json
 import os
 import subprocess
 import sys
+
+if sys.argv[1] == "--sheets":
+    reader, folder = sys.argv[2], sys.argv[3]
+    got = {}
+    for line in subprocess.run([reader, os.path.join(folder, "sheets.txt")], capture_output=True, text=True,
+                               check=True).stdout.splitlines():
+        entry = json.loads(line)
+        got[entry["file"]] = entry
+    sheets = json.load(open(os.path.join(folder, "sheets.json")))
+    differ, one_column, disagreements = 0, 0, []
+    for k in range(len(sheets)):
+        numbers, xlsx = (got[os.path.join(folder, "sheet-%d.%s" % (k, kind))] for kind in ("numbers", "xlsx"))
+        same = ("error" in numbers) == ("error" in xlsx) and (
+            "error" in numbers or (numbers["header"], numbers["rows"]) == (xlsx["header"], xlsx["rows"]))
+        if same:
+            continue
+        if "error" in xlsx and "header" in numbers and len(numbers["header"]) == 1:
+            one_column += 1
+            continue
+        differ += 1
+        disagreements.append("=== sheet-%d %s\n  numbers: %s\n  xlsx:    %s\n" % (
+            k, sheets[k][:3], numbers.get("error") or (numbers["header"], numbers["rows"][:2]),
+            xlsx.get("error") or (xlsx["header"], xlsx["rows"][:2])))
+    with open(os.path.join(folder, "disagreements.txt"), "w") as f:
+        f.write("".join(disagreements))
+    print("%d sheets, %d read otherwise from Numbers than from XLSX, %d of one column (XLSX refuses them)"
+          % (len(sheets), differ, one_column))
+    sys.exit(0)
 
 reader, out = sys.argv[1], sys.argv[2]
 count = int(sys.argv[3]) if len(sys.argv) > 3 else 2400

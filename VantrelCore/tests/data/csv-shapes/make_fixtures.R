@@ -108,8 +108,9 @@ cat("Survey of reading habits\n# weights applied: none\n", file = con)
 write.table(data.frame(grade = c("G4", "G5", "G6"), books = c(6, 8, 5)), con)
 close(con)
 
-# A reading commented out in R's write.table(sep = ",") with its row names.
-lines <- capture.output(write.table(data.frame(temp = c(21.5, 35, 21.7, 21.9), hum = c(40, 40, 41, 41)),
+# A reading commented out in R's write.table(sep = ",") with its row names (sites: text).
+lines <- capture.output(write.table(data.frame(temp = c(21.5, 35, 21.7, 21.9), hum = c(40, 40, 41, 41),
+                                               row.names = c("site A", "site B", "site C", "site D")),
                                     sep = ","))
 lines[3] <- paste0("#", lines[3])
 writeLines(lines, "r-row-names-reading-commented.csv")

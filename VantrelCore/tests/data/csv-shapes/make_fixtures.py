@@ -430,7 +430,7 @@ SHAPES = [
     ("csv-shapes/sentence-title-one-column.csv", {"skiprows": 1}, 'read.csv(path, skip = 1)'),
     ("csv-shapes/title-comment-space-separated.txt", dict(UNSPLIT, skiprows=1, comment="#"), None),
     # Readings commented out: a time, a date, R's quoted row name (R's read.csv(path, comment.char = "#"):
-    # temp, hum under the row names 1, 3, 4).
+    # temp, hum under the row names site A, site C, site D).
     ("csv-shapes/logger-reading-commented.tsv", {"sep": "\t", "comment": "#"},
      'read.table(path, sep = "\\t", header = TRUE, comment.char = "#")'),
     ("csv-shapes/dates-reading-commented.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
