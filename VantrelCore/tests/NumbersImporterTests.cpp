@@ -86,7 +86,8 @@ TEST_F(NumbersImporterTest, ConvertsTheFirstSheetAsNodeAndSheetJSDo) {
 // header is skipped, over three columns or two, over years or text; a note
 // in B1 too; a header that names only A1 is the header where the rows below
 // show the row under it to be a row (an id counting up from it), its second
-// column unnamed.
+// column unnamed; and numbers keep their digits (a 14-digit id, 12 decimal
+// places), as the XLSX road reads them.
 TEST_F(NumbersImporterTest, ASheetReadsAlikeFromNumbersAndXLSX) {
     struct Pair {
         const char* sheet;
@@ -99,6 +100,7 @@ TEST_F(NumbersImporterTest, ASheetReadsAlikeFromNumbersAndXLSX) {
         {"title-two-text", {"name", "group"}, {{"Ann", "A"}, {"Bo", "B"}, {"Cy", "A"}}},
         {"note-over-header", {"id", "score"}, {{"1", "4.5"}, {"2", "3"}, {"3", "5"}}},
         {"header-names-a1", {"id", "Column 2"}, {{"1", "5"}, {"2", "6"}, {"3", "7"}}},
+        {"long-numbers", {"id", "share"}, {{"12345678901234", "0.123456789012"}, {"2", "89.66"}, {"3", "0.5"}}},
     };
     const auto rowsOf = [](const ImportedDataset& dataset) {
         std::vector<std::vector<std::string>> rows;

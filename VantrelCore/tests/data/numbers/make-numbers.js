@@ -32,8 +32,9 @@ write("empty-sheet.numbers", [["Empty", []]]);
 
 // Sheets whose first rows hold one value, each as Numbers and as XLSX, which
 // the importer must read alike: a title in A1 over years (three columns, and
-// two), over two text columns, a note in B1 over a header, and a header that
-// names only A1 above an id column beside numbers.
+// two), over two text columns, a note in B1 over a header, a header that
+// names only A1 above an id column beside numbers; and numbers of 14 digits
+// and of 12 decimal places.
 const pairs = {
   "titled-years": [["GDP per capita, constant prices, USD"], [2019, 2020, 2021], [1.5, 2.5, 3.5], [4, 5, 6],
                    [7.25, 8, 9]],
@@ -41,6 +42,7 @@ const pairs = {
   "title-two-text": [["Reading survey"], ["name", "group"], ["Ann", "A"], ["Bo", "B"], ["Cy", "A"]],
   "note-over-header": [[null, "checked 2024-03-01"], ["id", "score"], [1, 4.5], [2, 3], [3, 5]],
   "header-names-a1": [["id"], [1, 5], [2, 6], [3, 7]],
+  "long-numbers": [["id", "share"], [12345678901234, 0.123456789012], [2, 89.66], [3, 0.5]],
 };
 for (const [name, rows] of Object.entries(pairs)) {
   for (const bookType of ["numbers", "xlsx"]) {
