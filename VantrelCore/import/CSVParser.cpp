@@ -172,8 +172,9 @@ enum class Keep {
 // or a label ("# of children") in a text column, a count in a number column.
 // Text where the sampled rows hold only numbers, and a word or a # (a reading
 // commented out) where they hold times or dates (`columns`, by the records'
-// field places), is none of the rows' values, and a field after the first that begins with a blank, where
-// no sampled row has one (`rowsHaveBlanks`), is a sentence's word after its
+// field places), is none of the rows' values; nor is a # before a quoted
+// value; and a field after the first that begins with a blank, where no
+// sampled row has one (`rowsHaveBlanks`), is a sentence's word after its
 // comma.
 struct CommentRule {
     enum class Column : char {
@@ -670,6 +671,7 @@ void forEachField(std::string_view t, const RecordShape& record, char delimiter,
 }
 
 using HeaderEvidence::FieldKind;
+using HeaderEvidence::holdsLetter;
 using HeaderEvidence::kindOf;
 using HeaderEvidence::writtenWhole;
 
@@ -682,8 +684,6 @@ HeaderEvidence::Record fieldsOf(std::string_view t, const RecordShape& record, c
     });
     return fields;
 }
-
-using HeaderEvidence::holdsLetter;
 
 bool Splitter::fitsRows(std::string_view field, std::int64_t column) const {
     // A # before a quoted value: a record commented out, which no writer of
@@ -1257,11 +1257,11 @@ bool titleAsSentence(std::string& t, char delimiter, const RecordShape& first, b
 
 // Titles above one column: where, among the first one-field records (the
 // first may be a title written as a sentence; # lines passed over when they
-// are comments), one after the first holds a word and
-// every record below it a value without one (numbers, dates, times, missing
-// values aside), that record names the column and those above it are titles
-// (a word where no value has one, as text above numbers names the columns of
-// a wider table). The record and the records above it from `first`.
+// are comments), one after the first holds a word and every record below it
+// a value without one (numbers, dates, times, missing values aside), that
+// record names the column and those above it are titles (a word where no
+// value has one, as text above numbers names the columns of a wider table).
+// The record and the records above it from `first`.
 constexpr int kMostTitlesAboveOneColumn = 3;
 
 std::optional<std::pair<RecordShape, std::int64_t>> nameOverOneColumn(std::string& t, char delimiter,
