@@ -13,13 +13,13 @@ namespace orra {
 // question, so that a question added here joins every table that runs the
 // questions with their answers (kWindowQuestions).
 enum class WindowQuestion {
-    replaceData,         // "Replace the data of <title>?"
+    replaceData,          // "Replace the data of <title>?"
     fieldStudyInProgress, // "Continue the field study in progress or …?"
-    heldElsewhere,       // "<title> is open in another window."
-    leaveProject,        // "Some changes to <title> are not saved yet." / "… could not be saved."
-    copyUnderWay,        // "A copy is still being saved as <name>." (at a quit)
-    packageUnderWay,     // "The field study package is still being saved as <name>." (at a quit)
-    draftBehind,         // "Your latest field study edits are not in the local draft yet." (at a quit)
+    heldElsewhere,        // "<title> is open in another window."
+    leaveProject,         // "Some changes to <title> are not saved yet." / "… could not be saved."
+    copyUnderWay,         // "A copy is still being saved as <name>." (at a quit)
+    packageUnderWay,      // "The field study package is still being saved as <name>." (at a quit)
+    draftBehind,          // "Your latest field study edits are not in the local draft yet." (at a quit)
 };
 inline constexpr std::array kWindowQuestions{
     WindowQuestion::replaceData,  WindowQuestion::fieldStudyInProgress, WindowQuestion::heldElsewhere,
@@ -39,11 +39,11 @@ struct ConfirmationRequest {
 // A question with two ways forward and a way back.
 struct ChoiceRequest {
     WindowQuestion question{}; // set by the state as it asks
-    std::string message;     // "Continue the field study in progress or start a new one?"
-    std::string detail;      // under the question; empty: none
-    std::string firstTitle;  // "Continue"
-    std::string secondTitle; // "Start New"
-    std::string cancelTitle; // "Cancel"
+    std::string message;       // "Continue the field study in progress or start a new one?"
+    std::string detail;        // under the question; empty: none
+    std::string firstTitle;    // "Continue"
+    std::string secondTitle;   // "Start New"
+    std::string cancelTitle;   // "Cancel"
 };
 
 enum class ChoiceAnswer { first, second, cancel };

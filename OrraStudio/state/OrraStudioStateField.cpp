@@ -133,17 +133,19 @@ void OrraStudioState::commitFieldWorkspace(OrraFieldWorkspace workspace) {
 ChoiceAnswer OrraStudioState::askAboutFieldStudyInProgress(const std::optional<std::filesystem::path>& package) {
     if (package) {
         const std::string name = package->filename().string();
-        return ask(WindowQuestion::fieldStudyInProgress, {.message = "Continue the field study in progress or open " + name + "?",
-                                .detail = "",
-                                .firstTitle = "Continue",
-                                .secondTitle = "Open " + name,
-                                .cancelTitle = "Cancel"});
+        return ask(WindowQuestion::fieldStudyInProgress,
+                   {.message = "Continue the field study in progress or open " + name + "?",
+                    .detail = "",
+                    .firstTitle = "Continue",
+                    .secondTitle = "Open " + name,
+                    .cancelTitle = "Cancel"});
     }
-    return ask(WindowQuestion::fieldStudyInProgress, {.message = "Continue the field study in progress or start a new one?",
-                            .detail = "",
-                            .firstTitle = "Continue",
-                            .secondTitle = "Start New",
-                            .cancelTitle = "Cancel"});
+    return ask(WindowQuestion::fieldStudyInProgress,
+               {.message = "Continue the field study in progress or start a new one?",
+                .detail = "",
+                .firstTitle = "Continue",
+                .secondTitle = "Start New",
+                .cancelTitle = "Cancel"});
 }
 
 bool OrraStudioState::fieldStudyIsSaved() const {

@@ -484,7 +484,8 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
             ASSERT_TRUE(waitForImport(state));
         };
     };
-    const auto narrixRoad = [](std::optional<fs::path> bundle, std::function<std::optional<fs::path>(EveryAnswerKeptTest&)> at) {
+    using Destination = std::function<std::optional<fs::path>(EveryAnswerKeptTest&)>;
+    const auto narrixRoad = [](std::optional<fs::path> bundle, Destination at) {
         return [bundle, at](EveryAnswerKeptTest& test, OrraStudioState& state) {
             test.dialogs->openAnswers.push_back(bundle);
             if (bundle) test.dialogs->saveAnswers.push_back(at(test));
@@ -495,7 +496,9 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
     const fs::path bundle = modelTestData() / "handoff" / "Study.vqual-handoff";
     const std::vector<LeaveEnding> endings = {
         {"open: done", openRoad(otherProject), true},
-        {"open: a recent project that was moved", openRoad([](auto& test) { return test.place / "Moved.vorra"; }), false},
+        {"open: a recent project that was moved",
+         openRoad([](auto& test) { return test.place / "Moved.vorra"; }),
+         false},
         {"open: a folder that is no project",
          openRoad([](auto& test) {
              fs::create_directories(test.place / "Folder.vorra");
