@@ -1,0 +1,269 @@
+// What a screen reader says at every focus stop, read as Orca reads it:
+// through the AT-SPI bus, from the object the bus reports as newly focused.
+// The keyboard walks every screen the program lists (the start page in each
+// of its modes, every screen of the pipeline shell, every step page of every
+// design, the field studio's screens and the agreement), and every object
+// the bus reports as focused on the way, as the source of a focus event or by
+// its state, has a role and a name that is not blank; a scrolling page's name
+// tells it from the pages of other screens. Each screen's stops as the reader
+// heard them go to screen-reader-census/<test>.txt beside the test binary.
+
+#include "OrraStudio/tests/ui/PipelineWindowTestSupport.hpp"
+
+#include "OrraStudio/app/OrraStudioWindow.hpp"
+#include "OrraStudio/app/start/StartPageModel.hpp"
+
+#include "VantrelUI/kit/KitText.hpp"
+#include "testing/TestData.hpp"
+
+#include "testing/ui/BusFocusReader.hpp"
+#include "testing/ui/UiTestSupport.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScrollArea>
+#include <QTextStream>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
+
+namespace focus_on_the_bus_tests {
+namespace {
+
+using namespace orra;
+using namespace orra::apptest;
+using Node = uitest::BusFocusReader::Node;
+
+std::string typeName(const QWidget* widget) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*widget).name(), nullptr, nullptr, &status);
+    std::string result = status == 0 && name ? name : typeid(*widget).name();
+    std::free(name);
+    return result;
+}
+
+// Walks a window with Tab and checks what the bus reported at each stop;
+// every stop goes into the census.
+class BusWalk {
+public:
+    explicit BusWalk(uitest::BusFocusReader& reader) : reader_(reader) {}
+
+    // `screen` tells which screen the walk is on: pages of one screen may
+    // share a name, pages of two may not.
+    void operator()(QWidget& window, const QString& where, const std::string& screen) {
+        // The walk goes round from the control with the keyboard; on a screen
+        // just shown, from the window's first Tab stop. (Clearing the focus
+        // would not do: on X11 the window's activation may give it back.)
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != &window) {
+            for (QWidget* next = window.nextInFocusChain(); next != &window; next = next->nextInFocusChain()) {
+                if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(&window) && next->isEnabled()) {
+                    next->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            }
+        }
+        QCoreApplication::processEvents();
+        reader_.heard();
+        census_ << "== " << where << "\n";
+        int stops = 0;
+        uitest::tabWalk(window, [&](QWidget* stop) {
+            ++stops;
+            const std::vector<Node> nodes = reader_.heard();
+            const std::string place = where.toStdString() + ", Tab stop " + std::to_string(stops) + " (" + typeName(stop) +
+                                      " \"" + stop->objectName().toStdString() + "\")";
+            if (nodes.empty()) ADD_FAILURE() << place << ": the bus reported no focused object";
+            const bool page = qobject_cast<QScrollArea*>(stop) != nullptr;
+            for (const Node& node : nodes) {
+                if (page) pageNames_[node.name.toStdString()].insert(screen);
+                census_ << (node.via == Node::Via::event ? "  event " : "  state ") << "[" << node.role << "] '" << node.name
+                        << "'\n";
+                if (node.role.isEmpty() || node.role == QStringLiteral("unknown") || node.role == QStringLiteral("invalid"))
+                    ADD_FAILURE() << place << ": reported with no role, named '" << node.name.toStdString() << "'";
+                if (node.name.trimmed().isEmpty())
+                    ADD_FAILURE() << place << ": reported as [" << node.role.toStdString() << "] with no name";
+            }
+        }, nullptr, 400, [&](QWidget* focused) { reader_.pressKey(*focused, Qt::Key_Tab); });
+        EXPECT_GT(stops, 0) << where.toStdString() << " has no Tab stop";
+        ASSERT_TRUE(reader_.problem().isEmpty()) << reader_.problem().toStdString();
+    }
+
+    // A page's name says what it holds: no name serves the pages of two screens.
+    void checkPageNames() const {
+        for (const auto& [name, screens] : pageNames_) {
+            if (screens.size() < 2) continue;
+            std::string list;
+            for (const std::string& screen : screens) list += (list.empty() ? "" : ", ") + screen;
+            ADD_FAILURE() << "the pages of " << list << " are all named '" << name << "'";
+        }
+    }
+
+    // The census, written beside the test binary.
+    void save(const QString& test) const {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screen-reader-census");
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + test + QStringLiteral(".txt"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text_.toUtf8());
+    }
+
+private:
+    uitest::BusFocusReader& reader_;
+    QString text_;
+    QTextStream census_{&text_};
+    std::map<std::string, std::set<std::string>> pageNames_;
+};
+
+// The application with a study in every area, so that the pages have rows,
+// cards and text to scroll, at the window's smallest size.
+class FocusOnTheBusTest : public PipelineWindowTest {
+protected:
+    void SetUp() override {
+        windowSize = {1180, 760};
+        state.openProject(makePackage("Wellbeing Study"));
+        state.importData(orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv");
+        state.applyStudyDesign(OrraStudyDesign::convergent);
+        state.setStrand(OrraVariableStrand::qualText, variableID(state, "comments"));
+        for (const char* code : {"Time", "Group", "Teacher", "Sleep", "Stress", "Cost"})
+            state.addCode(code, "Where a participant speaks of it.");
+        for (const char* theme : {"Feeling heard", "Making time", "Rest"})
+            state.addTheme(theme, "What the answers share.");
+        const auto answers = state.qualResponses("comments");
+        for (std::size_t i = 0; i < 3 && i < answers.size(); ++i) {
+            state.toggleCode(state.qualWorkspaceStorage().codes.front().id, answers[i]);
+            state.saveQuote(answers[i], "");
+        }
+        state.addMemberCheck("Participants felt heard");
+        state.buildJointDisplay("Scores by condition", "condition", "total_score", {});
+        state.addConvergenceNote("Scores and comments agree");
+        state.addQuantResultToExplain("Higher scores with mindfulness", "total_score");
+        state.addQuantToQualLink("Higher scores with mindfulness");
+        state.addQualToQuantMeasure("Feeling heard scale");
+        state.addMergeCompareRow();
+        state.addContextualLensReview();
+        state.addMetaInference("Mindfulness helps those who feel heard");
+        state.goToPipelineStep(OrraPipelineStepID::dataMap);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
+        settle();
+        ASSERT_TRUE(reader.problem().isEmpty()) << reader.problem().toStdString();
+        // The reader hears the application once the registry has told it of
+        // the reader's listeners.
+        auto* chip = window.findChild<OrraPipelineStepChip*>();
+        auto* row = window.findChild<OrraPipelineSidebarRow*>();
+        ASSERT_TRUE(chip && row);
+        bool onChip = false;
+        reader.waitUntilHeard([&] {
+            onChip = !onChip;
+            (onChip ? static_cast<QWidget*>(chip) : row)->setFocus(Qt::TabFocusReason);
+        });
+        ASSERT_TRUE(reader.problem().isEmpty()) << reader.problem().toStdString();
+    }
+    // The kind of screen the shell shows now.
+    std::string shown() {
+        auto* shell = window.findChild<OrraStudioPipelineShellView*>();
+        QWidget* content = shell ? shell->contentView() : nullptr;
+        return content ? typeName(content) : "no screen";
+    }
+
+    void TearDown() override {
+        walk.checkPageNames();
+        walk.save(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+
+    uitest::BusFocusReader reader;
+    BusWalk walk{reader};
+};
+
+TEST_F(FocusOnTheBusTest, TheStartPageInEveryMode) {
+    state.goToPipelineStep(OrraPipelineStepID::start);
+    settle();
+    int modes = 0;
+    for (OrraStartMode mode : vantrel::allCases<OrraStartMode>()) {
+        auto* choose = window.findChild<QAbstractButton*>(QStringLiteral("startMode_") + qs(rawValue(mode)));
+        if (!choose) continue;
+        ++modes;
+        choose->click();
+        settle();
+        walk(window, QStringLiteral("start page, ") + qs(rawValue(mode)), "start page");
+    }
+    EXPECT_GT(modes, 3);
+}
+
+TEST_F(FocusOnTheBusTest, EveryScreenOfTheShell) {
+    for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
+        if (screen == OrraStudioScreen::start) continue; // the start page, in its own test
+        state.setSelection(screen);
+        settle();
+        walk(window, qs(rawValue(screen)), shown());
+    }
+}
+
+// Every step page of each design, one design to a test.
+class StepPagesOnTheBusTest : public FocusOnTheBusTest, public ::testing::WithParamInterface<OrraStudyDesign> {};
+
+TEST_P(StepPagesOnTheBusTest, EveryStepPageOfTheDesign) {
+    const OrraStudyDesign design = GetParam();
+    state.applyStudyDesign(design);
+    for (const OrraPipelineStep& step : OrraPipelineBuilder::steps(design)) {
+        if (step.id == OrraPipelineStepID::start) continue; // the start page, in its own test
+        state.goToPipelineStep(step.id);
+        settle();
+        walk(window, qs(rawValue(design)) + QStringLiteral(", ") + qs(step.label), shown());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDesign, StepPagesOnTheBusTest, ::testing::ValuesIn(vantrel::allCases<OrraStudyDesign>()),
+                         [](const auto& info) { return std::string(rawValue(info.param)); });
+
+TEST_F(FocusOnTheBusTest, EveryScreenOfTheFieldStudio) {
+    state.startNewFieldStudy();
+    state.addFieldPrompt();
+    state.addFieldInstrumentItem("likert");
+    state.addFieldCase();
+    settle();
+    for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>()) {
+        state.setFieldScreen(screen);
+        settle();
+        walk(window, QStringLiteral("field studio, ") + qs(rawValue(screen)), std::string(rawValue(screen)));
+    }
+}
+
+// The agreement at the first start.
+class AgreementOnTheBusTest : public AppTest {
+protected:
+    std::unique_ptr<OrraStudioApp> app = launch();
+};
+
+TEST_F(AgreementOnTheBusTest, TheAgreement) {
+    OrraStudioWindow& window = app->window();
+    window.resize(1320, 860);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
+    uitest::BusFocusReader reader;
+    ASSERT_TRUE(reader.problem().isEmpty()) << reader.problem().toStdString();
+    QAbstractButton* quit = uitest::findByText<QAbstractButton>(&window, QStringLiteral("Quit"));
+    QAbstractButton* agree = uitest::findByText<QAbstractButton>(&window, QStringLiteral("I Agree"));
+    ASSERT_TRUE(quit && agree);
+    bool onQuit = false;
+    reader.waitUntilHeard([&] {
+        onQuit = !onQuit;
+        (onQuit ? quit : agree)->setFocus(Qt::TabFocusReason);
+    });
+    BusWalk walk(reader);
+    walk(window, QStringLiteral("agreement"), "agreement");
+    walk.checkPageNames();
+    walk.save(QStringLiteral("TheAgreement"));
+}
+
+} // namespace
+} // namespace focus_on_the_bus_tests
