@@ -2,6 +2,7 @@
 
 #include "VantrelUI/kit/ComboBoxAccessibility.hpp"
 #include "VantrelUI/kit/KeyboardAccess.hpp"
+#include "VantrelUI/kit/ViewportAccessibility.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -30,6 +31,7 @@ namespace orra::uitest {
 void prepareApplication() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installComboBoxAccessibility();
+    installViewportAccessibility();
     installKeyboardAccess();
     QFont font(QFontDatabase::hasFamily(QStringLiteral("Inter")) ? QStringLiteral("Inter") : QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);

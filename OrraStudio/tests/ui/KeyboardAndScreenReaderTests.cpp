@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QScrollArea>
-#include <QAbstractItemView>
 #include <QTableView>
 
 #include <QPointer>
@@ -429,38 +428,22 @@ TEST_F(NavigationKeysTest, AScrollingPageIsNamedByItsHeading) {
     EXPECT_GT(pages, 0) << "the codebook's page does not scroll at this size";
 }
 
-// What a screen reader is told as the keyboard reaches each scrolling page
-// and each text field of every screen: the node of the focus event carries a
-// name (the page's heading, the field's label), never an unnamed viewport.
-TEST_F(NavigationKeysTest, TheFocusEventOfEveryPageAndTextFieldNamesIt) {
-    state.setStrand(OrraVariableStrand::qualText, variableID(state, "comment"));
-    for (int i = 0; i < 14; ++i) state.addCode("Code " + std::to_string(i + 1), "A definition long enough to take a line.");
-    state.buildJointDisplay("Scores by comment", "comment", "score", {});
-    uitest::FocusEvents events;
-    std::set<std::string> pagesReached;
+// A page whose heading follows the active step is named after it while it
+// shows: results to explain opened under the Data Map, then its own step,
+// which keeps the screen and retitles it.
+TEST_F(NavigationKeysTest, APageIsNamedAfterTheHeadingItShowsNow) {
+    state.applyStudyDesign(OrraStudyDesign::explanatory);
     state.goToPipelineStep(OrraPipelineStepID::dataMap);
-    for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
-        if (screen == OrraStudioScreen::start) continue;
-        state.setSelection(screen);
-        settle();
-        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
-        uitest::tabWalk(window, [&](QWidget* stop) {
-            if (!qobject_cast<QAbstractScrollArea*>(stop) || qobject_cast<QAbstractItemView*>(stop)) return;
-            events.clear();
-            stop->clearFocus();
-            stop->setFocus(Qt::TabFocusReason);
-            QCoreApplication::processEvents();
-            ASSERT_FALSE(events.nodes().empty()) << rawValue(screen) << " " << describe(stop);
-            const uitest::FocusEvents::Node& node = events.nodes().back();
-            EXPECT_FALSE(node.name.isEmpty()) << rawValue(screen) << " " << describe(stop) << " reported as "
-                                              << (node.object ? node.object->metaObject()->className() : "nothing");
-            pagesReached.insert(std::string(rawValue(screen)) + " " + typeName(stop));
-        });
-    }
-    // Among them the report's introduction and the joint display's narrative.
-    EXPECT_EQ(pagesReached.count("report orra::GrowingTextField"), 1u);
-    EXPECT_EQ(pagesReached.count("integrationJoint orra::GrowingTextField"), 1u);
-    EXPECT_GT(pagesReached.size(), 10u);
+    state.setSelection(OrraStudioScreen::identifyResults);
+    settle();
+    QWidget* screen = shell()->contentView();
+    auto* page = screen->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(accessibleName(page), QStringLiteral("Data Map"));
+    state.goToPipelineStep(OrraPipelineStepID::identifyResultsToExplain);
+    settle();
+    ASSERT_EQ(shell()->contentView(), screen) << "the same screen";
+    EXPECT_EQ(accessibleName(page), QStringLiteral("Identify Results to Explain"));
 }
 
 // A name or description built from a user's text carries no raw control

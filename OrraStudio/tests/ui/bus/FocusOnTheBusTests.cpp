@@ -57,7 +57,8 @@ public:
     explicit BusWalk(uitest::BusFocusReader& reader) : reader_(reader) {}
 
     // `screen` tells which screen the walk is on: pages of one screen may
-    // share a name, pages of two may not.
+    // share a name, pages of two may not, unless the name is a pipeline
+    // step's label (a header that follows the active step shows it).
     void operator()(QWidget& window, const QString& where, const std::string& screen) {
         // The walk goes round from the control with the keyboard; on a screen
         // just shown, from the window's first Tab stop. (Clearing the focus
@@ -75,6 +76,7 @@ public:
         reader_.heard();
         census_ << "== " << where << "\n";
         int stops = 0;
+        QString trap;
         uitest::tabWalk(window, [&](QWidget* stop) {
             ++stops;
             const std::vector<Node> nodes = reader_.heard();
@@ -82,17 +84,25 @@ public:
                                       " \"" + stop->objectName().toStdString() + "\")";
             if (nodes.empty()) ADD_FAILURE() << place << ": the bus reported no focused object";
             const bool page = qobject_cast<QScrollArea*>(stop) != nullptr;
+            // One line a stop: what the focus events said, then what else says it is focused.
+            QString events, states;
             for (const Node& node : nodes) {
-                if (page) pageNames_[node.name.toStdString()].insert(screen);
-                census_ << (node.via == Node::Via::event ? "  event " : "  state ") << "[" << node.role << "] '" << node.name
-                        << "'\n";
+                const QString said = QStringLiteral("[%1] '%2'").arg(node.role, node.name);
+                QString& into = node.via == Node::Via::event ? events : states;
+                if (!events.contains(said) && !into.contains(said))
+                    into += (into.isEmpty() ? QString() : QStringLiteral(", ")) + said;
+            }
+            census_ << "  " << events << (states.isEmpty() ? QString() : QStringLiteral("; focused too: ") + states) << "\n";
+            for (const Node& node : nodes) {
+                if (page && !stepLabels_.count(node.name.toStdString())) pageNames_[node.name.toStdString()].insert(screen);
                 if (node.role.isEmpty() || node.role == QStringLiteral("unknown") || node.role == QStringLiteral("invalid"))
                     ADD_FAILURE() << place << ": reported with no role, named '" << node.name.toStdString() << "'";
                 if (node.name.trimmed().isEmpty())
                     ADD_FAILURE() << place << ": reported as [" << node.role.toStdString() << "] with no name";
             }
-        }, nullptr, 400, [&](QWidget* focused) { reader_.pressKey(*focused, Qt::Key_Tab); });
+        }, &trap, 400, [&](QWidget* focused) { reader_.pressKey(*focused, Qt::Key_Tab); });
         EXPECT_GT(stops, 0) << where.toStdString() << " has no Tab stop";
+        EXPECT_TRUE(trap.isEmpty()) << where.toStdString() << ": Tab stays in " << trap.toStdString();
         ASSERT_TRUE(reader_.problem().isEmpty()) << reader_.problem().toStdString();
     }
 
@@ -110,7 +120,8 @@ public:
     void save(const QString& test) const {
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screen-reader-census");
         QDir().mkpath(folder);
-        QFile file(folder + QLatin1Char('/') + test + QStringLiteral(".txt"));
+        QFile file(folder + QLatin1Char('/') + QString(test).replace(QLatin1Char('/'), QLatin1Char('.')) +
+                   QStringLiteral(".txt"));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text_.toUtf8());
     }
 
@@ -119,6 +130,12 @@ private:
     QString text_;
     QTextStream census_{&text_};
     std::map<std::string, std::set<std::string>> pageNames_;
+    const std::set<std::string> stepLabels_ = [] {
+        std::set<std::string> labels;
+        for (OrraStudyDesign design : vantrel::allCases<OrraStudyDesign>())
+            for (const OrraPipelineStep& step : OrraPipelineBuilder::steps(design)) labels.insert(step.label);
+        return labels;
+    }();
 };
 
 // The application with a study in every area, so that the pages have rows,
