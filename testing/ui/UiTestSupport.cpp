@@ -21,10 +21,13 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace orra::uitest {
 
@@ -92,6 +95,21 @@ void settle(QWidget& widget, QSize size) {
     QApplication::processEvents();
     if (widget.layout()) widget.layout()->activate();
     QApplication::processEvents();
+}
+
+bool showActive(QWidget& window, QSize size) {
+    window.resize(size);
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds);
+}
+
+std::string typeName(const QWidget& widget) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(widget).name(), nullptr, nullptr, &status);
+    std::string result = status == 0 && name ? name : typeid(widget).name();
+    std::free(name);
+    return result;
 }
 
 QImage grabAndSave(QWidget& widget, const QString& name) {

@@ -62,6 +62,11 @@ private:
 
 // Lays the widget out at the size and processes pending events.
 void settle(QWidget& widget, QSize size);
+// Shows the window at the size, activates it and waits until it is the
+// active window; false when it never becomes so.
+[[nodiscard]] bool showActive(QWidget& window, QSize size);
+// The widget's class as C++ names it ("orra::StudioButton"), for failure messages.
+std::string typeName(const QWidget& widget);
 // The widget drawn into an image at scale 1, and saved as <name>.png in
 // screenshots/ beside the test binary.
 QImage grabAndSave(QWidget& widget, const QString& name);

@@ -32,14 +32,11 @@
 
 #include <QPointer>
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
-#include <typeinfo>
 
 namespace keyboard_and_screen_reader_tests {
 namespace {
@@ -52,13 +49,7 @@ QString accessibleName(QWidget* widget) {
     return face ? face->text(QAccessible::Name) : QString();
 }
 // What a failure names: the kind of control and what it shows.
-std::string typeName(const QWidget* widget) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(*widget).name(), nullptr, nullptr, &status);
-    std::string result = status == 0 && name ? name : typeid(*widget).name();
-    std::free(name);
-    return result;
-}
+std::string typeName(const QWidget* widget) { return uitest::typeName(*widget); }
 std::string describe(QWidget* widget) {
     QString text = accessibleName(widget);
     if (auto* button = qobject_cast<QAbstractButton*>(widget); button && text.isEmpty()) text = button->text();
@@ -575,37 +566,11 @@ TEST_F(NavigationKeysTest, FocusShowsAtLeastThreeToOneOnEveryControlOfEveryScree
     state.addCode("Kind staff", "");
     FocusWalk walk;
 
-    // The start page in each mode.
-    state.goToPipelineStep(OrraPipelineStepID::start);
-    settle();
-    for (OrraStartMode mode : vantrel::allCases<OrraStartMode>()) {
-        auto* choose = window.findChild<QAbstractButton*>(QStringLiteral("startMode_") + qs(rawValue(mode)));
-        if (!choose) continue;
-        choose->click();
-        settle();
-        walk(window, QStringLiteral("start page ") + qs(rawValue(mode)));
-    }
-
-    // Every screen of the pipeline.
+    const auto walkWindow = [&](const QString& where) { walk(window, where); };
+    forEachStartMode(walkWindow);
     state.goToPipelineStep(OrraPipelineStepID::dataMap);
-    for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
-        if (screen == OrraStudioScreen::start) continue;
-        state.setSelection(screen);
-        settle();
-        walk(window, qs(rawValue(screen)));
-    }
-
-    // The field studio's screens, with a question of each kind and an active case.
-    state.startNewFieldStudy();
-    state.addFieldPrompt();
-    state.addFieldInstrumentItem("likert");
-    state.addFieldCase();
-    settle();
-    for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>()) {
-        state.setFieldScreen(screen);
-        settle();
-        walk(window, QStringLiteral("field ") + qs(rawValue(screen)));
-    }
+    forEachShellScreen(walkWindow);
+    forEachFieldScreen(walkWindow);
 
     walk.report();
     EXPECT_GT(walk.controls, 100);
@@ -624,10 +589,7 @@ protected:
 
 TEST_F(AgreementFocusTest, FocusShowsAtLeastThreeToOneOnTheAgreement) {
     OrraStudioWindow& window = app->window();
-    window.resize(1320, 860);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
+    ASSERT_TRUE(uitest::showActive(window, {1320, 860}));
     FocusWalk walk;
     walk(window, QStringLiteral("agreement"));
     walk.report();

@@ -26,14 +26,10 @@
 #include <QScrollArea>
 #include <QTextStream>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <typeinfo>
 
 namespace focus_on_the_bus_tests {
 namespace {
@@ -41,14 +37,6 @@ namespace {
 using namespace orra;
 using namespace orra::apptest;
 using Node = uitest::BusFocusReader::Node;
-
-std::string typeName(const QWidget* widget) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(*widget).name(), nullptr, nullptr, &status);
-    std::string result = status == 0 && name ? name : typeid(*widget).name();
-    std::free(name);
-    return result;
-}
 
 // Walks a window with Tab and checks what the bus reported at each stop;
 // every stop goes into the census.
@@ -80,7 +68,7 @@ public:
         uitest::tabWalk(window, [&](QWidget* stop) {
             ++stops;
             const std::vector<Node> nodes = reader_.heard();
-            const std::string place = where.toStdString() + ", Tab stop " + std::to_string(stops) + " (" + typeName(stop) +
+            const std::string place = where.toStdString() + ", Tab stop " + std::to_string(stops) + " (" + uitest::typeName(*stop) +
                                       " \"" + stop->objectName().toStdString() + "\")";
             if (nodes.empty()) ADD_FAILURE() << place << ": the bus reported no focused object";
             const bool page = qobject_cast<QScrollArea*>(stop) != nullptr;
@@ -167,9 +155,7 @@ protected:
         state.addContextualLensReview();
         state.addMetaInference("Mindfulness helps those who feel heard");
         state.goToPipelineStep(OrraPipelineStepID::dataMap);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
+        ASSERT_TRUE(uitest::showActive(window, windowSize));
         settle();
         ASSERT_TRUE(reader.problem().isEmpty()) << reader.problem().toStdString();
         // The reader hears the application once the registry has told it of
@@ -188,7 +174,7 @@ protected:
     std::string shown() {
         auto* shell = window.findChild<OrraStudioPipelineShellView*>();
         QWidget* content = shell ? shell->contentView() : nullptr;
-        return content ? typeName(content) : "no screen";
+        return content ? uitest::typeName(*content) : "no screen";
     }
 
     void TearDown() override {
@@ -201,27 +187,16 @@ protected:
 };
 
 TEST_F(FocusOnTheBusTest, TheStartPageInEveryMode) {
-    state.goToPipelineStep(OrraPipelineStepID::start);
-    settle();
     int modes = 0;
-    for (OrraStartMode mode : vantrel::allCases<OrraStartMode>()) {
-        auto* choose = window.findChild<QAbstractButton*>(QStringLiteral("startMode_") + qs(rawValue(mode)));
-        if (!choose) continue;
+    forEachStartMode([&](const QString& where) {
         ++modes;
-        choose->click();
-        settle();
-        walk(window, QStringLiteral("start page, ") + qs(rawValue(mode)), "start page");
-    }
+        walk(window, where, "start page");
+    });
     EXPECT_GT(modes, 3);
 }
 
 TEST_F(FocusOnTheBusTest, EveryScreenOfTheShell) {
-    for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
-        if (screen == OrraStudioScreen::start) continue; // the start page, in its own test
-        state.setSelection(screen);
-        settle();
-        walk(window, qs(rawValue(screen)), shown());
-    }
+    forEachShellScreen([&](const QString& where) { walk(window, where, shown()); });
 }
 
 // Every step page of each design, one design to a test.
@@ -242,16 +217,7 @@ INSTANTIATE_TEST_SUITE_P(EveryDesign, StepPagesOnTheBusTest, ::testing::ValuesIn
                          [](const auto& info) { return std::string(rawValue(info.param)); });
 
 TEST_F(FocusOnTheBusTest, EveryScreenOfTheFieldStudio) {
-    state.startNewFieldStudy();
-    state.addFieldPrompt();
-    state.addFieldInstrumentItem("likert");
-    state.addFieldCase();
-    settle();
-    for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>()) {
-        state.setFieldScreen(screen);
-        settle();
-        walk(window, QStringLiteral("field studio, ") + qs(rawValue(screen)), std::string(rawValue(screen)));
-    }
+    forEachFieldScreen([&](const QString& where) { walk(window, where, where.toStdString()); });
 }
 
 // The agreement at the first start.
@@ -262,10 +228,7 @@ protected:
 
 TEST_F(AgreementOnTheBusTest, TheAgreement) {
     OrraStudioWindow& window = app->window();
-    window.resize(1320, 860);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
+    ASSERT_TRUE(uitest::showActive(window, {1320, 860}));
     uitest::BusFocusReader reader;
     ASSERT_TRUE(reader.problem().isEmpty()) << reader.problem().toStdString();
     QAbstractButton* quit = uitest::findByText<QAbstractButton>(&window, QStringLiteral("Quit"));
