@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,19 +72,22 @@ std::vector<BusFocusReader::Node> BusFocusReader::heard() {
 }
 
 bool BusFocusReader::KeyDeliveries::eventFilter(QObject*, QEvent* event) {
-    // The key as delivered again, a posted event, not the one the window system (or QTest) sent.
-    if (event->type() == QEvent::KeyRelease && !event->spontaneous() && static_cast<QKeyEvent*>(event)->key() == key)
-        ++count;
+    // Watching the target itself: the application's filters, the bridge's
+    // among them, come first, so the key counts once it reached the target,
+    // held back and delivered again or not.
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == key) ++count;
     return false;
 }
 
 void BusFocusReader::pressKey(QWidget& target, Qt::Key key) {
     deliveries_.key = key;
     const int before = deliveries_.count;
-    qApp->installEventFilter(&deliveries_);
+    const QPointer<QWidget> receiver(&target);
+    target.installEventFilter(&deliveries_);
     QTest::keyClick(&target, key);
-    orra::testing::waitUntil([&] { return deliveries_.count > before; });
-    qApp->removeEventFilter(&deliveries_);
+    // A target gone meanwhile takes no key.
+    orra::testing::waitUntil([&] { return deliveries_.count > before || !receiver; });
+    if (receiver) receiver->removeEventFilter(&deliveries_);
     QCoreApplication::processEvents();
 }
 

@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
+
 namespace orra::uitest {
 
 class BusFocusReader {
@@ -46,7 +48,7 @@ public:
     // Presses a key on the widget as the user does, and returns once it has
     // reached the widget: the application's AT-SPI bridge holds every key
     // back until the registry answers that no screen reader takes it, and
-    // then delivers it again.
+    // then delivers it again (the key's release, the last of it, is waited for).
     void pressKey(QWidget& target, Qt::Key key);
 
     // Moves the focus until the reader hears it: the application learns of
