@@ -2,14 +2,16 @@
 // through the AT-SPI bus, from the object the bus reports as newly focused.
 // The keyboard walks every screen the program lists (the start page in each
 // of its modes, every screen of the pipeline shell, every step page of every
-// design, the field studio's screens and the agreement), and every object
-// the bus reports as focused on the way, as the source of a focus event or by
-// its state, has a role and a name that is not blank; a scrolling page's name
-// tells it from the pages of other screens. Each screen's stops as the reader
-// heard them go to screen-reader-census/<test>.txt beside the test binary.
+// design, the field studio's screens, the agreement and the previews of
+// field artifacts), and every object the bus reports as focused on the way,
+// as the source of a focus event or by its state, has a role and a name that
+// is not blank; a scrolling page's name tells it from the pages of other
+// screens. Each screen's stops as the reader heard them go to
+// screen-reader-census/<test>.txt beside the test binary.
 
 #include "OrraStudio/tests/ui/PipelineWindowTestSupport.hpp"
 
+#include "OrraStudio/app/ArtifactPreviewWindow.hpp"
 #include "OrraStudio/app/OrraStudioWindow.hpp"
 #include "OrraStudio/app/start/StartPageModel.hpp"
 
@@ -24,10 +26,14 @@
 #include <QDir>
 #include <QFile>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTextStream>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -243,6 +249,44 @@ TEST_F(AgreementOnTheBusTest, TheAgreement) {
     walk(window, QStringLiteral("agreement"), "agreement");
     walk.checkPageNames();
     walk.save(QStringLiteral("TheAgreement"));
+}
+
+// The previews of field artifacts: the view of an image, a PDF and a text
+// file takes the keyboard, and the bus names it, and all it reports focused
+// with it, by the file it shows.
+TEST(PreviewOnTheBusTest, EachViewIsNamedByItsFile) {
+    QTemporaryDir folder;
+    const auto text = std::filesystem::path(folder.path().toStdString()) / "crew notes.txt";
+    std::ofstream(text) << "Crew interview, night shift.\n";
+    const auto documents = orra::testing::sourceRoot() / "pellix" / "tests" / "data" / "documents";
+    ArtifactPreviewWindow previews;
+    std::optional<uitest::BusFocusReader> reader;
+    for (const auto& file : {documents / "notes.png", documents / "report.pdf", text}) {
+        SCOPED_TRACE(file.filename().string());
+        previews.preview(file);
+        QWidget* window = previews.window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(uitest::showActive(*window, window->size()));
+        QWidget* view = window->nextInFocusChain();
+        while (view != window && !(view->focusPolicy() & Qt::TabFocus)) view = view->nextInFocusChain();
+        ASSERT_NE(view, window) << "the preview takes no keyboard";
+        const auto focusView = [&] {
+            view->clearFocus();
+            view->setFocus(Qt::TabFocusReason);
+        };
+        if (!reader) {
+            reader.emplace();
+            ASSERT_TRUE(reader->problem().isEmpty()) << reader->problem().toStdString();
+            reader->waitUntilHeard(focusView);
+        }
+        reader->heard();
+        focusView();
+        const std::vector<Node> nodes = reader->heard();
+        ASSERT_TRUE(reader->problem().isEmpty()) << reader->problem().toStdString();
+        EXPECT_FALSE(nodes.empty()) << "the bus reported no focused object";
+        for (const Node& node : nodes)
+            EXPECT_EQ(node.name, QString::fromStdString(file.filename().string())) << "[" << node.role.toStdString() << "]";
+    }
 }
 
 } // namespace
