@@ -13,6 +13,7 @@
 
 #include "OrraStudio/app/ArtifactPreviewWindow.hpp"
 #include "OrraStudio/app/OrraStudioWindow.hpp"
+#include "OrraStudio/app/common/TabOrder.hpp"
 #include "OrraStudio/app/start/StartPageModel.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
@@ -58,14 +59,8 @@ public:
         // just shown, from the window's first Tab stop. (Clearing the focus
         // would not do: on X11 the window's activation may give it back.)
         QWidget* focus = QApplication::focusWidget();
-        if (!focus || focus->window() != &window) {
-            for (QWidget* next = window.nextInFocusChain(); next != &window; next = next->nextInFocusChain()) {
-                if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(&window) && next->isEnabled()) {
-                    next->setFocus(Qt::TabFocusReason);
-                    break;
-                }
-            }
-        }
+        if (!focus || focus->window() != &window)
+            if (QWidget* first = firstTabStop(&window)) first->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         reader_.heard();
         census_ << "== " << where << "\n";
@@ -267,9 +262,8 @@ TEST(PreviewOnTheBusTest, EachViewIsNamedByItsFile) {
         QWidget* window = previews.window();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(uitest::showActive(*window, window->size()));
-        QWidget* view = window->nextInFocusChain();
-        while (view != window && !(view->focusPolicy() & Qt::TabFocus)) view = view->nextInFocusChain();
-        ASSERT_NE(view, window) << "the preview takes no keyboard";
+        QWidget* view = firstTabStop(window);
+        ASSERT_NE(view, nullptr) << "the preview takes no keyboard";
         const auto focusView = [&] {
             view->clearFocus();
             view->setFocus(Qt::TabFocusReason);
