@@ -129,6 +129,21 @@ bool startOnWorker(QObject* owner, Run& run, std::string_view analysis, Work wor
     return true;
 }
 
+// A figure a screen waits for: `ready` joins the run's waiting screens, and
+// its worker starts unless one runs (one at a time; when it ends, the waiting
+// screens ask again and start the one for what is still missing). True when
+// the screen is to wait; false when no thread could start (nothing is left
+// waiting): the caller makes the figure itself, slower, never a wait for nothing.
+template <typename Run, typename Work, typename Keep>
+bool waitForWorker(QObject* owner, Run& run, std::string_view analysis, std::function<void()> ready, Work work,
+                   Keep keep) {
+    const bool queued = static_cast<bool>(ready);
+    if (queued) run.waiting.push_back(std::move(ready));
+    if (run.worker || startOnWorker(owner, run, analysis, std::move(work), std::move(keep))) return true;
+    if (queued) run.waiting.pop_back();
+    return false;
+}
+
 } // namespace
 
 void OrraStudioState::setAnalysisWorkerProbeForTesting(
@@ -293,15 +308,10 @@ OrraStudioState::missingSummaryOrStart(std::function<void()> ready) {
     if (const auto* kept = cache.missingSummary.find(key)) return *kept;
     if (cellsFitHere(key.names.size())) return missingSummary();
 
-    QuantCache::BackgroundRun& run = cache.missingSummaryRun;
-    const bool queued = static_cast<bool>(ready);
-    if (queued) run.waiting.push_back(std::move(ready));
-    // One worker at a time; when it ends the waiting screens ask again.
-    if (run.worker) return nullptr;
     // The worker reads the columns where they lie (the state stops it before
     // the cells change), then works on its copies; a stopped read is dropped.
-    const bool started = startOnWorker(
-        this, run, "missing summary",
+    const bool waits = waitForWorker(
+        this, cache.missingSummaryRun, "missing summary", std::move(ready),
         [key, dataset = dataset_, reads = &cache.cellReads](
             std::stop_token stop) -> std::shared_ptr<const vantrel::MissingDataSummary> {
             vantrel::MissingDataAnalysis::Columns columns;
@@ -323,10 +333,7 @@ OrraStudioState::missingSummaryOrStart(std::function<void()> ready) {
             }
             cache.missingSummaryRun.finish();
         });
-    if (started) return nullptr;
-    // No thread can start: made here, slower, never a wait for nothing.
-    if (queued) run.waiting.pop_back();
-    return missingSummary();
+    return waits ? nullptr : missingSummary();
 }
 
 bool OrraStudioState::isMissingSummaryRunning() const { return quantCache_ && quantCache_->missingSummaryRun.worker; }
@@ -353,15 +360,11 @@ std::string OrraStudioState::sampleValue(const vantrel::DataVariable& variable) 
 bool OrraStudioState::sampleValuesOrStart(std::function<void()> ready) {
     if (sampleValuesMade(false)) return true;
     QuantCache& cache = quantCache();
-    QuantCache::BackgroundRun& run = cache.sampleValuesRun;
-    const bool queued = static_cast<bool>(ready);
-    if (queued) run.waiting.push_back(std::move(ready));
-    if (run.worker) return false;
     // A sparse column is read to its last row: on a worker, which reads the
     // cells where they lie (the state stops it before they change); a stopped
     // read is dropped, and so are the values of cells that went.
-    const bool started = startOnWorker(
-        this, run, "sample values",
+    const bool waits = waitForWorker(
+        this, cache.sampleValuesRun, "sample values", std::move(ready),
         [version = datasetCellsVersion_, dataset = dataset_, reads = &cache.cellReads](
             std::stop_token stop) -> std::optional<std::pair<std::uint64_t, std::vector<std::string>>> {
             std::lock_guard lock(*reads);
@@ -377,10 +380,7 @@ bool OrraStudioState::sampleValuesOrStart(std::function<void()> ready) {
             }
             quantCache().sampleValuesRun.finish();
         });
-    if (started) return false;
-    // No thread can start: made here, slower, never a wait for nothing.
-    if (queued) run.waiting.pop_back();
-    return sampleValuesMade(true);
+    return !waits && sampleValuesMade(true);
 }
 
 bool OrraStudioState::isSampleValuesRunning() const { return quantCache_ && quantCache_->sampleValuesRun.worker; }
@@ -406,16 +406,10 @@ bool OrraStudioState::qualAnswersOrStart(std::function<void()> ready) {
         readQualAnswersHere(missing);
         return true;
     }
-    QuantCache::BackgroundRun& run = cache.qualAnswersRun;
-    const bool queued = static_cast<bool>(ready);
-    if (queued) run.waiting.push_back(std::move(ready));
-    // One worker at a time; when it ends the waiting screens ask again and
-    // start the one for the columns still missing.
-    if (run.worker) return false;
     // The worker reads the columns where they lie (the state stops it before
     // the cells change); a stopped read is dropped, and so are the answers of cells that went.
-    const bool started = startOnWorker(
-        this, run, "answers",
+    const bool waits = waitForWorker(
+        this, cache.qualAnswersRun, "answers", std::move(ready),
         [version = datasetCellsVersion_, missing, dataset = dataset_, reads = &cache.cellReads](
             std::stop_token stop) -> std::optional<std::pair<std::uint64_t, std::map<std::size_t, QualAnswers::Rows>>> {
             std::lock_guard lock(*reads);
@@ -430,9 +424,7 @@ bool OrraStudioState::qualAnswersOrStart(std::function<void()> ready) {
             if (made && made->first == datasetCellsVersion_) cache.answers.merge(made->second);
             cache.qualAnswersRun.finish();
         });
-    if (started) return false;
-    // No thread can start: read here, slower, never a wait for nothing.
-    if (queued) run.waiting.pop_back();
+    if (waits) return false;
     readQualAnswersHere(missing);
     return true;
 }
@@ -451,44 +443,32 @@ std::optional<OrraReportQuantSnapshot> OrraStudioState::reportQuantSnapshotOrSta
     if (!linesKept && (!key.variableName || cellsFitHere(key.groupName ? 2 : 1))) {
         keepReportLinesHere();
     } else if (!linesKept) {
-        missing = true;
-        QuantCache::BackgroundRun& run = quantCache().reportLinesRun;
-        if (ready) run.waiting.push_back(ready);
-        // One worker at a time; when it ends the waiting screens ask again and
-        // start the one for the names chosen then.
-        if (!run.worker) {
-            // The worker reads the two columns where they lie (the state
-            // stops it before the cells change); a stopped read is dropped,
-            // and so are the lines of a dataset that went.
-            const bool started = startOnWorker(
-                this, run, "report lines",
-                [key, dataset = dataset_, reads = &quantCache().cellReads](
-                    std::stop_token stop) -> std::optional<ReportDescriptiveLines> {
-                    std::vector<std::optional<double>> numbers;
-                    std::vector<std::string> groupCells;
-                    {
-                        std::lock_guard lock(*reads);
-                        if (stop.stop_requested()) return std::nullopt;
-                        numbers = dataset->numericValues(*key.variableName, stop);
-                        if (key.groupName) groupCells = dataset->values(*key.groupName, stop);
-                    }
+        // The worker reads the two columns where they lie (the state stops it
+        // before the cells change); a stopped read is dropped, and so are the
+        // lines of a dataset that went.
+        missing = waitForWorker(
+            this, quantCache().reportLinesRun, "report lines", ready,
+            [key, dataset = dataset_, reads = &quantCache().cellReads](
+                std::stop_token stop) -> std::optional<ReportDescriptiveLines> {
+                std::vector<std::optional<double>> numbers;
+                std::vector<std::string> groupCells;
+                {
+                    std::lock_guard lock(*reads);
                     if (stop.stop_requested()) return std::nullopt;
-                    ReportDescriptiveLines made = key;
-                    made.lines = OrraReportSnapshotBuilder::descriptiveLines(*key.variableName, numbers, key.groupName,
-                                                                             groupCells);
-                    return made;
-                },
-                [this](std::optional<ReportDescriptiveLines> made) {
-                    if (made && made->datasetVersion == datasetVersion_) reportDescriptiveLines_ = std::move(made);
-                    quantCache().reportLinesRun.finish();
-                });
-            if (!started) {
-                // No thread can start: made here, slower, never a wait for nothing.
-                if (ready) run.waiting.pop_back();
-                missing = false;
-                keepReportLinesHere();
-            }
-        }
+                    numbers = dataset->numericValues(*key.variableName, stop);
+                    if (key.groupName) groupCells = dataset->values(*key.groupName, stop);
+                }
+                if (stop.stop_requested()) return std::nullopt;
+                ReportDescriptiveLines made = key;
+                made.lines =
+                    OrraReportSnapshotBuilder::descriptiveLines(*key.variableName, numbers, key.groupName, groupCells);
+                return made;
+            },
+            [this](std::optional<ReportDescriptiveLines> made) {
+                if (made && made->datasetVersion == datasetVersion_) reportDescriptiveLines_ = std::move(made);
+                quantCache().reportLinesRun.finish();
+            });
+        if (!missing) keepReportLinesHere();
     }
     const OrraQuantSettings& settings = quantSettingsStorage_;
     if (settings.reliabilityItemsChosen || designLists(OrraPipelineStepID::buildMeasures))
@@ -589,16 +569,10 @@ OrraStudioState::reliabilityResultOrStart(std::function<void()> ready) {
     if (items.size() < 2 || (cellsFitHere(items.size()) && items.size() < kBackgroundReliabilityItems))
         return reliabilityResult();
 
-    QuantCache::BackgroundRun& run = cache.reliabilityRun;
-    const bool queued = static_cast<bool>(ready);
-    if (queued) run.waiting.push_back(std::move(ready));
-    // One worker at a time; when it ends the waiting screens ask again and
-    // start the one for their current choice.
-    if (run.worker) return std::nullopt;
     // The worker reads the items' cells where they lie (the state stops it
     // before they change) and analyses its copy; a stopped read is dropped.
-    const bool started = startOnWorker(
-        this, run, "reliability",
+    const bool waits = waitForWorker(
+        this, cache.reliabilityRun, "reliability", std::move(ready),
         [key, items = std::move(items), dataset = dataset_, reads = &cache.cellReads](
             std::stop_token stop) -> std::optional<std::shared_ptr<vantrel::ReliabilityResult>> {
             vantrel::ItemMatrix matrix;
@@ -619,9 +593,7 @@ OrraStudioState::reliabilityResultOrStart(std::function<void()> ready) {
             }
             cache.reliabilityRun.finish();
         });
-    if (started) return std::nullopt;
-    // No thread can start: made here, slower, never a wait for nothing.
-    if (queued) run.waiting.pop_back();
+    if (waits) return std::nullopt;
     return reliabilityResult();
 }
 
@@ -637,19 +609,13 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
     if (const auto* kept = cache.groupComparison.find(key)) return *kept;
     if (cellsFitHere(2)) return groupComparisonResult();
 
-    QuantCache::BackgroundRun& run = cache.groupComparisonRun;
-    const bool queued = static_cast<bool>(ready);
-    if (queued) run.waiting.push_back(std::move(ready));
-    // One worker at a time; when it ends the waiting screens ask again and
-    // start the one for their current choice.
-    if (run.worker) return std::nullopt;
     // The worker reads the two columns where they lie (the state stops it
     // before the cells change) and analyses its copies; it touches nothing
     // else of the state, and a stopped read is dropped. The result is posted
     // back and kept on this thread. The cache joins the worker before the
     // state goes away.
-    const bool started = startOnWorker(
-        this, run, "group comparison",
+    const bool waits = waitForWorker(
+        this, cache.groupComparisonRun, "group comparison", std::move(ready),
         [key, dataset = dataset_, reads = &cache.cellReads](
             std::stop_token stop) -> std::optional<std::shared_ptr<const vantrel::GroupComparisonAnalysisResult>> {
             std::vector<std::string> groupValues;
@@ -674,9 +640,7 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
                 quantCache().groupComparisonRun.finish();
             }
         });
-    if (started) return std::nullopt;
-    // No thread can start: the analysis runs here, slower, never a wait for nothing.
-    if (queued) run.waiting.pop_back();
+    if (waits) return std::nullopt;
     return groupComparisonResult();
 }
 

@@ -6,6 +6,8 @@
 
 #include "QualCodingTestSupport.hpp"
 
+#include "OrraStudio/tests/StateTestSupport.hpp"
+
 #include "OrraStudio/app/qual/OrraQualCodebookView.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
@@ -230,18 +232,8 @@ TEST_F(CodebookScreenTest, ALargeProjectsFirstShowIndexesAndReadsNothingHere) {
     constexpr int kRows = static_cast<int>(OrraStudioState::kBackgroundAnalysisRows);
     std::vector<std::vector<std::string>> rows;
     for (int row = 0; row < kRows; ++row) rows.push_back({std::to_string(row), "Answer " + std::to_string(row)});
-    vantrel::ImportedDataset dataset = OrraStudioState::emptyDataset();
-    dataset.name = "Large";
-    dataset.headers = {"id", "comment"};
-    for (const char* name : {"id", "comment"}) {
-        vantrel::DataVariable variable;
-        variable.id = vantrel::UUID::random();
-        variable.name = name;
-        variable.inferredType = variable.assignedType =
-            name == std::string("id") ? vantrel::VariableKind::administrative : vantrel::VariableKind::textResponse;
-        dataset.variables.push_back(variable);
-    }
-    for (const auto& cells : rows) dataset.rows.emplace_back(cells.begin(), cells.end());
+    const vantrel::ImportedDataset dataset = orra::testing::makeDataset(
+        "Large", {{"id", vantrel::VariableKind::administrative}, {"comment", vantrel::VariableKind::textResponse}}, rows);
     OrraQualWorkspace workspace;
     workspace.selectedVariableName = "comment";
     for (int i = 0; i < 200; ++i) workspace.codes.push_back({vantrel::UUID::random(), "Code " + std::to_string(i), "", {}});
