@@ -187,8 +187,9 @@ public:
             row[index(Show::takenIn)] = measure(*app, [&] { gate_->release(); });
         }
 
-        // One open, held at its first stop check while every screen shows;
-        // the application's end stops it. Nothing else may be held there.
+        // One open, held at its first stop check while every screen shows,
+        // then let go to its end (its busy cursor goes with it). Nothing else
+        // may be held there.
         state.flushAreaWrites();
         park(*app);
         HeldStoppableWork held;
@@ -199,6 +200,8 @@ public:
             costs[entry.value][index(Show::duringOpen)] = measure(
                 *app, [&] { state.setSelection(entry.value); }, Waits::forWorkersButTheImport);
         }
+        held.release();
+        waitUntil([&] { return !state.isImporting(); });
         app.reset();
         return costs;
     }
