@@ -963,9 +963,25 @@ private:
     // project is open now; asks again when codes were added meanwhile; the
     // error's sentence, or a project when the job makes one, then adoption.
     void finishImport(const ImportJob& job, std::shared_ptr<ReadDataset> read, std::optional<std::string> error);
-    // Without an open project, asks where to save a new one, creates and opens
-    // it; false when the user cancels the panel. Throws a creation failure.
-    bool ensureProjectForImport(const std::string& suggestedTitle);
+    // Without an open project, asks where to save a new one: its place, absent
+    // when the user cancels the panel.
+    std::optional<std::filesystem::path> chooseProjectForImport(const std::string& suggestedTitle);
+    // A new project made with its first dataset, for an import or a field
+    // hand-off when none is open: the manifest and the dataset (its roles
+    // given) are written on the import worker into a package made out of
+    // sight (OrraProjectArchive::PackageInMaking) and put at `location` only
+    // once whole, so a stop, a failure or a kill at any moment leaves the
+    // whole project there or none. It then opens here with the dataset in
+    // hand (nothing is read back) and `opened` runs; nothing opens and
+    // `failed` gets the sentence when it could not be made or opened.
+    void makeProjectWithDataset(const std::filesystem::path& location, OrraProjectManifest manifest,
+                                std::shared_ptr<vantrel::ImportedDataset> dataset, std::function<void()> opened,
+                                std::function<void(std::string failure)> failed);
+    // The open of a project just made, with the dataset its file holds.
+    // Another project opened meanwhile stays (asked about leaving first);
+    // false, with the sentence in statusMessage, when the new one is not opened.
+    bool openMadeProject(const std::filesystem::path& location, vantrel::ImportedDataset dataset,
+                         const std::optional<std::filesystem::path>& startedIn);
     // Opens the package a Narrix import wrote, or reports the import's failure;
     // `leftOut` says what the bundle held that the project could not take.
     void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
@@ -978,13 +994,19 @@ private:
     void changeStudyDesign(OrraStudyDesign design, bool inBackground);
     void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel,
                       std::optional<QuantVariables::DefaultScale> defaultScale = std::nullopt);
+    // The adoption of the dataset the state holds now: with `inItsFile`, one
+    // a project was just made with, whose roles are given and whose file
+    // holds it already (it is not written again).
+    void adoptHeldDataset(const std::string& sourceLabel, std::optional<QuantVariables::DefaultScale> defaultScale,
+                          bool inItsFile);
     // After the dataset in memory changed: the quantitative and qualitative
     // choices are repaired against it, and the dataset's write is queued with
     // the writes of the choices that changed behind it, so the files on disk
     // name only the variables of the dataset on disk. False when the dataset's
     // write was not queued (no project, the empty dataset, a refusal, which is
-    // said): the choices then stay in memory, as the dataset does.
-    bool followDatasetChange();
+    // said): the choices then stay in memory, as the dataset does. Without
+    // `writeDataset` (its file holds it already) only the choices are written.
+    bool followDatasetChange(bool writeDataset = true);
     void mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule);
     // Stores changed variable metadata without copying or comparing the rows.
     void replaceVariables(std::vector<vantrel::DataVariable> variables);
@@ -1165,6 +1187,8 @@ private:
     bool fieldDraftWriteFailed_ = false;
     // Installs the hand-off's dataset into the open project and leaves the field studio.
     void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
+    // The rest of the hand-off once the dataset is the state's; `inItsFile` as for adoptHeldDataset.
+    void linkFieldHandoff(bool inItsFile);
     // Whether to keep the study held (Continue) or replace it: with a new
     // study ("Continue the field study in progress or start a new one?", Start
     // New) or with the package being opened, which the question and its

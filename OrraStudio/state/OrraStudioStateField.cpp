@@ -453,6 +453,9 @@ void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset>
         setFieldStatusMessage("Add at least one case with data before continuing to analysis.", true);
         return;
     }
+    // The roles an import of the same package gives: the hand-off and the
+    // tablet import classify every column alike.
+    VariableRoles::applyStrandRule(dataset->variables, VariableRoles::inferredRule);
     if (hasOpenProject()) {
         // The project's own data on disk is replaced only when the user says so.
         if (!dataset_->headers.empty() && !askToReplaceData(codesTiedToRows())) return;
@@ -469,37 +472,33 @@ void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset>
     const auto chosen = dialogs().chooseSaveLocation(request);
     if (!chosen || chosen->empty()) return;
 
-    const std::filesystem::path location = withExtensionIfNone(*chosen, "vorra");
-    try {
-        OrraProjectArchive::createEmpty(location, study.title, now());
-        openProject(location);
-    } catch (const std::exception& error) {
-        setFieldStatusMessage(error.what(), true);
-        return;
-    }
-    if (manifest_) {
-        OrraProjectManifest manifest = *manifest_;
-        manifest.summary = study.purpose;
-        setManifest(std::move(manifest)); // written by the adoption below
-    }
-    adoptFieldHandoffDataset(std::move(*dataset));
+    // The project is made with the cases in it, whole or not at all, and the
+    // hand-off is said once it is open.
+    const auto at = nowSeconds();
+    OrraProjectManifest manifest(study.title, study.purpose, OrraStudyDesign::explanatory, at, at);
+    makeProjectWithDataset(withExtensionIfNone(*chosen, "vorra"), std::move(manifest),
+                           std::make_shared<vantrel::ImportedDataset>(std::move(*dataset)),
+                           [this] { linkFieldHandoff(true); },
+                           [this](std::string failure) { setFieldStatusMessage(std::move(failure), true); });
 }
 
 void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset) {
-    // The roles an import of the same package gives: the hand-off and the
-    // tablet import classify every column alike.
-    VariableRoles::applyStrandRule(dataset.variables, VariableRoles::inferredRule);
     setDataset(std::move(dataset));
+    linkFieldHandoff(false);
+}
+
+void OrraStudioState::linkFieldHandoff(bool inItsFile) {
     setDirty(true);
 
     // Dataset, the choices that follow it and the manifest are written on the
     // background writer, in order behind the writes asked for before (a
     // dataset write still queued among them is replaced); a refusal is
     // reported in place of the linked notice, a failure once it is collected,
-    // and the project stays dirty so Save writes them again.
+    // and the project stays dirty so Save writes them again. A project made
+    // with the dataset holds it and its manifest already.
     std::optional<std::string> failure; // its whole sentence
-    const bool written = followDatasetChange();
-    if (projectURL_ && !dataset_->headers.empty()) {
+    const bool written = followDatasetChange(!inItsFile);
+    if (!inItsFile && projectURL_ && !dataset_->headers.empty()) {
         if (!written) failure = statusMessage_;
         else if (manifest_) writeManifestInBackground();
     }
@@ -513,10 +512,12 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
         setStatusMessage(std::move(*failure));
         return;
     }
-    setStatusMessage("Field study linked — " +
-                     vantrel::numtext::count(static_cast<std::int64_t>(dataset_->rowCount()), "case", "cases") +
-                     " ready in the " +
-                     std::string(shortLabel(selectedStudyDesign())) + " pipeline.");
+    std::string linked = "Field study linked — " +
+                         vantrel::numtext::count(static_cast<std::int64_t>(dataset_->rowCount()), "case", "cases") +
+                         " ready in the " + std::string(shortLabel(selectedStudyDesign())) + " pipeline.";
+    // A project made where no lock can be taken is open read-only: said, with why.
+    if (inItsFile && readOnlyReason_) linked += " " + readOnlySentence();
+    setStatusMessage(std::move(linked));
 }
 
 } // namespace orra

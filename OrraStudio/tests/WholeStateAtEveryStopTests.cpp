@@ -321,10 +321,13 @@ private:
 };
 
 // Every road that makes a new project of several files at a name the user
-// chose: Save a Copy, the copy the quit's question makes, Open a Copy and the
-// Narrix import. At every point where the work can stop, the folder at the
-// name is absent or opens whole, as it will once done, and nothing but the
-// whole package is ever there; afterwards it is whole and nothing hidden is left beside it.
+// chose: Save a Copy, the copy the quit's question makes, Open a Copy, the
+// Narrix import, and the project an import or a field hand-off makes for its
+// dataset when none is open. At every point where the work can stop, the
+// folder at the name is absent or opens whole, as it will once done, and
+// nothing but the whole package is ever there; the window says the work is
+// done only of a package whole at its name; afterwards it is whole and
+// nothing hidden is left beside it.
 TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName) {
     const WholeState after{40, {"New@30", "Old@5"}};
     const auto changed = [this] {
@@ -340,8 +343,21 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
         // Makes the package at `target`, and returns once it is made.
         std::function<void(const fs::path& target)> make;
         WholeState whole;
+        // Whether the package holds a qualitative workspace of its own.
+        bool workspace = true;
     };
     std::unique_ptr<OrraStudioState> state, other;
+    // Whether the window has said that the work is done ("Imported …", "Field
+    // study linked …"): from then on a stop leaves the whole package, or it said so of nothing.
+    std::atomic<bool> saidDone{false};
+    const auto watched = [&](std::unique_ptr<OrraStudioState> made) {
+        QObject::connect(made.get(), &OrraStudioState::statusMessageChanged, [&saidDone, watching = made.get()] {
+            const std::string said = watching->statusMessage().value_or("");
+            if (said.starts_with("Imported") || said.starts_with("Field study linked")) saidDone = true;
+        });
+        return made;
+    };
+    const int answeredRows = 20000;
     const Road roads[] = {
         {"Save a Copy",
          [&](const fs::path& target) {
@@ -385,22 +401,62 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
              EXPECT_EQ(state->projectURL(), target);
          },
          {12, {}}},
+        {"the first import with no project open",
+         [&](const fs::path& target) {
+             state = watched(makeState());
+             dialogs->openAnswers.push_back(survey(answeredRows));
+             dialogs->saveAnswers.push_back(target);
+             state->importData();
+             ASSERT_TRUE(waitForImport(*state));
+             state->flushAreaWrites();
+             EXPECT_EQ(state->projectURL(), target);
+             EXPECT_EQ(state->statusMessage(), "Imported survey-" + std::to_string(answeredRows) + ".csv: " +
+                                                   vantrel::numtext::count(answeredRows, "row", "rows") +
+                                                   ", 5 variables.");
+         },
+         {static_cast<std::size_t>(answeredRows), {}},
+         false},
+        {"the field hand-off with no project open",
+         [&](const fs::path& target) {
+             state = watched(makeState());
+             state->updateFieldWorkspace([](OrraFieldWorkspace& study) {
+                 study.study.title = "Harbour Crews";
+                 study.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}};
+                 study.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002")};
+                 for (std::size_t i = 0; i < study.cases.size(); ++i)
+                     study.cases[i].ratings["I1"] = {std::to_string(i + 2), "", "", std::nullopt};
+             });
+             dialogs->saveAnswers.push_back(target);
+             state->handoffFieldStudyToAnalysis();
+             ASSERT_TRUE(waitForImport(*state));
+             state->flushAreaWrites();
+             EXPECT_EQ(state->projectURL(), target);
+             EXPECT_EQ(state->statusMessage(), "Field study linked — 2 cases ready in the Explanatory pipeline.");
+         },
+         {2, {}},
+         false},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         freshPlace(road.name);
+        saidDone = false;
         const fs::path target = place / "Made.vorra";
         // What each point finds at the name: nothing, or the whole package.
         int seenWhole = 0, seenPart = 0;
         std::string part;
         const auto look = [&] {
             std::error_code missing;
-            if (!fs::exists(target, missing)) return;
+            if (!fs::exists(target, missing)) {
+                if (!saidDone) return;
+                part = "the window said it was done, and nothing is at the name";
+                ++seenPart;
+                return;
+            }
             try {
                 const auto data = OrraProjectDatasetStore::load(target);
                 const auto qual = OrraQualWorkspaceStore::load(target);
                 (void)OrraProjectArchive::loadManifest(target);
-                if (data && qual && data->rowCount() == road.whole.rows) {
+                if (data && (qual || !road.workspace) && data->rowCount() == road.whole.rows) {
                     ++seenWhole;
                     return;
                 }
