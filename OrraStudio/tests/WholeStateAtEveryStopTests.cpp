@@ -94,6 +94,30 @@ public: // the table's steps reach them through the fixture
         return state;
     }
 
+    // The first import with no project open, of a survey of `rows` rows, into a project made at `target`.
+    void importWithoutAProject(OrraStudioState& state, const fs::path& target, int rows) {
+        dialogs->openAnswers.push_back(survey(rows));
+        dialogs->saveAnswers.push_back(target);
+        state.importData();
+        ASSERT_TRUE(waitForImport(state));
+        state.flushAreaWrites();
+    }
+
+    // The field hand-off of a study of two answered cases with no project open, into a project made at `target`.
+    void handOffWithoutAProject(OrraStudioState& state, const fs::path& target) {
+        state.updateFieldWorkspace([](OrraFieldWorkspace& study) {
+            study.study.title = "Harbour Crews";
+            study.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}};
+            study.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002")};
+            for (std::size_t i = 0; i < study.cases.size(); ++i)
+                study.cases[i].ratings["I1"] = {std::to_string(i + 2), "", "", std::nullopt};
+        });
+        dialogs->saveAnswers.push_back(target);
+        state.handoffFieldStudyToAnalysis();
+        ASSERT_TRUE(waitForImport(state));
+        state.flushAreaWrites();
+    }
+
     // The project on disk, read with its stores, every reference checked against the dataset on disk.
     WholeState onDisk() const {
         const auto stored = OrraProjectDatasetStore::load(package);
@@ -404,11 +428,7 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
         {"the first import with no project open",
          [&](const fs::path& target) {
              state = watched(makeState());
-             dialogs->openAnswers.push_back(survey(answeredRows));
-             dialogs->saveAnswers.push_back(target);
-             state->importData();
-             ASSERT_TRUE(waitForImport(*state));
-             state->flushAreaWrites();
+             importWithoutAProject(*state, target, answeredRows);
              EXPECT_EQ(state->projectURL(), target);
              EXPECT_EQ(state->statusMessage(), "Imported survey-" + std::to_string(answeredRows) + ".csv: " +
                                                    vantrel::numtext::count(answeredRows, "row", "rows") +
@@ -419,17 +439,7 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
         {"the field hand-off with no project open",
          [&](const fs::path& target) {
              state = watched(makeState());
-             state->updateFieldWorkspace([](OrraFieldWorkspace& study) {
-                 study.study.title = "Harbour Crews";
-                 study.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}};
-                 study.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002")};
-                 for (std::size_t i = 0; i < study.cases.size(); ++i)
-                     study.cases[i].ratings["I1"] = {std::to_string(i + 2), "", "", std::nullopt};
-             });
-             dialogs->saveAnswers.push_back(target);
-             state->handoffFieldStudyToAnalysis();
-             ASSERT_TRUE(waitForImport(*state));
-             state->flushAreaWrites();
+             handOffWithoutAProject(*state, target);
              EXPECT_EQ(state->projectURL(), target);
              EXPECT_EQ(state->statusMessage(), "Field study linked — 2 cases ready in the Explanatory pipeline.");
          },
@@ -483,6 +493,68 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
         opened.reset();
         for (const auto& entry : fs::directory_iterator(place))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left beside it: " << entry.path();
+    }
+}
+
+// The project an import or a field hand-off makes for its dataset when none
+// is open, with a write failing at each of the program's write seams in
+// turn: the project at the name opens whole with its rows, or it is not there,
+// no project is open and the window says why; it never says the data is in
+// a project that is not there.
+TEST_F(WholeStateAtEveryStopTest, ANewProjectForADatasetFailingAtAnyWriteIsWholeOrNotMade) {
+    struct Road {
+        const char* name;
+        std::function<void(WholeStateAtEveryStopTest&, OrraStudioState&, const fs::path&)> make;
+        std::function<std::optional<std::string>(const OrraStudioState&)> failureSaid;
+        std::size_t rows;
+    };
+    const Road roads[] = {
+        {"the first import with no project open",
+         [](WholeStateAtEveryStopTest& test, OrraStudioState& state, const fs::path& target) {
+             test.importWithoutAProject(state, target, 40);
+         },
+         [](const OrraStudioState& state) { return state.importError(); }, 40},
+        {"the field hand-off with no project open",
+         [](WholeStateAtEveryStopTest& test, OrraStudioState& state, const fs::path& target) {
+             test.handOffWithoutAProject(state, target);
+         },
+         [](const OrraStudioState& state) { return state.fieldStatusMessage(); }, 2},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        std::atomic<int> seams = 0;
+        std::atomic<int> failAt = -1;
+        freshPlace(std::string(road.name) + " counted");
+        vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view) { return seams++ == failAt; });
+        road.make(*this, *makeState(), place / "Made.vorra");
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        const int counted = seams;
+        EXPECT_GT(counted, 3);
+        for (int at = 0; at < counted; ++at) {
+            SCOPED_TRACE("failing at seam " + std::to_string(at) + " of " + std::to_string(counted));
+            freshPlace(std::string(road.name) + " " + std::to_string(at));
+            const fs::path target = place / "Made.vorra";
+            seams = 0;
+            failAt = at;
+            vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view) { return seams++ == failAt; });
+            auto state = makeState();
+            road.make(*this, *state, target);
+            vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+            if (fs::exists(target)) {
+                EXPECT_EQ(state->projectURL(), target);
+                state.reset();
+                auto opened = makeState();
+                opened->openProject(target);
+                EXPECT_EQ(opened->dataset().rowCount(), road.rows);
+            } else {
+                EXPECT_FALSE(state->hasOpenProject());
+                EXPECT_NE(road.failureSaid(*state), std::nullopt);
+                const std::string said = state->statusMessage().value_or("");
+                EXPECT_FALSE(said.starts_with("Imported") || said.starts_with("Field study linked")) << said;
+            }
+            for (const auto& entry : fs::directory_iterator(place))
+                EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left beside it: " << entry.path();
+        }
     }
 }
 
