@@ -623,5 +623,60 @@ TEST_F(WholeStateAtEveryStopTest, ACopyOrAReadOnlyOpenTakesOneStateWhileAnotherW
     }
 }
 
+// A copy or a read-only open of a project whose folder is replaced meanwhile
+// by another of the same project (a backup put back, a sync tool's mirror):
+// after each file the open reads in turn, the folder is moved away and a new
+// one made at its place holding only the manifest and the dataset, and it is
+// completed when the open reads its next file. The open takes the project
+// whole, and never says the file system's own words ("filesystem error:
+// directory iterator cannot open directory…").
+TEST_F(WholeStateAtEveryStopTest, ACopyOrAReadOnlyOpenTakesOneStateWhileTheFolderIsReplaced) {
+    const WholeState before{12, {"Old@5"}};
+    struct Road {
+        const char* name;
+        ChoiceAnswer answer;
+    };
+    for (const Road road : {Road{"Open a Copy", ChoiceAnswer::first}, Road{"Open Read-Only", ChoiceAnswer::second}}) {
+        SCOPED_TRACE(road.name);
+        int files = 0;
+        for (int at = -1; at < files; ++at) {
+            SCOPED_TRACE("the folder is replaced after file " + std::to_string(at));
+            freshPlace(std::string(road.name) + " replaced " + std::to_string(at));
+            auto holder = surveyWithACode();
+            // The same project as another folder holds it, to be put in its place.
+            const fs::path backup = place / "Backup.vorra";
+            fs::create_directory(backup);
+            for (const auto& entry : fs::directory_iterator(package))
+                if (!entry.path().filename().string().starts_with("."))
+                    fs::copy(entry.path(), backup / entry.path().filename(), fs::copy_options::recursive);
+            auto reader = makeState();
+            int read = 0;
+            OrraProjectArchive::setFileOfSetReadProbeForTesting([&](std::string_view) {
+                const int now = read++;
+                if (now == at) {
+                    fs::rename(package, place / "Moved away.vorra");
+                    fs::create_directory(package);
+                    fs::copy(backup / "manifest.json", package / "manifest.json");
+                    fs::copy(backup / "data", package / "data", fs::copy_options::recursive);
+                } else if (now == at + 1) {
+                    for (const auto& entry : fs::directory_iterator(backup))
+                        if (!fs::exists(package / entry.path().filename()))
+                            fs::copy(entry.path(), package / entry.path().filename(), fs::copy_options::recursive);
+                }
+            });
+            alerts->choiceAnswers = {road.answer};
+            dialogs->saveAnswers.push_back(place / "Copy.vorra");
+            const bool opened = reader->openProjectReportingFailure(package);
+            OrraProjectArchive::setFileOfSetReadProbeForTesting({});
+            const std::string said = reader->statusMessage().value_or("");
+            EXPECT_TRUE(opened) << said;
+            EXPECT_EQ(said.find("filesystem error"), std::string::npos) << said;
+            if (at < 0) files = read;
+            EXPECT_EQ(held(*reader), before) << said;
+        }
+        EXPECT_GT(files, 2);
+    }
+}
+
 } // namespace
 } // namespace whole_state_at_every_stop_tests
