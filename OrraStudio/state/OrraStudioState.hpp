@@ -731,6 +731,13 @@ public:
 
     static constexpr std::string_view kFieldDraftNotice =
         "Draft saved locally. Save a .vorrafield package when you want to continue on iPad or reopen on desktop.";
+    // One window at a time keeps the draft (SettingsStore::claim, taken as
+    // the state starts): another window on the same settings (two started
+    // without a session bus) starts from the draft, writes none, and says so
+    // in place of the notice, so it never replaces a draft the first called saved.
+    static constexpr std::string_view kFieldDraftHeldElsewhere =
+        "The local draft is open in another Orra Studio window: field study edits here are not saved locally. Save "
+        "a .vorrafield package to keep them.";
 
     // Opens the field studio on a new study. When the study held differs from
     // a new one (its time and the blank case's date aside) the user chooses:
@@ -1179,8 +1186,13 @@ private:
     // ---- field study (OrraStudioStateField.cpp) ----
     // The end of every field edit: store, queue the draft, show the notice.
     void commitFieldWorkspace(OrraFieldWorkspace workspace);
-    // Queues the draft's write of the workspace held now.
+    // Queues the draft's write of the workspace held now; nothing when
+    // another window keeps the draft.
     void saveFieldDraft(OrraAreaWriter::Length length = OrraAreaWriter::Length::growsWithData);
+    // kFieldDraftNotice after an edit, or kFieldDraftHeldElsewhere.
+    void showFieldDraftNotice();
+    // This window's claim on the draft; none while another window keeps it.
+    std::unique_ptr<SettingsStore::Hold> fieldDraftHold_;
     // At a quit, after the project's question: the field edits a stopped draft lacks (see confirmQuitting).
     bool keepFieldEditsAtQuit();
     // The last field draft write failed (its sentence is in the field status line).

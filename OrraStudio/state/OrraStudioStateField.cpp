@@ -89,17 +89,28 @@ std::string OrraStudioState::safeProjectName(std::string_view title) {
 // ---- the draft ----
 
 void OrraStudioState::loadFieldDraft() {
+    // Kept by one window at a time: another's edits, called saved there, are never replaced from here.
+    fieldDraftHold_ = settings().claim(OrraFieldWorkspaceStore::draftKey);
     std::vector<std::string> missing;
     fieldWorkspaceStorage_ = OrraFieldWorkspaceStore::loadDraft(*services_.settings, fieldDraftMedia_.get(), &missing);
     fieldDraft_.reset(fieldWorkspaceStorage_);
     // Media the draft names but the settings no longer hold are said, as a
     // package's are, not left out without a word.
-    if (!missing.empty()) setFieldStatusMessage("Loaded the local draft" + missingMediaNote(missing), true);
+    std::string said;
+    if (!missing.empty()) said = "Loaded the local draft" + missingMediaNote(missing);
+    if (!fieldDraftHold_) said += (said.empty() ? "" : " ") + std::string(kFieldDraftHeldElsewhere);
+    if (!said.empty()) setFieldStatusMessage(std::move(said), true);
 }
 
 // ---- edits ----
 
+void OrraStudioState::showFieldDraftNotice() {
+    if (fieldDraftHold_) setFieldStatusMessage(std::string(kFieldDraftNotice));
+    else setFieldStatusMessage(std::string(kFieldDraftHeldElsewhere), true);
+}
+
 void OrraStudioState::saveFieldDraft(OrraAreaWriter::Length length) {
+    if (!fieldDraftHold_) return; // another window keeps the draft
     // Assembling the study, encoding and storing it run on the writer. New
     // media may be many: their write stops at a quit, the draft in place
     // kept, and the quit asks about the edits it left out.
@@ -127,7 +138,7 @@ void OrraStudioState::saveFieldDraft(OrraAreaWriter::Length length) {
 void OrraStudioState::commitFieldWorkspace(OrraFieldWorkspace workspace) {
     setFieldWorkspaceStorage(std::move(workspace));
     saveFieldDraft();
-    setFieldStatusMessage(std::string(kFieldDraftNotice));
+    showFieldDraftNotice();
 }
 
 ChoiceAnswer OrraStudioState::askAboutFieldStudyInProgress(const std::optional<std::filesystem::path>& package) {
@@ -163,7 +174,7 @@ void OrraStudioState::startNewFieldStudy() {
     setFieldWorkspaceStorage(OrraFieldWorkspace::makeDefault(now()));
     saveFieldDraft();
     setFieldScreen(OrraFieldScreen::instrument);
-    setFieldStatusMessage(std::string(kFieldDraftNotice));
+    showFieldDraftNotice();
     setFieldStudioActive(true);
 }
 
@@ -175,7 +186,7 @@ void OrraStudioState::selectFieldCase(std::int64_t index) {
     fieldDraft_.caseChosen(index);
     if (changed) emit fieldWorkspaceStorageChanged();
     saveFieldDraft();
-    setFieldStatusMessage(std::string(kFieldDraftNotice));
+    showFieldDraftNotice();
 }
 
 void OrraStudioState::addFieldCase() {
@@ -243,7 +254,7 @@ void OrraStudioState::updateActiveFieldCase(const std::function<void(OrraFieldCa
         if (changed) emit fieldWorkspaceStorageChanged();
     }
     saveFieldDraft();
-    setFieldStatusMessage(std::string(kFieldDraftNotice));
+    showFieldDraftNotice();
 }
 
 void OrraStudioState::updateFieldWorkspace(const std::function<void(OrraFieldWorkspace&)>& mutate) {
