@@ -252,9 +252,10 @@ TEST_F(FieldStudyOperationsTest, TheStateStartsFromTheDraftSoAStudyCanBeReturned
     EXPECT_FALSE(relaunched->isFieldStudioActive());
 }
 
-// Without a session bus two windows run on one settings folder, each saving
-// the draft: A saves a study with a recording, B (another process) loads it,
-// adds one and saves, then A saves again with its media unchanged. The next
+// Two processes on one settings folder each saving the draft (beside this
+// window, one that keeps no claim on it, as earlier versions did): A saves a
+// study with a recording, B (another process) loads it, adds one and saves,
+// then A saves again with its media unchanged. The next
 // start has A's study with A's recording; a start that finds the draft's
 // media gone says so.
 // A quit while the draft of the latest edits is written (its new media held
