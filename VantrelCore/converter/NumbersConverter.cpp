@@ -31,33 +31,27 @@
 
 namespace {
 
-// Rows above the sheet's first row of two values or more (a title, a note)
-// are written as their one value alone, as the sheet holds them: padded to
-// the sheet's width they would read as a header of that width. A sheet of
-// such rows only is written as it stands.
+// The conversion: the first sheet's CSV text with the library's default
+// options, every row as wide as the sheet, so that the import finds the
+// header as the XLSX road finds a sheet's (a row of one value stays a row of
+// the sheet's width, a title or a header naming only its first column). Its
+// numbers are written with 15 significant digits, as many as a double holds
+// for any decimal: the default General format keeps 11, writing a 14-digit
+// id as 1.23457E+13 and cutting fractions, where the XLSX road reads the
+// value stored; 15 rather than 17, so the noise of the library's reading of
+// Numbers' decimal values (2 read as 1.9999999999999998) is not written.
 constexpr std::string_view kConversion =
     "(function () {\n"
     "    var wb = XLSX.read(vNumbersB64, { type: 'base64' });\n"
     "    var name = wb.SheetNames[0];\n"
     "    if (!name) return '';\n"
     "    var ws = wb.Sheets[name];\n"
-    "    if (!ws || !ws['!ref']) return XLSX.utils.sheet_to_csv(ws);\n"
-    "    var range = XLSX.utils.decode_range(ws['!ref']);\n"
-    "    var above = [];\n"
-    "    for (var r = range.s.r; r <= range.e.r; ++r) {\n"
-    "        var values = [];\n"
-    "        for (var c = range.s.c; c <= range.e.c; ++c) {\n"
-    "            var cell = ws[XLSX.utils.encode_cell({ r: r, c: c })];\n"
-    "            var text = cell ? XLSX.utils.format_cell(cell) : '';\n"
-    "            if (text !== '') values.push(text);\n"
-    "        }\n"
-    "        if (values.length > 1) break;\n"
-    "        var value = values.length ? values[0] : '';\n"
-    "        above.push(/[\",\\n\\r]/.test(value) ? '\"' + value.replace(/\"/g, '\"\"') + '\"' : value);\n"
+    "    for (var key in ws) {\n"
+    "        var cell = ws[key];\n"
+    "        if (key.charAt(0) !== '!' && cell && cell.t === 'n' && isFinite(cell.v))\n"
+    "            cell.w = String(Number(cell.v.toPrecision(15)));\n"
     "    }\n"
-    "    if (above.length === 0 || r > range.e.r) return XLSX.utils.sheet_to_csv(ws);\n"
-    "    ws['!ref'] = XLSX.utils.encode_range({ s: { r: r, c: range.s.c }, e: range.e });\n"
-    "    return above.join('\\n') + '\\n' + XLSX.utils.sheet_to_csv(ws);\n"
+    "    return XLSX.utils.sheet_to_csv(ws);\n"
     "})();";
 
 struct StringDeleter {

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/import/CSVImporter.hpp"
+#include "VantrelCore/import/HeaderEvidence.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
@@ -169,16 +170,17 @@ enum class Keep {
 // those with the header's field count when `dataAtWidth` (no comment above
 // the header has that count) whose fields have the rows' column types: a tag
 // or a label ("# of children") in a text column, a count in a number column.
-// Text where the sampled rows hold only numbers, and a word where they hold
-// times or dates (`columns`, by the records' field places), is none of the
-// rows' values, and a field after the first that begins with a blank, where
-// no sampled row has one (`rowsHaveBlanks`), is a sentence's word after its
+// Text where the sampled rows hold only numbers, and a word or a # (a reading
+// commented out) where they hold times or dates (`columns`, by the records'
+// field places), is none of the rows' values; nor is a # before a quoted
+// value; and a field after the first that begins with a blank, where no
+// sampled row has one (`rowsHaveBlanks`), is a sentence's word after its
 // comma.
 struct CommentRule {
     enum class Column : char {
         anything,
         numbers, // only numbers: text is none of the rows' values
-        noWords, // times, dates, numbers: a word is none of them
+        noWords, // times, dates, numbers: a word, or # before one of them, is none of them
     };
     bool skip = false;
     bool dataAtWidth = false;
@@ -202,6 +204,8 @@ struct HeaderLayout {
     bool spaceSeparated = false;    // no delimiter, but space-separated fields on every sampled line
     bool hashHeader = false;        // the header begins with #: the records below it are rows
     bool untoldHeader = false;      // the # lines above were read as comments where the types told neither way
+    bool sheetRowsAbove = false;    // rows of one value or none above a sheet's header (text this program wrote)
+    bool proseTitle = false;        // the first line above the header is a title written as a sentence
 };
 
 // Destination slots of one chunk of a parallel parse.
@@ -666,22 +670,25 @@ void forEachField(std::string_view t, const RecordShape& record, char delimiter,
     }
 }
 
-// What a field holds, as far as telling a header from a row goes.
-enum class FieldKind { missing, number, text };
+using HeaderEvidence::FieldKind;
+using HeaderEvidence::holdsLetter;
+using HeaderEvidence::kindOf;
+using HeaderEvidence::writtenWhole;
 
-FieldKind kindOf(std::string_view field) {
-    if (MissingValue::isMissing(field)) return FieldKind::missing;
-    return parseNumber(field) ? FieldKind::number : FieldKind::text;
-}
-
-// Whether a field holds a letter (a word's), where times, dates and numbers hold none.
-bool holdsLetter(std::string_view field) {
-    return std::any_of(field.begin(), field.end(), [](char c) {
-        return isHighByte(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+// The record's fields as forEachField gives them.
+HeaderEvidence::Record fieldsOf(std::string_view t, const RecordShape& record, char delimiter) {
+    HeaderEvidence::Record fields;
+    forEachField(t, record, delimiter, [&](std::string_view field, bool) {
+        fields.push_back(field);
+        return true;
     });
+    return fields;
 }
 
 bool Splitter::fitsRows(std::string_view field, std::int64_t column) const {
+    // A # before a quoted value: a record commented out, which no writer of
+    // quoted values writes as a value ("#metoo" is quoted with its #).
+    if (column == 0 && field.size() > 1 && field[1] == kQuote) return false;
     if (column > 0 && !comments_.rowsHaveBlanks && !field.empty() && (field.front() == ' ' || field.front() == '\t'))
         return false;
     const auto place = static_cast<std::size_t>(column);
@@ -689,7 +696,7 @@ bool Splitter::fitsRows(std::string_view field, std::int64_t column) const {
     switch (comments_.columns[place]) {
     case CommentRule::Column::anything: return true;
     case CommentRule::Column::numbers: return false;
-    case CommentRule::Column::noWords: return !holdsLetter(field);
+    case CommentRule::Column::noWords: return !holdsLetter(field) && !text::trimmedView(field).starts_with('#');
     }
     return true;
 }
@@ -725,70 +732,14 @@ std::vector<CommentRule::Column> columnKinds(std::string_view t, char delimiter,
     return kinds;
 }
 
-// Whether a number is written as a whole number: digits, with a sign at most.
-bool writtenWhole(std::string_view field) {
-    field = text::trimmedView(field);
-    if (!field.empty() && (field.front() == '-' || field.front() == '+')) field.remove_prefix(1);
-    return !field.empty() && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // How well the records below the first of some records bear out reading it
-// as their header, column by column, as a CSV sniffer tells a header: +1 when
-// it holds text above a column of numbers (missing cells aside), or a whole
-// number above a column of fractions (years above rates); else -1 when it
-// holds a number written with a fraction above such a column, a row like
-// them (a header of numbers names years, codes or counts: whole numbers); 0
-// when the types do not tell. A whole number above whole numbers does not
-// tell: a year, a code or a count heads a column as often as it is one.
+// as their header (HeaderEvidence::of): +1 it names them, -1 it is a row like
+// them, 0 the types do not tell.
 int headerEvidence(std::string_view t, char delimiter, const std::vector<RecordShape>& records) {
-    if (records.size() < 2) return 0;
-    std::vector<std::string_view> first;
-    forEachField(t, records.front(), delimiter, [&](std::string_view field, bool) {
-        first.push_back(field);
-        return true;
-    });
-    // Per column: whether the rows below hold nothing but numbers there, any,
-    // and whether every one of them is written with a fraction.
-    std::vector<char> onlyNumbers(first.size(), 1), anyNumber(first.size(), 0), fractions(first.size(), 1);
-    for (auto row = records.begin() + 1; row != records.end(); ++row) {
-        std::size_t column = 0;
-        forEachField(t, *row, delimiter, [&](std::string_view field, bool) {
-            if (column == first.size()) return false;
-            const FieldKind kind = kindOf(field);
-            if (kind == FieldKind::text) onlyNumbers[column] = 0;
-            if (kind == FieldKind::number) {
-                anyNumber[column] = 1;
-                if (writtenWhole(field)) fractions[column] = 0;
-            }
-            ++column;
-            return true;
-        });
-    }
-    bool fractionAboveNumbers = false;
-    for (std::size_t c = 0; c < first.size(); ++c) {
-        if (!onlyNumbers[c] || !anyNumber[c]) continue;
-        const FieldKind kind = kindOf(first[c]);
-        if (kind == FieldKind::text || (kind == FieldKind::number && fractions[c] && writtenWhole(first[c]))) return 1;
-        if (kind == FieldKind::number && !writtenWhole(first[c])) fractionAboveNumbers = true;
-    }
-    return fractionAboveNumbers ? -1 : 0;
-}
-
-// Whether the first of the records holds text above a column where the
-// records below it hold numbers only (missing cells aside), and some.
-bool textAboveNumbers(std::string_view t, char delimiter, const std::vector<RecordShape>& records) {
-    if (records.size() < 2) return false;
-    const std::vector<CommentRule::Column> below =
-        columnKinds(t, delimiter, std::vector<RecordShape>(records.begin() + 1, records.end()));
-    bool found = false;
-    std::size_t column = 0;
-    forEachField(t, records.front(), delimiter, [&](std::string_view field, bool) {
-        found = column < below.size() && below[column] == CommentRule::Column::numbers &&
-                kindOf(field) == FieldKind::text;
-        ++column;
-        return !found;
-    });
-    return found;
+    std::vector<HeaderEvidence::Record> fields;
+    fields.reserve(records.size());
+    for (const RecordShape& record : records) fields.push_back(fieldsOf(t, record, delimiter));
+    return HeaderEvidence::of(fields);
 }
 
 // Whether every field of the record that is not missing is a whole number,
@@ -843,12 +794,23 @@ bool writtenAsProse(std::string_view t, const RecordShape& record, char delimite
     return blankAfterDelimiter(t, record, delimiter) && !anyBlankAfterDelimiter(t, below, delimiter);
 }
 
-// Whether a record holds settings (source=census, unit=thousands), as
-// programs write their metadata: a field with "=", which no column name has.
+// Whether a record holds settings (source=census, unit=thousands;
+// source:census, unit:thousands), as programs write their metadata: a field
+// with "=", or a key and its value joined by ":" with no blank in the field,
+// which no column name has (a label's colon is followed by a blank, a time's
+// follows a digit).
 bool holdsSettings(std::string_view t, const RecordShape& record, char delimiter) {
+    const auto setting = [](std::string_view field) {
+        if (field.find('=') != std::string_view::npos) return true;
+        field = text::trimmedView(field);
+        if (field.starts_with('#')) field.remove_prefix(1);
+        const std::size_t colon = field.find(':');
+        return colon != std::string_view::npos && colon > 0 && colon + 1 < field.size() &&
+               field.find_first_of(" \t") == std::string_view::npos && holdsLetter(field.substr(colon - 1, 1));
+    };
     bool found = false;
     forEachField(t, record, delimiter, [&](std::string_view field, bool) {
-        found = field.find('=') != std::string_view::npos;
+        found = setting(field);
         return !found;
     });
     return found;
@@ -880,6 +842,44 @@ bool canNameColumns(std::string_view t, char delimiter, const std::vector<Record
         return can;
     });
     return can;
+}
+
+// Whether every field of the record is quoted, as R writes its column names.
+bool allFieldsQuoted(std::string_view t, const RecordShape& record, char delimiter) {
+    bool all = true;
+    forEachField(t, record, delimiter, [&](std::string_view, bool quoted) { return all = quoted; });
+    return all;
+}
+
+// Whether a header one field short of the records below it bears R's marks
+// of row names: R's quotes on it and on the first field of every record
+// (write.table's default), R's own names 1, 2, 3, … (quote = FALSE), or,
+// unless `marksOnly`, a first name that is no title (words with a blank
+// between each, where R makes its names without blanks and aligned names
+// stand apart by several) over first fields that are no numbers. A title over
+// a table of two columns, whose first fields are numbers other than 1, 2,
+// 3, … or text, bears none.
+bool rowNamesByR(std::string_view t, char delimiter, const RecordShape& header, const std::vector<RecordShape>& rows,
+                 bool marksOnly = false) {
+    bool quoted = allFieldsQuoted(t, header, delimiter), ownNames = true, named = true;
+    std::int64_t place = 0;
+    for (const RecordShape& row : rows) {
+        forEachField(t, row, delimiter, [&](std::string_view field, bool fieldQuoted) {
+            quoted = quoted && fieldQuoted;
+            ownNames = ownNames && field == numtext::integer(++place);
+            named = named && kindOf(field) != FieldKind::number;
+            return false;
+        });
+    }
+    if (quoted || ownNames) return true;
+    if (marksOnly) return false;
+    bool words = false;
+    forEachField(t, header, delimiter, [&](std::string_view field, bool) {
+        const std::string_view name = text::trimmedView(field);
+        words = name.find(' ') != std::string_view::npos && name.find("  ") == std::string_view::npos;
+        return false;
+    });
+    return named && !words;
 }
 
 // The lines beginning with # in a run of leading lines: how many, and per
@@ -927,7 +927,10 @@ struct HashLines {
 // record below is the header and every # line a comment, as R and pandas
 // read a file with # comments, scored by how the rows below it bear it out;
 // or the last # line with the table's field count (the most common count of
-// the records, or one less where some rows hold the delimiter unquoted) is
+// the records, or one less where the records do not agree on one count, some
+// rows holding the delimiter unquoted; where they agree, a # line one field
+// short of them is a comment with a comma fewer, as no writer of row names
+// begins its header with #) is
 // the header, taken as written (a BED file's "#chrom", numpy's "# a,b,c", a
 // column named #), scored by the first record below being a row like the
 // rest and by how the records below the # line bear it out, which counts only
@@ -943,11 +946,17 @@ struct HashLinesReading {
 
 HashLinesReading readHashLines(std::string_view t, char delimiter, const HashLines& hashLines,
                                const std::vector<RecordShape>& below) {
-    const int firstBelow = headerEvidence(t, delimiter, below);
     const std::int64_t width = mostCommonFieldCount(below);
+    // A record one field short of the rows below it with R's marks of row
+    // names is R's header, which no row is.
+    const std::vector<RecordShape> rows(below.begin() + (below.empty() ? 0 : 1), below.end());
+    const bool rHeader = rows.size() >= 1 && below.front().fields + 1 == width && allHave(rows, width) &&
+                         rowNamesByR(t, delimiter, below.front(), rows, true);
+    const int firstBelow = rHeader ? 1 : headerEvidence(t, delimiter, below);
     const HashLines::OfWidth* candidate = nullptr;
+    const bool agree = allHave(below, width);
     for (const std::int64_t fields : {width, width - 1}) {
-        if (fields < (fields == width ? 1 : 2)) continue;
+        if (fields < (fields == width ? 1 : 2) || (fields < width && agree)) continue;
         const auto found = hashLines.widths.find(fields);
         if (found != hashLines.widths.end() && (!candidate || found->second.lastPlace > candidate->lastPlace))
             candidate = &found->second;
@@ -999,13 +1008,6 @@ std::size_t afterHashLines(std::string_view t, std::size_t from) {
         if (hash) end = at;
     }
     return end;
-}
-
-// Whether every field of the record is quoted, as R writes its column names.
-bool allFieldsQuoted(std::string_view t, const RecordShape& record, char delimiter) {
-    bool all = true;
-    forEachField(t, record, delimiter, [&](std::string_view, bool quoted) { return all = quoted; });
-    return all;
 }
 
 // Whether some record holds an unquoted value after its first field: quotes
@@ -1092,7 +1094,7 @@ HeaderLayout headerAt(std::string& t, HeaderLayout layout, const RecordShape& he
 // col.names = FALSE). So lines of words or of two numbers under a two-word
 // name (a list of names, answers, phone numbers, blood pressures) are a
 // one-column table.
-bool looksSpaceSeparated(std::string_view t, std::size_t from) {
+bool looksSpaceSeparated(std::string_view t, std::size_t from, bool quotedHeader = false) {
     std::vector<std::size_t> counts;
     bool headerQuoted = true;      // every field of the first line is quoted
     bool firstQuotedFirst = false; // the first line begins with a quoted field
@@ -1110,6 +1112,7 @@ bool looksSpaceSeparated(std::string_view t, std::size_t from) {
         at = lineEnd + 1;
         if (text::trimmedView(line).empty()) continue;
         const bool below = !counts.empty();
+        if (below && line.front() == '#') continue; // a comment among the lines, as R reads it
         std::vector<char> numbers, texts;
         for (std::size_t k = 0; k < line.size();) {
             if (line[k] == ' ') {
@@ -1164,7 +1167,7 @@ bool looksSpaceSeparated(std::string_view t, std::size_t from) {
         }
         counts.push_back(numbers.size());
     }
-    if (counts.size() < 2) return false;
+    if (counts.size() < 2 || (quotedHeader && !headerQuoted)) return false;
     const bool rQuotes = headerQuoted && quotedFirstBelow;
     // Whether the first line names a column of numbers below it, `shift` places on.
     const auto namesNumbers = [&](std::size_t shift) {
@@ -1184,14 +1187,35 @@ bool looksSpaceSeparated(std::string_view t, std::size_t from) {
                        (counts[0] >= 2 && namesNumbers(1)));
 }
 
+// Title lines written above R's space-separated table (with cat(), a # line
+// or two among them or after them): where the lines below them are
+// space-separated and the first of those has R's quotes on every field, as
+// write.table writes its header by default, the byte that line begins at;
+// otherwise npos. Only R's quotes tell such a header from a line of words.
+constexpr int kMostTitlesAboveSpaces = 3;
+
+std::size_t belowTitlesOverSpaces(std::string_view t, std::size_t from) {
+    std::size_t at = from;
+    for (int titles = 0; titles < kMostTitlesAboveSpaces && at < t.size(); ++titles) {
+        const std::size_t lineEnd = std::min(t.find('\n', at), t.size());
+        const std::string_view title = text::trimmedView(t.substr(at, lineEnd - at));
+        if (t[at] == '#' || title.empty() || title.front() == kQuote) return std::string_view::npos;
+        at = afterHashLines(t, lineEnd < t.size() ? lineEnd + 1 : lineEnd);
+        while (at < t.size() && t[at] == '\n') ++at; // blank lines after the title
+        if (looksSpaceSeparated(t, at, true)) return at;
+    }
+    return std::string_view::npos;
+}
+
 // Space-separated text is not split: each line is one field, so no value is
-// cut at a comma inside its quotes, and the notes say why. Lines beginning
-// with # above it (up to `body`) are comments.
+// cut at a comma inside its quotes, and the notes say why. Lines above it (up
+// to `body`: # comments, titles over R's quoted header) are skipped, and
+// lines beginning with # below its header are comments, as R reads them.
 HeaderLayout unsplitLines(std::string_view t, HeaderLayout layout, std::size_t from, std::size_t body) {
     layout.delimiter = '\n';
     layout.spaceSeparated = true;
     layout.recordsBefore = lineFeeds(t.substr(from, body - from));
-    layout.comments.skip = layout.recordsBefore > 0;
+    layout.comments.skip = true;
     layout.headerBegin = layout.recordsBefore > 0 ? body : from;
     return layout;
 }
@@ -1216,6 +1240,103 @@ HeaderLayout underHashLines(std::string& t, HeaderLayout layout, const HashLines
 
 char delimiterOf(std::string_view t, bool passOverComments);
 
+// Whether the first record is a title written as a sentence, its commas a
+// sentence's: a blank after its delimiters, which no record below has, and
+// a field count none of them has (a header is as wide as its rows, or one
+// field short of them), above a table whose records agree on theirs (a
+// paragraph's lines do not).
+bool titleAsSentence(std::string& t, char delimiter, const RecordShape& first, bool skipComments) {
+    if (!blankAfterDelimiter(t, first, delimiter)) return false;
+    const std::vector<RecordShape> below = sampleRecords(t, delimiter, first.end, skipComments);
+    // The records of the table below it, past any more titles of one field, agree on one count.
+    const auto table = std::find_if(below.begin(), below.end(), [](const RecordShape& r) { return r.fields > 1; });
+    return !below.empty() && !anyBlankAfterDelimiter(t, below, delimiter) &&
+           std::none_of(below.begin(), below.end(), [&](const RecordShape& r) { return r.fields == first.fields; }) &&
+           std::all_of(table, below.end(), [&](const RecordShape& r) { return r.fields == table->fields; });
+}
+
+// Titles above one column: where, among the first one-field records (the
+// first may be a title written as a sentence; # lines passed over when they
+// are comments), one after the first holds a word and every record below it
+// a value without one (numbers, dates, times, missing values aside), that
+// record names the column and those above it are titles (a word where no
+// value has one, as text above numbers names the columns of a wider table).
+// The record and the records above it from `first`.
+constexpr int kMostTitlesAboveOneColumn = 3;
+
+std::optional<std::pair<RecordShape, std::int64_t>> nameOverOneColumn(std::string& t, char delimiter,
+                                                                        const RecordShape& first, bool proseTitle,
+                                                                        bool skipComments) {
+    const auto word = [&](const RecordShape& record) {
+        const HeaderEvidence::Record fields = fieldsOf(t, record, delimiter);
+        return fields.size() == 1 && !MissingValue::isMissing(fields[0]) && holdsLetter(fields[0]);
+    };
+    std::int64_t place = 0;
+    int titles = 0;
+    for (RecordShape record = first; record.fields == 1 || (place == 0 && proseTitle);
+         record = nextRecord(t, delimiter, record.end), ++place) {
+        if (skipComments && isComment(t, record)) continue;
+        if (!(place == 0 && proseTitle) && !word(record)) return std::nullopt;
+        if (titles > 0) {
+            const std::vector<RecordShape> below = sampleRecords(t, delimiter, record.end, skipComments);
+            bool value = false, words = false;
+            for (const RecordShape& row : below) {
+                const HeaderEvidence::Record fields = fieldsOf(t, row, delimiter);
+                if (fields.size() != 1) return std::nullopt;
+                if (MissingValue::isMissing(fields[0])) continue;
+                value = true;
+                words = words || holdsLetter(fields[0]);
+            }
+            if (value && !words) return std::make_pair(record, place);
+        }
+        if (++titles > kMostTitlesAboveOneColumn) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Text this program wrote of a sheet (the CSV of a Numbers sheet, every row as
+// wide as the sheet) has no comments, titles of one field or R's row names:
+// its header is found as the XLSX road finds a sheet's, the first row of two
+// values or more, unless the row of one value right above it (rows of none
+// between them aside) is the header by the rows below
+// (HeaderEvidence::oneValueRowIsHeader). Rows above the header are skipped.
+// A sheet without a row of two values among its first rows (as many as
+// titles above a table may be) is read as it stands: one column.
+HeaderLayout sheetHeader(std::string& t) {
+    HeaderLayout layout;
+    const std::size_t from = afterByteOrderMark(t);
+    layout.delimiter = detectDelimiter(std::string_view(t).substr(from));
+    const char delimiter = layout.delimiter;
+    const auto values = [&](const RecordShape& record) {
+        HeaderEvidence::Record fields = fieldsOf(t, record, delimiter);
+        return std::count_if(fields.begin(), fields.end(),
+                             [](std::string_view field) { return !MissingValue::isMissing(field); });
+    };
+    std::optional<std::pair<RecordShape, std::int64_t>> oneValue; // the last row of one value, and its place
+    std::int64_t place = 0;
+    RecordShape first = nextRecord(t, delimiter, from);
+    for (std::int64_t count; first.fields > 0 && (count = values(first)) < 2;
+         first = nextRecord(t, delimiter, first.end), ++place) {
+        if (place == kMostTitleRecords) return layout; // a column of values, not rows above a header
+        if (count == 1) oneValue.emplace(first, place);
+    }
+    if (first.fields == 0) return layout;
+    layout.headerBegin = first.begin;
+    layout.recordsBefore = place;
+    if (oneValue) {
+        std::vector<HeaderEvidence::Record> rows{fieldsOf(t, first, delimiter)};
+        for (RecordShape row = nextRecord(t, delimiter, first.end); row.fields > 0 && rows.size() <= kSampleRecords;
+             row = nextRecord(t, delimiter, row.end))
+            if (values(row) > 0) rows.push_back(fieldsOf(t, row, delimiter));
+        if (HeaderEvidence::oneValueRowIsHeader(rows)) {
+            layout.headerBegin = oneValue->first.begin;
+            layout.recordsBefore = oneValue->second;
+        }
+    }
+    layout.sheetRowsAbove = layout.recordsBefore > 0;
+    return layout;
+}
+
 // Decided on the text as it stands, before any splitter unquotes it in place.
 // Lines above the header are looked for among the first records only, past a
 // byte-order mark: Excel's separator line, # comments (every one of them, so
@@ -1223,8 +1344,9 @@ char delimiterOf(std::string_view t, bool passOverComments);
 // reading is taken when the records below it bear it out, and which # line,
 // if any, is the header is the one scored decision (readHashLines), for the
 // # lines at the top and for those among titles alike. With `hashComments`
-// off (text this program wrote) no line is a comment.
+// off (text this program wrote of a sheet) the sheet's rule finds it.
 HeaderLayout findHeader(std::string& t, bool hashComments) {
+    if (!hashComments) return sheetHeader(t);
     HeaderLayout layout;
     std::size_t from = afterByteOrderMark(t);
     layout.hintEnd = separatorHint(t, layout.delimiter);
@@ -1234,6 +1356,9 @@ HeaderLayout findHeader(std::string& t, bool hashComments) {
     } else {
         const std::size_t body = hashComments ? afterHashLines(t, from) : from;
         if (looksSpaceSeparated(t, body)) return unsplitLines(t, layout, from, body);
+        if (hashComments)
+            if (const std::size_t under = belowTitlesOverSpaces(t, body); under != std::string_view::npos)
+                return unsplitLines(t, layout, from, under);
         // The delimiter of the records below the # lines; of the # lines when nothing is below them.
         const std::string_view below = std::string_view(t).substr(body);
         // Comment lines among the records are passed over: their commas are a sentence's.
@@ -1280,7 +1405,12 @@ HeaderLayout findHeader(std::string& t, bool hashComments) {
         layout.recordsBefore += hashLines.count;
     }
     HeaderLayout asItStands = underHashLines(t, layout, hashLines, reading, first, 0, hashEnd);
-    if (first.fields != 1 || asItStands.trailingDelimiter) return asItStands;
+    // A first record written as a sentence, wider or narrower than the table, is a title too.
+    const bool proseTitle = first.fields > 1 && titleAsSentence(t, delimiter, first, layout.comments.skip);
+    if ((first.fields != 1 && !proseTitle) || asItStands.trailingDelimiter) return asItStands;
+    layout.proseTitle = proseTitle;
+    if (const auto named = nameOverOneColumn(t, delimiter, first, proseTitle, layout.comments.skip))
+        return underHashLines(t, layout, hashLines, reading, named->first, named->second, named->first.begin);
 
     // Title records of one field, and # lines among them, then records that
     // agree on more: the header is the first of those (one field short of the
@@ -1293,7 +1423,8 @@ HeaderLayout findHeader(std::string& t, bool hashComments) {
     HashLines runHashLines = hashLines;  // every # line above the table, for the comments' widths
     HashLines afterTitle;                // those after the last title, the header's candidates
     std::size_t runEnd = hashEnd;
-    for (RecordShape record = first; record.fields == 1 || (layout.comments.skip && isComment(t, record));
+    for (RecordShape record = first; record.fields == 1 || (layout.comments.skip && isComment(t, record)) ||
+                                     (proseTitle && record.begin == first.begin);
          record = nextRecord(t, delimiter, runEnd)) {
         if (layout.comments.skip && isComment(t, record)) {
             runHashLines.add(record, hashLines.count + run);
@@ -1310,9 +1441,19 @@ HeaderLayout findHeader(std::string& t, bool hashComments) {
     const std::vector<RecordShape> table = sampleRecords(t, delimiter, runEnd, layout.comments.skip);
     if (table.size() < 2 || table.front().fields < 2) return asItStands;
     // Rows one field longer than a one-field first record are R's row names
-    // under their header, unless the first of them names the columns: text
-    // above a column of numbers, which no row of R's typed columns holds.
-    if (asItStands.rowNames && !textAboveNumbers(t, delimiter, table)) return asItStands;
+    // under their header where R's marks show them, unless the first of them
+    // names the columns (text above a column of numbers, which no row of R's
+    // typed columns holds, or years). Otherwise the first record is a title
+    // over a table of two columns.
+    if (!proseTitle && asItStands.rowNames && rowNamesByR(t, delimiter, first, table) &&
+        headerEvidence(t, delimiter, table) <= 0)
+        return asItStands;
+    if (titles >= 2 && allHave(table, 2) && rowNamesByR(t, delimiter, lastTitle, table, true)) {
+        // Titles above R's header of one column, over its row names.
+        HeaderLayout underTitles =
+            headerAt(t, layout, lastTitle, lastTitlePlace, lastTitle.begin, runHashLines.commentWidths(HashLines::kNone));
+        if (underTitles.rowNames) return underTitles;
+    }
     if (titles >= 2 && table.front().fields == 2) {
         HeaderLayout underTitles =
             headerAt(t, layout, lastTitle, lastTitlePlace, lastTitle.begin, runHashLines.commentWidths(HashLines::kNone));
@@ -1354,10 +1495,28 @@ std::vector<std::string> layoutNotes(std::string_view t, const HeaderLayout& lay
                             " above it (beginning with #) as " + (one ? "a comment" : "comments") +
                             ", as R and pandas read such lines: the records below do not tell which line names "
                             "the columns.");
+        else if (layout.sheetRowsAbove)
+            notes.push_back(lines + " above the header " +
+                            (one ? "was skipped: it holds one cell (a title or a note), not column names."
+                                 : "were skipped: they hold one cell each (titles or notes) or none, not column names."));
+        else if (layout.spaceSeparated)
+            notes.push_back(lines + " above the header " +
+                            (one ? "was skipped: it holds a title or a comment."
+                                 : "were skipped: they hold a title or comments."));
         else if (layout.wideComments)
             notes.push_back(lines + " above the header " + (one ? "was" : "were") + " skipped: " +
                             (one ? "it is a comment (beginning with #)."
                                  : "they hold comments (beginning with #) or a title."));
+        else if (layout.proseTitle)
+            notes.push_back(lines + " above the header " +
+                            (one ? "was skipped: it holds a title written as a sentence"
+                                 : "were skipped: they hold a title written as a sentence, or comments") +
+                            ", where the header and the rows below it have " + numtext::integer(headerFields) +
+                            (headerFields == 1 ? " field." : " fields."));
+        else if (headerFields == 1)
+            notes.push_back(lines + " above the header " +
+                            (one ? "was skipped: it holds a title or a comment above the column's name."
+                                 : "were skipped: they hold a title or comments above the column's name."));
         else
             notes.push_back(lines + " above the header " + (one ? "was skipped: it holds a title or comment"
                                                                 : "were skipped: they hold a title or comments") +
@@ -1643,6 +1802,10 @@ char delimiterOf(std::string_view t, bool passOverComments) {
     // not blank, and whether every such line has had that same count so far.
     std::array<std::size_t, 3> onLine{}, onFirstLine{};
     std::array<bool, 3> steady{true, true, true};
+    // The same from the second such line on, under a first line (a title) that may differ.
+    std::array<std::size_t, 3> onSecondLine{};
+    std::array<bool, 3> steadyBelowFirst{true, true, true};
+    int recordLines = 0;
     bool sawRecordLine = false;
     const auto endLine = [&](std::size_t lineStart, std::size_t end) {
         // A blank line is no record (the parser skips it), so it cannot break the pattern.
@@ -1650,8 +1813,11 @@ char delimiterOf(std::string_view t, bool passOverComments) {
             for (std::size_t c = 0; c < kCandidates.size(); ++c) {
                 if (!sawRecordLine) onFirstLine[c] = onLine[c];
                 else if (onLine[c] != onFirstLine[c]) steady[c] = false;
+                if (recordLines == 1) onSecondLine[c] = onLine[c];
+                else if (recordLines > 1 && onLine[c] != onSecondLine[c]) steadyBelowFirst[c] = false;
             }
             sawRecordLine = true;
+            ++recordLines;
         }
         for (std::size_t c = 0; c < kCandidates.size(); ++c) counts[c] += std::exchange(onLine[c], 0);
     };
@@ -1707,6 +1873,18 @@ char delimiterOf(std::string_view t, bool passOverComments) {
         }
     }
     if (steadyCount == 1) return kCandidates[steadyOne];
+    // Else one that does so for every record below a first line without it: a
+    // title (its commas a sentence's) above a semicolon table.
+    if (steadyCount == 0 && recordLines >= 3) {
+        std::size_t belowTitle = 0, belowOne = 0;
+        for (std::size_t c = 0; c < kCandidates.size(); ++c) {
+            if (steadyBelowFirst[c] && onSecondLine[c] > 0 && onFirstLine[c] == 0) {
+                ++belowTitle;
+                belowOne = c;
+            }
+        }
+        if (belowTitle == 1) return kCandidates[belowOne];
+    }
 
     std::size_t best = 0;
     for (std::size_t k = 1; k < kCandidates.size(); ++k)

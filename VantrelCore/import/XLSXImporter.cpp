@@ -3,6 +3,7 @@
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/dataset/TableBuilder.hpp"
 #include "VantrelCore/import/ColumnScan.hpp"
+#include "VantrelCore/import/HeaderEvidence.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
@@ -99,7 +100,7 @@ public:
 
     void refuse(TableTooLargeError error) {
         refusal = std::move(error);
-        XML_StopParser(parser, XML_FALSE);
+        if (parser) XML_StopParser(parser, XML_FALSE); // none once the parse has ended
     }
 };
 
@@ -485,7 +486,48 @@ public:
         ++keptRows;
         const std::int64_t width = currentRow.back().first + 1;
         if (!rawHeaders) return considerHeader(width);
+        if (!undecided_) return addRow(*currentRowNumber, currentRow);
+        held_.push_back({*currentRowNumber, std::move(currentRow)});
+        currentRow.clear();
+        if (held_.size() == kRowsThatDecide) decideHeader();
+    }
 
+    // Where the header row lies right below a row of one value, the rows
+    // below it decide which of the two is the header
+    // (HeaderEvidence::oneValueRowIsHeader): the rows that decide are held
+    // until they are all read or the sheet ends, then kept.
+    void decideHeader() {
+        if (!undecided_) return;
+        undecided_ = false;
+        const std::size_t columns = rawHeaders->size();
+        std::vector<std::vector<std::string>> texts;
+        texts.emplace_back(*rawHeaders);
+        for (const HeldRow& row : held_) {
+            std::vector<std::string>& laidOut = texts.emplace_back(columns);
+            for (const auto& [index, value] : row.cells)
+                if (index < static_cast<std::int64_t>(columns)) laidOut[static_cast<std::size_t>(index)] = value.view();
+        }
+        std::vector<HeaderEvidence::Record> records;
+        for (const std::vector<std::string>& row : texts) records.emplace_back(row.begin(), row.end());
+        if (HeaderEvidence::oneValueRowIsHeader(records)) {
+            // The row of one value names the columns; the row below it is the first data row.
+            std::vector<std::pair<std::int64_t, Cell>> first;
+            for (std::size_t c = 0; c < columns; ++c)
+                if (!(*rawHeaders)[c].empty()) first.emplace_back(static_cast<std::int64_t>(c), Cell((*rawHeaders)[c]));
+            rawHeaders->assign(columns, std::string());
+            for (std::size_t c = 0; c < oneValueRow_.size() && c < columns; ++c)
+                (*rawHeaders)[c] = std::string(oneValueRow_[c].view());
+            addRow(headerRowNumber_, first);
+        }
+        for (HeldRow& row : held_) addRow(row.number, row.cells);
+        std::vector<HeldRow>().swap(held_);
+        Row().swap(oneValueRow_);
+    }
+
+private:
+    // A data row, laid out within the header's width and written to the table.
+    void addRow(std::int64_t rowNumber, std::vector<std::pair<std::int64_t, Cell>>& cells) {
+        const std::int64_t width = cells.back().first + 1;
         // The gaps before and between the cells within the header's width
         // become empty cells; cells past it are not kept. Before they are made,
         // the rows so far must fit the table's limits, and their gaps what the
@@ -493,7 +535,7 @@ public:
         const std::int64_t columns = static_cast<std::int64_t>(rawHeaders->size());
         const std::int64_t stored = std::min(width, columns);
         std::int64_t present = 0;
-        for (const auto& cell : currentRow) present += cell.first < stored ? 1 : 0;
+        for (const auto& cell : cells) present += cell.first < stored ? 1 : 0;
         const TableShape shape{static_cast<std::int64_t>(table.rowCount()) + 1, columns, heldCells_ + stored, 0};
         try {
             checkTableSize(shape);
@@ -506,7 +548,7 @@ public:
         presentInColumns += present;
         if (width != columns) ++mismatchedRows;
         std::int64_t next = 0;
-        for (auto& [index, value] : currentRow) {
+        for (auto& [index, value] : cells) {
             if (index >= stored) {
                 keepBeyondHeader(index, std::move(value));
                 continue;
@@ -516,10 +558,9 @@ public:
             next = index + 1;
         }
         table.endRow();
-        reports.push_back(ImportRowNormalizationReport::make(*currentRowNumber, width, columns));
+        reports.push_back(ImportRowNormalizationReport::make(rowNumber, width, columns));
     }
 
-private:
     // A cell of the row being built, past the header's width.
     void keepBeyondHeader(std::int64_t column, Cell value) {
         if (!widenable) return;
@@ -542,17 +583,35 @@ private:
         }
         header_.assign(static_cast<std::size_t>(width), Cell());
         for (auto& [index, value] : currentRow) header_[static_cast<std::size_t>(index)] = std::move(value);
-        if (ImportReadinessBuilder::meaningfulValueCount(header_) <= 1) return;
+        if (ImportReadinessBuilder::meaningfulValueCount(header_) <= 1) {
+            // A row of one value: a title, or a header naming only its first columns.
+            oneValueRow_.swap(header_);
+            return;
+        }
         rawHeaders.emplace();
         rawHeaders->reserve(header_.size());
         for (const Cell& cell : header_) rawHeaders->emplace_back(cell.view());
         Row().swap(header_);
+        headerRowNumber_ = *currentRowNumber;
+        undecided_ = !oneValueRow_.empty() && oneValueRow_.size() <= rawHeaders->size();
+        if (!undecided_) Row().swap(oneValueRow_);
     }
+
+    // The header row and this many rows below it decide between it and a row of one value above it.
+    static constexpr std::size_t kRowsThatDecide = 8;
+    struct HeldRow {
+        std::int64_t number;
+        std::vector<std::pair<std::int64_t, Cell>> cells;
+    };
 
     std::int64_t workbookBytes_;
     std::int64_t heldCells_ = 0;
     std::int64_t heldGaps_ = 0;
     Row header_;
+    Row oneValueRow_;              // the last row of one value before the header row, laid out
+    std::int64_t headerRowNumber_ = 0;
+    bool undecided_ = false;       // a row of one value lies right above the header row
+    std::vector<HeldRow> held_;    // the rows below the header row while undecided
 };
 
 // Sheets whose name does not mention a codebook first, then the others, each
@@ -619,6 +678,8 @@ void keepColumnsBeyondHeader(WorksheetParser& sheet, std::int64_t workbookBytes)
 ImportedDataset dataset(WorksheetParser& sheet, std::int64_t workbookBytes, const std::string& sourceName,
                         const std::string& sheetName, const std::function<void()>& releaseWorkbook) {
     if (!sheet.rawHeaders) throw XLSXImportError::noHeaderRow();
+    sheet.decideHeader();
+    if (sheet.refusal) throw *sheet.refusal;
     keepColumnsBeyondHeader(sheet, workbookBytes);
     ImportReadinessBuilder::NormalizedHeaders headers = ImportReadinessBuilder::normalizedHeaders(*sheet.rawHeaders);
     if (headers.headers.empty()) throw XLSXImportError::noHeaderRow();

@@ -79,6 +79,17 @@ std::string oneFieldLineAbove(int fields) {
            std::to_string(fields) + " fields.";
 }
 
+// Lines above space-separated text, and above one column.
+std::string linesAbove(int last, const std::string& one, const std::string& many) {
+    return last == 1 ? "Line 1 above the header was skipped: it holds " + one
+                     : "Lines 1\u2013" + std::to_string(last) + " above the header were skipped: they hold " + many;
+}
+std::string linesAboveSpaces(int last) { return linesAbove(last, "a title or a comment.", "a title or comments."); }
+std::string linesAboveOneColumn(int last) {
+    return linesAbove(last, "a title or a comment above the column's name.",
+                      "a title or comments above the column's name.");
+}
+
 class FileShapesTest : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(FileShapesTest, ReadsAsTheReferenceReadsIt) {
@@ -153,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/quoted-row-names-last-empty.csv", 2, 0, {kRowNames}},
         Shape{"csv-shapes/quoted-header-trailing-delimiter.csv", 2, 2, {kTrailing}},
         Shape{"csv-titles/one-column-trailing-delimiter.csv", 2, 3, {kTrailing}},
-        Shape{"csv-titles/title-above-trailing-delimiter.csv", 3, 3, {oneFieldLineAbove(1), kTrailing}},
+        Shape{"csv-titles/title-above-trailing-delimiter.csv", 3, 3, {linesAboveOneColumn(1), kTrailing}},
         Shape{"r-csv/mtcars-default.txt", 2, 0, {kSpaces}},
         Shape{"csv-shapes/space-numbers.txt", 2, 0, {kSpaces}},
         Shape{"csv-shapes/space-quoted-row-names.txt", 2, 0, {kSpaces}},
@@ -170,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/hash-column-under-comment.csv", 3, 0, {oneFieldLineAbove(3), hashHeader(2)}},
         Shape{"csv-shapes/hash-header-short-row.csv", 2, 1, {hashHeader(1)}},
         Shape{"csv-shapes/count-header-short-row.csv", 2, 1, {hashHeader(1)}},
-        Shape{"csv-shapes/comment-above-one-column.csv", 3, 0, {oneFieldLineAbove(1)}},
+        Shape{"csv-shapes/comment-above-one-column.csv", 3, 0, {linesAboveOneColumn(1)}},
         Shape{"csv-shapes/comment-with-table-width.csv", 3, 0, {kHashComment}},
         // Row names are unique: repeated first fields over a trailing delimiter,
         // and a writer that quotes every field, leave the columns in place.
@@ -228,13 +239,13 @@ INSTANTIATE_TEST_SUITE_P(
         // of a comment naming the columns over a header naming them too.
         Shape{"csv-shapes/years-whole-numbers.csv", 3, 0, {untoldHeader(2)}},
         Shape{"csv-shapes/years-r-whole-numbers.csv", 3, 0, {untoldHeader(2)}},
-        Shape{"csv-shapes/population-counts.csv", 3, 0, {untoldHeader(2)}},
+        Shape{"csv-shapes/population-counts.csv", 3, 0, {kHashComment}},
         Shape{"csv-shapes/item-codes-semicolon.csv", 3, 0, {untoldHeader(2)}},
-        Shape{"csv-shapes/region-years-tie.csv", 3, 0, {untoldHeader(2)}},
+        Shape{"csv-shapes/region-years-tie.csv", 3, 0, {kHashComment}},
         // Two space-separated columns: numbers with no header, under a #
         // line, R's row names without a header, a Date column beside a number.
         Shape{"csv-shapes/savetxt-two-columns.txt", 2, 0, {kSpaces}},
-        Shape{"csv-shapes/hash-names-space-numbers.txt", 3, 0, {oneFieldLineAbove(1), kSpaces}},
+        Shape{"csv-shapes/hash-names-space-numbers.txt", 3, 0, {linesAboveSpaces(1), kSpaces}},
         Shape{"csv-shapes/r-one-column-no-header.txt", 2, 0, {kSpaces}},
         Shape{"csv-shapes/dates-two-columns.txt", 2, 0, {kSpaces}},
         // A title line, then a # comment, then a table.
@@ -250,19 +261,41 @@ INSTANTIATE_TEST_SUITE_P(
         // A comment over a header of a label and years: settings, and comments
         // in files written with ", " whose spacing shows nothing: a label
         // column beside the years is no sign that the comment names them.
-        Shape{"csv-shapes/settings-over-label-years.csv", 3, 0, {untoldHeader(2)}},
-        Shape{"csv-shapes/comma-space-comment.csv", 3, 0, {untoldHeader(2)}},
-        Shape{"csv-shapes/comma-space-short-comment.csv", 3, 0, {untoldHeader(2)}},
-        Shape{"csv-shapes/settings-over-csv2-row-names.csv", 3, 0, {untoldHeader(2)}},
+        Shape{"csv-shapes/settings-over-label-years.csv", 3, 0, {kHashComment}},
+        Shape{"csv-shapes/comma-space-comment.csv", 3, 0, {kHashComment}},
+        Shape{"csv-shapes/comma-space-short-comment.csv", 3, 0, {kHashComment}},
+        Shape{"csv-shapes/settings-over-csv2-row-names.csv", 3, 0, {kHashComment}},
         // A blank line among the # lines hides none of them (the rows are
         // numbered by record: the blank line is none).
         Shape{"csv-shapes/vcf-blank-among-hash-lines.tsv", 12, 0, {oneFieldLinesAbove(11, 8), hashHeader(12)}},
-        Shape{"csv-shapes/hash-blank-space-numbers.txt", 5, 0, {oneFieldLinesAbove(3, 1), kSpaces}},
+        Shape{"csv-shapes/hash-blank-space-numbers.txt", 5, 0, {linesAboveSpaces(3), kSpaces}},
         // A comment's commas are no delimiter's; a word where the rows hold times is no row's.
         Shape{"csv-shapes/semicolon-decimal-comma-note.csv", 2, 0, {commentsBelow(1)}},
         Shape{"csv-shapes/logger-comment-tabs.tsv", 2, 0, {commentsBelow(1)}},
         // A title over a comment over two columns, which R's row names would also fit.
-        Shape{"csv-shapes/title-comment-two-columns.csv", 4, 0, {oneFieldLinesAbove(2, 2)}}),
+        Shape{"csv-shapes/title-comment-two-columns.csv", 4, 0, {oneFieldLinesAbove(2, 2)}},
+        // A comment without "=" over a header with R's row names (write.csv2) or a label and years, from
+        // csv.writer and printf: one field short of the table or as wide, key:value pairs, no blanks.
+        Shape{"csv-shapes/csv2-comment-decimal-commas.csv", 3, 0, {kHashComment}},
+        Shape{"csv-shapes/csv-writer-comment-over-years.csv", 3, 0, {kHashComment}},
+        Shape{"csv-shapes/csv-writer-wide-comment-over-years.csv", 3, 0, {kHashComment}},
+        Shape{"csv-shapes/pairs-comment-over-years.csv", 3, 0, {kHashComment}},
+        Shape{"csv-shapes/wide-pairs-comment-over-years.csv", 3, 0, {kHashComment}},
+        Shape{"csv-shapes/gdp-comment-over-years.csv", 3, 0, {kHashComment}},
+        // A title over tables of two columns (years, decimal commas, text) and of one (a title of one
+        // field, and one written as a sentence); a title and a comment over space-separated text.
+        Shape{"csv-shapes/title-two-years.csv", 3, 0, {oneFieldLineAbove(2)}},
+        Shape{"csv-shapes/title-two-decimal-commas.csv", 3, 0, {oneFieldLineAbove(2)}},
+        Shape{"csv-shapes/title-two-text-columns.csv", 3, 0, {oneFieldLineAbove(2)}},
+        Shape{"csv-shapes/title-one-column.csv", 3, 0, {linesAboveOneColumn(1)}},
+        Shape{"csv-shapes/sentence-title-one-column.csv", 3, 0,
+              {"Line 1 above the header was skipped: it holds a title written as a sentence, where the header and "
+               "the rows below it have 1 field."}},
+        Shape{"csv-shapes/title-comment-space-separated.txt", 4, 0, {linesAboveSpaces(2), kSpaces}},
+        // A reading commented out: # before a time, a date, R's quoted row name.
+        Shape{"csv-shapes/logger-reading-commented.tsv", 2, 0, {commentsBelow(1)}},
+        Shape{"csv-shapes/dates-reading-commented.csv", 2, 0, {commentsBelow(1)}},
+        Shape{"csv-shapes/r-row-names-reading-commented.csv", 2, 0, {kRowNames, commentsBelow(1)}}),
     [](const ::testing::TestParamInfo<Shape>& info) {
         std::string name = info.param.file.substr(info.param.file.find('/') + 1);
         for (char& c : name)
@@ -301,14 +334,14 @@ TEST(FileShapesHeaderOnly, AHeaderUnderHashLinesLeavesNoRows) {
 // a cell beginning with # is a cell, where a file's reader takes the line for
 // a comment (text where the rows hold numbers, a # line above the header).
 TEST(FileShapesOwnWriting, ACellBeginningWithHashIsACell) {
-    const std::string sheet = "#,rank\na,2\nb,#1\nc,3\n# d,4\n";
+    const std::string sheet = "#,rank\n1,2\n2,#1\n3,3\n#4,4\n";
     const ImportedDataset own = CSVImporter::importCSV("sheet.numbers", sheet, CSVParser::TextSource::ownWriting);
     EXPECT_EQ(own.headers, (std::vector<std::string>{"#", "rank"}));
     ASSERT_EQ(own.rowCount(), 4u);
     EXPECT_EQ(std::string(own.rows[1][1]), "#1");
-    EXPECT_EQ(std::string(own.rows[3][0]), "# d");
+    EXPECT_EQ(std::string(own.rows[3][0]), "#4");
     EXPECT_TRUE(own.importMetadata.notes.empty());
-    EXPECT_NE(CSVImporter::importCSV("sheet.csv", sheet).rowCount(), 4u); // a file from elsewhere: comments
+    EXPECT_EQ(CSVImporter::importCSV("sheet.csv", sheet).rowCount(), 3u); // a file from elsewhere: "#4" no id
 }
 
 // Tables of the shapes above, made at random with the reading their writer
@@ -369,6 +402,8 @@ private:
 
 // A # line at the table's width written as prose over a header of whole
 // numbers (years, codes, counts) and rows of numbers: R's and pandas' reading.
+// Counting up by one (years, item codes) the header is shown to name the
+// columns; by steps of five the types do not tell, which the note says.
 Generated numberHeaderUnderProse(TableWriter& w) {
     Generated g;
     const char d = w.delimiter();
@@ -378,16 +413,21 @@ Generated numberHeaderUnderProse(TableWriter& w) {
     for (int c = 1; c < columns; ++c) prose.push_back(" " + w.word());
     w.write(g, prose, d);
     const int start = std::vector<int>{1990, 101, 1}[static_cast<std::size_t>(w.between(0, 2))] + w.between(0, 30);
-    for (int c = 0; c < columns; ++c) g.header.push_back(std::to_string(start + c));
+    const int step = w.chance() ? 1 : 5;
+    for (int c = 0; c < columns; ++c) g.header.push_back(std::to_string(start + step * c));
     w.write(g, g.header, d);
     g.rows = w.numberRows(rows, columns, w.chance());
     for (const auto& row : g.rows) w.write(g, row, d);
     g.firstLine = above + 3;
-    if (rows >= 2)
-        g.notes = {"Line " + std::to_string(above + 2) + " was read as the header and " +
-                   (above == 0 ? "line 1" : "lines 1\u2013" + std::to_string(above + 1)) +
+    const std::string lines = above == 0 ? "line 1" : "lines 1\u2013" + std::to_string(above + 1);
+    if (rows >= 2 && step == 5)
+        g.notes = {"Line " + std::to_string(above + 2) + " was read as the header and " + lines +
                    " above it (beginning with #) as " + (above == 0 ? "a comment" : "comments") +
                    ", as R and pandas read such lines: the records below do not tell which line names the columns."};
+    else if (rows >= 2)
+        g.notes = {above == 0 ? "Line 1 above the header was skipped: it is a comment (beginning with #)."
+                              : "L" + lines.substr(1) + " above the header were skipped: they hold comments "
+                                                         "(beginning with #) or a title."};
     return g;
 }
 
@@ -475,22 +515,28 @@ Generated spaceSeparated(TableWriter& w) {
     return g;
 }
 
-// A comment written without blanks (settings a program writes) or in a file
-// written with ", " between fields, over a header of a label and years or
-// names and rows of a label and numbers: R's and pandas' reading, the blanks
-// after the delimiters kept in the cells as they keep them.
+// A comment in a file written with ", " between fields, or written without
+// blanks: settings or key:value pairs a program writes, or words (one field
+// short of the table, or over a header of years, which count up), over a
+// header of a label and years or names and rows of a label and numbers: R's
+// and pandas' reading, the blanks after the delimiters kept in the cells as
+// they keep them.
 Generated commentOverLabelledTable(TableWriter& w) {
     Generated g;
-    const bool spaced = w.chance();
+    const int style = w.between(0, 2); // ", " between fields; settings; no blanks and no "="
+    const bool spaced = style == 0, pairs = style == 2 && w.chance();
     const char d = spaced ? ',' : w.delimiter();
     const std::string with = spaced ? ", " : std::string(1, d);
     const int columns = w.between(2, 5), rows = w.between(2, 10);
-    const int commentFields = w.between(std::max(1, columns - 1), columns);
+    // Words as wide as the table over one year tell nothing (BED's "#chrom" over "chr1,100" is so written).
+    const int commentFields = style == 2 && !pairs && columns == 2 ? 1 : w.between(std::max(1, columns - 1), columns);
     std::vector<std::string> comment;
-    for (int c = 0; c < commentFields; ++c)
-        comment.push_back(spaced ? (c == 0 ? "# " : "") + w.word() : (c == 0 ? "#" : "") + w.word() + "=" + w.word());
+    for (int c = 0; c < commentFields; ++c) {
+        const std::string hash = c > 0 ? "" : spaced ? "# " : "#";
+        comment.push_back(hash + w.word() + (style == 1 ? "=" + w.word() : pairs ? ":" + w.word() : ""));
+    }
     g.text += TableWriter::joined(comment, with) + "\n";
-    const bool years = w.chance();
+    const bool years = (style == 2 && !pairs && commentFields == columns && columns > 2) || w.chance();
     g.header.push_back("region");
     for (int c = 1; c < columns; ++c) g.header.push_back((years ? "" : "y") + std::to_string(2010 + c));
     g.text += TableWriter::joined(g.header, with) + "\n";
@@ -502,6 +548,73 @@ Generated commentOverLabelledTable(TableWriter& w) {
             for (std::size_t c = 1; c < row.size(); ++c) row[c] = " " + row[c];
     }
     g.firstLine = 3;
+    return g;
+}
+
+// A title (words with blanks, or a sentence with commas) over a table of two
+// columns (years over numbers, text, or decimal commas with semicolons) or of
+// one (a word over numbers, dates or times): the table, the title skipped.
+Generated titleOverNarrowTable(TableWriter& w) {
+    Generated g;
+    const int rows = w.between(2, 9);
+    const int kind = w.between(0, 4);
+    const char d = kind == 2 ? ';' : kind < 2 ? ',' : w.delimiter();
+    g.text = kind >= 3 && w.chance() ? "Population by " + w.word() + ", thousands, mid-year\n"
+                                     : "Population by " + w.word() + "\n";
+    if (kind == 0) {
+        g.header = {"2019", "2020"};
+        g.rows = w.numberRows(rows, 2, true);
+    } else if (kind == 1) {
+        g.header = {"name", "group"};
+        for (int r = 0; r < rows; ++r) g.rows.push_back({w.word() + std::to_string(r), w.word()});
+    } else if (kind == 2) {
+        g.header = {"rate", "share"};
+        for (int r = 0; r < rows; ++r)
+            g.rows.push_back({std::to_string(w.between(0, 99)) + "," + std::to_string(w.between(1, 9)),
+                              std::to_string(w.between(0, 99))});
+    } else {
+        g.header = {kind == 3 ? "score" : "day"};
+        for (int r = 0; r < rows; ++r)
+            g.rows.push_back({kind == 3 ? w.number(w.chance()) : "2024-03-" + std::to_string(10 + r)});
+    }
+    w.writeTable(g, d);
+    g.firstLine = 3;
+    return g;
+}
+
+// A reading commented out with # (before a time, a date or R's quoted row
+// name) among the rows: R's and pandas' reading, the line named.
+Generated readingCommentedOut(TableWriter& w) {
+    Generated g;
+    const char d = w.delimiter();
+    const int columns = w.between(2, 4), rows = w.between(3, 10);
+    const int kind = w.between(0, 2); // times, dates, R's quoted row names
+    g.header = {kind == 0 ? "time" : kind == 1 ? "day" : "", "reading"};
+    for (int c = 2; c < columns; ++c) g.header.push_back("m" + std::to_string(c));
+    g.rows = w.numberRows(rows, columns, w.chance());
+    for (int r = 0; r < rows; ++r) {
+        std::string& first = g.rows[static_cast<std::size_t>(r)][0];
+        first = kind == 0 ? "1" + std::to_string(r) + ":15" : kind == 1 ? "2024-03-" + std::to_string(10 + r)
+                                                                          : std::to_string(r + 1);
+    }
+    const int commentedAt = w.between(0, rows - 1);
+    std::vector<std::string> header = g.header;
+    if (kind == 2) header.erase(header.begin()); // R's header lacks the row names' column
+    for (std::string& field : header) field = kind == 2 ? "\"" + field + "\"" : field;
+    w.write(g, header, d);
+    for (int r = 0; r < rows; ++r) {
+        std::vector<std::string> row = g.rows[static_cast<std::size_t>(r)];
+        if (kind == 2) row[0] = "\"" + row[0] + "\"";
+        if (r == commentedAt) row[0] = "#" + row[0];
+        w.write(g, row, d);
+    }
+    g.rows.erase(g.rows.begin() + commentedAt);
+    if (kind == 2) g.header[0] = "Column 1";
+    g.firstLine = commentedAt == 0 ? 3 : 2;
+    g.notes = {"1 comment line (beginning with #) below the header was skipped."};
+    if (kind == 2)
+        g.notes.insert(g.notes.begin(), "Every data row has one field more than the header, as in files R writes with "
+                                        "row names: those first fields were kept as a first column of their own.");
     return g;
 }
 
@@ -526,9 +639,9 @@ Generated decimalCommasWithNote(TableWriter& w) {
 
 TEST(FileShapesRandom, TablesOfTheseShapesReadAsWritten) {
     TableWriter writer(92);
-    Generated (*const shapes[])(TableWriter&) = {numberHeaderUnderProse, hashHeader,          titlesAndComments,
-                                                 hashLabelRow,           spaceSeparated,      commentOverLabelledTable,
-                                                 decimalCommasWithNote};
+    Generated (*const shapes[])(TableWriter&) = {
+        numberHeaderUnderProse, hashHeader,           titlesAndComments,   hashLabelRow,       spaceSeparated,
+        commentOverLabelledTable, decimalCommasWithNote, titleOverNarrowTable, readingCommentedOut};
     constexpr int kShapes = sizeof(shapes) / sizeof(shapes[0]);
     for (int k = 0; k < 80 * kShapes; ++k) {
         const Generated g = shapes[k % kShapes](writer);

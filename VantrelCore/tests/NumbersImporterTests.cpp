@@ -80,20 +80,44 @@ TEST_F(NumbersImporterTest, ConvertsTheFirstSheetAsNodeAndSheetJSDo) {
     EXPECT_EQ(dataset.values("comment"), (std::vector<std::string>{"fine, thanks", "said \"no\"", "", "line one"}));
 }
 
-// A title in A1 over years and rows of numbers (make-numbers.js): the sheet
-// reads the same from Numbers as from XLSX, the years its header, the title
-// written alone on its line rather than padded to a header of the sheet's width.
-TEST_F(NumbersImporterTest, ATitledSheetReadsAsTheSameSheetFromXLSX) {
-    const ImportedDataset numbers = SpreadsheetImporter::importData(kNumbers / "titled-years.numbers");
-    const ImportedDataset xlsx = SpreadsheetImporter::importData(kNumbers / "titled-years.xlsx");
-    EXPECT_EQ(xlsx.headers, (std::vector<std::string>{"2019", "2020", "2021"}));
-    EXPECT_EQ(numbers.headers, xlsx.headers);
-    ASSERT_EQ(numbers.rowCount(), xlsx.rowCount());
-    for (std::size_t r = 0; r < xlsx.rowCount(); ++r)
-        EXPECT_EQ(std::vector<std::string>(numbers.rows[r].begin(), numbers.rows[r].end()),
-                  std::vector<std::string>(xlsx.rows[r].begin(), xlsx.rows[r].end()));
-    EXPECT_EQ(NumbersImporter::convertToCSV(Files::readAll(kNumbers / "titled-years.numbers")),
-              "\"GDP per capita, constant prices, USD\"\n2019,2020,2021\n1.5,2.5,3.5\n4,5,6\n7.25,8,9");
+// Sheets whose first rows hold one value (make-numbers.js, each written by
+// SheetJS 0.18.5 as Numbers and as XLSX): both files of a sheet read alike,
+// the header and rows being the sheet's as written there: a title above the
+// header is skipped, over three columns or two, over years or text; a note
+// in B1 too; a header that names only A1 is the header where the rows below
+// show the row under it to be a row (an id counting up from it), its second
+// column unnamed; and numbers keep their digits (a 14-digit id, 12 decimal
+// places), as the XLSX road reads them.
+TEST_F(NumbersImporterTest, ASheetReadsAlikeFromNumbersAndXLSX) {
+    struct Pair {
+        const char* sheet;
+        std::vector<std::string> headers;
+        std::vector<std::vector<std::string>> rows;
+    };
+    const Pair pairs[] = {
+        {"titled-years", {"2019", "2020", "2021"}, {{"1.5", "2.5", "3.5"}, {"4", "5", "6"}, {"7.25", "8", "9"}}},
+        {"title-two-years", {"2019", "2020"}, {{"1.5", "2.5"}, {"4", "5"}, {"7.25", "8"}}},
+        {"title-two-text", {"name", "group"}, {{"Ann", "A"}, {"Bo", "B"}, {"Cy", "A"}}},
+        {"note-over-header", {"id", "score"}, {{"1", "4.5"}, {"2", "3"}, {"3", "5"}}},
+        {"header-names-a1", {"id", "Column 2"}, {{"1", "5"}, {"2", "6"}, {"3", "7"}}},
+        {"long-numbers", {"id", "share"}, {{"12345678901234", "0.123456789012"}, {"2", "89.66"}, {"3", "0.5"}}},
+    };
+    const auto rowsOf = [](const ImportedDataset& dataset) {
+        std::vector<std::vector<std::string>> rows;
+        for (RowView row : dataset.rows) rows.emplace_back(row.begin(), row.end());
+        return rows;
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.sheet);
+        const ImportedDataset numbers = SpreadsheetImporter::importData(kNumbers / (pair.sheet + std::string(".numbers")));
+        const ImportedDataset xlsx = SpreadsheetImporter::importData(kNumbers / (pair.sheet + std::string(".xlsx")));
+        EXPECT_EQ(xlsx.headers, pair.headers);
+        EXPECT_EQ(rowsOf(xlsx), pair.rows);
+        EXPECT_EQ(numbers.headers, pair.headers);
+        EXPECT_EQ(rowsOf(numbers), pair.rows);
+    }
+    // The converter hands over the sheet as it is, every row as wide as the sheet.
+    EXPECT_EQ(NumbersImporter::convertToCSV(Files::readAll(kNumbers / "header-names-a1.numbers")), "id,\n1,5\n2,6\n3,7");
 }
 
 TEST_F(NumbersImporterTest, EmptyFirstSheetIsAnEmptyDocument) {

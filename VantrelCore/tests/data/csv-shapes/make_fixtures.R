@@ -78,3 +78,39 @@ close(con)
 cat("Survey of reading habits\n# weights applied: none\n", file = "title-comment-two-columns.csv")
 suppressWarnings(write.table(data.frame(grade = c("G4", "G5", "G6"), books = c(6, 8, 5)),
                              "title-comment-two-columns.csv", sep = ",", row.names = FALSE, append = TRUE))
+
+# write.csv2's example under a # line holding a ";" but no "=": a comment of
+# the table's width less one, over row names and decimal commas.
+con <- file("csv2-comment-decimal-commas.csv", "w")
+cat("#Quelle;Umfrage 2021\n", file = con)
+write.csv2(data.frame(region = c("Nord", "Süd", "Ost", "West"), einkommen = c(2412.5, 1830.75, 3105.2, 2290)), con)
+close(con)
+
+# A title over a table of two columns: years (write.csv), decimal commas
+# (write.csv2) and text (write.csv), without row names; over one column; and
+# a title and a comment over write.table's defaults (space-separated).
+title_over <- function(path, title, frame, writer) {
+  con <- file(path, "w")
+  cat(title, "\n", sep = "", file = con)
+  writer(frame, con, row.names = FALSE)
+  close(con)
+}
+title_over("title-two-years.csv", "Income by region",
+           data.frame(`2019` = c(1.5, 4, 7.25), `2020` = c(2.5, 5, 8), check.names = FALSE), write.csv)
+title_over("title-two-decimal-commas.csv", "Income by region",
+           data.frame(rate = c(1.5, 4, 7.25), share = c(2.5, 5, 8)), write.csv2)
+title_over("title-two-text-columns.csv", "Reading survey",
+           data.frame(name = c("Ann", "Bo", "Cy"), group = c("A", "B", "A")), write.csv)
+title_over("sentence-title-one-column.csv", "GDP per capita, constant prices, USD",
+           data.frame(gdp = c(41.5, 39.25, 44)), write.csv)
+con <- file("title-comment-space-separated.txt", "w")
+cat("Survey of reading habits\n# weights applied: none\n", file = con)
+write.table(data.frame(grade = c("G4", "G5", "G6"), books = c(6, 8, 5)), con)
+close(con)
+
+# A reading commented out in R's write.table(sep = ",") with its row names (sites: text).
+lines <- capture.output(write.table(data.frame(temp = c(21.5, 35, 21.7, 21.9), hum = c(40, 40, 41, 41),
+                                               row.names = c("site A", "site B", "site C", "site D")),
+                                    sep = ","))
+lines[3] <- paste0("#", lines[3])
+writeLines(lines, "r-row-names-reading-commented.csv")

@@ -20,6 +20,7 @@
 # Run with /usr/bin/python3 from this folder, after Rscript make_fixtures.R.
 import bz2
 import csv
+import io
 import json
 import os
 import random
@@ -249,6 +250,32 @@ csv_file("semicolon-decimal-comma-note.csv", ["id", "score", "weight", "height"]
 printf("logger-comment-tabs.tsv", "time\ttemp\thumidity\n08:00\t21.5\t40\n08:10\t21.7\t41\n"
                                   "# calibrated\t21.6\t40\n08:20\t21.9\t41\n08:30\t22.0\t42\n")
 
+# Comment rows written by csv.writer over a label and years: one field short
+# of the table and as wide as it; key:value pairs without "=", as wide and
+# one short; a comment with no blanks and no "=" above a label and years.
+csv_file("csv-writer-comment-over-years.csv", ["region", "2019", "2020"],
+         [["north", "2400", "2450"], ["south", "1800", "1850"], ["east", "3100", "3010"]])
+with open(os.path.join(HERE, "csv-writer-comment-over-years.csv"), encoding="utf-8") as f:
+    body = f.read()
+for name, comment in [("csv-writer-comment-over-years.csv", ["# Source", "national survey 2021"]),
+                      ("csv-writer-wide-comment-over-years.csv", ["# Source", "national survey", "2021"])]:
+    buffer = io.StringIO()
+    csv.writer(buffer, lineterminator="\n").writerow(comment)
+    printf(name, buffer.getvalue() + body)
+printf("pairs-comment-over-years.csv", "#source:census,unit:thousands\n" + body)
+printf("wide-pairs-comment-over-years.csv", "#source:census,unit:thousands,wave:2\n" + body)
+printf("gdp-comment-over-years.csv", "#GDP,per capita,USD\n" + body)
+
+# A title over one column of numbers.
+csv_file("title-one-column.csv", ["score"], [["12"], ["15"], ["9"], ["11"]], above=["Income by region"])
+
+# Readings commented out: in a logger's time column (tabs) and in a date column.
+printf("logger-reading-commented.tsv", "time\ttemp\thumidity\n10:00\t21.5\t40\n#10:15\t35.0\t40\n"
+                                      "10:30\t21.7\t41\n10:45\t21.9\t41\n11:00\t22.0\t42\n")
+csv_file("dates-reading-commented.csv", ["day", "count"],
+         [["2024-03-01", "12"], ["2024-03-03", "15"], ["2024-03-04", "9"], ["2024-03-05", "11"]],
+         below={1: ["#2024-03-02,999"]})
+
 # ---- what the readers make of them ------------------------------------------------
 
 # (file under the test data folder, pandas.read_csv arguments, R call for the
@@ -385,6 +412,29 @@ SHAPES = [
     # A title over a comment over a table of two columns.
     ("csv-shapes/title-comment-two-columns.csv", {"skiprows": 1, "comment": "#"},
      'read.csv(path, skip = 1, comment.char = "#")'),
+    # Comments without "=" over a label and years: write.csv2's example, csv.writer's rows, key:value pairs,
+    # and a comment with no blanks.
+    ("csv-shapes/csv2-comment-decimal-commas.csv", {"sep": ";", "comment": "#", "index_col": 0},
+     'read.csv2(path, comment.char = "#")'),
+    ("csv-shapes/csv-writer-comment-over-years.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/csv-writer-wide-comment-over-years.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/pairs-comment-over-years.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/wide-pairs-comment-over-years.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/gdp-comment-over-years.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    # Titles over tables of two columns and of one; a title and a comment over write.table's defaults
+    # (R's read.table(path, header = TRUE, skip = 1): grade, books and 3 rows; not split here).
+    ("csv-shapes/title-two-years.csv", {"skiprows": 1}, 'read.csv(path, skip = 1)'),
+    ("csv-shapes/title-two-decimal-commas.csv", {"sep": ";", "skiprows": 1}, 'read.csv2(path, skip = 1)'),
+    ("csv-shapes/title-two-text-columns.csv", {"skiprows": 1}, 'read.csv(path, skip = 1)'),
+    ("csv-shapes/title-one-column.csv", {"skiprows": 1}, 'read.csv(path, skip = 1)'),
+    ("csv-shapes/sentence-title-one-column.csv", {"skiprows": 1}, 'read.csv(path, skip = 1)'),
+    ("csv-shapes/title-comment-space-separated.txt", dict(UNSPLIT, skiprows=1, comment="#"), None),
+    # Readings commented out: a time, a date, R's quoted row name (R's read.csv(path, comment.char = "#"):
+    # temp, hum under the row names site A, site C, site D).
+    ("csv-shapes/logger-reading-commented.tsv", {"sep": "\t", "comment": "#"},
+     'read.table(path, sep = "\\t", header = TRUE, comment.char = "#")'),
+    ("csv-shapes/dates-reading-commented.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
+    ("csv-shapes/r-row-names-reading-commented.csv", {"comment": "#"}, None),
 ]
 
 
@@ -408,6 +458,8 @@ def r_reading(path, call):
               'writeLines(c(paste(names(d), collapse = "\\037"), paste(unlist(d[1, ]), collapse = "\\037")))'
               % (json.dumps(path), call.replace("read.csv(path", "read.csv(path, check.names = FALSE, "
                                                 "colClasses = \"character\"")
+                                         .replace("read.csv2(path", "read.csv2(path, check.names = FALSE, "
+                                                  "colClasses = \"character\"")
                                          .replace("read.table(path", "read.table(path, check.names = FALSE, "
                                                   "colClasses = \"character\"")))
     lines = subprocess.run(["Rscript", "-e", script], check=True, capture_output=True, text=True).stdout.split("\n")

@@ -1,7 +1,8 @@
 // Writes the Numbers fixtures with SheetJS 0.18.5 (the converter the importer
 // runs) and the CSV that node + SheetJS read back from each file, which the
-// importer must reproduce; and a titled sheet as Numbers and as XLSX, which
-// the importer must read alike. Run from this folder:
+// importer must reproduce; and sheets with rows of one value above their
+// header as Numbers and as XLSX, which the importer must read alike. Run
+// from this folder:
 //   npm pack xlsx@0.18.5 && tar xzf xlsx-0.18.5.tgz && node make-numbers.js
 const fs = require("fs");
 const XLSX = require("./package");
@@ -29,11 +30,24 @@ write("survey.numbers", [["Responses", [
 ]]]);
 write("empty-sheet.numbers", [["Empty", []]]);
 
-// A title in A1 over years and rows of numbers, as Numbers and as XLSX.
-const titled = [["GDP per capita, constant prices, USD"], [2019, 2020, 2021], [1.5, 2.5, 3.5], [4, 5, 6],
-                [7.25, 8, 9]];
-for (const bookType of ["numbers", "xlsx"]) {
-  const wb = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(titled), "GDP");
-  XLSX.writeFile(wb, "titled-years." + bookType, { bookType, numbers });
+// Sheets whose first rows hold one value, each as Numbers and as XLSX, which
+// the importer must read alike: a title in A1 over years (three columns, and
+// two), over two text columns, a note in B1 over a header, a header that
+// names only A1 above an id column beside numbers; and numbers of 14 digits
+// and of 12 decimal places.
+const pairs = {
+  "titled-years": [["GDP per capita, constant prices, USD"], [2019, 2020, 2021], [1.5, 2.5, 3.5], [4, 5, 6],
+                   [7.25, 8, 9]],
+  "title-two-years": [["GDP per capita"], [2019, 2020], [1.5, 2.5], [4, 5], [7.25, 8]],
+  "title-two-text": [["Reading survey"], ["name", "group"], ["Ann", "A"], ["Bo", "B"], ["Cy", "A"]],
+  "note-over-header": [[null, "checked 2024-03-01"], ["id", "score"], [1, 4.5], [2, 3], [3, 5]],
+  "header-names-a1": [["id"], [1, 5], [2, 6], [3, 7]],
+  "long-numbers": [["id", "share"], [12345678901234, 0.123456789012], [2, 89.66], [3, 0.5]],
+};
+for (const [name, rows] of Object.entries(pairs)) {
+  for (const bookType of ["numbers", "xlsx"]) {
+    const wb = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(rows), name === "titled-years" ? "GDP" : "Sheet 1");
+    XLSX.writeFile(wb, name + "." + bookType, { bookType, numbers });
+  }
 }
