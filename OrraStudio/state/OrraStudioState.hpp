@@ -985,8 +985,8 @@ private:
                                 std::shared_ptr<vantrel::ImportedDataset> dataset, std::function<void()> opened,
                                 std::function<void(std::string failure)> failed);
     // The open of a project just made, with the dataset its file holds.
-    // Another project opened meanwhile stays (asked about leaving first);
-    // false, with the sentence in statusMessage, when the new one is not opened.
+    // Another project opened meanwhile stays; false, with the sentence in
+    // statusMessage (or importError for a failed open), when the new one is not opened.
     bool openMadeProject(const std::filesystem::path& location, vantrel::ImportedDataset dataset,
                          const std::optional<std::filesystem::path>& startedIn);
     // Opens the package a Narrix import wrote, or reports the import's failure;

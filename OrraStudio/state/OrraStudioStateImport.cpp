@@ -391,12 +391,12 @@ void OrraStudioState::makeProjectWithDataset(const std::filesystem::path& locati
 bool OrraStudioState::openMadeProject(const std::filesystem::path& location, vantrel::ImportedDataset dataset,
                                       const std::optional<std::filesystem::path>& startedIn) {
     const std::string name = location.filename().string();
+    // Another project opened while this one was made stays; the new one is where it was asked for.
+    if (projectURL_ != startedIn) {
+        setStatusMessage("Made " + name + " with its data; it was not opened, as another project was opened meanwhile.");
+        return false;
+    }
     try {
-        // Another project opened while this one was made is left only as any open leaves it.
-        if (projectURL_ != startedIn && !confirmLeavingProject()) {
-            setStatusMessage("Made " + name + " with its data; it was not opened, as another project is open.");
-            return false;
-        }
         std::optional<PreparedOpen> prepared = prepareOpen(location);
         if (!prepared) return false; // a copy of it was opened instead
         ProjectFiles files;

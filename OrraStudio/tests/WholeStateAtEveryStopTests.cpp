@@ -49,6 +49,7 @@ struct WholeState {
 
 class WholeStateAtEveryStopTest : public StateTest {
 public: // the table's steps reach them through the fixture
+    const std::thread::id mainThread = std::this_thread::get_id();
     using StateTest::alerts;
     using StateTest::dialogs;
     using StateTest::makeStateOn;
@@ -556,6 +557,36 @@ TEST_F(WholeStateAtEveryStopTest, ANewProjectForADatasetFailingAtAnyWriteIsWhole
                 EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left beside it: " << entry.path();
         }
     }
+}
+
+// A project opened while the first import makes its own (held at the
+// making's first write): the project opened stays, and the new one, whole at
+// its name, is said to be there and not opened; nothing says it was imported.
+TEST_F(WholeStateAtEveryStopTest, AProjectOpenedWhileOneIsMadeForADatasetStays) {
+    freshPlace("opened meanwhile");
+    const fs::path target = place / "Made.vorra";
+    auto state = makeState();
+    std::atomic<bool> entered = false, released = false;
+    vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view) {
+        if (std::this_thread::get_id() != mainThread && !entered.exchange(true))
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    });
+    dialogs->openAnswers.push_back(survey(40));
+    dialogs->saveAnswers.push_back(target);
+    state->importData();
+    ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+    state->openProject(package);
+    released = true;
+    ASSERT_TRUE(waitForImport(*state));
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    EXPECT_EQ(state->projectURL(), package);
+    EXPECT_EQ(state->statusMessage(),
+              "Made Made.vorra with its data; it was not opened, as another project was opened meanwhile.");
+    state.reset();
+    auto opened = makeState();
+    opened->openProject(target);
+    EXPECT_EQ(opened->dataset().rowCount(), 40u);
 }
 
 // A package the making of which was killed leaves only its hidden folder,
