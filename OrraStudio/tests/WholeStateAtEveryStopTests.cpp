@@ -612,101 +612,86 @@ TEST_F(WholeStateAtEveryStopTest, AMakingKilledLeavesNothingAtTheNameAndIsSweptB
     EXPECT_EQ(hidden, std::vector<std::string>{}) << "a making not placed is not removed";
 }
 
-// A copy or a read-only open of a project another window saves meanwhile
-// (it imports a new file and codes an answer, held between every two files
-// the copy or the open reads) takes one state: the project before the save
-// or after it, never the old rows with the new codings.
-TEST_F(WholeStateAtEveryStopTest, ACopyOrAReadOnlyOpenTakesOneStateWhileAnotherWindowSaves) {
+// A copy or a read-only open of a project that changes while its files are
+// read, after each file the open reads in turn: another window saves it (it
+// imports a new file and codes an answer), or its folder is replaced by
+// another of the same project (a backup put back, a sync tool's mirror: the
+// folder moved away and a new one made at its place holding only the
+// manifest and the dataset, completed when the open reads its next file).
+// The open takes one state: the project before the save or after it, never
+// the old rows with the new codings; and it never says the file system's own
+// words ("filesystem error: directory iterator cannot open directory…").
+TEST_F(WholeStateAtEveryStopTest, ACopyOrAReadOnlyOpenTakesOneStateWhileTheProjectChanges) {
     const WholeState before{12, {"Old@5"}};
     const WholeState after{40, {"New@30", "Old@5"}};
+    struct Meanwhile {
+        const char* name;
+        // What happens to the package once the open has read file `now`, the change coming after file `at`.
+        std::function<void(WholeStateAtEveryStopTest&, OrraStudioState& holder, int now, int at)> change;
+        std::vector<WholeState> whole;
+    };
+    const Meanwhile changes[] = {
+        {"another window saves",
+         [](WholeStateAtEveryStopTest& test, OrraStudioState& holder, int now, int at) {
+             if (now != at) return;
+             test.alerts->answers = {true};
+             holder.importData(test.survey(40));
+             code(holder, "New", 30);
+             holder.flushAreaWrites();
+         },
+         {before, after}},
+        {"the folder is replaced",
+         [](WholeStateAtEveryStopTest& test, OrraStudioState&, int now, int at) {
+             const fs::path backup = test.place / "Backup.vorra";
+             if (now == at) {
+                 fs::create_directory(backup);
+                 for (const auto& entry : fs::directory_iterator(test.package))
+                     if (!entry.path().filename().string().starts_with("."))
+                         fs::copy(entry.path(), backup / entry.path().filename(), fs::copy_options::recursive);
+                 fs::rename(test.package, test.place / "Moved away.vorra");
+                 fs::create_directory(test.package);
+                 fs::copy(backup / "manifest.json", test.package / "manifest.json");
+                 fs::copy(backup / "data", test.package / "data", fs::copy_options::recursive);
+             } else if (at >= 0 && now == at + 1) {
+                 for (const auto& entry : fs::directory_iterator(backup))
+                     if (!fs::exists(test.package / entry.path().filename()))
+                         fs::copy(entry.path(), test.package / entry.path().filename(), fs::copy_options::recursive);
+             }
+         },
+         {before}},
+    };
     struct Road {
         const char* name;
         ChoiceAnswer answer;
     };
-    for (const Road road : {Road{"Open a Copy", ChoiceAnswer::first}, Road{"Open Read-Only", ChoiceAnswer::second}}) {
-        SCOPED_TRACE(road.name);
-        int files = 0;
-        for (int at = -1; at < files; ++at) {
-            SCOPED_TRACE("the other window saves after file " + std::to_string(at));
-            freshPlace(std::string(road.name) + " " + std::to_string(at));
-            auto holder = surveyWithACode();
-            auto reader = makeState();
-            int read = 0;
-            OrraProjectArchive::setFileOfSetReadProbeForTesting([&](std::string_view) {
-                if (read++ != at) return;
-                alerts->answers = {true};
-                holder->importData(survey(40));
-                code(*holder, "New", 30);
-                holder->flushAreaWrites();
-            });
-            alerts->choiceAnswers = {road.answer};
-            dialogs->saveAnswers.push_back(place / "Copy.vorra");
-            EXPECT_TRUE(reader->openProjectReportingFailure(package)) << reader->statusMessage().value_or("");
-            OrraProjectArchive::setFileOfSetReadProbeForTesting({});
-            if (at < 0) {
-                files = read;
-                EXPECT_GT(files, 2);
-                EXPECT_EQ(held(*reader), before);
-                continue;
-            }
-            EXPECT_THAT((std::vector{before, after}), ::testing::Contains(held(*reader)));
-        }
-    }
-}
-
-// A copy or a read-only open of a project whose folder is replaced meanwhile
-// by another of the same project (a backup put back, a sync tool's mirror):
-// after each file the open reads in turn, the folder is moved away and a new
-// one made at its place holding only the manifest and the dataset, and it is
-// completed when the open reads its next file. The open takes the project
-// whole, and never says the file system's own words ("filesystem error:
-// directory iterator cannot open directory…").
-TEST_F(WholeStateAtEveryStopTest, ACopyOrAReadOnlyOpenTakesOneStateWhileTheFolderIsReplaced) {
-    const WholeState before{12, {"Old@5"}};
-    struct Road {
-        const char* name;
-        ChoiceAnswer answer;
-    };
-    for (const Road road : {Road{"Open a Copy", ChoiceAnswer::first}, Road{"Open Read-Only", ChoiceAnswer::second}}) {
-        SCOPED_TRACE(road.name);
-        int files = 0;
-        for (int at = -1; at < files; ++at) {
-            SCOPED_TRACE("the folder is replaced after file " + std::to_string(at));
-            freshPlace(std::string(road.name) + " replaced " + std::to_string(at));
-            auto holder = surveyWithACode();
-            // The same project as another folder holds it, to be put in its place.
-            const fs::path backup = place / "Backup.vorra";
-            fs::create_directory(backup);
-            for (const auto& entry : fs::directory_iterator(package))
-                if (!entry.path().filename().string().starts_with("."))
-                    fs::copy(entry.path(), backup / entry.path().filename(), fs::copy_options::recursive);
-            auto reader = makeState();
-            int read = 0;
-            OrraProjectArchive::setFileOfSetReadProbeForTesting([&](std::string_view) {
-                const int now = read++;
-                if (now == at) {
-                    fs::rename(package, place / "Moved away.vorra");
-                    fs::create_directory(package);
-                    fs::copy(backup / "manifest.json", package / "manifest.json");
-                    fs::copy(backup / "data", package / "data", fs::copy_options::recursive);
-                } else if (now == at + 1) {
-                    for (const auto& entry : fs::directory_iterator(backup))
-                        if (!fs::exists(package / entry.path().filename()))
-                            fs::copy(entry.path(), package / entry.path().filename(), fs::copy_options::recursive);
+    for (const Meanwhile& meanwhile : changes)
+        for (const Road road : {Road{"Open a Copy", ChoiceAnswer::first}, Road{"Open Read-Only", ChoiceAnswer::second}}) {
+            SCOPED_TRACE(std::string(road.name) + " while " + meanwhile.name);
+            int files = 0;
+            for (int at = -1; at < files; ++at) {
+                SCOPED_TRACE("changed after file " + std::to_string(at));
+                freshPlace(std::string(road.name) + " " + meanwhile.name + " " + std::to_string(at));
+                auto holder = surveyWithACode();
+                auto reader = makeState();
+                int read = 0;
+                OrraProjectArchive::setFileOfSetReadProbeForTesting(
+                    [&](std::string_view) { meanwhile.change(*this, *holder, read++, at); });
+                alerts->choiceAnswers = {road.answer};
+                dialogs->saveAnswers.push_back(place / "Copy.vorra");
+                const bool opened = reader->openProjectReportingFailure(package);
+                OrraProjectArchive::setFileOfSetReadProbeForTesting({});
+                const std::string said = reader->statusMessage().value_or("");
+                EXPECT_TRUE(opened) << said;
+                EXPECT_EQ(said.find("filesystem error"), std::string::npos) << said;
+                if (at < 0) {
+                    files = read;
+                    EXPECT_GT(files, 2);
+                    EXPECT_EQ(held(*reader), before);
+                    continue;
                 }
-            });
-            alerts->choiceAnswers = {road.answer};
-            dialogs->saveAnswers.push_back(place / "Copy.vorra");
-            const bool opened = reader->openProjectReportingFailure(package);
-            OrraProjectArchive::setFileOfSetReadProbeForTesting({});
-            const std::string said = reader->statusMessage().value_or("");
-            EXPECT_TRUE(opened) << said;
-            EXPECT_EQ(said.find("filesystem error"), std::string::npos) << said;
-            if (at < 0) files = read;
-            EXPECT_EQ(held(*reader), before) << said;
+                EXPECT_THAT(meanwhile.whole, ::testing::Contains(held(*reader))) << said;
+            }
         }
-        EXPECT_GT(files, 2);
-    }
 }
 
 } // namespace
