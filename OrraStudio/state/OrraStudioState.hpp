@@ -1465,7 +1465,8 @@ private:
     void reportOpenFailure(const std::filesystem::path& url, const std::exception& error);
     // The manifest of a package for an open, its failures named with the project.
     static OrraProjectManifest readManifestForOpen(const std::filesystem::path& package);
-    // "Could not save a copy: <reason>", the reason without a "Could not save project: " of its own.
+    // "Could not save a copy: <reason>", the reason without a "Could not save project: " or "Could not create
+    // the project: " of its own.
     static std::string copyFailureMessage(const std::exception& failure);
     // Save a Copy's panel and its checks; the place of the copy, or absent
     // (cancelled, or refused with its sentence in statusMessage).

@@ -989,6 +989,12 @@ TEST_F(ProjectLifecycleTest, AFailedCopyLeavesNothingBehindAndSaysWhy) {
                                       "could not be saved: Input/output error.");
     EXPECT_FALSE(fs::exists(root / "Half.vorra"));
 
+    // A folder that cannot be written (none may, not even root): said once, as a copy's.
+    dialogs->saveAnswers.push_back("/sys/Copy.vorra");
+    state->saveProjectCopy();
+    state->flushAreaWrites();
+    EXPECT_EQ(state->statusMessage(), "Could not save a copy: the folder /sys cannot be written.");
+
     // Nor over the project itself.
     dialogs->saveAnswers.push_back(package);
     state->saveProjectCopy();
