@@ -970,9 +970,11 @@ private:
     // project is open now; asks again when codes were added meanwhile; the
     // error's sentence, or a project when the job makes one, then adoption.
     void finishImport(const ImportJob& job, std::shared_ptr<ReadDataset> read, std::optional<std::string> error);
-    // Without an open project, asks where to save a new one: its place, absent
-    // when the user cancels the panel.
-    std::optional<std::filesystem::path> chooseProjectForImport(const std::string& suggestedTitle);
+    // Without an open project, asks where to save a new one and makes it with
+    // the dataset read in it (makeProjectWithDataset), then adopts it there;
+    // a failure goes to importError. The user's cancel of the panel drops
+    // the dataset, said in statusMessage.
+    void ensureProjectForImport(std::shared_ptr<ReadDataset> read, const std::string& sourceLabel);
     // A new project made with its first dataset, for an import or a field
     // hand-off when none is open: the manifest and the dataset (its roles
     // given) are written on the import worker into a package made out of

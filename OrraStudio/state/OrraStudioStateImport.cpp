@@ -192,25 +192,7 @@ void OrraStudioState::finishImport(const ImportJob& job, std::shared_ptr<ReadDat
     const auto codes = codesTiedToRows();
     if (codes != job.confirmedCodes && !confirmReplacingData(codes)) return;
     if (job.makesProject && !hasOpenProject()) {
-        const std::optional<std::filesystem::path> location = chooseProjectForImport(read->dataset.name);
-        if (!location) {
-            // The user's own cancel is no failure: the dataset read is
-            // dropped, and the status line says so.
-            setStatusMessage(std::string(kImportCancelled));
-            return;
-        }
-        // The project is made with the dataset in it, whole or not at all;
-        // "Imported" is said once it is open. A failure drops the dataset read.
-        const auto at = nowSeconds();
-        OrraProjectManifest manifest(VariableRoles::projectTitleForLocation(*location), std::nullopt,
-                                     OrraStudyDesign::explanatory, at, at);
-        makeProjectWithDataset(
-            *location, std::move(manifest), std::shared_ptr<vantrel::ImportedDataset>(read, &read->dataset),
-            [this, read, label = job.sourceLabel] { adoptHeldDataset(label, std::move(read->defaultScale), true); },
-            [this](std::string failure) {
-                setImportError(std::move(failure));
-                setStatusMessage(std::nullopt);
-            });
+        ensureProjectForImport(std::move(read), job.sourceLabel);
         return;
     }
     // Without an open project the dataset is adopted in memory only.
@@ -330,16 +312,33 @@ void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> pr
     setStatusMessage(std::move(message));
 }
 
-std::optional<std::filesystem::path> OrraStudioState::chooseProjectForImport(const std::string& suggestedTitle) {
+void OrraStudioState::ensureProjectForImport(std::shared_ptr<ReadDataset> read, const std::string& sourceLabel) {
     SavePanelRequest request;
     request.title = "Save New Orra Studio Project";
     request.message = "Choose where to save your project. Your imported data will be stored inside it.";
-    request.proposedName = sanitizedProjectFilename(suggestedTitle);
+    request.proposedName = sanitizedProjectFilename(read->dataset.name);
     request.allowedExtensions = {"vorra"};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
-    if (!chosen || chosen->empty()) return std::nullopt;
-    return VariableRoles::projectLocationForImport(*chosen);
+    if (!chosen || chosen->empty()) {
+        // The user's own cancel is no failure: the dataset read is dropped,
+        // and the status line says so.
+        setStatusMessage(std::string(kImportCancelled));
+        return;
+    }
+    // The project is made with the dataset in it, whole or not at all;
+    // "Imported" is said once it is open. A failure drops the dataset read.
+    const std::filesystem::path location = VariableRoles::projectLocationForImport(*chosen);
+    const auto at = nowSeconds();
+    OrraProjectManifest manifest(VariableRoles::projectTitleForLocation(location), std::nullopt,
+                                 OrraStudyDesign::explanatory, at, at);
+    makeProjectWithDataset(
+        location, std::move(manifest), std::shared_ptr<vantrel::ImportedDataset>(read, &read->dataset),
+        [this, read, sourceLabel] { adoptHeldDataset(sourceLabel, std::move(read->defaultScale), true); },
+        [this](std::string failure) {
+            setImportError(std::move(failure));
+            setStatusMessage(std::nullopt);
+        });
 }
 
 void OrraStudioState::makeProjectWithDataset(const std::filesystem::path& location, OrraProjectManifest manifest,
