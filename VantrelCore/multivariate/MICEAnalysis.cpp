@@ -46,13 +46,26 @@ std::vector<PooledCoefficient> pooledRegression(const Datasets& imputedDatasets,
         if (at < row.size()) return row[at];
         return std::nullopt;
     };
+    // Every fit is of the outcome less one reference, its first finite value:
+    // the intercepts then differ from one another in the digits of their
+    // spread, which intercepts rounded at an outcome's location far from
+    // zero (1e13 + y) would lose before they were pooled. The slopes do not
+    // depend on it; the pooled intercept is moved back.
+    const auto firstFinite = [&]() -> double {
+        for (const auto& dataset : imputedDatasets)
+            for (const auto& row : dataset)
+                if (const auto y = cell(row, *outcomeAt); y && std::isfinite(*y)) return *y;
+        return 0;
+    };
+    const double reference = firstFinite();
     std::vector<std::string> names;
     std::vector<std::vector<double>> estimates, variances;
     for (const auto& dataset : imputedDatasets) {
         std::vector<std::optional<double>> y;
         std::vector<std::vector<std::optional<double>>> x(predictorAt.size());
         for (const auto& row : dataset) {
-            y.push_back(cell(row, *outcomeAt));
+            const auto outcomeValue = cell(row, *outcomeAt);
+            y.push_back(outcomeValue ? std::optional<double>(*outcomeValue - reference) : std::nullopt);
             for (std::size_t k = 0; k < predictorAt.size(); ++k) x[k].push_back(cell(row, predictorAt[k]));
         }
         const auto fit = RegressionTests::ordinaryLeastSquares(x, predictors, y, 0.95);
@@ -72,8 +85,10 @@ std::vector<PooledCoefficient> pooledRegression(const Datasets& imputedDatasets,
     }
     std::vector<PooledCoefficient> pooledCoefficients;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto pooled = MultipleImputation::pool(estimates[i], variances[i], 0.95);
+        auto pooled = MultipleImputation::pool(estimates[i], variances[i], 0.95);
         if (!pooled) continue;
+        // The intercept, the first coefficient of every fit, is named first.
+        if (i == 0) MultipleImputation::detail::moveBy(*pooled, reference);
         const double t = pooled->standardError > 0 ? pooled->estimate / pooled->standardError
                                                    : std::numeric_limits<double>::quiet_NaN();
         const double p = std::isinf(t) ? 0.0 : MathDistributions::studentTPValue(t, pooled->degreesOfFreedom);

@@ -326,17 +326,26 @@ std::optional<PooledEstimate> pooledMean(const Columns& columns, const std::vect
     const auto j = static_cast<std::size_t>(found - variableNames.begin());
     const auto imputed = impute(columns, variableNames, m, maxIterations, seed, 5, nullptr);
     if (!imputed) return std::nullopt;
+    // Each imputation's mean is taken less one reference, the first value of
+    // the first completed column: means rounded at the data's location
+    // (1e13 + y) would carry their rounding into the between-imputation
+    // variance, which does not depend on where the data lie.
+    const auto& datasets = imputed->imputedDatasets;
+    const double reference = !datasets.front().empty() && std::isfinite(datasets.front()[0][j])
+                                 ? datasets.front()[0][j] : 0.0;
     std::vector<double> estimates, variances;
-    for (const auto& dataset : imputed->imputedDatasets) {
+    for (const auto& dataset : datasets) {
         const std::size_t n = dataset.size();
         if (n < 2) return std::nullopt;
         std::vector<double> column(n);
         for (std::size_t r = 0; r < n; ++r) column[r] = dataset[r][j];
         const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(column);
-        estimates.push_back(moments.mean());
+        estimates.push_back(moments.meanFrom(reference));
         variances.push_back(*moments.variance(true) / static_cast<double>(n));
     }
-    return pool(estimates, variances, confidenceLevel);
+    auto pooled = pool(estimates, variances, confidenceLevel);
+    if (pooled) detail::moveBy(*pooled, reference);
+    return pooled;
 }
 
 std::vector<std::vector<double>> meanImpute(const Columns& columns) { return fillEach(columns, meanOf); }
@@ -437,6 +446,12 @@ std::size_t DonorIndex::nthNearest(double target, std::size_t k, std::size_t j) 
     for (std::size_t s = lo; s < hi; ++s) candidates_.emplace_back(distance(s), sorted_[s].second);
     std::nth_element(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(j), candidates_.end());
     return candidates_[j].second;
+}
+
+void moveBy(PooledEstimate& pooled, double reference) {
+    pooled.estimate += reference;
+    pooled.confidenceIntervalLower += reference;
+    pooled.confidenceIntervalUpper += reference;
 }
 
 double normalCritical(double twoTailedAlpha) {

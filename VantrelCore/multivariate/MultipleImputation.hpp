@@ -109,6 +109,13 @@ private:
 // The z with Phi(z) = 1 - alpha / 2 by bisection; NaN unless 0 < alpha < 1.
 double normalCritical(double twoTailedAlpha);
 
+// A pool of estimates taken less a reference, moved back to it: the estimate
+// and the interval's ends gain the reference, while the variances, degrees
+// of freedom and fraction of missing information do not depend on it. Pooling
+// so keeps estimates far from zero (1e13 + y) from rounding at their location
+// before their spread is taken.
+void moveBy(PooledEstimate& pooled, double reference);
+
 } // namespace detail
 } // namespace MultipleImputation
 } // namespace vantrel

@@ -372,15 +372,19 @@ TEST(MultipleImputationPooledMean, PoolsTheTargetMeans) {
     const auto imputed = MultipleImputation::impute(columns, names, 5, 3, 1, 5, nullptr);
     ASSERT_TRUE(pooled && imputed);
     std::vector<double> means, variances;
-    // Each dataset's mean and variance of the mean, about a pivot (Moments).
+    // Each dataset's mean, less the first completed value, and variance of
+    // the mean, about a pivot (Moments); the pool moved back by that value.
+    const double reference = imputed->imputedDatasets[0][0][1];
     for (const auto& dataset : imputed->imputedDatasets) {
         std::vector<double> column;
         for (const auto& row : dataset) column.push_back(row[1]);
         const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(column);
-        means.push_back(moments.mean());
+        means.push_back(moments.meanFrom(reference));
         variances.push_back(*moments.variance(true) / 40);
     }
-    EXPECT_EQ(*pooled, *MultipleImputation::pool(means, variances, 0.95));
+    auto expected = *MultipleImputation::pool(means, variances, 0.95);
+    MultipleImputation::detail::moveBy(expected, reference);
+    EXPECT_EQ(*pooled, expected);
 
     // A target without any observed value cannot be imputed: no pooled mean
     // (not an estimate of NaN with a standard error of 0).

@@ -16,6 +16,7 @@
 #include "VantrelCore/multivariate/CanonicalCorrelation.hpp"
 #include "VantrelCore/multivariate/ClusterAnalysis.hpp"
 #include "VantrelCore/multivariate/DiscriminantAnalysis.hpp"
+#include "VantrelCore/multivariate/MICEAnalysis.hpp"
 #include "VantrelCore/multivariate/MultipleImputation.hpp"
 #include "VantrelCore/multivariate/SEMEstimation.hpp"
 #include "VantrelCore/prepare/DataCleaning.hpp"
@@ -595,6 +596,174 @@ TEST(PivotedSums, LocationFreeFiguresAreTheSameAtEveryShift) {
         const auto normal = NormalityTests::report(std::span<const double>(x));
         expectRelative(normal.shapiroWilk->statistic, normal0.shapiroWilk->statistic, 1e-12, "W");
         expectRelative(normal.lillieforsKS->statistic, normal0.lillieforsKS->statistic, 1e-12, "D");
+    }
+}
+
+// The imputation fixture of the pool's figures: a never missing, b missing in
+// one row in four, c in one in five; every value a whole number of 128ths,
+// exact at each shift.
+MultipleImputation::Columns poolColumns(double shift) {
+    Draws draws;
+    MultipleImputation::Columns columns(3);
+    for (int i = 0; i < 60; ++i) {
+        const double a = static_cast<double>(draws.next() % 64) / 64;
+        const double b = a / 2 + static_cast<double>(draws.next() % 32) / 64;
+        const double c = (a + b) / 2 + static_cast<double>(draws.next() % 16) / 64;
+        columns[0].push_back(shift + a);
+        columns[1].push_back(draws.next() % 4 == 0 ? std::nullopt : std::optional<double>(shift + b));
+        columns[2].push_back(draws.next() % 5 == 0 ? std::nullopt : std::optional<double>(shift + c));
+    }
+    return columns;
+}
+
+// The completed b of the five imputations (seed 109, 5 sweeps, 5 donors), in
+// 128ths: the input of data/models/pooled_mean_exact.py.
+const int kImputedTargets[5][60] = {
+    {62, 98, 61, 91, 78, 91, 35, 62, 13, 36, 84, 28, 48, 52, 24, 78, 22, 15, 52, 67, 98, 36, 78, 72, 36, 93, 73, 109, 48, 66, 36, 32, 49, 68, 60, 50, 37, 31, 70, 66, 68, 15, 62, 52, 80, 49, 80, 93, 109, 93, 62, 70, 58, 60, 24, 91, 76, 11, 31, 44},
+    {62, 109, 61, 91, 78, 80, 35, 62, 13, 13, 84, 28, 48, 52, 52, 91, 22, 48, 52, 67, 98, 36, 60, 72, 36, 93, 73, 109, 48, 66, 11, 32, 98, 68, 78, 50, 37, 50, 70, 66, 68, 15, 91, 67, 80, 49, 80, 91, 109, 93, 62, 70, 58, 60, 24, 91, 76, 11, 31, 44},
+    {62, 93, 61, 91, 78, 78, 35, 70, 13, 58, 84, 28, 48, 52, 48, 93, 22, 48, 52, 67, 98, 36, 60, 72, 36, 93, 73, 98, 48, 66, 44, 32, 15, 68, 68, 50, 37, 48, 70, 66, 68, 15, 80, 67, 80, 49, 80, 91, 109, 93, 62, 70, 58, 60, 24, 91, 76, 11, 31, 44},
+    {62, 109, 61, 91, 78, 91, 35, 70, 13, 48, 84, 28, 48, 52, 66, 68, 22, 36, 52, 67, 98, 36, 78, 72, 36, 93, 73, 91, 48, 66, 28, 32, 62, 68, 72, 50, 37, 48, 70, 66, 68, 15, 76, 61, 80, 49, 80, 80, 109, 93, 62, 70, 58, 60, 24, 91, 76, 11, 31, 44},
+    {62, 109, 61, 91, 78, 78, 35, 62, 13, 15, 84, 28, 48, 52, 24, 60, 22, 35, 52, 67, 98, 36, 60, 72, 36, 93, 73, 91, 48, 66, 36, 32, 44, 68, 80, 50, 37, 67, 70, 66, 68, 15, 73, 52, 80, 49, 80, 62, 109, 93, 62, 70, 58, 60, 24, 91, 76, 11, 31, 44},
+};
+
+// Every figure of Rubin's rules that does not depend on where the data lie
+// equals exact rational arithmetic at every shift: the pooled mean's
+// between-imputation variance is taken from each imputation's mean less one
+// reference, and the pooled intercept from fits of the outcome less one,
+// never from means or intercepts rounded at the data's location.
+TEST(PivotedSums, PooledMeanAndInterceptEqualExactFractionsAtEveryShift) {
+    // python3 data/models/pooled_mean_exact.py < (kImputedTargets, one row a line)
+    const double exactMean = 0.46796875, exactWithin = 0.0006240257363759416, exactBetween = 8.431328667534723e-05;
+    const double exactIntercept = 0.25205236706685585, interceptError = 0.038675730085512734,
+                 interceptDF = 41.633056112294156, interceptFraction = 0.30996370954339275;
+    const std::vector<std::string> names = {"a", "b", "c"};
+    for (const double shift : {0.0, 1.7e12, 1e13}) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift);
+        const auto columns = poolColumns(shift);
+        const auto imputed = MultipleImputation::impute(columns, names, 5, 5, 109, 5, {});
+        ASSERT_TRUE(imputed);
+        for (std::size_t d = 0; d < 5; ++d)
+            for (std::size_t r = 0; r < 60; ++r)
+                ASSERT_EQ(imputed->imputedDatasets[d][r][1], shift + kImputedTargets[d][r] / 128.0) << d << " " << r;
+
+        const auto pooled = MultipleImputation::pooledMean(columns, names, "b", 5, 5, 109, 0.95);
+        ASSERT_TRUE(pooled);
+        expectRelative(pooled->betweenVariance, exactBetween, 1e-12, "between-imputation variance");
+        expectRelative(pooled->withinVariance, exactWithin, 1e-12, "within-imputation variance");
+        EXPECT_NEAR(pooled->estimate - shift, exactMean, shift == 0 ? 1e-16 : std::ldexp(1.0, std::ilogb(shift) - 52));
+
+        // The line of b on a, b moved by the shift alone: its intercept moves
+        // with it, and the intercept's spread over the imputations does not.
+        MICEAnalysis::Datasets datasets = imputed->imputedDatasets;
+        for (auto& dataset : datasets)
+            for (auto& row : dataset) row[0] -= shift;
+        const auto coefficients = MICEAnalysis::pooledRegression(datasets, names, "b", {"a"});
+        ASSERT_EQ(coefficients.size(), 2u);
+        const PooledCoefficient& intercept = coefficients[0];
+        expectRelative(intercept.standardError, interceptError, 1e-10, "intercept's standard error");
+        expectRelative(intercept.degreesOfFreedom, interceptDF, 1e-10, "intercept's degrees of freedom");
+        expectRelative(intercept.fractionMissingInfo, interceptFraction, 1e-10, "intercept's fraction");
+        EXPECT_NEAR(intercept.estimate - shift, exactIntercept,
+                    shift == 0 ? 1e-14 : std::ldexp(1.0, std::ilogb(shift) - 51));
+    }
+}
+
+// A reliability fixture with holes: one answer in every 7th case, two in
+// every 11th, filled by each case's own mean under the filling rules.
+ItemMatrix holedItems(double shift) {
+    ItemMatrix rows = reliabilityItems(shift);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i % 7 == 3) rows[i][i % 5].reset();
+        if (i % 11 == 5) {
+            rows[i][(i + 1) % 5].reset();
+            rows[i][(i + 3) % 5].reset();
+        }
+    }
+    return rows;
+}
+
+// Reliability's filling rules equal exact fractions at every shift: a case's
+// fill is its answers' mean about its first answer, every total, rest score
+// and scale score taken about the items' pivots.
+TEST(PivotedSums, ReliabilityFillingRulesEqualExactFractionsAtEveryShift) {
+    // python3 data/models/reliability_filling_exact.py
+    const double exactAlpha = 0.9097002695088353;
+    const double itemMean[] = {3.44780810546875, 3.5018048502604167, 3.49571875, 3.4876277669270834,
+                               3.44469091796875};
+    const double itemSD[] = {1.4541862701881165, 1.4137807741882331, 1.4482823346266651, 1.414526617929415,
+                             1.4512205411477788};
+    const double restR[] = {0.777516606651042, 0.7668048335464858, 0.7768888318035678, 0.7659076978070594,
+                            0.7685869528974458};
+    const double ifDeleted[] = {0.8882662268224877, 0.8905249685133014, 0.8883940871372453, 0.8907079700646546,
+                                0.8901541571117605};
+    const double scoreMean = 3.475530078125, scoreSD = 1.231259177038166;
+    // The rest-score correlations of the complete cases alone (the public
+    // function on the matrix with its holes).
+    const double completeRestR[] = {0.7598109943836557, 0.75081978807667, 0.7633811701014064, 0.7515477481897814,
+                                    0.7468891588781847};
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    for (const double shift : {0.0, 1.7e12, 1e13}) {
+        const ItemMatrix items = holedItems(shift);
+        // Means are location figures: within rounding of their location
+        // (two units far from zero; at zero, that of a sum of 2,000 values).
+        const double locationUlp = shift == 0 ? 1e-14 : std::ldexp(1.0, std::ilogb(shift) - 52);
+        for (const auto rule : {ReliabilityMissingDataRule::availableItemMean,
+                                ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold}) {
+            SCOPED_TRACE(testing::Message() << "shift " << shift << ", " << rawValue(rule));
+            const ReliabilityResult result =
+                ReliabilityAnalyzer::analyze("scale", names, items, rule, ScaleScoreMethod::mean, 0.4);
+            ASSERT_EQ(result.casesUsed, 2000);
+            ASSERT_TRUE(result.alpha);
+            expectRelative(*result.alpha, exactAlpha, 1e-13, "alpha");
+            for (std::size_t j = 0; j < 5; ++j) {
+                SCOPED_TRACE(names[j]);
+                const ReliabilityItemStatistic& item = result.itemStatistics[j];
+                ASSERT_TRUE(item.mean && item.standardDeviation && item.correctedItemTotalCorrelation &&
+                            item.alphaIfDeleted);
+                EXPECT_NEAR(*item.mean - shift, itemMean[j], 2 * locationUlp);
+                expectRelative(*item.standardDeviation, itemSD[j], 1e-13, "item SD");
+                expectRelative(*item.correctedItemTotalCorrelation, restR[j], 1e-13, "item-rest r");
+                expectRelative(*item.alphaIfDeleted, ifDeleted[j], 1e-13, "alpha if deleted");
+            }
+            ASSERT_TRUE(result.scaleScoreMean && result.scaleScoreStandardDeviation);
+            EXPECT_NEAR(*result.scaleScoreMean - shift, scoreMean, 2 * locationUlp);
+            expectRelative(*result.scaleScoreStandardDeviation, scoreSD, 1e-13, "score SD");
+
+            // A longer row takes the analysis's other road, whose figures are
+            // those it gives at no shift.
+            const auto ragged = [&](double at) {
+                ItemMatrix rows = holedItems(at);
+                rows[7].push_back(at + 1);
+                return ReliabilityAnalyzer::analyze("scale", names, rows, rule, ScaleScoreMethod::mean, 0.4);
+            };
+            const ReliabilityResult moved = ragged(shift), origin = ragged(0);
+            ASSERT_TRUE(moved.alpha && origin.alpha && moved.scaleScoreStandardDeviation);
+            expectRelative(*moved.alpha, *origin.alpha, 1e-13, "alpha of ragged rows");
+            expectRelative(*moved.scaleScoreStandardDeviation, *origin.scaleScoreStandardDeviation, 1e-12,
+                           "score SD of ragged rows");
+            for (std::size_t j = 0; j < 5; ++j)
+                expectRelative(*moved.itemStatistics[j].correctedItemTotalCorrelation,
+                               *origin.itemStatistics[j].correctedItemTotalCorrelation, 1e-13, "ragged item-rest r");
+        }
+        const std::vector<std::optional<double>> publicRestR = ReliabilityAnalyzer::correctedItemTotalCorrelations(items);
+        for (std::size_t j = 0; j < 5; ++j) {
+            ASSERT_TRUE(publicRestR[j]);
+            expectRelative(*publicRestR[j], completeRestR[j], 1e-13, "complete cases' item-rest r");
+        }
+        // A case's score: the answers' mean about the first of them.
+        const ItemRow& row = items[10];
+        const auto score = ScaleScoreBuilder::score(row, ReliabilityMissingDataRule::availableItemMean,
+                                                    ScaleScoreMethod::mean, 0.4);
+        ASSERT_TRUE(score);
+        double exact = 0;
+        int answered = 0;
+        const ItemMatrix atZero = holedItems(0);
+        for (const auto& answer : atZero[10])
+            if (answer) {
+                exact += *answer;
+                ++answered;
+            }
+        EXPECT_NEAR(*score - shift, exact / answered, locationUlp) << shift;
     }
 }
 
