@@ -1,5 +1,6 @@
 #include "VantrelCore/multivariate/MICEAnalysis.hpp"
 
+#include "VantrelCore/models/CompleteCases.hpp"
 #include "VantrelCore/models/RegressionTests.hpp"
 #include "VantrelCore/multivariate/MultipleImputation.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
@@ -60,6 +61,7 @@ std::vector<PooledCoefficient> pooledRegression(const Datasets& imputedDatasets,
     const double reference = firstFinite();
     std::vector<std::string> names;
     std::vector<std::vector<double>> estimates, variances;
+    std::int64_t infiniteRows = 0;
     for (const auto& dataset : imputedDatasets) {
         std::vector<std::optional<double>> y;
         std::vector<std::vector<std::optional<double>>> x(predictorAt.size());
@@ -70,6 +72,10 @@ std::vector<PooledCoefficient> pooledRegression(const Datasets& imputedDatasets,
         }
         const auto fit = RegressionTests::ordinaryLeastSquares(x, predictors, y, 0.95);
         if (!fit) continue;
+        // The rows the fit left out for ±∞ (its readiness names them).
+        x.push_back(std::move(y));
+        infiniteRows += CompleteCases::infiniteRowCount(std::span<const std::vector<std::optional<double>>>(x),
+                                                        x.back().size());
         for (const auto& coefficient : fit->coefficients) {
             auto found = std::find(names.begin(), names.end(), coefficient.name);
             if (found == names.end()) {
@@ -94,7 +100,7 @@ std::vector<PooledCoefficient> pooledRegression(const Datasets& imputedDatasets,
         const double p = std::isinf(t) ? 0.0 : MathDistributions::studentTPValue(t, pooled->degreesOfFreedom);
         pooledCoefficients.push_back({names[i], pooled->estimate, pooled->standardError, t, p,
                                       pooled->confidenceIntervalLower, pooled->confidenceIntervalUpper,
-                                      pooled->fractionMissingInfo, pooled->degreesOfFreedom});
+                                      pooled->fractionMissingInfo, pooled->degreesOfFreedom, infiniteRows});
     }
     return pooledCoefficients;
 }
@@ -107,11 +113,18 @@ std::optional<PooledCorrelation> pooledCorrelation(const Datasets& imputedDatase
     const auto yAt = position(variableNames, y);
     if (!xAt || !yAt || imputedDatasets.empty()) return std::nullopt;
     std::vector<double> estimates, variances;
+    std::int64_t infiniteRows = 0;
     for (const auto& dataset : imputedDatasets) {
         if (dataset.size() <= 3) continue;
         std::vector<double> xs, ys;
+        std::int64_t infinite = 0;
         for (const auto& row : dataset) {
             if (row.size() <= std::max(*xAt, *yAt)) continue;
+            // ±∞ has no deviation from a mean: the pair is left out and counted.
+            if (std::isinf(row[*xAt]) || std::isinf(row[*yAt])) {
+                ++infinite;
+                continue;
+            }
             xs.push_back(row[*xAt]);
             ys.push_back(row[*yAt]);
         }
@@ -121,12 +134,13 @@ std::optional<PooledCorrelation> pooledCorrelation(const Datasets& imputedDatase
         if (!r) continue;
         estimates.push_back(std::atanh(std::clamp(*r, -0.999999, 0.999999)));
         variances.push_back(1.0 / (static_cast<double>(xs.size()) - 3.0));
+        infiniteRows += infinite;
     }
     const auto pooled = MultipleImputation::pool(estimates, variances, confidenceLevel);
     if (!pooled) return std::nullopt;
     return PooledCorrelation{std::tanh(pooled->estimate), std::tanh(pooled->confidenceIntervalLower),
                              std::tanh(pooled->confidenceIntervalUpper), pooled->fractionMissingInfo,
-                             pooled->m};
+                             pooled->m, infiniteRows};
 }
 
 } // namespace vantrel::MICEAnalysis

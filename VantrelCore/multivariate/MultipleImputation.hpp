@@ -45,14 +45,18 @@ struct PooledEstimate {
     double confidenceIntervalUpper = 0;
     double fractionMissingInfo = 0;  // (1 + 1/m) B / T
     std::int64_t m = 0;
+    // pooledMean: the target's cells holding ±∞, imputed as missing ones
+    // (impute names them in its readiness); 0 from pool.
+    std::int64_t infiniteCells = 0;
 
     bool operator==(const PooledEstimate&) const = default;
 };
 
 namespace MultipleImputation {
 
-// One column per variable, missing = absent. A non-finite value counts as
-// missing too.
+// One column per variable, missing = absent. For impute and pooledMean a
+// non-finite value counts as missing too; the single fills keep ±∞ as the
+// values they are.
 using Columns = std::vector<std::vector<std::optional<double>>>;
 using ContinuePoll = std::function<bool()>;
 
@@ -80,8 +84,10 @@ std::optional<PooledEstimate> pooledMean(const Columns& columns, const std::vect
                                          const std::string& target, std::int64_t m, std::int64_t maxIterations,
                                          std::uint64_t seed, double confidenceLevel);
 
-// Single fills: every missing value replaced, present values kept; one column
-// per variable. A column without present values is filled with 0.
+// Single fills: every missing value (absent or NaN) replaced, present values
+// kept; one column per variable. A column without present values is filled
+// with 0. A ±∞ is a present value: it stays, and the fills the arithmetic
+// makes of it (a mean of NaN or ±∞) are what they are.
 std::vector<std::vector<double>> meanImpute(const Columns& columns);
 std::vector<std::vector<double>> medianImpute(const Columns& columns);
 std::vector<std::vector<double>> regressionImpute(const Columns& columns);

@@ -130,8 +130,10 @@ std::optional<double> correctedItemTotalCorrelation(std::size_t itemIndex, const
         rest.push_back(sum);
     }
     if (item.size() < 3) return std::nullopt;
+    // An item or rest score holding ±∞ has no correlation: none, rather than
+    // one of the other rows.
     const auto result = RelationshipTests::pearson(std::span<const double>(item), std::span<const double>(rest));
-    if (!result) return std::nullopt;
+    if (!result || result->infiniteLeftOut > 0) return std::nullopt;
     return result->r;
 }
 
@@ -327,7 +329,8 @@ Figures raggedFigures(const std::vector<std::vector<double>>& prepared, std::spa
         for (std::size_t i = 0; i < k; ++i)
             for (std::size_t j = 0; j < k; ++j)
                 if (i != j)
-                    if (auto r = RelationshipTests::pearson(columns[i], columns[j])) figures.interItem[i][j] = r->r;
+                    if (auto r = RelationshipTests::pearson(columns[i], columns[j]); r && r->infiniteLeftOut == 0)
+                        figures.interItem[i][j] = r->r;
     }
 
     figures.itemMeans.resize(itemCount);

@@ -358,10 +358,15 @@ TEST(MultipleImputationSingleFill, MeanMedianRegressionEqualR) {
         ASSERT_EQ(fill.actual.size(), fill.expected.size());
         for (std::size_t i = 0; i < fill.actual.size(); ++i) EXPECT_NEAR(fill.actual[i], fill.expected[i], 1e-12) << i;
     }
-    // A column with nothing present is filled with 0; a non-finite cell is missing.
-    const Columns empty = {{NA, NA}, {1, kInf}};
-    EXPECT_EQ(MultipleImputation::meanImpute(empty), (std::vector<std::vector<double>>{{0, 0}, {1, 1}}));
-    EXPECT_EQ(MultipleImputation::medianImpute(empty), (std::vector<std::vector<double>>{{0, 0}, {1, 1}}));
+    // A column with nothing present is filled with 0; a NaN cell is missing;
+    // a ±∞ is a value the fill keeps, and a mean taken over it is what the
+    // arithmetic makes of it (as R's mean(x, na.rm = TRUE) is).
+    const Columns empty = {{NA, NA}, {1, kInf}, {2, kNaN}, {kInf, NA, 1, 3}};
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(MultipleImputation::meanImpute(empty),
+              (std::vector<std::vector<double>>{{0, 0}, {1, inf}, {2, 2}, {inf, inf, 1, 3}}));
+    EXPECT_EQ(MultipleImputation::medianImpute(empty),
+              (std::vector<std::vector<double>>{{0, 0}, {1, inf}, {2, 2}, {inf, 3, 1, 3}}));
 }
 
 TEST(MultipleImputationPooledMean, PoolsTheTargetMeans) {
