@@ -436,7 +436,6 @@ enum class Handling {
     ranked,  // takes them in as the largest and smallest values, as R's rank tests do
     carried, // an elementary figure: the arithmetic carries them (a non-finite figure or none), nothing left out
     absent,  // ±∞ only as a parameter or a weight: no result, as for every such input it cannot use
-    kit,     // a building block, not a statistic: its callers apply their rule first
 };
 
 // What one call gave.
@@ -468,8 +467,8 @@ struct CensusRow {
     std::string_view name;
     int forms; // declarations of that name, each called below
     Handling handling;
-    std::function<std::vector<Verdict>()> run; // one verdict per form; none for a kit
-    std::string_view why;                      // for a kit, a ranked or a carried statistic: what happens
+    std::function<std::vector<Verdict>()> run; // one verdict per form
+    std::string_view why;                      // for a ranked, carried or absent statistic: what happens
     std::int64_t named = 2;                    // the count a named row gives: the two rows holding ±∞
 };
 
@@ -506,14 +505,25 @@ Verdict ofPairs(const std::vector<PairwiseComparisonResult>& pairs) {
     return verdict;
 }
 
-Verdict ofFindings(const std::vector<AssumptionFinding>& findings) {
+// Records whose text names what their figures left out: Levene's tests (the
+// interpretation), the assumption audits' findings (the explanation).
+template <typename Record>
+Verdict ofTexts(const std::vector<Record>& records, std::string Record::*text, double Record::*figure) {
     Verdict verdict;
-    verdict.result = !findings.empty();
-    for (const AssumptionFinding& finding : findings) {
-        verdict.sentences.push_back(finding.explanation);
-        verdict.figures.push_back(finding.statistic);
+    verdict.result = !records.empty();
+    for (const Record& record : records) {
+        verdict.sentences.push_back(record.*text);
+        verdict.figures.push_back(record.*figure);
     }
     return verdict;
+}
+
+Verdict ofInterpretations(const std::vector<HomogeneityTestResult>& results) {
+    return ofTexts(results, &HomogeneityTestResult::interpretation, &HomogeneityTestResult::statistic);
+}
+
+Verdict ofFindings(const std::vector<AssumptionFinding>& findings) {
+    return ofTexts(findings, &AssumptionFinding::explanation, &AssumptionFinding::statistic);
 }
 
 // A weighted descriptive figure with the sentences of what it left out.
@@ -613,6 +623,16 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
         return verdict;
     };
 
+    // Both forms of a rank correlation, which counts every case.
+    const auto rankCorrelations = [&](const auto& correlate) {
+        const auto a = correlate(std::span<const std::optional<double>>(t.measures[0]),
+                                 std::span<const std::optional<double>>(t.measures[1]));
+        const auto b = correlate(std::span<const double>(plain[0]), std::span<const double>(plain[1]));
+        EXPECT_TRUE(a && a->n == 119 && b && b->n == 119);
+        return std::vector<Verdict>{ofFigure(a ? std::optional(a->r) : std::nullopt),
+                                    ofFigure(b ? std::optional(b->r) : std::nullopt)};
+    };
+
     const std::vector<CensusRow> census = {
         // stats
         {"RelationshipTests::pearson", 2, H::named, [&] {
@@ -620,20 +640,12 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              const auto b = RelationshipTests::pearson(std::span<const double>(plain[0]), plain[1]);
              return std::vector<Verdict>{ofCount(a, {a ? a->r : 0}), ofCount(b, {b ? b->r : 0})};
          }, ""},
-        {"RelationshipTests::spearman", 2, H::ranked, [&] {
-             const auto a = RelationshipTests::spearman(std::span<const std::optional<double>>(t.measures[0]), t.measures[1]);
-             const auto b = RelationshipTests::spearman(std::span<const double>(plain[0]), plain[1]);
-             EXPECT_TRUE(a && a->n == 119 && b && b->n == 119);
-             return std::vector<Verdict>{ofFigure(a ? std::optional(a->r) : std::nullopt),
-                                         ofFigure(b ? std::optional(b->r) : std::nullopt)};
-         }, "ranks: ±∞ are the largest and smallest values, as R's cor(method = \"spearman\")"},
-        {"RelationshipTests::kendallTauB", 2, H::ranked, [&] {
-             const auto a = RelationshipTests::kendallTauB(std::span<const std::optional<double>>(t.measures[0]), t.measures[1]);
-             const auto b = RelationshipTests::kendallTauB(std::span<const double>(plain[0]), plain[1]);
-             EXPECT_TRUE(a && a->n == 119 && b && b->n == 119);
-             return std::vector<Verdict>{ofFigure(a ? std::optional(a->r) : std::nullopt),
-                                         ofFigure(b ? std::optional(b->r) : std::nullopt)};
-         }, "signs of differences: ±∞ order as R's cor(method = \"kendall\") orders them"},
+        {"RelationshipTests::spearman", 2, H::ranked,
+         [&] { return rankCorrelations([](auto x, auto y) { return RelationshipTests::spearman(x, y); }); },
+         "ranks: ±∞ are the largest and smallest values, as R's cor(method = \"spearman\")"},
+        {"RelationshipTests::kendallTauB", 2, H::ranked,
+         [&] { return rankCorrelations([](auto x, auto y) { return RelationshipTests::kendallTauB(x, y); }); },
+         "signs of differences: ±∞ order as R's cor(method = \"kendall\") orders them"},
         {"RelationshipTests::partialCorrelation", 2, H::named, [&] {
              const std::vector<std::vector<std::optional<double>>> covariates = {t.measures[2]};
              const std::vector<std::vector<double>> plainCovariates = {plain[2]};
@@ -656,9 +668,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              a.add(DescriptiveStatistics::summaries({t.measures[0]}, std::nullopt, 0.95).at(0).readiness);
              return one(a);
          }, ""},
-        {"DescriptiveStatistics::finiteValues", 2, H::kit, {}, "the rule itself: the finite values and the count of the infinite ones"},
-        {"DescriptiveStatistics::moments", 1, H::kit, {}, "the sums of the one-way family, on values its callers have made finite"},
-        {"DescriptiveStatistics::allEqual", 1, H::kit, {}, "sameness of values: +∞ equals +∞, as == says"},
         {"DescriptiveStatistics::mean", 1, H::carried, [&] { return one(ofFigure(DescriptiveStatistics::mean(plain[0]))); },
          "elementary: the mean of a list holding +∞ and -∞ is NaN"},
         {"DescriptiveStatistics::variance", 1, H::carried, [&] { return one(ofFigure(DescriptiveStatistics::variance(plain[0], true))); },
@@ -697,10 +706,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              const auto h = GroupComparisonEngine::kruskalWallis(groups);
              return one(ofFigure(h ? std::optional(h->f) : std::nullopt));
          }, "ranks, as R's kruskal.test"},
-        {"GroupComparisonEngine::tieCorrection", 1, H::kit, {}, "a term of Kruskal-Wallis on ranks"},
-        {"GroupComparisonEngine::groupOutcomes", 1, H::kit, {}, "the driver's grouping step: counts the infinite outcome rows analyze names"},
-        {"GroupComparisonEngine::hasIQRFlag", 1, H::kit, {}, "a flag of the driver's readiness, on a group's finite values"},
-        {"GroupComparisonEngine::readiness", 1, H::kit, {}, "the driver's readiness: names the infinite outcome rows of the grouping"},
         {"GroupComparisonTests::oneWayANOVA", 1, H::named, [&] { return one(ofGroupsLeftOut(GroupComparisonTests::oneWayANOVA(groupValues), groups)); }, ""},
         {"GroupComparisonTests::independentSamplesTTest", 1, H::named, [&] {
              const auto result = GroupComparisonTests::independentSamplesTTest(groups[4].values, groups[1].values, false);
@@ -727,19 +732,10 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
          }, ""},
         {"GroupComparisonEngine::leveneTest", 1, H::named, [&] {
              const auto result = GroupComparisonEngine::leveneTest(groups, LeveneCenter::median);
-             Verdict verdict;
-             verdict.result = result.has_value();
-             if (result) verdict.sentences.push_back(result->interpretation);
-             return one(verdict);
+             return one(ofInterpretations(result ? std::vector{*result} : std::vector<HomogeneityTestResult>{}));
          }, ""},
-        {"GroupComparisonEngine::homogeneityTests", 1, H::named, [&] {
-             Verdict verdict;
-             for (const auto& result : GroupComparisonEngine::homogeneityTests(groups)) {
-                 verdict.result = true;
-                 verdict.sentences.push_back(result.interpretation);
-             }
-             return one(verdict);
-         }, ""},
+        {"GroupComparisonEngine::homogeneityTests", 1, H::named,
+         [&] { return one(ofInterpretations(GroupComparisonEngine::homogeneityTests(groups))); }, ""},
         {"GroupComparisonEngine::tukeyHSD", 1, H::refused, [&] { return one(ofPairs(GroupComparisonEngine::tukeyHSD(groups, 80, 114))); }, ""},
         {"GroupComparisonEngine::gamesHowell", 1, H::refused, [&] { return one(ofPairs(GroupComparisonEngine::gamesHowell(groups))); }, ""},
         {"GroupComparisonEngine::pairwiseTTests", 1, H::refused,
@@ -752,16 +748,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              }
              return one(verdict);
          }, "ranks, as Kruskal-Wallis"},
-        {"GroupComparisonEngine::adjust", 1, H::kit, {}, "adjusts p values, not data"},
-        {"LatentVariableSupport::prepare", 1, H::kit, {}, "the item analyses' listwise step: counts the rows holding ±∞ their readiness names"},
-        {"LinearAlgebra::covarianceFactorFromR", 1, H::kit, {}, "linear algebra on matrices its callers built from finite rows"},
-        {"LinearAlgebra::gramMatrix", 1, H::kit, {}, "linear algebra"},
-        {"LinearAlgebra::invert", 1, H::kit, {}, "linear algebra"},
-        {"LinearAlgebra::multiply", 1, H::kit, {}, "linear algebra"},
-        {"LinearAlgebra::multiplyTransposed", 1, H::kit, {}, "linear algebra"},
-        {"LinearAlgebra::qrDecompose", 1, H::kit, {}, "linear algebra"},
-        {"LinearAlgebra::solveUpperTriangular", 1, H::kit, {}, "linear algebra"},
-        {"LinearAlgebra::symmetricEigen", 1, H::kit, {}, "linear algebra"},
         {"MissingDataAnalysis::summary", 1, H::named, [&] {
              const MissingDataSummary summary = MissingDataAnalysis::summary(t.measures, names);
              EXPECT_EQ(summary.missingCells, 1);
@@ -792,9 +778,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              const auto result = NonparametricTests::friedman(rows);
              return one(ofFigure(result ? std::optional(result->pValue) : std::nullopt));
          }, "ranks within each subject, as R's friedman.test"},
-        {"RankStatistics::averageRanks", 1, H::kit, {}, "ranks: ±∞ rank last and first"},
-        {"RankStatistics::tieGroupSizes", 1, H::kit, {}, "ties of ranks"},
-        {"RankStatistics::tieTerm", 1, H::kit, {}, "ties of ranks"},
         {"ReliabilityAnalyzer::analyze", 1, H::named, [&] {
              Verdict verdict;
              const ReliabilityResult result = ReliabilityAnalyzer::analyze(
@@ -803,7 +786,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              verdict.add(result.warnings);
              return one(verdict);
          }, ""},
-        {"ReliabilityAnalyzer::readiness", 1, H::kit, {}, "the readiness analyze embeds, non-finite answers counted as missing as there; analyze's warnings name them"},
         {"ReliabilityAnalyzer::cronbachAlpha", 1, H::carried, [&] { return one(ofFigure(ReliabilityAnalyzer::cronbachAlpha(items))); },
          "alpha of the rows as given: an infinite variance leaves none"},
         {"ReliabilityAnalyzer::correctedItemTotalCorrelations", 1, H::carried,
@@ -816,10 +798,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
         {"ScaleScoreBuilder::scores", 1, H::carried, [&] {
              return one(ofFigure(ScaleScoreBuilder::scores(items, ReliabilityMissingDataRule::listwiseDeletion, ScaleScoreMethod::mean, 1).at(9)));
          }, "a case's score holding -∞ is -∞"},
-        {"ReliabilityCases::fillCase", 1, H::kit, {}, "reliability's case preparation, on the answers analyze has made finite"},
-        {"ReliabilityCases::moments", 1, H::kit, {}, "reliability's sums, on finite answers"},
-        {"ReliabilityCases::survey", 1, H::kit, {}, "reliability's pass over the cases, on finite answers"},
-        {"ReliabilityCases::pivots", 1, H::kit, {}, "reliability's pivots, 0 for a value that is not finite"},
         {"StemAndLeaf::plot", 2, H::named, [&] {
              const auto a = StemAndLeaf::plot(std::span<const double>(plain[0]));
              const auto b = StemAndLeaf::plot(std::span<const std::optional<double>>(t.measures[0]));
@@ -840,7 +818,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              const std::vector<Column> predictors = {t.measures[1], t.measures[0]};
              return one(ofFindings(AssumptionAudit::regressionAudit(predictors, two, t.measures[2])));
          }, ""},
-        {"AssumptionAudit::regressionResiduals", 1, H::kit, {}, "the audit's residuals of complete finite rows, one per row; none when a row holds ±∞"},
         {"BreuschPagan::test", 1, H::named, [&] {
              const std::vector<std::vector<double>> predictors = {plain[1], plain[0]};
              return one(ofCount(BreuschPagan::test(predictors, plain[2])));
@@ -852,17 +829,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              if (verdict.result) verdict.leftOut = entries->front().infiniteLeftOut;
              return one(verdict);
          }, ""},
-        {"CompleteCases::select", 1, H::kit, {}, "the models' listwise rule: counts the rows holding ±∞ for addDroppedRowIssues"},
-        {"CompleteCases::infiniteRowCount", 1, H::kit, {}, "the count the models name"},
-        {"CompleteCases::allFinite", 1, H::kit, {}, "the test of finite values"},
-        {"CompleteCases::shapesAgree", 1, H::kit, {}, "a shape check"},
-        {"CompleteCases::withoutInfiniteRows", 1, H::kit, {}, "the rule itself: the rows without ±∞ and the count of the others"},
-        {"CumulativeLogit::addRowScore", 1, H::kit, {}, "the ordinal models' likelihood on complete finite rows"},
-        {"CumulativeLogit::negativeHessian", 1, H::kit, {}, "the ordinal models' likelihood"},
-        {"CumulativeLogit::standardize", 1, H::kit, {}, "the ordinal models' scaling"},
-        {"CumulativeLogit::uncentredThreshold", 1, H::kit, {}, "the ordinal models' thresholds"},
-        {"CumulativeLogit::unstandardize", 1, H::kit, {}, "the ordinal models' scaling"},
-        {"DesignScaling::spreads", 1, H::kit, {}, "the fits' scaling of complete finite rows"},
         {"FactorialANOVATests::nWay", 2, H::named, [&] {
              const std::vector<std::vector<std::string>> factors = {t.factorA, t.factorB};
              std::vector<std::vector<std::string>> plainFactors(2);
@@ -887,12 +853,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              const std::vector<double> proportions = {0.2, std::numeric_limits<double>::infinity(), 0.5};
              return one(ofReadiness(GoodnessOfFit::chiSquare(observed, std::nullopt, proportions)));
          }, "counts are whole numbers; an expected proportion that is not finite gives no result, as a NaN, zero or negative one does"},
-        {"IRLS::fit", 1, H::kit, {}, "the models' solver on complete finite rows"},
-        {"IRLS::fitWithCovariance", 1, H::kit, {}, "the models' solver"},
-        {"IRLS::newton", 1, H::kit, {}, "the models' solver"},
-        {"IRLS::reachesBoundary", 1, H::kit, {}, "the models' separation check"},
-        {"NormalEquations::fit", 1, H::kit, {}, "ANCOVA's solver on complete finite rows"},
-        {"WaldInference::exponentiatedCoefficients", 1, H::kit, {}, "the models' Wald rows of fitted estimates"},
         {"LogisticRegressionTests::binaryLogistic", 3, H::named, [&] {
              return std::vector<Verdict>{
                  ofReadiness(LogisticRegressionTests::binaryLogistic(pair, two, t.binary, 0.95)),
@@ -928,28 +888,15 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
                                          ofReadiness(RepeatedMeasuresANOVA::test(plain, names))};
          }, ""},
         // multivariate
-        {"BFGSMinimizer::minimize", 1, H::kit, {}, "the SEM's optimizer of a parameter vector"},
-        {"BFGSMinimizer::numericalGradient", 1, H::kit, {}, "the SEM's optimizer"},
-        {"Cholesky::lowerFactor", 1, H::kit, {}, "linear algebra"},
-        {"Cholesky::lowerTriangularInverse", 1, H::kit, {}, "linear algebra"},
         {"CanonicalCorrelation::analyze", 1, H::named, [&] {
              return one(ofOptionalReadiness(CanonicalCorrelation::analyze({t.measures[0]}, {"m1"}, {t.measures[1], t.measures[2]}, {"m2", "m3"})));
          }, ""},
         {"ClusterAnalysis::kMeans", 1, H::refused, [&] { return one(ofReadiness(ClusterAnalysis::kMeans(rows, 2, true, 50, 7))); }, ""},
-        {"ClusterAnalysis::elbowCurve", 1, H::kit, {},
-         "k-means over a range of k, one point per k-means result: where kMeans refuses rows holding ±∞ it gives the reason"},
         {"ClusterAnalysis::hierarchical", 1, H::refused,
          [&] { return one(ofReadiness(ClusterAnalysis::hierarchical(rows, HierarchicalLinkage::ward, true))); }, ""},
-        {"ClusterAnalysis::kMeansPlusPlusInit", 1, H::kit, {}, "k-means' starts, on the rows kMeans accepted"},
-        {"ClusterAnalysis::standardizeColumns", 1, H::kit, {}, "the clusterings' scaling of complete finite rows"},
         {"DiscriminantAnalysis::analyze", 1, H::named,
          [&] { return one(ofOptionalReadiness(DiscriminantAnalysis::analyze(pair, two, t.factorB))); }, ""},
         {"FactorAnalyzer::analyze", 1, H::named, [&] { return one(ofOptionalReadiness(FactorAnalyzer::analyze(t.measures, 1))); }, ""},
-        {"FactorAnalyzer::hasHeywoodCase", 1, H::kit, {}, "a check of computed communalities"},
-        {"FactorAnalyzer::maxAbsoluteCorrelations", 1, H::kit, {}, "on a correlation matrix of finite rows"},
-        {"FactorAnalyzer::principalAxes", 1, H::kit, {}, "on a correlation matrix of finite rows"},
-        {"FactorAnalyzer::squaredMultipleCorrelations", 1, H::kit, {}, "on a correlation matrix of finite rows"},
-        {"FactorAnalyzer::varimaxRotation", 1, H::kit, {}, "rotates loadings, not data"},
         {"MICEAnalysis::pooledCorrelation", 1, H::named, [&] {
              const auto pooled = MICEAnalysis::pooledCorrelation(datasets, names, "m1", "m2", 0.95);
              Verdict verdict;
@@ -973,7 +920,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              if (pooled) verdict.leftOut = pooled->infiniteCells;
              return one(verdict);
          }, ""},
-        {"MultipleImputation::pool", 1, H::kit, {}, "Rubin's rules over estimates, not data: no pool of an estimate that is not finite"},
         {"MultipleImputation::meanImpute", 1, H::carried, [&] {
              const auto filled = MultipleImputation::meanImpute(t.measures);
              return one(Verdict{true, false, {}, std::nullopt, {filled[0][20], filled[0][4]}});
@@ -987,23 +933,12 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
              return one(Verdict{true, false, {}, std::nullopt, {filled[0][20], filled[0][4]}});
          }, "the infinite cells stay, and a fill from them is not finite"},
         {"OmegaReliabilityAnalyzer::analyze", 1, H::named, [&] { return one(ofOptionalReadiness(OmegaReliabilityAnalyzer::analyze(t.measures))); }, ""},
-        {"OmegaReliabilityAnalyzer::singleFactorLoadings", 1, H::kit, {}, "on a correlation matrix of finite rows"},
         {"PrincipalComponentsAnalyzer::analyze", 1, H::named,
          [&] { return one(ofOptionalReadiness(PrincipalComponentsAnalyzer::analyze(t.measures, false))); }, ""},
         {"StructuralEquationModel::fit", 2, H::named, [&] {
              return std::vector<Verdict>{ofOptionalReadiness(StructuralEquationModel::fit("f =~ m1 + m2 + m3", t.measures, names)),
                                          ofOptionalReadiness(StructuralEquationModel::fit("f =~ m1 + m2 + m3", plain, names))};
          }, ""},
-        {"StructuralEquationModel::sampleCovariance", 1, H::kit, {}, "the SEM's sample of complete finite rows; counts the rows holding ±∞ fit names"},
-        {"StructuralEquationModel::standardizedSolution", 1, H::kit, {}, "of fitted parameters"},
-        {"StructuralEquationModel::impliedCovariance", 1, H::kit, {}, "of parameters"},
-        {"StructuralEquationModel::fullImpliedCovariance", 1, H::kit, {}, "of parameters"},
-        {"StructuralEquationModel::initialParameters", 1, H::kit, {}, "of the sample covariance"},
-        {"StructuralEquationModel::parameterScales", 1, H::kit, {}, "of the sample covariance"},
-        {"StructuralEquationModel::logDeterminantSPD", 1, H::kit, {}, "linear algebra"},
-        {"StructuralEquationModel::standardErrorsExpected", 1, H::kit, {}, "of fitted parameters"},
-        {"StructuralEquationModel::computeSRMR", 1, H::kit, {}, "of covariance matrices"},
-        {"StructuralEquationModel::fitIndices", 1, H::kit, {}, "of the fitted discrepancy"},
         // survey
         {"SurveyCategorical::raoScottChiSquare", 1, H::absent, [&] {
              Column infiniteWeights = weights;
@@ -1028,7 +963,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
         {"WeightedEstimators::mean", 1, H::named, [&] { return one(ofReadiness(WeightedEstimators::mean(t.measures[0], design))); }, ""},
         {"WeightedEstimators::total", 1, H::named, [&] { return one(ofReadiness(WeightedEstimators::total(t.measures[0], design))); }, ""},
         {"WeightedEstimators::ratio", 1, H::named, [&] { return one(ofReadiness(WeightedEstimators::ratio(t.measures[0], t.measures[1], design))); }, ""},
-        {"WeightedEstimators::linearizedTotalVariance", 1, H::kit, {}, "the estimators' variance of the linearized values of kept rows"},
         {"SurveyDescriptives::mean", 1, H::named, [&] { return one(withLeftOut(SurveyDescriptives::mean(plain[0], plainWeights), plain[0], plainWeights)); }, ""},
         {"SurveyDescriptives::variance", 1, H::named, [&] { return one(withLeftOut(SurveyDescriptives::variance(plain[0], plainWeights), plain[0], plainWeights)); }, ""},
         {"SurveyDescriptives::standardDeviation", 1, H::named,
@@ -1039,16 +973,52 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
         {"SurveyDescriptives::median", 1, H::named, [&] { return one(withLeftOut(SurveyDescriptives::median(plain[0], plainWeights), plain[0], plainWeights)); }, ""},
         {"SurveyDescriptives::sumOfWeights", 1, H::named,
          [&] { return one(withLeftOut(std::optional(SurveyDescriptives::sumOfWeights(plain[0], plainWeights)), plain[0], plainWeights)); }, ""},
-        {"SurveyDescriptives::leftOut", 1, H::kit, {}, "the sentences naming what the weighted descriptives leave out"},
-        {"SurveyDescriptives::weightRefusal", 1, H::kit, {}, "the sentence refusing weights that are not finite"},
-        {"survey::completeRows", 1, H::kit, {}, "the survey models' listwise rule: counts the rows holding ±∞ for the sample's readiness"},
-        {"survey::modelShapesAgree", 1, H::kit, {}, "a shape check"},
-        {"survey::WeightScale::of", 1, H::kit, {}, "the survey's scaling of finite weights"},
-        {"survey::PivotedRatio::of", 1, H::kit, {}, "the survey's ratio of kept rows"},
-        {"SurveyVariance::scoreCovariance", 1, H::kit, {}, "design variance of kept rows' scores"},
-        {"SurveyVariance::sandwich", 1, H::kit, {}, "matrix products"},
-        {"SurveyVariance::multiply", 1, H::kit, {}, "matrix products"},
-        {"SurveyVariance::replicateVariance", 1, H::kit, {}, "replicate variance of kept rows"},
+    };
+
+    // The building blocks, not statistics: their callers apply their rule
+    // first, and what each does is said beside it.
+    const std::vector<std::pair<std::vector<std::string_view>, std::string_view>> kits = {
+        {{"DescriptiveStatistics::finiteValues", "CompleteCases::withoutInfiniteRows", "CompleteCases::select",
+          "CompleteCases::infiniteRowCount", "CompleteCases::allFinite", "survey::completeRows",
+          "GroupComparisonEngine::groupOutcomes", "GroupComparisonEngine::readiness", "LatentVariableSupport::prepare",
+          "StructuralEquationModel::sampleCovariance", "SurveyDescriptives::leftOut", "SurveyDescriptives::weightRefusal"},
+         "the rule itself: which values or rows are finite, the count of those holding ±∞ and the sentences naming them"},
+        {{"LinearAlgebra::covarianceFactorFromR", "LinearAlgebra::gramMatrix", "LinearAlgebra::invert",
+          "LinearAlgebra::multiply", "LinearAlgebra::multiplyTransposed", "LinearAlgebra::qrDecompose",
+          "LinearAlgebra::solveUpperTriangular", "LinearAlgebra::symmetricEigen", "Cholesky::lowerFactor",
+          "Cholesky::lowerTriangularInverse", "StructuralEquationModel::logDeterminantSPD", "SurveyVariance::sandwich",
+          "SurveyVariance::multiply"},
+         "linear algebra on matrices its callers built from finite rows"},
+        {{"DescriptiveStatistics::moments", "DescriptiveStatistics::allEqual", "DesignScaling::spreads",
+          "ClusterAnalysis::standardizeColumns", "ClusterAnalysis::kMeansPlusPlusInit", "ReliabilityCases::fillCase",
+          "ReliabilityCases::moments", "ReliabilityCases::survey", "ReliabilityCases::pivots",
+          "ReliabilityAnalyzer::readiness", "GroupComparisonEngine::hasIQRFlag", "AssumptionAudit::regressionResiduals",
+          "survey::WeightScale::of", "survey::PivotedRatio::of", "WeightedEstimators::linearizedTotalVariance",
+          "SurveyVariance::scoreCovariance", "SurveyVariance::replicateVariance"},
+         "a step of a statistic above, on the values or rows its rule has kept (the readiness of reliability counts "
+         "non-finite answers as missing, as analyze does, whose warnings name them)"},
+        {{"IRLS::fit", "IRLS::fitWithCovariance", "IRLS::newton", "IRLS::reachesBoundary", "NormalEquations::fit",
+          "WaldInference::exponentiatedCoefficients", "CumulativeLogit::addRowScore", "CumulativeLogit::negativeHessian",
+          "CumulativeLogit::standardize", "CumulativeLogit::unstandardize", "CumulativeLogit::uncentredThreshold",
+          "BFGSMinimizer::minimize", "BFGSMinimizer::numericalGradient"},
+         "the models' solvers, on the complete finite rows of the model that calls them"},
+        {{"RankStatistics::averageRanks", "RankStatistics::tieGroupSizes", "RankStatistics::tieTerm",
+          "GroupComparisonEngine::tieCorrection"},
+         "ranks and their ties: ±∞ rank last and first, as R's rank does"},
+        {{"FactorAnalyzer::maxAbsoluteCorrelations", "FactorAnalyzer::principalAxes",
+          "FactorAnalyzer::squaredMultipleCorrelations", "FactorAnalyzer::varimaxRotation",
+          "FactorAnalyzer::hasHeywoodCase", "OmegaReliabilityAnalyzer::singleFactorLoadings",
+          "StructuralEquationModel::standardizedSolution", "StructuralEquationModel::standardErrorsExpected",
+          "StructuralEquationModel::impliedCovariance", "StructuralEquationModel::fullImpliedCovariance",
+          "StructuralEquationModel::initialParameters", "StructuralEquationModel::parameterScales",
+          "StructuralEquationModel::computeSRMR", "StructuralEquationModel::fitIndices"},
+         "of a correlation or covariance matrix of finite rows, or of fitted parameters, not of data"},
+        {{"GroupComparisonEngine::adjust", "MultipleImputation::pool"},
+         "of p values or estimates, not data (no pool of an estimate that is not finite)"},
+        {{"CompleteCases::shapesAgree", "survey::modelShapesAgree"}, "a shape check"},
+        {{"ClusterAnalysis::elbowCurve"},
+         "k-means over a range of k, one point per k-means result: where kMeans refuses rows holding ±∞ it gives the "
+         "reason"},
     };
 
     // The census lists every entry point of the headers, and nothing else.
@@ -1057,11 +1027,19 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
     std::map<std::string, int> declared;
     for (const EntryPoint& entry : entries) ++declared[entry.name];
     std::map<std::string, const CensusRow*> listed;
+    std::set<std::string> kitNames;
     for (const CensusRow& row : census) {
         EXPECT_TRUE(listed.emplace(std::string(row.name), &row).second) << row.name << " is listed twice";
         EXPECT_TRUE(declared.count(std::string(row.name))) << row.name << " is declared in no header of the statistics";
     }
+    for (const auto& [kitList, why] : kits)
+        for (const std::string_view name : kitList) {
+            EXPECT_TRUE(kitNames.insert(std::string(name)).second && !listed.count(std::string(name)))
+                << name << " is listed twice";
+            EXPECT_TRUE(declared.count(std::string(name))) << name << " is declared in no header of the statistics";
+        }
     for (const auto& [name, forms] : declared) {
+        if (kitNames.count(name)) continue;
         const auto found = listed.find(name);
         if (found == listed.end()) {
             ADD_FAILURE() << name << " takes data but has no row in the census: give it one";
@@ -1072,10 +1050,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
 
     for (const CensusRow& row : census) {
         SCOPED_TRACE(std::string(row.name));
-        if (row.handling == H::kit) {
-            EXPECT_FALSE(row.why.empty());
-            continue;
-        }
         const std::vector<Verdict> verdicts = row.run();
         EXPECT_EQ(static_cast<int>(verdicts.size()), row.forms);
         for (std::size_t form = 0; form < verdicts.size(); ++form) {
@@ -1114,8 +1088,6 @@ TEST(NonFiniteValues, EveryStatisticOfTheEngineNamesRefusesRanksOrCarriesInfinit
             case H::absent:
                 EXPECT_FALSE(verdict.result) << "a figure from a parameter or weight that is not finite";
                 EXPECT_FALSE(row.why.empty());
-                break;
-            case H::kit:
                 break;
             }
         }

@@ -426,20 +426,24 @@ TEST(PivotedSums, KMeansIsTheSameAtEveryShift) {
 // shift's rounding under normal draws; the slopes of solveOLS and the single
 // regression fill do not move either. About zero, 507 of 1,430 imputed cells
 // changed at 1.7e12.
+// The imputation fixture: a never missing, b missing in one row in five, c in
+// one in four; every value a whole number of 128ths, exact at each shift.
+MultipleImputation::Columns imputationColumns(int n, double shift) {
+    Draws draws;
+    MultipleImputation::Columns columns(3);
+    for (int i = 0; i < n; ++i) {
+        const double a = static_cast<double>(draws.next() % 64) / 64;
+        const double b = a / 2 + static_cast<double>(draws.next() % 32) / 64;
+        const double c = (a + b) / 2 + static_cast<double>(draws.next() % 16) / 64;
+        columns[0].push_back(shift + a);
+        columns[1].push_back(draws.next() % 5 == 0 ? std::nullopt : std::optional<double>(shift + b));
+        columns[2].push_back(draws.next() % 4 == 0 ? std::nullopt : std::optional<double>(shift + c));
+    }
+    return columns;
+}
+
 TEST(PivotedSums, MultipleImputationIsTheSameAtEveryShift) {
-    const auto columnsAt = [](double shift) {
-        Draws draws;
-        MultipleImputation::Columns columns(3);
-        for (int i = 0; i < 400; ++i) {
-            const double a = static_cast<double>(draws.next() % 64) / 64;
-            const double b = a / 2 + static_cast<double>(draws.next() % 32) / 64;
-            const double c = (a + b) / 2 + static_cast<double>(draws.next() % 16) / 64;
-            columns[0].push_back(shift + a);
-            columns[1].push_back(draws.next() % 5 == 0 ? std::nullopt : std::optional<double>(shift + b));
-            columns[2].push_back(draws.next() % 4 == 0 ? std::nullopt : std::optional<double>(shift + c));
-        }
-        return columns;
-    };
+    const auto columnsAt = [](double shift) { return imputationColumns(400, shift); };
     const std::vector<std::string> names = {"a", "b", "c"};
     const auto origin = columnsAt(0);
     for (const std::int64_t donors : {5, 0}) {
@@ -599,31 +603,14 @@ TEST(PivotedSums, LocationFreeFiguresAreTheSameAtEveryShift) {
     }
 }
 
-// The imputation fixture of the pool's figures: a never missing, b missing in
-// one row in four, c in one in five; every value a whole number of 128ths,
-// exact at each shift.
-MultipleImputation::Columns poolColumns(double shift) {
-    Draws draws;
-    MultipleImputation::Columns columns(3);
-    for (int i = 0; i < 60; ++i) {
-        const double a = static_cast<double>(draws.next() % 64) / 64;
-        const double b = a / 2 + static_cast<double>(draws.next() % 32) / 64;
-        const double c = (a + b) / 2 + static_cast<double>(draws.next() % 16) / 64;
-        columns[0].push_back(shift + a);
-        columns[1].push_back(draws.next() % 4 == 0 ? std::nullopt : std::optional<double>(shift + b));
-        columns[2].push_back(draws.next() % 5 == 0 ? std::nullopt : std::optional<double>(shift + c));
-    }
-    return columns;
-}
-
-// The completed b of the five imputations (seed 109, 5 sweeps, 5 donors), in
-// 128ths: the input of data/models/pooled_mean_exact.py.
+// The completed b of imputationColumns(60, 0), five imputations (seed 109, 5
+// sweeps, 5 donors), in 128ths: the input of data/models/pooled_mean_exact.py.
 const int kImputedTargets[5][60] = {
-    {62, 98, 61, 91, 78, 91, 35, 62, 13, 36, 84, 28, 48, 52, 24, 78, 22, 15, 52, 67, 98, 36, 78, 72, 36, 93, 73, 109, 48, 66, 36, 32, 49, 68, 60, 50, 37, 31, 70, 66, 68, 15, 62, 52, 80, 49, 80, 93, 109, 93, 62, 70, 58, 60, 24, 91, 76, 11, 31, 44},
-    {62, 109, 61, 91, 78, 80, 35, 62, 13, 13, 84, 28, 48, 52, 52, 91, 22, 48, 52, 67, 98, 36, 60, 72, 36, 93, 73, 109, 48, 66, 11, 32, 98, 68, 78, 50, 37, 50, 70, 66, 68, 15, 91, 67, 80, 49, 80, 91, 109, 93, 62, 70, 58, 60, 24, 91, 76, 11, 31, 44},
-    {62, 93, 61, 91, 78, 78, 35, 70, 13, 58, 84, 28, 48, 52, 48, 93, 22, 48, 52, 67, 98, 36, 60, 72, 36, 93, 73, 98, 48, 66, 44, 32, 15, 68, 68, 50, 37, 48, 70, 66, 68, 15, 80, 67, 80, 49, 80, 91, 109, 93, 62, 70, 58, 60, 24, 91, 76, 11, 31, 44},
-    {62, 109, 61, 91, 78, 91, 35, 70, 13, 48, 84, 28, 48, 52, 66, 68, 22, 36, 52, 67, 98, 36, 78, 72, 36, 93, 73, 91, 48, 66, 28, 32, 62, 68, 72, 50, 37, 48, 70, 66, 68, 15, 76, 61, 80, 49, 80, 80, 109, 93, 62, 70, 58, 60, 24, 91, 76, 11, 31, 44},
-    {62, 109, 61, 91, 78, 78, 35, 62, 13, 15, 84, 28, 48, 52, 24, 60, 22, 35, 52, 67, 98, 36, 60, 72, 36, 93, 73, 91, 48, 66, 36, 32, 44, 68, 80, 50, 37, 67, 70, 66, 68, 15, 73, 52, 80, 49, 80, 62, 109, 93, 62, 70, 58, 60, 24, 91, 76, 11, 31, 44},
+    {62, 122, 24, 91, 78, 84, 35, 75, 13, 20, 84, 28, 48, 52, 42, 64, 22, 64, 52, 67, 98, 36, 91, 63, 31, 93, 73, 75, 48, 66, 11, 32, 70, 68, 63, 50, 37, 40, 42, 66, 68, 15, 67, 48, 80, 49, 80, 91, 91, 93, 62, 75, 40, 60, 24, 91, 76, 11, 31, 44},
+    {62, 122, 48, 91, 78, 62, 35, 75, 13, 20, 84, 28, 48, 52, 42, 64, 22, 64, 52, 67, 98, 36, 60, 66, 20, 93, 73, 75, 48, 66, 11, 32, 70, 68, 63, 50, 37, 40, 64, 66, 68, 15, 67, 48, 80, 49, 80, 91, 93, 93, 62, 52, 67, 60, 24, 91, 76, 11, 31, 44},
+    {62, 122, 37, 91, 78, 78, 35, 75, 13, 20, 84, 28, 48, 52, 42, 64, 22, 64, 52, 67, 98, 36, 68, 78, 28, 93, 73, 75, 48, 66, 11, 32, 70, 68, 63, 50, 37, 40, 37, 66, 68, 15, 67, 48, 80, 49, 80, 122, 91, 93, 62, 40, 13, 60, 24, 91, 76, 11, 31, 44},
+    {62, 122, 48, 91, 78, 80, 35, 75, 13, 20, 84, 28, 48, 52, 42, 64, 22, 64, 52, 67, 98, 36, 91, 93, 20, 93, 73, 75, 48, 66, 31, 32, 70, 68, 63, 50, 37, 40, 48, 66, 68, 15, 67, 48, 80, 49, 80, 78, 91, 93, 62, 15, 13, 60, 24, 91, 76, 11, 31, 44},
+    {62, 122, 48, 91, 78, 68, 35, 75, 13, 20, 84, 28, 48, 52, 42, 64, 22, 64, 52, 67, 98, 36, 78, 36, 11, 93, 73, 75, 48, 66, 31, 32, 70, 68, 63, 50, 37, 40, 28, 66, 68, 15, 67, 48, 80, 49, 80, 93, 62, 93, 62, 66, 13, 60, 24, 91, 76, 11, 31, 44},
 };
 
 // Every figure of Rubin's rules that does not depend on where the data lie
@@ -633,13 +620,13 @@ const int kImputedTargets[5][60] = {
 // never from means or intercepts rounded at the data's location.
 TEST(PivotedSums, PooledMeanAndInterceptEqualExactFractionsAtEveryShift) {
     // python3 data/models/pooled_mean_exact.py < (kImputedTargets, one row a line)
-    const double exactMean = 0.46796875, exactWithin = 0.0006240257363759416, exactBetween = 8.431328667534723e-05;
-    const double exactIntercept = 0.25205236706685585, interceptError = 0.038675730085512734,
-                 interceptDF = 41.633056112294156, interceptFraction = 0.30996370954339275;
+    const double exactMean = 0.447578125, exactWithin = 0.0006642745138337159, exactBetween = 3.1099107530381946e-05;
+    const double exactIntercept = 0.21473374781880822, interceptError = 0.03455088644671693,
+                 interceptDF = 136.34707993904132, interceptFraction = 0.17128016591738854;
     const std::vector<std::string> names = {"a", "b", "c"};
     for (const double shift : {0.0, 1.7e12, 1e13}) {
         SCOPED_TRACE(testing::Message() << "shift " << shift);
-        const auto columns = poolColumns(shift);
+        const auto columns = imputationColumns(60, shift);
         const auto imputed = MultipleImputation::impute(columns, names, 5, 5, 109, 5, {});
         ASSERT_TRUE(imputed);
         for (std::size_t d = 0; d < 5; ++d)
@@ -686,7 +673,7 @@ ItemMatrix holedItems(double shift) {
 // fill is its answers' mean about its first answer, every total, rest score
 // and scale score taken about the items' pivots.
 TEST(PivotedSums, ReliabilityFillingRulesEqualExactFractionsAtEveryShift) {
-    // python3 data/models/reliability_filling_exact.py
+    // python3 data/models/reliability_offsets_exact.py, its figures of the filling rules
     const double exactAlpha = 0.9097002695088353;
     const double itemMean[] = {3.44780810546875, 3.5018048502604167, 3.49571875, 3.4876277669270834,
                                3.44469091796875};
