@@ -21,6 +21,7 @@
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/WorkerThread.hpp"
 #include "VantrelUI/kit/ComboBoxAccessibility.hpp"
+#include "VantrelUI/kit/ViewportAccessibility.hpp"
 #include "VantrelUI/kit/KeyboardAccess.hpp"
 
 #include <QApplication>
@@ -131,6 +132,7 @@ static int runApplication(int argc, char** argv) {
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     orra::installComboBoxAccessibility();
+    orra::installViewportAccessibility();
     orra::installKeyboardAccess();
     if (QFontDatabase::hasFamily(QStringLiteral("Inter"))) {
         QFont font(QStringLiteral("Inter"));

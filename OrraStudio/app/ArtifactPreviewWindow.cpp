@@ -37,7 +37,6 @@ QWidget* imageView(const QString& path, QWidget* parent) {
     auto* label = new QLabel;
     label->setPixmap(QPixmap::fromImage(image));
     auto* scroll = new QScrollArea(parent);
-    scroll->setAccessibleName(accessibleText(QFileInfo(path).fileName()));
     scroll->setWidget(label);
     return scroll;
 }
@@ -116,7 +115,9 @@ void ArtifactPreviewWindow::preview(const std::filesystem::path& file) {
         else if (type.inherits(QStringLiteral("application/pdf"))) content = pdfView(path, window_);
         else if (type.inherits(QStringLiteral("text/plain"))) content = textView(file, window_);
     }
-    if (content == nullptr) content = detailsView(file, type, window_);
+    // The view takes the keyboard: a screen reader names it by the file it shows.
+    if (content != nullptr) content->setAccessibleName(accessibleText(QFileInfo(path).fileName()));
+    else content = detailsView(file, type, window_);
     layout->addWidget(content);
     window_->resize(820, 640);
     window_->show();

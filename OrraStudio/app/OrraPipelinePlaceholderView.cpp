@@ -1,8 +1,10 @@
 #include "OrraStudio/app/OrraPipelinePlaceholderView.hpp"
 
+#include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioComponents.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
 
 #include <QScrollArea>
@@ -18,7 +20,6 @@ OrraPipelinePlaceholderView::OrraPipelinePlaceholderView(OrraStudioState& state,
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
-    scroll->setAccessibleName(QStringLiteral("Page"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
@@ -35,6 +36,7 @@ OrraPipelinePlaceholderView::OrraPipelinePlaceholderView(OrraStudioState& state,
     stack_ = page;
     tag_ = new KitLabel(QString(), kitFont(11, QFont::Bold), Color::orraStudioIndigo(), page);
     title_ = new KitLabel(QString(), kitFont(28, QFont::Bold), TextStyle::primary, page);
+    markPageTitle(*title_);
     lede_ = new KitLabel(QString(), kitFont(15), TextStyle::secondary, page);
     lede_->setWordWrap(true);
     lede_->setMaximumWidth(560);
@@ -49,6 +51,7 @@ OrraPipelinePlaceholderView::OrraPipelinePlaceholderView(OrraStudioState& state,
     column->addStretch();
     scroll->setWidget(page);
     page->setAutoFillBackground(false); // setWidget turned it on
+    setup::nameScrolledPage(*scroll);
 
     connect(&state_, &OrraStudioState::activePipelineStepIDChanged, this, [this] { refresh(); });
     connect(&state_, &OrraStudioState::manifestChanged, this, [this] { refresh(); });
@@ -65,6 +68,7 @@ void OrraPipelinePlaceholderView::refresh() {
     if (!step) return;
     tag_->setText(qs(tag(step->strand)));
     title_->setText(qs(step->label));
+    setup::renameScrolledPage(*title_);
     lede_->setText(qs(step->lede));
     roadmap_->setText(QStringLiteral("This workstation is on the v6 roadmap. The step is in the correct place for your ") +
                       qs(shortLabel(state_.selectedStudyDesign())) + QStringLiteral(" design."));

@@ -144,7 +144,7 @@ json extractArtifacts(const fs::path& path) {
     // fails the whole extraction, and nothing of it is left behind. Two
     // members of one name go to two files: the later one's name is numbered.
     const auto extractable = [](const Zip::Entry& member) {
-        return member.nameIsUTF8 && isExtractableArtifact(member.name);
+        return !member.nameReplaced && isExtractableArtifact(member.name);
     };
     // The member's name as a file name the disk takes, with room left for the
     // number a second member of that name gets.

@@ -4,11 +4,31 @@
 // want, behind an interface: the application shows a message box, tests
 // script the answer. Every call is modal and returns when the box closes.
 
+#include <array>
 #include <string>
 
 namespace orra {
 
+// Every question the workspace asks, one value each. Each request names its
+// question, so that a question added here joins every table that runs the
+// questions with their answers (kWindowQuestions).
+enum class WindowQuestion {
+    replaceData,          // "Replace the data of <title>?"
+    fieldStudyInProgress, // "Continue the field study in progress or …?"
+    heldElsewhere,        // "<title> is open in another window."
+    leaveProject,         // "Some changes to <title> are not saved yet." / "… could not be saved."
+    copyUnderWay,         // "A copy is still being saved as <name>." (at a quit)
+    packageUnderWay,      // "The field study package is still being saved as <name>." (at a quit)
+    draftBehind,          // "Your latest field study edits are not in the local draft yet." (at a quit)
+};
+inline constexpr std::array kWindowQuestions{
+    WindowQuestion::replaceData,  WindowQuestion::fieldStudyInProgress, WindowQuestion::heldElsewhere,
+    WindowQuestion::leaveProject, WindowQuestion::copyUnderWay,         WindowQuestion::packageUnderWay,
+    WindowQuestion::draftBehind,
+};
+
 struct ConfirmationRequest {
+    WindowQuestion question{}; // set by the state as it asks
     std::string message;       // the question: "Replace the data of Study?"
     std::string detail;        // what follows from it, under the question
     std::string confirmTitle;  // "Replace"
@@ -18,11 +38,12 @@ struct ConfirmationRequest {
 
 // A question with two ways forward and a way back.
 struct ChoiceRequest {
-    std::string message;     // "Continue the field study in progress or start a new one?"
-    std::string detail;      // under the question; empty: none
-    std::string firstTitle;  // "Continue"
-    std::string secondTitle; // "Start New"
-    std::string cancelTitle; // "Cancel"
+    WindowQuestion question{}; // set by the state as it asks
+    std::string message;       // "Continue the field study in progress or start a new one?"
+    std::string detail;        // under the question; empty: none
+    std::string firstTitle;    // "Continue"
+    std::string secondTitle;   // "Start New"
+    std::string cancelTitle;   // "Cancel"
 };
 
 enum class ChoiceAnswer { first, second, cancel };

@@ -66,6 +66,10 @@ OrraStudioState::OrraStudioState(Services services, QObject* parent)
 // Queued file writes are finished before the records they read go away, and
 // before the project's lock is let go.
 OrraStudioState::~OrraStudioState() {
+    // The window goes: no road that asked about leaving comes back.
+    agreedLeave_.reset();
+    openWorkerRoad_.reset();
+    narrixRoad_.reset();
     // The descriptives' worker reads the dataset's cells in place.
     stopReadingCells();
     importWorker_.reset();

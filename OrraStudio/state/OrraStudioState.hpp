@@ -265,8 +265,9 @@ public:
     bool hasChangesNotOnDisk() const { return !writesNotOnDisk_.empty(); }
     // Before the open project goes (quit, another project): when changes are
     // not on disk, asks "Save a copy", "Discard" or "Cancel"; true when it may
-    // go (a copy was saved, or the user discarded the changes; neither is
-    // asked about again).
+    // go (a copy was saved, or the user discarded the changes). The answer
+    // holds once the project is replaced; a road that ends without replacing
+    // it takes the answer back, as a Cancel (see AgreedLeave).
     bool confirmLeavingProject();
     // The project's long writes (its dataset's, a save's) stop first, as at a
     // quit, and a stopped one is asked about too ("Some changes to <title> are
@@ -898,7 +899,15 @@ private:
     std::chrono::sys_seconds nowSeconds() const;
     SettingsStore& settings() const { return *services_.settings; }
     FileDialogs& dialogs() const { return *services_.dialogs; }
-    Alerts& alerts() const { return *services_.alerts; }
+    // The one place the window's questions are asked, each under its name.
+    ChoiceAnswer ask(WindowQuestion question, ChoiceRequest request) const {
+        request.question = question;
+        return services_.alerts->choose(request);
+    }
+    bool ask(WindowQuestion question, ConfirmationRequest request) const {
+        request.question = question;
+        return services_.alerts->confirm(request);
+    }
 
     // ---- project lifecycle (OrraStudioStateLifecycle.cpp) ----
     void loadRecents();
@@ -1208,10 +1217,16 @@ private:
     struct FieldPackageSave {
         std::filesystem::path location;
         FieldDraftSnapshot::Taken study; // as it stood at the click
+        std::string exportedAt;          // the click's time, which the package records
         SavedFieldPackage result;        // the worker's, once `ended`
         std::atomic<bool> ended{false};  // false after a stop: nothing was written
     };
     std::shared_ptr<FieldPackageSave> fieldPackageSave_;
+    // A save a quit stopped ("Quit Without It"): started again, as it was
+    // asked for, when the quit is taken back.
+    std::shared_ptr<FieldPackageSave> stoppedFieldPackageSave_;
+    // Starts the worker that writes the package of `save`.
+    void startSavingFieldPackage(std::shared_ptr<FieldPackageSave> save);
     // The outcome of the save under way, with the draft's write of what it
     // stamped queued at `draftLength`.
     void finishSavingFieldPackage(OrraAreaWriter::Length draftLength);
@@ -1359,7 +1374,7 @@ private:
     // Projects left while their writes waited behind another's long write, by
     // write group, with their titles: a failure of those writes is said.
     std::map<std::string, std::string> leftWithWritesUnderWay_;
-    // Keys of the long writes a quit stopped (the files as they were), until written again.
+    // Keys of the long writes a quit or a leave stopped (the files as they were), until written again.
     std::set<std::string> writesStopped_;
     // The dataset came from the package (or was brought in since): while it
     // has not, the choices and selections that name its variables are not
@@ -1443,11 +1458,50 @@ private:
     // The question of confirmLeavingProject once the project's long writes
     // (every long write, when quitting) were asked to stop; true when the project may go.
     bool leaveProject(bool quitting);
+    // The answer to that question ("Save a copy" or "Discard") holds only once
+    // the project is left (another opened, or the quit goes on): until then the
+    // writes it was about stay kept, stopped ones in writesStopped_, failed
+    // ones in writesNotOnDisk_, and a later question asks only when there is
+    // more to ask about (a change made since, a write not answered for).
+    struct AgreedLeave {
+        std::uint64_t edits = 0;
+        std::set<std::string> answered;
+    };
+    std::optional<AgreedLeave> agreedLeave_;
+    // A road that may leave the open project (an open, New Project, a Narrix
+    // import) holds one while it may still replace it: its panels, its checks,
+    // its worker. When the last one goes and no project replaced this one, the
+    // leave did not happen: as at a Cancel, the stopped writes are asked for
+    // again and the changes stay unsaved (settleLeave).
+    class LeaveRoad {
+    public:
+        explicit LeaveRoad(OrraStudioState& state) : state_(&state) { ++state.leaveRoads_; }
+        LeaveRoad(LeaveRoad&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+        LeaveRoad& operator=(LeaveRoad&&) = delete;
+        ~LeaveRoad() {
+            if (state_ && --state_->leaveRoads_ == 0) state_->settleLeave();
+        }
+
+    private:
+        OrraStudioState* state_;
+    };
+    int leaveRoads_ = 0;
+    // The roads held by the open's worker and the Narrix import's, until their ends come back here.
+    std::optional<LeaveRoad> openWorkerRoad_;
+    std::optional<LeaveRoad> narrixRoad_;
+    // A quit's questions are up: a road that ends meanwhile leaves the stopped writes to the quit.
+    bool quitting_ = false;
+    // The project was left: what the answer let go is not asked about again.
+    void leaveTaken();
+    // The last road ended with the project still open: the leave did not happen.
+    void settleLeave();
     // The stopped writes of the open project, as their keys.
     std::vector<std::string> stoppedProjectWrites() const;
     // What those writes leave as last saved: "the dataset and the qualitative workspace".
     std::string stoppedWritesList(const std::vector<std::string>& keys) const;
-    // A leave taken back: the long writes go on, and those stopped are asked for again.
+    // A leave or a quit taken back: the long writes go on, those stopped (a
+    // package save a quit stopped included) are asked for again, and an answer
+    // given on the way no longer holds.
     void askAgainForStoppedWrites();
     // The manifest as it is now, written on the background writer.
     void writeManifestInBackground();
@@ -1464,7 +1518,7 @@ private:
     // that has not ended: `request` with Cancel added; its first answer runs
     // `finish` (false when that failed: the window stays), its second
     // `without`. True when the quit may go on.
-    bool finishOrQuitWithout(ChoiceRequest request, const std::function<bool()>& finish,
+    bool finishOrQuitWithout(WindowQuestion question, ChoiceRequest request, const std::function<bool()>& finish,
                              const std::function<void()>& without = {});
     // A copy's key on the writer (and its group), which a quit that stopped it keeps.
     static constexpr std::string_view kCopyWriteKeyPrefix = "project copy: ";

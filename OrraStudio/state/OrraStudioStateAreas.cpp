@@ -346,8 +346,10 @@ bool OrraStudioState::writeAreaInBackground(Area area) {
         setStatusMessage(std::move(*refused));
         return false;
     }
-    // A dataset whose last write failed is written first: the other areas may name its rows.
-    if (area != Area::dataset && writesNotOnDisk_.contains(writeKey(package, Area::dataset)) &&
+    // A dataset whose last write failed, or was stopped by a leave not yet
+    // taken, is written first: the other areas may name its rows.
+    const std::string datasetKey = writeKey(package, Area::dataset);
+    if (area != Area::dataset && (writesNotOnDisk_.contains(datasetKey) || writesStopped_.contains(datasetKey)) &&
         !areasHeldBack_.contains(Area::dataset))
         writeAreaInBackground(Area::dataset);
     std::function<void()> write =

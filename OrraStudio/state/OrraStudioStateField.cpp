@@ -133,17 +133,19 @@ void OrraStudioState::commitFieldWorkspace(OrraFieldWorkspace workspace) {
 ChoiceAnswer OrraStudioState::askAboutFieldStudyInProgress(const std::optional<std::filesystem::path>& package) {
     if (package) {
         const std::string name = package->filename().string();
-        return alerts().choose({.message = "Continue the field study in progress or open " + name + "?",
-                                .detail = "",
-                                .firstTitle = "Continue",
-                                .secondTitle = "Open " + name,
-                                .cancelTitle = "Cancel"});
+        return ask(WindowQuestion::fieldStudyInProgress,
+                   {.message = "Continue the field study in progress or open " + name + "?",
+                    .detail = "",
+                    .firstTitle = "Continue",
+                    .secondTitle = "Open " + name,
+                    .cancelTitle = "Cancel"});
     }
-    return alerts().choose({.message = "Continue the field study in progress or start a new one?",
-                            .detail = "",
-                            .firstTitle = "Continue",
-                            .secondTitle = "Start New",
-                            .cancelTitle = "Cancel"});
+    return ask(WindowQuestion::fieldStudyInProgress,
+               {.message = "Continue the field study in progress or start a new one?",
+                .detail = "",
+                .firstTitle = "Continue",
+                .secondTitle = "Start New",
+                .cancelTitle = "Cancel"});
 }
 
 bool OrraStudioState::fieldStudyIsSaved() const {
@@ -276,22 +278,25 @@ void OrraStudioState::saveFieldPackage() {
     const auto chosen = dialogs().chooseSaveLocation(request);
     if (!chosen || chosen->empty()) return;
 
-    const std::filesystem::path location = withExtensionIfNone(*chosen, VorraFieldArchive::packageExtension);
-    const std::string exportedAt = vantrel::ISODate::text(std::chrono::floor<std::chrono::seconds>(now()));
     // The study as it stands (the draft's snapshot: nothing of it is copied
     // here) is stamped and written on the worker; the outcome comes back here,
     // or to a quit that waits for it.
     auto save = std::make_shared<FieldPackageSave>();
-    save->location = location;
+    save->location = withExtensionIfNone(*chosen, VorraFieldArchive::packageExtension);
     save->study = fieldDraft_.take(fieldWorkspaceStorage_);
-    startImportWorker([this, exportedAt, save](std::stop_token stop) {
+    save->exportedAt = vantrel::ISODate::text(std::chrono::floor<std::chrono::seconds>(now()));
+    startSavingFieldPackage(std::move(save));
+}
+
+void OrraStudioState::startSavingFieldPackage(std::shared_ptr<FieldPackageSave> save) {
+    startImportWorker([this, save](std::stop_token stop) {
         const vantrel::Cancellation::Scope scope(stop);
         SavedFieldPackage& result = save->result;
         try {
             OrraFieldWorkspace saved = save->study.assembled();
             // The consent and note times (and note ids) the package records
             // are kept with the study, so that a later save writes the same ones.
-            const bool stamped = VorraFieldArchive::stampForExport(saved, exportedAt);
+            const bool stamped = VorraFieldArchive::stampForExport(saved, save->exportedAt);
             VorraFieldArchive::writePackage(saved, save->location);
             result.missingMedia = VorraFieldArchive::missingMedia(saved);
             if (stamped) result.stamped = saved;

@@ -71,7 +71,7 @@ bool OrraStudioState::confirmReplacingData(std::pair<std::size_t, std::size_t> c
 
 bool OrraStudioState::askToReplaceData(std::pair<std::size_t, std::size_t> codes) {
     const std::string title = manifest_ ? manifest_->title : projectURL_->stem().string();
-    return alerts().confirm(replaceDataConfirmation(title, codes.first, codes.second));
+    return ask(WindowQuestion::replaceData, replaceDataConfirmation(title, codes.first, codes.second));
 }
 
 std::optional<OrraStudioState::ImportJob> OrraStudioState::prepareImport(const std::filesystem::path& url,
@@ -253,7 +253,8 @@ SavePanelRequest OrraStudioState::narrixProjectPanel(const std::filesystem::path
 void OrraStudioState::importNarrixHandoff() {
     if (isImporting()) return;
     setImportError(std::nullopt);
-    // The new project will replace the open one.
+    // The new project will replace the open one: the answer holds once it does.
+    const LeaveRoad road(*this);
     if (!confirmLeavingProject()) return;
 
     const auto bundle = dialogs().chooseFileToOpen(narrixBundlePanel());
@@ -264,6 +265,7 @@ void OrraStudioState::importNarrixHandoff() {
 
     // The worker reads the bundle and writes the new package, touching nothing
     // of the state; the package opens back here (see startBackgroundImport).
+    narrixRoad_.emplace(*this);
     startImportWorker([this, bundle = *bundle, destination](std::stop_token stop) {
         // A stop ends the read of the bundle; met while the new package is
         // written, it removes the package again, as any failure there does.
@@ -297,6 +299,8 @@ void OrraStudioState::importNarrixHandoff() {
 void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
                                          std::int64_t codesImported, const std::string& leftOut,
                                          std::optional<std::string> error) {
+    // A bundle or a package that fails leaves the open project: the leave did not happen.
+    const auto road = std::exchange(narrixRoad_, std::nullopt);
     if (!error) {
         try {
             // Replaces the open project whether or not it has unsaved changes.

@@ -152,6 +152,7 @@ void OrraStudioState::newProject() {
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
     if (!chosen || chosen->empty()) return;
+    const LeaveRoad road(*this);
     if (!confirmLeavingProject()) return;
 
     std::filesystem::path location = *chosen;
@@ -187,6 +188,7 @@ bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& u
     if (backgroundOpen_ && (*backgroundOpen_ == normalizedPackagePath(url) ||
                             samePlace(*backgroundOpen_, normalizedPackagePath(url))))
         return true;
+    const LeaveRoad road(*this);
     try {
         // A reopen while the project's writes are still under way leaves them
         // going (nothing is left) and asks about changes not on disk at the
@@ -258,6 +260,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
     // a write nor walks the rows.
     auto opening = std::make_shared<PreparedOpen>(std::move(prepared));
     backgroundOpen_ = opening->location;
+    openWorkerRoad_.emplace(*this);
     std::shared_ptr<const vantrel::ImportedDataset> inHand;
     if (opening->reopening) inHand = dataset_;
     startWorkerIn(
@@ -276,6 +279,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                 if (stop.stop_requested()) return;
                 // Files that kept changing while read: refused, as an open that failed.
                 postToThreadOf(this, [this, opening, failure = std::string(error.what())] {
+                    const auto road = std::exchange(openWorkerRoad_, std::nullopt);
                     openWorker_.reset();
                     backgroundOpen_.reset();
                     emit isImportingChanged();
@@ -295,6 +299,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                     // meanwhile, a read made again, a failure) may hold a
                     // table of millions of rows: it goes on the writer's thread.
                     const auto letGo = qScopeGuard([this, &files] { areaWriter_->release(std::move(files)); });
+                    const auto road = std::exchange(openWorkerRoad_, std::nullopt);
                     openWorker_.reset();
                     backgroundOpen_.reset();
                     emit isImportingChanged();
@@ -324,6 +329,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                 });
         },
         [this, opening](std::string error) {
+            const auto road = std::exchange(openWorkerRoad_, std::nullopt);
             backgroundOpen_.reset();
             reportOpenFailure(opening->location, vantrel::UserFacingError(std::move(error)));
         });
@@ -360,7 +366,7 @@ ChoiceAnswer OrraStudioState::askAboutProjectHeldElsewhere(const std::string& ti
     request.firstTitle = "Open a Copy";
     request.secondTitle = "Open Read-Only";
     request.cancelTitle = "Cancel";
-    return alerts().choose(request);
+    return ask(WindowQuestion::heldElsewhere, request);
 }
 
 void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std::string& title) {
@@ -383,6 +389,7 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
     // A large package is copied on the worker, then opened as the user's open
     // of a large package is (its files read on the worker again). The copy is
     // whole or absent: a stop or a failure removes what was copied.
+    openWorkerRoad_.emplace(*this);
     startWorkerIn(
         openWorker_,
         [this, package, location, at = now(), startedIn = projectURL_](std::stop_token stop) {
@@ -399,6 +406,7 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
             postToThreadOf(
                 this,
                 [this, location, startedIn, failure] {
+                    const auto road = std::exchange(openWorkerRoad_, std::nullopt);
                     openWorker_.reset();
                     emit isImportingChanged();
                     if (failure) {
@@ -410,7 +418,10 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
                     openAfterConfirmation(location);
                 });
         },
-        [this, location](std::string error) { reportOpenFailure(location, vantrel::UserFacingError(std::move(error))); });
+        [this, location](std::string error) {
+            const auto road = std::exchange(openWorkerRoad_, std::nullopt);
+            reportOpenFailure(location, vantrel::UserFacingError(std::move(error)));
+        });
 }
 
 void OrraStudioState::openAfterConfirmation(const std::filesystem::path& location) {
@@ -553,8 +564,14 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     areasHeldBack_.clear();
     areasSetAside_.clear();
     areasEdited_.clear();
+    // The project left is no longer this window's to write: its changes not on
+    // disk were asked about before the switch, and the answer holds now.
     writesNotOnDisk_.clear();
-    writesStopped_.clear();
+    if (leftProject)
+        std::erase_if(writesStopped_, [group = writeGroup(*leftProject) + "/"](const std::string& key) {
+            return key.starts_with(group);
+        });
+    agreedLeave_.reset();
 
     // A reopen's worker compared the table read with the one in hand; its
     // verdict holds while that table's cells are still the state's.
@@ -707,8 +724,12 @@ void OrraStudioState::finishSave(const std::filesystem::path& package, std::opti
         setStatusMessage(std::move(*failure)); // each write's sentence names its file
         return;
     }
-    // Every file holds the project as it was when the save began.
+    // Every file holds the project as it was when the save began, newer than
+    // any write of it that failed or was stopped before.
     writesNotOnDisk_.clear();
+    std::erase_if(writesStopped_, [group = writeGroup(package) + "/"](const std::string& key) {
+        return key.starts_with(group);
+    });
     // An edit made while the files were written is not in them.
     if (edits_ == editsAtSave) setDirty(false);
     setStatusMessage("Saved.");
@@ -858,16 +879,24 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
 }
 
 bool OrraStudioState::confirmQuitting() {
-    // A copy the user asked for that is still being written is finished or
-    // let go as they choose: a quit never drops it unasked.
     collectBackgroundWrites();
-    if (!copiesUnderWay_.empty() && !finishCopiesBeforeQuitting()) return false;
-    // So is a field package being saved; its end queues the draft of what it stamped.
-    if (fieldPackageSave_ && !finishFieldPackageBeforeQuitting()) return false;
-    // Every long write stops where it is, its file as last written; those of
-    // the project take the writes queued after them along (see leaveProject).
-    areaWriter_->stopLongWrites();
-    if (leaveProject(true) && keepFieldEditsAtQuit()) return true;
+    const bool quits = [this] {
+        const auto asked = qScopeGuard([this, was = std::exchange(quitting_, true)] { quitting_ = was; });
+        // A copy the user asked for that is still being written is finished or
+        // let go as they choose: a quit never drops it unasked.
+        if (!copiesUnderWay_.empty() && !finishCopiesBeforeQuitting()) return false;
+        // So is a field package being saved; its end queues the draft of what it stamped.
+        if (fieldPackageSave_ && !finishFieldPackageBeforeQuitting()) return false;
+        // Every long write stops where it is, its file as last written; those of
+        // the project take the writes queued after them along (see leaveProject).
+        areaWriter_->stopLongWrites();
+        return leaveProject(true) && keepFieldEditsAtQuit();
+    }();
+    if (quits) {
+        leaveTaken();
+        return true;
+    }
+    // Taken back at any question: whatever an earlier answer stopped is asked for again.
     askAgainForStoppedWrites();
     return false;
 }
@@ -885,7 +914,7 @@ bool OrraStudioState::keepFieldEditsAtQuit() {
     request.firstTitle = "Finish the Draft";
     request.secondTitle = "Discard";
     return finishOrQuitWithout(
-        std::move(request),
+        WindowQuestion::draftBehind, std::move(request),
         [&] {
             // Written to its end, which no quit stops; a failure keeps the window, its sentence shown.
             writesStopped_.erase(key);
@@ -907,7 +936,8 @@ bool OrraStudioState::finishFieldPackageBeforeQuitting() {
         importWorker_.reset();
         emit isImportingChanged();
         if (!fieldPackageSave_->ended) {
-            fieldPackageSave_.reset();
+            // Stopped, the file at its name as it was: written again if the quit is taken back.
+            stoppedFieldPackageSave_ = std::exchange(fieldPackageSave_, nullptr);
             return true;
         }
         const bool failed = fieldPackageSave_->result.error.has_value();
@@ -925,7 +955,8 @@ bool OrraStudioState::finishFieldPackageBeforeQuitting() {
                      " Finish saving first, or quit without it.";
     request.firstTitle = "Finish Saving";
     request.secondTitle = "Quit Without It";
-    return finishOrQuitWithout(std::move(request), [&] { return end(false); }, [&] { end(true); });
+    return finishOrQuitWithout(WindowQuestion::packageUnderWay, std::move(request), [&] { return end(false); },
+                               [&] { end(true); });
 }
 
 bool OrraStudioState::finishCopiesBeforeQuitting() {
@@ -940,24 +971,31 @@ bool OrraStudioState::finishCopiesBeforeQuitting() {
                      " Finish saving first, or quit without " + (one ? "it." : "them.");
     request.firstTitle = one ? "Finish the Copy" : "Finish the Copies";
     request.secondTitle = one ? "Quit Without It" : "Quit Without Them";
-    // Without them, they stop with the other long writes: nothing at their names.
-    return finishOrQuitWithout(std::move(request), [this] {
-        // The project's own long writes stop, as at any quit; the copies run to their end.
-        if (projectURL_) areaWriter_->stopLongWrites(writeGroup(*projectURL_));
+    // Without them: they stop now, so no later answer's wait lets them end; nothing at their names.
+    return finishOrQuitWithout(WindowQuestion::copyUnderWay, std::move(request), [this] {
+        // The project's own long writes stop, as at any quit (taken in below,
+        // so a later Cancel asks for them again); the copies run to their end.
+        if (projectURL_) {
+            areaWriter_->stopLongWrites(writeGroup(*projectURL_));
+            areaWriter_->waitUntilDoneUnlessBehindLongWrite(writeGroup(*projectURL_));
+        }
         const auto copies = copiesUnderWay_;
         for (const auto& [location, written] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
         collectBackgroundWrites();
-        if (std::ranges::all_of(copies, [](const auto& copy) { return copy.second->load(); })) return true;
         // A copy that failed says why; the window stays, and what the quit stopped goes on.
-        askAgainForStoppedWrites();
-        return false;
+        return std::ranges::all_of(copies, [](const auto& copy) { return copy.second->load(); });
+    }, [this] {
+        const auto copies = copiesUnderWay_;
+        for (const auto& [location, written] : copies) areaWriter_->stopLongWrites(copyWriteKey(location));
+        for (const auto& [location, written] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+        collectBackgroundWrites(); // stopped: written again if the quit is taken back
     });
 }
 
-bool OrraStudioState::finishOrQuitWithout(ChoiceRequest request, const std::function<bool()>& finish,
-                                          const std::function<void()>& without) {
+bool OrraStudioState::finishOrQuitWithout(WindowQuestion question, ChoiceRequest request,
+                                          const std::function<bool()>& finish, const std::function<void()>& without) {
     request.cancelTitle = "Cancel";
-    switch (alerts().choose(request)) {
+    switch (ask(question, std::move(request))) {
     case ChoiceAnswer::first: return finish();
     case ChoiceAnswer::second:
         if (without) without();
@@ -1024,7 +1062,12 @@ bool OrraStudioState::leaveProject(bool quitting) {
         collectBackgroundWrites();
     }
     const std::vector<std::string> stopped = stoppedProjectWrites();
-    if (writesNotOnDisk_.empty() && stopped.empty()) return true;
+    std::set<std::string> unsaved = writesNotOnDisk_;
+    unsaved.insert(stopped.begin(), stopped.end());
+    if (unsaved.empty()) return true;
+    // Answered on this road already, and nothing changed since: asked once.
+    if (agreedLeave_ && agreedLeave_->edits == edits_ && std::ranges::includes(agreedLeave_->answered, unsaved))
+        return true;
     ChoiceRequest request;
     const std::string title = manifest_ ? manifest_->title : projectURL_->stem().string();
     if (stopped.empty()) {
@@ -1042,8 +1085,7 @@ bool OrraStudioState::leaveProject(bool quitting) {
     request.firstTitle = "Save a copy";
     request.secondTitle = "Discard";
     request.cancelTitle = "Cancel";
-    // Once answered, the changes are kept in the copy or let go: not asked about again.
-    switch (alerts().choose(request)) {
+    switch (ask(WindowQuestion::leaveProject, request)) {
     case ChoiceAnswer::first: {
         // The project goes once its copy is written: a copy it waits for, which a quit does not stop.
         const auto location = chooseCopyLocation();
@@ -1051,23 +1093,47 @@ bool OrraStudioState::leaveProject(bool quitting) {
         const auto written = writeProjectCopy(*location, OrraAreaWriter::Length::bounded);
         flushAreaWrites();
         if (!*written) return false;
-        writesNotOnDisk_.clear();
-        writesStopped_.clear();
-        return true;
+        break;
     }
-    case ChoiceAnswer::second:
-        writesNotOnDisk_.clear();
-        writesStopped_.clear();
-        return true;
+    case ChoiceAnswer::second: break;
     case ChoiceAnswer::cancel: return false;
     }
-    return false;
+    // The changes are kept in the copy or let go once the project goes, and
+    // not asked about again on the way; until it goes they stay the project's.
+    agreedLeave_ = AgreedLeave{edits_, std::move(unsaved)};
+    return true;
+}
+
+void OrraStudioState::leaveTaken() {
+    if (!agreedLeave_) return;
+    for (const std::string& key : agreedLeave_->answered) {
+        writesNotOnDisk_.erase(key);
+        writesStopped_.erase(key);
+    }
+    agreedLeave_.reset();
+}
+
+void OrraStudioState::settleLeave() {
+    // Every road that asked has ended and the project is still open (an open
+    // takes the answer along): the leave did not happen, which is a Cancel. A
+    // quit whose questions are up takes the stopped writes in hand itself.
+    if (agreedLeave_ && !quitting_) askAgainForStoppedWrites();
 }
 
 void OrraStudioState::askAgainForStoppedWrites() {
     // Not leaving after all: what was stopped is written again, the dataset
-    // before the writes that depend on it.
+    // before the writes that depend on it, and the changes not on disk stay
+    // so until a write of them succeeds.
+    agreedLeave_.reset();
     areaWriter_->resumeLongWrites();
+    if (stoppedFieldPackageSave_) {
+        const auto stopped = std::exchange(stoppedFieldPackageSave_, nullptr);
+        auto again = std::make_shared<FieldPackageSave>();
+        again->location = stopped->location;
+        again->study = stopped->study;
+        again->exportedAt = stopped->exportedAt;
+        startSavingFieldPackage(std::move(again));
+    }
     const std::set<std::string> stopped = std::exchange(writesStopped_, {});
     if (stopped.contains(std::string(kFieldDraftWriteKey))) saveFieldDraft();
     if (projectURL_) {

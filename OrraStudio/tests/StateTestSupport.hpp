@@ -21,6 +21,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -82,6 +85,23 @@ private:
     std::unique_ptr<QCoreApplication> application_;
 };
 
+// A table's rows, each in a folder of its own: the package Survey (empty, as
+// created) and the settings file a window of the row starts on.
+class SurveyPlaceTest : public StateTest {
+public: // the table's steps reach them through the fixture
+    std::filesystem::path place;
+    std::filesystem::path package;
+    QString ini;
+
+    void freshPlace(const std::string& name) {
+        place = root / name;
+        std::filesystem::create_directories(place);
+        package = place / "Survey.vorra";
+        OrraProjectArchive::createEmpty(package, "Survey", fixedNow());
+        ini = QString::fromStdString((place / "settings.ini").string());
+    }
+};
+
 // A study package holding one dataset, opened in a fresh state; the
 // qualitative file as the state wrote it.
 class OpenStudyTest : public StateTest {
@@ -105,6 +125,15 @@ protected:
         return *loaded;
     }
 };
+
+// Codes the answer in `column` of the row with the code of that name, added first when the codebook lacks it.
+inline void codeAnswer(OrraStudioState& state, const std::string& name, std::int64_t row,
+                       const std::string& column = "comment") {
+    const auto named = [&] { return std::ranges::find(state.qualWorkspaceStorage().codes, name, &OrraQualCode::name); };
+    if (named() == state.qualWorkspaceStorage().codes.end()) state.addCode(name, "");
+    ASSERT_NE(named(), state.qualWorkspaceStorage().codes.end());
+    state.toggleCode(named()->id, OrraQualResponseRef{row, column});
+}
 
 inline vantrel::DataVariable makeVariable(const std::string& name, vantrel::VariableKind kind, bool numeric) {
     vantrel::DataVariable variable;

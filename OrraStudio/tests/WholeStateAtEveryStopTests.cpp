@@ -7,6 +7,7 @@
 // draft and a package are each whole or absent, and no temporary is left.
 
 #include "HeldStoppableWork.hpp"
+#include "RowsAndCodings.hpp"
 #include "StateTestSupport.hpp"
 
 #include "project-model/field/VorraFieldArchive.hpp"
@@ -36,35 +37,14 @@ using namespace orra::testing;
 namespace {
 
 // A project on disk as the invariant compares it: its rows, and its codings as "code@row".
-struct WholeState {
-    std::size_t rows = 0;
-    std::set<std::string> codings;
-    bool operator==(const WholeState&) const = default;
-    friend std::ostream& operator<<(std::ostream& out, const WholeState& state) {
-        out << state.rows << " rows, codings";
-        for (const auto& coding : state.codings) out << " " << coding;
-        return out;
-    }
-};
+using WholeState = RowsAndCodings;
 
-class WholeStateAtEveryStopTest : public StateTest {
+// Each run's folder holds the package, the settings file, the copies and packages saved.
+class WholeStateAtEveryStopTest : public SurveyPlaceTest {
 public: // the table's steps reach them through the fixture
     using StateTest::alerts;
     using StateTest::dialogs;
     using StateTest::makeStateOn;
-
-    // Each run's folder: the package, the settings file, the copies and packages saved.
-    fs::path place;
-    fs::path package;
-    QString ini;
-
-    void freshPlace(const std::string& name) {
-        place = root / name;
-        fs::create_directories(place);
-        package = place / "Survey.vorra";
-        OrraProjectArchive::createEmpty(package, "Survey", fixedNow());
-        ini = QString::fromStdString((place / "settings.ini").string());
-    }
 
     fs::path survey(int rows) {
         const fs::path csv = place / ("survey-" + std::to_string(rows) + ".csv");
@@ -76,20 +56,12 @@ public: // the table's steps reach them through the fixture
         return csv;
     }
 
-    static void code(OrraStudioState& state, const std::string& name, std::int64_t row) {
-        state.addCode(name, "");
-        const auto& codes = state.qualWorkspaceStorage().codes;
-        const auto found = std::ranges::find(codes, name, &OrraQualCode::name);
-        ASSERT_NE(found, codes.end());
-        state.toggleCode(found->id, OrraQualResponseRef{row, "comment"});
-    }
-
     // The 12-row survey with participant 5's answer coded, on disk.
     std::unique_ptr<OrraStudioState> surveyWithACode() {
         auto state = makeStateOn(ini);
         state->openProject(package);
         state->importData(survey(12));
-        code(*state, "Old", 5);
+        codeAnswer(*state, "Old", 5);
         state->flushAreaWrites();
         return state;
     }
@@ -165,7 +137,7 @@ TEST_F(WholeStateAtEveryStopTest, AQuitAtEveryStopOfEveryLongWriteLeavesOneWhole
     const auto newData = [](WholeStateAtEveryStopTest& test, OrraStudioState& state) {
         test.alerts->answers = {true}; // replace the data with its coded answer
         state.importData(test.survey(40));
-        code(state, "New", 30);
+        codeAnswer(state, "New", 30);
     };
     const auto study = [](const std::string& title, std::vector<OrraFieldMediaFile> media) {
         return [title, media](OrraFieldWorkspace& workspace) {
@@ -331,7 +303,7 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
         auto state = surveyWithACode();
         alerts->answers = {true};
         state->importData(survey(40));
-        code(*state, "New", 30);
+        codeAnswer(*state, "New", 30);
         state->flushAreaWrites();
         return state;
     };
@@ -477,7 +449,7 @@ TEST_F(WholeStateAtEveryStopTest, ACopyOrAReadOnlyOpenTakesOneStateWhileAnotherW
                 if (read++ != at) return;
                 alerts->answers = {true};
                 holder->importData(survey(40));
-                code(*holder, "New", 30);
+                codeAnswer(*holder, "New", 30);
                 holder->flushAreaWrites();
             });
             alerts->choiceAnswers = {road.answer};

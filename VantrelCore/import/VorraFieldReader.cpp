@@ -171,30 +171,35 @@ constexpr std::uint64_t kMemberNode = block(80) - kValueSlot; // a member's node
 constexpr std::uint64_t kLiteralHolder = block(40);           // a number kept as written
 // A text's characters beyond what its string holds in place.
 constexpr std::uint64_t characters(std::uint64_t length) { return length > 15 ? block(length + 1) : 0; }
-// What the field studio's records of a study give an object, measured: a
-// case, an item or a prompt (an object in a list of the manifest's top
-// object) some 6 KB, even empty, with what it keeps to write back; an
-// answer, note, artifact or marker (any deeper object) some 600 bytes, and
-// some 270 more for each of its keys; and each case that lists its answers
-// marks every item and prompt (some 65 bytes a pair: counted for them all).
-constexpr std::uint64_t kStudioRecord = 8 << 10;
-constexpr std::uint64_t kStudioNestedRecord = 640;
-constexpr std::uint64_t kStudioNestedMember = 256;
-constexpr std::uint64_t kStudioUnansweredMark = 80;
+// What the field studio's records of a study give an object, measured on
+// each manifest shape (bench/field-packages/field_package_memory.py, the
+// larger of Open package and the draft read back at the next start): a case
+// some 9 to 11 KB, even empty; an item or prompt some 1.6 KB; an object inside a
+// case (an answer, note, artifact, marker) some 3.7 KB with two keys or none,
+// each of its keys up to ten some 340 bytes less, for what the studio keeps
+// of a key the object lacks (an answer of all ten keys some 1 KB). Objects
+// elsewhere (a tablet's log beside the cases) are kept as parsed.
+constexpr std::uint64_t kStudioCase = 12 << 10;
+constexpr std::uint64_t kStudioItem = 2 << 10;
+constexpr std::uint64_t kStudioNestedRecord = 4608;
+constexpr std::uint64_t kStudioKeyHeld = 340;
+constexpr std::uint8_t kStudioKeysHeld = 10;
 
 bool numberCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
 
 } // namespace
 
 std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
-    std::uint64_t bytes = text.size();
-    std::vector<bool> inObject; // the lists and objects open where the scan is
-    bool keyNext = false;       // the next text is a member's key
+    // The parsed form's bytes, and the studio's beside them.
+    std::uint64_t bytes = 0, studio = 0;
+    // The lists and objects open where the scan is; for each object inside
+    // a case, the keys it may still hold at less cost (else 0).
+    std::vector<bool> inObject;
+    std::vector<std::uint8_t> keysHeld;
+    bool keyNext = false; // the next text is a member's key
     // The top object's member being scanned: its cases, or its instrument's
-    // items or prompts (a key written with escapes may be either); the cases
-    // that list their answers, and whether the case scanned is counted.
-    bool inCases = false, inInstrument = false, caseCounted = false;
-    std::uint64_t cases = 0, items = 0;
+    // items or prompts (a key written with escapes may be either).
+    bool inCases = false, inInstrument = false;
     // A value begins: its slot, and room its list may have grown to past it.
     const auto value = [&] { bytes += !inObject.empty() && !inObject.back() ? 2 * kValueSlot : kValueSlot; };
     const char* at = text.data();
@@ -211,15 +216,14 @@ std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
             const std::string_view content(start, static_cast<std::size_t>(std::min(at, end) - start));
             ++at;
             if (keyNext) {
-                bytes += kMemberNode + characters(content.size()) + (inObject.size() >= 3 ? kStudioNestedMember : 0);
+                bytes += kMemberNode + characters(content.size());
                 keyNext = false;
                 if (inObject.size() == 1) {
                     inCases = escaped || content == "cases";
                     inInstrument = escaped || content == "quantInstrument" || content == "qualInstrument";
-                } else if (inObject.size() == 3 && inCases && !caseCounted &&
-                           (escaped || content == "quantResponses" || content == "standaloneQual")) {
-                    ++cases;
-                    caseCounted = true;
+                } else if (!keysHeld.empty() && keysHeld.back() > 0) {
+                    --keysHeld.back();
+                    studio -= kStudioKeyHeld;
                 }
             } else {
                 value();
@@ -230,16 +234,18 @@ std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
         if (c == '{' || c == '[') {
             value();
             bytes += c == '{' ? kObjectHolder : kListHolder;
-            if (c == '{' && inObject.size() >= 2) {
-                const bool record = inObject.size() == 2 && !inObject[1];
-                bytes += record ? kStudioRecord : kStudioNestedRecord;
-                items += record && inInstrument;
-                if (record) caseCounted = false;
+            std::uint8_t held = 0;
+            if (c == '{' && inObject.size() == 2 && !inObject[1]) {
+                studio += (inCases ? kStudioCase : 0) + (inInstrument ? kStudioItem : 0);
+            } else if (c == '{' && inObject.size() >= 3 && inCases) {
+                studio += kStudioNestedRecord;
+                held = kStudioKeysHeld;
             }
             inObject.push_back(c == '{');
+            keysHeld.push_back(held);
             keyNext = c == '{';
         } else if (c == '}' || c == ']') {
-            if (!inObject.empty()) inObject.pop_back();
+            if (!inObject.empty()) inObject.pop_back(), keysHeld.pop_back();
             keyNext = false;
         } else if (c == ',') {
             keyNext = !inObject.empty() && inObject.back();
@@ -260,9 +266,10 @@ std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
         }
         ++at;
     }
-    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() - bytes;
-    if (items != 0 && cases > most / kStudioUnansweredMark / items) return std::numeric_limits<std::uint64_t>::max();
-    return bytes + cases * items * kStudioUnansweredMark;
+    // The parsed form measured up to a third more than its pieces above (a
+    // draft's reading of a study kept as parsed, a log, say): counted at half
+    // as much again. The text itself is held beside either.
+    return text.size() + bytes + bytes / 2 + studio;
 }
 
 namespace {

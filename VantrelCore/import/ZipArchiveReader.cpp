@@ -6,6 +6,7 @@
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelCore/support/TextEncoding.hpp"
 
 
 #include <algorithm>
@@ -264,8 +265,10 @@ std::vector<ZipArchiveReader::Entry> directoryEntries(Bytes& bytes) {
         const std::string_view rawName =
             records.substr(static_cast<std::size_t>(at + directoryRecordSize), static_cast<std::size_t>(nameLength));
         ZipArchiveReader::Entry entry;
-        entry.nameIsUTF8 = text::isValidUTF8(rawName);
-        entry.name = lossyUTF8(rawName);
+        entry.flags = readUInt16(records, at + 8);
+        entry.storedName = std::string(rawName);
+        entry.name = ZipArchiveReader::memberName(rawName, entry.flags);
+        entry.nameReplaced = (entry.flags & ZipArchiveReader::utf8NameFlag) && !text::isValidUTF8(rawName);
         entry.method = readUInt16(records, at + 10);
         entry.compressedSize = compressedSize;
         entry.uncompressedSize = uncompressedSize;
@@ -421,6 +424,11 @@ void ZipArchiveReader::ReadBudget::charge(const Entry& entry) {
         throw ZipError::unsupported("Its entries expand to more than " + numtext::integer(static_cast<std::int64_t>(budget_ >> 20)) +
                                     " MiB, more than an archive of its size is read for.");
     left_ -= size;
+}
+
+std::string ZipArchiveReader::memberName(std::string_view stored, std::uint16_t flags) {
+    if (text::isValidUTF8(stored)) return std::string(stored);
+    return flags & utf8NameFlag ? lossyUTF8(stored) : TextEncoding::decodeCodePage437(stored);
 }
 
 std::optional<std::string> ZipArchiveReader::sanitizedPath(std::string_view name) {

@@ -28,13 +28,18 @@ class RegularFileReader;
 // structural fault throws ZipError; file-system failures pass through.
 struct ZipArchiveReader {
     struct Entry {
-        std::string name; // stored name as UTF-8, invalid bytes replaced by U+FFFD
+        // The name as ZIP readers read it (memberName): UTF-8, found and
+        // compared by it; and its bytes and general-purpose flags as stored,
+        // for a writer that puts the member back under the same name.
+        std::string name;
+        std::string storedName;
+        std::uint16_t flags = 0;
         std::uint16_t method = 0;
         std::int64_t compressedSize = 0;
         std::int64_t uncompressedSize = 0;
         std::int64_t localHeaderOffset = 0;
         std::uint32_t crc32 = 0;
-        bool nameIsUTF8 = true; // false when bytes of the stored name were replaced
+        bool nameReplaced = false; // bytes of a name declared UTF-8 that are none were replaced
         // Where the entry's bytes must have ended: the next local header, the
         // central directory or the end record, whichever follows its own header.
         std::int64_t spanEnd = std::numeric_limits<std::int64_t>::max();
@@ -145,6 +150,15 @@ struct ZipArchiveReader {
         std::uint64_t budget_;
         std::uint64_t left_;
     };
+
+    // The general-purpose flag that declares a member's name UTF-8.
+    static constexpr std::uint16_t utf8NameFlag = 0x0800;
+    // A stored name as every ZIP reader reads it: UTF-8 when its flags
+    // declare it so (bytes that are none replaced by U+FFFD) or when its
+    // bytes are UTF-8 (this program's writers and tablets long wrote such
+    // names undeclared), else in the PC code page 437, as Python's zipfile
+    // reads names that older zip tools stored in it.
+    static std::string memberName(std::string_view stored, std::uint16_t flags);
 
     // A relative path for an entry name, or nothing when the name could leave
     // the destination folder.

@@ -40,5 +40,7 @@ std::optional<std::string> decodeToUTF8(std::string bytes);
 // Windows-1252 is absent when one of its five undefined bytes occurs.
 std::optional<std::string> decodeWindows1252(std::string_view bytes);
 std::string decodeLatin1(std::string_view bytes);
+// The PC code page 437, in which ZIP archives store names not declared UTF-8.
+std::string decodeCodePage437(std::string_view bytes);
 
 } // namespace vantrel::TextEncoding

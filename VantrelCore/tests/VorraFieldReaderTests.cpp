@@ -6,9 +6,11 @@
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,11 +134,12 @@ TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
          "This field package's manifest.json holds 314.6 MB, more than the 268.4 MB a package of its size may hold."},
         // 100,000 empty cases in 474 bytes: the studio's records of them alone would take 800 MB.
         {fixture("dense_manifest.vorrafield"),
-         "This field package's manifest.json holds 0.3 MB, more than the 0.2 MB a package of its size may hold."},
-        // 3,000 items, 3,000 cases listing no answer: each case marks each item unanswered.
-        {storedArchive(crossed), "This field package's manifest.json holds 0.1 MB, more than the 0.1 MB a package of its "
-                                 "size may hold."},
+         "This field package's manifest.json holds 0.3 MB, more than the 0.1 MB a package of its size may hold."},
     };
+    // 3,000 items, 3,000 cases listing no answer: the studio keeps what each
+    // case's list held, not a mark for each item it did not, so its reading
+    // grows with the text and is counted so.
+    EXPECT_LT(VorraFieldReader::manifestMemory(crossed), 60u << 20);
     for (const auto& [package, sentence] : refused) {
         try {
             (void)VorraFieldReader::read(package);
@@ -164,6 +167,118 @@ TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
     const auto sparse = VorraFieldReader::read(ownKeys(50, true));
     EXPECT_EQ(sparse.rows.size(), 50u);
     EXPECT_EQ(sparse.headers.size(), 51u);
+}
+
+// The count of a manifest's reading against what the roads took reading
+// manifests of its shape, measured by bench/field-packages/field_package_memory.py
+// (2026-12-16; peak resident memory of each road in a process of its own, the
+// largest of the tablet import, Open package, the bridge and the draft read
+// back, at the larger size of each shape, per unit): every shape is counted
+// at least what it takes and at most two and a half times that, so that real
+// studies read and crafted ones are refused, whatever their shape.
+TEST(VorraFieldReader, TheMemoryCountHoldsWhatEachShapeOfManifestTakes) {
+    using Json = nlohmann::json;
+    const auto items = [](int count) {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back({{"id", "Q" + numtext::integer(i)}, {"itemText", "Item " + numtext::integer(i)},
+                            {"inputType", "likert"}, {"choices", Json::array()}, {"linkedPrompt", ""},
+                            {"defaultDisposition", "Explains"}});
+        return list;
+    };
+    const auto details = [](int c) {
+        return Json{{"participantID", "P" + numtext::integer(c)}, {"groupRole", ""}, {"siteLocation", ""}, {"sessionDate", ""}};
+    };
+    struct Shape {
+        const char* name;
+        int units;
+        double measured; // bytes a unit: a case, a note, an entry, an item with its answer
+        std::function<std::string(int)> manifest;
+    };
+    const Shape shapes[] = {
+        // 60 items, every response written (pretty-printed), one in twenty answered: 207.2 MB for 2,000 cases (tablet import).
+        {"sparse cases", 100, 103'600, [&](int n) {
+             Json cases = Json::array();
+             for (int c = 0; c < n; ++c) {
+                 Json responses = Json::array();
+                 for (int i = 0; i < 60; ++i)
+                     responses.push_back({{"id", "Q" + numtext::integer(i)}, {"itemText", "Item " + numtext::integer(i)},
+                                          {"inputType", "likert"}, {"choices", Json::array()}, {"linkedPrompt", ""},
+                                          {"linkedResponse", ""}, {"disposition", "Explains"},
+                                          {"likertValue", (c * 60 + i) % 20 == 0 ? Json(3) : Json()},
+                                          {"numericValue", nullptr}, {"choiceValue", nullptr}});
+                 cases.push_back({{"metadata", details(c)}, {"quantResponses", std::move(responses)}});
+             }
+             return Json{{"quantInstrument", items(60)}, {"cases", std::move(cases)}}.dump(2);
+         }},
+        // 40 items, every case answering each with an id and a value: 458.8 MB for 3,000 cases (the draft).
+        {"dense answers", 200, 152'900, [&](int n) {
+             Json cases = Json::array();
+             for (int c = 0; c < n; ++c) {
+                 Json responses = Json::array();
+                 for (int i = 0; i < 40; ++i) responses.push_back({{"id", "Q" + numtext::integer(i)}, {"likertValue", 1 + i % 5}});
+                 cases.push_back({{"metadata", details(c)}, {"quantResponses", std::move(responses)}});
+             }
+             return Json{{"quantInstrument", items(40)}, {"cases", std::move(cases)}}.dump();
+         }},
+        // {} cases: 363.8 MB for 40,000 (the draft); under 100 items, 41.3 MB for 4,000.
+        {"empty cases", 4000, 9'095, [](int n) { return Json{{"cases", Json(std::vector<Json>(n, Json::object()))}}.dump(); }},
+        {"empty cases under an instrument", 2000, 10'325,
+         [&](int n) { return Json{{"quantInstrument", items(100)}, {"cases", Json(std::vector<Json>(n, Json::object()))}}.dump(); }},
+        // {} notes of one case: 367.4 MB for 100,000; notes with an id, a title and a body: 88.8 MB for 40,000 (the draft).
+        {"empty notes", 5000, 3'674, [&](int n) {
+             return Json{{"cases", {{{"metadata", details(0)}, {"fieldNotes", std::vector<Json>(n, Json::object())}}}}}.dump();
+         }},
+        {"notes", 4000, 2'220, [&](int n) {
+             Json notes = Json::array();
+             for (int k = 0; k < n; ++k) notes.push_back({{"id", "N" + numtext::integer(k)}, {"title", "Visit"}, {"body", "Nets mended."}});
+             return Json{{"cases", {{{"metadata", details(0)}, {"fieldNotes", std::move(notes)}}}}}.dump();
+         }},
+        // A log of small entries beside one case: 24.8 MB for 40,000 (the draft).
+        {"log", 10000, 620, [&](int n) {
+             Json log = Json::array();
+             for (int k = 0; k < n; ++k) log.push_back({{"at", 1700000000 + k}, {"event", "tap"}, {"screen", "collect"}});
+             return Json{{"cases", {{{"metadata", details(0)}}}}, {"log", std::move(log)}}.dump();
+         }},
+        // n items and one case answering each: 52.6 MB for 10,000 (the draft).
+        {"many items", 4000, 5'260, [&](int n) {
+             Json responses = Json::array();
+             for (int i = 0; i < n; ++i) responses.push_back({{"id", "Q" + numtext::integer(i)}, {"likertValue", 3}});
+             return Json{{"quantInstrument", items(n)}, {"cases", {{{"quantResponses", std::move(responses)}}}}}.dump();
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        const double perUnit = static_cast<double>(VorraFieldReader::manifestMemory(shape.manifest(shape.units))) / shape.units;
+        EXPECT_GE(perUnit / shape.measured, 1.0) << shape.name << ": counted " << perUnit << " bytes a unit";
+        EXPECT_LE(perUnit / shape.measured, 2.5) << shape.name << ": counted " << perUnit << " bytes a unit";
+    }
+}
+
+// Real studies of the sizes reported are read: a tablet's sparse study of
+// 12,000 cases of 60 items (185 MB of manifest in a 2.6 MB package; counted
+// here from 100 of its cases, its count growing with its cases) and a log of
+// 200,000 small entries beside the cases.
+TEST(VorraFieldReader, RealStudiesOfEveryShapeAreWithinTheBudget) {
+    using Json = nlohmann::json;
+    Json cases = Json::array();
+    for (int c = 0; c < 100; ++c) {
+        Json responses = Json::array();
+        for (int i = 0; i < 60; ++i)
+            responses.push_back({{"id", "Q" + numtext::integer(i)}, {"itemText", "Item"}, {"inputType", "likert"},
+                                 {"choices", Json::array()}, {"linkedPrompt", ""}, {"linkedResponse", ""},
+                                 {"disposition", "Explains"}, {"likertValue", i % 20 == 0 ? Json(3) : Json()},
+                                 {"numericValue", nullptr}, {"choiceValue", nullptr}});
+        cases.push_back({{"metadata", {{"participantID", "P" + numtext::integer(c)}}}, {"quantResponses", std::move(responses)}});
+    }
+    const std::string hundred = Json{{"cases", std::move(cases)}}.dump(2);
+    const std::uint64_t sparse = VorraFieldReader::manifestMemory(hundred) * 120;
+    EXPECT_LE(sparse, VorraFieldReader::manifestMemoryBudget(2'600'000)) << sparse;
+
+    Json log = Json::array();
+    for (int k = 0; k < 200'000; ++k) log.push_back({{"at", 1700000000 + k}, {"event", "tap"}, {"screen", "collect"}});
+    const std::string logged = Json{{"cases", Json::array({Json::object()})}, {"log", std::move(log)}}.dump(2);
+    // A log deflates some 20-fold; counted against the budget of a package a hundredth of its text.
+    EXPECT_LE(VorraFieldReader::manifestMemory(logged), VorraFieldReader::manifestMemoryBudget(logged.size() / 100));
 }
 
 } // namespace

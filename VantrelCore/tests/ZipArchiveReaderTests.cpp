@@ -135,13 +135,39 @@ TEST(ZipArchiveReaderDirectory, EndRecordNearestTheEndIsTaken) {
     EXPECT_EQ(entries[0].localHeaderOffset, 0);
 }
 
-TEST(ZipArchiveReaderDirectory, InvalidNameBytesBecomeReplacementCharacters) {
+// Names as Python's zipfile reads them (name.decode("cp437") without the
+// UTF-8 flag, e.g. b"Zo\x89-memo.m4a".decode("cp437") == "Zoë-memo.m4a"),
+// but for undeclared names whose bytes are UTF-8, read as UTF-8.
+TEST(ZipArchiveReaderDirectory, NamesReadAsDeclaredElseUTF8ElseCodePage437) {
+    struct Case {
+        std::uint16_t flags;
+        std::string stored;
+        std::string name;
+    };
+    const Case cases[] = {
+        {0, "Zo\x89-memo.m4a", "Zo\u00EB-memo.m4a"},
+        {0, "\x80\x9B\xE1\xFE.txt", "\u00C7\u00A2\u00DF\u25A0.txt"},
+        {0, "\xFFnside.txt", "\u00A0nside.txt"},
+        {0, "Zo\u00EB-memo.m4a", "Zo\u00EB-memo.m4a"},
+        {0x0800, "Zo\u00EB-memo.m4a", "Zo\u00EB-memo.m4a"},
+        {0x0800, "\xFFnside.txt", "\uFFFDnside.txt"},
+        {0x0808, "plain.txt", "plain.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZipArchiveReader::memberName(c.stored, c.flags), c.name) << c.stored;
+
+    // The directory keeps the bytes and flags as stored beside the name read.
     std::string bytes = fixtureBytes("comment-tail.zip");
     bytes[firstDirectoryRecord(bytes) + 46] = '\xFF';
-    const auto entries = ZipArchiveReader::centralDirectoryEntries(bytes);
+    auto entries = ZipArchiveReader::centralDirectoryEntries(bytes);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, "\xEF\xBF\xBDnside.txt");
-    EXPECT_FALSE(entries[0].nameIsUTF8);
+    EXPECT_EQ(entries[0].name, "\u00A0nside.txt");
+    EXPECT_EQ(entries[0].storedName, "\xFFnside.txt");
+    EXPECT_FALSE(entries[0].nameReplaced);
+    putUInt16(bytes, firstDirectoryRecord(bytes) + 8, 0x0800);
+    entries = ZipArchiveReader::centralDirectoryEntries(bytes);
+    EXPECT_EQ(entries[0].name, "\uFFFDnside.txt");
+    EXPECT_EQ(entries[0].flags, 0x0800);
+    EXPECT_TRUE(entries[0].nameReplaced);
 }
 
 struct FaultCase {

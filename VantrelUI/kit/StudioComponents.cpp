@@ -55,6 +55,14 @@ QWidget* symbolLabel(const std::string& symbol, const QString& text, int pixelSi
 
 } // namespace
 
+namespace {
+const char* const kPageTitle = "orraPageTitle";
+} // namespace
+
+void markPageTitle(QLabel& title) { title.setProperty(kPageTitle, true); }
+
+bool isPageTitle(const QWidget& widget) { return widget.property(kPageTitle).toBool(); }
+
 WorkspaceHeader::WorkspaceHeader(const QString& eyebrow, const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -64,6 +72,7 @@ WorkspaceHeader::WorkspaceHeader(const QString& eyebrow, const QString& title, c
     title_ = new KitLabel(title, kitFont(28, QFont::Bold), TextStyle::primary, this);
     subtitle_ = new KitLabel(subtitle, kitFont(15), TextStyle::secondary, this);
     subtitle_->setMaximumWidth(subtitleWidth);
+    markPageTitle(*title_);
     column->addWidget(eyebrow_);
     column->addWidget(title_);
     column->addWidget(subtitle_, 0, Qt::AlignLeft);

@@ -12,7 +12,14 @@
 
 #include <string>
 
+class QLabel;
+
 namespace orra {
+
+// The title a page shows at its top (a header's title line): a scrolling
+// page is named after it for screen readers.
+void markPageTitle(QLabel& title);
+bool isPageTitle(const QWidget& widget);
 
 // Eyebrow (upper-cased, accent), title, and a subtitle that wraps at 640.
 class WorkspaceHeader : public QWidget {

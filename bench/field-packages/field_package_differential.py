@@ -14,6 +14,9 @@ SEED (91) into OUTDIR, runs every road on each, and counts the packages where an
   * saved: Python reads the saved package as it read the package (headers, rows, what it left out), and its
     manifest is the manifest read, "format", "version" and "exportedAt" apart;
   * again: Save package -> Open -> Save package writes the first save byte for byte.
+  * members: every member of the package but its manifest is in the package saved, under the name Python's zipfile
+    reads (names stored in the PC code page without the UTF-8 flag, as older zip tools write them, read as cp437),
+    its UTF-8 flag as it was, with its bytes.
   * restart: Open -> a restart (the study kept as the draft, read back in a new state), twice -> Save package
     writes Open -> Save package byte for byte.
   * edited: the researcher's edits, chosen at random here from what Python reads (an answer typed for an item of
@@ -22,6 +25,10 @@ SEED (91) into OUTDIR, runs every road on each, and counts the packages where an
     manifest Save package writes without them with exactly those edits applied (by this script's reading of the
     format), and the new recording is a member of its own under "audio/", its name declared UTF-8 (bit 11), with
     its bytes; the same edits saved without the restart write the same bytes ("editedRestart").
+
+The extra packages made here also hold sparse studies (every response of the instrument written, most of them
+null, as a tablet writes them) and a log of small entries beside the cases. Each package's processor time and peak
+memory over all its roads are reported: the slowest and the largest.
 
 Where the project reads on purpose otherwise than python_reading.py, the comparison says so: a list or object in a
 cell is compared as JSON with its keys in order (the project writes them sorted, Python in the order read) and its
@@ -83,7 +90,20 @@ def make_extra_packages(folder, count, rnd):
     inputType spellings. Returns their paths."""
     import zipfile
     os.makedirs(folder, exist_ok=True)
-    names = ["Zo\u00eb-memo.m4a", "\u9c7c-\u00e9t\u00e9.m4a", "plain.m4a", "\u0645\u0630\u0643\u0631\u0629.m4a"]
+    names = ["Zo\u00eb-memo.m4a", "\u9c7c-\u00e9t\u00e9.m4a", "plain.m4a", "\u0645\u0630\u0643\u0631\u0629.m4a",
+             "R\u00e9sum\u00e9-\u00c7a.m4a", "\u00a2\u00df\u2591.m4a"]
+
+    class CodePageInfo(zipfile.ZipInfo):
+        """A member named as older zip tools name it: its name in code page 437, the UTF-8 flag not set."""
+        def _encodeFilenameFlags(self):
+            return self.filename.encode("cp437"), self.flag_bits & ~0x800
+
+    def cp437(name):
+        try:
+            name.encode("cp437")
+            return True
+        except UnicodeEncodeError:
+            return False
     paths = []
     for n in range(count):
         files = {}
@@ -127,13 +147,27 @@ def make_extra_packages(folder, count, rnd):
                 artifact["fileName"] = name
                 case["artifacts"] = [artifact]
             cases.append(case)
+        if rnd.random() < 0.2:
+            # A sparse study: every response written, most null, with the item's own keys.
+            for case in cases:
+                given = {a["id"] for a in case["quantResponses"]}
+                case["quantResponses"] += [
+                    {"id": i["id"], "itemText": i["itemText"], "inputType": i["inputType"], "choices": [],
+                     "linkedPrompt": "", "linkedResponse": "", "disposition": "Explains", "likertValue": None,
+                     "numericValue": None, "choiceValue": None} for i in items if i["id"] not in given]
         manifest = {"format": "vantrel.vorrafield", "version": 2, "study": {"title": "Harbour"},
                     "quantInstrument": items, "cases": cases}
+        if rnd.random() < 0.2:
+            manifest["log"] = [{"at": 1700000000 + k, "event": "tap"} for k in range(rnd.randint(1, 400))]
+        if rnd.random() < 0.3:
+            files["media/R\u00e9sum\u00e9 \u00a2.txt"] = b"no case refers to it"
         path = os.path.join(folder, "x%05d.vorrafield" % n)
         with zipfile.ZipFile(path, "w") as z:
             z.writestr("manifest.json", json.dumps(manifest, ensure_ascii=False, indent=1))
             for name, data in files.items():
-                z.writestr(name, data)
+                # Half the names another script allows are stored in code page 437.
+                info = CodePageInfo(name) if cp437(name) and rnd.random() < 0.5 else zipfile.ZipInfo(name)
+                z.writestr(info, data)
         paths.append(path)
     return paths
 
@@ -281,7 +315,15 @@ with open(edits_listing, "w") as edits_file:
         edits_file.write(json.dumps(chosen, ensure_ascii=False) + "\n")
 
 counts = {k: 0 for k in ("packages", "refusal", "sentence", "table", "roads", "saved", "savedContent", "again",
-                         "pythonOnly", "restart", "edited", "editedRestart", "editedMembers", "edits")}
+                         "pythonOnly", "restart", "edited", "editedRestart", "editedMembers", "members", "edits")}
+slowest, largest = (0.0, ""), (0, "")
+
+
+def members(package):
+    """Python's reading of a package's members but its manifest: (name, UTF-8 flag) -> bytes."""
+    import zipfile
+    z = zipfile.ZipFile(package)
+    return {(i.filename, bool(i.flag_bits & 0x800)): z.read(i) for i in z.infolist() if i.filename != "manifest.json"}
 examples = {}
 place_of = {p: n for n, p in enumerate(all_paths)}
 process = subprocess.Popen([roads_binary, roads_listing, edits_listing], stdout=subprocess.PIPE, text=True)
@@ -289,6 +331,8 @@ for line in process.stdout:
     got = json.loads(line)
     path = got["path"]
     counts["packages"] += 1
+    slowest = max(slowest, (got.get("seconds", 0.0), os.path.basename(path)))
+    largest = max(largest, (got.get("peakKB", 0), os.path.basename(path)))
     python = python_reading.read_package(path, "written")
     faults = []
     if "pythonOnly" in python:
@@ -324,6 +368,10 @@ for line in process.stdout:
             faults.append("savedContent")
         if not got.get("savedAgainIdentical"):
             faults.append("again")
+        import base64, io
+        with open(path, "rb") as package_file:
+            if members(package_file) != members(io.BytesIO(base64.b64decode(got["saved"]))):
+                faults.append("members")
         if not got.get("restartIdentical"):
             faults.append("restart")
         edits = all_edits[place_of[path]]
@@ -351,8 +399,10 @@ for line in process.stdout:
         examples.setdefault(fault, []).append(os.path.basename(path))
 process.wait()
 disagreeing = sum(counts[k] for k in ("refusal", "sentence", "table", "roads", "saved", "savedContent", "again",
-                                      "restart", "edited", "editedRestart", "editedMembers"))
-print(json.dumps({"seed": seed, "count": count, **counts, "disagreements": disagreeing}, indent=1))
+                                      "restart", "edited", "editedRestart", "editedMembers", "members"))
+print(json.dumps({"seed": seed, "count": count, **counts, "disagreements": disagreeing,
+                  "slowest": {"seconds": round(slowest[0], 3), "package": slowest[1]},
+                  "largest": {"peakKB": largest[0], "package": largest[1]}}, indent=1))
 for fault, names in examples.items():
     print(fault, " ".join(names[:12]))
 sys.exit(1 if disagreeing else 0)

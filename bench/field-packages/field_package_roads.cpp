@@ -13,7 +13,9 @@
 // and read back in a new state), twice, then Save package (byte for byte the
 // save without them); Open, the researcher's edits, a restart, Save package
 // (the package written, for the differential to compare with Python's
-// reading plus the edits); the bridge's manifest read.
+// reading plus the edits); the bridge's manifest read. Each line also gives the
+// package saved (its members compared with Python's reading of them), and the
+// processor time and peak memory all the roads of the package took.
 //
 // An edit names a case by its place among the cases read and is one of
 //   {"kind": "rating", "case": k, "id": item id, "value": text}  the answer typed for the item
@@ -34,6 +36,8 @@
 #include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
+
+#include "ProcessMeasures.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -114,6 +118,10 @@ void applyEdits(OrraFieldWorkspace& workspace, const Json& edits) {
 
 } // namespace
 
+using orra::bench::processorSeconds;
+using orra::bench::resetPeak;
+using orra::bench::statusKilobytes;
+
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
         std::cerr << "usage: field_package_roads LIST [EDITS]\n";
@@ -127,6 +135,9 @@ int main(int argc, char** argv) {
         std::string editsLine;
         if (editsList) std::getline(*editsList, editsLine);
         if (path.empty()) continue;
+        resetPeak();
+        const long residentBefore = statusKilobytes("VmRSS:");
+        const double start = processorSeconds();
         const std::string bytes = vantrel::Files::readAll(path);
         Json line = {{"path", path}};
         // The engine's own table, for Python's reading: raw headers and cells.
@@ -151,6 +162,7 @@ int main(int argc, char** argv) {
             const OrraFieldWorkspace reopened = VorraFieldArchive::readPackageBytes(saved);
             line["savedContinue"] = continueToAnalysis(reopened);
             line["savedAgainIdentical"] = VorraFieldArchive::packageBytes(reopened, kSaveTime) == saved;
+            line["saved"] = vantrel::base64::encode(saved);
             vantrel::ZipArchiveReader::Directory savedPackage(saved);
             line["savedManifest"] = vantrel::VorraFieldReader::manifestBytes(savedPackage);
             line["restartIdentical"] = VorraFieldArchive::packageBytes(restarted(restarted(opened)), kSaveTime) == saved;
@@ -172,6 +184,10 @@ int main(int argc, char** argv) {
         } catch (const std::exception& error) {
             line["bridge"] = {{"refused", error.what()}};
         }
+        // What all the roads of this package took together: processor time, and
+        // peak memory above what the process held before it.
+        line["seconds"] = processorSeconds() - start;
+        line["peakKB"] = statusKilobytes("VmHWM:") - residentBefore;
         std::cout << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
     }
     return 0;

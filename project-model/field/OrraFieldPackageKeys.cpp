@@ -17,6 +17,9 @@ constexpr const char* kPlaced = "placed";
 constexpr const char* kUnstated = "unstated";
 constexpr const char* kUnanswered = "unanswered";
 constexpr const char* kOrder = "order";
+constexpr const char* kLacking = "lacking";
+constexpr const char* kAnswered = "answered";
+constexpr const char* kAsked = "asked";
 
 // A member of an object; null when missing.
 const nlohmann::json* memberOf(const nlohmann::json& object, const std::string& key) {
@@ -88,10 +91,53 @@ bool OrraFieldPackageKeys::leftUnstated(std::string_view key) const {
     return keys && std::find(keys->begin(), keys->end(), nlohmann::json(key)) != keys->end();
 }
 
-bool OrraFieldPackageKeys::leftUnanswered(std::string_view list, std::string_view id) const {
-    const nlohmann::json* lists = kept_ ? memberOf(*kept_, kUnanswered) : nullptr;
-    const nlohmann::json* ids = lists ? memberOf(*lists, std::string(list)) : nullptr;
-    return ids && std::find(ids->begin(), ids->end(), nlohmann::json(id)) != ids->end();
+namespace {
+
+// The ids kept under `part` for the list `list`; null when none are.
+const nlohmann::json* idsOf(const OrraFieldPackageKeys* keys, const std::shared_ptr<const nlohmann::json>& kept,
+                            const char* part, std::string_view list) {
+    const nlohmann::json* lists = keys && kept ? memberOf(*kept, part) : nullptr;
+    return lists ? memberOf(*lists, std::string(list)) : nullptr;
+}
+
+void addIDs(const nlohmann::json* ids, std::unordered_set<std::string_view>& into) {
+    if (ids)
+        for (const nlohmann::json& id : *ids)
+            if (id.is_string()) into.insert(id.get_ref<const std::string&>());
+}
+
+} // namespace
+
+OrraFieldPackageKeys::IDs OrraFieldPackageKeys::askedAsRead(const OrraFieldPackageKeys* study, std::string_view list) {
+    IDs asked;
+    addIDs(idsOf(study, study ? study->kept_ : nullptr, kAsked, list), asked);
+    return asked;
+}
+
+OrraFieldPackageKeys::Unanswered::Unanswered(const IDs& asked, const OrraFieldPackageKeys* record, std::string_view list)
+    : asked_(asked) {
+    addIDs(idsOf(record, record ? record->kept_ : nullptr, kUnanswered, list), unanswered_);
+    const nlohmann::json* answered = idsOf(record, record ? record->kept_ : nullptr, kAnswered, list);
+    listed_ = answered != nullptr;
+    addIDs(answered, answered_);
+}
+
+bool OrraFieldPackageKeys::Unanswered::operator()(const std::string& id) const {
+    if (unanswered_.count(id)) return true;
+    return listed_ && asked_.count(id) && !answered_.count(id);
+}
+
+std::string OrraFieldPackageKeys::writtenDigest(const nlohmann::json& value) {
+    // FNV-1a over the value's text as written, in hexadecimal.
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char c : vantrel::json::dumpKeepingLiterals(value)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3u;
+    }
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string digest(16, '0');
+    for (std::size_t i = 0; i < 16; ++i) digest[15 - i] = kDigits[(hash >> (4 * i)) & 0xF];
+    return digest;
 }
 
 std::string OrraFieldPackageKeys::heldKey(std::string_view key) { return std::string("\0held:", 6).append(key); }
@@ -129,6 +175,11 @@ void OrraFieldPackageKeys::writeInto(const OrraFieldPackageKeys* keys, nlohmann:
             for (const auto& [key, value] : read.items()) object[key] = value;
         }
     }
+    if (const nlohmann::json* lacking = memberOf(*kept, kLacking))
+        for (const auto& [key, digest] : lacking->items())
+            if (const auto it = object.find(key); it != object.end() && digest.is_string() &&
+                                                  writtenDigest(*it) == digest.get_ref<const std::string&>())
+                object.erase(it);
     if (const nlohmann::json* unknown = memberOf(*kept, kUnknown))
         for (const auto& [key, value] : unknown->items())
             if (!object.contains(key)) object[key] = value;
@@ -239,13 +290,19 @@ OrraFieldPackageKeys OrraFieldPackageKeys::fromJSON(const vantrel::json::Value& 
         }
     }
     if (const auto keys = checked.optional(kUnstated)) keys->asStrings();
-    if (const auto lists = checked.optional(kUnanswered)) {
-        lists->requireObject();
-        for (const auto& [key, ids] : lists->members()) ids.asStrings();
+    if (const auto lacking = checked.optional(kLacking)) {
+        lacking->requireObject();
+        for (const auto& [key, digest] : lacking->members()) digest.asString();
     }
+    for (const char* part : {kUnanswered, kAnswered, kAsked})
+        if (const auto lists = checked.optional(part)) {
+            lists->requireObject();
+            for (const auto& [key, ids] : lists->members()) ids.asStrings();
+        }
     for (auto it = kept.begin(); it != kept.end();)
         it = it.key() == kUnknown || it.key() == kAsRead || it.key() == kElements || it.key() == kBefore ||
-                     it.key() == kPlaced || it.key() == kUnstated || it.key() == kUnanswered || it.key() == kOrder
+                     it.key() == kPlaced || it.key() == kUnstated || it.key() == kUnanswered || it.key() == kOrder ||
+                     it.key() == kLacking || it.key() == kAnswered || it.key() == kAsked
                  ? std::next(it)
                  : kept.erase(it);
     return OrraFieldPackageKeys(std::make_shared<const nlohmann::json>(std::move(kept)));

@@ -32,7 +32,8 @@
 // {"unknown": {key: value}, "asRead": [{"read": {...}, "written": {...}, "held": {...}}],
 //  "elements": {key: [element, ...]}, "before": {key: [element, ...]},
 //  "placed": {key: [[place, element], ...]}, "unstated": [key, ...],
-//  "unanswered": {key: [id, ...]}, "order": {key: [tag, ...]}}, each part
+//  "unanswered": {key: [id, ...]}, "order": {key: [tag, ...]},
+//  "lacking": {key: digest}, "answered": {key: [id, ...]}, "asked": {key: [id, ...]}}, each part
 // left out when empty,
 // numbers as vantrel::json::numberKeepingLiteral holds them (a type no text
 // of a package can spell). The draft holds that object as one JSON text
@@ -46,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace orra {
 
@@ -62,15 +64,32 @@ public:
     // Whether the object lacked `key` and the writer must make up no value
     // for it (a consent given without a time of signing).
     bool leftUnstated(std::string_view key) const;
-    // Whether the list `list` of the object held no answer to the item or
-    // prompt `id`: the writer writes none while the record holds none.
-    bool leftUnanswered(std::string_view list, std::string_view id) const;
+    // Which items or prompts the list `list` of a case held no answer to:
+    // the writer writes none for them while the case holds none. `study` is
+    // the study's own set. Made once for a case, answered in constant time.
+    // `asked`: the study's items or prompts as read (askedAsRead), made once.
+    using IDs = std::unordered_set<std::string_view>;
+    static IDs askedAsRead(const OrraFieldPackageKeys* study, std::string_view list);
+    class Unanswered {
+    public:
+        Unanswered(const IDs& asked, const OrraFieldPackageKeys* record, std::string_view list);
+        bool operator()(const std::string& id) const;
+
+    private:
+        const IDs& asked_;
+        IDs unanswered_, answered_; // as earlier drafts keep them, and as now
+        bool listed_ = false;
+    };
 
     // The key under which the writer puts, beside a text it writes trimmed,
     // the record's own untrimmed value: a group of values read as a trimmed
     // text's goes back only while the record still holds that value (an
     // edit that trims it lands).
     static std::string heldKey(std::string_view key);
+    // The digest a lacking key keeps of the value the writer wrote for it as
+    // read: a key lacking so goes back lacking while the writer's value for
+    // it has that digest.
+    static std::string writtenDigest(const nlohmann::json& value);
 
     static OrraFieldPackageKeys fromJSON(const vantrel::json::Value& value);
     friend nlohmann::json toJSON(const OrraFieldPackageKeys& keys);

@@ -162,7 +162,7 @@ OrraFieldMediaFile OrraFieldMediaFile::fromJSON(const Value& value) {
 }
 
 bool operator==(const OrraFieldMediaFile& a, const OrraFieldMediaFile& b) {
-    return same(a.fileName, b.fileName) && a.data == b.data;
+    return same(a.fileName, b.fileName) && a.data == b.data && a.storedName == b.storedName;
 }
 
 nlohmann::json toJSON(const OrraFieldMediaFile& file) { return vantrel::json::recordToDOM(file); }

@@ -179,9 +179,21 @@ struct OrraMediaBytesJSON {
     static nlohmann::json toDOM(const OrraSharedBytes& bytes);
 };
 
+// A member's name as the package it was read from stored it, where that is
+// not how a writer writes its name as read: another writer's bytes (an
+// older zip tool's code page, say) and whether they were declared UTF-8.
+struct OrraStoredName {
+    std::string bytes;
+    bool declaredUTF8 = false;
+    bool operator==(const OrraStoredName&) const = default;
+};
+
 struct OrraFieldMediaFile {
     std::string fileName;
     OrraSharedBytes data; // the file's bytes, in memory or in the package it was read from
+    // How its package stored its name (the entry name, folder and all): it
+    // goes back so while it is written under the name it was read as.
+    std::optional<OrraStoredName> storedName = std::nullopt;
 
     static constexpr auto jsonFields() {
         using namespace vantrel::json::fields;

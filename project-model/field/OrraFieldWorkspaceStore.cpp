@@ -2,6 +2,7 @@
 
 #include "project-model/field/VorraFieldArchive.hpp"
 
+#include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
@@ -97,7 +98,12 @@ std::optional<std::string> encodeDraft(const OrraFieldWorkspace& workspace, cons
             for (const OrraFieldMediaFile& file : *list) {
                 // Many media make a long list: a stop (a quit) ends it, nothing written yet.
                 if (place % 4096 == 4095) vantrel::Cancellation::checkpoint();
-                files.push_back({{"fileName", file.fileName}, {"offset", media->offsets[place++]}, {"size", file.data.size()}});
+                nlohmann::json& entry = files.emplace_back(nlohmann::json{
+                    {"fileName", file.fileName}, {"offset", media->offsets[place++]}, {"size", file.data.size()}});
+                // A name stored in another writer's bytes (no UTF-8 text) goes as Base64.
+                if (file.storedName)
+                    entry["storedName"] = {{"bytes", vantrel::base64::encode(file.storedName->bytes)},
+                                           {"declaredUTF8", file.storedName->declaredUTF8}};
             }
         }
         json["mediaValue"] = {{"key", media->key}, {"stamp", media->stamp}};
@@ -121,6 +127,7 @@ void attachMedia(const SettingsStore& settings, const vantrel::json::Value& name
         std::uint64_t offset = 0;
         std::uint64_t size = 0;
         bool member = false; // one of the package's other members
+        std::optional<OrraStoredName> storedName;
     };
     std::vector<Place> places;
     for (const vantrel::json::Value* list : {&files, &members}) {
@@ -130,8 +137,14 @@ void attachMedia(const SettingsStore& settings, const vantrel::json::Value& name
             const std::int64_t offset = file.requireInt("offset");
             const std::int64_t size = file.requireInt("size");
             if (offset < 0 || size < 0) file.fail("has a negative place");
+            std::optional<OrraStoredName> storedName;
+            if (const std::optional<vantrel::json::Value> stored = file.optionalObject("storedName")) {
+                std::optional<std::string> bytes = vantrel::base64::decode(stored->requireString("bytes"));
+                if (!bytes) stored->fail("holds no Base64 bytes");
+                storedName = OrraStoredName{std::move(*bytes), stored->requireBool("declaredUTF8")};
+            }
             places.push_back({file.requireString("fileName"), static_cast<std::uint64_t>(offset),
-                              static_cast<std::uint64_t>(size), list == &members});
+                              static_cast<std::uint64_t>(size), list == &members, std::move(storedName)});
         }
     }
 
@@ -156,7 +169,8 @@ void attachMedia(const SettingsStore& settings, const vantrel::json::Value& name
         OrraSharedBytes data(value->owner, media.substr(place.offset, place.size));
         found.files.push_back(data);
         found.offsets.push_back(place.offset);
-        (place.member ? workspace.packageMembers : workspace.mediaFiles).push_back({std::move(place.fileName), std::move(data)});
+        (place.member ? workspace.packageMembers : workspace.mediaFiles)
+            .push_back({std::move(place.fileName), std::move(data), std::move(place.storedName)});
     }
     if (stored) *stored = std::move(found);
 }

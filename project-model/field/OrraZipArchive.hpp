@@ -17,7 +17,7 @@
 namespace orra::OrraZipArchive {
 
 struct Entry {
-    std::string name;      // written as its UTF-8 bytes, unchanged
+    std::string name;      // written as its bytes, unchanged
     std::string_view data; // must outlive the write
     // When set, the bytes are instead read from this file as the archive is
     // written (StoredZipWriter), never held whole.
@@ -32,6 +32,10 @@ struct Entry {
         std::function<void(const std::function<void(std::string_view)>& piece)> read;
     };
     std::optional<Streamed> streamed = {};
+    // When set, `name` is a member's name as another archive stored it, and
+    // it is declared UTF-8 only when that archive declared it so (its
+    // general-purpose flags): a reader reads it as it read it there.
+    std::optional<std::uint16_t> storedFlags = {};
 };
 
 // The format's field widths: no ZIP64 records are written.

@@ -116,7 +116,9 @@ std::uint16_t nameFlags(std::string_view name, std::uint16_t flags) {
 
 bool StoredZipWriter::add(const Entry& entry, const ReadProgress& progress) {
     if (count_ >= maxEntries || entry.name.size() > maxNameBytes) return false;
-    const std::uint16_t flags = nameFlags(entry.name, flags_);
+    const std::uint16_t flags =
+        entry.storedFlags ? static_cast<std::uint16_t>((flags_ & ~utf8Names) | (*entry.storedFlags & utf8Names))
+                          : nameFlags(entry.name, flags_);
     const std::uint64_t headerOffset = offset_;
     const std::uint64_t dataStart = headerOffset + localHeaderSize + entry.name.size();
     // The next record's offset, and at the end the directory's, must fit 32 bits.

@@ -9,6 +9,8 @@
 
 #include "project-model/field/OrraZipArchive.hpp"
 
+#include "VantrelCore/import/ZipArchiveReader.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,7 +60,7 @@ private:
 using ReadProgress = std::function<void(std::size_t entry, std::uint64_t read)>;
 
 // The general-purpose flag that declares a member's name UTF-8.
-inline constexpr std::uint16_t utf8Names = 0x0800;
+inline constexpr std::uint16_t utf8Names = vantrel::ZipArchiveReader::utf8NameFlag;
 
 // The general-purpose flags of a member named `name`: `flags`, with the UTF-8
 // flag added for a name that is not ASCII and is UTF-8, so that every reader

@@ -325,21 +325,31 @@ template <typename Record> std::vector<bool> firstOfTheirIDs(const std::vector<R
 }
 
 // The answers' objects of a case are written for these items and prompts.
+// The items and prompts read with the study mark those a case's list held no answer to.
 struct AnsweredRecords {
     std::vector<bool> items, prompts;
+    OrraFieldPackageKeys::IDs askedItems, askedPrompts;
     explicit AnsweredRecords(const OrraFieldWorkspace& workspace)
-        : items(firstOfTheirIDs(workspace.instrument)), prompts(firstOfTheirIDs(workspace.prompts)) {}
+        : items(firstOfTheirIDs(workspace.instrument)), prompts(firstOfTheirIDs(workspace.prompts)),
+          askedItems(OrraFieldPackageKeys::askedAsRead(keysOf(workspace.packageKeys), "quantResponses")),
+          askedPrompts(OrraFieldPackageKeys::askedAsRead(keysOf(workspace.packageKeys), "standaloneQual")) {}
+    static const OrraFieldPackageKeys* keysOf(const std::optional<OrraFieldPackageKeys>& keys) {
+        return keys ? &*keys : nullptr;
+    }
 };
 
 Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldCase, const MediaPlan& media,
                const AnsweredRecords& answered) {
     static const OrraFieldRating kNoRating;
+    const OrraFieldPackageKeys* kept = AnsweredRecords::keysOf(fieldCase.packageKeys);
+    const OrraFieldPackageKeys::Unanswered unansweredItem(answered.askedItems, kept, "quantResponses");
+    const OrraFieldPackageKeys::Unanswered unansweredPrompt(answered.askedPrompts, kept, "standaloneQual");
     Json responses = Json::array();
     for (std::size_t i = 0; i < workspace.instrument.size(); ++i) {
         if (!answered.items[i]) continue;
         const OrraFieldInstrumentItem& item = workspace.instrument[i];
         const OrraFieldRating* rating = findEntry(fieldCase.ratings, item.id);
-        if (!rating && fieldCase.packageKeys && fieldCase.packageKeys->leftUnanswered("quantResponses", item.id)) continue;
+        if (!rating && unansweredItem(item.id)) continue;
         responses.push_back(quantResponseObject(item, rating ? *rating : kNoRating, media));
     }
     Json openAnswers = Json::array();
@@ -347,11 +357,11 @@ Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldC
         if (!answered.prompts[i]) continue;
         const OrraFieldPrompt& prompt = workspace.prompts[i];
         const std::string* response = findEntry(fieldCase.openResponses, prompt.id);
-        if (!response && fieldCase.packageKeys && fieldCase.packageKeys->leftUnanswered("standaloneQual", prompt.id))
-            continue;
-        const OrraFieldPackageKeys* kept = fieldCase.openAnswerKeys ? findEntry(*fieldCase.openAnswerKeys, prompt.id) : nullptr;
+        if (!response && unansweredPrompt(prompt.id)) continue;
+        const OrraFieldPackageKeys* answerKept =
+            fieldCase.openAnswerKeys ? findEntry(*fieldCase.openAnswerKeys, prompt.id) : nullptr;
         openAnswers.push_back(openAnswerObject(prompt, response ? *response : std::string(),
-                                               findEntry(fieldCase.standaloneQualAudioAttachments, prompt.id), kept,
+                                               findEntry(fieldCase.standaloneQualAudioAttachments, prompt.id), answerKept,
                                                media));
     }
     Json artifacts = Json::array();
@@ -371,6 +381,9 @@ Json caseObject(const OrraFieldWorkspace& workspace, const OrraFieldCase& fieldC
     putCleaned(object, "integrationSummary", fieldCase.integration);
     putCleaned(object, "exemplarQuote", fieldCase.exemplarQuote);
     writeKept(fieldCase.packageKeys, object);
+    // A list of answers the case lacked stays left out while it holds none.
+    for (const char* list : {"quantResponses", "standaloneQual"})
+        if (object[list].empty() && leftUnstated(fieldCase.packageKeys, list)) object.erase(list);
     return object;
 }
 
@@ -576,10 +589,27 @@ constexpr std::string_view kTooLarge = "The package is too large for its format 
 // time, then the media in package order under their entry names, their bytes
 // the workspace's own.
 struct PackageContent {
+    // A file's entry: its name, and the flags of a name kept as its package stored it.
+    struct File {
+        std::string name;
+        std::optional<std::uint16_t> storedFlags;
+        const OrraSharedBytes* bytes;
+        bool operator==(const File& other) const { return name == other.name && storedFlags == other.storedFlags; }
+    };
     std::string manifest;
-    std::vector<std::pair<std::string, const OrraSharedBytes*>> media;
-    const std::vector<OrraFieldMediaFile>* members = nullptr; // the package's other members
+    std::vector<File> media;
+    std::vector<File> members; // the package's other members
 };
+
+// The file's entry under `name`: the name as its package stored it (bytes
+// and UTF-8 flag), while `name` is the name it was read as.
+PackageContent::File packageFile(const OrraFieldMediaFile& file, std::string name) {
+    if (file.storedName) {
+        const std::uint16_t flags = file.storedName->declaredUTF8 ? Zip::utf8NameFlag : 0;
+        if (Zip::memberName(file.storedName->bytes, flags) == name) return {file.storedName->bytes, flags, &file.data};
+    }
+    return {std::move(name), std::nullopt, &file.data};
+}
 
 PackageContent packageContent(const OrraFieldWorkspace& workspace, const std::string& exportedAt) {
     const MediaPlan media(workspace);
@@ -594,8 +624,10 @@ PackageContent packageContent(const OrraFieldWorkspace& workspace, const std::st
     content.media.reserve(workspace.mediaFiles.size());
     for (std::size_t i = 0; i < workspace.mediaFiles.size(); ++i)
         if (const std::string& name = media.entryNames()[i]; !name.empty())
-            content.media.emplace_back(name, &workspace.mediaFiles[i].data);
-    content.members = &workspace.packageMembers;
+            content.media.push_back(packageFile(workspace.mediaFiles[i], name));
+    content.members.reserve(workspace.packageMembers.size());
+    for (const OrraFieldMediaFile& member : workspace.packageMembers)
+        content.members.push_back(packageFile(member, member.fileName));
     return content;
 }
 
@@ -608,25 +640,27 @@ PackageContent packageContent(const OrraFieldWorkspace& workspace, const std::st
 // which is then the one written), the rest after the media, in their order.
 std::vector<OrraZipArchive::Entry> packageEntries(const PackageContent& content, OrraMediaReader& reader) {
     std::vector<OrraZipArchive::Entry> entries;
-    entries.reserve(content.media.size() + content.members->size() + 1);
-    const auto add = [&](const std::string& name, const OrraSharedBytes* bytes) {
+    entries.reserve(content.media.size() + content.members.size() + 1);
+    const auto add = [&](const PackageContent::File& file) {
+        const OrraSharedBytes* bytes = file.bytes;
         if (const OrraPackageMedia::Member* member = bytes->packageMember()) {
-            entries.push_back({name, {}, {},
+            entries.push_back({file.name, {}, {},
                                OrraZipArchive::Entry::Streamed{
                                    static_cast<std::uint64_t>(member->size), member->crc32,
                                    [&reader, bytes](const std::function<void(std::string_view)>& piece) {
                                        reader.read(*bytes, piece);
-                                   }}});
+                                   }},
+                               file.storedFlags});
         } else {
-            entries.push_back({name, bytes->view()});
+            entries.push_back({file.name, bytes->view(), {}, {}, file.storedFlags});
         }
     };
-    for (const OrraFieldMediaFile& member : *content.members)
-        if (member.fileName == kManifestName) add(member.fileName, &member.data);
+    for (const PackageContent::File& member : content.members)
+        if (member.name == kManifestName) add(member);
     entries.push_back({std::string(kManifestName), content.manifest});
-    for (const auto& medium : content.media) add(medium.first, medium.second);
-    for (const OrraFieldMediaFile& member : *content.members)
-        if (member.fileName != kManifestName) add(member.fileName, &member.data);
+    for (const PackageContent::File& medium : content.media) add(medium);
+    for (const PackageContent::File& member : content.members)
+        if (member.name != kManifestName) add(member);
     return entries;
 }
 
@@ -669,12 +703,11 @@ bool samePackageContent(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b
         const PackageContent contentB = packageContent(b, "");
         if (contentA.manifest != contentB.manifest) return false;
         OrraMediaReader reader;
-        return std::equal(contentA.media.begin(), contentA.media.end(), contentB.media.begin(), contentB.media.end(),
-                          [&](const auto& x, const auto& y) { return x.first == y.first && reader.equal(*x.second, *y.second); }) &&
-               std::equal(contentA.members->begin(), contentA.members->end(), contentB.members->begin(),
-                          contentB.members->end(), [&](const OrraFieldMediaFile& x, const OrraFieldMediaFile& y) {
-                              return x.fileName == y.fileName && reader.equal(x.data, y.data);
-                          });
+        const auto same = [&](const PackageContent::File& x, const PackageContent::File& y) {
+            return x == y && reader.equal(*x.bytes, *y.bytes);
+        };
+        return std::ranges::equal(contentA.media, contentB.media, same) &&
+               std::ranges::equal(contentA.members, contentB.members, same);
     } catch (const VorraFieldArchiveError&) {
         return false; // a study that cannot be written is in no package
     } catch (const OrraMediaReadError&) {
@@ -822,6 +855,15 @@ private:
     std::string path_;
 };
 
+// How the member stored its name, when a writer would store the name it is
+// read as otherwise (OrraZipArchive::nameFlags): it goes back so.
+std::optional<OrraStoredName> storedNameOf(const Zip::Entry& entry) {
+    const bool declared = entry.flags & Zip::utf8NameFlag;
+    if (entry.storedName == entry.name && declared == bool(OrraZipArchive::nameFlags(entry.name, 0) & Zip::utf8NameFlag))
+        return std::nullopt;
+    return OrraStoredName{entry.storedName, declared};
+}
+
 // The media the references find, in walk order, each under its bare name,
 // unless another file found has that name too: then under its name in the
 // package, so that both are kept and written back apart. Each was read once
@@ -851,7 +893,8 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
     for (const Zip::Entry* entry : others) member(entry);
     workspace.packageMembers.reserve(others.size());
     for (std::size_t i = 0; i < others.size(); ++i)
-        workspace.packageMembers.push_back({others[i]->name, OrraSharedBytes(media, media->members[found.size() + i])});
+        workspace.packageMembers.push_back(
+            {others[i]->name, OrraSharedBytes(media, media->members[found.size() + i]), storedNameOf(*others[i])});
     std::unordered_map<std::string_view, int> namesakes;
     for (const auto& [entry, name] : found)
         if (name.empty()) ++namesakes[bareName(entry->name)];
@@ -861,7 +904,7 @@ void loadMedia(Zip::Directory& package, std::vector<std::pair<const Zip::Entry*,
         std::string name = !found[i].second.empty()  ? std::move(found[i].second)
                            : namesakes[bare] > 1     ? found[i].first->name
                                                      : std::string(bare);
-        workspace.mediaFiles.push_back({std::move(name), OrraSharedBytes(media, media->members[i])});
+        workspace.mediaFiles.push_back({std::move(name), OrraSharedBytes(media, media->members[i]), storedNameOf(*found[i].first)});
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace orra::VorraFieldManifestReader {
@@ -93,7 +94,14 @@ public:
             else if (tag == Json(1)) ++elements;
             else own.push_back(tag);
         }
-        std::stable_sort(own.begin(), own.end(), [&](const Json& a, const Json& b) { return rank(a) < rank(b); });
+        std::vector<std::pair<std::size_t, Json*>> ranked;
+        ranked.reserve(own.size());
+        for (Json& tag : own) ranked.emplace_back(rank(tag), &tag);
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Json> sorted;
+        sorted.reserve(own.size());
+        for (const auto& [place, tag] : ranked) sorted.push_back(std::move(*tag));
+        own = std::move(sorted);
         Json written = Json::array();
         for (std::size_t j = 0; j < before; ++j) written.push_back(Json::array({2, j}));
         for (Json& tag : own) written.push_back(std::move(tag));
@@ -109,7 +117,7 @@ public:
     // What was kept of a key met again in the same object: the later one holds.
     void forget(std::string_view key) {
         const std::string name(key);
-        for (const char* part : {"elements", "before", "placed", "unknown", "order"})
+        for (const char* part : {"elements", "before", "placed", "unknown", "order", "lacking"})
             if (kept_.contains(part)) kept_[part].erase(name);
         if (!kept_.contains("asRead")) return;
         Json& groups = kept_["asRead"];
@@ -118,8 +126,27 @@ public:
     }
     // A key the object lacked that the writer must not make up a value for.
     void unstated(std::string_view key) { kept_["unstated"].push_back(std::string(key)); }
+    // A key the object lacked for which the writer writes a value of its own
+    // (`digest`: OrraFieldPackageKeys::writtenDigest of it): it goes back
+    // lacking while the writer still writes that value. Only the digest is
+    // kept: an answer lacking its item's text costs no copy of the text.
+    void lacking(std::string_view key, const std::string& digest) { kept_["lacking"][std::string(key)] = digest; }
     // An item or prompt the case's list held no answer to: none is written for it.
-    void unanswered(std::string_view list, const std::string& id) { kept_["unanswered"][std::string(list)].push_back(id); }
+    // The ids a case's list held answers to, read as a list (or missing):
+    // the items and prompts read with the study (`asked`) that it held none
+    // to get none written while the case holds none. Kept so, the answers
+    // kept grow with the answers read, not with cases times items.
+    template <typename Records> void answered(std::string_view list, const Records& records) {
+        Json& ids = kept_["answered"][std::string(list)];
+        ids = Json::array();
+        for (const auto& [id, record] : records) ids.push_back(id);
+    }
+    // The ids of the study's items or prompts as read, for the lists `list` of its cases.
+    template <typename Records> void asked(std::string_view list, const Records& records) {
+        Json& ids = kept_["asked"][std::string(list)];
+        ids = Json::array();
+        for (const auto& record : records) ids.push_back(record.id);
+    }
     std::optional<OrraFieldPackageKeys> take() { return OrraFieldPackageKeys::made(std::exchange(kept_, Json())); }
 
 private:
@@ -131,6 +158,11 @@ private:
     }
     Json kept_;
 };
+
+const std::string& emptyTextDigest() {
+    static const std::string digest = OrraFieldPackageKeys::writtenDigest(Json(""));
+    return digest;
+}
 
 bool isTrimmed(std::string_view text) { return vantrel::text::trimmedView(text).size() == text.size(); }
 
@@ -281,9 +313,14 @@ class CaseReader {
 public:
     CaseReader(Reading& reading, const std::vector<OrraFieldInstrumentItem>& instrument,
                const std::vector<OrraFieldPrompt>& prompts)
-        : reading_(reading), json_(reading.json()), instrument_(instrument), prompts_(prompts) {}
+        : reading_(reading), json_(reading.json()), instrument_(instrument), prompts_(prompts) {
+        for (const OrraFieldInstrumentItem& listed : instrument_) items_.try_emplace(listed.id, &listed);
+        for (const OrraFieldPrompt& listed : prompts_) promptsByID_.try_emplace(listed.id, &listed);
+    }
 
     OrraFieldCase read(std::size_t position);
+    // Whether a case read left an item (0) or a prompt (1) unanswered.
+    bool leftUnanswered(std::size_t list) const { return leftUnanswered_[list]; }
 
 private:
     void readDetails(OrraFieldCase& fieldCase, std::size_t position);
@@ -341,21 +378,45 @@ private:
     // A key met again in the case: what the earlier one gave goes.
     void forgetList(OrraFieldCase& fieldCase, Kept& caseKept, std::string_view key);
 
+    // The first item or prompt of the id, found without a walk of the instrument.
     const OrraFieldInstrumentItem* item(std::string_view id) const {
-        const auto it = std::find_if(instrument_.begin(), instrument_.end(),
-                                     [&](const OrraFieldInstrumentItem& candidate) { return candidate.id == id; });
-        return it == instrument_.end() ? nullptr : &*it;
+        const auto it = items_.find(id);
+        return it == items_.end() ? nullptr : it->second;
     }
     const OrraFieldPrompt* prompt(std::string_view id) const {
-        const auto it = std::find_if(prompts_.begin(), prompts_.end(),
-                                     [&](const OrraFieldPrompt& candidate) { return candidate.id == id; });
-        return it == prompts_.end() ? nullptr : &*it;
+        const auto it = promptsByID_.find(id);
+        return it == promptsByID_.end() ? nullptr : it->second;
+    }
+    // What the writer writes for an answer under the key `name` (itemText,
+    // inputType, linkedPrompt, choices, disposition) from its item, as its
+    // digest: made once an item.
+    const std::string& itemDigest(const OrraFieldInstrumentItem& answered, std::size_t name) {
+        auto& digests = itemDigests_[&answered];
+        if (digests[name].empty()) {
+            const Json written = name == 0   ? Json(answered.label)
+                                 : name == 1 ? Json(answered.type)
+                                 : name == 2 ? Json(answered.follow)
+                                 : name == 3 ? Json(answered.choices)
+                                             : Json(answered.disposition);
+            digests[name] = OrraFieldPackageKeys::writtenDigest(written);
+        }
+        return digests[name];
     }
 
     Reading& reading_;
     JSONPullReader& json_;
     const std::vector<OrraFieldInstrumentItem>& instrument_;
     const std::vector<OrraFieldPrompt>& prompts_;
+    std::unordered_map<std::string_view, const OrraFieldInstrumentItem*> items_;
+    std::unordered_map<std::string_view, const OrraFieldPrompt*> promptsByID_;
+    std::unordered_map<const OrraFieldInstrumentItem*, std::array<std::string, 5>> itemDigests_;
+    std::array<bool, 2> leftUnanswered_{};
+    // Whether the records held answer fewer than all of the ids asked.
+    template <typename Records, typename Asked> static bool heldFewer(const Records& records, const Asked& asked) {
+        std::size_t held = 0;
+        for (const auto& [id, record] : records) held += asked.count(id);
+        return held < asked.size();
+    }
     std::vector<PendingReference> pending_;
     std::vector<OrraFieldArtifact> artifactScratch_;
     // Which element each answer and open answer of the case came from (a later one of one id replaces it).
@@ -445,32 +506,40 @@ OrraFieldCase CaseReader::read(std::size_t position) {
                     Json{{"participantID", fieldCase.id}, {"groupRole", ""}, {"siteLocation", ""}, {"sessionDate", ""}});
     }
     if (consentValue) kept.asRead("consent", std::move(consentValue), writtenWithout("consent"));
-    // A key the case lacks goes back lacking while the case holds nothing of it.
-    for (const std::string_view key : {"consent", "quantResponses", "standaloneQual", "fieldNotes", "artifacts",
-                                       "integrationSummary", "exemplarQuote"})
+    // A key the case lacks goes back lacking while the case holds nothing of
+    // it. A list of answers it lacks is one that held no answer (each item
+    // and prompt marked so below), left out while it stays empty: what the
+    // writer would write for it grows with the instrument, and is not kept.
+    for (const std::string_view key : {"consent", "fieldNotes", "artifacts", "integrationSummary", "exemplarQuote"})
         if (!seen.count(key)) kept.asRead(key, std::nullopt, writtenWithout(key));
+    for (auto [key, listed] : {std::pair{"quantResponses", &answersListed}, std::pair{"standaloneQual", &openAnswersListed}})
+        if (!seen.count(key)) {
+            kept.unstated(key);
+            *listed = true;
+        }
     // The writer writes an answer for every item and prompt of the
     // instrument; those the case's list held none of stay unwritten while
     // the case holds none.
-    if (answersListed)
-        for (const OrraFieldInstrumentItem& listed : instrument_)
-            if (!fieldCase.ratings.count(listed.id)) kept.unanswered("quantResponses", listed.id);
-    if (openAnswersListed)
-        for (const OrraFieldPrompt& listed : prompts_)
-            if (!fieldCase.openResponses.count(listed.id)) kept.unanswered("standaloneQual", listed.id);
+    if (answersListed && heldFewer(fieldCase.ratings, items_)) {
+        kept.answered("quantResponses", fieldCase.ratings);
+        leftUnanswered_[0] = true;
+    }
+    if (openAnswersListed && heldFewer(fieldCase.openResponses, promptsByID_)) {
+        kept.answered("standaloneQual", fieldCase.openResponses);
+        leftUnanswered_[1] = true;
+    }
     resolveReferences(fieldCase);
     // Each list's order is kept where the writer would write it otherwise:
     // answers in the instrument's order, the rest as read.
-    const auto placeIn = [](const auto& records) {
-        return [&records](const Json& tag) {
+    const auto placeIn = [](const auto& records, const auto& byID) {
+        return [&records, &byID](const Json& tag) {
             if (!tag.is_string()) return records.size();
-            const auto it = std::find_if(records.begin(), records.end(),
-                                         [&](const auto& record) { return record.id == tag.get_ref<const std::string&>(); });
-            return static_cast<std::size_t>(it - records.begin());
+            const auto it = byID.find(std::string_view(tag.get_ref<const std::string&>()));
+            return it == byID.end() ? records.size() : static_cast<std::size_t>(it->second - records.data());
         };
     };
-    kept.dropOrderWhereWritten("quantResponses", placeIn(instrument_));
-    kept.dropOrderWhereWritten("standaloneQual", placeIn(prompts_));
+    kept.dropOrderWhereWritten("quantResponses", placeIn(instrument_, items_));
+    kept.dropOrderWhereWritten("standaloneQual", placeIn(prompts_, promptsByID_));
     for (const std::string_view list : {"fieldNotes", "artifacts"})
         kept.dropOrderWhereWritten(list, [](const Json&) { return 0; });
     fieldCase.packageKeys = kept.take();
@@ -698,19 +767,24 @@ void CaseReader::readAnswers(OrraFieldCase& fieldCase, Kept& caseKept) {
         kept.asRead(std::move(read), Form::answerValues(rating.value, type));
         if (followValue) kept.asRead("linkedResponse", std::move(followValue), Json(""));
         else if (follow && !isTrimmed(*follow)) kept.asReadText("linkedResponse", *follow);
-        else if (!present.count("linkedResponse")) kept.asRead("linkedResponse", std::nullopt, Json(""));
+        else if (!present.count("linkedResponse")) kept.lacking("linkedResponse", emptyTextDigest());
         const std::string writtenDisposition = rating.disposition.empty() ? answered->disposition : rating.disposition;
         if (dispositionValue) kept.asRead("disposition", std::move(dispositionValue), Json(writtenDisposition));
         else if (disposition && *disposition != writtenDisposition)
             kept.asRead("disposition", Json(*disposition), Json(writtenDisposition));
-        else if (!present.count("disposition")) kept.asRead("disposition", std::nullopt, Json(writtenDisposition));
-        for (const char* name : {"itemText", "inputType", "linkedPrompt", "choices"}) {
-            const Json written = std::string_view(name) == "itemText"       ? Json(answered->label)
-                                 : std::string_view(name) == "inputType"    ? Json(answered->type)
-                                 : std::string_view(name) == "linkedPrompt" ? Json(answered->follow)
-                                                                            : Json(answered->choices);
-            const auto it = itemKeys.find(name);
-            kept.asRead(name, it == itemKeys.end() ? std::nullopt : std::optional<Json>(it->second), written);
+        else if (!present.count("disposition")) kept.lacking("disposition", itemDigest(*answered, 4));
+        constexpr std::array<const char*, 4> kItemKeys = {"itemText", "inputType", "linkedPrompt", "choices"};
+        for (std::size_t k = 0; k < kItemKeys.size(); ++k) {
+            const auto it = itemKeys.find(kItemKeys[k]);
+            if (it == itemKeys.end()) {
+                kept.lacking(kItemKeys[k], itemDigest(*answered, k));
+                continue;
+            }
+            const Json written = k == 0 ? Json(answered->label)
+                                 : k == 1 ? Json(answered->type)
+                                 : k == 2 ? Json(answered->follow)
+                                          : Json(answered->choices);
+            kept.asRead(kItemKeys[k], std::optional<Json>(it->second), written);
         }
         rating.packageKeys = kept.take();
         fieldCase.ratings[*id] = std::move(rating);
@@ -1297,6 +1371,9 @@ OrraFieldWorkspace readManifest(std::string_view manifest, const MediaReference&
                 if (list.peek() == Kind::object) workspace.cases.push_back(reader.read(place));
                 else kept.placed("cases", place, list.valueKeepingLiterals());
             }
+            // The items and prompts as read, against which cases' lists tell those they held no answer to.
+            if (reader.leftUnanswered(0)) kept.asked("quantResponses", workspace.instrument);
+            if (reader.leftUnanswered(1)) kept.asked("standaloneQual", workspace.prompts);
         } else {
             kept.asRead("cases", list.valueKeepingLiterals(), Json::array()); // no list: back as it was
         }

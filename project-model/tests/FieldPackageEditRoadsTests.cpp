@@ -193,6 +193,69 @@ std::string recordingOfL1(const OrraFieldWorkspace& study) {
     return "<missing>";
 }
 
+// Members named as older zip tools store names (the PC code page, no UTF-8
+// flag), as a tablet's zip tool left undeclared UTF-8, or as Java declares
+// even ASCII: a reference finds its member by the name Python's zipfile reads
+// (b"Zo\x89-memo.m4a".decode("cp437") == "Zoë-memo.m4a"), and Save package,
+// after a restart or not, writes every member back under its bytes and flags.
+TEST(FieldPackageEditRoads, MembersKeepTheNameBytesAndFlagsTheyWereStoredWith) {
+    const std::string manifest = R"({"quantInstrument": [{"id": "L1", "itemText": "Trust", "inputType": "likert"}],
+        "cases": [{"metadata": {"participantID": "P001"},
+                   "quantResponses": [{"id": "L1", "likertValue": 4,
+                                       "audioAttachment": {"fileName": "Zoë-memo.m4a", "durationMs": 1200, "markers": []}}],
+                   "artifacts": [{"id": "A1", "title": "CV", "kind": "File", "note": "", "fileName": "Résumé.pdf"}]}]})";
+    struct Member {
+        std::string stored;
+        std::uint16_t flags;
+        std::string name; // as read
+        std::string bytes;
+    };
+    const std::vector<Member> members = {
+        {"audio/Zo\x89-memo.m4a", 0, "audio/Zoë-memo.m4a", "take one"},
+        {"artifacts/R\x82sum\x82.pdf", 0, "artifacts/Résumé.pdf", "%PDF cv"},
+        {"media/\x9B\xE1.txt", 0, "media/¢ß.txt", "kept"},
+        {"notes/Zoë.txt", 0, "notes/Zoë.txt", "undeclared UTF-8"},
+        {"log.txt", 0x0800, "log.txt", "declared ASCII"},
+    };
+    // Packed under placeholders of the same lengths, then given the names and flags stored.
+    std::vector<OrraZipArchive::Entry> entries = {{"manifest.json", manifest}};
+    for (const Member& m : members) entries.push_back({std::string(m.stored.size(), 'x'), m.bytes});
+    std::string package = *OrraZipArchive::packStored(entries);
+    for (std::size_t k = 0, at = 0; k < 2 * members.size(); ++k) {
+        const bool central = k >= members.size();
+        at = package.find(central ? "PK\x01\x02" : "PK\x03\x04", at);
+        if (k == members.size()) at = package.find("PK\x01\x02"); // the directory's first record is the manifest's
+        at = package.find(central ? "PK\x01\x02" : "PK\x03\x04", at + 4);
+        const Member& m = members[k % members.size()];
+        const std::size_t name = at + (central ? 46 : 30), flags = at + (central ? 8 : 6);
+        package.replace(name, m.stored.size(), m.stored);
+        package[flags] = static_cast<char>(m.flags & 0xFF);
+        package[flags + 1] = static_cast<char>(m.flags >> 8);
+    }
+
+    const OrraFieldWorkspace opened = VorraFieldArchive::readPackageBytes(package);
+    EXPECT_TRUE(VorraFieldArchive::missingMedia(opened).empty());
+    EXPECT_EQ(recordingOfL1(opened), "take one");
+    const std::string saved = VorraFieldArchive::packageBytes(opened, kSaveTime);
+    const auto written = memberFlags(saved);
+    for (const Member& m : members) {
+        EXPECT_NE(std::find(written.begin(), written.end(), std::pair{m.stored, m.flags}), written.end()) << m.name;
+        EXPECT_EQ(fieldtest::entryOf(saved, m.name), m.bytes) << m.name;
+    }
+    EXPECT_EQ(written.size(), members.size() + 1);
+    EXPECT_EQ(VorraFieldArchive::packageBytes(restarted(restarted(opened)), kSaveTime), saved);
+    EXPECT_TRUE(VorraFieldArchive::samePackageContent(opened, restarted(opened)));
+
+    // A file the researcher attaches in place of one is named as the writer names it.
+    OrraFieldWorkspace edited = opened;
+    edited.cases[0].ratings["L1"].audioAttachment = OrraFieldAudioAttachment{"Zoë-2.m4a", 0, {}};
+    edited.mediaFiles.push_back({"Zoë-2.m4a", "take two"});
+    const auto editedMembers = memberFlags(VorraFieldArchive::packageBytes(edited, kSaveTime));
+    EXPECT_NE(std::find(editedMembers.begin(), editedMembers.end(), std::pair<std::string, std::uint16_t>{"audio/Zoë-2.m4a", 0x0800}),
+              editedMembers.end());
+}
+
+
 // Two members of one name, recordings of answers of which a later one of its
 // id replaced an earlier (or which name no item, or have no id): the answer
 // kept as read finds the member it named at the path it named, the studio's

@@ -2,17 +2,12 @@
 // style and a fixed font, so every run draws the same pixels; settings and
 // standard paths go to Qt's test locations.
 
-#include "VantrelUI/kit/Appearance.hpp"
-#include "VantrelUI/kit/ComboBoxAccessibility.hpp"
-#include "VantrelUI/kit/KeyboardAccess.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QStandardPaths>
-#include <QStyleFactory>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,18 +33,7 @@ int main(int argc, char** argv) {
     arguments.push_back(nullptr);
     QApplication app(count, arguments.data());
     std::filesystem::remove(screens);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // As the application does: pickers named by their labels for screen readers.
-    orra::installComboBoxAccessibility();
-    // And its keyboard conventions: the focus ring, Return on buttons, squeezed controls out of the Tab chain.
-    orra::installKeyboardAccess();
-    // Inter from the fonts-inter package; DejaVu Sans where it is missing.
-    QFont font(QFontDatabase::hasFamily(QStringLiteral("Inter")) ? QStringLiteral("Inter") : QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    QApplication::setFont(font);
-    // Every test starts in the kit's light appearance.
-    orra::Appearance([] { return false; }).apply(orra::AppearanceSetting::light);
+    orra::uitest::prepareApplication();
     ::testing::InitGoogleTest(&count, arguments.data());
     return RUN_ALL_TESTS();
 }

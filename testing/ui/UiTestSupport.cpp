@@ -1,13 +1,19 @@
 #include "UiTestSupport.hpp"
 
+#include "VantrelUI/kit/ComboBoxAccessibility.hpp"
+#include "VantrelUI/kit/KeyboardAccess.hpp"
+#include "VantrelUI/kit/ViewportAccessibility.hpp"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
+#include <QStyleFactory>
 #include <QTest>
 
 // The switch of the platform's accessibility has no public form.
@@ -15,12 +21,27 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace orra::uitest {
+
+void prepareApplication() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installComboBoxAccessibility();
+    installViewportAccessibility();
+    installKeyboardAccess();
+    QFont font(QFontDatabase::hasFamily(QStringLiteral("Inter")) ? QStringLiteral("Inter") : QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(font);
+    Appearance([] { return false; }).apply(AppearanceSetting::light);
+}
 
 AppearanceGuard::AppearanceGuard(bool dark) : appearance_([] { return false; }) {
     appearance_.apply(dark ? AppearanceSetting::dark : AppearanceSetting::light);
@@ -74,6 +95,21 @@ void settle(QWidget& widget, QSize size) {
     QApplication::processEvents();
     if (widget.layout()) widget.layout()->activate();
     QApplication::processEvents();
+}
+
+bool showActive(QWidget& window, QSize size) {
+    window.resize(size);
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds);
+}
+
+std::string typeName(const QWidget& widget) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(widget).name(), nullptr, nullptr, &status);
+    std::string result = status == 0 && name ? name : typeid(widget).name();
+    std::free(name);
+    return result;
 }
 
 QImage grabAndSave(QWidget& widget, const QString& name) {
@@ -176,14 +212,19 @@ QRect shownRect(const QWidget& widget, const QWidget& top) {
     return shown;
 }
 
-std::vector<QWidget*> tabWalk(QWidget& window, const std::function<void(QWidget*)>& atStop, QString* trap, int limit) {
+std::vector<QWidget*> tabWalk(QWidget& window, const std::function<void(QWidget*)>& atStop, QString* trap, int limit,
+                              const std::function<void(QWidget*)>& pressTab) {
+    const auto press = [&](QWidget* target) {
+        if (pressTab) return pressTab(target);
+        QTest::keyClick(target, Qt::Key_Tab);
+        QApplication::processEvents();
+    };
     std::vector<QWidget*> stops;
     QWidget* start = QApplication::focusWidget();
-    QTest::keyClick(start ? start : &window, Qt::Key_Tab);
-    QApplication::processEvents();
+    press(start ? start : &window);
     QWidget* last = nullptr;
     int stayed = 0;
-    for (int press = 0; press < limit; ++press) {
+    for (int presses = 0; presses < limit; ++presses) {
         QWidget* now = QApplication::focusWidget();
         if (!now) break;
         if (now == last) {
@@ -202,8 +243,7 @@ std::vector<QWidget*> tabWalk(QWidget& window, const std::function<void(QWidget*
             }
         }
         last = now;
-        QTest::keyClick(now, Qt::Key_Tab);
-        QApplication::processEvents();
+        press(now);
     }
     return stops;
 }

@@ -33,6 +33,14 @@ T* findByText(QWidget* root, const QString& text) {
     return nullptr;
 }
 
+// What the harness's mains do once the application exists, as the
+// application does: the Fusion style, pickers named by their labels for
+// screen readers, the keyboard conventions (the focus ring, Return on
+// buttons, squeezed controls out of the Tab chain), a fixed font (Inter from
+// the fonts-inter package, DejaVu Sans where it is missing) and the kit's
+// light appearance.
+void prepareApplication();
+
 // The offscreen platform's screens: the primary one (2560 × 1600 at scale 1,
 // where every window opens) and, to its right, the screens a window is checked
 // against by name: "1366x768@1", "1366x768@1.25", "1366x768@1.5" (a laptop at
@@ -54,6 +62,11 @@ private:
 
 // Lays the widget out at the size and processes pending events.
 void settle(QWidget& widget, QSize size);
+// Shows the window at the size, activates it and waits until it is the
+// active window; false when it never becomes so.
+[[nodiscard]] bool showActive(QWidget& window, QSize size);
+// The widget's class as C++ names it ("orra::StudioButton"), for failure messages.
+std::string typeName(const QWidget& widget);
 // The widget drawn into an image at scale 1, and saved as <name>.png in
 // screenshots/ beside the test binary.
 QImage grabAndSave(QWidget& widget, const QString& name);
@@ -81,14 +94,16 @@ struct FocusLook {
     bool isVisible() const { return strongPixels >= perimeter && sidesShown == 4 && againstSurroundings >= 3; }
 };
 FocusLook measureFocus(const QImage& unfocused, const QImage& focused, const QRect& control);
+// The part of the widget that its ancestors leave in view, in the top widget's coordinates.
+QRect shownRect(const QWidget& widget, const QWidget& top);
 // Presses Tab from the window's first Tab stop until the focus comes back
 // round, calling atStop at each widget the focus stops at for the first time
 // (with the focus on it, scrolled into view) and returning them in order. A
 // widget that keeps the focus through Tab ends the walk and is named in trap.
-// The part of the widget that its ancestors leave in view, in the top widget's coordinates.
-QRect shownRect(const QWidget& widget, const QWidget& top);
+// pressTab presses Tab on the focused widget and returns once the key has
+// reached it (by default at once: QTest's key click and the events it posts).
 std::vector<QWidget*> tabWalk(QWidget& window, const std::function<void(QWidget*)>& atStop = {}, QString* trap = nullptr,
-                              int limit = 400);
+                              int limit = 400, const std::function<void(QWidget*)>& pressTab = {});
 
 // What a screen reader is told while the recorder lives: the platform's
 // accessibility is switched on (the offscreen platform keeps it off, and Qt

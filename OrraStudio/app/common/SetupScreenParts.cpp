@@ -25,46 +25,54 @@ QString percentText(double value) {
 
 namespace {
 
-// The first workspace header in a page (the kit's header has no meta-object
-// of its own, so it is told by its type, not by findChild).
-const WorkspaceHeader* heading(const QWidget* page) {
-    if (!page) return nullptr;
-    for (const QWidget* widget : page->findChildren<QWidget*>())
-        if (const auto* header = dynamic_cast<const WorkspaceHeader*>(widget)) return header;
-    return nullptr;
+const char* const kPageFallback = "orraPageFallback";
+
+// The page's heading: its first page title that shows a text (a workspace
+// header without a title offers its eyebrow).
+QString heading(const QWidget* page) {
+    if (!page) return {};
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (!isPageTitle(*label) || !label->isVisibleTo(page)) continue;
+        QString text = label->text().simplified();
+        if (const auto* header = dynamic_cast<const WorkspaceHeader*>(label->parentWidget());
+            text.isEmpty() && header && header->eyebrowLabel())
+            text = header->eyebrowLabel()->text().simplified();
+        if (!text.isEmpty()) return text;
+    }
+    return {};
 }
 
-// The page's heading, read each time the page shows, as the heading may
-// follow the active step; without one, the name it was given.
+void takePageName(QScrollArea& area) {
+    const QString title = heading(area.widget());
+    area.setAccessibleName(title.isEmpty() ? area.property(kPageFallback).toString() : title);
+}
+
+// Reads the heading each time the page shows.
 class PageName : public QObject {
 public:
-    PageName(QObject* parent, QString fallback) : QObject(parent), fallback_(std::move(fallback)) {}
+    using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            auto* area = static_cast<QScrollArea*>(watched);
-            QString name = fallback_;
-            if (const auto* header = heading(area->widget())) {
-                // A header may leave out its title or eyebrow.
-                const QString title = header->titleLabel() ? header->titleLabel()->text().simplified() : QString();
-                const QString eyebrow = header->eyebrowLabel() ? header->eyebrowLabel()->text().simplified() : QString();
-                if (!title.isEmpty() || !eyebrow.isEmpty()) name = title.isEmpty() ? eyebrow : title;
-            }
-            area->setAccessibleName(name);
-        }
+        if (event->type() == QEvent::Show) takePageName(*static_cast<QScrollArea*>(watched));
         return false;
     }
-
-private:
-    QString fallback_;
 };
 
 } // namespace
 
 void nameScrolledPage(QScrollArea& area, const QString& fallback) {
+    area.setProperty(kPageFallback, fallback);
     area.setAccessibleName(fallback);
-    area.installEventFilter(new PageName(&area, fallback));
+    area.installEventFilter(new PageName(&area));
+}
+
+void renameScrolledPage(QWidget& inside) {
+    for (QWidget* holder = inside.parentWidget(); holder; holder = holder->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(holder);
+        if (area && area->property(kPageFallback).isValid() && area->widget() && area->widget()->isAncestorOf(&inside))
+            return takePageName(*area);
+    }
 }
 
 ScrolledPage makeScrolledPage(QWidget* owner, int maxWidth, int spacing) {

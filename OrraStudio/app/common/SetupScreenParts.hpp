@@ -26,9 +26,13 @@ struct ScrolledPage {
 };
 ScrolledPage makeScrolledPage(QWidget* owner, int maxWidth, int spacing);
 // A page's scroll area that can scroll is a Tab stop (the arrows scroll it):
-// a screen reader names it by the heading of the page it holds (a
-// WorkspaceHeader's title, else its eyebrow), else by `fallback`.
-void nameScrolledPage(QScrollArea& area, const QString& fallback = QStringLiteral("Page"));
+// a screen reader names it by the heading of the page it holds (its first
+// page title, see markPageTitle; a WorkspaceHeader without a title offers its
+// eyebrow), else by `fallback`. The heading is read each time the page shows.
+void nameScrolledPage(QScrollArea& area, const QString& fallback = {});
+// Names the page holding `inside` after its heading again: a heading that
+// changes while its page shows (one that follows the active step) calls it.
+void renameScrolledPage(QWidget& inside);
 // Scrolls the page that holds the widget so that the rectangle of the widget
 // (a table's current cell, in the widget's coordinates) lies in view.
 void scrollIntoPage(QWidget& widget, const QRect& rect);

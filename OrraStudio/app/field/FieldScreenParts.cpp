@@ -86,7 +86,7 @@ void RoundedBox::paintEvent(QPaintEvent*) {
     painter.fillPath(path, fill_.resolved(*this));
 }
 
-QVBoxLayout* makePage(QWidget* owner, int maxWidth, int margin, int spacing) {
+QVBoxLayout* makePage(QWidget* owner, const QString& name, int maxWidth, int margin, int spacing) {
     auto* outer = new QVBoxLayout(owner);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
@@ -98,7 +98,7 @@ QVBoxLayout* makePage(QWidget* owner, int maxWidth, int margin, int spacing) {
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     scroll->setWidget(page);
-    setup::nameScrolledPage(*scroll, QStringLiteral("Field study page"));
+    setup::nameScrolledPage(*scroll, name);
     scroll->viewport()->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(margin, margin, margin, margin);

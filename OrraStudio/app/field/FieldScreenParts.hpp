@@ -66,8 +66,10 @@ private:
 };
 
 // A vertical scroll area filling owner; its column is at most maxWidth wide
-// (leading within that width), the block centred, `margin` on every side.
-QVBoxLayout* makePage(QWidget* owner, int maxWidth, int margin, int spacing);
+// (leading within that width), the block centred, `margin` on every side. A
+// screen reader names the page `name`: the screen's title, which the studio
+// shows above it.
+QVBoxLayout* makePage(QWidget* owner, const QString& name, int maxWidth, int margin, int spacing);
 
 // The empty state of the case-scoped screens.
 QWidget* selectCaseEmptyState(QWidget* extra = nullptr);

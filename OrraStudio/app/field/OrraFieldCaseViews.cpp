@@ -44,7 +44,7 @@ void OrraFieldCasesView::build(QVBoxLayout* layout) {
     layout->addWidget(host);
     const auto active = state_.fieldWorkspaceStorage().activeCase();
     if (!active) {
-        QVBoxLayout* column = makePage(host, 100000, 0, 0);
+        QVBoxLayout* column = makePage(host, qs(title(OrraFieldScreen::cases)), 100000, 0, 0);
         auto* add = new StudioButton(QStringLiteral("+ Add a new case"), ButtonStyle::borderedProminent, {}, Color::orraStudioIndigo());
         connect(add, &QPushButton::clicked, this, [this] {
             state_.addFieldCase();
@@ -55,7 +55,7 @@ void OrraFieldCasesView::build(QVBoxLayout* layout) {
         column->addWidget(empty);
         return;
     }
-    QVBoxLayout* column = makePage(host, 720, 24, 16);
+    QVBoxLayout* column = makePage(host, qs(title(OrraFieldScreen::cases)), 720, 24, 16);
     const auto write = [this](std::string OrraFieldCase::*member) {
         return [this, member](const std::string& text) {
             state_.updateActiveFieldCase([&](OrraFieldCase& c) { c.*member = text; });
@@ -93,11 +93,11 @@ void CaseScopedScreen::build(QVBoxLayout* layout) {
     layout->addWidget(host);
     const auto active = state_.fieldWorkspaceStorage().activeCase();
     if (!active) {
-        QVBoxLayout* column = makePage(host, 100000, 0, 0);
+        QVBoxLayout* column = makePage(host, title_, 100000, 0, 0);
         column->addWidget(selectCaseEmptyState());
         return;
     }
-    QVBoxLayout* column = makePage(host, 760, 24, 16);
+    QVBoxLayout* column = makePage(host, title_, 760, 24, 16);
     column->addWidget(new StudioCard(title_ + qs(" · " + active->id), QStringLiteral("Case"), content(*active)));
 }
 

@@ -97,7 +97,7 @@ std::string OrraFieldInstrumentView::shape() const {
 
 void OrraFieldInstrumentView::build(QVBoxLayout* layout) {
     auto* scrollHost = new QWidget;
-    QVBoxLayout* column = makePage(scrollHost, 1100, 24, 18);
+    QVBoxLayout* column = makePage(scrollHost, qs(title(OrraFieldScreen::instrument)), 1100, 24, 18);
     column->addWidget(header());
     column->addWidget(tiles());
     column->addWidget(setupAndBlueprint());

@@ -51,7 +51,7 @@ void OrraFieldIntegrateView::build(QVBoxLayout* layout) {
     const auto rows = static_cast<std::size_t>(w.linkedJointRowCount());
     auto* host = new QWidget;
     layout->addWidget(host);
-    QVBoxLayout* column = makePage(host, 900, 24, 16);
+    QVBoxLayout* column = makePage(host, qs(title(OrraFieldScreen::integrate)), 900, 24, 16);
 
     auto* merge = new QWidget;
     auto* mergeColumn = new QVBoxLayout(merge);
@@ -84,7 +84,7 @@ void OrraFieldIntegrateView::build(QVBoxLayout* layout) {
 }
 
 OrraFieldAnalyzeView::OrraFieldAnalyzeView(OrraStudioState& state, QWidget* parent) : QWidget(parent) {
-    QVBoxLayout* column = makePage(this, 760, 24, 16);
+    QVBoxLayout* column = makePage(this, qs(title(OrraFieldScreen::analyze)), 760, 24, 16);
     auto* content = new QWidget;
     auto* inner = new QVBoxLayout(content);
     inner->setContentsMargins(0, 0, 0, 0);

@@ -39,6 +39,7 @@ PipelineHeader::PipelineHeader(OrraStudioState& state, const QString& strand, co
     column->setSpacing(8);
     strand_ = new KitLabel(strand, kitFont(11, QFont::Bold), Color::orraStudioIndigo(), this);
     title_ = new KitLabel(fixedTitle, kitFont(28, QFont::Bold), TextStyle::primary, this);
+    markPageTitle(*title_);
     lede_ = new KitLabel(QString(), kitFont(15), TextStyle::secondary, this);
     lede_->setWordWrap(true);
     lede_->setMaximumWidth(ledeWidth);
@@ -54,6 +55,7 @@ void PipelineHeader::refresh() {
     lede_->setText(step ? qs(step->lede) : QString());
     lede_->setVisible(!lede_->text().isEmpty());
     title_->setText(titleFromStep_ && step ? qs(step->label) : fixedTitle_);
+    setup::renameScrolledPage(*this);
 }
 
 setup::ScrolledPage pipelineScroll(QWidget* owner) { return setup::makeScrolledPage(owner, 0, 20); }

@@ -183,6 +183,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
     p.model = new OrraQualResponseListModel(state_, this);
     p.list = new QListView(column);
     p.list->setObjectName(QStringLiteral("responseList"));
+    p.list->setAccessibleName(QStringLiteral("Responses"));
     p.list->setModel(p.model);
     p.list->setItemDelegate(new OrraQualResponseDelegate(p.list));
     p.list->setFrameShape(QFrame::NoFrame);

@@ -131,10 +131,12 @@ OrraQuantReliabilityScreen::OrraQuantReliabilityScreen(OrraStudioState& state, Q
         auto* items = new QVBoxLayout(p.itemsBox);
         items->setContentsMargins(0, 4, 0, 0);
         items->setSpacing(6);
-        items->addWidget(new KitLabel(QStringLiteral("Items"), kitFont(12, QFont::DemiBold), TextStyle::secondary, p.itemsBox));
+        const QString itemsTitle = QStringLiteral("Items");
+        items->addWidget(new KitLabel(itemsTitle, kitFont(12, QFont::DemiBold), TextStyle::secondary, p.itemsBox));
         p.itemsModel = new OrraReliabilityItemsModel(state_, this);
         p.items = new QListView(p.itemsBox);
         p.items->setObjectName(QStringLiteral("reliabilityItems"));
+        p.items->setAccessibleName(itemsTitle);
         p.items->setModel(p.itemsModel);
         p.items->setFrameShape(QFrame::NoFrame);
         p.items->setSelectionMode(QAbstractItemView::NoSelection);

@@ -22,6 +22,8 @@ namespace {
 // Columns are as wide as their name and the first rows' cells need, within limits;
 // the rest of a long cell is elided and shown whole in its tooltip. At most
 // about 20,000 cells are measured, however wide the dataset.
+// The screen's heading, and the table's name for a screen reader.
+const QString kPreviewTitle = QStringLiteral("Preview data");
 constexpr int kSampledRows = 50;
 constexpr int kSampledCells = 20000;
 constexpr int kNarrowestColumn = 72;
@@ -93,7 +95,7 @@ OrraDataPreviewScreen::OrraDataPreviewScreen(OrraStudioState& state, QWidget* pa
     top->addStretch(1);
     column->addLayout(top);
 
-    column->addWidget(new WorkspaceHeader(QStringLiteral("SETUP \u00B7 DATA PREVIEW"), QStringLiteral("Preview data"),
+    column->addWidget(new WorkspaceHeader(QStringLiteral("SETUP \u00B7 DATA PREVIEW"), kPreviewTitle,
                                           QStringLiteral("The imported rows as they are, read-only. Roles are set in "
                                                          "the Data Map."),
                                           this));
@@ -104,6 +106,7 @@ OrraDataPreviewScreen::OrraDataPreviewScreen(OrraStudioState& state, QWidget* pa
     model_ = new OrraDataPreviewModel(state_, this);
     table_ = new QTableView;
     table_->setObjectName(QStringLiteral("previewTable"));
+    table_->setAccessibleName(kPreviewTitle);
     table_->setModel(model_);
     table_->setFrameShape(QFrame::NoFrame);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -95,7 +95,9 @@ OrraOverviewScreen::OrraOverviewScreen(OrraStudioState& state, QWidget* parent)
     headerColumn->setSpacing(8);
     headerColumn->addWidget(new KitLabel(QStringLiteral("SETUP \u00B7 WHAT YOU BROUGHT IN"), kitFont(11, QFont::Bold),
                                          Color::orraStudioIndigo(), header));
-    headerColumn->addWidget(new KitLabel(QStringLiteral("Overview"), kitFont(28, QFont::Bold), TextStyle::primary, header));
+    auto* title = new KitLabel(QStringLiteral("Overview"), kitFont(28, QFont::Bold), TextStyle::primary, header);
+    markPageTitle(*title);
+    headerColumn->addWidget(title);
     p.lede = wrapped(new KitLabel(kOverviewLede, kitFont(15), TextStyle::secondary, header));
     p.lede->setObjectName(QStringLiteral("overviewLede"));
     p.lede->setMaximumWidth(620);

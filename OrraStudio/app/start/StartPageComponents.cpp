@@ -4,6 +4,7 @@
 #include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/FocusRing.hpp"
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/LineField.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
@@ -296,9 +297,9 @@ OrraSearchBar::OrraSearchBar(const QString& text, const QString& placeholder, st
     row->setSpacing(8);
     row->addWidget(new SymbolView("magnifyingglass", 16, 14, QFont::Normal,
                                   StudioColor(foreground(TextStyle::tertiary, false))));
-    field_ = new QLineEdit(text);
+    field_ = makeLineField(placeholder);
+    field_->setText(text);
     field_->setFrame(false);
-    field_->setPlaceholderText(placeholder);
     field_->setFont(startpage::startFont(13.5));
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     QPalette colours = Appearance::surfacePalette();

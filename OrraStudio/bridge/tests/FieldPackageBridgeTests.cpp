@@ -132,7 +132,7 @@ TEST_F(FieldPackageBridge, EveryRoadAcceptsAndRefusesTheSamePackages) {
                       "archive of its size is read for."},
         {"nested 300 deep", {{"manifest.json", deep}}, "This field package's manifest.json is not valid JSON."},
         {"a manifest too dense to hold", {},
-         "This field package's manifest.json holds 0.3 MB, more than the 0.2 MB a package of its size may hold.",
+         "This field package's manifest.json holds 0.3 MB, more than the 0.1 MB a package of its size may hold.",
          orra::testing::engineTestData() / "packages" / "dense_manifest.vorrafield"},
     };
     for (const Case& c : cases) {

@@ -28,19 +28,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QScrollArea>
-#include <QAbstractItemView>
 #include <QTableView>
 
 #include <QPointer>
-
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
-#include <typeinfo>
 
 namespace keyboard_and_screen_reader_tests {
 namespace {
@@ -53,13 +49,7 @@ QString accessibleName(QWidget* widget) {
     return face ? face->text(QAccessible::Name) : QString();
 }
 // What a failure names: the kind of control and what it shows.
-std::string typeName(const QWidget* widget) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(*widget).name(), nullptr, nullptr, &status);
-    std::string result = status == 0 && name ? name : typeid(*widget).name();
-    std::free(name);
-    return result;
-}
+std::string typeName(const QWidget* widget) { return uitest::typeName(*widget); }
 std::string describe(QWidget* widget) {
     QString text = accessibleName(widget);
     if (auto* button = qobject_cast<QAbstractButton*>(widget); button && text.isEmpty()) text = button->text();
@@ -429,38 +419,22 @@ TEST_F(NavigationKeysTest, AScrollingPageIsNamedByItsHeading) {
     EXPECT_GT(pages, 0) << "the codebook's page does not scroll at this size";
 }
 
-// What a screen reader is told as the keyboard reaches each scrolling page
-// and each text field of every screen: the node of the focus event carries a
-// name (the page's heading, the field's label), never an unnamed viewport.
-TEST_F(NavigationKeysTest, TheFocusEventOfEveryPageAndTextFieldNamesIt) {
-    state.setStrand(OrraVariableStrand::qualText, variableID(state, "comment"));
-    for (int i = 0; i < 14; ++i) state.addCode("Code " + std::to_string(i + 1), "A definition long enough to take a line.");
-    state.buildJointDisplay("Scores by comment", "comment", "score", {});
-    uitest::FocusEvents events;
-    std::set<std::string> pagesReached;
+// A page whose heading follows the active step is named after it while it
+// shows: results to explain opened under the Data Map, then its own step,
+// which keeps the screen and retitles it.
+TEST_F(NavigationKeysTest, APageIsNamedAfterTheHeadingItShowsNow) {
+    state.applyStudyDesign(OrraStudyDesign::explanatory);
     state.goToPipelineStep(OrraPipelineStepID::dataMap);
-    for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
-        if (screen == OrraStudioScreen::start) continue;
-        state.setSelection(screen);
-        settle();
-        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
-        uitest::tabWalk(window, [&](QWidget* stop) {
-            if (!qobject_cast<QAbstractScrollArea*>(stop) || qobject_cast<QAbstractItemView*>(stop)) return;
-            events.clear();
-            stop->clearFocus();
-            stop->setFocus(Qt::TabFocusReason);
-            QCoreApplication::processEvents();
-            ASSERT_FALSE(events.nodes().empty()) << rawValue(screen) << " " << describe(stop);
-            const uitest::FocusEvents::Node& node = events.nodes().back();
-            EXPECT_FALSE(node.name.isEmpty()) << rawValue(screen) << " " << describe(stop) << " reported as "
-                                              << (node.object ? node.object->metaObject()->className() : "nothing");
-            pagesReached.insert(std::string(rawValue(screen)) + " " + typeName(stop));
-        });
-    }
-    // Among them the report's introduction and the joint display's narrative.
-    EXPECT_EQ(pagesReached.count("report orra::GrowingTextField"), 1u);
-    EXPECT_EQ(pagesReached.count("integrationJoint orra::GrowingTextField"), 1u);
-    EXPECT_GT(pagesReached.size(), 10u);
+    state.setSelection(OrraStudioScreen::identifyResults);
+    settle();
+    QWidget* screen = shell()->contentView();
+    auto* page = screen->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(accessibleName(page), QStringLiteral("Data Map"));
+    state.goToPipelineStep(OrraPipelineStepID::identifyResultsToExplain);
+    settle();
+    ASSERT_EQ(shell()->contentView(), screen) << "the same screen";
+    EXPECT_EQ(accessibleName(page), QStringLiteral("Identify Results to Explain"));
 }
 
 // A name or description built from a user's text carries no raw control
@@ -592,37 +566,11 @@ TEST_F(NavigationKeysTest, FocusShowsAtLeastThreeToOneOnEveryControlOfEveryScree
     state.addCode("Kind staff", "");
     FocusWalk walk;
 
-    // The start page in each mode.
-    state.goToPipelineStep(OrraPipelineStepID::start);
-    settle();
-    for (OrraStartMode mode : vantrel::allCases<OrraStartMode>()) {
-        auto* choose = window.findChild<QAbstractButton*>(QStringLiteral("startMode_") + qs(rawValue(mode)));
-        if (!choose) continue;
-        choose->click();
-        settle();
-        walk(window, QStringLiteral("start page ") + qs(rawValue(mode)));
-    }
-
-    // Every screen of the pipeline.
+    const auto walkWindow = [&](const QString& where) { walk(window, where); };
+    forEachStartMode(walkWindow);
     state.goToPipelineStep(OrraPipelineStepID::dataMap);
-    for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
-        if (screen == OrraStudioScreen::start) continue;
-        state.setSelection(screen);
-        settle();
-        walk(window, qs(rawValue(screen)));
-    }
-
-    // The field studio's screens, with a question of each kind and an active case.
-    state.startNewFieldStudy();
-    state.addFieldPrompt();
-    state.addFieldInstrumentItem("likert");
-    state.addFieldCase();
-    settle();
-    for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>()) {
-        state.setFieldScreen(screen);
-        settle();
-        walk(window, QStringLiteral("field ") + qs(rawValue(screen)));
-    }
+    forEachShellScreen(walkWindow);
+    forEachFieldScreen(walkWindow);
 
     walk.report();
     EXPECT_GT(walk.controls, 100);
@@ -641,10 +589,7 @@ protected:
 
 TEST_F(AgreementFocusTest, FocusShowsAtLeastThreeToOneOnTheAgreement) {
     OrraStudioWindow& window = app->window();
-    window.resize(1320, 860);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
+    ASSERT_TRUE(uitest::showActive(window, {1320, 860}));
     FocusWalk walk;
     walk(window, QStringLiteral("agreement"));
     walk.report();

@@ -8,13 +8,17 @@
 #include "AppWindowTestSupport.hpp"
 
 #include "OrraStudio/app/shell/OrraPipelineStepperAndSidebar.hpp"
+#include "OrraStudio/app/start/StartPageModel.hpp"
 #include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelUI/kit/KitText.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 
 #include <QCheckBox>
 #include <QTest>
+
+#include <functional>
 
 namespace orra::apptest {
 
@@ -58,6 +62,43 @@ protected:
         }
         FAIL() << "no sidebar row " << label.toStdString();
     }
+    // Every screen the program lists, each shown in turn and settled before
+    // `visit` gets what it is called: the start page in each of its modes,
+    // every screen of the pipeline shell (under the active step), and the
+    // field studio's screens (with a new study holding a question of each
+    // kind and an active case, so that they show their controls).
+    void forEachStartMode(const std::function<void(const QString& where)>& visit) {
+        state.goToPipelineStep(OrraPipelineStepID::start);
+        settle();
+        for (OrraStartMode mode : vantrel::allCases<OrraStartMode>()) {
+            auto* choose = window.findChild<QAbstractButton*>(QStringLiteral("startMode_") + qs(rawValue(mode)));
+            if (!choose) continue;
+            choose->click();
+            settle();
+            visit(QStringLiteral("start page, ") + qs(rawValue(mode)));
+        }
+    }
+    void forEachShellScreen(const std::function<void(const QString& where)>& visit) {
+        for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
+            if (screen == OrraStudioScreen::start) continue; // the start page, in its modes
+            state.setSelection(screen);
+            settle();
+            visit(qs(rawValue(screen)));
+        }
+    }
+    void forEachFieldScreen(const std::function<void(const QString& where)>& visit) {
+        state.startNewFieldStudy();
+        state.addFieldPrompt();
+        state.addFieldInstrumentItem("likert");
+        state.addFieldCase();
+        settle();
+        for (OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>()) {
+            state.setFieldScreen(screen);
+            settle();
+            visit(QStringLiteral("field studio, ") + qs(rawValue(screen)));
+        }
+    }
+
     // The screen the pipeline shell shows now, when it is a T.
     template <typename T> T* screen() {
         auto* shell = window.findChild<OrraStudioPipelineShellView*>();
