@@ -78,6 +78,8 @@ OrraStudioState::~OrraStudioState() {
     areaWriter_->release(std::exchange(dataset_, nullptr));
     areaWriter_.reset();
     projectLock_.reset();
+    // The draft's last write has landed: another window may keep it now.
+    fieldDraftHold_.reset();
 }
 
 std::chrono::system_clock::time_point OrraStudioState::now() const { return services_.now(); }

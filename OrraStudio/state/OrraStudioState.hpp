@@ -732,6 +732,13 @@ public:
 
     static constexpr std::string_view kFieldDraftNotice =
         "Draft saved locally. Save a .vorrafield package when you want to continue on iPad or reopen on desktop.";
+    // One window at a time keeps the draft (SettingsStore::claim, taken as
+    // the state starts): another window on the same settings (two started
+    // without a session bus) starts from the draft, writes none, and says so
+    // in place of the notice, so it never replaces a draft the first called saved.
+    static constexpr std::string_view kFieldDraftHeldElsewhere =
+        "The local draft is open in another Orra Studio window: field study edits here are not saved locally. Save "
+        "a .vorrafield package to keep them.";
 
     // Opens the field studio on a new study. When the study held differs from
     // a new one (its time and the blank case's date aside) the user chooses:
@@ -972,9 +979,27 @@ private:
     // project is open now; asks again when codes were added meanwhile; the
     // error's sentence, or a project when the job makes one, then adoption.
     void finishImport(const ImportJob& job, std::shared_ptr<ReadDataset> read, std::optional<std::string> error);
-    // Without an open project, asks where to save a new one, creates and opens
-    // it; false when the user cancels the panel. Throws a creation failure.
-    bool ensureProjectForImport(const std::string& suggestedTitle);
+    // Without an open project, asks where to save a new one and makes it with
+    // the dataset read in it (makeProjectWithDataset), then adopts it there;
+    // a failure goes to importError. The user's cancel of the panel drops
+    // the dataset, said in statusMessage.
+    void ensureProjectForImport(std::shared_ptr<ReadDataset> read, const std::string& sourceLabel);
+    // A new project made with its first dataset, for an import or a field
+    // hand-off when none is open: the manifest and the dataset (its roles
+    // given) are written on the import worker into a package made out of
+    // sight (OrraProjectArchive::PackageInMaking) and put at `location` only
+    // once whole, so a stop, a failure or a kill at any moment leaves the
+    // whole project there or none. It then opens here with the dataset in
+    // hand (nothing is read back) and `opened` runs; nothing opens and
+    // `failed` gets the sentence when it could not be made or opened.
+    void makeProjectWithDataset(const std::filesystem::path& location, OrraProjectManifest manifest,
+                                std::shared_ptr<vantrel::ImportedDataset> dataset, std::function<void()> opened,
+                                std::function<void(std::string failure)> failed);
+    // The open of a project just made, with the dataset its file holds.
+    // Another project opened meanwhile stays; false, with the sentence in
+    // statusMessage (or importError for a failed open), when the new one is not opened.
+    bool openMadeProject(const std::filesystem::path& location, vantrel::ImportedDataset dataset,
+                         const std::optional<std::filesystem::path>& startedIn);
     // Opens the package a Narrix import wrote, or reports the import's failure;
     // `leftOut` says what the bundle held that the project could not take.
     void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
@@ -987,13 +1012,19 @@ private:
     void changeStudyDesign(OrraStudyDesign design, bool inBackground);
     void adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel,
                       std::optional<QuantVariables::DefaultScale> defaultScale = std::nullopt);
+    // The adoption of the dataset the state holds now: with `inItsFile`, one
+    // a project was just made with, whose roles are given and whose file
+    // holds it already (it is not written again).
+    void adoptHeldDataset(const std::string& sourceLabel, std::optional<QuantVariables::DefaultScale> defaultScale,
+                          bool inItsFile);
     // After the dataset in memory changed: the quantitative and qualitative
     // choices are repaired against it, and the dataset's write is queued with
     // the writes of the choices that changed behind it, so the files on disk
     // name only the variables of the dataset on disk. False when the dataset's
     // write was not queued (no project, the empty dataset, a refusal, which is
-    // said): the choices then stay in memory, as the dataset does.
-    bool followDatasetChange();
+    // said): the choices then stay in memory, as the dataset does. Without
+    // `writeDataset` (its file holds it already) only the choices are written.
+    bool followDatasetChange(bool writeDataset = true);
     void mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule);
     // Stores changed variable metadata without copying or comparing the rows.
     void replaceVariables(std::vector<vantrel::DataVariable> variables);
@@ -1166,14 +1197,21 @@ private:
     // ---- field study (OrraStudioStateField.cpp) ----
     // The end of every field edit: store, queue the draft, show the notice.
     void commitFieldWorkspace(OrraFieldWorkspace workspace);
-    // Queues the draft's write of the workspace held now.
+    // Queues the draft's write of the workspace held now; nothing when
+    // another window keeps the draft.
     void saveFieldDraft(OrraAreaWriter::Length length = OrraAreaWriter::Length::growsWithData);
+    // kFieldDraftNotice after an edit, or kFieldDraftHeldElsewhere.
+    void showFieldDraftNotice();
+    // This window's claim on the draft; none while another window keeps it.
+    std::unique_ptr<SettingsStore::Hold> fieldDraftHold_;
     // At a quit, after the project's question: the field edits a stopped draft lacks (see confirmQuitting).
     bool keepFieldEditsAtQuit();
     // The last field draft write failed (its sentence is in the field status line).
     bool fieldDraftWriteFailed_ = false;
     // Installs the hand-off's dataset into the open project and leaves the field studio.
     void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
+    // The rest of the hand-off once the dataset is the state's; `inItsFile` as for adoptHeldDataset.
+    void linkFieldHandoff(bool inItsFile);
     // Whether to keep the study held (Continue) or replace it: with a new
     // study ("Continue the field study in progress or start a new one?", Start
     // New) or with the package being opened, which the question and its
@@ -1444,7 +1482,8 @@ private:
     void reportOpenFailure(const std::filesystem::path& url, const std::exception& error);
     // The manifest of a package for an open, its failures named with the project.
     static OrraProjectManifest readManifestForOpen(const std::filesystem::path& package);
-    // "Could not save a copy: <reason>", the reason without a "Could not save project: " of its own.
+    // "Could not save a copy: <reason>", the reason without a "Could not save project: " or "Could not create
+    // the project: " of its own.
     static std::string copyFailureMessage(const std::exception& failure);
     // Save a Copy's panel and its checks; the place of the copy, or absent
     // (cancelled, or refused with its sentence in statusMessage).

@@ -89,17 +89,28 @@ std::string OrraStudioState::safeProjectName(std::string_view title) {
 // ---- the draft ----
 
 void OrraStudioState::loadFieldDraft() {
+    // Kept by one window at a time: another's edits, called saved there, are never replaced from here.
+    fieldDraftHold_ = settings().claim(OrraFieldWorkspaceStore::draftKey);
     std::vector<std::string> missing;
     fieldWorkspaceStorage_ = OrraFieldWorkspaceStore::loadDraft(*services_.settings, fieldDraftMedia_.get(), &missing);
     fieldDraft_.reset(fieldWorkspaceStorage_);
     // Media the draft names but the settings no longer hold are said, as a
     // package's are, not left out without a word.
-    if (!missing.empty()) setFieldStatusMessage("Loaded the local draft" + missingMediaNote(missing), true);
+    std::string said;
+    if (!missing.empty()) said = "Loaded the local draft" + missingMediaNote(missing);
+    if (!fieldDraftHold_) said += (said.empty() ? "" : " ") + std::string(kFieldDraftHeldElsewhere);
+    if (!said.empty()) setFieldStatusMessage(std::move(said), true);
 }
 
 // ---- edits ----
 
+void OrraStudioState::showFieldDraftNotice() {
+    if (fieldDraftHold_) setFieldStatusMessage(std::string(kFieldDraftNotice));
+    else setFieldStatusMessage(std::string(kFieldDraftHeldElsewhere), true);
+}
+
 void OrraStudioState::saveFieldDraft(OrraAreaWriter::Length length) {
+    if (!fieldDraftHold_) return; // another window keeps the draft
     // Assembling the study, encoding and storing it run on the writer. New
     // media may be many: their write stops at a quit, the draft in place
     // kept, and the quit asks about the edits it left out.
@@ -127,7 +138,7 @@ void OrraStudioState::saveFieldDraft(OrraAreaWriter::Length length) {
 void OrraStudioState::commitFieldWorkspace(OrraFieldWorkspace workspace) {
     setFieldWorkspaceStorage(std::move(workspace));
     saveFieldDraft();
-    setFieldStatusMessage(std::string(kFieldDraftNotice));
+    showFieldDraftNotice();
 }
 
 ChoiceAnswer OrraStudioState::askAboutFieldStudyInProgress(const std::optional<std::filesystem::path>& package) {
@@ -165,7 +176,7 @@ void OrraStudioState::startNewFieldStudy() {
     setFieldWorkspaceStorage(OrraFieldWorkspace::makeDefault(now()));
     saveFieldDraft();
     setFieldScreen(OrraFieldScreen::instrument);
-    setFieldStatusMessage(std::string(kFieldDraftNotice));
+    showFieldDraftNotice();
     setFieldStudioActive(true);
 }
 
@@ -177,7 +188,7 @@ void OrraStudioState::selectFieldCase(std::int64_t index) {
     fieldDraft_.caseChosen(index);
     if (changed) emit fieldWorkspaceStorageChanged();
     saveFieldDraft();
-    setFieldStatusMessage(std::string(kFieldDraftNotice));
+    showFieldDraftNotice();
 }
 
 void OrraStudioState::addFieldCase() {
@@ -245,7 +256,7 @@ void OrraStudioState::updateActiveFieldCase(const std::function<void(OrraFieldCa
         if (changed) emit fieldWorkspaceStorageChanged();
     }
     saveFieldDraft();
-    setFieldStatusMessage(std::string(kFieldDraftNotice));
+    showFieldDraftNotice();
 }
 
 void OrraStudioState::updateFieldWorkspace(const std::function<void(OrraFieldWorkspace&)>& mutate) {
@@ -458,6 +469,9 @@ void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset>
         setFieldStatusMessage("Add at least one case with data before continuing to analysis.", true);
         return;
     }
+    // The roles an import of the same package gives: the hand-off and the
+    // tablet import classify every column alike.
+    VariableRoles::applyStrandRule(dataset->variables, VariableRoles::inferredRule);
     if (hasOpenProject()) {
         // The project's own data on disk is replaced only when the user says so.
         if (!dataset_->headers.empty() && !askToReplaceData(codesTiedToRows())) return;
@@ -474,37 +488,33 @@ void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset>
     const auto chosen = dialogs().chooseSaveLocation(request);
     if (!chosen || chosen->empty()) return;
 
-    const std::filesystem::path location = withExtensionIfNone(*chosen, "vorra");
-    try {
-        OrraProjectArchive::createEmpty(location, study.title, now());
-        openProject(location);
-    } catch (const std::exception& error) {
-        setFieldStatusMessage(error.what(), true);
-        return;
-    }
-    if (manifest_) {
-        OrraProjectManifest manifest = *manifest_;
-        manifest.summary = study.purpose;
-        setManifest(std::move(manifest)); // written by the adoption below
-    }
-    adoptFieldHandoffDataset(std::move(*dataset));
+    // The project is made with the cases in it, whole or not at all, and the
+    // hand-off is said once it is open.
+    const auto at = nowSeconds();
+    OrraProjectManifest manifest(study.title, study.purpose, OrraStudyDesign::explanatory, at, at);
+    makeProjectWithDataset(withExtensionIfNone(*chosen, "vorra"), std::move(manifest),
+                           std::make_shared<vantrel::ImportedDataset>(std::move(*dataset)),
+                           [this] { linkFieldHandoff(true); },
+                           [this](std::string failure) { setFieldStatusMessage(std::move(failure), true); });
 }
 
 void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset) {
-    // The roles an import of the same package gives: the hand-off and the
-    // tablet import classify every column alike.
-    VariableRoles::applyStrandRule(dataset.variables, VariableRoles::inferredRule);
     setDataset(std::move(dataset));
+    linkFieldHandoff(false);
+}
+
+void OrraStudioState::linkFieldHandoff(bool inItsFile) {
     setDirty(true);
 
     // Dataset, the choices that follow it and the manifest are written on the
     // background writer, in order behind the writes asked for before (a
     // dataset write still queued among them is replaced); a refusal is
     // reported in place of the linked notice, a failure once it is collected,
-    // and the project stays dirty so Save writes them again.
+    // and the project stays dirty so Save writes them again. A project made
+    // with the dataset holds it and its manifest already.
     std::optional<std::string> failure; // its whole sentence
-    const bool written = followDatasetChange();
-    if (projectURL_ && !dataset_->headers.empty()) {
+    const bool written = followDatasetChange(!inItsFile);
+    if (!inItsFile && projectURL_ && !dataset_->headers.empty()) {
         if (!written) failure = statusMessage_;
         else if (manifest_) writeManifestInBackground();
     }
@@ -518,10 +528,12 @@ void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset)
         setStatusMessage(std::move(*failure));
         return;
     }
-    setStatusMessage("Field study linked — " +
-                     vantrel::numtext::count(static_cast<std::int64_t>(dataset_->rowCount()), "case", "cases") +
-                     " ready in the " +
-                     std::string(shortLabel(selectedStudyDesign())) + " pipeline.");
+    std::string linked = "Field study linked — " +
+                         vantrel::numtext::count(static_cast<std::int64_t>(dataset_->rowCount()), "case", "cases") +
+                         " ready in the " + std::string(shortLabel(selectedStudyDesign())) + " pipeline.";
+    // A project made where no lock can be taken is open read-only: said, with why.
+    if (inItsFile && readOnlyReason_) linked += " " + readOnlySentence();
+    setStatusMessage(std::move(linked));
 }
 
 } // namespace orra

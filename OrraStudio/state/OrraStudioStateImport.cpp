@@ -17,6 +17,7 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/package/OrraProjectError.hpp"
 #include "project-model/package/WorkspaceProjects.hpp"
 #include "project-model/qual/OrraQualHandoffImporter.hpp"
@@ -190,20 +191,9 @@ void OrraStudioState::finishImport(const ImportJob& job, std::shared_ptr<ReadDat
     // Answers coded or quotes saved while the file was read: ask again.
     const auto codes = codesTiedToRows();
     if (codes != job.confirmedCodes && !confirmReplacingData(codes)) return;
-    if (job.makesProject) {
-        try {
-            if (!ensureProjectForImport(read->dataset.name)) {
-                // The user's own cancel is no failure: the dataset read is
-                // dropped, and the status line says so.
-                setStatusMessage(std::string(kImportCancelled));
-                return;
-            }
-        } catch (const std::exception& failure) {
-            // The dataset read is dropped.
-            setImportError(std::string(failure.what()));
-            setStatusMessage(std::nullopt);
-            return;
-        }
+    if (job.makesProject && !hasOpenProject()) {
+        ensureProjectForImport(std::move(read), job.sourceLabel);
+        return;
     }
     // Without an open project the dataset is adopted in memory only.
     adoptDataset(std::move(read->dataset), job.sourceLabel, std::move(read->defaultScale));
@@ -326,33 +316,122 @@ void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> pr
     setStatusMessage(std::move(message));
 }
 
-bool OrraStudioState::ensureProjectForImport(const std::string& suggestedTitle) {
-    if (hasOpenProject()) return true;
-
+void OrraStudioState::ensureProjectForImport(std::shared_ptr<ReadDataset> read, const std::string& sourceLabel) {
     SavePanelRequest request;
     request.title = "Save New Orra Studio Project";
     request.message = "Choose where to save your project. Your imported data will be stored inside it.";
-    request.proposedName = sanitizedProjectFilename(suggestedTitle);
+    request.proposedName = sanitizedProjectFilename(read->dataset.name);
     request.allowedExtensions = {"vorra"};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
-    if (!chosen || chosen->empty()) return false;
-
+    if (!chosen || chosen->empty()) {
+        // The user's own cancel is no failure: the dataset read is dropped,
+        // and the status line says so.
+        setStatusMessage(std::string(kImportCancelled));
+        return;
+    }
+    // The project is made with the dataset in it, whole or not at all;
+    // "Imported" is said once it is open. A failure drops the dataset read.
     const std::filesystem::path location = VariableRoles::projectLocationForImport(*chosen);
-    OrraProjectArchive::createEmpty(location, VariableRoles::projectTitleForLocation(location), now());
-    openProject(location);
+    const auto at = nowSeconds();
+    OrraProjectManifest manifest(VariableRoles::projectTitleForLocation(location), std::nullopt,
+                                 OrraStudyDesign::explanatory, at, at);
+    makeProjectWithDataset(
+        location, std::move(manifest), std::shared_ptr<vantrel::ImportedDataset>(read, &read->dataset),
+        [this, read, sourceLabel] { adoptHeldDataset(sourceLabel, std::move(read->defaultScale), true); },
+        [this](std::string failure) {
+            setImportError(std::move(failure));
+            setStatusMessage(std::nullopt);
+        });
+}
+
+void OrraStudioState::makeProjectWithDataset(const std::filesystem::path& location, OrraProjectManifest manifest,
+                                             std::shared_ptr<vantrel::ImportedDataset> dataset,
+                                             std::function<void()> opened,
+                                             std::function<void(std::string failure)> failed) {
+    // The worker touches nothing of the state; the dataset is the worker's to
+    // read until its post, and the state's from then on.
+    startImportWorker(
+        [this, location, manifest = std::move(manifest), dataset, opened, failed, at = now(),
+         startedIn = projectURL_](std::stop_token stop) {
+            const vantrel::Cancellation::Scope stoppable(stop);
+            std::optional<std::string> failure;
+            try {
+                OrraProjectArchive::PackageInMaking making(location, manifest.title, at);
+                making.fill([&](const OrraPackageFolder& into) {
+                    try {
+                        OrraProjectArchive::saveManifest(manifest, into, at);
+                        OrraProjectDatasetStore::save(*dataset, into);
+                    } catch (const vantrel::OperationCancelled&) {
+                        throw;
+                    } catch (const OrraProjectError&) {
+                        throw;
+                    } catch (const std::exception& error) {
+                        throw OrraProjectError::writeFailed(error.what());
+                    }
+                });
+                making.place();
+            } catch (const vantrel::OperationCancelled&) {
+                return; // the state is going away: the project is not made
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            postToThreadOf(this, [this, location, dataset, opened, failed, failure, startedIn] {
+                importWorker_.reset();
+                emit isImportingChanged();
+                if (failure) {
+                    failed(*failure);
+                    return;
+                }
+                // The dataset is the state's now: no other holder reads it.
+                if (openMadeProject(location, std::move(*dataset), startedIn))
+                    opened();
+            });
+        },
+        [failed](std::string error) { failed(std::move(error)); });
+}
+
+bool OrraStudioState::openMadeProject(const std::filesystem::path& location, vantrel::ImportedDataset dataset,
+                                      const std::optional<std::filesystem::path>& startedIn) {
+    const std::string name = location.filename().string();
+    // Another project opened while this one was made stays; the new one is where it was asked for.
+    if (projectURL_ != startedIn) {
+        setStatusMessage("Made " + name + " with its data; it was not opened, as another project was opened meanwhile.");
+        return false;
+    }
+    try {
+        std::optional<PreparedOpen> prepared = prepareOpen(location);
+        if (!prepared) return false; // a copy of it was opened instead
+        ProjectFiles files;
+        files.dataset.record = std::move(dataset);
+        installOpenedProject(std::move(*prepared), files);
+    } catch (const OpenCancelled&) {
+        setStatusMessage("Made " + name + " with its data; it was not opened.");
+        return false;
+    } catch (const std::exception& error) {
+        setImportError(error.what());
+        setStatusMessage(std::nullopt);
+        return false;
+    }
     return true;
 }
 
 void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::string& sourceLabel,
                                    std::optional<QuantVariables::DefaultScale> defaultScale) {
     setDataset(std::move(dataset));
+    adoptHeldDataset(sourceLabel, std::move(defaultScale), false);
+}
+
+void OrraStudioState::adoptHeldDataset(const std::string& sourceLabel,
+                                       std::optional<QuantVariables::DefaultScale> defaultScale, bool inItsFile) {
     defaultScale_ = std::move(defaultScale);
     setDirty(true);
     setImportError(std::nullopt);
 
-    // Inferred roles; refreshes the selections and queues the dataset's write.
-    applyInferredStrands();
+    // Inferred roles; refreshes the selections and queues the dataset's write
+    // (a project made with the dataset holds it with these roles already).
+    if (inItsFile) followDatasetChange(false);
+    else applyInferredStrands();
 
     if (hasOpenProject()) {
         // The manifest's write queued behind the dataset's: synced here, it
@@ -374,11 +453,11 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
     setStatusMessage(std::move(status));
 }
 
-bool OrraStudioState::followDatasetChange() {
+bool OrraStudioState::followDatasetChange(bool writeDataset) {
     const bool quantChanged = refreshQuantDefaults();
     const bool qualChanged = refreshQualDefaults();
     // A failure keeps the project dirty; the dataset stays in memory and Save reports it.
-    if (!writeAreaInBackground(Area::dataset)) return false;
+    if (writeDataset && !writeAreaInBackground(Area::dataset)) return false;
     // Behind the dataset's write, which they depend on: a stopped or failed one takes them along.
     if (quantChanged) persistQuantSettingsIfNeeded();
     if (qualChanged) persistQualWorkspaceIfNeeded();

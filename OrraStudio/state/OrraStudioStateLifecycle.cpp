@@ -737,8 +737,8 @@ void OrraStudioState::finishSave(const std::filesystem::path& package, std::opti
 
 std::string OrraStudioState::copyFailureMessage(const std::exception& failure) {
     std::string reason = failure.what();
-    constexpr std::string_view projectPrefix = "Could not save project: ";
-    if (reason.starts_with(projectPrefix)) reason.erase(0, projectPrefix.size());
+    for (const std::string_view projectPrefix : {"Could not save project: ", "Could not create the project: "})
+        if (reason.starts_with(projectPrefix)) reason.erase(0, projectPrefix.size());
     return "Could not save a copy: " + reason;
 }
 

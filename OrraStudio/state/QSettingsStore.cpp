@@ -21,6 +21,37 @@ namespace {
 
 QString keyText(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
 
+// A key's form in a file name of its own: only characters safe there.
+std::string fileNameOf(std::string_view key) {
+    std::string name;
+    for (const char c : key)
+        name.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
+                           ? c
+                           : '_');
+    return name;
+}
+
+// Takes an open-file write lock on the whole file (F_OFD_SETLK: at once or
+// not; F_OFD_SETLKW: waiting); 0 or the error number. Each open file
+// description holds its own, so holders in one process exclude each other as
+// holders in two processes do.
+int lockWhole(int file, int command) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int result;
+    do {
+        result = ::fcntl(file, command, &lock);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+// What a lock on a file beside the settings holds: the lock goes with its descriptor.
+struct LockedFile : SettingsStore::Hold {
+    explicit LockedFile(vantrel::Descriptor file) : file(std::move(file)) {}
+    vantrel::Descriptor file;
+};
+
 bool isText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
 bool isData(const QVariant& value) { return value.typeId() == QMetaType::QByteArray; }
 
@@ -34,14 +65,27 @@ QSettingsStore::QSettingsStore(const QString& iniFilePath)
 QSettingsStore::~QSettingsStore() = default;
 
 std::filesystem::path QSettingsStore::dataFile(std::string_view key) const {
-    // Only characters that are safe in a file name of its own.
-    std::string name;
-    for (const char c : key)
-        name.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
-                           ? c
-                           : '_');
+    return besideSettings("." + fileNameOf(key) + ".data");
+}
+
+std::filesystem::path QSettingsStore::besideSettings(std::string_view ending) const {
     const std::filesystem::path settingsFile = settings_->fileName().toStdString();
-    return settingsFile.parent_path() / (settingsFile.filename().string() + "." + name + ".data");
+    return settingsFile.parent_path() / (settingsFile.filename().string() + std::string(ending));
+}
+
+int QSettingsStore::openLockFile(std::string_view ending) const {
+    std::filesystem::path lockFile;
+    {
+        const std::lock_guard lock(mutex_);
+        lockFile = besideSettings(ending);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(lockFile.parent_path(), error);
+    int fd;
+    do {
+        fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 std::optional<std::string> QSettingsStore::readText(std::string_view key) const {
@@ -153,44 +197,16 @@ bool QSettingsStore::remove(std::string_view key) {
 }
 
 std::unique_ptr<SettingsStore::Hold> QSettingsStore::holdValues(const std::function<void()>& whileWaiting) const {
-    struct LockedFile : Hold {
-        explicit LockedFile(vantrel::Descriptor file) : file(std::move(file)) {}
-        vantrel::Descriptor file; // the lock goes with its descriptor
-    };
     struct HeldHere : Hold {
         explicit HeldHere(std::unique_lock<std::mutex> lock) : lock(std::move(lock)) {}
         std::unique_lock<std::mutex> lock;
     };
-    std::filesystem::path lockFile;
-    {
-        const std::lock_guard lock(mutex_);
-        const std::filesystem::path settingsFile = settings_->fileName().toStdString();
-        lockFile = settingsFile.parent_path() / (settingsFile.filename().string() + ".values.lock");
-    }
-    std::error_code error;
-    std::filesystem::create_directories(lockFile.parent_path(), error);
-    int fd;
-    do {
-        fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    } while (fd < 0 && errno == EINTR);
-    vantrel::Descriptor file(fd);
-    // Each hold has an open file description of its own, so holds of this
-    // process's threads exclude each other as other processes' do.
-    const auto lockWith = [&](int command) {
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        int result;
-        do {
-            result = ::fcntl(file.get(), command, &lock);
-        } while (result != 0 && errno == EINTR);
-        return result == 0 ? 0 : errno;
-    };
+    vantrel::Descriptor file(openLockFile(".values.lock"));
     if (file.get() >= 0) {
-        int failure = lockWith(F_OFD_SETLK);
+        int failure = lockWhole(file.get(), F_OFD_SETLK);
         if (failure == EAGAIN || failure == EACCES) {
             if (whileWaiting) whileWaiting();
-            failure = lockWith(F_OFD_SETLKW);
+            failure = lockWhole(file.get(), F_OFD_SETLKW);
         }
         if (failure == 0) return std::make_unique<LockedFile>(std::move(file));
     }
@@ -200,6 +216,18 @@ std::unique_ptr<SettingsStore::Hold> QSettingsStore::holdValues(const std::funct
         lock.lock();
     }
     return std::make_unique<HeldHere>(std::move(lock));
+}
+
+std::unique_ptr<SettingsStore::Hold> QSettingsStore::claim(std::string_view key) const {
+    vantrel::Descriptor file(openLockFile("." + fileNameOf(key) + ".held"));
+    if (file.get() >= 0) {
+        const int failure = lockWhole(file.get(), F_OFD_SETLK);
+        if (failure == 0) return std::make_unique<LockedFile>(std::move(file));
+        if (failure == EAGAIN || failure == EACCES) return nullptr; // another holds it
+    }
+    // No lock file here (a folder that cannot be written, a file system
+    // without locks): held among this store's users.
+    return claimedHere_.claim(key);
 }
 
 bool QSettingsStore::replace(const QString& key, const std::optional<QVariant>& value) {

@@ -9,6 +9,7 @@
 // of their own. Safe to use from several threads, and from several processes
 // on the same settings for the values written under holdValues.
 
+#include "project-model/settings/ClaimedKeys.hpp"
 #include "project-model/settings/SettingsStore.hpp"
 
 #include <QSettings>
@@ -42,6 +43,11 @@ public:
     // A lock on "<settings file name>.values.lock" beside the settings, which
     // the kernel lets go when the holding process ends, also by SIGKILL.
     [[nodiscard]] std::unique_ptr<Hold> holdValues(const std::function<void()>& whileWaiting = {}) const override;
+    // A lock on "<settings file name>.<key>.held" beside the settings, which
+    // the kernel lets go when the holding process ends, also by SIGKILL.
+    // Where that file cannot be made or locked at all, the claim holds among
+    // this store's users only.
+    [[nodiscard]] std::unique_ptr<Hold> claim(std::string_view key) const override;
 
 private:
     // Sets (or, without a value, removes) the key and writes it through; on
@@ -51,10 +57,17 @@ private:
     bool flush();
     // The file that holds the data value of a key.
     std::filesystem::path dataFile(std::string_view key) const;
+    // "<settings file name><ending>" beside the settings file.
+    std::filesystem::path besideSettings(std::string_view ending) const;
+    // A file beside the settings opened for an open-file lock, its folder made
+    // when missing; -1 when it cannot be.
+    int openLockFile(std::string_view ending) const;
 
     mutable std::mutex mutex_;
     // Held instead where the lock file cannot be made or locked.
     mutable std::mutex heldHere_;
+    // The keys claimed where their lock file cannot be made or locked.
+    ClaimedKeys claimedHere_;
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -252,9 +252,10 @@ TEST_F(FieldStudyOperationsTest, TheStateStartsFromTheDraftSoAStudyCanBeReturned
     EXPECT_FALSE(relaunched->isFieldStudioActive());
 }
 
-// Without a session bus two windows run on one settings folder, each saving
-// the draft: A saves a study with a recording, B (another process) loads it,
-// adds one and saves, then A saves again with its media unchanged. The next
+// Two processes on one settings folder each saving the draft (beside this
+// window, one that keeps no claim on it, as earlier versions did): A saves a
+// study with a recording, B (another process) loads it, adds one and saves,
+// then A saves again with its media unchanged. The next
 // start has A's study with A's recording; a start that finds the draft's
 // media gone says so.
 // A quit while the draft of the latest edits is written (its new media held
@@ -421,6 +422,73 @@ TEST_F(FieldStudyOperationsTest, OverlappingDraftSavesNeverRemoveTheStoredDrafts
     ASSERT_EQ(loaded.mediaFiles.size(), 1u) << loaded.study.title;
     EXPECT_EQ(loaded.mediaFiles[0].fileName, loaded.study.title == "Saved by a" ? "a.m4a" : "b.m4a");
     EXPECT_EQ(loaded.mediaFiles[0].data, loaded.study.title == "Saved by a" ? "first recording" : "second recording");
+}
+
+// Without a session bus two studios run on one settings folder (each its own
+// process). The first keeps the draft; the second starts from it, says it is
+// kept elsewhere, and never replaces it: whichever studio edits last and
+// whichever quits first, the next start has the edit the first called
+// "Draft saved locally". Once the first is gone, killed or not, the next
+// studio keeps the draft again.
+TEST_F(FieldStudyOperationsTest, TwoStudiosOnOneSettingsFolderNeverReplaceTheDraftEitherCalledSaved) {
+    const std::string heldElsewhere(OrraStudioState::kFieldDraftHeldElsewhere);
+    const auto titled = [](std::string title) {
+        return [title = std::move(title)](OrraFieldWorkspace& w) { w.study.title = title; };
+    };
+    int run = 0;
+    for (const bool firstQuitsFirst : {true, false}) {
+        SCOPED_TRACE(firstQuitsFirst ? "the first quits first" : "the second quits first");
+        const QString ini = QString::fromStdString((root / ("settings-" + std::to_string(run++) + ".ini")).string());
+        auto first = makeStateOn(ini);
+        first->updateFieldWorkspace(titled("Before both"));
+        first->flushAreaWrites();
+        auto second = makeStateOn(ini);
+        EXPECT_EQ(second->fieldWorkspaceStorage().study.title, "Before both") << "the second starts from the draft";
+        EXPECT_EQ(second->fieldStatusMessage(), heldElsewhere);
+        EXPECT_TRUE(second->fieldStatusIsFailure());
+
+        first->updateFieldWorkspace(titled("Saved by the first"));
+        first->flushAreaWrites();
+        EXPECT_EQ(first->fieldStatusMessage(), kNotice);
+        second->updateFieldWorkspace(titled("Edited in the second"));
+        second->addFieldCase();
+        second->flushAreaWrites();
+        EXPECT_EQ(second->fieldStatusMessage(), heldElsewhere) << "the second called its edit saved";
+        EXPECT_TRUE(second->fieldStatusIsFailure());
+
+        if (firstQuitsFirst) {
+            first.reset();
+            second->updateFieldWorkspace(titled("Edited in the second once the first quit"));
+            second->flushAreaWrites();
+            EXPECT_EQ(second->fieldStatusMessage(), heldElsewhere);
+            second.reset();
+        } else {
+            second.reset();
+            first.reset();
+        }
+        auto next = makeStateOn(ini);
+        EXPECT_EQ(next->fieldWorkspaceStorage().study.title, "Saved by the first");
+        EXPECT_EQ(next->fieldStatusMessage(), std::nullopt);
+    }
+
+    // A studio in another process keeps the draft until it is killed.
+    const QString ini = QString::fromStdString((root / "killed.ini").string());
+    const auto holder = forkStoppedChild([&](int ready) {
+        QSettingsStore settings(ini);
+        const auto claim = settings.claim(kDraftKey);
+        (void)::write(ready, claim ? "1" : "0", 1);
+        waitToBeKilled();
+    });
+    ASSERT_GT(holder.pid, 0);
+    ASSERT_EQ(holder.said, '1');
+    EXPECT_EQ(makeStateOn(ini)->fieldStatusMessage(), heldElsewhere);
+    ::kill(holder.pid, SIGKILL);
+    ::waitpid(holder.pid, nullptr, 0);
+    auto after = makeStateOn(ini);
+    EXPECT_EQ(after->fieldStatusMessage(), std::nullopt);
+    after->addFieldCase();
+    after->flushAreaWrites();
+    EXPECT_EQ(after->fieldStatusMessage(), kNotice);
 }
 
 TEST_F(FieldStudyOperationsTest, ADraftThatCannotBeStoredIsReported) {

@@ -313,7 +313,8 @@ TEST_F(ImportStateTest, BackgroundImportIsAdoptedOnTheStatesThread) {
     state->importDataInBackground(orra::testing::stateTestData() / "import" / "notes.foo"); // ignored: one runs
     EXPECT_EQ(state->dataset().columnCount(), 0u); // nothing changes before the state's thread takes the result
     ASSERT_TRUE(waitForImport(*state));
-    EXPECT_EQ(importing.count, 2);
+    // Busy while the file is read, not while the project's place is asked, busy again while it is made.
+    EXPECT_EQ(importing.count, 4);
     EXPECT_EQ(state->projectURL(), root / "Survey.vorra");
     EXPECT_EQ(state->statusMessage(), "Imported survey.csv: 8 rows, 7 variables.");
     EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);

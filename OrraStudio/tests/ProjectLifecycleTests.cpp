@@ -11,6 +11,8 @@
 #include "VantrelCore/support/Text.hpp"
 #include "testing/StoppedChild.hpp"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 #include <random>
 #include <nlohmann/json.hpp>
@@ -21,9 +23,11 @@
 #include <cstdio>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -180,7 +184,8 @@ TEST_F(ProjectLifecycleTest, ACreationKilledBeforeItsManifestDoesNotBlockThePlac
 // an empty folder made in the save panel. An empty folder that another
 // account may write (or made: in a sticky shared folder, one made open to
 // all) is not free: that account could rename the new project's files away;
-// and nothing in another account's folder is removed to make room.
+// and nothing in another account's folder is removed to make room. A folder
+// refused is refused with its own reason.
 TEST_F(ProjectLifecycleTest, AnEmptyFolderAtTheChosenPlaceIsFree) {
     const fs::path killed = root / "Killed.vorra";
     const pid_t creator = creationStoppedAt(killed, "open");
@@ -202,24 +207,30 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderAtTheChosenPlaceIsFree) {
         Maker maker;
         perms mode;
         bool deadTemporary; // holding what looks like a dead temporary of a write
-        bool free;
+        std::string refused; // empty: the folder is free
         bool sharedGroup = false; // the folder is given to the group of the account "nobody"
     };
+    const auto othersMayWrite = [](const std::string& why) {
+        return "Could not save project: Other accounts may write in the empty folder at this location (" + why +
+               "), so they could change the project's files. Choose another place.";
+    };
     const Case cases[] = {
-        {"a killed creation's", killed, Maker::none, {}, false, true},
-        {"made in the save panel", root / "Made in the panel.vorra", Maker::thisAccount, panelMade, false, true},
+        {"a killed creation's", killed, Maker::none, {}, false, ""},
+        {"made in the save panel", root / "Made in the panel.vorra", Maker::thisAccount, panelMade, false, ""},
         {"this account's, open to every account", root / "Open to all.vorra", Maker::thisAccount, perms::all, false,
-         false},
+         othersMayWrite("every account may write in it")},
         // Under a umask of 002 a folder's group is the account's own private group.
         {"made in the save panel under umask 002", root / "Made under 002.vorra", Maker::thisAccount,
-         panelMade | perms::group_write, false, true},
+         panelMade | perms::group_write, false, ""},
         {"this account's, open to a group others share", root / "Open to the group.vorra", Maker::thisAccount,
-         perms::owner_all | perms::group_all, false, false, true},
+         perms::owner_all | perms::group_all, false,
+         othersMayWrite("its group " + std::string(::getgrgid(AnotherAccount::kNobody)->gr_name) + " may write in it"),
+         true},
         {"another account's in a shared folder", shared / "Study.vorra", Maker::anotherAccount, perms::all, false,
-         false},
+         "Could not save project: The empty folder at this location belongs to another account."},
         // Nothing another account made is removed to make room.
         {"another account's holding a dead temporary", shared / "Theirs.vorra", Maker::anotherAccount, panelMade, true,
-         false},
+         "Could not save project: A file already exists at this location."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,13 +258,13 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderAtTheChosenPlaceIsFree) {
         auto state = makeState();
         dialogs->saveAnswers.push_back(c.place);
         state->newProject();
-        if (c.free) {
+        if (c.refused.empty()) {
             EXPECT_EQ(state->statusMessage(), "Created new project.");
             EXPECT_EQ(state->projectURL(), c.place);
             EXPECT_EQ(state->manifest()->title, c.place.stem().string());
             EXPECT_TRUE(fs::is_regular_file(c.place / "manifest.json"));
         } else {
-            EXPECT_EQ(state->statusMessage(), "Could not save project: A file already exists at this location.");
+            EXPECT_EQ(state->statusMessage(), c.refused);
             EXPECT_FALSE(state->hasOpenProject());
             EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(c.place), fs::directory_iterator{}), held)
                 << "the folder is left as it is";
@@ -291,7 +302,10 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderAnotherAccountMayWriteThroughAGroupOrA
         GTEST_SKIP() << "giving a group to another account needs the tests to run as root";
     using fs::perms;
     const perms groupWritable = perms::owner_all | perms::group_all | perms::others_read | perms::others_exec;
-    const std::string refused = "Could not save project: A file already exists at this location.";
+    const auto refused = [](const std::string& why) {
+        return "Could not save project: Other accounts may write in the empty folder at this location (" + why +
+               "), so they could change the project's files. Choose another place.";
+    };
     auto newProjectAt = [&](const fs::path& place) {
         auto state = makeState();
         dialogs->saveAnswers.push_back(place);
@@ -308,7 +322,7 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderAnotherAccountMayWriteThroughAGroupOrA
     const std::string accounts = vantrel::Files::readAll("/etc/passwd") + "colleague:x:4242:" +
                                  std::to_string(::getegid()) + ":Colleague:/nonexistent:/usr/sbin/nologin\n";
     const std::optional<std::string> seen = seeingAccounts(accounts, [&] { return newProjectAt(grouped); });
-    if (seen) EXPECT_EQ(*seen, refused);
+    if (seen) EXPECT_EQ(*seen, refused("its group " + std::string(::getgrgid(::getegid())->gr_name) + " may write in it"));
     EXPECT_TRUE(fs::is_empty(grouped));
     EXPECT_EQ(newProjectAt(grouped), "Created new project. (adopted)") << "no other account has the group";
 
@@ -329,7 +343,7 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderAnotherAccountMayWriteThroughAGroupOrA
     if (::setxattr(shared.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
         GTEST_SKIP() << "this file system keeps no ACLs";
     ASSERT_TRUE((fs::status(shared).permissions() & perms::group_write) != perms::none) << "the mask shows";
-    EXPECT_EQ(newProjectAt(shared), refused);
+    EXPECT_EQ(newProjectAt(shared), refused("its access list lets other accounts write in it"));
     EXPECT_TRUE(fs::is_empty(shared));
 }
 
@@ -349,7 +363,10 @@ TEST_F(ProjectLifecycleTest, AnEmptyFolderWhoseDefaultACLLetsAnotherAccountWrite
         std::vector<Entry> entries;
         std::string status;
     };
-    const std::string refused = "Could not save project: A file already exists at this location.";
+    const std::string refused =
+        "Could not save project: Other accounts may write in the empty folder at this location (its default access "
+        "list lets other accounts write in what is made in it), so they could change the project's files. Choose "
+        "another place.";
     const Case cases[] = {
         {"another account named", {{0x01, 7, none}, {0x02, 7, 4242}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 5, none}},
          refused},
@@ -972,6 +989,12 @@ TEST_F(ProjectLifecycleTest, AFailedCopyLeavesNothingBehindAndSaysWhy) {
                                       "could not be saved: Input/output error.");
     EXPECT_FALSE(fs::exists(root / "Half.vorra"));
 
+    // A folder that cannot be written (none may, not even root): said once, as a copy's.
+    dialogs->saveAnswers.push_back("/sys/Copy.vorra");
+    state->saveProjectCopy();
+    state->flushAreaWrites();
+    EXPECT_EQ(state->statusMessage(), "Could not save a copy: the folder /sys cannot be written.");
+
     // Nor over the project itself.
     dialogs->saveAnswers.push_back(package);
     state->saveProjectCopy();
@@ -1069,55 +1092,108 @@ TEST_F(ProjectLifecycleTest, ChangeSignalsFireOnlyForRealChanges) {
     EXPECT_EQ(selectionSignals, 1);
 }
 
-// A shared folder whose default ACL lets a colleague's account write
-// (default:user:<other>:rwx) gave every folder a new project made there that
-// right, and the colleague could rename the project's files away. The project
-// made by New Project, and its copy made by Save a Copy, keep the colleague's
-// reading and lose the writing, in the project's folder and in every folder
-// made in it later.
-TEST_F(ProjectLifecycleTest, AProjectMadeInAFolderWhoseDefaultACLLetsAnotherAccountWriteIsClosedToIt) {
+// A shared folder where a colleague's account may write: one whose default
+// ACL lets it (default:user:<other>:rwx), which gave every folder a new
+// project made there that right, folder levels New Project made on the way
+// included; and a folder that passes its group on (setgid) to a group the
+// colleague's account has, under a umask of 002, where the project's folders
+// came out group-writable. Either way the colleague could rename the
+// project's files away. Every road that makes a project folder there (New
+// Project, with folder levels it makes on the way; the project the first
+// import makes; Save a Copy) keeps the colleague's reading and takes its
+// writing, in every folder it makes, the area folders made later included.
+// An empty folder at the chosen place is held to the same rule, and one the
+// colleague may write is refused with that reason.
+TEST_F(ProjectLifecycleTest, TheFoldersOfANewProjectAreClosedToAnotherAccountAsAnAdoptedOneMustBe) {
     if (!AnotherAccount::switches() || !AnotherAccount::childMayStartThreads())
         GTEST_SKIP() << "another account to try the project's folders needs the tests to run as root";
-    const fs::path shared = root / "Lab share";
-    fs::create_directory(shared);
-    fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
     struct Entry {
         std::uint16_t tag, permissions;
         std::uint32_t id;
     };
     constexpr std::uint32_t none = 0xFFFFFFFF;
-    const Entry entries[] = {
-        {0x01, 7, none}, {0x02, 7, AnotherAccount::kNobody}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 5, none}};
-    std::string acl(4, '\0');
-    acl[0] = 2; // the format's version
-    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
-    if (::setxattr(shared.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
-        GTEST_SKIP() << "this file system keeps no ACLs";
-    const fs::path csv = write(root / "survey.csv", "id,score,comment\n1,3,Fine\n2,4,Good\n3,2,Tired\n");
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    struct Share {
+        const char* name;
+        mode_t umask;
+        // Makes the shared folder; false when this file system cannot.
+        std::function<bool(const fs::path&)> make;
+        // Why the colleague may write in an empty folder made in it.
+        std::string why;
+    };
+    const Share shares[] = {
+        {"a default ACL naming the colleague", 022,
+         [&](const fs::path& shared) {
+             fs::permissions(shared, readable);
+             const Entry entries[] = {
+                 {0x01, 7, none}, {0x02, 7, AnotherAccount::kNobody}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 5, none}};
+             std::string acl(4, '\0');
+             acl[0] = 2; // the format's version
+             acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+             return ::setxattr(shared.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) == 0;
+         },
+         "its access list lets other accounts write in it"},
+        // The group of the account "nobody" is that account's primary group.
+        {"a group the colleague has, passed on, under umask 002", 002,
+         [&](const fs::path& shared) {
+             return ::chown(shared.c_str(), static_cast<uid_t>(-1), AnotherAccount::kNobody) == 0 &&
+                    ::chmod(shared.c_str(), 02775) == 0;
+         },
+         "its group " + std::string(::getgrgid(AnotherAccount::kNobody)->gr_name) + " may write in it"},
+    };
+    for (const Share& share : shares) {
+        SCOPED_TRACE(share.name);
+        const fs::path shared = root / share.name;
+        fs::create_directory(shared);
+        if (!share.make(shared)) GTEST_SKIP() << "this file system keeps no ACLs";
+        const mode_t umaskBefore = ::umask(share.umask);
+        const auto restored = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        const fs::path csv = write(root / "survey.csv", "id,score,comment\n1,3,Fine\n2,4,Good\n3,2,Tired\n");
 
-    auto state = makeState();
-    dialogs->saveAnswers.push_back(shared / "Study.vorra");
-    state->newProject();
-    ASSERT_EQ(state->statusMessage(), "Created new project.");
-    state->importData(csv);
-    state->addCode("Mood", "");
-    state->flushAreaWrites();
-    dialogs->saveAnswers.push_back(shared / "Copy.vorra");
-    ASSERT_TRUE(state->saveProjectCopy());
-    state->flushAreaWrites();
-    ASSERT_EQ(state->statusMessage(), "Saved a copy as Copy.vorra.");
+        auto state = makeState();
+        dialogs->saveAnswers.push_back(shared / "Levels" / "Below" / "Study.vorra");
+        state->newProject();
+        EXPECT_EQ(state->statusMessage(), "Created new project.");
+        state->importData(csv);
+        state->addCode("Mood", "");
+        state->flushAreaWrites();
+        dialogs->saveAnswers.push_back(shared / "Copy.vorra");
+        EXPECT_TRUE(state->saveProjectCopy());
+        state->flushAreaWrites();
+        EXPECT_EQ(state->statusMessage(), "Saved a copy as Copy.vorra.");
+        auto importer = makeState();
+        dialogs->openAnswers.push_back(csv);
+        dialogs->saveAnswers.push_back(shared / "Imported.vorra");
+        importer->importData();
+        ASSERT_TRUE(waitForImport(*importer));
+        importer->addCode("Mood", "");
+        importer->flushAreaWrites();
+        EXPECT_EQ(importer->projectURL(), shared / "Imported.vorra");
 
-    for (const fs::path project : {shared / "Study.vorra", shared / "Copy.vorra"}) {
-        SCOPED_TRACE(project.filename().string());
-        std::vector<fs::path> folders{project}, files;
-        for (const auto& entry : fs::recursive_directory_iterator(project))
-            (entry.is_directory() ? folders : files).push_back(entry.path());
-        ASSERT_GT(folders.size(), 2u) << "no area folder was made";
+        // An empty folder made there as any tool makes one.
+        const fs::path empty = shared / "Empty.vorra";
+        fs::create_directory(empty);
+        auto adopter = makeState();
+        dialogs->saveAnswers.push_back(empty);
+        adopter->newProject();
+        EXPECT_EQ(adopter->statusMessage(), "Could not save project: Other accounts may write in the empty folder at "
+                                            "this location (" + share.why +
+                                                "), so they could change the project's files. Choose another place.");
+        EXPECT_TRUE(fs::is_empty(empty));
+
+        std::vector<fs::path> folders{shared / "Levels", shared / "Levels" / "Below"}, files;
+        for (const fs::path project : {shared / "Levels" / "Below" / "Study.vorra", shared / "Copy.vorra",
+                                       shared / "Imported.vorra"}) {
+            folders.push_back(project);
+            for (const auto& entry : fs::recursive_directory_iterator(project))
+                (entry.is_directory() ? folders : files).push_back(entry.path());
+        }
+        ASSERT_GT(folders.size(), 8u) << "no area folder was made";
         // What the colleague's account could do there: each is a way to take the project's files.
         const std::optional<std::string> done = AnotherAccount::run([&] {
             // Reading stays as the share gives it.
-            std::string could = vantrel::Files::readAll(project / "manifest.json").empty() ? "read nothing\n" : "";
+            std::string could = vantrel::Files::readAll(folders[2] / "manifest.json").empty() ? "read nothing\n" : "";
             for (const fs::path& folder : folders) {
                 const int planted = ::open((folder / "planted").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
                 if (planted >= 0) {
@@ -1132,12 +1208,13 @@ TEST_F(ProjectLifecycleTest, AProjectMadeInAFolderWhoseDefaultACLLetsAnotherAcco
         });
         ASSERT_TRUE(done);
         EXPECT_EQ(*done, "");
+        state.reset();
+        importer.reset();
+        auto reopened = makeState();
+        reopened->openProject(shared / "Levels" / "Below" / "Study.vorra");
+        EXPECT_EQ(reopened->dataset().rowCount(), 3u);
+        EXPECT_EQ(reopened->qualWorkspaceStorage().codes.size(), 1u);
     }
-    state.reset();
-    auto reopened = makeState();
-    reopened->openProject(shared / "Study.vorra");
-    EXPECT_EQ(reopened->dataset().rowCount(), 3u);
-    EXPECT_EQ(reopened->qualWorkspaceStorage().codes.size(), 1u);
 }
 
 } // namespace

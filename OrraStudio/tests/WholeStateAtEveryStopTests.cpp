@@ -42,6 +42,7 @@ using WholeState = RowsAndCodings;
 // Each run's folder holds the package, the settings file, the copies and packages saved.
 class WholeStateAtEveryStopTest : public SurveyPlaceTest {
 public: // the table's steps reach them through the fixture
+    const std::thread::id mainThread = std::this_thread::get_id();
     using StateTest::alerts;
     using StateTest::dialogs;
     using StateTest::makeStateOn;
@@ -64,6 +65,30 @@ public: // the table's steps reach them through the fixture
         codeAnswer(*state, "Old", 5);
         state->flushAreaWrites();
         return state;
+    }
+
+    // The first import with no project open, of a survey of `rows` rows, into a project made at `target`.
+    void importWithoutAProject(OrraStudioState& state, const fs::path& target, int rows) {
+        dialogs->openAnswers.push_back(survey(rows));
+        dialogs->saveAnswers.push_back(target);
+        state.importData();
+        ASSERT_TRUE(waitForImport(state));
+        state.flushAreaWrites();
+    }
+
+    // The field hand-off of a study of two answered cases with no project open, into a project made at `target`.
+    void handOffWithoutAProject(OrraStudioState& state, const fs::path& target) {
+        state.updateFieldWorkspace([](OrraFieldWorkspace& study) {
+            study.study.title = "Harbour Crews";
+            study.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}};
+            study.cases = {OrraFieldCase::makeDefault("P001"), OrraFieldCase::makeDefault("P002")};
+            for (std::size_t i = 0; i < study.cases.size(); ++i)
+                study.cases[i].ratings["I1"] = {std::to_string(i + 2), "", "", std::nullopt};
+        });
+        dialogs->saveAnswers.push_back(target);
+        state.handoffFieldStudyToAnalysis();
+        ASSERT_TRUE(waitForImport(state));
+        state.flushAreaWrites();
     }
 
     // The project on disk, read with its stores, every reference checked against the dataset on disk.
@@ -293,10 +318,13 @@ private:
 };
 
 // Every road that makes a new project of several files at a name the user
-// chose: Save a Copy, the copy the quit's question makes, Open a Copy and the
-// Narrix import. At every point where the work can stop, the folder at the
-// name is absent or opens whole, as it will once done, and nothing but the
-// whole package is ever there; afterwards it is whole and nothing hidden is left beside it.
+// chose: Save a Copy, the copy the quit's question makes, Open a Copy, the
+// Narrix import, and the project an import or a field hand-off makes for its
+// dataset when none is open. At every point where the work can stop, the
+// folder at the name is absent or opens whole, as it will once done, and
+// nothing but the whole package is ever there; the window says the work is
+// done only of a package whole at its name; afterwards it is whole and
+// nothing hidden is left beside it.
 TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName) {
     const WholeState after{40, {"New@30", "Old@5"}};
     const auto changed = [this] {
@@ -312,8 +340,21 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
         // Makes the package at `target`, and returns once it is made.
         std::function<void(const fs::path& target)> make;
         WholeState whole;
+        // Whether the package holds a qualitative workspace of its own.
+        bool workspace = true;
     };
     std::unique_ptr<OrraStudioState> state, other;
+    // Whether the window has said that the work is done ("Imported …", "Field
+    // study linked …"): from then on a stop leaves the whole package, or it said so of nothing.
+    std::atomic<bool> saidDone{false};
+    const auto watched = [&](std::unique_ptr<OrraStudioState> made) {
+        QObject::connect(made.get(), &OrraStudioState::statusMessageChanged, [&saidDone, watching = made.get()] {
+            const std::string said = watching->statusMessage().value_or("");
+            if (said.starts_with("Imported") || said.starts_with("Field study linked")) saidDone = true;
+        });
+        return made;
+    };
+    const int answeredRows = 20000;
     const Road roads[] = {
         {"Save a Copy",
          [&](const fs::path& target) {
@@ -357,22 +398,48 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
              EXPECT_EQ(state->projectURL(), target);
          },
          {12, {}}},
+        {"the first import with no project open",
+         [&](const fs::path& target) {
+             state = watched(makeState());
+             importWithoutAProject(*state, target, answeredRows);
+             EXPECT_EQ(state->projectURL(), target);
+             EXPECT_EQ(state->statusMessage(), "Imported survey-" + std::to_string(answeredRows) + ".csv: " +
+                                                   vantrel::numtext::count(answeredRows, "row", "rows") +
+                                                   ", 5 variables.");
+         },
+         {static_cast<std::size_t>(answeredRows), {}},
+         false},
+        {"the field hand-off with no project open",
+         [&](const fs::path& target) {
+             state = watched(makeState());
+             handOffWithoutAProject(*state, target);
+             EXPECT_EQ(state->projectURL(), target);
+             EXPECT_EQ(state->statusMessage(), "Field study linked — 2 cases ready in the Explanatory pipeline.");
+         },
+         {2, {}},
+         false},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         freshPlace(road.name);
+        saidDone = false;
         const fs::path target = place / "Made.vorra";
         // What each point finds at the name: nothing, or the whole package.
         int seenWhole = 0, seenPart = 0;
         std::string part;
         const auto look = [&] {
             std::error_code missing;
-            if (!fs::exists(target, missing)) return;
+            if (!fs::exists(target, missing)) {
+                if (!saidDone) return;
+                part = "the window said it was done, and nothing is at the name";
+                ++seenPart;
+                return;
+            }
             try {
                 const auto data = OrraProjectDatasetStore::load(target);
                 const auto qual = OrraQualWorkspaceStore::load(target);
                 (void)OrraProjectArchive::loadManifest(target);
-                if (data && qual && data->rowCount() == road.whole.rows) {
+                if (data && (qual || !road.workspace) && data->rowCount() == road.whole.rows) {
                     ++seenWhole;
                     return;
                 }
@@ -402,6 +469,98 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
     }
 }
 
+// The project an import or a field hand-off makes for its dataset when none
+// is open, with a write failing at each of the program's write seams in
+// turn: the project at the name opens whole with its rows, or it is not there,
+// no project is open and the window says why; it never says the data is in
+// a project that is not there.
+TEST_F(WholeStateAtEveryStopTest, ANewProjectForADatasetFailingAtAnyWriteIsWholeOrNotMade) {
+    struct Road {
+        const char* name;
+        std::function<void(WholeStateAtEveryStopTest&, OrraStudioState&, const fs::path&)> make;
+        std::function<std::optional<std::string>(const OrraStudioState&)> failureSaid;
+        std::size_t rows;
+    };
+    const Road roads[] = {
+        {"the first import with no project open",
+         [](WholeStateAtEveryStopTest& test, OrraStudioState& state, const fs::path& target) {
+             test.importWithoutAProject(state, target, 40);
+         },
+         [](const OrraStudioState& state) { return state.importError(); }, 40},
+        {"the field hand-off with no project open",
+         [](WholeStateAtEveryStopTest& test, OrraStudioState& state, const fs::path& target) {
+             test.handOffWithoutAProject(state, target);
+         },
+         [](const OrraStudioState& state) { return state.fieldStatusMessage(); }, 2},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        std::atomic<int> seams = 0;
+        std::atomic<int> failAt = -1;
+        freshPlace(std::string(road.name) + " counted");
+        vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view) { return seams++ == failAt; });
+        road.make(*this, *makeState(), place / "Made.vorra");
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        const int counted = seams;
+        EXPECT_GT(counted, 3);
+        for (int at = 0; at < counted; ++at) {
+            SCOPED_TRACE("failing at seam " + std::to_string(at) + " of " + std::to_string(counted));
+            freshPlace(std::string(road.name) + " " + std::to_string(at));
+            const fs::path target = place / "Made.vorra";
+            seams = 0;
+            failAt = at;
+            vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view) { return seams++ == failAt; });
+            auto state = makeState();
+            road.make(*this, *state, target);
+            vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+            if (fs::exists(target)) {
+                EXPECT_EQ(state->projectURL(), target);
+                state.reset();
+                auto opened = makeState();
+                opened->openProject(target);
+                EXPECT_EQ(opened->dataset().rowCount(), road.rows);
+            } else {
+                EXPECT_FALSE(state->hasOpenProject());
+                EXPECT_NE(road.failureSaid(*state), std::nullopt);
+                const std::string said = state->statusMessage().value_or("");
+                EXPECT_FALSE(said.starts_with("Imported") || said.starts_with("Field study linked")) << said;
+            }
+            for (const auto& entry : fs::directory_iterator(place))
+                EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left beside it: " << entry.path();
+        }
+    }
+}
+
+// A project opened while the first import makes its own (held at the
+// making's first write): the project opened stays, and the new one, whole at
+// its name, is said to be there and not opened; nothing says it was imported.
+TEST_F(WholeStateAtEveryStopTest, AProjectOpenedWhileOneIsMadeForADatasetStays) {
+    freshPlace("opened meanwhile");
+    const fs::path target = place / "Made.vorra";
+    auto state = makeState();
+    std::atomic<bool> entered = false, released = false;
+    vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view) {
+        if (std::this_thread::get_id() != mainThread && !entered.exchange(true))
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    });
+    dialogs->openAnswers.push_back(survey(40));
+    dialogs->saveAnswers.push_back(target);
+    state->importData();
+    ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+    state->openProject(package);
+    released = true;
+    ASSERT_TRUE(waitForImport(*state));
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    EXPECT_EQ(state->projectURL(), package);
+    EXPECT_EQ(state->statusMessage(),
+              "Made Made.vorra with its data; it was not opened, as another project was opened meanwhile.");
+    state.reset();
+    auto opened = makeState();
+    opened->openProject(target);
+    EXPECT_EQ(opened->dataset().rowCount(), 40u);
+}
+
 // A package the making of which was killed leaves only its hidden folder,
 // which the next making at the same name removes; one whose making is under
 // way (its lock held) stays.
@@ -425,46 +584,86 @@ TEST_F(WholeStateAtEveryStopTest, AMakingKilledLeavesNothingAtTheNameAndIsSweptB
     EXPECT_EQ(hidden, std::vector<std::string>{}) << "a making not placed is not removed";
 }
 
-// A copy or a read-only open of a project another window saves meanwhile
-// (it imports a new file and codes an answer, held between every two files
-// the copy or the open reads) takes one state: the project before the save
-// or after it, never the old rows with the new codings.
-TEST_F(WholeStateAtEveryStopTest, ACopyOrAReadOnlyOpenTakesOneStateWhileAnotherWindowSaves) {
+// A copy or a read-only open of a project that changes while its files are
+// read, after each file the open reads in turn: another window saves it (it
+// imports a new file and codes an answer), or its folder is replaced by
+// another of the same project (a backup put back, a sync tool's mirror: the
+// folder moved away and a new one made at its place holding only the
+// manifest and the dataset, completed when the open reads its next file).
+// The open takes one state: the project before the save or after it, never
+// the old rows with the new codings; and it never says the file system's own
+// words ("filesystem error: directory iterator cannot open directory…").
+TEST_F(WholeStateAtEveryStopTest, ACopyOrAReadOnlyOpenTakesOneStateWhileTheProjectChanges) {
     const WholeState before{12, {"Old@5"}};
     const WholeState after{40, {"New@30", "Old@5"}};
+    struct Meanwhile {
+        const char* name;
+        // What happens to the package once the open has read file `now`, the change coming after file `at`.
+        std::function<void(WholeStateAtEveryStopTest&, OrraStudioState& holder, int now, int at)> change;
+        std::vector<WholeState> whole;
+    };
+    const Meanwhile changes[] = {
+        {"another window saves",
+         [](WholeStateAtEveryStopTest& test, OrraStudioState& holder, int now, int at) {
+             if (now != at) return;
+             test.alerts->answers = {true};
+             holder.importData(test.survey(40));
+             codeAnswer(holder, "New", 30);
+             holder.flushAreaWrites();
+         },
+         {before, after}},
+        {"the folder is replaced",
+         [](WholeStateAtEveryStopTest& test, OrraStudioState&, int now, int at) {
+             const fs::path backup = test.place / "Backup.vorra";
+             if (now == at) {
+                 fs::create_directory(backup);
+                 for (const auto& entry : fs::directory_iterator(test.package))
+                     if (!entry.path().filename().string().starts_with("."))
+                         fs::copy(entry.path(), backup / entry.path().filename(), fs::copy_options::recursive);
+                 fs::rename(test.package, test.place / "Moved away.vorra");
+                 fs::create_directory(test.package);
+                 fs::copy(backup / "manifest.json", test.package / "manifest.json");
+                 fs::copy(backup / "data", test.package / "data", fs::copy_options::recursive);
+             } else if (at >= 0 && now == at + 1) {
+                 for (const auto& entry : fs::directory_iterator(backup))
+                     if (!fs::exists(test.package / entry.path().filename()))
+                         fs::copy(entry.path(), test.package / entry.path().filename(), fs::copy_options::recursive);
+             }
+         },
+         {before}},
+    };
     struct Road {
         const char* name;
         ChoiceAnswer answer;
     };
-    for (const Road road : {Road{"Open a Copy", ChoiceAnswer::first}, Road{"Open Read-Only", ChoiceAnswer::second}}) {
-        SCOPED_TRACE(road.name);
-        int files = 0;
-        for (int at = -1; at < files; ++at) {
-            SCOPED_TRACE("the other window saves after file " + std::to_string(at));
-            freshPlace(std::string(road.name) + " " + std::to_string(at));
-            auto holder = surveyWithACode();
-            auto reader = makeState();
-            int read = 0;
-            OrraProjectArchive::setFileOfSetReadProbeForTesting([&](std::string_view) {
-                if (read++ != at) return;
-                alerts->answers = {true};
-                holder->importData(survey(40));
-                codeAnswer(*holder, "New", 30);
-                holder->flushAreaWrites();
-            });
-            alerts->choiceAnswers = {road.answer};
-            dialogs->saveAnswers.push_back(place / "Copy.vorra");
-            EXPECT_TRUE(reader->openProjectReportingFailure(package)) << reader->statusMessage().value_or("");
-            OrraProjectArchive::setFileOfSetReadProbeForTesting({});
-            if (at < 0) {
-                files = read;
-                EXPECT_GT(files, 2);
-                EXPECT_EQ(held(*reader), before);
-                continue;
+    for (const Meanwhile& meanwhile : changes)
+        for (const Road road : {Road{"Open a Copy", ChoiceAnswer::first}, Road{"Open Read-Only", ChoiceAnswer::second}}) {
+            SCOPED_TRACE(std::string(road.name) + " while " + meanwhile.name);
+            int files = 0;
+            for (int at = -1; at < files; ++at) {
+                SCOPED_TRACE("changed after file " + std::to_string(at));
+                freshPlace(std::string(road.name) + " " + meanwhile.name + " " + std::to_string(at));
+                auto holder = surveyWithACode();
+                auto reader = makeState();
+                int read = 0;
+                OrraProjectArchive::setFileOfSetReadProbeForTesting(
+                    [&](std::string_view) { meanwhile.change(*this, *holder, read++, at); });
+                alerts->choiceAnswers = {road.answer};
+                dialogs->saveAnswers.push_back(place / "Copy.vorra");
+                const bool opened = reader->openProjectReportingFailure(package);
+                OrraProjectArchive::setFileOfSetReadProbeForTesting({});
+                const std::string said = reader->statusMessage().value_or("");
+                EXPECT_TRUE(opened) << said;
+                EXPECT_EQ(said.find("filesystem error"), std::string::npos) << said;
+                if (at < 0) {
+                    files = read;
+                    EXPECT_GT(files, 2);
+                    EXPECT_EQ(held(*reader), before);
+                    continue;
+                }
+                EXPECT_THAT(meanwhile.whole, ::testing::Contains(held(*reader))) << said;
             }
-            EXPECT_THAT((std::vector{before, after}), ::testing::Contains(held(*reader)));
         }
-    }
 }
 
 } // namespace

@@ -686,6 +686,10 @@ FileWriteError writeError(const std::filesystem::path& path, int errorNumber) {
     return FileWriteError("The file \"" + displayName(path) + "\" could not be saved: " + reason(errorNumber) + ".");
 }
 
+FileReadError folderReadError(const std::filesystem::path& folder, int errorNumber) {
+    return FileReadError("The folder \"" + displayName(folder) + "\" could not be read: " + reason(errorNumber) + ".");
+}
+
 void setWriteFailureInjectionForTesting(std::function<bool(std::string_view step)> inject) {
     writeFailures.set(std::move(inject));
 }

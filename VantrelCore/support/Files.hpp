@@ -129,6 +129,10 @@ FileWriteError landedElsewhere(const std::filesystem::path& shown, int folder, c
 // ("The file "x.json" could not be saved: <the system's reason>.").
 FileWriteError writeError(const std::filesystem::path& path, int errorNumber);
 
+// The error of a folder whose list of files could not be read, for a system
+// error number ("The folder "qual" could not be read: <the system's reason>.").
+FileReadError folderReadError(const std::filesystem::path& folder, int errorNumber);
+
 // Test seam: when set, called before each write step ("open", "write", "sync",
 // and "rename" of the atomic write, and "sync folder" once the file is in
 // place) and a true result makes that step fail as the system would (a

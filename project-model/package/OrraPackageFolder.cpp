@@ -33,10 +33,13 @@ int openFolderAt(int at, const char* name, int flags) {
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The area folder inside the package, made when missing and never followed
-// when something else stands there.
+// when something else stands there. It is made writable by this account
+// alone, whatever the umask, and the package's group (a shared one, in a
+// folder that passes its group on) or an ACL inherited from the package's
+// default ACL can then only read it: no other account may rename its files away.
 vantrel::Descriptor openArea(int root, std::string_view area, const std::filesystem::path& shown, bool make) {
     const std::string name(area);
-    if (make && ::mkdirat(root, name.c_str(), 0777) != 0 && errno != EEXIST) throw vantrel::Files::writeError(shown, errno);
+    if (make && ::mkdirat(root, name.c_str(), 0755) != 0 && errno != EEXIST) throw vantrel::Files::writeError(shown, errno);
     vantrel::Descriptor folder(openFolderAt(root, name.c_str(), O_NOFOLLOW));
     if (folder.get() >= 0) return folder;
     const int error = errno;

@@ -169,53 +169,75 @@ bool aclLetsAnotherWrite(int folder, const char* attribute, gid_t group) {
     return std::ranges::any_of(*entries, [&](const ACLEntry& entry) { return letsAnotherWrite(entry, allowed, group); });
 }
 
-// A folder made just now under a parent with a default ACL takes its ACLs
-// from that one, whatever the umask (the system applies none there): an
-// entry that lets another account write would let it remove the new
-// project's files, in the folder and in everything made in it. Each such
-// entry, and the mask and the mode's write bits for the group and others,
-// lose their write right; reading stays as the parent gives it. Best effort:
-// the caller checks the folder afterwards. False when it inherited nothing.
-bool closeInheritedACL(int folder) {
+// The rule every folder of a new project keeps, whether the program makes it
+// or adopts it (an empty one found at the chosen place): no account but this
+// one may write in it, nor in what is made in it. Why another may, as a
+// sentence's clause: absent when none may. The mode's group bits are an
+// access ACL's mask, and a group is no other account's when it is this
+// account's own private group (a umask of 002 then opens nothing).
+std::optional<std::string> whyOthersMayWrite(int folder) {
     struct stat info {};
-    bool unreadable = false;
-    if (::fstat(folder, &info) != 0 || !readACL(folder, kDefaultACL, unreadable)) return unreadable;
-    for (const char* attribute : {kDefaultACL, kAccessACL}) {
-        std::optional<std::vector<ACLEntry>> entries = readACL(folder, attribute, unreadable);
-        if (!entries) continue;
-        const std::uint16_t allowed = maskOf(*entries);
-        for (ACLEntry& entry : *entries)
-            if (entry.tag == kMask || letsAnotherWrite(entry, allowed, info.st_gid))
-                entry.permissions &= static_cast<std::uint16_t>(~kWrite);
-        std::string acl(kACLHeader, '\0');
-        acl[0] = 2; // the format's version
-        for (const ACLEntry& entry : *entries) {
-            char bytes[kACLEntry];
-            std::memcpy(bytes, &entry.tag, 2);
-            std::memcpy(bytes + 2, &entry.permissions, 2);
-            std::memcpy(bytes + 4, &entry.id, 4);
-            acl.append(bytes, kACLEntry);
+    if (::fstat(folder, &info) != 0) return "it cannot be looked at";
+    if ((info.st_mode & S_IWOTH) != 0) return "every account may write in it";
+    if ((info.st_mode & S_IWGRP) != 0) {
+        if (hasAccessACL(folder)) return "its access list lets other accounts write in it";
+        if (!isOwnPrivateGroup(info.st_gid)) {
+            std::vector<char> buffer(16384);
+            ::group entry{};
+            ::group* found = nullptr;
+            const std::string name = ::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found
+                                         ? std::string(found->gr_name)
+                                         : std::to_string(info.st_gid);
+            return "its group " + name + " may write in it";
         }
-        (void)::fsetxattr(folder, attribute, acl.data(), acl.size(), 0);
+    }
+    if (aclLetsAnotherWrite(folder, kDefaultACL, info.st_gid))
+        return "its default access list lets other accounts write in what is made in it";
+    return std::nullopt;
+}
+
+// Takes from a folder the program has just made every right it gives
+// another account to write, in it and in what is made in it: the mode's
+// bits for everyone and for a group that is not this account's own, and each
+// entry of ACLs it inherited from its parent's default ACL (whatever the
+// umask: the system applies none there), with their mask. Reading stays as
+// the parent gives it. Best effort: the caller holds the folder to the rule.
+void closeToOthers(int folder) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0) return;
+    bool unreadable = false;
+    if (readACL(folder, kDefaultACL, unreadable)) {
+        for (const char* attribute : {kDefaultACL, kAccessACL}) {
+            std::optional<std::vector<ACLEntry>> entries = readACL(folder, attribute, unreadable);
+            if (!entries) continue;
+            const std::uint16_t allowed = maskOf(*entries);
+            for (ACLEntry& entry : *entries)
+                if (entry.tag == kMask || letsAnotherWrite(entry, allowed, info.st_gid))
+                    entry.permissions &= static_cast<std::uint16_t>(~kWrite);
+            std::string acl(kACLHeader, '\0');
+            acl[0] = 2; // the format's version
+            for (const ACLEntry& entry : *entries) {
+                char bytes[kACLEntry];
+                std::memcpy(bytes, &entry.tag, 2);
+                std::memcpy(bytes + 2, &entry.permissions, 2);
+                std::memcpy(bytes + 4, &entry.id, 4);
+                acl.append(bytes, kACLEntry);
+            }
+            (void)::fsetxattr(folder, attribute, acl.data(), acl.size(), 0);
+        }
     }
     // An access ACL without named entries is the mode's bits alone.
     if (::fstat(folder, &info) == 0) {
         mode_t mode = info.st_mode & 07777 & ~S_IWOTH;
         if (hasAccessACL(folder) || !isOwnPrivateGroup(info.st_gid)) mode &= ~S_IWGRP;
-        (void)::fchmod(folder, mode);
+        if (mode != (info.st_mode & 07777)) (void)::fchmod(folder, mode);
     }
-    return true;
 }
 
-// The open folder is this account's; with `closedToOthers`, one that no other
-// account may write either, nor anything made in it inherit such a right.
-bool isOwnFolder(int folder, bool closedToOthers) {
+// The open folder is this account's, and a folder itself.
+bool isOwnFolder(int folder) {
     struct stat info {};
-    if (::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
-    if (!closedToOthers) return true;
-    if ((info.st_mode & S_IWOTH) != 0 || aclLetsAnotherWrite(folder, kDefaultACL, info.st_gid)) return false;
-    if ((info.st_mode & S_IWGRP) == 0) return true;
-    return !hasAccessACL(folder) && isOwnPrivateGroup(info.st_gid);
+    return ::fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 // The folder itself, never a link to one; -1 when it cannot be opened so.
@@ -223,11 +245,31 @@ vantrel::Descriptor openFolderItself(const fs::path& folder) {
     return vantrel::Descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// A folder itself (not a link to one) that this account owns; with
-// `closedToOthers`, one that no other account may write either.
-bool isOwnFolder(const fs::path& folder, bool closedToOthers = false) {
+// A folder itself (not a link to one) that this account owns.
+bool isOwnFolder(const fs::path& folder) {
     const vantrel::Descriptor opened = openFolderItself(folder);
-    return opened.get() >= 0 && isOwnFolder(opened.get(), closedToOthers);
+    return opened.get() >= 0 && isOwnFolder(opened.get());
+}
+
+// Why a new package may not go into what stands at its place, as the reason
+// of the refusal; absent for an empty folder of this account's that keeps the
+// rule (a creation killed before it wrote anything, one made in the save
+// panel), which holds nothing to lose. `opened`, when given, is that folder
+// as the package will hold it (checked on its descriptor).
+std::optional<std::string> whyNotAdopted(const fs::path& place, int opened = -1) {
+    vantrel::Descriptor own;
+    if (opened < 0) {
+        own = openFolderItself(place);
+        opened = own.get();
+    }
+    if (opened < 0 || !isEmptyFolder(place)) return "A file already exists at this location.";
+    struct stat info {};
+    if (::fstat(opened, &info) != 0 || !S_ISDIR(info.st_mode)) return "A file already exists at this location.";
+    if (info.st_uid != ::geteuid()) return "The empty folder at this location belongs to another account.";
+    if (const std::optional<std::string> why = whyOthersMayWrite(opened))
+        return "Other accounts may write in the empty folder at this location (" + *why +
+               "), so they could change the project's files. Choose another place.";
+    return std::nullopt;
 }
 
 // The folders a createEmpty made, removed again (deepest first) when the call
@@ -244,20 +286,37 @@ public:
     }
 
     // Creates the folder and any missing parent, one level at a time, noting
-    // the levels that did not exist before.
+    // the levels that did not exist before. Each level made keeps the rule
+    // of a project's folders (closeToOthers): a level another account could
+    // write would let it move the project away and put another in its place.
     void create(const fs::path& folder) {
         std::vector<fs::path> missing;
         for (fs::path level = folder; !level.empty() && !somethingExists(level); level = level.parent_path()) {
             missing.push_back(level);
             if (level == level.parent_path()) break;
         }
-        for (auto level = missing.rbegin(); level != missing.rend(); ++level)
-            if (fs::create_directory(*level)) folders_.push_back(*level);
+        for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+            if (::mkdir(level->c_str(), 0755) != 0) {
+                if (errno == EEXIST) continue;
+                throw fs::filesystem_error("cannot create directory", *level, std::error_code(errno, std::generic_category()));
+            }
+            folders_.push_back(*level);
+            const vantrel::Descriptor made = openFolderItself(*level);
+            if (made.get() < 0) continue; // swapped at once: the package's own check refuses it
+            closeToOthers(made.get());
+            if (whyOthersMayWrite(made.get()))
+                throw OrraProjectError::createFailed("the folder " + level->parent_path().string() +
+                                                     " lets other accounts change what is made in it, and that could "
+                                                     "not be taken from " + level->string() + ".");
+        }
         // A path ending in "." or ".." may need no level of its own; the folder must be there now.
         if (!fs::is_directory(folder))
             throw fs::filesystem_error("cannot create directory", folder,
                                        std::make_error_code(std::errc::not_a_directory));
     }
+
+    // Whether this call made the folder.
+    bool made(const fs::path& folder) const { return std::ranges::find(folders_, folder) != folders_.end(); }
 
     void commit() { committed_ = true; }
 
@@ -303,8 +362,9 @@ OrraPackageFolder createEmpty(const fs::path& at, const std::string& title, std:
     // nothing to lose: the package goes in it. One another account may write
     // could have the new project's files renamed away under it.
     const bool adopting = somethingExists(folder);
-    if (adopting && !(isOwnFolder(folder, true) && isEmptyFolder(folder)))
-        throw OrraProjectError::writeFailed("A file already exists at this location.");
+    if (adopting)
+        if (const std::optional<std::string> refused = whyNotAdopted(folder))
+            throw OrraProjectError::writeFailed(*refused);
 
     CreatedFolders created;
     try {
@@ -315,17 +375,14 @@ OrraPackageFolder createEmpty(const fs::path& at, const std::string& title, std:
     // The folder made or found empty is held from here on: every file of the
     // new package goes into it, wherever it is moved, and none into another
     // folder put at its place. One swapped meanwhile for a link, or for a
-    // folder of another's, is not this one.
+    // folder of another's, is not this one; a folder found there is held to
+    // the rule on its own descriptor.
     vantrel::Descriptor opened = openFolderItself(folder);
-    if (opened.get() < 0 || !isOwnFolder(opened.get(), adopting))
+    if (opened.get() < 0 || !isOwnFolder(opened.get()))
         throw OrraProjectError::writeFailed("A file already exists at this location.");
-    // A folder made here under a parent whose default ACL lets others write
-    // would let them too: that is taken from it, and checked by the rule an
-    // empty folder found here is adopted by.
-    if (!adopting && closeInheritedACL(opened.get()) && !isOwnFolder(opened.get(), true))
-        throw OrraProjectError::createFailed("the folder " + folder.parent_path().string() +
-                                             " lets other accounts change what is made in it, and that could not be "
-                                             "taken from the new project's folder.");
+    if (!created.made(folder))
+        if (const std::optional<std::string> refused = whyNotAdopted(folder, opened.get()))
+            throw OrraProjectError::writeFailed(*refused);
     OrraPackageFolder package(folder, std::move(opened));
     const OrraProjectManifest manifest(title, std::nullopt, std::nullopt, wholeSeconds(now), wholeSeconds(now));
     saveManifest(manifest, package, now);
@@ -370,9 +427,10 @@ OrraPackageFolder createHidden(const fs::path& hidden, const fs::path& at, const
     }
 }
 
-// Whether something stands at `at` that a new package may not take the place of.
-bool takenPlace(const fs::path& at) {
-    return somethingExists(at) && !(isOwnFolder(at, true) && isEmptyFolder(at));
+// Why a new package may not take the place of what stands at `at`; absent when nothing stands there.
+std::optional<std::string> whyPlaceTaken(const fs::path& at) {
+    if (!somethingExists(at)) return std::nullopt;
+    return whyNotAdopted(at);
 }
 
 // Removes the hidden folders that makings of a package at `at` left when
@@ -385,7 +443,7 @@ void removeLeftOverMakings(const fs::path& at) {
         const std::string name = entry->path().filename().string();
         if (!name.starts_with(stem) || name.size() != stem.size() + 8) continue;
         vantrel::Descriptor left = openFolderItself(entry->path());
-        if (left.get() < 0 || !isOwnFolder(left.get(), false) || ::flock(left.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (left.get() < 0 || !isOwnFolder(left.get()) || ::flock(left.get(), LOCK_EX | LOCK_NB) != 0) continue;
         OrraPackageFolder(entry->path(), std::move(left)).removeMade();
     }
 }
@@ -438,7 +496,7 @@ PackageInMaking::PackageInMaking(const fs::path& at, const std::string& title, s
     : at_(at.has_filename() || !at.has_parent_path() ? at : at.parent_path()), hidden_(hiddenSibling(at_)),
       folder_(hidden_) {
     removeStaleTemporaries(at_);
-    if (takenPlace(at_)) throw OrraProjectError::writeFailed("A file already exists at this location.");
+    if (const std::optional<std::string> taken = whyPlaceTaken(at_)) throw OrraProjectError::writeFailed(*taken);
     removeLeftOverMakings(at_);
     folder_ = createHidden(hidden_, at_, title, now);
     // Held while it is made: a making killed lets it go, and the next one removes what it left.
@@ -463,7 +521,7 @@ void PackageInMaking::fill(const std::function<void(const OrraPackageFolder& fol
 }
 
 void PackageInMaking::place() {
-    if (takenPlace(at_)) throw OrraProjectError::writeFailed("A file already exists at this location.");
+    if (const std::optional<std::string> taken = whyPlaceTaken(at_)) throw OrraProjectError::writeFailed(*taken);
     // The hidden folder must still be the one written (a rename moves whatever stands at its name).
     struct stat held {}, named {};
     if (lock_.get() < 0 || ::fstat(lock_.get(), &held) != 0 || ::lstat(hidden_.c_str(), &named) != 0 ||
@@ -491,7 +549,17 @@ void PackageInMaking::place() {
 void readAsOneState(const fs::path& package, std::string_view failing, const std::function<void()>& read) {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         const std::vector<FileLook> before = lookAtPackage(package);
-        read();
+        try {
+            read();
+        } catch (const vantrel::OperationCancelled&) {
+            throw;
+        } catch (const std::exception&) {
+            // A file or folder gone while the package changed (another
+            // window's save, the folder replaced): read again. A failure of a
+            // package that stayed as it was is its own.
+            if (lookAtPackage(package) != before) continue;
+            throw;
+        }
         if (lookAtPackage(package) == before) return;
     }
     throw vantrel::UserFacingError(std::string(failing) + ": " + package.string() +
@@ -516,18 +584,27 @@ void copyPackage(const fs::path& from, const fs::path& to, const std::string& ti
         copy.emplace(to, title, now);
         copy->fill([&](const OrraPackageFolder& into) {
             saveManifest(manifest, into, now);
+            // A folder that cannot be listed is said as the window says a file that cannot be read.
+            const auto listed = [](const fs::path& folder, const std::error_code& error) {
+                if (error) throw vantrel::Files::folderReadError(folder, error.value());
+            };
             std::error_code error;
-            for (fs::directory_iterator area(from, error), end; !error && area != end; area.increment(error)) {
+            fs::directory_iterator area(from, error), end;
+            for (; !error && area != end; area.increment(error)) {
                 const std::string areaName = area->path().filename().string();
-                if (areaName.starts_with('.') || area->is_symlink() || !area->is_directory()) continue;
-                for (const auto& file : fs::directory_iterator(area->path())) {
-                    const std::string name = file.path().filename().string();
-                    if (name.starts_with('.') || file.is_symlink() || !file.is_regular_file()) continue;
+                std::error_code kind;
+                if (areaName.starts_with('.') || area->is_symlink(kind) || !area->is_directory(kind)) continue;
+                std::error_code inner;
+                fs::directory_iterator file(area->path(), inner);
+                for (; !inner && file != end; file.increment(inner)) {
+                    const std::string name = file->path().filename().string();
+                    if (name.starts_with('.') || file->is_symlink(kind) || !file->is_regular_file(kind)) continue;
                     AreaFile::copyFile(from, into, fs::path(areaName) / name);
                     fileOfSetRead((fs::path(areaName) / name).generic_string());
                 }
+                listed(area->path(), inner);
             }
-            if (error) throw fs::filesystem_error("cannot read the folder", from, error);
+            listed(from, error);
         });
     });
     copy->place();

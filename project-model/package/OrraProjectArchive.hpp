@@ -23,18 +23,25 @@ inline constexpr std::string_view kManifestFileName = "manifest.json";
 // Creates the package folder (and any missing parent) and writes a new
 // manifest into it. A folder left by a creation killed before its manifest was
 // in place is cleared first (removeStaleTemporaries), and an empty folder at
-// the location is used as it is. Anything else already at the location gives
-// writeFailed("A file already exists at this location."); a
-// folder that cannot be created gives
-// createFailed with the cause ("the folder <parent> cannot be written."). If the manifest cannot be written, the folders this call
-// created are removed again (only those, and only while empty), so a retry can
-// succeed. `now` is the creation time; tests pass their own. An empty folder
-// is adopted only when this account owns it and no other account may write
-// it (mode, group, access ACL) or anything made in it (default ACL). A folder
-// made here that inherits an ACL from its parent's default ACL loses every
-// right it gives another account to write (its reading rights stay) and is
-// then held to the same rule (createFailed when it cannot be). Returns
-// the new package's folder, held: the caller's further writes go through it.
+// the location is used as it is. Every folder of the package, made or
+// adopted, keeps one rule: no other account may write in it (mode, group,
+// access ACL) or in anything made in it (default ACL). An empty folder is
+// adopted only when this account owns it and it keeps the rule; otherwise
+// writeFailed with the reason ("The empty folder at this location belongs to
+// another account.", "Other accounts may write in the empty folder at this
+// location (<why>), so they could change the project's files. Choose another
+// place."), and anything else at the location gives writeFailed("A file
+// already exists at this location."). Each folder made here, the missing
+// parents included, is made writable by this account alone whatever the
+// umask, and one that inherits an ACL from its parent's default ACL loses
+// every right it gives another account to write (its reading rights stay);
+// it is then held to the rule (createFailed when it cannot be). A folder that
+// cannot be created gives createFailed with the cause ("the folder <parent>
+// cannot be written."). If the manifest cannot be written, the folders this
+// call created are removed again (only those, and only while empty), so a
+// retry can succeed. `now` is the creation time; tests pass their own.
+// Returns the new package's folder, held: the caller's further writes go
+// through it.
 OrraPackageFolder createEmpty(const std::filesystem::path& at, const std::string& title,
                               std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
@@ -64,7 +71,8 @@ void saveManifest(const OrraProjectManifest& manifest, const OrraPackageFolder& 
 // would refuse is refused at once, before anything is made. A package not
 // placed is removed when this goes; one left by a process killed while it
 // made it (nobody holds its lock) is removed by the next making of the same
-// name. Failures name `at`, never the hidden folder.
+// name. Failures name `at`, never the hidden folder; a place refused says why,
+// as createEmpty's refusals do.
 class PackageInMaking {
 public:
     PackageInMaking(const std::filesystem::path& at, const std::string& title,
@@ -103,7 +111,8 @@ private:
 // read (another window saving the project), the copy is made again, and after
 // a few such tries it is refused (changingWhileRead). A failure
 // removes the new package again and is thrown: the errors of createEmpty,
-// vantrel::FileReadError for a file that cannot be read, the write errors.
+// vantrel::FileReadError for a file or a folder that cannot be read, the
+// write errors.
 void copyPackage(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& title,
                  std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
@@ -111,7 +120,9 @@ void copyPackage(const std::filesystem::path& from, const std::filesystem::path&
 // the package's files (the manifest and the files of its area folders)
 // replaced, changed, added or removed from its start to its end, so what it
 // read is one state of the package, never files of two saves of another
-// window. After kReadAttempts runs that each saw a change, throws
+// window. A run that fails while the package changed is run again too (a
+// file or folder gone with the folder replaced); one that fails on a package
+// that stayed as it was passes its failure on. After kReadAttempts runs that each saw a change, throws
 // vantrel::UserFacingError: "<failing>: <package> changed while it was read
 // (another window is saving it). Try again once its changes are saved."
 inline constexpr int kReadAttempts = 5;

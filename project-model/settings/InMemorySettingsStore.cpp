@@ -50,4 +50,8 @@ std::unique_ptr<SettingsStore::Hold> InMemorySettingsStore::holdValues(const std
     return std::make_unique<Held>(std::move(lock));
 }
 
+std::unique_ptr<SettingsStore::Hold> InMemorySettingsStore::claim(std::string_view key) const {
+    return claimed_.claim(key);
+}
+
 } // namespace orra

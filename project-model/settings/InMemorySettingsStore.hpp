@@ -4,6 +4,7 @@
 // user's real preferences. Failures can be switched on to exercise callers'
 // error paths. Safe to use from several threads.
 
+#include "project-model/settings/ClaimedKeys.hpp"
 #include "project-model/settings/SettingsStore.hpp"
 
 #include <atomic>
@@ -22,6 +23,8 @@ public:
     [[nodiscard]] bool writeData(std::string_view key, std::string_view bytes) override;
     [[nodiscard]] bool remove(std::string_view key) override;
     [[nodiscard]] std::unique_ptr<Hold> holdValues(const std::function<void()>& whileWaiting = {}) const override;
+    // Claims among the users of this store (the windows of one process).
+    [[nodiscard]] std::unique_ptr<Hold> claim(std::string_view key) const override;
 
     // While set, every write and remove fails and changes nothing.
     void setFailing(bool failing) { failing_ = failing; }
@@ -34,6 +37,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::mutex held_; // what holdValues holds
     std::map<std::string, Entry, std::less<>> entries_;
+    ClaimedKeys claimed_;
     std::atomic<bool> failing_ = false;
 };
 

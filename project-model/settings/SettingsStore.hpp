@@ -69,6 +69,13 @@ public:
     // once first when one does. A store that cannot hold its values against
     // other processes holds them against this process's threads only.
     [[nodiscard]] virtual std::unique_ptr<Hold> holdValues(const std::function<void()>& whileWaiting = {}) const = 0;
+
+    // Claims the value under `key` for one writer alone for as long as the
+    // claim lives (the field-study draft, which one window at a time keeps):
+    // absent at once, never waiting, while another holds it, in this process
+    // or another on the same settings. A holder that ends, killed or not,
+    // lets it go.
+    [[nodiscard]] virtual std::unique_ptr<Hold> claim(std::string_view key) const = 0;
 };
 
 } // namespace orra
