@@ -4,6 +4,7 @@
 #include "VantrelCore/models/CompleteCases.hpp"
 #include "VantrelCore/models/RegressionTests.hpp"
 #include "VantrelCore/models/VarianceInflation.hpp"
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/HomogeneityTests.hpp"
 #include "VantrelCore/stats/NormalityTests.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -92,11 +93,20 @@ const Remedies& collinearityRemedies() {
     return remedies;
 }
 
+// A finding whose figures leave values out says so after its explanation.
+AssumptionFinding noting(AssumptionFinding finding, const std::string& leftOut) {
+    if (!leftOut.empty()) finding.explanation += " " + leftOut;
+    return finding;
+}
+
 std::optional<AssumptionFinding> normalityFinding(std::span<const double> values, const std::string& target,
                                                   NormalityContext context) {
     if (values.size() < 3 || values.size() > 5000) return std::nullopt;
     const auto test = NormalityTests::shapiroWilk(values);
     if (!test) return std::nullopt;
+    // The infinite values the test left out, as its readiness names them.
+    const std::int64_t infinite = std::count_if(values.begin(), values.end(), [](double x) { return std::isinf(x); });
+    const std::string leftOut = DescriptiveStatistics::infiniteValuesSentence(infinite);
     const double w = test->statistic;
     const double p = test->pValue;
 
@@ -110,7 +120,7 @@ std::optional<AssumptionFinding> normalityFinding(std::span<const double> values
     const std::string head = "Shapiro-Wilk W = " + numtext::fixed(w, 3) + ", p = " + detail::pValueText(p);
     if (finding.severity == AssumptionSeverity::pass) {
         finding.explanation = head + "; no evidence of non-normality.";
-        return finding;
+        return noting(std::move(finding), leftOut);
     }
     const char* phrase = context == NormalityContext::residuals     ? "the residuals depart from normality"
                          : context == NormalityContext::differences ? "the paired differences depart from normality"
@@ -124,7 +134,7 @@ std::optional<AssumptionFinding> normalityFinding(std::span<const double> values
     finding.remedies = context == NormalityContext::residuals     ? residualsNormalityRemedies()
                        : context == NormalityContext::differences ? differencesNormalityRemedies()
                                                                   : valuesNormalityRemedies();
-    return finding;
+    return noting(std::move(finding), leftOut);
 }
 
 std::vector<AssumptionFinding> ordered(std::vector<AssumptionFinding> findings) {
@@ -223,9 +233,12 @@ std::vector<AssumptionFinding> groupComparisonAudit(std::span<const NamedNumeric
     for (const NamedNumericGroup& group : groups)
         if (auto finding = normalityFinding(group.values, "Group " + text::isolated(group.name), NormalityContext::groupValues))
             findings.push_back(std::move(*finding));
+    std::int64_t infinite = 0;
+    for (const NamedNumericGroup& group : groups)
+        infinite += std::count_if(group.values.begin(), group.values.end(), [](double x) { return std::isinf(x); });
     if (groups.size() >= 2)
         if (const auto levene = GroupComparisonEngine::leveneTest(groups, LeveneCenter::median))
-            findings.push_back(equalVariancesFinding(*levene));
+            findings.push_back(noting(equalVariancesFinding(*levene), DescriptiveStatistics::infiniteValuesSentence(infinite)));
     return ordered(std::move(findings));
 }
 
@@ -270,6 +283,10 @@ std::vector<AssumptionFinding> regressionAudit(std::span<const std::vector<std::
     if (k >= 2)
         if (const auto entries = VarianceInflation::factors(columns, predictorNames))
             for (const VIFEntry& entry : *entries) findings.push_back(collinearityFinding(entry));
+    // Every finding is of the fit's rows: those left out for ±∞ are named.
+    if (cases.infiniteRows > 0)
+        for (AssumptionFinding& finding : findings)
+            finding = noting(std::move(finding), AnalysisReadiness::infiniteRowsIssue(cases.infiniteRows).message);
     return ordered(std::move(findings));
 }
 

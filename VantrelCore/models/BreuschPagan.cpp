@@ -18,6 +18,15 @@ std::optional<BreuschPaganResult> test(std::span<const std::vector<double>> pred
     std::vector<std::string> names;
     for (std::size_t j = 0; j < k; ++j) names.push_back("x" + numtext::integer(static_cast<std::int64_t>(j + 1)));
     if (!CompleteCases::shapesAgree(predictors, names.size(), n)) return std::nullopt;
+    std::vector<std::vector<double>> columns(predictors.begin(), predictors.end());
+    columns.emplace_back(outcome.begin(), outcome.end());
+    if (CompleteCases::FiniteRows finite = CompleteCases::withoutInfiniteRows(columns); finite.infiniteRows > 0) {
+        const std::vector<double> y = std::move(finite.columns.back());
+        finite.columns.pop_back();
+        std::optional<BreuschPaganResult> result = test(finite.columns, y);
+        if (result) result->infiniteLeftOut = finite.infiniteRows;
+        return result;
+    }
     if (!CompleteCases::allFinite(outcome)) return std::nullopt;
     for (const std::vector<double>& column : predictors)
         if (!CompleteCases::allFinite(column)) return std::nullopt;

@@ -21,15 +21,17 @@ struct BreuschPaganResult {
     double classicPValue = 0;
     std::int64_t df = 0; // k
     std::int64_t n = 0;
+    std::int64_t infiniteLeftOut = 0; // rows left out for holding ±∞
 
     bool operator==(const BreuschPaganResult&) const = default;
 };
 
 namespace BreuschPagan {
 
-// No result for no predictors, k + 2 or fewer rows, columns of unequal length,
-// a value that is not finite, a fit that gives no result or is blocked, a
-// perfect fit, or squared residuals that are all equal.
+// Rows holding ±∞ are left out and counted. No result for no predictors,
+// k + 2 or fewer rows, columns of unequal length, a NaN, a fit that gives no
+// result or is blocked, a perfect fit, or squared residuals that are all
+// equal.
 std::optional<BreuschPaganResult> test(std::span<const std::vector<double>> predictors,
                                        std::span<const double> outcome);
 

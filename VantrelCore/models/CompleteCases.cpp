@@ -2,7 +2,27 @@
 
 #include "VantrelCore/support/NumberText.hpp"
 
+#include <algorithm>
+
 namespace vantrel::CompleteCases {
+
+FiniteRows withoutInfiniteRows(std::span<const std::vector<double>> columns) {
+    FiniteRows finite;
+    finite.columns.resize(columns.size());
+    const std::size_t length = columns.empty() ? 0 : columns.front().size();
+    for (std::size_t row = 0; row < length; ++row) {
+        const bool holdsInfinity = std::any_of(columns.begin(), columns.end(), [&](const std::vector<double>& column) {
+            return row < column.size() && std::isinf(column[row]);
+        });
+        if (holdsInfinity) {
+            ++finite.infiniteRows;
+            continue;
+        }
+        for (std::size_t j = 0; j < columns.size(); ++j)
+            if (row < columns[j].size()) finite.columns[j].push_back(columns[j][row]);
+    }
+    return finite;
+}
 
 std::string droppedRowsCaution(std::int64_t dropped) {
     return numtext::integer(dropped) +

@@ -52,6 +52,15 @@ inline bool allFinite(std::span<const double> values) {
     return true;
 }
 
+// Plain columns (each as long as the first) without the rows that hold ±∞,
+// and the count of those rows: what the entries that take complete columns
+// leave out and name.
+struct FiniteRows {
+    std::vector<std::vector<double>> columns;
+    std::int64_t infiniteRows = 0;
+};
+FiniteRows withoutInfiniteRows(std::span<const std::vector<double>> columns);
+
 // At least one predictor, one name per predictor, every column as long as the outcome.
 template <typename Column>
 bool shapesAgree(std::span<const Column> predictors, std::size_t nameCount, std::size_t outcomeLength) {

@@ -55,8 +55,10 @@ std::optional<GoodnessOfFitResult> chiSquare(std::span<const std::int64_t> obser
         result.expected.assign(k, T / static_cast<double>(k));
     } else {
         double sum = 0;
+        // An infinite weight would leave every other category expecting 0
+        // and itself NaN: no result, as for a weight that is not a number.
         for (const double p : *expectedProportions) {
-            if (!(p > 0)) return std::nullopt;
+            if (!(p > 0) || !std::isfinite(p)) return std::nullopt;
             sum += p;
         }
         if (!(sum > 0)) return std::nullopt;

@@ -66,6 +66,12 @@ std::optional<std::vector<VIFEntry>> factors(std::span<const std::vector<double>
     if (k < 2 || names.size() != k) return std::nullopt;
     const std::size_t n = predictors.front().size();
     if (n <= k + 1 || !CompleteCases::shapesAgree(predictors, names.size(), n)) return std::nullopt;
+    if (const CompleteCases::FiniteRows finite = CompleteCases::withoutInfiniteRows(predictors); finite.infiniteRows > 0) {
+        std::optional<std::vector<VIFEntry>> entries = factors(finite.columns, names);
+        if (entries)
+            for (VIFEntry& entry : *entries) entry.infiniteLeftOut = finite.infiniteRows;
+        return entries;
+    }
     for (const std::vector<double>& column : predictors)
         if (!CompleteCases::allFinite(column)) return std::nullopt;
 

@@ -1,6 +1,9 @@
 #include "VantrelCore/multivariate/ClusterAnalysis.hpp"
 
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/support/NumberText.hpp"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -32,6 +35,17 @@ bool isCompleteTable(const Rows& rows) {
             if (!std::isfinite(value)) return false;
     }
     return true;
+}
+
+std::int64_t infiniteRowCount(const Rows& rows) {
+    return std::count_if(rows.begin(), rows.end(), [](const std::vector<double>& row) {
+        return std::any_of(row.begin(), row.end(), [](double x) { return std::isinf(x); });
+    });
+}
+
+AnalysisReadinessIssue infiniteRowsRefusal(std::int64_t rows, std::string_view method) {
+    return {AnalysisReadinessStatus::blocked, numtext::count(rows, "row holds", "rows hold") + " an infinite value; " +
+                                                  std::string(method) + " needs every value finite."};
 }
 
 } // namespace detail

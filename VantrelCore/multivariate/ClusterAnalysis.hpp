@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -99,12 +100,14 @@ std::optional<KMeansResult> kMeans(const Rows& rows, std::int64_t k, bool standa
                                    std::uint64_t seed);
 
 // One point per k of the range with a k-means result (k above the row count
-// gives none, so the range is clamped there).
+// gives none, so the range is clamped there); a k whose k-means is refused
+// (rows holding ±∞ among them) has no point: kMeans gives the reason.
 std::vector<ElbowPoint> elbowCurve(const Rows& rows, std::int64_t kFirst, std::int64_t kLast, bool standardize,
                                    std::int64_t maxIterations, std::uint64_t seed);
 
-// No result for no rows, no features, ragged rows, a non-finite value or more
-// than maximumHierarchicalCases rows.
+// No result for no rows, no features, ragged rows, a NaN or more than
+// maximumHierarchicalCases rows; rows holding ±∞ give a blocked result
+// without merges that names how many they are.
 std::optional<HierarchicalResult> hierarchical(const Rows& rows, HierarchicalLinkage linkage, bool standardize);
 
 // One label per case, 0 ... k-1 in order of first appearance. No result for k
@@ -117,6 +120,11 @@ namespace detail {
 // True when rows is non-empty, every row has the first row's non-zero length
 // and every value is finite.
 bool isCompleteTable(const Rows& rows);
+// Rows holding ±∞, which have no distance to any other row, and the blocked
+// issue of a clustering refusing them ("2 rows hold an infinite value;
+// k-means needs every value finite.").
+std::int64_t infiniteRowCount(const Rows& rows);
+AnalysisReadinessIssue infiniteRowsRefusal(std::int64_t rows, std::string_view method);
 } // namespace detail
 
 } // namespace ClusterAnalysis

@@ -91,6 +91,18 @@ void findNearestLater(std::vector<Active>& active, std::size_t a, Dissimilaritie
 } // namespace
 
 std::optional<HierarchicalResult> hierarchical(const Rows& rows, HierarchicalLinkage linkage, bool standardize) {
+    // Rows holding ±∞ have no distance to any other: blocked, and named.
+    if (const std::int64_t infiniteRows = detail::infiniteRowCount(rows); infiniteRows > 0) {
+        HierarchicalResult blocked;
+        blocked.caseCount = static_cast<std::int64_t>(rows.size());
+        blocked.linkage = linkage;
+        blocked.standardized = standardize;
+        blocked.readiness = hierarchicalReadiness(blocked.caseCount);
+        blocked.readiness.validCases = blocked.caseCount - infiniteRows;
+        blocked.readiness.issues = {detail::infiniteRowsRefusal(infiniteRows, "hierarchical clustering")};
+        blocked.readiness.status = AnalysisReadinessStatus::blocked;
+        return blocked;
+    }
     if (!detail::isCompleteTable(rows) || static_cast<std::int64_t>(rows.size()) > maximumHierarchicalCases)
         return std::nullopt;
     const Rows data = standardize ? standardizeColumns(rows) : rows;

@@ -138,9 +138,7 @@ std::optional<KMeansResult> kMeans(const Rows& rows, std::int64_t k, bool standa
                                    std::uint64_t seed) {
     // Rows holding ±∞ have no distance to any centre: the result is blocked
     // and names them, where it used to be absent without a reason.
-    const auto infiniteRows = std::count_if(rows.begin(), rows.end(), [](const std::vector<double>& row) {
-        return std::any_of(row.begin(), row.end(), [](double x) { return std::isinf(x); });
-    });
+    const std::int64_t infiniteRows = detail::infiniteRowCount(rows);
     if (k > 0 && infiniteRows > 0) {
         KMeansResult blocked;
         blocked.k = k;
@@ -149,9 +147,7 @@ std::optional<KMeansResult> kMeans(const Rows& rows, std::int64_t k, bool standa
         blocked.readiness.totalRows = static_cast<std::int64_t>(rows.size());
         blocked.readiness.validCases = static_cast<std::int64_t>(rows.size()) - infiniteRows;
         blocked.readiness.usableGroups = k;
-        blocked.readiness.issues = {{AnalysisReadinessStatus::blocked,
-                                     numtext::count(infiniteRows, "row holds", "rows hold") +
-                                         " an infinite value; k-means needs every value finite."}};
+        blocked.readiness.issues = {detail::infiniteRowsRefusal(infiniteRows, "k-means")};
         blocked.readiness.status = AnalysisReadinessStatus::blocked;
         return blocked;
     }

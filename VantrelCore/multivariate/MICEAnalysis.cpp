@@ -1,5 +1,6 @@
 #include "VantrelCore/multivariate/MICEAnalysis.hpp"
 
+#include "VantrelCore/models/CompleteCases.hpp"
 #include "VantrelCore/models/RegressionTests.hpp"
 #include "VantrelCore/multivariate/MultipleImputation.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
@@ -46,17 +47,35 @@ std::vector<PooledCoefficient> pooledRegression(const Datasets& imputedDatasets,
         if (at < row.size()) return row[at];
         return std::nullopt;
     };
+    // Every fit is of the outcome less one reference, its first finite value:
+    // the intercepts then differ from one another in the digits of their
+    // spread, which intercepts rounded at an outcome's location far from
+    // zero (1e13 + y) would lose before they were pooled. The slopes do not
+    // depend on it; the pooled intercept is moved back.
+    const auto firstFinite = [&]() -> double {
+        for (const auto& dataset : imputedDatasets)
+            for (const auto& row : dataset)
+                if (const auto y = cell(row, *outcomeAt); y && std::isfinite(*y)) return *y;
+        return 0;
+    };
+    const double reference = firstFinite();
     std::vector<std::string> names;
     std::vector<std::vector<double>> estimates, variances;
+    std::int64_t infiniteRows = 0;
     for (const auto& dataset : imputedDatasets) {
         std::vector<std::optional<double>> y;
         std::vector<std::vector<std::optional<double>>> x(predictorAt.size());
         for (const auto& row : dataset) {
-            y.push_back(cell(row, *outcomeAt));
+            const auto outcomeValue = cell(row, *outcomeAt);
+            y.push_back(outcomeValue ? std::optional<double>(*outcomeValue - reference) : std::nullopt);
             for (std::size_t k = 0; k < predictorAt.size(); ++k) x[k].push_back(cell(row, predictorAt[k]));
         }
         const auto fit = RegressionTests::ordinaryLeastSquares(x, predictors, y, 0.95);
         if (!fit) continue;
+        // The rows the fit left out for ±∞ (its readiness names them).
+        x.push_back(std::move(y));
+        infiniteRows += CompleteCases::infiniteRowCount(std::span<const std::vector<std::optional<double>>>(x),
+                                                        x.back().size());
         for (const auto& coefficient : fit->coefficients) {
             auto found = std::find(names.begin(), names.end(), coefficient.name);
             if (found == names.end()) {
@@ -72,14 +91,16 @@ std::vector<PooledCoefficient> pooledRegression(const Datasets& imputedDatasets,
     }
     std::vector<PooledCoefficient> pooledCoefficients;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto pooled = MultipleImputation::pool(estimates[i], variances[i], 0.95);
+        auto pooled = MultipleImputation::pool(estimates[i], variances[i], 0.95);
         if (!pooled) continue;
+        // The intercept, the first coefficient of every fit, is named first.
+        if (i == 0) MultipleImputation::detail::moveBy(*pooled, reference);
         const double t = pooled->standardError > 0 ? pooled->estimate / pooled->standardError
                                                    : std::numeric_limits<double>::quiet_NaN();
         const double p = std::isinf(t) ? 0.0 : MathDistributions::studentTPValue(t, pooled->degreesOfFreedom);
         pooledCoefficients.push_back({names[i], pooled->estimate, pooled->standardError, t, p,
                                       pooled->confidenceIntervalLower, pooled->confidenceIntervalUpper,
-                                      pooled->fractionMissingInfo, pooled->degreesOfFreedom});
+                                      pooled->fractionMissingInfo, pooled->degreesOfFreedom, infiniteRows});
     }
     return pooledCoefficients;
 }
@@ -92,11 +113,18 @@ std::optional<PooledCorrelation> pooledCorrelation(const Datasets& imputedDatase
     const auto yAt = position(variableNames, y);
     if (!xAt || !yAt || imputedDatasets.empty()) return std::nullopt;
     std::vector<double> estimates, variances;
+    std::int64_t infiniteRows = 0;
     for (const auto& dataset : imputedDatasets) {
         if (dataset.size() <= 3) continue;
         std::vector<double> xs, ys;
+        std::int64_t infinite = 0;
         for (const auto& row : dataset) {
             if (row.size() <= std::max(*xAt, *yAt)) continue;
+            // ±∞ has no deviation from a mean: the pair is left out and counted.
+            if (std::isinf(row[*xAt]) || std::isinf(row[*yAt])) {
+                ++infinite;
+                continue;
+            }
             xs.push_back(row[*xAt]);
             ys.push_back(row[*yAt]);
         }
@@ -106,12 +134,13 @@ std::optional<PooledCorrelation> pooledCorrelation(const Datasets& imputedDatase
         if (!r) continue;
         estimates.push_back(std::atanh(std::clamp(*r, -0.999999, 0.999999)));
         variances.push_back(1.0 / (static_cast<double>(xs.size()) - 3.0));
+        infiniteRows += infinite;
     }
     const auto pooled = MultipleImputation::pool(estimates, variances, confidenceLevel);
     if (!pooled) return std::nullopt;
     return PooledCorrelation{std::tanh(pooled->estimate), std::tanh(pooled->confidenceIntervalLower),
                              std::tanh(pooled->confidenceIntervalUpper), pooled->fractionMissingInfo,
-                             pooled->m};
+                             pooled->m, infiniteRows};
 }
 
 } // namespace vantrel::MICEAnalysis

@@ -21,6 +21,7 @@ struct PooledCoefficient {
     double ciUpper = 0;
     double fractionMissingInfo = 0;
     double degreesOfFreedom = 0;     // may be +inf
+    std::int64_t infiniteRowsLeftOut = 0; // over all datasets, rows the fits left out for holding ±∞
 
     bool operator==(const PooledCoefficient&) const = default;
 };
@@ -31,6 +32,7 @@ struct PooledCorrelation {
     double ciUpper = 0;
     double fractionMissingInfo = 0;  // on the z scale
     std::int64_t m = 0;              // datasets that contributed
+    std::int64_t infiniteRowsLeftOut = 0; // over those datasets, rows left out for holding ±∞
 
     bool operator==(const PooledCorrelation&) const = default;
 };
@@ -40,7 +42,9 @@ namespace MICEAnalysis {
 using Datasets = std::vector<std::vector<std::vector<double>>>;
 
 // Least squares of outcome on the predictors (listwise, non-finite values
-// missing) in every dataset, each coefficient pooled by Rubin's rules at 95%.
+// missing; the rows holding ±∞ counted in every coefficient's
+// infiniteRowsLeftOut) in every dataset, each coefficient pooled by Rubin's
+// rules at 95%.
 // Empty for an unknown outcome or predictor, no predictors or no datasets; a
 // coefficient with fewer than two contributing fits is left out. A row too
 // short to hold a variable gives a missing value there.
@@ -51,7 +55,8 @@ std::vector<PooledCoefficient> pooledRegression(const Datasets& imputedDatasets,
 // Pearson correlation of x and y in every dataset of at least 4 rows, pooled
 // on Fisher's z scale with variance 1 / (n - 3). No result for an unknown
 // name or fewer than two contributing datasets. A row too short to hold x or
-// y leaves that pair out of its dataset.
+// y leaves that pair out of its dataset, and so does a row holding ±∞,
+// counted in infiniteRowsLeftOut.
 std::optional<PooledCorrelation> pooledCorrelation(const Datasets& imputedDatasets,
                                                    const std::vector<std::string>& variableNames,
                                                    const std::string& x, const std::string& y,

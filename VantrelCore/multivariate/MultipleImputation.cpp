@@ -17,6 +17,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool isPresent(const std::optional<double>& value) { return value.has_value() && std::isfinite(*value); }
+// What the single fills keep: any number, ±∞ included.
+bool isNumber(const std::optional<double>& value) { return value.has_value() && !std::isnan(*value); }
 
 struct Bookkeeping {
     std::int64_t missingCells = 0;
@@ -198,16 +200,17 @@ AnalysisReadiness imputationReadiness(const Columns& columns, const std::vector<
     return readiness;
 }
 
-std::vector<std::vector<double>> fillEach(const Columns& columns,
-                                          double (*fill)(std::vector<double>& present)) {
+// Every cell the predicate does not keep replaced by fill of those it keeps.
+std::vector<std::vector<double>> fillEach(const Columns& columns, double (*fill)(std::vector<double>& present),
+                                          bool (*kept)(const std::optional<double>&)) {
     std::vector<std::vector<double>> filled(columns.size());
     for (std::size_t j = 0; j < columns.size(); ++j) {
         std::vector<double> present;
         for (const auto& value : columns[j])
-            if (isPresent(value)) present.push_back(*value);
+            if (kept(value)) present.push_back(*value);
         const double replacement = present.empty() ? 0.0 : fill(present);
         filled[j].reserve(columns[j].size());
-        for (const auto& value : columns[j]) filled[j].push_back(isPresent(value) ? *value : replacement);
+        for (const auto& value : columns[j]) filled[j].push_back(kept(value) ? *value : replacement);
     }
     return filled;
 }
@@ -248,7 +251,8 @@ std::optional<MultipleImputationResult> impute(const Columns& columns, const std
             if (isPresent(value)) *value -= pivots[j];
     }
     const Bookkeeping book = bookkeeping(centred);
-    const auto start = meanImpute(centred);
+    // Cells holding ±∞ start, as missing ones do, from their variable's mean.
+    const auto start = fillEach(centred, meanOf, isPresent);
     SplitMix64 generator(seed);
 
     MultipleImputationResult result;
@@ -326,22 +330,35 @@ std::optional<PooledEstimate> pooledMean(const Columns& columns, const std::vect
     const auto j = static_cast<std::size_t>(found - variableNames.begin());
     const auto imputed = impute(columns, variableNames, m, maxIterations, seed, 5, nullptr);
     if (!imputed) return std::nullopt;
+    // Each imputation's mean is taken less one reference, the first value of
+    // the first completed column: means rounded at the data's location
+    // (1e13 + y) would carry their rounding into the between-imputation
+    // variance, which does not depend on where the data lie.
+    const auto& datasets = imputed->imputedDatasets;
+    const double reference = !datasets.front().empty() && std::isfinite(datasets.front()[0][j])
+                                 ? datasets.front()[0][j] : 0.0;
     std::vector<double> estimates, variances;
-    for (const auto& dataset : imputed->imputedDatasets) {
+    for (const auto& dataset : datasets) {
         const std::size_t n = dataset.size();
         if (n < 2) return std::nullopt;
         std::vector<double> column(n);
         for (std::size_t r = 0; r < n; ++r) column[r] = dataset[r][j];
         const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(column);
-        estimates.push_back(moments.mean());
+        estimates.push_back(moments.meanFrom(reference));
         variances.push_back(*moments.variance(true) / static_cast<double>(n));
     }
-    return pool(estimates, variances, confidenceLevel);
+    auto pooled = pool(estimates, variances, confidenceLevel);
+    if (pooled) {
+        detail::moveBy(*pooled, reference);
+        pooled->infiniteCells = std::count_if(columns[j].begin(), columns[j].end(),
+                                              [](const std::optional<double>& v) { return v && std::isinf(*v); });
+    }
+    return pooled;
 }
 
-std::vector<std::vector<double>> meanImpute(const Columns& columns) { return fillEach(columns, meanOf); }
+std::vector<std::vector<double>> meanImpute(const Columns& columns) { return fillEach(columns, meanOf, isNumber); }
 
-std::vector<std::vector<double>> medianImpute(const Columns& columns) { return fillEach(columns, medianOf); }
+std::vector<std::vector<double>> medianImpute(const Columns& columns) { return fillEach(columns, medianOf, isNumber); }
 
 std::vector<std::vector<double>> regressionImpute(const Columns& columns) {
     auto filled = meanImpute(columns);
@@ -351,12 +368,12 @@ std::vector<std::vector<double>> regressionImpute(const Columns& columns) {
         const std::size_t n = columns[i].size();
         std::vector<std::size_t> missing, complete;
         for (std::size_t r = 0; r < n; ++r) {
-            if (!isPresent(columns[i][r])) {
+            if (!isNumber(columns[i][r])) {
                 missing.push_back(r);
                 continue;
             }
             bool all = true;
-            for (std::size_t j = 0; j < p && all; ++j) all = r < columns[j].size() && isPresent(columns[j][r]);
+            for (std::size_t j = 0; j < p && all; ++j) all = r < columns[j].size() && isNumber(columns[j][r]);
             if (all) complete.push_back(r);
         }
         if (missing.empty() || complete.size() <= p) continue;
@@ -437,6 +454,12 @@ std::size_t DonorIndex::nthNearest(double target, std::size_t k, std::size_t j) 
     for (std::size_t s = lo; s < hi; ++s) candidates_.emplace_back(distance(s), sorted_[s].second);
     std::nth_element(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(j), candidates_.end());
     return candidates_[j].second;
+}
+
+void moveBy(PooledEstimate& pooled, double reference) {
+    pooled.estimate += reference;
+    pooled.confidenceIntervalLower += reference;
+    pooled.confidenceIntervalUpper += reference;
 }
 
 double normalCritical(double twoTailedAlpha) {

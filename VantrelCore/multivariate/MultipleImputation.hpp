@@ -45,14 +45,18 @@ struct PooledEstimate {
     double confidenceIntervalUpper = 0;
     double fractionMissingInfo = 0;  // (1 + 1/m) B / T
     std::int64_t m = 0;
+    // pooledMean: the target's cells holding ±∞, imputed as missing ones
+    // (impute names them in its readiness); 0 from pool.
+    std::int64_t infiniteCells = 0;
 
     bool operator==(const PooledEstimate&) const = default;
 };
 
 namespace MultipleImputation {
 
-// One column per variable, missing = absent. A non-finite value counts as
-// missing too.
+// One column per variable, missing = absent. For impute and pooledMean a
+// non-finite value counts as missing too; the single fills keep ±∞ as the
+// values they are.
 using Columns = std::vector<std::vector<std::optional<double>>>;
 using ContinuePoll = std::function<bool()>;
 
@@ -80,8 +84,10 @@ std::optional<PooledEstimate> pooledMean(const Columns& columns, const std::vect
                                          const std::string& target, std::int64_t m, std::int64_t maxIterations,
                                          std::uint64_t seed, double confidenceLevel);
 
-// Single fills: every missing value replaced, present values kept; one column
-// per variable. A column without present values is filled with 0.
+// Single fills: every missing value (absent or NaN) replaced, present values
+// kept; one column per variable. A column without present values is filled
+// with 0. A ±∞ is a present value: it stays, and the fills the arithmetic
+// makes of it (a mean of NaN or ±∞) are what they are.
 std::vector<std::vector<double>> meanImpute(const Columns& columns);
 std::vector<std::vector<double>> medianImpute(const Columns& columns);
 std::vector<std::vector<double>> regressionImpute(const Columns& columns);
@@ -108,6 +114,13 @@ private:
 
 // The z with Phi(z) = 1 - alpha / 2 by bisection; NaN unless 0 < alpha < 1.
 double normalCritical(double twoTailedAlpha);
+
+// A pool of estimates taken less a reference, moved back to it: the estimate
+// and the interval's ends gain the reference, while the variances, degrees
+// of freedom and fraction of missing information do not depend on it. Pooling
+// so keeps estimates far from zero (1e13 + y) from rounding at their location
+// before their spread is taken.
+void moveBy(PooledEstimate& pooled, double reference);
 
 } // namespace detail
 } // namespace MultipleImputation

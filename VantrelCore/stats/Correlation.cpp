@@ -16,7 +16,31 @@ namespace {
 struct Paired {
     std::vector<double> x;
     std::vector<double> y;
+    std::int64_t infinite = 0; // pairs left out for holding ±∞
 };
+
+// The pairs without ±∞, and the count of those left out.
+Paired withoutInfinite(Paired paired) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < paired.x.size(); ++i) {
+        if (std::isinf(paired.x[i]) || std::isinf(paired.y[i])) {
+            ++paired.infinite;
+            continue;
+        }
+        paired.x[kept] = paired.x[i];
+        paired.y[kept] = paired.y[i];
+        ++kept;
+    }
+    paired.x.resize(kept);
+    paired.y.resize(kept);
+    return paired;
+}
+
+// A Pearson result of finite pairs, naming those left out.
+std::optional<CorrelationResult> naming(std::optional<CorrelationResult> result, std::int64_t infinite) {
+    if (result) result->infiniteLeftOut = infinite;
+    return result;
+}
 
 Paired pairPresent(std::span<const std::optional<double>> x, std::span<const std::optional<double>> y) {
     Paired paired;
@@ -189,19 +213,39 @@ std::optional<CorrelationResult> partialOfComplete(const std::vector<std::vector
     return CorrelationResult{r, static_cast<std::int64_t>(m), correlationPValue(r, df)};
 }
 
+// The rows of the columns (x, y, then the covariates) with no value ±∞, and
+// the count of the others.
+std::int64_t keepFiniteRows(std::vector<std::vector<double>>& columns) {
+    const std::size_t length = columns.empty() ? 0 : columns.front().size();
+    std::size_t kept = 0;
+    std::int64_t infinite = 0;
+    for (std::size_t row = 0; row < length; ++row) {
+        const bool holdsInfinity = std::any_of(columns.begin(), columns.end(),
+                                               [&](const std::vector<double>& column) { return std::isinf(column[row]); });
+        if (holdsInfinity) {
+            ++infinite;
+            continue;
+        }
+        for (auto& column : columns) column[kept] = column[row];
+        ++kept;
+    }
+    for (auto& column : columns) column.resize(kept);
+    return infinite;
+}
+
 } // namespace
 
 namespace RelationshipTests {
 
 std::optional<CorrelationResult> pearson(std::span<const std::optional<double>> x,
                                          std::span<const std::optional<double>> y) {
-    const Paired p = pairPresent(x, y);
-    return pearsonOfPairs(p.x, p.y);
+    const Paired p = withoutInfinite(pairPresent(x, y));
+    return naming(pearsonOfPairs(p.x, p.y), p.infinite);
 }
 
 std::optional<CorrelationResult> pearson(std::span<const double> x, std::span<const double> y) {
-    const Paired p = pairAll(x, y);
-    return pearsonOfPairs(p.x, p.y);
+    const Paired p = withoutInfinite(pairAll(x, y));
+    return naming(pearsonOfPairs(p.x, p.y), p.infinite);
 }
 
 std::optional<CorrelationResult> spearman(std::span<const std::optional<double>> x,
@@ -243,7 +287,8 @@ std::optional<CorrelationResult> partialCorrelation(
         kept[1].push_back(*y[row]);
         for (std::size_t c = 0; c < covariates.size(); ++c) kept[c + 2].push_back(*covariates[c][row]);
     }
-    return partialOfComplete(kept, kept[0].size());
+    const std::int64_t infinite = keepFiniteRows(kept);
+    return naming(partialOfComplete(kept, kept[0].size()), infinite);
 }
 
 std::optional<CorrelationResult> partialCorrelation(std::span<const double> x, std::span<const double> y,
@@ -257,14 +302,15 @@ std::optional<CorrelationResult> partialCorrelation(std::span<const double> x, s
     columns.emplace_back(x.begin(), x.end());
     columns.emplace_back(y.begin(), y.end());
     for (const auto& column : covariates) columns.push_back(column);
-    return partialOfComplete(columns, length);
+    const std::int64_t infinite = keepFiniteRows(columns);
+    return naming(partialOfComplete(columns, columns[0].size()), infinite);
 }
 
 std::optional<SimpleRegressionResult> simpleLinearRegression(std::span<const double> x,
                                                              std::span<const double> y) {
     // Means and spreads come from the same paired positions as the correlation,
     // so lists of unequal length give the least-squares line of those pairs.
-    const Paired p = pairAll(x, y);
+    const Paired p = withoutInfinite(pairAll(x, y));
     const std::optional<CorrelationResult> c = pearsonOfPairs(p.x, p.y);
     if (!c) return std::nullopt;
     const std::optional<double> mx = DescriptiveStatistics::mean(p.x);
@@ -277,6 +323,7 @@ std::optional<SimpleRegressionResult> simpleLinearRegression(std::span<const dou
     result.intercept = *my - result.slope * *mx;
     result.rSquared = c->r * c->r;
     result.n = c->n;
+    result.infiniteLeftOut = p.infinite;
     return result;
 }
 

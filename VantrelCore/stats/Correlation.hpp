@@ -14,6 +14,9 @@ struct CorrelationResult {
     double r = 0;
     std::int64_t n = 0;      // number of cases used
     double pValue = 0;
+    // Cases left out for holding ±∞ (Pearson and partial correlations; the
+    // rank correlations take them in as the largest and smallest values).
+    std::int64_t infiniteLeftOut = 0;
 
     bool operator==(const CorrelationResult&) const = default;
 };
@@ -23,13 +26,17 @@ struct SimpleRegressionResult {
     double intercept = 0;
     double rSquared = 0;
     std::int64_t n = 0;
+    std::int64_t infiniteLeftOut = 0; // pairs left out for holding ±∞
 
     bool operator==(const SimpleRegressionResult&) const = default;
 };
 
 // Two-column operations visit positions 0 ..< min(x.size(), y.size()) and use a
 // position only when both values are present. The plain-number forms treat every
-// value as present. No result when the coefficient cannot be computed.
+// value as present. No result when the coefficient cannot be computed. A case
+// holding ±∞ has no deviation from a mean: Pearson's and the partial
+// correlation and the least-squares line leave it out and count it in
+// `infiniteLeftOut`; Spearman's and Kendall's coefficients rank it, as R does.
 namespace RelationshipTests {
 
 std::optional<CorrelationResult> pearson(std::span<const std::optional<double>> x,

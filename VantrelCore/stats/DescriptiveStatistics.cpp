@@ -354,6 +354,11 @@ std::string DescriptiveStatistics::infiniteValuesSentence(std::int64_t infinite)
     return numtext::integer(infinite) + (infinite == 1 ? " infinite value was left out." : " infinite values were left out.");
 }
 
+std::string DescriptiveStatistics::infiniteValuesNote(std::int64_t infinite) {
+    if (infinite <= 0) return {};
+    return " (+" + numtext::integer(infinite) + " infinite, left out)";
+}
+
 DescriptiveSummary DescriptiveStatistics::summary(std::span<const std::optional<double>> values,
                                                   std::optional<std::string> variableName, double confidenceLevel) {
     return summarize(finiteValues(values), static_cast<std::int64_t>(values.size()), std::move(variableName),

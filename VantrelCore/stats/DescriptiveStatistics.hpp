@@ -170,6 +170,9 @@ struct DescriptiveStatistics {
     // The sentence naming infinite values left out ("3 infinite values were
     // left out."); empty for none.
     static std::string infiniteValuesSentence(std::int64_t infinite);
+    // The same beside a count a screen shows (" (+3 infinite, left out)");
+    // empty for none.
+    static std::string infiniteValuesNote(std::int64_t infinite);
 
     // Counts of the texts as passed, missing-value markers skipped; highest
     // count first, then text ascending.

@@ -80,10 +80,13 @@ std::optional<TTestResult> meanTTest(std::span<const double> values, double refe
 std::optional<ANOVAResult> oneWayANOVA(const std::vector<std::vector<double>>& groups) {
     std::vector<DescriptiveStatistics::Moments> kept;
     std::size_t total = 0;
+    std::int64_t infinite = 0;
     for (const std::vector<double>& group : groups) {
-        if (group.size() < 2) continue;
-        kept.push_back(DescriptiveStatistics::moments(group));
-        total += group.size();
+        const DescriptiveStatistics::FiniteValues finite = DescriptiveStatistics::finiteValues(group);
+        infinite += finite.infinite;
+        if (finite.values.size() < 2) continue;
+        kept.push_back(DescriptiveStatistics::moments(finite.values));
+        total += finite.values.size();
     }
     if (kept.size() < 2) return std::nullopt;
 
@@ -114,12 +117,31 @@ std::optional<ANOVAResult> oneWayANOVA(const std::vector<std::vector<double>>& g
 
     const double f = (ssBetween / static_cast<double>(dfBetween)) / (ssWithin / static_cast<double>(dfWithin));
     const double p = MathDistributions::fRightTailPValue(f, static_cast<double>(dfBetween), static_cast<double>(dfWithin));
-    return ANOVAResult::make(ANOVAVariant::classicOneWay, f, dfBetween, dfWithin, std::nullopt, std::nullopt,
-                             clampedProbability(p), ssBetween / (ssBetween + ssWithin), ssBetween, ssWithin);
+    ANOVAResult result = ANOVAResult::make(ANOVAVariant::classicOneWay, f, dfBetween, dfWithin, std::nullopt,
+                                           std::nullopt, clampedProbability(p), ssBetween / (ssBetween + ssWithin),
+                                           ssBetween, ssWithin);
+    result.infiniteLeftOut = infinite;
+    return result;
 }
+
+namespace {
+
+// A t-test's result naming the infinite values it left out.
+std::optional<TTestResult> naming(std::optional<TTestResult> result, std::int64_t infinite) {
+    if (result) result->infiniteLeftOut = infinite;
+    return result;
+}
+
+} // namespace
 
 std::optional<TTestResult> independentSamplesTTest(std::span<const double> sample1, std::span<const double> sample2,
                                                    bool equalVariances) {
+    const DescriptiveStatistics::FiniteValues finite1 = DescriptiveStatistics::finiteValues(sample1);
+    const DescriptiveStatistics::FiniteValues finite2 = DescriptiveStatistics::finiteValues(sample2);
+    if (finite1.infinite > 0 || finite2.infinite > 0 || finite1.values.size() != sample1.size() ||
+        finite2.values.size() != sample2.size())
+        return naming(independentSamplesTTest(finite1.values, finite2.values, equalVariances),
+                      finite1.infinite + finite2.infinite);
     if (sample1.size() < 2 || sample2.size() < 2) return std::nullopt;
     const DescriptiveStatistics::Moments first = DescriptiveStatistics::moments(sample1);
     const DescriptiveStatistics::Moments second = DescriptiveStatistics::moments(sample2);
@@ -156,15 +178,22 @@ std::optional<TTestResult> independentSamplesTTest(std::span<const double> sampl
 }
 
 std::optional<TTestResult> oneSampleTTest(std::span<const double> values, double populationMean) {
-    if (values.size() < 2) return std::nullopt;
-    return meanTTest(values, populationMean);
+    const DescriptiveStatistics::FiniteValues finite = DescriptiveStatistics::finiteValues(values);
+    if (finite.values.size() < 2) return std::nullopt;
+    return naming(meanTTest(finite.values, populationMean), finite.infinite);
 }
 
 std::optional<TTestResult> pairedSamplesTTest(std::span<const double> before, std::span<const double> after) {
-    if (before.size() < 2 || before.size() != after.size()) return std::nullopt;
-    std::vector<double> differences(before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) differences[i] = after[i] - before[i];
-    return meanTTest(differences, 0.0);
+    if (before.size() != after.size()) return std::nullopt;
+    std::vector<double> differences;
+    differences.reserve(before.size());
+    std::int64_t infinite = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (std::isinf(before[i]) || std::isinf(after[i])) ++infinite;
+        if (std::isfinite(before[i]) && std::isfinite(after[i])) differences.push_back(after[i] - before[i]);
+    }
+    if (differences.size() < 2) return std::nullopt;
+    return naming(meanTTest(differences, 0.0), infinite);
 }
 
 std::vector<ANOVAPairwiseComparison> pairwiseComparisons(std::span<const NamedNumericGroup> groups,
@@ -176,8 +205,9 @@ std::vector<ANOVAPairwiseComparison> pairwiseComparisons(std::span<const NamedNu
     };
     std::vector<Kept> kept;
     for (const NamedNumericGroup& group : groups) {
-        if (group.values.size() < 2) continue;
-        kept.push_back({&group, DescriptiveStatistics::moments(group.values), static_cast<double>(group.values.size())});
+        const DescriptiveStatistics::FiniteValues finite = DescriptiveStatistics::finiteValues(group.values);
+        if (finite.values.size() < 2) continue;
+        kept.push_back({&group, DescriptiveStatistics::moments(finite.values), static_cast<double>(finite.values.size())});
     }
     std::vector<ANOVAPairwiseComparison> comparisons;
     if (kept.size() < 2) return comparisons;

@@ -34,6 +34,8 @@ struct TTestResult {
     double pValue = 0;
     double effectSizeD = 0;
     double meanDifference = 0;
+    // Values (pairs, in the paired test) left out for holding ±∞.
+    std::int64_t infiniteLeftOut = 0;
 
     bool operator==(const TTestResult&) const = default;
 };
@@ -87,6 +89,9 @@ struct ANOVAResult {
     double ssBetween = 0;
     double ssWithin = 0;
     std::vector<LeftOutGroup> groupsLeftOut;
+    // Values the classic test left out for being ±∞ (Welch's and the
+    // Brown-Forsythe test leave out their groups instead).
+    std::int64_t infiniteLeftOut = 0;
 
     // dfNumerator and dfDenominator default to dfBetween and dfWithin.
     static ANOVAResult make(ANOVAVariant variant, double f, std::int64_t dfBetween, std::int64_t dfWithin,
@@ -116,6 +121,11 @@ struct ANOVAPairwiseComparison {
 
 namespace GroupComparisonTests {
 
+// Values that are not numbers: a ±∞ has no deviation from a mean, so the
+// classic ANOVA, the t-tests and the comparisons after the ANOVA leave it out
+// and count it in `infiniteLeftOut`; a NaN is left out as missing, as R's
+// t.test leaves out NA.
+
 // Classic one-way ANOVA over the lists with at least 2 values; absent when
 // fewer than 2 lists remain or the within-group sum of squares or N - k is
 // not positive.
@@ -130,13 +140,15 @@ std::optional<TTestResult> independentSamplesTTest(std::span<const double> sampl
 // Absent below 2 values or for a sample standard deviation that is not positive.
 std::optional<TTestResult> oneSampleTTest(std::span<const double> values, double populationMean);
 
-// t-test of the differences after - before; absent unless the lists have the
-// same length of at least 2 and the differences vary.
+// t-test of the differences after - before over the pairs whose two values
+// are finite; absent unless the lists have the same length, at least 2 such
+// pairs remain and the differences vary.
 std::optional<TTestResult> pairedSamplesTTest(std::span<const double> before, std::span<const double> after);
 
-// Every pair of groups with at least 2 values, in the order (1, 2), (1, 3), ...,
-// with Šidák-adjusted p values and simultaneous intervals at the family-wise
-// confidence level, using the ANOVA's within-group mean square.
+// Every pair of groups with at least 2 finite values, in the order (1, 2),
+// (1, 3), ..., with Šidák-adjusted p values and simultaneous intervals at the
+// family-wise confidence level, using the ANOVA's within-group mean square
+// (the ANOVA of the same groups names the infinite values both leave out).
 std::vector<ANOVAPairwiseComparison> pairwiseComparisons(std::span<const NamedNumericGroup> groups,
                                                          const ANOVAResult& anova, double familyConfidenceLevel);
 

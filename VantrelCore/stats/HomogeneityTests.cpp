@@ -29,6 +29,24 @@ bool deviationsEqualUpToRounding(std::span<const double> values, std::span<const
 } // namespace
 
 std::optional<HomogeneityTestResult> leveneTest(std::span<const NamedNumericGroup> groups, LeveneCenter center) {
+    // A ±∞ has no deviation from a centre: the test runs on the finite values
+    // and its interpretation names those left out.
+    std::int64_t infinite = 0;
+    for (const NamedNumericGroup& group : groups)
+        infinite += std::count_if(group.values.begin(), group.values.end(), [](double x) { return std::isinf(x); });
+    if (infinite > 0) {
+        std::vector<NamedNumericGroup> finite;
+        finite.reserve(groups.size());
+        for (const NamedNumericGroup& group : groups) {
+            NamedNumericGroup kept{group.name, {}};
+            for (const double x : group.values)
+                if (!std::isinf(x)) kept.values.push_back(x);
+            finite.push_back(std::move(kept));
+        }
+        std::optional<HomogeneityTestResult> result = leveneTest(finite, center);
+        if (result) result->interpretation += " " + DescriptiveStatistics::infiniteValuesSentence(infinite);
+        return result;
+    }
     // Each group's deviations on a thread of its own, gathered in group order.
     struct Deviations {
         bool kept = false;
@@ -62,8 +80,12 @@ std::optional<HomogeneityTestResult> leveneTest(std::span<const NamedNumericGrou
     }
     if (deviations.size() < 2 || onlyRounding) return std::nullopt;
 
+    // Deviations that overflow to ∞ (finite values beyond half the range of
+    // a double) would be left out by the ANOVA: no statistic, as for one
+    // that is not finite.
     const std::optional<ANOVAResult> anova = GroupComparisonTests::oneWayANOVA(deviations);
-    if (!anova || !std::isfinite(anova->f) || std::isnan(anova->pValue)) return std::nullopt;
+    if (!anova || anova->infiniteLeftOut > 0 || !std::isfinite(anova->f) || std::isnan(anova->pValue))
+        return std::nullopt;
 
     HomogeneityTestResult result;
     result.testName = std::string(displayName(center));

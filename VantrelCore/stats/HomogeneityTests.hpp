@@ -18,6 +18,7 @@ namespace vantrel::GroupComparisonEngine {
 // than 2 such groups, when the deviations' ANOVA gives no result (every
 // deviation equals its group's mean deviation), or when the statistic is not
 // finite. Named "Levene" for the mean centre, "Brown-Forsythe" for the median.
+// Values ±∞ are left out and the interpretation names them.
 std::optional<HomogeneityTestResult> leveneTest(std::span<const NamedNumericGroup> groups, LeveneCenter center);
 
 // The mean-centred test, then the median-centred one; absent ones left out.

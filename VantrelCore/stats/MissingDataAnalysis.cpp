@@ -83,10 +83,22 @@ MissingDataSummary summary(const Columns& columns, const std::vector<std::string
     const Patterns patterns = collectPatterns(columns, n);
     const std::string complete(p, '1');
     std::vector<std::size_t> order(patterns.keys.size());
+    std::int64_t presentInEvery = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
-        if (patterns.keys[i] == complete) result.completeCases = patterns.counts[i];
+        if (patterns.keys[i] == complete) presentInEvery = patterns.counts[i];
     }
+    // A row holding ±∞ has every value present but is no complete case.
+    if (result.infiniteCells > 0)
+        for (std::size_t r = 0; r < n; ++r) {
+            if (patterns.keys[patterns.rowPattern[r]] != complete) continue;
+            for (std::size_t j = 0; j < p; ++j)
+                if (std::isinf(*columns[j][r])) {
+                    ++result.completeButInfinite;
+                    break;
+                }
+        }
+    result.completeCases = presentInEvery - result.completeButInfinite;
     result.completeCasePercent = percent(result.completeCases, result.nRows);
 
     std::vector<std::int64_t> presentCounts(patterns.keys.size());
@@ -112,10 +124,40 @@ MissingDataSummary summary(const Columns& columns, const std::vector<std::string
     return result;
 }
 
-std::optional<LittleMCARResult> littleMCAR(const Columns& columns, const std::vector<std::string>& /*variableNames*/) {
+std::optional<LittleMCARResult> littleMCAR(const Columns& columns, const std::vector<std::string>& variableNames) {
     const std::size_t p = columns.size();
     const std::size_t n = rowCount(columns);
     if (p == 0 || n == 0) return std::nullopt;
+
+    // A row holding ±∞ has no deviation from a mean: the test runs on the
+    // other rows and names the ones it left out.
+    std::vector<char> infinite(n, 0);
+    std::int64_t infiniteRows = 0;
+    for (const auto& column : columns)
+        for (std::size_t r = 0; r < column.size(); ++r)
+            if (column[r] && std::isinf(*column[r]) && !infinite[r]) {
+                infinite[r] = 1;
+                ++infiniteRows;
+            }
+    if (infiniteRows > 0) {
+        Columns finite(p);
+        for (std::size_t j = 0; j < p; ++j)
+            for (std::size_t r = 0; r < n; ++r)
+                if (!infinite[r]) finite[j].push_back(r < columns[j].size() ? columns[j][r] : std::nullopt);
+        std::optional<LittleMCARResult> result = littleMCAR(finite, variableNames);
+        if (!result) {
+            result.emplace();
+            result->pValue = std::numeric_limits<double>::quiet_NaN();
+            result->readiness.minimumRequired = "At least two missing-data patterns and df > 0";
+            result->readiness.issues.push_back({AnalysisReadinessStatus::blocked,
+                                                "Every row holds an infinite value, so Little's MCAR test cannot "
+                                                "be computed."});
+        }
+        result->readiness.totalRows = static_cast<std::int64_t>(n);
+        result->readiness.issues.push_back(AnalysisReadiness::infiniteRowsIssue(infiniteRows));
+        result->readiness.status = AnalysisReadiness::overallStatus(result->readiness.issues);
+        return result;
+    }
 
     // Available-case means.
     // Each about its pivot (Moments), and every later sum over the deviations,

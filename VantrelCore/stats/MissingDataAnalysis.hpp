@@ -35,10 +35,15 @@ struct MissingDataSummary {
     std::int64_t missingCells = 0;
     double missingCellPercent = 0;
     // ±∞ cells: present, so not among the missing, but no estimate takes
-    // them in and imputation fills them as it fills missing ones.
+    // them in: each analysis leaves them out and names them.
     std::int64_t infiniteCells = 0;
+    // Rows with every variable present and finite (R's complete.cases of the
+    // values is.finite keeps), and their share of the rows.
     std::int64_t completeCases = 0;
     double completeCasePercent = 0;
+    // Rows with every variable present that hold ±∞: complete but for them,
+    // so counted apart from the complete cases.
+    std::int64_t completeButInfinite = 0;
     std::vector<VariableMissingness> perVariable;
     std::vector<MissingPattern> patterns;
     std::int64_t distinctPatternCount = 0;
@@ -66,6 +71,7 @@ using Columns = std::vector<std::vector<std::optional<double>>>;
 MissingDataSummary summary(const Columns& columns, const std::vector<std::string>& variableNames);
 
 // No result when there are no columns or no rows. The names are not used.
+// Rows holding ±∞ are left out of the test and named in its readiness.
 std::optional<LittleMCARResult> littleMCAR(const Columns& columns, const std::vector<std::string>& variableNames);
 
 } // namespace MissingDataAnalysis

@@ -21,6 +21,7 @@ struct KeptGroup {
     double n = 0;
     DescriptiveStatistics::Moments moments;
     double variance = 0; // divisor n - 1; exactly 0 for values all equal
+    bool infinite = false; // a value is ±∞: no mean or spread to compare
 
     // The difference of the means, as exact as the values allow.
     double minus(const KeptGroup& other) const { return moments.meanMinus(other.moments); }
@@ -32,7 +33,8 @@ std::vector<KeptGroup> keptGroups(std::span<const NamedNumericGroup> groups) {
         if (group.values.size() < 2) continue;
         DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(group.values);
         const double variance = *moments.variance(true);
-        kept.push_back(KeptGroup{&group, static_cast<double>(group.values.size()), std::move(moments), variance});
+        const bool infinite = std::any_of(group.values.begin(), group.values.end(), [](double x) { return std::isinf(x); });
+        kept.push_back(KeptGroup{&group, static_cast<double>(group.values.size()), std::move(moments), variance, infinite});
     }
     return kept;
 }
@@ -80,6 +82,15 @@ std::string tooFewCases(const KeptGroup& a, const KeptGroup& b) {
         if (group->n < 3) small.push_back(group);
     if (small.empty()) small = {&a, &b};
     return "too few cases in " + namesOf(small) + " for this test";
+}
+
+// Why a pair with a group holding ±∞ is not compared on means.
+std::optional<std::string> infiniteValues(const KeptGroup& a, const KeptGroup& b) {
+    std::vector<const KeptGroup*> holding;
+    for (const KeptGroup* group : {&a, &b})
+        if (group->infinite) holding.push_back(group);
+    if (holding.empty()) return std::nullopt;
+    return "infinite values in " + namesOf(holding) + " for this test";
 }
 
 std::string noSpread(const KeptGroup& a, const KeptGroup& b) {
@@ -202,6 +213,7 @@ std::vector<PairwiseComparisonResult> tukeyHSD(std::span<const NamedNumericGroup
     return rowsForPairs(kept.size(), [&](std::size_t i, std::size_t j) {
         const auto& a = kept[i];
         const auto& b = kept[j];
+        if (auto reason = infiniteValues(a, b)) return untestedRow(a, b, PostHocMethod::tukeyHSD, std::move(*reason));
         const double v = msWithin / 2.0 * (1.0 / a.n + 1.0 / b.n);
         if (!(v > 0)) return untestedRow(a, b, PostHocMethod::tukeyHSD, noSpread(a, b));
         return rangeRow(a, b, std::sqrt(v), dfWithin, k, q95, a.minus(b) / sdWithin,
@@ -218,6 +230,7 @@ std::vector<PairwiseComparisonResult> gamesHowell(std::span<const NamedNumericGr
     return rowsForPairs(kept.size(), [&](std::size_t i, std::size_t j) {
         const auto& a = kept[i];
         const auto& b = kept[j];
+        if (auto reason = infiniteValues(a, b)) return untestedRow(a, b, PostHocMethod::gamesHowell, std::move(*reason));
         const double ai = a.variance / a.n;
         const double aj = b.variance / b.n;
         const double o = ai + aj;
@@ -240,6 +253,10 @@ std::vector<PairwiseComparisonResult> pairwiseTTests(std::span<const NamedNumeri
     for (const auto& [i, j] : pairsOf(kept.size())) {
         const auto& a = kept[i];
         const auto& b = kept[j];
+        if (auto reason = infiniteValues(a, b)) {
+            rows.push_back(untestedRow(a, b, method, std::move(*reason)));
+            continue;
+        }
         const double pooled = ((a.n - 1) * a.variance + (b.n - 1) * b.variance) / (a.n + b.n - 2);
         double se = 0;
         double df = 0;

@@ -7,7 +7,8 @@
 // Every procedure keeps the groups with at least two values, in input order,
 // and reports every pair of them in the order (1, 2), (1, 3), ..., (k - 1, k).
 // A pair the procedure cannot test (no spread in either group; for
-// Games-Howell also fewer than 2 degrees of freedom) is listed with NaN
+// Games-Howell also fewer than 2 degrees of freedom; for the procedures on
+// means, a group holding ±∞, which Dunn's test ranks) is listed with NaN
 // statistic and p values and the reason in `untestedReason`; the Holm and
 // Bonferroni adjustments count the tested pairs only. Fewer than two kept
 // groups give an empty list. Pure functions; never throw.

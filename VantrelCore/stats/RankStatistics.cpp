@@ -122,8 +122,10 @@ std::optional<SignedRankResult> wilcoxonSignedRank(std::span<const double> befor
     if (before.size() != after.size()) return std::nullopt;
     std::vector<double> differences;
     for (std::size_t i = 0; i < before.size(); ++i) {
+        // Equal values (the same infinity on both sides included) differ by
+        // zero, and a NaN is missing: neither is ranked, as in R.
         const double d = after[i] - before[i];
-        if (d != 0.0) differences.push_back(d);
+        if (after[i] != before[i] && !std::isnan(d)) differences.push_back(d);
     }
     if (differences.empty()) return std::nullopt;
     const double n = static_cast<double>(differences.size());

@@ -65,7 +65,9 @@ namespace NonparametricTests {
 std::optional<MannWhitneyResult> mannWhitneyU(std::span<const double> sample1,
                                               std::span<const double> sample2);
 
-// Differences are after - before, paired by position.
+// Differences are after - before, paired by position; a zero difference
+// (equal values, one infinity twice included) and a pair holding NaN are
+// dropped, as R drops them; other infinite differences rank last.
 std::optional<SignedRankResult> wilcoxonSignedRank(std::span<const double> before,
                                                    std::span<const double> after);
 

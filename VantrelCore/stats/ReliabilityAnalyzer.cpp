@@ -111,22 +111,29 @@ std::optional<double> alphaOfMatrix(const ItemMatrix& matrix, std::size_t skip) 
 }
 
 // Pairs (value at i, sum of the row's other entries) over the rows that have
-// position i and a value in every position.
+// position i and a value in every position. The rest is summed over the
+// entries less each position's value in the first such row: it differs from
+// the plain sum by one constant per row length, which no correlation sees,
+// and keeps the digits of entries far from zero (1e13 + y).
 std::optional<double> correctedItemTotalCorrelation(std::size_t itemIndex, const ItemMatrix& matrix) {
     std::vector<double> item;
     std::vector<double> rest;
+    std::vector<double> pivots;
     for (const ItemRow& row : matrix) {
         if (itemIndex >= row.size()) continue;
         if (presentCount(row) != row.size()) continue;
+        for (std::size_t l = pivots.size(); l < row.size(); ++l) pivots.push_back(std::isfinite(*row[l]) ? *row[l] : 0.0);
         double sum = 0;
         for (std::size_t l = 0; l < row.size(); ++l)
-            if (l != itemIndex) sum += *row[l];
+            if (l != itemIndex) sum += *row[l] - pivots[l];
         item.push_back(*row[itemIndex]);
         rest.push_back(sum);
     }
     if (item.size() < 3) return std::nullopt;
+    // An item or rest score holding ±∞ has no correlation: none, rather than
+    // one of the other rows.
     const auto result = RelationshipTests::pearson(std::span<const double>(item), std::span<const double>(rest));
-    if (!result) return std::nullopt;
+    if (!result || result->infiniteLeftOut > 0) return std::nullopt;
     return result->r;
 }
 
@@ -149,19 +156,42 @@ std::optional<double> averageInterItemCorrelation(const std::vector<std::vector<
     return sum / static_cast<double>(count);
 }
 
-// Case preparation for ragged input: the retained rows, missing entries
-// filled under the filling rules.
-std::vector<std::vector<double>> preparedRows(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double m) {
+// Case preparation for ragged input: the retained rows less the pivots,
+// missing entries filled under the filling rules.
+std::vector<std::vector<double>> preparedRows(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double m,
+                                              std::span<const double> pivots) {
     std::vector<std::vector<double>> prepared;
     for (const ItemRow& row : matrix) {
         const std::size_t n = row.size();
         const std::size_t p = presentCount(row);
         if (!ReliabilityCases::retained(n, p, rule, m)) continue;
         std::vector<double> values(n);
-        ReliabilityCases::fillCase(row, p, values.data());
+        ReliabilityCases::fillCase(row, p, pivots, values.data());
         prepared.push_back(std::move(values));
     }
     return prepared;
+}
+
+// Where the scores of cases of `width` entries lie: the score of their
+// pivots (their sum or mean), as a part from the first pivot alone (`base`)
+// and the part from the pivots' deviations from it, so the locations of two
+// widths differ in the digits of the deviations.
+struct ScoreLocation {
+    double base = 0;
+    double deviation = 0;
+    double value() const { return base + deviation; }
+    // this.value() - other.value() without forming either.
+    double minus(const ScoreLocation& other) const { return (base - other.base) + (deviation - other.deviation); }
+};
+
+ScoreLocation scoreLocation(std::span<const double> pivots, std::size_t width, ScaleScoreMethod method) {
+    const std::span<const double> used = pivots.first(std::min(width, pivots.size()));
+    if (used.empty()) return {};
+    double deviations = 0;
+    for (const double pivot : used) deviations += pivot - used.front();
+    const double count = static_cast<double>(width);
+    if (method == ScaleScoreMethod::sum) return {used.front() * count, deviations};
+    return {used.front(), deviations / count};
 }
 
 AnalysisReadiness readinessOf(std::size_t itemCount, std::size_t inputRows, std::size_t casesUsed,
@@ -190,9 +220,13 @@ struct Figures {
     std::optional<double> alpha;
     std::vector<std::optional<double>> itemMeans, itemDeviations, itemTotal, ifDeleted; // per item name
     std::vector<std::vector<std::optional<double>>> interItem;
+    // Each case's score less `scoreLocation`, the score of the first case's
+    // pivots: the scores' spread is taken from these, never from scores
+    // rounded at their location.
     std::vector<double> scores;
-    // The scores' standard deviation, when the moments give it about the
-    // items' pivots (the scores themselves are rounded at their location).
+    ScoreLocation scoreLocation;
+    // The scores' standard deviation, when the moments give it from the item
+    // covariance matrix.
     std::optional<double> scoreDeviation;
 };
 
@@ -269,13 +303,15 @@ Figures uniformFigures(ReliabilityCases::Moments&& moments, std::size_t itemCoun
     if (n >= 2 && k > 0) figures.scoreDeviation = std::sqrt(std::max(all, 0.0)) / divisor;
     for (double& total : totals) total /= divisor;
     figures.scores = std::move(totals);
+    figures.scoreLocation = scoreLocation(moments.pivots, k, method);
     return figures;
 }
 
-// Prepared rows of different lengths (only from ragged input): the public
-// functions on the prepared rows as an item matrix.
-Figures raggedFigures(const std::vector<std::vector<double>>& prepared, std::size_t itemCount,
-                      ScaleScoreMethod method) {
+// Prepared rows of different lengths (only from ragged input), less the
+// pivots: the public functions on the prepared rows as an item matrix; the
+// item means and the scores moved back by the pivots.
+Figures raggedFigures(const std::vector<std::vector<double>>& prepared, std::span<const double> pivots,
+                      std::size_t itemCount, ScaleScoreMethod method) {
     Figures figures;
     ItemMatrix matrix;
     matrix.reserve(prepared.size());
@@ -293,7 +329,8 @@ Figures raggedFigures(const std::vector<std::vector<double>>& prepared, std::siz
         for (std::size_t i = 0; i < k; ++i)
             for (std::size_t j = 0; j < k; ++j)
                 if (i != j)
-                    if (auto r = RelationshipTests::pearson(columns[i], columns[j])) figures.interItem[i][j] = r->r;
+                    if (auto r = RelationshipTests::pearson(columns[i], columns[j]); r && r->infiniteLeftOut == 0)
+                        figures.interItem[i][j] = r->r;
     }
 
     figures.itemMeans.resize(itemCount);
@@ -304,16 +341,21 @@ Figures raggedFigures(const std::vector<std::vector<double>>& prepared, std::siz
         std::vector<double> values;
         for (const auto& row : prepared)
             if (i < row.size()) values.push_back(row[i]);
-        figures.itemMeans[i] = DescriptiveStatistics::mean(values);
+        if (!values.empty())
+            figures.itemMeans[i] = (i < pivots.size() ? pivots[i] : 0.0) + *DescriptiveStatistics::mean(values);
         figures.itemDeviations[i] = DescriptiveStatistics::standardDeviation(values, true);
         figures.itemTotal[i] = correctedItemTotalCorrelation(i, matrix);
         if (i < ifDeleted.size()) figures.ifDeleted[i] = ifDeleted[i];
     }
 
+    // Cases of another length than the first have their scores about other
+    // pivots: the difference of the two locations moves them.
+    figures.scoreLocation = scoreLocation(pivots, k, method);
     for (const auto& row : prepared) {
         double sum = 0;
         for (double x : row) sum += x;
-        figures.scores.push_back(method == ScaleScoreMethod::mean ? sum / static_cast<double>(row.size()) : sum);
+        const double moved = row.size() == k ? 0.0 : scoreLocation(pivots, row.size(), method).minus(figures.scoreLocation);
+        figures.scores.push_back(moved + (method == ScaleScoreMethod::mean ? sum / static_cast<double>(row.size()) : sum));
     }
     return figures;
 }
@@ -476,8 +518,38 @@ std::vector<std::optional<double>> alphaIfDeleted(const ItemMatrix& matrix) {
     return result;
 }
 
+namespace {
+
+// The answers that are not finite (±∞, NaN), which no variance takes in;
+// with any, the matrix with them as missing answers.
+struct NonFiniteAnswers {
+    std::int64_t infinite = 0;
+    std::int64_t notANumber = 0;
+    std::optional<ItemMatrix> asMissing;
+};
+
+NonFiniteAnswers nonFiniteAnswers(const ItemMatrix& matrix) {
+    NonFiniteAnswers found;
+    for (const ItemRow& row : matrix)
+        for (const auto& x : row) {
+            if (x && std::isinf(*x)) ++found.infinite;
+            if (x && std::isnan(*x)) ++found.notANumber;
+        }
+    if (found.infinite == 0 && found.notANumber == 0) return found;
+    found.asMissing = matrix;
+    for (ItemRow& row : *found.asMissing)
+        for (auto& x : row)
+            if (x && !std::isfinite(*x)) x.reset();
+    return found;
+}
+
+} // namespace
+
 AnalysisReadiness readiness(const std::vector<std::string>& itemNames, const ItemMatrix& matrix,
                             ReliabilityMissingDataRule missingDataRule, double minimumItemCompletion) {
+    // The readiness analyze gives: answers that are not finite count as missing.
+    if (NonFiniteAnswers found = nonFiniteAnswers(matrix); found.asMissing)
+        return readiness(itemNames, *found.asMissing, missingDataRule, minimumItemCompletion);
     const std::size_t cases =
         ReliabilityCases::survey(matrix, missingDataRule, minimumItemCompletion, 0).retainedCases;
     return readinessOf(itemNames.size(), matrix.size(), cases, missingDataRule);
@@ -489,21 +561,11 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
     // ±∞ and NaN answers cannot enter a variance: under every rule they
     // count as missing (in each item's missing count), and a warning names
     // each kind.
-    std::int64_t infinite = 0, notANumber = 0;
-    for (const ItemRow& row : matrix)
-        for (const auto& x : row) {
-            if (x && std::isinf(*x)) ++infinite;
-            if (x && std::isnan(*x)) ++notANumber;
-        }
-    if (infinite > 0 || notANumber > 0) {
-        ItemMatrix finite = matrix;
-        for (ItemRow& row : finite)
-            for (auto& x : row)
-                if (x && !std::isfinite(*x)) x.reset();
-        ReliabilityResult result =
-            analyze(constructName, itemNames, finite, missingDataRule, scaleScoreMethod, minimumItemCompletion);
-        result.infiniteAnswers = infinite;
-        result.notANumberAnswers = notANumber;
+    if (NonFiniteAnswers found = nonFiniteAnswers(matrix); found.asMissing) {
+        ReliabilityResult result = analyze(constructName, itemNames, *found.asMissing, missingDataRule,
+                                           scaleScoreMethod, minimumItemCompletion);
+        result.infiniteAnswers = found.infinite;
+        result.notANumberAnswers = found.notANumber;
         std::vector<std::string> named = leftOutAnswerSentences(result);
         result.warnings.insert(result.warnings.begin() + 1, std::make_move_iterator(named.begin()),
                                std::make_move_iterator(named.end()));
@@ -524,8 +586,10 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
         figures = uniformFigures(ReliabilityCases::moments(matrix, missingDataRule, minimumItemCompletion, survey),
                                  itemCount, scaleScoreMethod);
     } else {
-        figures = raggedFigures(preparedRows(matrix, missingDataRule, minimumItemCompletion), itemCount,
-                                scaleScoreMethod);
+        const std::vector<double> pivots =
+            ReliabilityCases::pivots(matrix, missingDataRule, minimumItemCompletion, itemCount, true);
+        figures = raggedFigures(preparedRows(matrix, missingDataRule, minimumItemCompletion, pivots), pivots,
+                                itemCount, scaleScoreMethod);
     }
 
     // An item without variation has no correlation, whatever rounding the
@@ -545,7 +609,9 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
     result.missingDataRule = missingDataRule;
     result.alpha = figures.alpha;
     result.averageInterItemCorrelation = averageInterItemCorrelation(figures.interItem);
-    result.scaleScoreMean = DescriptiveStatistics::mean(figures.scores);
+    if (!figures.scores.empty())
+        result.scaleScoreMean = figures.scoreLocation.base +
+                                (figures.scoreLocation.deviation + *DescriptiveStatistics::mean(figures.scores));
     result.scaleScoreStandardDeviation =
         figures.scoreDeviation ? figures.scoreDeviation : DescriptiveStatistics::standardDeviation(figures.scores, true);
     for (std::size_t i = 0; i < itemCount; ++i) {
@@ -587,16 +653,24 @@ std::optional<double> score(const ItemRow& row, ReliabilityMissingDataRule missi
     const std::size_t n = row.size();
     if (n == 0) return std::nullopt;
     const std::size_t p = presentCount(row);
-    double sum = 0;
+    // The answers' sum and mean about the first answer: answers far from
+    // zero (1e13 + y) are not summed at their location first.
+    std::vector<double> answers;
+    answers.reserve(p);
     for (const auto& entry : row)
-        if (entry) sum += *entry;
+        if (entry) answers.push_back(*entry);
+    const auto sum = [&](double count) {
+        const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(answers);
+        return moments.pivot * count + moments.offset * count;
+    };
     if (missingDataRule == ReliabilityMissingDataRule::listwiseDeletion) {
         if (p != n) return std::nullopt;
-        return scaleScoreMethod == ScaleScoreMethod::sum ? sum : sum / static_cast<double>(n);
+        return scaleScoreMethod == ScaleScoreMethod::sum ? sum(static_cast<double>(n))
+                                                         : DescriptiveStatistics::moments(answers).mean();
     }
     if (p < 1 || !(minimumItemCompletion <= static_cast<double>(p) / static_cast<double>(n))) return std::nullopt;
-    const double mean = sum / static_cast<double>(p);
-    return scaleScoreMethod == ScaleScoreMethod::mean ? mean : mean * static_cast<double>(n);
+    return scaleScoreMethod == ScaleScoreMethod::mean ? DescriptiveStatistics::moments(answers).mean()
+                                                      : sum(static_cast<double>(n));
 }
 
 std::vector<std::optional<double>> scores(const ItemMatrix& matrix, ReliabilityMissingDataRule missingDataRule,

@@ -50,20 +50,52 @@ bool retained(std::size_t n, std::size_t p, ReliabilityMissingDataRule rule, dou
     return false;
 }
 
-void fillCase(const ItemRow& row, std::size_t p, double* out) {
+void fillCase(const ItemRow& row, std::size_t p, std::span<const double> pivots, double* out) {
     const std::size_t n = row.size();
-    if (p == n) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = *row[i];
-        return;
+    const auto pivot = [&](std::size_t i) { return i < pivots.size() ? pivots[i] : 0.0; };
+    // The fill as the case's first answer plus the mean of the answers'
+    // deviations from it.
+    double first = 0, offset = 0;
+    if (p < n && p > 0) {
+        bool seen = false;
+        for (const auto& entry : row) {
+            if (!entry) continue;
+            if (!seen) first = *entry;
+            seen = true;
+            offset += *entry - first;
+        }
+        offset /= static_cast<double>(p);
     }
-    double sum = 0;
-    for (const auto& entry : row)
-        if (entry) sum += *entry;
-    const double fill = sum / static_cast<double>(p);
-    for (std::size_t i = 0; i < n; ++i) out[i] = row[i] ? *row[i] : fill;
+    for (std::size_t i = 0; i < n; ++i) out[i] = row[i] ? *row[i] - pivot(i) : (first - pivot(i)) + offset;
+}
+
+std::vector<double> pivots(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double m,
+                           std::size_t itemCount, bool everyPosition) {
+    std::vector<double> result(itemCount, 0.0);
+    std::size_t covered = 0; // positions taken from a retained case
+    for (const ItemRow& row : matrix) {
+        if (row.size() <= covered) continue;
+        const std::size_t p = presentCount(row);
+        if (!retained(row.size(), p, rule, m)) continue;
+        double first = 0;
+        for (const auto& entry : row)
+            if (entry) {
+                first = *entry;
+                break;
+            }
+        result.resize(std::max(result.size(), row.size()), 0.0);
+        for (std::size_t i = covered; i < row.size(); ++i) {
+            const double pivot = row[i] ? *row[i] : first;
+            result[i] = std::isfinite(pivot) ? pivot : 0.0;
+        }
+        covered = row.size();
+        if (!everyPosition) break;
+    }
+    return result;
 }
 
 Survey survey(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double m, std::size_t itemCount) {
+    const std::vector<double> pivots = ReliabilityCases::pivots(matrix, rule, m, itemCount, false);
     std::vector<TaskSurvey> tasks(taskCount(matrix.size()));
     ThreadPool::parallelFor(tasks.size(), [&](std::size_t t) {
         TaskSurvey& task = tasks[t];
@@ -78,7 +110,7 @@ Survey survey(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double 
             const std::size_t p = presentCount(row);
             if (!retained(row.size(), p, rule, m)) continue;
             filled.resize(row.size());
-            fillCase(row, p, filled.data());
+            fillCase(row, p, pivots, filled.data());
             for (std::size_t i = 0; i < itemCount && i < row.size(); ++i) task.values[i].add(filled[i]);
             if (task.retained == 0) task.width = row.size();
             else if (row.size() != task.width) task.uniform = false;
@@ -102,10 +134,8 @@ Survey survey(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, double 
         result.width = widthSeen ? result.width : task.width;
         widthSeen = true;
     }
-    for (const Sameness& item : values) {
-        result.constant.push_back(item.seen >= 2 && item.same);
-        result.pivots.push_back(item.seen > 0 && std::isfinite(item.first) ? item.first : 0.0);
-    }
+    for (const Sameness& item : values) result.constant.push_back(item.seen >= 2 && item.same);
+    result.pivots = pivots;
     return result;
 }
 
@@ -129,11 +159,12 @@ Moments moments(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, doubl
     result.width = k;
     result.totals.resize(n);
     result.means.assign(k, 0.0);
-    if (n == 0) return result;
     // Items are taken about their value in the first case, so an item without
     // variation has exactly its value as mean and 0 in every covariance.
-    std::vector<double> pivots(k, 0.0);
-    std::copy_n(survey.pivots.begin(), std::min(k, survey.pivots.size()), pivots.begin());
+    result.pivots.assign(k, 0.0);
+    std::copy_n(survey.pivots.begin(), std::min(k, survey.pivots.size()), result.pivots.begin());
+    const std::vector<double>& pivots = result.pivots;
+    if (n == 0) return result;
 
     // Each task's first case: the cases retained by the tasks before it.
     const std::size_t tasks = taskCount(matrix.size());
@@ -158,11 +189,10 @@ Moments moments(const ItemMatrix& matrix, ReliabilityMissingDataRule rule, doubl
             const std::size_t p = presentCount(row);
             if (!retained(row.size(), p, rule, m)) continue;
             double* x = values + out * k;
-            fillCase(row, p, x);
+            fillCase(row, p, pivots, x);
             double total = 0;
             for (std::size_t i = 0; i < k; ++i) {
                 total += x[i];
-                x[i] -= pivots[i];
                 block.sums[i] += x[i];
             }
             result.totals[firstCase[t] + out] = total;

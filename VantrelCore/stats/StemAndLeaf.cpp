@@ -77,7 +77,9 @@ std::optional<StemAndLeafPlot> plot(std::span<const double> values) {
     double hi = 0;
     std::size_t loIndex = 0;
     std::size_t hiIndex = 0;
+    std::int64_t infinite = 0;
     for (double x : values) {
+        if (std::isinf(x)) ++infinite;
         if (!std::isfinite(x)) continue;
         if (digits.empty() || x < lo) {
             lo = x;
@@ -108,6 +110,7 @@ std::optional<StemAndLeafPlot> plot(std::span<const double> values) {
     result.leafUnit = powerOfTen(k - 1);
     if (!(result.leafUnit > 0)) return std::nullopt;
     result.n = static_cast<std::int64_t>(digits.size());
+    result.infiniteLeftOut = infinite;
 
     const std::int64_t firstStem = stemOf(low, k);
     const std::int64_t lastStem = stemOf(high, k);

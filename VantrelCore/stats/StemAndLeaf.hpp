@@ -28,13 +28,15 @@ struct StemAndLeafPlot {
     double stemUnit = 0;              // a power of ten
     double leafUnit = 0;              // stemUnit / 10
     std::int64_t n = 0;               // values plotted
+    std::int64_t infiniteLeftOut = 0; // ±∞ values, which have no stem
 
     bool operator==(const StemAndLeafPlot&) const = default;
 };
 
 namespace StemAndLeaf {
 
-// Infinite and not-a-number values are dropped. No result for fewer than two
+// Infinite and not-a-number values are dropped; the infinite ones are
+// counted in `infiniteLeftOut`. No result for fewer than two
 // finite values, no spread, or values so small (below about 1e-322) that the
 // leaf unit is no longer a positive double.
 std::optional<StemAndLeafPlot> plot(std::span<const double> values);

@@ -233,8 +233,8 @@ std::optional<RaoScottResult> raoScottChiSquare(std::span<const std::string> row
     result.varianceMethod = sample.varianceMethod();
 
     std::vector<AnalysisReadinessIssue> &issues = result.readiness.issues;
-    const std::vector<AnalysisReadinessIssue> weightNotes = sample.weights.notes();
-    issues.insert(issues.begin(), weightNotes.begin(), weightNotes.end());
+    const std::vector<AnalysisReadinessIssue> leftOut = sample.leftOutNotes();
+    issues.insert(issues.begin(), leftOut.begin(), leftOut.end());
     if (!sample.design.hasStructure())
         issues.push_back({AnalysisReadinessStatus::caution,
                           "No strata or clusters were supplied; the correction uses the weighted robust covariance. "

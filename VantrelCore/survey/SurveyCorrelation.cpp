@@ -18,8 +18,13 @@ weightedPearson(std::span<const std::optional<double>> x, std::span<const std::o
     survey::DesignColumns columns{weights, strata, clusters};
     if (y.size() != total || !columns.lengthsMatch(total)) return std::nullopt;
     std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < total; ++i)
-        if (CompleteCases::usable(x[i]) && CompleteCases::usable(y[i]) && columns.rowUsable(i)) kept.push_back(i);
+    for (std::size_t i = 0; i < total; ++i) {
+        if (!CompleteCases::usable(x[i]) || !CompleteCases::usable(y[i])) {
+            columns.infiniteRows += CompleteCases::infinite(x[i]) || CompleteCases::infinite(y[i]) ? 1 : 0;
+            continue;
+        }
+        if (columns.rowUsable(i)) kept.push_back(i);
+    }
     const std::size_t n = kept.size();
     if (n < 3) return std::nullopt;
     const survey::SurveySample sample = survey::SurveySample::keep(std::move(kept), columns);

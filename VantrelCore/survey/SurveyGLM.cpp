@@ -45,7 +45,7 @@ fit(SurveyGLMFamily family, std::span<const std::vector<std::optional<double>>> 
     const std::size_t p = predictors.size();
     const std::size_t k = p + 1;
     std::vector<std::size_t> kept = survey::completeRows(
-        predictors, total, columns, [&](std::size_t i) { return CompleteCases::usable(outcome[i]); });
+        predictors, outcome, columns, [&](std::size_t i) { return CompleteCases::usable(outcome[i]); });
     const std::size_t n = kept.size();
 
     SurveyGLMResult result;

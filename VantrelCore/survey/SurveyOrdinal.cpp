@@ -72,7 +72,7 @@ std::optional<SurveyOrdinalResult> proportionalOdds(
 
     const std::size_t p = predictors.size();
     std::vector<std::size_t> kept =
-        survey::completeRows(predictors, total, columns, [&](std::size_t i) { return outcomeLevels[i].has_value(); });
+        survey::completeRows(predictors, outcomeLevels, columns, [&](std::size_t i) { return outcomeLevels[i].has_value(); });
     const std::size_t n = kept.size();
     std::vector<std::int64_t> distinct;
     distinct.reserve(n);
@@ -168,8 +168,8 @@ std::optional<SurveyOrdinalResult> proportionalOdds(
     result.varianceMethod = sample.varianceMethod();
 
     std::vector<AnalysisReadinessIssue> &issues = result.readiness.issues;
-    const std::vector<AnalysisReadinessIssue> weightNotes = sample.weights.notes();
-    issues.insert(issues.begin(), weightNotes.begin(), weightNotes.end());
+    const std::vector<AnalysisReadinessIssue> leftOut = sample.leftOutNotes();
+    issues.insert(issues.begin(), leftOut.begin(), leftOut.end());
     if (!sample.design.hasStructure())
         issues.push_back({AnalysisReadinessStatus::caution,
                           "No strata or clusters were supplied; standard errors use the weighted robust sandwich. "

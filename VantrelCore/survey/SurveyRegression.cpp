@@ -41,7 +41,7 @@ weightedLeastSquares(std::span<const std::vector<std::optional<double>>> predict
     const std::size_t p = predictors.size();
     const std::size_t k = p + 1;
     std::vector<std::size_t> rows =
-        survey::completeRows(predictors, n, columns, [&](std::size_t i) { return CompleteCases::usable(outcome[i]); });
+        survey::completeRows(predictors, outcome, columns, [&](std::size_t i) { return CompleteCases::usable(outcome[i]); });
     const std::size_t m = rows.size();
     // Weights that are not finite are refused, however many rows remain.
     if (std::optional<std::string> refusal = columns.weightRefusal()) {

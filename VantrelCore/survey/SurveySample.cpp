@@ -53,6 +53,7 @@ SurveySample SurveySample::keep(std::vector<std::size_t> rows, const DesignColum
     SurveySample sample;
     sample.weights = columns.leftOut;
     sample.weights.notFinite = columns.notFiniteWeights();
+    sample.infiniteRows = columns.infiniteRows;
     std::vector<double> weights;
     weights.reserve(rows.size());
     for (const std::size_t row : rows) weights.push_back(*columns.weights[row]);
@@ -88,9 +89,15 @@ std::optional<std::string> SurveySample::blockingIssue() const {
     return std::nullopt;
 }
 
+std::vector<AnalysisReadinessIssue> SurveySample::leftOutNotes() const {
+    std::vector<AnalysisReadinessIssue> notes = weights.notes();
+    if (infiniteRows > 0) notes.push_back(AnalysisReadiness::infiniteRowsIssue(infiniteRows));
+    return notes;
+}
+
 std::vector<AnalysisReadinessIssue> SurveySample::readinessIssues() const {
     std::vector<AnalysisReadinessIssue> issues = design.readinessIssues();
-    for (AnalysisReadinessIssue &note : weights.notes()) issues.push_back(std::move(note));
+    for (AnalysisReadinessIssue &note : leftOutNotes()) issues.push_back(std::move(note));
     return issues;
 }
 

@@ -45,6 +45,7 @@ struct DesignColumns {
     const Labels &strata;
     const Labels &clusters;
     WeightCount leftOut = {}; // rows rowUsable refused for their weight alone
+    std::int64_t infiniteRows = 0; // rows left out for an outcome or predictor value that is ±∞
 
     // Weights, and strata and clusters where given, hold n entries.
     bool lengthsMatch(std::size_t n) const;
@@ -65,6 +66,7 @@ struct SurveySample {
     std::vector<std::size_t> rows;
     SurveyDesign design;
     WeightCount weights; // of the whole weight column
+    std::int64_t infiniteRows = 0; // rows left out for a value that is ±∞, named among the cautions
 
     std::int64_t count() const { return static_cast<std::int64_t>(rows.size()); }
     double sumOfWeights() const;
@@ -76,8 +78,11 @@ struct SurveySample {
     // The refusal of weights that are not finite, else the first blocked
     // issue of the design, if any.
     std::optional<std::string> blockingIssue() const;
-    // The design's readiness issues, then the cautions naming the rows left
-    // out for their weight: where every analysis starts its issues.
+    // The cautions naming the rows left out for their weight and for a value
+    // that is ±∞.
+    std::vector<AnalysisReadinessIssue> leftOutNotes() const;
+    // The design's readiness issues, then leftOutNotes: where every analysis
+    // starts its issues.
     std::vector<AnalysisReadinessIssue> readinessIssues() const;
 
     // `weights` counts the column's weights that are not finite and takes the
@@ -85,17 +90,27 @@ struct SurveySample {
     static SurveySample keep(std::vector<std::size_t> rows, const DesignColumns &columns);
 };
 
-// The rows 0 ..< n whose outcome passes outcomeUsable(row), whose design
-// part is usable and whose predictor values are all present and finite.
-template <typename OutcomeUsable>
-std::vector<std::size_t> completeRows(std::span<const std::vector<std::optional<double>>> predictors, std::size_t n,
-                                      DesignColumns &columns, OutcomeUsable &&outcomeUsable) {
+// The rows of the outcome whose outcome passes outcomeUsable(row), whose
+// design part is usable and whose predictor values are all present and
+// finite; a row left out holding ±∞ (outcome or a predictor) is counted in
+// the columns' infiniteRows.
+template <typename Outcome, typename OutcomeUsable>
+std::vector<std::size_t> completeRows(std::span<const std::vector<std::optional<double>>> predictors,
+                                      std::span<const Outcome> outcome, DesignColumns &columns,
+                                      OutcomeUsable &&outcomeUsable) {
     std::vector<std::size_t> rows;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < outcome.size(); ++i) {
         bool complete = outcomeUsable(i);
         for (std::size_t j = 0; complete && j < predictors.size(); ++j)
             complete = CompleteCases::usable(predictors[j][i]);
-        if (complete && columns.rowUsable(i)) rows.push_back(i);
+        if (!complete) {
+            bool holdsInfinity = CompleteCases::infinite(outcome[i]);
+            for (std::size_t j = 0; !holdsInfinity && j < predictors.size(); ++j)
+                holdsInfinity = CompleteCases::infinite(predictors[j][i]);
+            columns.infiniteRows += holdsInfinity ? 1 : 0;
+        } else if (columns.rowUsable(i)) {
+            rows.push_back(i);
+        }
     }
     return rows;
 }

@@ -117,14 +117,19 @@ std::optional<WeightedEstimate> estimate(WeightedEstimand estimand, Values numer
         return blocked(estimand, std::move(name), N, std::move(issues));
 
     std::vector<std::size_t> rows;
+    std::int64_t infiniteRows = 0; // design part usable, a value ±∞: left out and named
     for (std::size_t i = 0; i < n; ++i) {
-        const bool complete = design.weights[i] > 0 && std::isfinite(design.weights[i]) &&
-                              (!design.strata || usableDesignLabel((*design.strata)[i])) &&
-                              (!design.clusters || usableDesignLabel((*design.clusters)[i])) &&
-                              CompleteCases::usable(numerator[i]) &&
-                              (!hasDenominator || CompleteCases::usable(denominator[i]));
-        if (complete) rows.push_back(i);
+        const bool designUsable = design.weights[i] > 0 && std::isfinite(design.weights[i]) &&
+                                  (!design.strata || usableDesignLabel((*design.strata)[i])) &&
+                                  (!design.clusters || usableDesignLabel((*design.clusters)[i]));
+        const bool valuesUsable = CompleteCases::usable(numerator[i]) &&
+                                  (!hasDenominator || CompleteCases::usable(denominator[i]));
+        if (designUsable && valuesUsable) rows.push_back(i);
+        else if (designUsable && (CompleteCases::infinite(numerator[i]) ||
+                                  (hasDenominator && CompleteCases::infinite(denominator[i]))))
+            ++infiniteRows;
     }
+    if (infiniteRows > 0) issues.push_back(AnalysisReadiness::infiniteRowsIssue(infiniteRows));
     if (rows.empty()) {
         issues.push_back(
             {AnalysisReadinessStatus::blocked,

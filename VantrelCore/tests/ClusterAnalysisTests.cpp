@@ -283,8 +283,15 @@ TEST(ClusterAnalysisHierarchical, ReadinessAndUnusableInput) {
               AnalysisReadinessStatus::ready);
 
     const Rows tooMany(static_cast<std::size_t>(ClusterAnalysis::maximumHierarchicalCases) + 1, {1.0});
-    for (const Rows& rows : {Rows{}, Rows{{}}, Rows{{1, 2}, {3}}, Rows{{1}, {kNaN}}, Rows{{kInf}, {1}}, tooMany})
+    for (const Rows& rows : {Rows{}, Rows{{}}, Rows{{1, 2}, {3}}, Rows{{1}, {kNaN}}, tooMany})
         EXPECT_FALSE(ClusterAnalysis::hierarchical(rows, HierarchicalLinkage::single, false));
+    // Rows holding ±∞ have no distance to any other: blocked, and named.
+    const auto infinite = ClusterAnalysis::hierarchical({{kInf}, {1}, {2}, {-kInf}}, HierarchicalLinkage::single, false);
+    ASSERT_TRUE(infinite);
+    EXPECT_TRUE(infinite->merges.empty());
+    EXPECT_EQ(infinite->readiness.status, AnalysisReadinessStatus::blocked);
+    EXPECT_EQ(infinite->readiness.validCases, 2);
+    EXPECT_EQ(issueText(infinite->readiness), "2 rows hold an infinite value; hierarchical clustering needs every value finite.|");
 }
 
 TEST(ClusterAnalysisCutTree, RejectsIncompleteOrForeignMerges) {

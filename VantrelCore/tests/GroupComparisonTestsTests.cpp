@@ -203,10 +203,23 @@ TEST(GroupComparisonTestsANOVA, AbsentWhenNothingToCompare) {
         {"every list constant", {{1, 1}, {2, 2}}},
         {"only one list with two values", {{5}, {1, 2, 3}}},
         {"short lists only", {{1}, {2}, {}, {3}}},
-        {"NaN value", {{1, 2, kNaN}, {3, 4, 5}}},
-        {"infinite value", {{1, 2, kInf}, {3, 4, 5}}},
+        {"a NaN and an infinity leave one list of two", {{1, kNaN, kInf}, {3, 4, 5}}},
     };
     for (const auto& c : cases) EXPECT_FALSE(GroupComparisonTests::oneWayANOVA(c.groups).has_value()) << c.label;
+}
+
+// A NaN is left out as missing; a ±∞ has no deviation from a mean, so it is
+// left out and counted, and the test is that of the other values.
+TEST(GroupComparisonTestsANOVA, NonFiniteValuesAreLeftOutAndInfiniteOnesCounted) {
+    const auto finite = GroupComparisonTests::oneWayANOVA({{1, 2}, {3, 4, 5}});
+    ASSERT_TRUE(finite);
+    EXPECT_EQ(finite->infiniteLeftOut, 0);
+    const auto result = GroupComparisonTests::oneWayANOVA({{1, 2, kNaN, kInf}, {3, -kInf, 4, 5}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->infiniteLeftOut, 2);
+    ANOVAResult same = *result;
+    same.infiniteLeftOut = 0;
+    EXPECT_EQ(same, *finite);
 }
 
 TEST(GroupComparisonTestsANOVA, ShortListsAreLeftOutWhereverTheyStand) {
@@ -308,14 +321,13 @@ TEST(GroupComparisonTestsTTest, OneSampleAndPairedEqualRTTest) {
 }
 
 TEST(GroupComparisonTestsTTest, AbsentWhenUndefined) {
-    const Values one{3}, empty{}, constant{5, 5, 5}, other{1, 2, 3}, withNaN{1, kNaN, 3}, withInf{1, kInf, 3};
+    const Values one{3}, empty{}, constant{5, 5, 5}, other{1, 2, 3}, withInf{1, kInf};
     for (bool equal : {true, false}) {
         SCOPED_TRACE(equal ? "pooled" : "welch");
         EXPECT_FALSE(GroupComparisonTests::independentSamplesTTest(one, other, equal));
         EXPECT_FALSE(GroupComparisonTests::independentSamplesTTest(other, empty, equal));
         EXPECT_FALSE(GroupComparisonTests::independentSamplesTTest(constant, Values{7, 7}, equal)); // SE 0
-        EXPECT_FALSE(GroupComparisonTests::independentSamplesTTest(withNaN, other, equal));
-        EXPECT_FALSE(GroupComparisonTests::independentSamplesTTest(other, withInf, equal));
+        EXPECT_FALSE(GroupComparisonTests::independentSamplesTTest(withInf, other, equal)); // one finite value
     }
     // One constant sample still has a positive standard error.
     EXPECT_TRUE(GroupComparisonTests::independentSamplesTTest(constant, other, false));
@@ -323,14 +335,39 @@ TEST(GroupComparisonTestsTTest, AbsentWhenUndefined) {
     EXPECT_FALSE(GroupComparisonTests::oneSampleTTest(one, 0));
     EXPECT_FALSE(GroupComparisonTests::oneSampleTTest(empty, 0));
     EXPECT_FALSE(GroupComparisonTests::oneSampleTTest(constant, 0));
-    EXPECT_FALSE(GroupComparisonTests::oneSampleTTest(withNaN, 0));
     EXPECT_FALSE(GroupComparisonTests::oneSampleTTest(withInf, 0));
 
     EXPECT_FALSE(GroupComparisonTests::pairedSamplesTTest(Values{1, 2, 3}, Values{2, 4}));      // lengths differ
     EXPECT_FALSE(GroupComparisonTests::pairedSamplesTTest(Values{1, 2}, Values{2, 4, 6}));      // lengths differ
     EXPECT_FALSE(GroupComparisonTests::pairedSamplesTTest(one, Values{4}));                     // one pair
     EXPECT_FALSE(GroupComparisonTests::pairedSamplesTTest(Values{1, 2, 3}, Values{4, 5, 6}));   // constant difference
-    EXPECT_FALSE(GroupComparisonTests::pairedSamplesTTest(withNaN, Values{4, 5, 7}));
+    EXPECT_FALSE(GroupComparisonTests::pairedSamplesTTest(Values{1, kNaN, kInf}, Values{4, 5, 7})); // one finite pair
+}
+
+// A NaN is left out as missing, as R's t.test leaves out NA; a ±∞ has no
+// deviation from a mean, so it is left out and counted (a pair holding one,
+// in the paired test), and the test is that of the other values.
+TEST(GroupComparisonTestsTTest, NonFiniteValuesAreLeftOutAndInfiniteOnesCounted) {
+    const Values a{1, 2, 3, 5}, b{2, 4, 7, 7};
+    const Values aWith{1, kInf, 2, kNaN, 3, 5}, bWith{2, 4, -kInf, 7, 7};
+    for (bool equal : {true, false}) {
+        const auto finite = GroupComparisonTests::independentSamplesTTest(a, b, equal);
+        const auto result = GroupComparisonTests::independentSamplesTTest(aWith, bWith, equal);
+        ASSERT_TRUE(finite && result);
+        EXPECT_EQ(result->infiniteLeftOut, 2);
+        EXPECT_EQ(result->t, finite->t);
+        EXPECT_EQ(result->pValue, finite->pValue);
+    }
+    const auto oneSample = GroupComparisonTests::oneSampleTTest(aWith, 2);
+    ASSERT_TRUE(oneSample);
+    EXPECT_EQ(oneSample->infiniteLeftOut, 1);
+    EXPECT_EQ(oneSample->t, GroupComparisonTests::oneSampleTTest(a, 2)->t);
+    // Pairs: (1, 2) (inf, 4) (2, 7) (NaN, 7) (3, 1) (5, 9): two finite pairs
+    // left out, one of them for ±∞.
+    const auto paired = GroupComparisonTests::pairedSamplesTTest(Values{1, kInf, 2, kNaN, 3, 5}, Values{2, 4, 7, 7, 1, 9});
+    ASSERT_TRUE(paired);
+    EXPECT_EQ(paired->infiniteLeftOut, 1);
+    EXPECT_EQ(paired->t, GroupComparisonTests::pairedSamplesTTest(Values{1, 2, 3, 5}, Values{2, 7, 1, 9})->t);
 }
 
 // ---------------------------------------------------------------- Šidák pairs

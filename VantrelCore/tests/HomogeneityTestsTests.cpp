@@ -154,13 +154,20 @@ TEST(HomogeneityTests, NoTestWithoutTwoGroupsOrWithoutWithinGroupSpread) {
     }
 }
 
-TEST(HomogeneityTests, NonFiniteValuesGiveNoTestRatherThanNaN) {
+// A NaN gives no test rather than a NaN statistic; a ±∞ has no deviation
+// from a centre, so the test runs on the finite values and names it.
+TEST(HomogeneityTests, NonFiniteValuesGiveNoTestOrAreNamed) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (double bad : {inf, -inf, nan}) {
-        const auto groups = named({{1, 2, 3, bad}, {2, 4, 6, 8}});
-        for (LeveneCenter center : {LeveneCenter::mean, LeveneCenter::median}) {
-            EXPECT_FALSE(leveneTest(groups, center).has_value());
+    for (LeveneCenter center : {LeveneCenter::mean, LeveneCenter::median}) {
+        EXPECT_FALSE(leveneTest(named({{1, 2, 3, nan}, {2, 4, 6, 8}}), center).has_value());
+        const auto finite = leveneTest(named({{1, 2, 3}, {2, 4, 6, 8}}), center);
+        ASSERT_TRUE(finite);
+        for (double bad : {inf, -inf}) {
+            const auto result = leveneTest(named({{1, 2, 3, bad}, {2, 4, 6, 8}}), center);
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->statistic, finite->statistic);
+            EXPECT_EQ(result->interpretation, finite->interpretation + " 1 infinite value was left out.");
         }
     }
 }

@@ -358,10 +358,15 @@ TEST(MultipleImputationSingleFill, MeanMedianRegressionEqualR) {
         ASSERT_EQ(fill.actual.size(), fill.expected.size());
         for (std::size_t i = 0; i < fill.actual.size(); ++i) EXPECT_NEAR(fill.actual[i], fill.expected[i], 1e-12) << i;
     }
-    // A column with nothing present is filled with 0; a non-finite cell is missing.
-    const Columns empty = {{NA, NA}, {1, kInf}};
-    EXPECT_EQ(MultipleImputation::meanImpute(empty), (std::vector<std::vector<double>>{{0, 0}, {1, 1}}));
-    EXPECT_EQ(MultipleImputation::medianImpute(empty), (std::vector<std::vector<double>>{{0, 0}, {1, 1}}));
+    // A column with nothing present is filled with 0; a NaN cell is missing;
+    // a ±∞ is a value the fill keeps, and a mean taken over it is what the
+    // arithmetic makes of it (as R's mean(x, na.rm = TRUE) is).
+    const Columns empty = {{NA, NA}, {1, kInf}, {2, kNaN}, {kInf, NA, 1, 3}};
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(MultipleImputation::meanImpute(empty),
+              (std::vector<std::vector<double>>{{0, 0}, {1, inf}, {2, 2}, {inf, inf, 1, 3}}));
+    EXPECT_EQ(MultipleImputation::medianImpute(empty),
+              (std::vector<std::vector<double>>{{0, 0}, {1, inf}, {2, 2}, {inf, 3, 1, 3}}));
 }
 
 TEST(MultipleImputationPooledMean, PoolsTheTargetMeans) {
@@ -372,15 +377,19 @@ TEST(MultipleImputationPooledMean, PoolsTheTargetMeans) {
     const auto imputed = MultipleImputation::impute(columns, names, 5, 3, 1, 5, nullptr);
     ASSERT_TRUE(pooled && imputed);
     std::vector<double> means, variances;
-    // Each dataset's mean and variance of the mean, about a pivot (Moments).
+    // Each dataset's mean, less the first completed value, and variance of
+    // the mean, about a pivot (Moments); the pool moved back by that value.
+    const double reference = imputed->imputedDatasets[0][0][1];
     for (const auto& dataset : imputed->imputedDatasets) {
         std::vector<double> column;
         for (const auto& row : dataset) column.push_back(row[1]);
         const DescriptiveStatistics::Moments moments = DescriptiveStatistics::moments(column);
-        means.push_back(moments.mean());
+        means.push_back(moments.meanFrom(reference));
         variances.push_back(*moments.variance(true) / 40);
     }
-    EXPECT_EQ(*pooled, *MultipleImputation::pool(means, variances, 0.95));
+    auto expected = *MultipleImputation::pool(means, variances, 0.95);
+    MultipleImputation::detail::moveBy(expected, reference);
+    EXPECT_EQ(*pooled, expected);
 
     // A target without any observed value cannot be imputed: no pooled mean
     // (not an estimate of NaN with a standard error of 0).

@@ -16,6 +16,7 @@
 #include "VantrelCore/multivariate/CanonicalCorrelation.hpp"
 #include "VantrelCore/multivariate/ClusterAnalysis.hpp"
 #include "VantrelCore/multivariate/DiscriminantAnalysis.hpp"
+#include "VantrelCore/multivariate/MICEAnalysis.hpp"
 #include "VantrelCore/multivariate/MultipleImputation.hpp"
 #include "VantrelCore/multivariate/SEMEstimation.hpp"
 #include "VantrelCore/prepare/DataCleaning.hpp"
@@ -425,20 +426,24 @@ TEST(PivotedSums, KMeansIsTheSameAtEveryShift) {
 // shift's rounding under normal draws; the slopes of solveOLS and the single
 // regression fill do not move either. About zero, 507 of 1,430 imputed cells
 // changed at 1.7e12.
+// The imputation fixture: a never missing, b missing in one row in five, c in
+// one in four; every value a whole number of 128ths, exact at each shift.
+MultipleImputation::Columns imputationColumns(int n, double shift) {
+    Draws draws;
+    MultipleImputation::Columns columns(3);
+    for (int i = 0; i < n; ++i) {
+        const double a = static_cast<double>(draws.next() % 64) / 64;
+        const double b = a / 2 + static_cast<double>(draws.next() % 32) / 64;
+        const double c = (a + b) / 2 + static_cast<double>(draws.next() % 16) / 64;
+        columns[0].push_back(shift + a);
+        columns[1].push_back(draws.next() % 5 == 0 ? std::nullopt : std::optional<double>(shift + b));
+        columns[2].push_back(draws.next() % 4 == 0 ? std::nullopt : std::optional<double>(shift + c));
+    }
+    return columns;
+}
+
 TEST(PivotedSums, MultipleImputationIsTheSameAtEveryShift) {
-    const auto columnsAt = [](double shift) {
-        Draws draws;
-        MultipleImputation::Columns columns(3);
-        for (int i = 0; i < 400; ++i) {
-            const double a = static_cast<double>(draws.next() % 64) / 64;
-            const double b = a / 2 + static_cast<double>(draws.next() % 32) / 64;
-            const double c = (a + b) / 2 + static_cast<double>(draws.next() % 16) / 64;
-            columns[0].push_back(shift + a);
-            columns[1].push_back(draws.next() % 5 == 0 ? std::nullopt : std::optional<double>(shift + b));
-            columns[2].push_back(draws.next() % 4 == 0 ? std::nullopt : std::optional<double>(shift + c));
-        }
-        return columns;
-    };
+    const auto columnsAt = [](double shift) { return imputationColumns(400, shift); };
     const std::vector<std::string> names = {"a", "b", "c"};
     const auto origin = columnsAt(0);
     for (const std::int64_t donors : {5, 0}) {
@@ -595,6 +600,157 @@ TEST(PivotedSums, LocationFreeFiguresAreTheSameAtEveryShift) {
         const auto normal = NormalityTests::report(std::span<const double>(x));
         expectRelative(normal.shapiroWilk->statistic, normal0.shapiroWilk->statistic, 1e-12, "W");
         expectRelative(normal.lillieforsKS->statistic, normal0.lillieforsKS->statistic, 1e-12, "D");
+    }
+}
+
+// The completed b of imputationColumns(60, 0), five imputations (seed 109, 5
+// sweeps, 5 donors), in 128ths: the input of data/models/pooled_mean_exact.py.
+const int kImputedTargets[5][60] = {
+    {62, 122, 24, 91, 78, 84, 35, 75, 13, 20, 84, 28, 48, 52, 42, 64, 22, 64, 52, 67, 98, 36, 91, 63, 31, 93, 73, 75, 48, 66, 11, 32, 70, 68, 63, 50, 37, 40, 42, 66, 68, 15, 67, 48, 80, 49, 80, 91, 91, 93, 62, 75, 40, 60, 24, 91, 76, 11, 31, 44},
+    {62, 122, 48, 91, 78, 62, 35, 75, 13, 20, 84, 28, 48, 52, 42, 64, 22, 64, 52, 67, 98, 36, 60, 66, 20, 93, 73, 75, 48, 66, 11, 32, 70, 68, 63, 50, 37, 40, 64, 66, 68, 15, 67, 48, 80, 49, 80, 91, 93, 93, 62, 52, 67, 60, 24, 91, 76, 11, 31, 44},
+    {62, 122, 37, 91, 78, 78, 35, 75, 13, 20, 84, 28, 48, 52, 42, 64, 22, 64, 52, 67, 98, 36, 68, 78, 28, 93, 73, 75, 48, 66, 11, 32, 70, 68, 63, 50, 37, 40, 37, 66, 68, 15, 67, 48, 80, 49, 80, 122, 91, 93, 62, 40, 13, 60, 24, 91, 76, 11, 31, 44},
+    {62, 122, 48, 91, 78, 80, 35, 75, 13, 20, 84, 28, 48, 52, 42, 64, 22, 64, 52, 67, 98, 36, 91, 93, 20, 93, 73, 75, 48, 66, 31, 32, 70, 68, 63, 50, 37, 40, 48, 66, 68, 15, 67, 48, 80, 49, 80, 78, 91, 93, 62, 15, 13, 60, 24, 91, 76, 11, 31, 44},
+    {62, 122, 48, 91, 78, 68, 35, 75, 13, 20, 84, 28, 48, 52, 42, 64, 22, 64, 52, 67, 98, 36, 78, 36, 11, 93, 73, 75, 48, 66, 31, 32, 70, 68, 63, 50, 37, 40, 28, 66, 68, 15, 67, 48, 80, 49, 80, 93, 62, 93, 62, 66, 13, 60, 24, 91, 76, 11, 31, 44},
+};
+
+// Every figure of Rubin's rules that does not depend on where the data lie
+// equals exact rational arithmetic at every shift: the pooled mean's
+// between-imputation variance is taken from each imputation's mean less one
+// reference, and the pooled intercept from fits of the outcome less one,
+// never from means or intercepts rounded at the data's location.
+TEST(PivotedSums, PooledMeanAndInterceptEqualExactFractionsAtEveryShift) {
+    // python3 data/models/pooled_mean_exact.py < (kImputedTargets, one row a line)
+    const double exactMean = 0.447578125, exactWithin = 0.0006642745138337159, exactBetween = 3.1099107530381946e-05;
+    const double exactIntercept = 0.21473374781880822, interceptError = 0.03455088644671693,
+                 interceptDF = 136.34707993904132, interceptFraction = 0.17128016591738854;
+    const std::vector<std::string> names = {"a", "b", "c"};
+    for (const double shift : {0.0, 1.7e12, 1e13}) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift);
+        const auto columns = imputationColumns(60, shift);
+        const auto imputed = MultipleImputation::impute(columns, names, 5, 5, 109, 5, {});
+        ASSERT_TRUE(imputed);
+        for (std::size_t d = 0; d < 5; ++d)
+            for (std::size_t r = 0; r < 60; ++r)
+                ASSERT_EQ(imputed->imputedDatasets[d][r][1], shift + kImputedTargets[d][r] / 128.0) << d << " " << r;
+
+        const auto pooled = MultipleImputation::pooledMean(columns, names, "b", 5, 5, 109, 0.95);
+        ASSERT_TRUE(pooled);
+        expectRelative(pooled->betweenVariance, exactBetween, 1e-12, "between-imputation variance");
+        expectRelative(pooled->withinVariance, exactWithin, 1e-12, "within-imputation variance");
+        EXPECT_NEAR(pooled->estimate - shift, exactMean, shift == 0 ? 1e-16 : std::ldexp(1.0, std::ilogb(shift) - 52));
+
+        // The line of b on a, b moved by the shift alone: its intercept moves
+        // with it, and the intercept's spread over the imputations does not.
+        MICEAnalysis::Datasets datasets = imputed->imputedDatasets;
+        for (auto& dataset : datasets)
+            for (auto& row : dataset) row[0] -= shift;
+        const auto coefficients = MICEAnalysis::pooledRegression(datasets, names, "b", {"a"});
+        ASSERT_EQ(coefficients.size(), 2u);
+        const PooledCoefficient& intercept = coefficients[0];
+        expectRelative(intercept.standardError, interceptError, 1e-10, "intercept's standard error");
+        expectRelative(intercept.degreesOfFreedom, interceptDF, 1e-10, "intercept's degrees of freedom");
+        expectRelative(intercept.fractionMissingInfo, interceptFraction, 1e-10, "intercept's fraction");
+        EXPECT_NEAR(intercept.estimate - shift, exactIntercept,
+                    shift == 0 ? 1e-14 : std::ldexp(1.0, std::ilogb(shift) - 51));
+    }
+}
+
+// A reliability fixture with holes: one answer in every 7th case, two in
+// every 11th, filled by each case's own mean under the filling rules.
+ItemMatrix holedItems(double shift) {
+    ItemMatrix rows = reliabilityItems(shift);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i % 7 == 3) rows[i][i % 5].reset();
+        if (i % 11 == 5) {
+            rows[i][(i + 1) % 5].reset();
+            rows[i][(i + 3) % 5].reset();
+        }
+    }
+    return rows;
+}
+
+// Reliability's filling rules equal exact fractions at every shift: a case's
+// fill is its answers' mean about its first answer, every total, rest score
+// and scale score taken about the items' pivots.
+TEST(PivotedSums, ReliabilityFillingRulesEqualExactFractionsAtEveryShift) {
+    // python3 data/models/reliability_offsets_exact.py, its figures of the filling rules
+    const double exactAlpha = 0.9097002695088353;
+    const double itemMean[] = {3.44780810546875, 3.5018048502604167, 3.49571875, 3.4876277669270834,
+                               3.44469091796875};
+    const double itemSD[] = {1.4541862701881165, 1.4137807741882331, 1.4482823346266651, 1.414526617929415,
+                             1.4512205411477788};
+    const double restR[] = {0.777516606651042, 0.7668048335464858, 0.7768888318035678, 0.7659076978070594,
+                            0.7685869528974458};
+    const double ifDeleted[] = {0.8882662268224877, 0.8905249685133014, 0.8883940871372453, 0.8907079700646546,
+                                0.8901541571117605};
+    const double scoreMean = 3.475530078125, scoreSD = 1.231259177038166;
+    // The rest-score correlations of the complete cases alone (the public
+    // function on the matrix with its holes).
+    const double completeRestR[] = {0.7598109943836557, 0.75081978807667, 0.7633811701014064, 0.7515477481897814,
+                                    0.7468891588781847};
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    for (const double shift : {0.0, 1.7e12, 1e13}) {
+        const ItemMatrix items = holedItems(shift);
+        // Means are location figures: within rounding of their location
+        // (two units far from zero; at zero, that of a sum of 2,000 values).
+        const double locationUlp = shift == 0 ? 1e-14 : std::ldexp(1.0, std::ilogb(shift) - 52);
+        for (const auto rule : {ReliabilityMissingDataRule::availableItemMean,
+                                ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold}) {
+            SCOPED_TRACE(testing::Message() << "shift " << shift << ", " << rawValue(rule));
+            const ReliabilityResult result =
+                ReliabilityAnalyzer::analyze("scale", names, items, rule, ScaleScoreMethod::mean, 0.4);
+            ASSERT_EQ(result.casesUsed, 2000);
+            ASSERT_TRUE(result.alpha);
+            expectRelative(*result.alpha, exactAlpha, 1e-13, "alpha");
+            for (std::size_t j = 0; j < 5; ++j) {
+                SCOPED_TRACE(names[j]);
+                const ReliabilityItemStatistic& item = result.itemStatistics[j];
+                ASSERT_TRUE(item.mean && item.standardDeviation && item.correctedItemTotalCorrelation &&
+                            item.alphaIfDeleted);
+                EXPECT_NEAR(*item.mean - shift, itemMean[j], 2 * locationUlp);
+                expectRelative(*item.standardDeviation, itemSD[j], 1e-13, "item SD");
+                expectRelative(*item.correctedItemTotalCorrelation, restR[j], 1e-13, "item-rest r");
+                expectRelative(*item.alphaIfDeleted, ifDeleted[j], 1e-13, "alpha if deleted");
+            }
+            ASSERT_TRUE(result.scaleScoreMean && result.scaleScoreStandardDeviation);
+            EXPECT_NEAR(*result.scaleScoreMean - shift, scoreMean, 2 * locationUlp);
+            expectRelative(*result.scaleScoreStandardDeviation, scoreSD, 1e-13, "score SD");
+
+            // A longer row takes the analysis's other road, whose figures are
+            // those it gives at no shift.
+            const auto ragged = [&](double at) {
+                ItemMatrix rows = holedItems(at);
+                rows[7].push_back(at + 1);
+                return ReliabilityAnalyzer::analyze("scale", names, rows, rule, ScaleScoreMethod::mean, 0.4);
+            };
+            const ReliabilityResult moved = ragged(shift), origin = ragged(0);
+            ASSERT_TRUE(moved.alpha && origin.alpha && moved.scaleScoreStandardDeviation);
+            expectRelative(*moved.alpha, *origin.alpha, 1e-13, "alpha of ragged rows");
+            expectRelative(*moved.scaleScoreStandardDeviation, *origin.scaleScoreStandardDeviation, 1e-12,
+                           "score SD of ragged rows");
+            for (std::size_t j = 0; j < 5; ++j)
+                expectRelative(*moved.itemStatistics[j].correctedItemTotalCorrelation,
+                               *origin.itemStatistics[j].correctedItemTotalCorrelation, 1e-13, "ragged item-rest r");
+        }
+        const std::vector<std::optional<double>> publicRestR = ReliabilityAnalyzer::correctedItemTotalCorrelations(items);
+        for (std::size_t j = 0; j < 5; ++j) {
+            ASSERT_TRUE(publicRestR[j]);
+            expectRelative(*publicRestR[j], completeRestR[j], 1e-13, "complete cases' item-rest r");
+        }
+        // A case's score: the answers' mean about the first of them.
+        const ItemRow& row = items[10];
+        const auto score = ScaleScoreBuilder::score(row, ReliabilityMissingDataRule::availableItemMean,
+                                                    ScaleScoreMethod::mean, 0.4);
+        ASSERT_TRUE(score);
+        double exact = 0;
+        int answered = 0;
+        const ItemMatrix atZero = holedItems(0);
+        for (const auto& answer : atZero[10])
+            if (answer) {
+                exact += *answer;
+                ++answered;
+            }
+        EXPECT_NEAR(*score - shift, exact / answered, locationUlp) << shift;
     }
 }
 

@@ -125,10 +125,14 @@ TEST(NonparametricTestsSignedRank, MatchesR) {
     EXPECT_NEAR(result->pValue, 0.77642500479994792, 1e-12);
     EXPECT_NEAR(result->effectSizeR, 0.28398091712353241 / std::sqrt(15.0), 1e-12);
 
-    // A zero difference is dropped before ranking, as in R.
+    // A zero difference is dropped before ranking, as in R, and so is the
+    // pair of one infinity twice (no difference) and a pair holding NaN.
+    const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> before = sampleC, after = sampleD;
-    before.push_back(1.0);
-    after.push_back(1.0);
+    for (const auto& [b, a] : {std::pair{1.0, 1.0}, {inf, inf}, {-inf, -inf}, {std::nan(""), 2.0}}) {
+        before.push_back(b);
+        after.push_back(a);
+    }
     const auto withZero = NonparametricTests::wilcoxonSignedRank(before, after);
     ASSERT_TRUE(withZero.has_value());
     EXPECT_EQ(*withZero, *result);

@@ -106,14 +106,12 @@ TEST(RegressionDiagnostics, InputsWithoutResult) {
     EXPECT_FALSE(VarianceInflation::factors(Columns{x1}, Names{"x1"}));
     EXPECT_FALSE(VarianceInflation::factors(Columns{x1, x2}, Names{"x1"}));
     EXPECT_FALSE(VarianceInflation::factors(Columns{x1, std::vector<double>(5, 1.0)}, Names{"a", "b"}));
-    EXPECT_FALSE(VarianceInflation::factors(Columns{x1, withInf}, Names{"a", "b"}));
     EXPECT_FALSE(VarianceInflation::factors(Columns{x1, std::vector<double>(6, 2.0)}, Names{"a", "b"}))
         << "a constant column has no regression of its own";
     EXPECT_FALSE(VarianceInflation::factors(Columns{{1, 2, 3}, {3, 1, 2}}, Names{"a", "b"})) << "k + 1 rows";
     EXPECT_TRUE(VarianceInflation::factors(Columns{{1, 2, 3, 4}, {3, 1, 2, 2}}, Names{"a", "b"})) << "k + 2 rows";
 
     EXPECT_FALSE(BreuschPagan::test(Columns{}, y));
-    EXPECT_FALSE(BreuschPagan::test(Columns{x1, withInf}, y));
     EXPECT_FALSE(BreuschPagan::test(Columns{x1, x2}, withNaN));
     EXPECT_FALSE(BreuschPagan::test(Columns{x1, {1, 2}}, y));
     // k + 2 rows give no result, k + 3 compute.
@@ -123,6 +121,33 @@ TEST(RegressionDiagnostics, InputsWithoutResult) {
     EXPECT_FALSE(BreuschPagan::test(Columns{x1}, std::vector<double>{3, 5, 7, 9, 11, 13}));
     // Residuals of equal size (+-1 about a line): the auxiliary outcome is constant.
     EXPECT_FALSE(BreuschPagan::test(Columns{{0, 0, 1, 1, 2, 2}}, std::vector<double>{1, -1, 3, 1, 5, 3}));
+}
+
+// A row holding ±∞ has no residual: both diagnostics run on the other rows
+// and count it.
+TEST(RegressionDiagnostics, RowsHoldingInfinityAreLeftOutAndCounted) {
+    const std::vector<double> x1 = {1, 2, 3, 4, 5, 6, 7, 8}, x2 = {2, 1, 2, 5, 3, 4, 6, 5};
+    const std::vector<double> y = {1, 3, 2, 5, 4, 7, 6, 9};
+    const auto without = [](std::vector<double> values) {
+        values.erase(values.begin() + 3);
+        return values;
+    };
+    std::vector<double> withInf = x2, yWithInf = y;
+    withInf[3] = kInfinity;
+    yWithInf[3] = -kInfinity;
+    const auto vif = VarianceInflation::factors(Columns{x1, withInf}, Names{"a", "b"});
+    const auto reference = VarianceInflation::factors(Columns{without(x1), without(x2)}, Names{"a", "b"});
+    ASSERT_TRUE(vif && reference);
+    for (std::size_t j = 0; j < 2; ++j) {
+        EXPECT_EQ((*vif)[j].vif, (*reference)[j].vif);
+        EXPECT_EQ((*vif)[j].infiniteLeftOut, 1);
+    }
+    const auto bp = BreuschPagan::test(Columns{x1, withInf}, yWithInf);
+    const auto bpReference = BreuschPagan::test(Columns{without(x1), without(x2)}, without(y));
+    ASSERT_TRUE(bp && bpReference);
+    EXPECT_EQ(bp->infiniteLeftOut, 1);
+    EXPECT_EQ(bp->koenkerStatistic, bpReference->koenkerStatistic);
+    EXPECT_EQ(bp->n, 7);
 }
 
 } // namespace

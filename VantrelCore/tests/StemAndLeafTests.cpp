@@ -103,7 +103,11 @@ TEST(StemAndLeaf, MissingAndNonFiniteEntriesAreNotCounted) {
     const auto plot = StemAndLeaf::plot(values);
     ASSERT_TRUE(plot.has_value());
     EXPECT_EQ(plot->n, 3);
-    EXPECT_EQ(*plot, *StemAndLeaf::plot(std::vector<double>{12, 15, 21}));
+    // The infinite value has no stem and is counted apart; NaN is missing.
+    EXPECT_EQ(plot->infiniteLeftOut, 1);
+    StemAndLeafPlot named = *StemAndLeaf::plot(std::vector<double>{12, 15, 21});
+    named.infiniteLeftOut = 1;
+    EXPECT_EQ(*plot, named);
 }
 
 TEST(StemAndLeaf, ExtremeMagnitudes) {

@@ -1,5 +1,6 @@
 #include "OrraStudio/app/integration/OrraJointDisplayTableModel.hpp"
 
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/KitText.hpp"
@@ -47,9 +48,7 @@ void OrraJointDisplayTableModel::setDisplay(const OrraJointDisplay& display, con
     for (const OrraJointDisplayRow& row : display.rows) {
         // The n names the values its figures leave out, as the Descriptives rows do.
         const QString n = qs(vantrel::numtext::integer(row.quantN)) +
-                          (row.quantInfiniteN > 0 ? QStringLiteral(" (+") + qs(vantrel::numtext::integer(*row.quantInfiniteN)) +
-                                                        QStringLiteral(" infinite, left out)")
-                                                  : QString());
+                          qs(vantrel::DescriptiveStatistics::infiniteValuesNote(row.quantInfiniteN.value_or(0)));
         QStringList line{qs(row.groupLabel), n,
                          qs(OrraStatFormat::number(row.quantMean, 2)),
                          qs(OrraStatFormat::number(row.quantSD, 2))};

@@ -153,8 +153,7 @@ namespace {
 
 // What a row's n leaves out: " (+2 infinite, left out)".
 QString infiniteNote(const OrraStudioState::DescriptiveRow& row) {
-    if (row.infiniteN == 0) return {};
-    return QStringLiteral(" (+") + integerText(row.infiniteN) + QStringLiteral(" infinite, left out)");
+    return qs(vantrel::DescriptiveStatistics::infiniteValuesNote(row.infiniteN));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "OrraStudio/app/quant/QuantScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
+
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioButtons.hpp"
 #include "VantrelUI/kit/StudioDesign.hpp"
@@ -32,6 +34,7 @@ public:
         value = new KitLabel(QString(), kitFont(20, QFont::Bold), TextStyle::primary, this);
         title = new KitLabel(QString(), kitFont(12, QFont::DemiBold), TextStyle::primary, this);
         detail = new KitLabel(QString(), kitFont(11), TextStyle::secondary, this);
+        detail->setWordWrap(true); // a note on infinite values may not fit one line
         for (auto* label : {value, title, detail}) column->addWidget(label);
         setMinimumWidth(10);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -267,15 +270,17 @@ void OrraDataQualityScreen::refresh() {
     p.tiles->setVisible(ready && !none);
     std::vector<std::array<QString, 3>> rows;
     if (ready && !none) {
-        p.tile[0]->set(integerText(summary.completeCases), QStringLiteral("Complete cases"),
-                       percentText(summary.completeCasePercent));
-        // Infinite cells are not missing, but imputation fills them as it
-        // fills missing ones: the tile says so rather than a bare count.
-        QString missingCaption = countText(summary.missingCells, "cell", "cells");
-        if (summary.infiniteCells > 0)
-            missingCaption += QStringLiteral("; ") + countText(summary.infiniteCells, "infinite cell", "infinite cells") +
-                              QStringLiteral(" imputed as missing");
-        p.tile[1]->set(percentText(summary.missingCellPercent), QStringLiteral("Missing cells"), missingCaption);
+        // ±∞ cells are neither missing nor usable: every analysis leaves them
+        // out and names them, so the tiles count them apart, as the
+        // Descriptives rows do, and a row holding one is no complete case.
+        QString completeCaption = percentText(summary.completeCasePercent);
+        if (summary.completeButInfinite > 0)
+            completeCaption += QStringLiteral(" (+") + integerText(summary.completeButInfinite) +
+                               QStringLiteral(" with infinite values, left out)");
+        p.tile[0]->set(integerText(summary.completeCases), QStringLiteral("Complete cases"), completeCaption);
+        p.tile[1]->set(percentText(summary.missingCellPercent), QStringLiteral("Missing cells"),
+                       countText(summary.missingCells, "cell", "cells") +
+                           qs(vantrel::DescriptiveStatistics::infiniteValuesNote(summary.infiniteCells)));
         p.tile[2]->set(integerText(summary.distinctPatternCount), QStringLiteral("Patterns"), QStringLiteral("distinct"));
         p.tile[3]->set(integerText(summary.nRows), QStringLiteral("Rows"),
                        countText(summary.nVariables, "variable", "variables"));

@@ -67,6 +67,40 @@ TEST_F(DataQualityScreenTest, CompleteDataShowsFullTilesAndNoList) {
     EXPECT_FALSE(showsLabel(&screen, QStringLiteral("Per-variable missingness")));
 }
 
+// ±∞ cells, as R writes them (Inf, -Inf) and as pandas does (inf, -inf), are
+// counted apart from the missing ones and keep their rows out of the complete
+// cases, as every analysis leaves them out.
+TEST_F(DataQualityScreenTest, InfiniteCellsAreCountedApartAndNoRowHoldingOneIsComplete) {
+    // data/setup/make-infinite.R, on the values is.finite keeps:
+    // sum(complete.cases(finite)) 26 (86.7%); sum(is.na(m)) 2 (2.2%);
+    // sum(is.infinite(m)) 3; complete.cases(m) less complete.cases(finite) 2;
+    // nrow(unique(is.na(m))) 3; colSums(is.na(m)) x 1, y 1, z 0.
+    const Rows tiles = {
+        {QStringLiteral("26"), QStringLiteral("Complete cases"),
+         QStringLiteral("86.7% (+2 with infinite values, left out)")},
+        {QStringLiteral("2.2%"), QStringLiteral("Missing cells"), QStringLiteral("2 cells (+3 infinite, left out)")},
+        {QStringLiteral("3"), QStringLiteral("Patterns"), QStringLiteral("distinct")},
+        {QStringLiteral("30"), QStringLiteral("Rows"), QStringLiteral("3 variables")},
+    };
+    const Rows list = {
+        {QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("3.3%")},
+        {QStringLiteral("y"), QStringLiteral("1"), QStringLiteral("3.3%")},
+    };
+    state.openProject(makePackage("Study"));
+    for (const char* file : {"infinite-r.csv", "infinite-pandas.csv"}) {
+        SCOPED_TRACE(file);
+        state.importData(setupFixture(file));
+        ASSERT_FALSE(state.importError().has_value()) << *state.importError();
+        OrraDataQualityScreen screen(state);
+        EXPECT_EQ(screen.tileTexts(), tiles);
+        EXPECT_EQ(screen.perVariableRows(), list);
+        // Nothing on the screen says they are imputed: no road does that.
+        for (auto* label : screen.findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().contains(QStringLiteral("imput"))) << label->text().toStdString();
+        screenshots(screen, screen.page(), QStringLiteral("dataquality-infinite"));
+    }
+}
+
 TEST_F(DataQualityScreenTest, WithoutNumericVariablesOrWithoutDataOnlyTheMessageShows) {
     OrraDataQualityScreen screen(state);
     EXPECT_TRUE(showsLabel(&screen, QStringLiteral("No data")));
