@@ -98,16 +98,24 @@ TEST(LaunchPaths, ParentStepsAreTheSystemsAndEveryPathNotOpenedIsSaid) {
 
 // What the command line is said back with: no control reaches the terminal
 // raw, and no direction control turns the name around; the name itself stays
-// readable. An unknown action is named that way.
+// readable, and a byte of a name in another encoding (Latin-1, Shift-JIS, a
+// broken or overlong sequence) is said as that byte. An unknown action is
+// named that way.
 TEST(LaunchPaths, TextsAreSaidWithoutRawControls) {
-    const std::pair<QString, QString> cases[] = {
+    const std::pair<std::string, QString> cases[] = {
         {"new-project", "\"new-project\""},
         {"\x1b]0;owned\x07", "\"\\x1b]0;owned\\x07\""},
         {"\x1b[31mred\x1b[0m", "\"\\x1b[31mred\\x1b[0m\""},
-        {QString::fromUtf8("a\u0085b\u009bc\x7f"), "\"a\\x85b\\x9bc\\x7f\""},
-        {QString::fromUtf8("report\u202etxt.exe\u2066\u200f"), "\"report\\u{202e}txt.exe\\u{2066}\\u{200f}\""},
+        {"a\u0085b\u009bc\x7f", "\"a\\x85b\\x9bc\\x7f\""},
+        {"report\u202etxt.exe\u2066\u200f", "\"report\\u{202e}txt.exe\\u{2066}\\u{200f}\""},
         {"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
-        {QString::fromUtf8("Zürich ציון"), QString::fromUtf8("\"Zürich ציון\"")},
+        {"Zürich ציון", QString::fromUtf8("\"Zürich ציון\"")},
+        {"caf\xe9.csv", "\"caf\\xe9.csv\""},
+        // Shift-JIS: a second byte may be "\\", escaped as one.
+        {"\x83\x66\x81\x5b\x83\x5e\x95\x5c.csv", "\"\\x83f\\x81[\\x83^\\x95\\\\.csv\""},
+        {"x\xc0\xaf\xe0\x80\xae\xed\xa0\x80.csv", "\"x\\xc0\\xaf\\xe0\\x80\\xae\\xed\\xa0\\x80.csv\""},
+        {"cut \xe2\x9c", "\"cut \\xe2\\x9c\""},
+        {"\xef\xbf\xbd spelled", QString::fromUtf8("\"\xef\xbf\xbd spelled\"")},
     };
     for (const auto& [given, said] : cases) EXPECT_EQ(OrraLaunchArguments::quotedForTerminal(given), said);
 
