@@ -263,8 +263,9 @@ TEST_F(OpenProjectTest, AFileOnTheCommandLineOpensByTheBytesOfItsName) {
         SCOPED_TRACE(std::string(name.encoding) + ", a project");
         app = launchCommandLine({"orra-studio", "-OrraStudioLegacyNative", name.stem + ".vorra"});
         show();
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return !app->pendingOpenPath() && !state().isImporting(); }));
+        ASSERT_EQ(state().projectURL(), root() / (name.stem + ".vorra")) << statusText().toStdString();
         expectPipelineAt(OrraPipelineStepID::overview);
-        EXPECT_EQ(state().projectURL(), root() / (name.stem + ".vorra"));
         app.reset();
     }
 }
