@@ -21,17 +21,19 @@ struct ForeignFileName {
     const char* encoding;
     std::string stem;    // the bytes, without an extension
     const char* escaped; // the same in an address's path
+    const char* said;    // as a sentence quotes it: a byte that is no UTF-8 as \xHH
 };
 
 inline const std::vector<ForeignFileName>& foreignFileNames() {
     static const std::vector<ForeignFileName> names{
-        {"Latin-1", "caf\xe9", "caf%E9"},
-        {"CP1252 quotes and euro sign", "\x93" "draft\x94 \x80", "%93draft%94%20%80"},
+        {"Latin-1", "caf\xe9", "caf%E9", "caf\\xe9"},
+        {"CP1252 quotes and euro sign", "\x93" "draft\x94 \x80", "%93draft%94%20%80", "\\x93draft\\x94 \\x80"},
         // "データ表": its last byte is a backslash.
-        {"Shift-JIS", "\x83\x66\x81\x5b\x83\x5e\x95\x5c", "%83f%81%5B%83%5E%95%5C"},
+        {"Shift-JIS", "\x83\x66\x81\x5b\x83\x5e\x95\x5c", "%83f%81%5B%83%5E%95%5C", "\\x83f\\x81[\\x83^\\x95\\\\"},
         // An overlong "/" and "." and a lone surrogate: never a path step.
-        {"overlong and surrogate sequences", "x\xc0\xaf\xe0\x80\xae\xed\xa0\x80", "x%C0%AF%E0%80%AE%ED%A0%80"},
-        {"UTF-8", "caf\xc3\xa9 \xe2\x9c\x93", "caf%C3%A9%20%E2%9C%93"},
+        {"overlong and surrogate sequences", "x\xc0\xaf\xe0\x80\xae\xed\xa0\x80", "x%C0%AF%E0%80%AE%ED%A0%80",
+         "x\\xc0\\xaf\\xe0\\x80\\xae\\xed\\xa0\\x80"},
+        {"UTF-8", "caf\xc3\xa9 \xe2\x9c\x93", "caf%C3%A9%20%E2%9C%93", "caf\xc3\xa9 \xe2\x9c\x93"},
     };
     return names;
 }

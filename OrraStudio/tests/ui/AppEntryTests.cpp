@@ -8,6 +8,7 @@
 #include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
 #include "OrraStudio/launch/OrraShortcutIntents.hpp"
+#include "OrraStudio/tests/ForeignFileNames.hpp"
 #include "testing/Waiting.hpp"
 
 #include "testing/ui/UiTestSupport.hpp"
@@ -110,14 +111,13 @@ TEST(LaunchPaths, TextsAreSaidWithoutRawControls) {
         {"report\u202etxt.exe\u2066\u200f", "\"report\\u{202e}txt.exe\\u{2066}\\u{200f}\""},
         {"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
         {"Zürich ציון", QString::fromUtf8("\"Zürich ציון\"")},
-        {"caf\xe9.csv", "\"caf\\xe9.csv\""},
-        // Shift-JIS: a second byte may be "\\", escaped as one.
-        {"\x83\x66\x81\x5b\x83\x5e\x95\x5c.csv", "\"\\x83f\\x81[\\x83^\\x95\\\\.csv\""},
-        {"x\xc0\xaf\xe0\x80\xae\xed\xa0\x80.csv", "\"x\\xc0\\xaf\\xe0\\x80\\xae\\xed\\xa0\\x80.csv\""},
         {"cut \xe2\x9c", "\"cut \\xe2\\x9c\""},
         {"\xef\xbf\xbd spelled", QString::fromUtf8("\"\xef\xbf\xbd spelled\"")},
     };
     for (const auto& [given, said] : cases) EXPECT_EQ(OrraLaunchArguments::quotedForTerminal(given), said);
+    for (const auto& name : orra::testing::foreignFileNames())
+        EXPECT_EQ(OrraLaunchArguments::quotedForTerminal(name.stem), QString::fromUtf8("\"" + std::string(name.said) + "\""))
+            << name.encoding;
 
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(OrraShortcutIntents::requested(QStringLiteral("\x1b]0;owned\x07")));
