@@ -50,7 +50,8 @@ struct OrraLaunchArguments {
     // The process's working directory as the system names it (bytes); empty
     // when it has none (removed meanwhile).
     static std::filesystem::path workingDirectory();
-    // Bytes from the command line in double quotes, as said on a terminal:
+    // Bytes from the command line in double quotes, as said on a terminal
+    // (and in the window's panel for a name the page cannot take):
     // its control characters (C0, DEL, C1) and direction controls written as
     // \xHH or \u{HHHH}, a backslash or quote escaped, so a name can neither
     // drive the terminal (a title, colours) nor be shown reversed; a byte
