@@ -196,8 +196,9 @@ std::string withConfidence(const std::string& number) {
 }
 
 TEST_F(CloudAIServiceTest, EachCannedReplyBecomesItsDraftOrSentence) {
-    const std::string invalid = "AI response could not be parsed. Try again or use local assist.";
-    const std::string service = "The AI service at 127.0.0.1:" + std::to_string(stub_->port());
+    const std::string address = "127.0.0.1:" + std::to_string(stub_->port());
+    const std::string service = "The AI service at " + address;
+    const std::string invalid = service + " answered, but the AI response could not be parsed. Try again or use local assist.";
     const std::vector<ReplyCase> cases = {
         // Names matched ignoring case but not blanks, unknown names dropped,
         // repeats kept, the first of two equal lower-cased names wins;
@@ -208,7 +209,7 @@ TEST_F(CloudAIServiceTest, EachCannedReplyBecomesItsDraftOrSentence) {
         {"confidence inside the range", 201, replyWithContent(withConfidence("0.35")), cloudDraft({}, {}, 0.35), ""},
         {"missing semanticHint", 200,
          replyWithContent(R"({"codeNames":[],"proposedCodes":[],"confidence":0.5,"rationale":"r"})"), std::nullopt,
-         "The AI suggestion could not be read: the key \"semanticHint\" is missing."},
+         "The suggestion of the AI service at " + address + " could not be read: the key \"semanticHint\" is missing."},
         {"HTTP 500 with a body that is not UTF-8", 500, QByteArray("\xff\xfe oops \xc3", 8), std::nullopt,
          service + " answered with an error (HTTP 500)."},
         // Only a JSON error message's text is quoted, without its controls; any other body not at all.
@@ -219,12 +220,12 @@ TEST_F(CloudAIServiceTest, EachCannedReplyBecomesItsDraftOrSentence) {
          std::nullopt, service + " answered with an error (HTTP 500)."},
         {"HTTP 400 with a JSON error message holding controls", 400,
          R"({"error":{"message":"Bad \u001b[31mrequest\u0007\n  \u202eagain","type":"invalid_request_error"}})",
-         std::nullopt, service + " answered with an error (HTTP 400). It said: Bad request  again"},
+         std::nullopt, service + " answered with an error (HTTP 400). It said: Bad request again"},
         {"HTTP 429 with a long JSON message", 429, QByteArray(R"({"message":")") + QByteArray(1000, 'x') + QByteArray(R"("})"),
          std::nullopt, service + " answered with an error (HTTP 429). It said: " + std::string(400, 'x')},
         {"no choices", 200, R"({"id":"chatcmpl-1","object":"chat.completion"})", std::nullopt, invalid},
         {"not JSON", 200, "<html>Bad gateway</html>", std::nullopt,
-         "The AI reply could not be read: it is not valid JSON."},
+         "The reply of the AI service at " + address + " could not be read: it is not valid JSON."},
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,8 +244,9 @@ TEST_F(CloudAIServiceTest, EachCannedReplyBecomesItsDraftOrSentence) {
 
 // Reply shapes the stub table leaves out, read directly.
 TEST(CloudAIServiceReply, MalformedShapesFailAsTheirKindOfError) {
-    const std::string invalid = "AI response could not be parsed. Try again or use local assist.";
-    const std::string decoding = "The AI suggestion could not be read: ";
+    const std::string invalid =
+        "The AI service at api.openai.com answered, but the AI response could not be parsed. Try again or use local assist.";
+    const std::string decoding = "The suggestion of the AI service at api.openai.com could not be read: ";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"([1,2])", invalid},
         {R"({"choices":[]})", invalid},
