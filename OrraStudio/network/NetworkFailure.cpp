@@ -148,7 +148,7 @@ std::string subject(std::string_view service, const QUrl& url) {
 std::string transportSentence(std::string_view service, const QUrl& url, QNetworkReply::NetworkError error,
                               const QString& reason, int timeoutMilliseconds, const Secrets& secrets) {
     const std::string who = subject(service, url);
-    std::string text = withoutSecrets(vantrel::text::withoutControls(reason.toStdString()), secrets);
+    std::string text = withoutSecrets(ServiceText::line(reason.toStdString()), secrets);
     while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
     switch (error) {
     case QNetworkReply::OperationCanceledError:

@@ -6,6 +6,7 @@
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 
 #include "OrraStudio/network/NetworkFailure.hpp"
+#include "OrraStudio/network/ServiceText.hpp"
 #include "OrraStudio/network/OrraNetworkAccess.hpp"
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
 
@@ -468,6 +469,32 @@ TEST(NetworkFailureQuote, AReplyIsQuotedOnlyAsTheCleanTextOfAJSONErrorMessage) {
             if (b < 3 && !nlohmann::json::accept(bodies[b])) EXPECT_EQ(quoted, "");
             if (b == 3) EXPECT_EQ(quoted, NetworkFailure::quotedText(message));
         }
+    }
+}
+
+// The one rule for a service's texts: one line or paragraphs, nothing that
+// would show raw or reorder what follows, the key hidden by a run of eight of
+// its characters, so that its shared prefix does not hide ordinary words.
+TEST(ServiceTextRule, KeepsTheTextWithoutWhatWouldShowRaw) {
+    const std::string key = "sk-proj-Ab3+/x9Z_q~7.Lm=KEYtail";
+    struct Case {
+        std::string raw;
+        std::string line;
+        std::string paragraphs;
+    };
+    const Case cases[] = {
+        {"Belong\x1b[31ming\x07", "Belonging", "Belonging"},
+        {"\u202Egnp.exe \u2066x\u2069", "gnp.exe x", "gnp.exe x"},
+        {"Two\u2028lines", "Two lines", "Two\nlines"},
+        {"One  \r\n  two\u2029\tthree", "One two three", "One  \n  two\n three"},
+        {"zero\u200Bwidth\uFEFF \u200D\U0001F469", "zerowidth \u200D\U0001F469", "zerowidth \u200D\U0001F469"},
+        {"Key " + key + ", a cut one sk-proj-Ab3+/x9 and a project", "Key [hidden], a cut one [hidden] and a project",
+         "Key [hidden], a cut one [hidden] and a project"},
+        {std::string("bad \xff byte"), "bad \uFFFD byte", "bad \uFFFD byte"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ServiceText::line(c.raw, {key}), c.line) << c.raw;
+        EXPECT_EQ(ServiceText::paragraphs(c.raw, {key}), c.paragraphs) << c.raw;
     }
 }
 
