@@ -26,6 +26,8 @@
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
 
+#include <QScopeGuard>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -722,6 +724,145 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
             state.reset();
             EXPECT_EQ(nextStartsDraft(), held);
         }
+
+    // ---- a reopen read again after an edit made during its read ----
+    // The reopen's read waits on the worker for the writes under way; an edit
+    // made meanwhile has its write fail with them, so the read is made again:
+    // that read asks about the changes not on disk at its switch, as every
+    // switch does, and each answer holds.
+    for (const LeaveAnswer& answer : leaveAnswers) {
+        SCOPED_TRACE(std::string("reopen read again after an edit whose write failed / ") + answer.name);
+        fresh("reopen " + std::to_string(row++));
+        auto state = surveyOnDisk();
+        otherProject(*this);
+        std::optional<HeldWork> held(std::in_place);
+        answers->confirms[WindowQuestion::replaceData] = true;
+        state->importData(survey(40));
+        codeAnswer(*state, "New", 5);
+        codeAnswer(*state, "New", 30);
+        ASSERT_TRUE(waitUntil([&] { return held->entered(); }));
+        answers->asked.clear();
+        ASSERT_TRUE(state->openProjectReportingFailure(package)); // its read waits for the writes on the worker
+        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
+        const auto failingNoMore = qScopeGuard([] { vantrel::Files::setWriteFailureInjectionForTesting(nullptr); });
+        codeAnswer(*state, "New", 35); // an edit during the read
+        const RowsAndCodings atQuestion = inWindow(*state);
+        answers->choices[WindowQuestion::leaveProject] = answer.answer;
+        answers->before[WindowQuestion::leaveProject] = [] {
+            vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        };
+        if (answer.answer == ChoiceAnswer::first) dialogs->saveAnswers.push_front(answer.copyAt(place));
+        held->release();
+        ASSERT_TRUE(waitForImport(*state));
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        state->flushAreaWrites();
+        keepWhatWasAsked();
+        EXPECT_TRUE(answers->wasAsked(WindowQuestion::leaveProject)) << "the changes not on disk were not asked about";
+        EXPECT_EQ(state->projectURL(), package);
+        if (std::string_view(answer.name) == "Save a copy")
+            EXPECT_EQ(onDisk(place / "Left copy.vorra"), atQuestion) << "the copy the answer made";
+        if (answer.agrees()) {
+            // Read again: the project as its files hold it, every write of the changes having failed.
+            EXPECT_EQ(inWindow(*state), before);
+            EXPECT_EQ(onDisk(), before);
+            EXPECT_FALSE(state->hasChangesNotOnDisk());
+            continue;
+        }
+        // Not read again: the changes stay the window's, said unsaved, until a save of them lands.
+        EXPECT_EQ(inWindow(*state), atQuestion);
+        EXPECT_TRUE(state->isDirty());
+        EXPECT_TRUE(state->hasChangesNotOnDisk());
+        state->saveProject();
+        const RowsAndCodings kept = inWindow(*state);
+        state->flushAreaWrites();
+        EXPECT_FALSE(state->hasChangesNotOnDisk()) << state->statusMessage().value_or("");
+        answers->asked.clear();
+        EXPECT_TRUE(state->confirmQuitting());
+        EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+        state.reset();
+        EXPECT_EQ(onDisk(), kept) << "the next open is not what the window held";
+    }
+
+    // ---- the draft's question at a quit after its write failed ----
+    // A draft that could not be stored is tried again by the quit; when the
+    // store still refuses it, the quit asks as for a stopped one.
+    struct DraftFailure {
+        const char* name;
+        bool storeTakesItAgain; // the quit's try lands
+        ChoiceAnswer answer;
+    };
+    for (const DraftFailure& f : {DraftFailure{"the store takes it again", true, ChoiceAnswer::cancel},
+                                  DraftFailure{"still refused, Finish the Draft", false, ChoiceAnswer::first},
+                                  DraftFailure{"still refused, Discard", false, ChoiceAnswer::second},
+                                  DraftFailure{"still refused, Cancel", false, ChoiceAnswer::cancel}}) {
+        SCOPED_TRACE(std::string("a draft write that failed / ") + f.name);
+        fresh("draft failed " + std::to_string(row++));
+        auto state = window();
+        state->updateFieldWorkspace(study("Kept", recordings(0)));
+        state->flushAreaWrites();
+        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
+        const auto failingNoMore = qScopeGuard([] { vantrel::Files::setWriteFailureInjectionForTesting(nullptr); });
+        state->updateFieldWorkspace(study("Grown", recordings(16)));
+        state->flushAreaWrites();
+        ASSERT_TRUE(state->fieldStatusIsFailure());
+        if (f.storeTakesItAgain) vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        answers->choices[WindowQuestion::draftBehind] = f.answer;
+        const bool quit = state->confirmQuitting();
+        keepWhatWasAsked();
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        EXPECT_EQ(answers->wasAsked(WindowQuestion::draftBehind), !f.storeTakesItAgain);
+        EXPECT_EQ(quit, f.storeTakesItAgain || f.answer == ChoiceAnswer::second);
+        if (!quit) {
+            // The window stays, saying the draft is not saved; the next quit's try lands.
+            EXPECT_TRUE(state->fieldStatusIsFailure());
+            answers->asked.clear();
+            EXPECT_TRUE(state->confirmQuitting());
+            EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+        }
+        state.reset();
+        EXPECT_EQ(nextStartsDraft(), f.answer == ChoiceAnswer::second ? "Kept" : "Grown");
+    }
+
+    // ---- the draft's question at a quit when another window keeps the draft ----
+    // The edits made in the second window are in no draft: its quit asks, and
+    // only a package keeps them.
+    struct HeldDraftAnswer {
+        const char* name;
+        ChoiceAnswer answer;
+        std::optional<fs::path> package; // the package panel's answer
+    };
+    for (const HeldDraftAnswer& h :
+         {HeldDraftAnswer{"Save Package", ChoiceAnswer::first, fs::path("second.vorrafield")},
+          HeldDraftAnswer{"Save Package, panel cancelled", ChoiceAnswer::first, std::nullopt},
+          HeldDraftAnswer{"Discard", ChoiceAnswer::second, std::nullopt},
+          HeldDraftAnswer{"Cancel", ChoiceAnswer::cancel, std::nullopt}}) {
+        SCOPED_TRACE(std::string("the draft kept by another window / ") + h.name);
+        fresh("draft elsewhere " + std::to_string(row++));
+        auto first = window();
+        first->updateFieldWorkspace(study("Kept", recordings(0)));
+        first->flushAreaWrites();
+        auto second = window();
+        second->updateFieldWorkspace(study("Edited in the second", recordings(16)));
+        second->flushAreaWrites();
+        answers->choices[WindowQuestion::draftBehind] = h.answer;
+        const fs::path saved = place / "second.vorrafield";
+        if (h.answer == ChoiceAnswer::first) dialogs->saveAnswers.push_back(h.package ? place / *h.package : h.package);
+        const bool quit = second->confirmQuitting();
+        keepWhatWasAsked();
+        EXPECT_TRUE(answers->wasAsked(WindowQuestion::draftBehind)) << "the second window's edits were dropped unasked";
+        EXPECT_EQ(quit, h.answer == ChoiceAnswer::second || h.package.has_value());
+        EXPECT_EQ(fs::exists(saved), h.package.has_value());
+        if (h.package) {
+            EXPECT_EQ(VorraFieldArchive::readPackage(saved).study.title, "Edited in the second");
+            // Saved as a package, the study is asked about no more.
+            answers->asked.clear();
+            EXPECT_TRUE(second->confirmQuitting());
+            EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+        }
+        second.reset();
+        first.reset();
+        EXPECT_EQ(nextStartsDraft(), "Kept") << "the first window's draft is the one kept";
+    }
 
     // ---- a kill after each answer of the leave and the quit ----
     // The window is killed as the step after the answer runs (at a write seam
