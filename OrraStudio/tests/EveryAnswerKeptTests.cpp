@@ -783,6 +783,55 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
         EXPECT_EQ(onDisk(), kept) << "the next open is not what the window held";
     }
 
+    // ---- a Narrix import during which an edit's write failed ----
+    // Nothing was unsaved as the import began, so nothing was asked; an edit
+    // made while the bundle is read has its write fail: the switch to the
+    // new project asks about it, and each answer holds.
+    for (const LeaveAnswer& answer : leaveAnswers) {
+        SCOPED_TRACE(std::string("Narrix import, an edit's write failed while the bundle was read / ") + answer.name);
+        fresh("narrix edited " + std::to_string(row++));
+        auto state = surveyOnDisk();
+        otherProject(*this);
+        std::optional<HeldWork> held(std::in_place);
+        answers->asked.clear();
+        dialogs->openAnswers.push_back(bundle);
+        dialogs->saveAnswers.push_back(place / "Coded.vorra");
+        state->importNarrixHandoff();
+        ASSERT_TRUE(waitUntil([&] { return held->entered(); })); // the bundle is being read
+        EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
+        const auto failingNoMore = qScopeGuard([] { vantrel::Files::setWriteFailureInjectionForTesting(nullptr); });
+        codeAnswer(*state, "New", 7);
+        state->flushAreaWrites();
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        ASSERT_TRUE(state->hasChangesNotOnDisk());
+        const RowsAndCodings atQuestion = inWindow(*state);
+        answers->choices[WindowQuestion::leaveProject] = answer.answer;
+        if (answer.answer == ChoiceAnswer::first) dialogs->saveAnswers.push_back(answer.copyAt(place));
+        held->release();
+        ASSERT_TRUE(waitForImport(*state));
+        state->flushAreaWrites();
+        keepWhatWasAsked();
+        EXPECT_TRUE(answers->wasAsked(WindowQuestion::leaveProject)) << "the change not on disk was not asked about";
+        EXPECT_TRUE(fs::exists(place / "Coded.vorra")) << "the package made stays";
+        if (std::string_view(answer.name) == "Save a copy")
+            EXPECT_EQ(onDisk(place / "Left copy.vorra"), atQuestion) << "the copy the answer made";
+        EXPECT_EQ(state->projectURL(), answer.agrees() ? place / "Coded.vorra" : package);
+        if (answer.agrees()) continue;
+        EXPECT_EQ(state->statusMessage(), "Made Coded.vorra with its data; it was not opened.");
+        EXPECT_EQ(inWindow(*state), atQuestion);
+        EXPECT_TRUE(state->isDirty());
+        EXPECT_TRUE(state->hasChangesNotOnDisk());
+        state->saveProject();
+        const RowsAndCodings kept = inWindow(*state);
+        state->flushAreaWrites();
+        answers->asked.clear();
+        EXPECT_TRUE(state->confirmQuitting());
+        EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+        state.reset();
+        EXPECT_EQ(onDisk(), kept) << "the next open is not what the window held";
+    }
+
     // ---- the draft's question at a quit after its write failed ----
     // A draft that could not be stored is tried again by the quit; when the
     // store still refuses it, the quit asks as for a stopped one.
