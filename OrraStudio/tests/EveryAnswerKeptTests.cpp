@@ -725,112 +725,86 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
             EXPECT_EQ(nextStartsDraft(), held);
         }
 
-    // ---- a reopen read again after an edit made during its read ----
-    // The reopen's read waits on the worker for the writes under way; an edit
-    // made meanwhile has its write fail with them, so the read is made again:
-    // that read asks about the changes not on disk at its switch, as every
-    // switch does, and each answer holds.
-    for (const LeaveAnswer& answer : leaveAnswers) {
-        SCOPED_TRACE(std::string("reopen read again after an edit whose write failed / ") + answer.name);
-        fresh("reopen " + std::to_string(row++));
-        auto state = surveyOnDisk();
-        otherProject(*this);
-        std::optional<HeldWork> held(std::in_place);
-        answers->confirms[WindowQuestion::replaceData] = true;
-        state->importData(survey(40));
-        codeAnswer(*state, "New", 5);
-        codeAnswer(*state, "New", 30);
-        ASSERT_TRUE(waitUntil([&] { return held->entered(); }));
-        answers->asked.clear();
-        ASSERT_TRUE(state->openProjectReportingFailure(package)); // its read waits for the writes on the worker
-        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
-        const auto failingNoMore = qScopeGuard([] { vantrel::Files::setWriteFailureInjectionForTesting(nullptr); });
-        codeAnswer(*state, "New", 35); // an edit during the read
-        const RowsAndCodings atQuestion = inWindow(*state);
-        answers->choices[WindowQuestion::leaveProject] = answer.answer;
-        answers->before[WindowQuestion::leaveProject] = [] {
-            vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        };
-        if (answer.answer == ChoiceAnswer::first) dialogs->saveAnswers.push_front(answer.copyAt(place));
-        held->release();
-        ASSERT_TRUE(waitForImport(*state));
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        state->flushAreaWrites();
-        keepWhatWasAsked();
-        EXPECT_TRUE(answers->wasAsked(WindowQuestion::leaveProject)) << "the changes not on disk were not asked about";
-        EXPECT_EQ(state->projectURL(), package);
-        if (std::string_view(answer.name) == "Save a copy")
-            EXPECT_EQ(onDisk(place / "Left copy.vorra"), atQuestion) << "the copy the answer made";
-        if (answer.agrees()) {
-            // Read again: the project as its files hold it, every write of the changes having failed.
-            EXPECT_EQ(inWindow(*state), before);
-            EXPECT_EQ(onDisk(), before);
-            EXPECT_FALSE(state->hasChangesNotOnDisk());
-            continue;
+    // ---- a switch whose read comes after an edit that was never asked about ----
+    // A reopen's read waits on the worker for the writes under way; an edit
+    // made meanwhile has its write fail with them, so the read is made again.
+    // A Narrix import of a project with nothing unsaved asks nothing; an edit
+    // made while the bundle is read has its write fail. Either switch asks
+    // about the change not on disk, as every switch does, and each answer holds.
+    const auto failRenames = [](bool fail) {
+        vantrel::Files::setWriteFailureInjectionForTesting(
+            fail ? std::function<bool(std::string_view)>([](std::string_view step) { return step == "rename"; })
+                 : nullptr);
+    };
+    for (const bool reopen : {true, false})
+        for (const LeaveAnswer& answer : leaveAnswers) {
+            SCOPED_TRACE(std::string(reopen ? "a reopen read again after an edit during its read"
+                                            : "a Narrix import with an edit while the bundle was read") +
+                         ", its write failed / " + answer.name);
+            fresh("edited during " + std::to_string(row++));
+            auto state = surveyOnDisk();
+            otherProject(*this);
+            std::optional<HeldWork> held(std::in_place);
+            const auto failingNoMore = qScopeGuard([&] { failRenames(false); });
+            if (reopen) {
+                answers->confirms[WindowQuestion::replaceData] = true;
+                state->importData(survey(40));
+                codeAnswer(*state, "New", 5);
+                codeAnswer(*state, "New", 30);
+                ASSERT_TRUE(waitUntil([&] { return held->entered(); }));
+                answers->asked.clear();
+                ASSERT_TRUE(state->openProjectReportingFailure(package)); // its read waits for the writes
+                failRenames(true);
+                codeAnswer(*state, "New", 35); // its write fails once the writes it waits behind do
+            } else {
+                dialogs->openAnswers.push_back(bundle);
+                dialogs->saveAnswers.push_back(place / "Coded.vorra");
+                state->importNarrixHandoff();
+                ASSERT_TRUE(waitUntil([&] { return held->entered(); })); // the bundle is being read
+                EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+                failRenames(true);
+                codeAnswer(*state, "New", 7);
+                state->flushAreaWrites();
+                failRenames(false);
+                ASSERT_TRUE(state->hasChangesNotOnDisk());
+            }
+            const RowsAndCodings atQuestion = inWindow(*state);
+            answers->choices[WindowQuestion::leaveProject] = answer.answer;
+            answers->before[WindowQuestion::leaveProject] = [&] { failRenames(false); };
+            if (answer.answer == ChoiceAnswer::first) dialogs->saveAnswers.push_back(answer.copyAt(place));
+            held->release();
+            ASSERT_TRUE(waitForImport(*state));
+            failRenames(false);
+            state->flushAreaWrites();
+            keepWhatWasAsked();
+            EXPECT_TRUE(answers->wasAsked(WindowQuestion::leaveProject)) << "the change not on disk was not asked about";
+            if (std::string_view(answer.name) == "Save a copy")
+                EXPECT_EQ(onDisk(place / "Left copy.vorra"), atQuestion) << "the copy the answer made";
+            if (!reopen) EXPECT_TRUE(fs::exists(place / "Coded.vorra")) << "the package made stays";
+            const fs::path switchedTo = reopen ? package : place / "Coded.vorra";
+            EXPECT_EQ(state->projectURL(), answer.agrees() ? switchedTo : package);
+            if (answer.agrees()) {
+                // Switched: the project as its files hold it.
+                EXPECT_EQ(inWindow(*state), onDisk(switchedTo));
+                if (reopen) EXPECT_EQ(onDisk(), before) << "every write of the changes failed";
+                EXPECT_FALSE(state->hasChangesNotOnDisk());
+                continue;
+            }
+            // Not switched: the changes stay the window's, said unsaved, until a save of them lands.
+            if (!reopen) EXPECT_EQ(state->statusMessage(), "Made Coded.vorra with its data; it was not opened.");
+            EXPECT_EQ(inWindow(*state), atQuestion);
+            EXPECT_TRUE(state->isDirty());
+            EXPECT_TRUE(state->hasChangesNotOnDisk());
+            state->saveProject();
+            const RowsAndCodings kept = inWindow(*state);
+            state->flushAreaWrites();
+            EXPECT_FALSE(state->hasChangesNotOnDisk()) << state->statusMessage().value_or("");
+            answers->asked.clear();
+            EXPECT_TRUE(state->confirmQuitting());
+            EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+            state.reset();
+            EXPECT_EQ(onDisk(), kept) << "the next open is not what the window held";
         }
-        // Not read again: the changes stay the window's, said unsaved, until a save of them lands.
-        EXPECT_EQ(inWindow(*state), atQuestion);
-        EXPECT_TRUE(state->isDirty());
-        EXPECT_TRUE(state->hasChangesNotOnDisk());
-        state->saveProject();
-        const RowsAndCodings kept = inWindow(*state);
-        state->flushAreaWrites();
-        EXPECT_FALSE(state->hasChangesNotOnDisk()) << state->statusMessage().value_or("");
-        answers->asked.clear();
-        EXPECT_TRUE(state->confirmQuitting());
-        EXPECT_THAT(answers->asked, ::testing::IsEmpty());
-        state.reset();
-        EXPECT_EQ(onDisk(), kept) << "the next open is not what the window held";
-    }
-
-    // ---- a Narrix import during which an edit's write failed ----
-    // Nothing was unsaved as the import began, so nothing was asked; an edit
-    // made while the bundle is read has its write fail: the switch to the
-    // new project asks about it, and each answer holds.
-    for (const LeaveAnswer& answer : leaveAnswers) {
-        SCOPED_TRACE(std::string("Narrix import, an edit's write failed while the bundle was read / ") + answer.name);
-        fresh("narrix edited " + std::to_string(row++));
-        auto state = surveyOnDisk();
-        otherProject(*this);
-        std::optional<HeldWork> held(std::in_place);
-        answers->asked.clear();
-        dialogs->openAnswers.push_back(bundle);
-        dialogs->saveAnswers.push_back(place / "Coded.vorra");
-        state->importNarrixHandoff();
-        ASSERT_TRUE(waitUntil([&] { return held->entered(); })); // the bundle is being read
-        EXPECT_THAT(answers->asked, ::testing::IsEmpty());
-        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
-        const auto failingNoMore = qScopeGuard([] { vantrel::Files::setWriteFailureInjectionForTesting(nullptr); });
-        codeAnswer(*state, "New", 7);
-        state->flushAreaWrites();
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-        ASSERT_TRUE(state->hasChangesNotOnDisk());
-        const RowsAndCodings atQuestion = inWindow(*state);
-        answers->choices[WindowQuestion::leaveProject] = answer.answer;
-        if (answer.answer == ChoiceAnswer::first) dialogs->saveAnswers.push_back(answer.copyAt(place));
-        held->release();
-        ASSERT_TRUE(waitForImport(*state));
-        state->flushAreaWrites();
-        keepWhatWasAsked();
-        EXPECT_TRUE(answers->wasAsked(WindowQuestion::leaveProject)) << "the change not on disk was not asked about";
-        EXPECT_TRUE(fs::exists(place / "Coded.vorra")) << "the package made stays";
-        if (std::string_view(answer.name) == "Save a copy")
-            EXPECT_EQ(onDisk(place / "Left copy.vorra"), atQuestion) << "the copy the answer made";
-        EXPECT_EQ(state->projectURL(), answer.agrees() ? place / "Coded.vorra" : package);
-        if (answer.agrees()) continue;
-        EXPECT_EQ(state->statusMessage(), "Made Coded.vorra with its data; it was not opened.");
-        EXPECT_EQ(inWindow(*state), atQuestion);
-        EXPECT_TRUE(state->isDirty());
-        EXPECT_TRUE(state->hasChangesNotOnDisk());
-        state->saveProject();
-        const RowsAndCodings kept = inWindow(*state);
-        state->flushAreaWrites();
-        answers->asked.clear();
-        EXPECT_TRUE(state->confirmQuitting());
-        EXPECT_THAT(answers->asked, ::testing::IsEmpty());
-        state.reset();
-        EXPECT_EQ(onDisk(), kept) << "the next open is not what the window held";
-    }
 
     // ---- the draft's question at a quit after its write failed ----
     // A draft that could not be stored is tried again by the quit; when the
@@ -849,16 +823,16 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
         auto state = window();
         state->updateFieldWorkspace(study("Kept", recordings(0)));
         state->flushAreaWrites();
-        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
-        const auto failingNoMore = qScopeGuard([] { vantrel::Files::setWriteFailureInjectionForTesting(nullptr); });
+        failRenames(true);
+        const auto failingNoMore = qScopeGuard([&] { failRenames(false); });
         state->updateFieldWorkspace(study("Grown", recordings(16)));
         state->flushAreaWrites();
         ASSERT_TRUE(state->fieldStatusIsFailure());
-        if (f.storeTakesItAgain) vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        if (f.storeTakesItAgain) failRenames(false);
         answers->choices[WindowQuestion::draftBehind] = f.answer;
         const bool quit = state->confirmQuitting();
         keepWhatWasAsked();
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        failRenames(false);
         EXPECT_EQ(answers->wasAsked(WindowQuestion::draftBehind), !f.storeTakesItAgain);
         EXPECT_EQ(quit, f.storeTakesItAgain || f.answer == ChoiceAnswer::second);
         if (!quit) {
