@@ -1479,13 +1479,12 @@ private:
     // package (kBackgroundOpenBytes) is copied and then read on the worker,
     // the project open until then staying as it is.
     void openCopyOf(const std::filesystem::path& package, const std::string& title);
-    // The open that follows a step already confirmed by the user (a copy made,
-    // a reopen read again after an edit): a large package read on the worker;
-    // a failure in statusMessage. No question about leaving the project
-    // unless `askAtTheSwitch` (a reopen read again after edits made during
-    // its read, never asked about): then the read goes as writesFirst does,
-    // and changes not on disk are asked about at the switch.
-    void openAfterConfirmation(const std::filesystem::path& location, bool askAtTheSwitch = false);
+    // The open that follows a step done on the worker after the user's
+    // confirmation (a copy made, a reopen read again after an edit): read on
+    // the worker as writesFirst is, whatever the package's size, so that
+    // changes not on disk made meanwhile (never asked about) are asked about
+    // at the switch; a failure in statusMessage.
+    void openAfterConfirmation(const std::filesystem::path& location);
     // An open in two halves: what it decides on the state's thread before the
     // package's files are read (the place, the manifest, the lock and the
     // question about a package another window holds; absent when a copy was

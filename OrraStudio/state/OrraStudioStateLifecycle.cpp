@@ -315,7 +315,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                     // at its switch, as this one does below.
                     if (opening->reopening && edits_ != editsAtStart) {
                         opening->lock.reset(); // a lock taken for the read goes before it is taken again
-                        openAfterConfirmation(opening->location, true);
+                        openAfterConfirmation(opening->location);
                         return;
                     }
                     // Changes made to the open project while the files were read, and not on disk,
@@ -426,10 +426,12 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
         });
 }
 
-void OrraStudioState::openAfterConfirmation(const std::filesystem::path& location, bool askAtTheSwitch) {
+void OrraStudioState::openAfterConfirmation(const std::filesystem::path& location) {
     try {
+        // Edits made while the worker ran were never asked about: read on the
+        // worker whatever the size, the switch asks about changes not on disk.
         std::optional<PreparedOpen> prepared = prepareOpen(location, true);
-        if (prepared && askAtTheSwitch) prepared->writesFirst = true;
+        if (prepared) prepared->writesFirst = true;
         if (!prepared || !readAndInstall(std::move(*prepared))) return;
     } catch (const OpenCancelled&) {
         return;
