@@ -669,8 +669,13 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
         if (copyAnswer == ChoiceAnswer::second) EXPECT_FALSE(fs::exists(place / "Copy.vorra"));
         else EXPECT_EQ(onDisk(place / "Copy.vorra"), changed);
         const auto packageAnswer = answerTo(WindowQuestion::packageUnderWay);
-        if (packageAnswer == ChoiceAnswer::second) {
+        if (packageAnswer == ChoiceAnswer::second && q.copy != ChoiceAnswer::first) {
             EXPECT_FALSE(fs::exists(place / "crews.vorrafield"));
+        } else if (packageAnswer == ChoiceAnswer::second) {
+            // The copy's finish let every held write run on, the package's
+            // too: it may land before its stop does, and is then whole.
+            if (fs::exists(place / "crews.vorrafield"))
+                EXPECT_EQ(VorraFieldArchive::readPackage(place / "crews.vorrafield").study.title, "Grown");
         } else {
             ASSERT_TRUE(fs::exists(place / "crews.vorrafield"));
             EXPECT_EQ(VorraFieldArchive::readPackage(place / "crews.vorrafield").study.title, "Grown");
