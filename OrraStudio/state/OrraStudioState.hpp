@@ -855,6 +855,10 @@ public:
         // as the one in hand when the read began: that table's
         // datasetCellsVersion, so the state's thread compares no rows.
         std::optional<std::uint64_t> sameCellsAs;
+        // The default scale the quantitative settings read need over the
+        // dataset read (QuantVariables::neededDefaultScale), worked out where
+        // they were read, so the take-in reads no column.
+        std::optional<QuantVariables::DefaultScale> defaultScale;
     };
     // When `othersMayWrite` (the package is open read-only: another window
     // may save it), the files are read as one state

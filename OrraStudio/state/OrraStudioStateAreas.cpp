@@ -521,6 +521,9 @@ OrraStudioState::ProjectFiles OrraStudioState::readProjectFiles(const std::files
     else readAll();
     if (files.qualWorkspace.record)
         files.qualCodingIndex = std::make_shared<QualCodingIndex>(files.qualWorkspace.record->applications);
+    if (files.dataset.record)
+        files.defaultScale = QuantVariables::neededDefaultScale(
+            *files.dataset.record, files.quantSettings.record.value_or(OrraQuantSettings{}));
     return files;
 }
 

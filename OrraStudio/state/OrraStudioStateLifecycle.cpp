@@ -577,6 +577,12 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     // verdict holds while that table's cells are still the state's.
     const bool cellsKnownSame = dataset && files.sameCellsAs == datasetCellsVersion_;
     setDataset(dataset ? std::move(*dataset) : emptyDataset(), cellsKnownSame);
+    // The default scale worked out where the files were read; one kept for
+    // the same cells adds what it read of them.
+    if (files.defaultScale) {
+        if (defaultScale_) files.defaultScale->facts.merge(defaultScale_->facts);
+        defaultScale_ = std::move(files.defaultScale);
+    }
     datasetAvailable_ = datasetRead;
     if (datasetRead) noteDatasetInFile(location, datasetVersion_);
     if (datasetUnreadable) holdBackUnreadable(Area::dataset, *datasetUnreadable);
