@@ -500,7 +500,7 @@ void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset>
     const auto at = nowSeconds();
     OrraProjectManifest manifest(study.title, study.purpose, OrraStudyDesign::explanatory, at, at);
     makeProjectWithDataset(withExtensionIfNone(*chosen, "vorra"), std::move(manifest),
-                           std::make_shared<vantrel::ImportedDataset>(std::move(*dataset)),
+                           std::make_shared<vantrel::ImportedDataset>(std::move(*dataset)), std::nullopt,
                            [this] { linkFieldHandoff(true); },
                            [this](std::string failure) { setFieldStatusMessage(std::move(failure), true); });
 }
