@@ -233,6 +233,8 @@ std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
             continue;
         }
         if (c == '{' || c == '[') {
+            // A manifest may run to hundreds of megabytes: a stop ends the count at its next record.
+            if (c == '{') Cancellation::checkpoint(kReadingStage);
             value();
             bytes += c == '{' ? kObjectHolder : kListHolder;
             std::uint8_t held = 0;

@@ -95,8 +95,8 @@ const ZipArchiveReader::Entry& manifestEntry(const ZipArchiveReader::Directory& 
 
 // The stage the stop checks of a package's reading name
 // (Cancellation::checkpoint): one before each member, manifest record and
-// medium it reads or compares, so that a stop (a quit) ends the reading of a
-// package of many media at its next one.
+// medium it counts, reads or compares, so that a stop (a quit) ends the
+// reading of a package of many media at its next one.
 inline constexpr std::string_view kReadingStage = "field package";
 
 // The bytes of the package's manifest, checked against its size and CRC-32,
