@@ -856,9 +856,11 @@ public:
         // datasetCellsVersion, so the state's thread compares no rows.
         std::optional<std::uint64_t> sameCellsAs;
         // The default scale the quantitative settings read need over the
-        // dataset read (QuantVariables::neededDefaultScale), worked out where
-        // they were read, so the take-in reads no column.
+        // dataset read (QuantVariables::neededDefaultScale), worked out by the
+        // open's worker (workOutDefaultScale), so the take-in reads no column.
         std::optional<QuantVariables::DefaultScale> defaultScale;
+        // Works it out here; false when a stop came first.
+        bool workOutDefaultScale();
     };
     // When `othersMayWrite` (the package is open read-only: another window
     // may save it), the files are read as one state

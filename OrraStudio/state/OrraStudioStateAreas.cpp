@@ -521,10 +521,17 @@ OrraStudioState::ProjectFiles OrraStudioState::readProjectFiles(const std::files
     else readAll();
     if (files.qualWorkspace.record)
         files.qualCodingIndex = std::make_shared<QualCodingIndex>(files.qualWorkspace.record->applications);
-    if (files.dataset.record)
-        files.defaultScale = QuantVariables::neededDefaultScale(
-            *files.dataset.record, files.quantSettings.record.value_or(OrraQuantSettings{}));
     return files;
+}
+
+bool OrraStudioState::ProjectFiles::workOutDefaultScale() {
+    if (!dataset.record) return true;
+    try {
+        defaultScale = QuantVariables::neededDefaultScale(*dataset.record, quantSettings.record.value_or(OrraQuantSettings{}));
+    } catch (const vantrel::OperationCancelled&) {
+        return false;
+    }
+    return true;
 }
 
 void OrraStudioState::loadQuantSettings(const std::filesystem::path& from, ProjectFiles& files) {

@@ -291,6 +291,8 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                 sameCells(*inHand, *files->dataset.record))
                 files->sameCellsAs = cellsAtStart;
             inHand.reset(); // a table the state let go meanwhile is freed here
+            // Cells other than those in hand: their default scale is worked out here.
+            if (!files->sameCellsAs && !files->workOutDefaultScale()) return;
             if (stop.stop_requested()) return; // the state is going away: a failure read now is no failure
             postToThreadOf(
                 this,
