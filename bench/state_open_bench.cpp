@@ -353,8 +353,8 @@ void letGoOfATallDatasetInTheWindow(benchmark::State& bench) {
     }
 }
 
-// A package of `rows` rows x 30 continuous measures (normal, two
-// decimals) whose default scale is not chosen (no quantitative settings):
+// A package of `rows` rows x 30 continuous measures (bench::writeMeasures)
+// whose default scale is not chosen (no quantitative settings):
 // measure_1 an outcome, the others scale items that the classifier does not
 // pre-select, so every open works the default scale out again.
 struct MeasuresPackage {
@@ -365,17 +365,7 @@ struct MeasuresPackage {
         folder = fs::temp_directory_path() / ("state-scale-bench-" + integer(rows) + "-" + integer(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        std::mt19937_64 random(101);
-        std::normal_distribution<double> normal(50, 12);
-        std::string csv;
-        for (int c = 1; c <= 30; ++c) csv += (c > 1 ? ",measure_" : "measure_") + integer(c);
-        csv += "\n";
-        for (std::size_t r = 0; r < rows; ++r) {
-            for (int c = 0; c < 30; ++c) csv += (c ? "," : "") + vantrel::numtext::fixed(normal(random), 2);
-            csv += "\n";
-        }
-        vantrel::Files::writeAtomically(folder / "measures.csv", csv);
-        csv = {};
+        ::bench::writeMeasures(folder / "measures.csv", rows);
         vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(folder / "measures.csv");
         for (vantrel::DataVariable& variable : dataset.variables)
             applyStrand(&variable == &dataset.variables.front() ? OrraVariableStrand::quantOutcome

@@ -3,6 +3,7 @@
 // along: what the state publishes, and what reaches the package on disk.
 
 #include "ReaderGate.hpp"
+#include "ScaleReadThreads.hpp"
 #include "StateTestSupport.hpp"
 #include "OrraStudio/state/OrraDataImporter.hpp"
 
@@ -381,20 +382,18 @@ TEST_F(ImportStateTest, TheAdoptionReadsNoColumnOnTheStatesThread) {
 
     for (const bool intoTheOpenProject : {true, false}) {
         SCOPED_TRACE(intoTheOpenProject ? "into the open project" : "into a project made for it");
-        std::mutex probed;
-        std::vector<std::thread::id> readOn;
-        QuantVariables::setScaleReadProbeForTesting([&] {
-            const std::lock_guard lock(probed);
-            readOn.push_back(std::this_thread::get_id());
-        });
         auto state = makeState();
         if (intoTheOpenProject) state->openProject(makePackage("Study", "Study"));
         else dialogs->saveAnswers.push_back(root / "Made.vorra");
-        state->importDataInBackground(kSurvey);
-        ASSERT_TRUE(waitForImport(*state));
-        ASSERT_TRUE(state->hasOpenProject());
-        state->refreshQuantDefaults(); // as a quantitative screen does when it appears
-        QuantVariables::setScaleReadProbeForTesting(nullptr);
+        std::vector<std::thread::id> readOn;
+        {
+            ScaleReadThreads reads;
+            state->importDataInBackground(kSurvey);
+            ASSERT_TRUE(waitForImport(*state));
+            ASSERT_TRUE(state->hasOpenProject());
+            state->refreshQuantDefaults(); // as a quantitative screen does when it appears
+            readOn = reads.threads();
+        }
 
         EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
         EXPECT_EQ(state->quantSettingsStorage(), here->quantSettingsStorage());

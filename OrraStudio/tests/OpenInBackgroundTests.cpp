@@ -7,6 +7,7 @@
 
 #include "HeldStoppableWork.hpp"
 #include "ReaderGate.hpp"
+#include "ScaleReadThreads.hpp"
 #include "StateTestSupport.hpp"
 
 #include "OrraStudio/state/QuantVariables.hpp"
@@ -400,22 +401,16 @@ TEST_F(OpenInBackgroundTest, AReopenOfAnUnchangedTableReadsNoColumnOnTheWindowsT
     const auto settings = state->quantSettingsStorage();
     ASSERT_FALSE(settings.selectedReliabilityItemNames.empty());
 
-    std::mutex probed;
-    std::vector<std::thread::id> readOn;
-    QuantVariables::setScaleReadProbeForTesting([&] {
-        const std::lock_guard lock(probed);
-        readOn.push_back(std::this_thread::get_id());
-    });
+    ScaleReadThreads reads;
     ASSERT_TRUE(state->openProjectReportingFailure(package));
     ASSERT_TRUE(state->isImporting());
     ASSERT_TRUE(waitForImport(*state));
     state->refreshQuantDefaults(); // as a quantitative screen does when it appears
-    QuantVariables::setScaleReadProbeForTesting(nullptr);
 
     EXPECT_EQ(state->statusMessage(), "Opened Large.");
     EXPECT_EQ(state->datasetCellsVersion(), cells);
     EXPECT_EQ(state->quantSettingsStorage(), settings);
-    for (const std::thread::id thread : readOn) EXPECT_NE(thread, std::this_thread::get_id());
+    for (const std::thread::id thread : reads.threads()) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 // The open of a large package whose default scale is not chosen (no
@@ -445,12 +440,7 @@ TEST_F(OpenInBackgroundTest, AnOpenWithoutAChosenScaleReadsNoColumnOnTheWindowsT
         // The scale chosen on the state's own thread, from a dataset in memory.
         const auto expected = QuantVariables::refreshedSettings(measures, {}).selectedReliabilityItemNames;
 
-        std::mutex probed;
-        std::vector<std::thread::id> readOn;
-        QuantVariables::setScaleReadProbeForTesting([&] {
-            const std::lock_guard lock(probed);
-            readOn.push_back(std::this_thread::get_id());
-        });
+        ScaleReadThreads scaleReads;
         auto state = makeState();
         {
             const vantrel::TableReads reads;
@@ -463,11 +453,11 @@ TEST_F(OpenInBackgroundTest, AnOpenWithoutAChosenScaleReadsNoColumnOnTheWindowsT
             state->setStrand(OrraVariableStrand::quantOutcome, score);
             readsHere.push_back(reads.rows());
         }
-        QuantVariables::setScaleReadProbeForTesting(nullptr);
 
         EXPECT_EQ(state->statusMessage(), "Opened Large.");
         EXPECT_EQ(state->quantSettingsStorage().selectedReliabilityItemNames, expected);
         EXPECT_FALSE(state->quantSettingsStorage().reliabilityItemsChosen);
+        const auto readOn = scaleReads.threads();
         ASSERT_FALSE(readOn.empty());
         for (const std::thread::id thread : readOn) EXPECT_NE(thread, std::this_thread::get_id());
         state->flushAreaWrites();
