@@ -6,6 +6,7 @@
 // reopen takes in is never older than the state it replaces.
 
 #include "HeldStoppableWork.hpp"
+#include "HeldThreads.hpp"
 #include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
 
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QObject>
 
 #include <algorithm>
@@ -243,70 +243,6 @@ TEST_F(OpenInBackgroundTest, ALargeOpenKeepsEveryRuleOfAnOpen) {
     EXPECT_FALSE(state->isReadOnly());
     EXPECT_EQ(state->statusMessage(), "Opened Large.");
 }
-
-// Holds each thread that reaches a stop check (a long write on the writer, a
-// package read on a worker) at its first one, until the test lets that
-// thread go or its work is asked to stop; a thread let go is not held again.
-// A hold the test leaves ends after kLastResort, so that a window thread
-// waiting for it cannot hang the run: the verdicts read which threads were
-// still held when an operation returned, never the time it took.
-class HeldThreads {
-public:
-    static constexpr int kLastResort = 60'000; // milliseconds
-
-    HeldThreads() {
-        vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { hold(); });
-    }
-    ~HeldThreads() {
-        releaseAll();
-        vantrel::Cancellation::setCheckpointProbeForTesting({});
-    }
-    HeldThreads(const HeldThreads&) = delete;
-    HeldThreads& operator=(const HeldThreads&) = delete;
-
-    // The threads held now, in the order they came.
-    std::vector<std::thread::id> held() {
-        std::lock_guard lock(mutex_);
-        return held_;
-    }
-    bool holds(std::thread::id thread) {
-        const auto now = held();
-        return std::ranges::find(now, thread) != now.end();
-    }
-    void release(std::thread::id thread) {
-        std::lock_guard lock(mutex_);
-        letGo_.push_back(thread);
-    }
-    void releaseAll() {
-        std::lock_guard lock(mutex_);
-        all_ = true;
-    }
-
-private:
-    bool mayGo(std::thread::id self) {
-        std::lock_guard lock(mutex_);
-        return all_ || std::ranges::find(letGo_, self) != letGo_.end();
-    }
-    void hold() {
-        const auto self = std::this_thread::get_id();
-        if (!vantrel::Cancellation::current().stop_possible() || mayGo(self)) return;
-        {
-            std::lock_guard lock(mutex_);
-            held_.push_back(self);
-        }
-        const QDeadlineTimer lastResort(kLastResort);
-        while (!mayGo(self) && !vantrel::Cancellation::requested() && !lastResort.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::lock_guard lock(mutex_);
-        std::erase(held_, self);
-        letGo_.push_back(self);
-    }
-
-    std::mutex mutex_;
-    std::vector<std::thread::id> held_;
-    std::vector<std::thread::id> letGo_;
-    bool all_ = false;
-};
 
 std::optional<vantrel::UUID> scoreID(const OrraStudioState& state) {
     for (const auto& variable : state.dataset().variables)

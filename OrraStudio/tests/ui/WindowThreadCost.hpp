@@ -1,0 +1,91 @@
+#pragma once
+
+// What the window's thread spends on one act of the application, from the
+// act until the work it set off is done and shown: its CPU time and the
+// table rows it read (vantrel::TableReads), and, for the benchmarks (no
+// verdict rests on them), the wall time and the longest the thread kept a
+// 10 ms timer waiting meanwhile. Shared by the tables of the screens' shows
+// and of the roads into a project.
+
+#include "OrraStudio/app/OrraStudioApp.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+
+#include "VantrelCore/dataset/Table.hpp"
+
+#include "testing/Waiting.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+
+namespace orra::testing {
+
+struct WindowThreadCost {
+    double cpuMilliseconds = 0;
+    std::uint64_t rowsRead = 0;
+    double wallMilliseconds = 0;
+    double longestStallMilliseconds = 0;
+};
+
+inline double threadCPUMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between the ticks of a 10 ms timer, beyond its 10 ms.
+class StallProbe {
+public:
+    StallProbe() {
+        clock_.start();
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+            longest_ = std::max(longest_, now - last_ - 10);
+            last_ = now;
+        });
+        timer_.start();
+    }
+    double longest() const { return std::max(longest_, static_cast<double>(clock_.nsecsElapsed()) / 1e6 - last_ - 10); }
+    double elapsed() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+
+private:
+    QElapsedTimer clock_;
+    QTimer timer_;
+    double last_ = 0;
+    double longest_ = 0;
+};
+
+// Whether a worker of the screens' figures is still at work.
+inline bool analysesRunning(const OrraStudioState& state) {
+    return state.isDescriptivesRunning() || state.isGroupComparisonRunning() || state.isMissingSummaryRunning() ||
+           state.isReliabilityRunning() || state.isSampleValuesRunning() || state.isQualAnswersRunning() ||
+           state.isReportLinesRunning();
+}
+
+// The events posted so far taken, deferred deletes included.
+inline void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+// The window thread from `act` until `working` answers false and what was made is shown.
+inline WindowThreadCost measureWindowThread(const std::function<void()>& act, const std::function<bool()>& working) {
+    const vantrel::TableReads reads;
+    const StallProbe stalls;
+    const double start = threadCPUMilliseconds();
+    act();
+    settle();
+    orra::testing::waitUntil([&] { return !working(); });
+    settle();
+    return {threadCPUMilliseconds() - start, reads.rows(), stalls.elapsed(), std::max(0.0, stalls.longest())};
+}
+
+} // namespace orra::testing
