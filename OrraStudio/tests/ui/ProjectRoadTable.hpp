@@ -202,7 +202,9 @@ private:
                      R"(", "definition": "", "createdAt": "2026-01-01T00:00:00Z"})";
         vantrel::Files::writeAtomically(bundle / "qual" / "workspace.json",
                                         R"({"formatVersion": 1, "codes": [)" + codes +
-                                            R"(], "themes": [], "applications": [], "quotes": []})");
+                                            R"(], "themes": [], "applications": [], "quotes": [], "trustworthiness": {"reflexivityNotes": "", )"
+                                            R"("limitationsNotes": "", "negativeCaseNotes": "", "memberChecks": []}, )"
+                                            R"("updatedAt": "2026-01-01T00:00:00Z"})");
         return bundle;
     }
 
