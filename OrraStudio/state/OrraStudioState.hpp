@@ -1030,13 +1030,13 @@ private:
     // statusMessage (or importError for a failed open), when the new one is not opened.
     bool openMadeProject(const std::filesystem::path& location, vantrel::ImportedDataset dataset,
                          const std::optional<std::filesystem::path>& startedIn);
-    // Opens the package a Narrix import wrote, with its files as the import's
-    // worker read them, or reports the import's failure; `leftOut` says what
-    // the bundle held that the project could not take.
-    void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::shared_ptr<ProjectFiles> files,
-                            std::int64_t rowCount,
+    // Opens the package a Narrix import wrote, or reports the import's failure;
+    // `leftOut` says what the bundle held that the project could not take.
+    void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
                             std::int64_t codesImported, const std::string& leftOut,
-                            std::optional<std::string> error);
+                            std::optional<std::string> error,
+                            // the package's files as the import's worker read them
+                            std::shared_ptr<ProjectFiles> files);
     // setStudyDesign with the manifest's write queued on the background
     // writer (a failure reaches statusMessage when it is collected): the
     // adoption of a dataset, whose own large write a sync here would wait for.

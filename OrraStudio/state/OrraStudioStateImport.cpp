@@ -285,15 +285,14 @@ void OrraStudioState::importNarrixHandoff() {
             [this, projectURL, rows, codes, leftOut, error, files]() mutable {
                 importWorker_.reset();
                 emit isImportingChanged();
-                finishNarrixImport(projectURL, std::move(files), rows, codes, leftOut, error);
+                finishNarrixImport(projectURL, rows, codes, leftOut, error, std::move(files));
             });
-    }, [this](std::string error) { finishNarrixImport(std::nullopt, nullptr, 0, 0, {}, std::move(error)); });
+    }, [this](std::string error) { finishNarrixImport(std::nullopt, 0, 0, {}, std::move(error), nullptr); });
 }
 
-void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> projectURL,
-                                         std::shared_ptr<ProjectFiles> files, std::int64_t rowCount,
+void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
                                          std::int64_t codesImported, const std::string& leftOut,
-                                         std::optional<std::string> error) {
+                                         std::optional<std::string> error, std::shared_ptr<ProjectFiles> files) {
     // A bundle or a package that fails leaves the open project: the leave did not happen.
     const auto road = std::exchange(narrixRoad_, std::nullopt);
     // What was read and not taken in goes on the writer's thread.

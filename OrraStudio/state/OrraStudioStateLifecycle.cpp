@@ -337,41 +337,41 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                 sameCells(*inHand, *files->dataset.record))
                 files->sameCellsAs = cellsAtStart;
             inHand.reset(); // a table the state let go meanwhile is freed here
-            // The state is going away, or a later open took the worker over: a failure read now is no failure.
-            if (stop.stop_requested()) return;
-            back([this, opening, files, startedIn, editsAtStart]() mutable {
-                // What was read and not taken in (another project opened
-                // meanwhile, a read made again, a failure) may hold a
-                // table of millions of rows: it goes on the writer's thread.
-                const auto letGo = qScopeGuard([this, &files] { areaWriter_->release(std::move(files)); });
-                const auto road = std::exchange(openWorkerRoad_, std::nullopt);
-                openWorker_.reset();
-                backgroundOpen_.reset();
-                emit isImportingChanged();
-                // What the writes waited for left (a failure) is known before the switch.
-                if (opening->writesFirst) collectBackgroundWrites();
-                // Another project opened meanwhile: it stays, and this one's lock goes.
-                if (projectURL_ != startedIn) return;
-                // The project reopened was edited while its files were read:
-                // what was read may lack those edits (their writes landed
-                // after), so it is read again once they are on disk. What
-                // is taken in is never older than the state it replaces.
-                if (opening->reopening && edits_ != editsAtStart) {
-                    opening->lock.reset(); // a lock taken for the read goes before it is taken again
-                    openAfterConfirmation(opening->location);
-                    return;
-                }
-                // Changes made to the open project while the files were read, and not on disk,
-                // are asked about as before any open; Cancel keeps it, and this one's lock goes.
-                if (!confirmLeavingProject()) return;
-                try {
-                    installOpenedProject(std::move(*opening), *files);
-                } catch (const std::exception& error) {
-                    reportOpenFailure(opening->location, error);
-                    return;
-                }
-                showOpenProjectWork();
-            });
+            if (stop.stop_requested()) return; // the state is going away: a failure read now is no failure
+            back(
+                [this, opening, files, startedIn, editsAtStart]() mutable {
+                    // What was read and not taken in (another project opened
+                    // meanwhile, a read made again, a failure) may hold a
+                    // table of millions of rows: it goes on the writer's thread.
+                    const auto letGo = qScopeGuard([this, &files] { areaWriter_->release(std::move(files)); });
+                    const auto road = std::exchange(openWorkerRoad_, std::nullopt);
+                    openWorker_.reset();
+                    backgroundOpen_.reset();
+                    emit isImportingChanged();
+                    // What the writes waited for left (a failure) is known before the switch.
+                    if (opening->writesFirst) collectBackgroundWrites();
+                    // Another project opened meanwhile: it stays, and this one's lock goes.
+                    if (projectURL_ != startedIn) return;
+                    // The project reopened was edited while its files were read:
+                    // what was read may lack those edits (their writes landed
+                    // after), so it is read again once they are on disk. What
+                    // is taken in is never older than the state it replaces.
+                    if (opening->reopening && edits_ != editsAtStart) {
+                        opening->lock.reset(); // a lock taken for the read goes before it is taken again
+                        openAfterConfirmation(opening->location);
+                        return;
+                    }
+                    // Changes made to the open project while the files were read, and not on disk,
+                    // are asked about as before any open; Cancel keeps it, and this one's lock goes.
+                    if (!confirmLeavingProject()) return;
+                    try {
+                        installOpenedProject(std::move(*opening), *files);
+                    } catch (const std::exception& error) {
+                        reportOpenFailure(opening->location, error);
+                        return;
+                    }
+                    showOpenProjectWork();
+                });
         },
         [this, opening](std::string error) {
             const auto road = std::exchange(openWorkerRoad_, std::nullopt);
@@ -448,18 +448,19 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
                 failure = messageOf(error);
             }
             if (stop.stop_requested()) return;
-            back([this, location, startedIn, failure] {
-                const auto road = std::exchange(openWorkerRoad_, std::nullopt);
-                openWorker_.reset();
-                emit isImportingChanged();
-                if (failure) {
-                    reportOpenFailure(location, vantrel::UserFacingError(*failure));
-                    return;
-                }
-                // Another project opened meanwhile: it stays, the copy is where it was asked for.
-                if (projectURL_ != startedIn) return;
-                openAfterConfirmation(location);
-            });
+            back(
+                [this, location, startedIn, failure] {
+                    const auto road = std::exchange(openWorkerRoad_, std::nullopt);
+                    openWorker_.reset();
+                    emit isImportingChanged();
+                    if (failure) {
+                        reportOpenFailure(location, vantrel::UserFacingError(*failure));
+                        return;
+                    }
+                    // Another project opened meanwhile: it stays, the copy is where it was asked for.
+                    if (projectURL_ != startedIn) return;
+                    openAfterConfirmation(location);
+                });
         },
         [this, location](std::string error) {
             const auto road = std::exchange(openWorkerRoad_, std::nullopt);
