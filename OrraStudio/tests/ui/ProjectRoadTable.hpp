@@ -15,7 +15,8 @@
 // for while another reads, going back to a project whose edit waits behind
 // its own copy (Save a Copy still writing), Open a Copy of a package another
 // window holds, and importNarrixHandoff() of a bundle of the survey's rows.
-// The UI tests compare two sizes; the benchmarks run it at millions of rows.
+// The UI tests compare two sizes; the benchmarks run it at millions of rows,
+// without the holds, so that a wait shows as the window's longest stall.
 
 #include "OrraStudio/tests/HeldThreads.hpp"
 #include "OrraStudio/tests/ScriptedAlerts.hpp"
@@ -28,6 +29,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 
 namespace orra::testing {
 
@@ -69,8 +71,10 @@ using RoadCosts = std::map<ProjectRoad, RoadCost>;
 // Runs the table on a new application over its own settings, in `folder`.
 class ProjectRoadTable {
 public:
-    ProjectRoadTable(const SurveyProject& survey, const std::filesystem::path& folder)
-        : survey_(survey), folder_(folder / ("roads " + std::to_string(survey.table.rows.size()))) {}
+    // `holdWork`: every stop check held while a click runs (else the work goes on, as the user's would).
+    ProjectRoadTable(const SurveyProject& survey, const std::filesystem::path& folder, bool holdWork = true)
+        : survey_(survey), folder_(folder / ("roads " + std::to_string(survey.table.rows.size()))),
+          holdWork_(holdWork) {}
 
     RoadCosts run() {
         std::filesystem::create_directories(folder_);
@@ -81,6 +85,9 @@ public:
         OrraStudioState& state = app->legacyState();
         app->window().show();
         settle();
+        openAndWait(state, small);
+        // The idle reference: the same timer over a second of nothing.
+        idle_ = measureWindowThread([] { orra::testing::waitUntil([] { return false; }, 1000); }, [] { return false; });
 
         RoadCosts costs;
         for (const ProjectRoad road : kProjectRoads) {
@@ -108,17 +115,18 @@ public:
 
             RoadCost& row = costs[road];
             {
-                HeldThreads threads;
+                std::optional<HeldThreads> threads;
+                if (holdWork_) threads.emplace();
                 beforeTheClick(state, road, small, threads);
                 row.cost = measureWindowThread(
                     [&] {
                         click(state, road, target);
                         settle();
                         row.shownBusy = state.isImporting();
-                        threads.releaseAll();
+                        if (threads) threads->releaseAll();
                     },
                     [&] { return state.isImporting() || analysesRunning(state); });
-                row.waits = threads.expired();
+                if (threads) row.waits = threads->expired();
             }
             row.opened = state.projectURL() == opens;
             row.said = state.importError().value_or(state.statusMessage().value_or(""));
@@ -128,6 +136,9 @@ public:
         app.reset();
         return costs;
     }
+
+    // A second of the window doing nothing, measured as a road is (after run()).
+    const WindowThreadCost& idle() const { return idle_; }
 
 private:
     static void waitForWorkers(const OrraStudioState& state) {
@@ -141,15 +152,18 @@ private:
         waitForWorkers(state);
     }
 
-    // What a road does before its click, with every stop check held.
+    // What a road does before its click (every stop check held, when `threads` holds them).
     void beforeTheClick(OrraStudioState& state, ProjectRoad road, const std::filesystem::path& small,
-                        HeldThreads& threads) {
+                        std::optional<HeldThreads>& threads) {
+        const auto heldOrUnderWay = [&] {
+            if (threads) orra::testing::waitUntil([&] { return threads->held().size() == 1; });
+        };
         if (road == ProjectRoad::openDuringAnOpen) {
             // Another large package, read (held) when the click comes.
             const auto earlier = folder_ / "Survey again.vorra";
             if (!std::filesystem::exists(earlier)) std::filesystem::copy(survey_.package, earlier, std::filesystem::copy_options::recursive);
             state.openProjectReportingFailure(earlier);
-            orra::testing::waitUntil([&] { return threads.held().size() == 1; });
+            heldOrUnderWay();
         }
         if (road == ProjectRoad::backBehindACopy) {
             // Save a Copy (held on the writer), an edit queued behind it, another project opened.
@@ -157,7 +171,7 @@ private:
             std::filesystem::remove_all(copy);
             dialogs_->saveAnswers = {copy};
             state.saveProjectCopy();
-            orra::testing::waitUntil([&] { return threads.held().size() == 1; });
+            heldOrUnderWay();
             state.addCode("Behind the copy " + std::to_string(++edits_), "");
             state.openProjectReportingFailure(small);
         }
@@ -229,7 +243,9 @@ private:
     QTemporaryDir settingsFolder_;
     std::shared_ptr<ScriptedAlerts> alerts_ = std::make_shared<ScriptedAlerts>();
     std::shared_ptr<ScriptedFileDialogs> dialogs_ = std::make_shared<ScriptedFileDialogs>();
+    const bool holdWork_;
     int edits_ = 0;
+    WindowThreadCost idle_;
 };
 
 } // namespace orra::testing
