@@ -17,28 +17,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
-#include <vector>
-
-namespace {
-
-std::vector<int> sizes() {
-    std::vector<int> rows;
-    const char* set = std::getenv("ORRA_BENCH_ROAD_ROWS");
-    std::stringstream list(set ? set : "3000,3000000");
-    for (std::string item; std::getline(list, item, ',');) rows.push_back(std::stoi(item));
-    return rows;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
-    for (int rows : sizes()) {
+    for (int rows : orra::testing::rowCountsFrom("ORRA_BENCH_ROAD_ROWS", "3000,3000000")) {
         const orra::testing::SurveyProject survey(root, rows);
         orra::testing::ProjectRoadTable table(survey, root, false);
         const auto costs = table.run();

@@ -23,11 +23,9 @@ namespace {
 using orra::testing::kProjectRoads;
 using orra::testing::RoadCosts;
 
-// The rows a screen may read to paint what is in view (the Data Preview's visible rows, repainted).
-constexpr std::uint64_t kRowsInView = 2'000;
-// The CPU time summed over the roads may grow this much, for the machine's noise.
-constexpr double kCPUGrowth = 1.5;
-constexpr double kCPUNoiseMilliseconds = 150;
+using orra::testing::kCPUGrowth;
+using orra::testing::kCPUNoiseMilliseconds;
+using orra::testing::kRowsInView;
 
 void print(const RoadCosts& small, const RoadCosts& large) {
     std::printf("%-22s | %-22s | %-22s\n", "road", "3,000 rows", "300,000 rows");

@@ -223,19 +223,10 @@ private:
     }
 
     std::unique_ptr<OrraStudioApp> launch() {
-        auto settings = std::make_shared<QSettingsStore>(settingsFolder_.filePath(QStringLiteral("settings.ini")));
-        settings->writeText(OrraEULAAcceptanceView::acceptedKey, "true");
         OrraStudioApp::Services services;
-        services.settings = settings;
         services.alerts = alerts_;
         services.dialogs = dialogs_;
-        services.systemPrefersDark = [] { return false; };
-        services.platform.quit = [] {};
-        services.platform.openURL = [](const QUrl&) {};
-        return std::make_unique<OrraStudioApp>(
-            OrraLaunchArguments::parse({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative")},
-                                       settingsFolder_.path()),
-            std::move(services));
+        return launchNativeWindow(settingsFolder_, std::move(services));
     }
 
     const SurveyProject& survey_;

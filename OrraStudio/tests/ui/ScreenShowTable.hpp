@@ -20,11 +20,9 @@
 #include "OrraStudio/tests/ui/WindowThreadCost.hpp"
 #include "OrraStudio/tests/ScriptedAlerts.hpp"
 
-#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
 #include "OrraStudio/app/OrraStudioApp.hpp"
 #include "OrraStudio/app/OrraStudioWindow.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
-#include "OrraStudio/state/QSettingsStore.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
 
 #include "project-model/package/OrraProjectArchive.hpp"
@@ -230,14 +228,8 @@ private:
     };
 
     std::unique_ptr<OrraStudioApp> launch() {
-        auto settings = std::make_shared<QSettingsStore>(folder_.filePath(QStringLiteral("settings.ini")));
-        settings->writeText(OrraEULAAcceptanceView::acceptedKey, "true");
         OrraStudioApp::Services services;
-        services.settings = settings;
         services.alerts = alerts_;
-        services.systemPrefersDark = [] { return false; };
-        services.platform.quit = [] {};
-        services.platform.openURL = [](const QUrl&) {};
         // The survey's table as read, under new variable ids, so that each
         // import brings new cells in: what was kept for the last ones goes.
         services.readDataset = [gate = gate_, table = &survey_.table](const std::filesystem::path&) {
@@ -246,10 +238,7 @@ private:
             for (auto& variable : read.variables) variable.id = vantrel::UUID::random();
             return read;
         };
-        return std::make_unique<OrraStudioApp>(
-            OrraLaunchArguments::parse({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative")},
-                                       folder_.path()),
-            std::move(services));
+        return launchNativeWindow(folder_, std::move(services));
     }
 
     static bool working(const OrraStudioState& state, Waits waits) {

@@ -7,8 +7,10 @@
 // 10 ms timer waiting meanwhile. Shared by the tables of the screens' shows
 // and of the roads into a project.
 
+#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
 #include "OrraStudio/app/OrraStudioApp.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/QSettingsStore.hpp"
 
 #include "VantrelCore/dataset/Table.hpp"
 
@@ -16,12 +18,18 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace orra::testing {
 
@@ -74,6 +82,39 @@ inline void settle() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
+}
+
+// What a comparison of two sizes allows: the rows a screen may read to paint
+// what is in view (the Data Preview's visible rows, repainted), and the growth
+// of the CPU time summed over a table's rows, for the machine's noise.
+inline constexpr std::uint64_t kRowsInView = 2'000;
+inline constexpr double kCPUGrowth = 1.5;
+inline constexpr double kCPUNoiseMilliseconds = 150;
+
+// The row counts a benchmark runs: the comma-separated list in the
+// environment variable `variable`, else `fallback`.
+inline std::vector<int> rowCountsFrom(const char* variable, const char* fallback) {
+    std::vector<int> rows;
+    const char* set = std::getenv(variable);
+    std::stringstream list(set ? set : fallback);
+    for (std::string item; std::getline(list, item, ',');) rows.push_back(std::stoi(item));
+    return rows;
+}
+
+// The native window's application over its own settings in `folder` (the
+// agreement accepted, a light system, no quit nor URL leaving the process),
+// with the alerts, dialogs and reader `services` holds.
+inline std::unique_ptr<OrraStudioApp> launchNativeWindow(const QTemporaryDir& folder, OrraStudioApp::Services services) {
+    auto settings = std::make_shared<QSettingsStore>(folder.filePath(QStringLiteral("settings.ini")));
+    settings->writeText(OrraEULAAcceptanceView::acceptedKey, "true");
+    services.settings = settings;
+    services.systemPrefersDark = [] { return false; };
+    services.platform.quit = [] {};
+    services.platform.openURL = [](const QUrl&) {};
+    return std::make_unique<OrraStudioApp>(
+        OrraLaunchArguments::parse({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative")},
+                                   folder.path()),
+        std::move(services));
 }
 
 // The window thread from `act` until `working` answers false and what was made is shown.
