@@ -55,6 +55,22 @@ inline void writeSurvey(const std::filesystem::path& path, int rows = kRows) {
 }
 
 // An id from a seeded generator, so that every run builds the same workspace.
+// A long table of continuous measures: `rows` rows x 30 columns measure_1
+// ... measure_30, each normal (mean 50, SD 12) with two decimals, seed 101.
+// No scale-item classifier pre-selects such a column.
+inline void writeMeasures(const std::filesystem::path& path, std::size_t rows) {
+    std::mt19937_64 random(101);
+    std::normal_distribution<double> normal(50, 12);
+    std::string csv;
+    for (int c = 1; c <= 30; ++c) csv += (c > 1 ? ",measure_" : "measure_") + vantrel::numtext::integer(c);
+    csv += '\n';
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (int c = 0; c < 30; ++c) csv += (c ? "," : "") + vantrel::numtext::fixed(normal(random), 2);
+        csv += '\n';
+    }
+    vantrel::Files::writeAtomically(path, csv);
+}
+
 inline vantrel::UUID seededID(std::mt19937_64& random) {
     vantrel::UUID u;
     for (auto& b : u.bytes) b = static_cast<std::uint8_t>(random());

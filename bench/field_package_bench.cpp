@@ -20,6 +20,7 @@
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "testing/LargeFieldStudy.hpp"
 #include "testing/ScriptedFileDialogs.hpp"
+#include "OrraStudio/tests/ScriptedAlerts.hpp"
 
 #include "VantrelCore/support/Files.hpp"
 
@@ -322,6 +323,43 @@ void BM_StartAfterOpen(benchmark::State& state) {
     std::filesystem::remove_all(benchSettingsFolder());
 }
 BENCHMARK(BM_StartAfterOpen)->Arg(6000)->Arg(60000)->ArgName("media")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A quit `range(0)` ms after the open of a package of 60,000 stored media
+// was asked for, in a fresh state over fresh settings (the window's thread
+// running its events meanwhile): timed from the quit (confirmQuitting, any
+// question answered Discard) until the state is gone, its workers joined and
+// its writer done. Compare with `range(0)` = -1, the same quit with no open
+// under way and the study in place: the floor.
+void BM_QuitDuringOpen(benchmark::State& state) {
+    ensureApplication();
+    const std::filesystem::path package = manyMediaPackage(60000, stored);
+    const auto delay = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(benchSettingsFolder());
+        auto alerts = std::make_shared<orra::testing::ScriptedAlerts>();
+        alerts->choiceAnswers = {ChoiceAnswer::second, ChoiceAnswer::second};
+        auto studio = std::make_unique<OrraStudioState>(OrraStudioState::Services{.settings = benchSettings(), .alerts = alerts});
+        if (delay < 0) {
+            openAndTimeTheLongestTurn(*studio, package);
+            studio->flushAreaWrites();
+        }
+        state.ResumeTiming();
+        const auto asked = std::chrono::steady_clock::now();
+        if (delay >= 0) {
+            studio->openFieldPackage(package);
+            while (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(delay))
+                QCoreApplication::processEvents();
+        }
+        const auto quit = std::chrono::steady_clock::now();
+        if (studio->confirmQuitting()) studio.reset();
+        else state.SkipWithError("the quit was refused");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count());
+    }
+    std::filesystem::remove(package);
+}
+BENCHMARK(BM_QuitDuringOpen)->Arg(-1)->Arg(0)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->ArgName("after_ms")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // One keystroke in a bound field of the active case: the state's part of it.
 void BM_FieldKeystroke(benchmark::State& state) {

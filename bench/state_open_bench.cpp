@@ -21,6 +21,10 @@
 // from one of 3,000,000 rows (ORRA_BENCH_LET_GO_ROWS), which lets the large
 // dataset go: the window thread's longest turn from the click until the
 // project is taken in.
+// The open of a package of 300,000 rows x 30 continuous measures whose
+// default scale is not chosen (ORRA_BENCH_SCALE_ROWS rows): the window
+// thread's longest turn until it is taken in, and the CPU time of the first
+// role change after it.
 // Set-up (not timed) writes a survey CSV with a fixed seed, imports it and
 // stores the package.
 
@@ -29,6 +33,7 @@
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
+#include "project-model/roles/OrraVariableStrand.hpp"
 
 #include "OrraStudio/tests/ScriptedAlerts.hpp"
 #include "bench/LargeProject.hpp"
@@ -348,8 +353,61 @@ void letGoOfATallDatasetInTheWindow(benchmark::State& bench) {
     }
 }
 
+// A package of `rows` rows x 30 continuous measures (bench::writeMeasures)
+// whose default scale is not chosen (no quantitative settings):
+// measure_1 an outcome, the others scale items that the classifier does not
+// pre-select, so every open works the default scale out again.
+struct MeasuresPackage {
+    fs::path folder;
+    fs::path url;
+
+    explicit MeasuresPackage(std::size_t rows) {
+        folder = fs::temp_directory_path() / ("state-scale-bench-" + integer(rows) + "-" + integer(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ::bench::writeMeasures(folder / "measures.csv", rows);
+        vantrel::ImportedDataset dataset = vantrel::SpreadsheetImporter::importData(folder / "measures.csv");
+        for (vantrel::DataVariable& variable : dataset.variables)
+            applyStrand(&variable == &dataset.variables.front() ? OrraVariableStrand::quantOutcome
+                                                                 : OrraVariableStrand::quantItem,
+                        variable);
+        url = folder / "Measures.vorra";
+        OrraProjectArchive::createEmpty(url, "Measures");
+        OrraProjectDatasetStore::save(dataset, url);
+        fs::remove(folder / "measures.csv");
+    }
+    ~MeasuresPackage() { fs::remove_all(folder); }
+};
+
+// The user's open of that package in a fresh state (rows from
+// ORRA_BENCH_SCALE_ROWS, 300,000 by default): timed is the window thread's
+// longest turn until the project is taken in, its CPU time the counter
+// window_cpu_ms_max; then the first role change after the open (measure_1
+// made an item, the default scale chosen again), its CPU time on the window's
+// thread the counter role_change_cpu_ms_max.
+void openWithoutAChosenScaleInTheWindow(benchmark::State& bench) {
+    ensureApplication();
+    MeasuresPackage p(rowsFromEnvironment("ORRA_BENCH_SCALE_ROWS", 300'000));
+    double longestCPU = 0, roleChangeCPU = 0;
+    for (auto _ : bench) {
+        auto state = std::make_unique<OrraStudioState>();
+        orra::bench::reportTurn(
+            bench, orra::bench::longestTurnOf(*state, [&] { state->openProjectReportingFailure(p.url); }), longestCPU);
+        if (state->statusMessage() != "Opened Measures.") bench.SkipWithError("not opened");
+        bench.PauseTiming();
+        const double before = orra::bench::threadCPUSeconds();
+        state->setStrand(OrraVariableStrand::quantItem, state->dataset().variables.front().id);
+        roleChangeCPU = std::max(roleChangeCPU, orra::bench::threadCPUSeconds() - before);
+        state->flushAreaWrites();
+        state.reset();
+        bench.ResumeTiming();
+    }
+    bench.counters["role_change_cpu_ms_max"] = roleChangeCPU * 1000;
+}
+
 } // namespace
 
+BENCHMARK(openWithoutAChosenScaleInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(reopenTallProjectInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(letGoOfATallDatasetInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(openLargeProject)->Unit(benchmark::kMillisecond)->MinTime(3);

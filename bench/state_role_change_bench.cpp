@@ -201,16 +201,7 @@ struct ContinuousTable {
         folder = fs::temp_directory_path() / ("role-change-continuous-bench-" + integer(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        std::mt19937_64 random(101);
-        std::normal_distribution<double> normal(50, 12);
-        std::string csv;
-        for (int c = 1; c <= 30; ++c) csv += (c > 1 ? ",measure_" : "measure_") + integer(c);
-        csv += '\n';
-        for (int r = 0; r < 300'000; ++r) {
-            for (int c = 0; c < 30; ++c) csv += (c ? "," : "") + vantrel::numtext::fixed(normal(random), 2);
-            csv += '\n';
-        }
-        vantrel::Files::writeAtomically(folder / "measures.csv", csv);
+        bench::writeMeasures(folder / "measures.csv", 300'000);
         state.importData(folder / "measures.csv");
         state.applyStrandToNumericVariables(OrraVariableStrand::quantItem);
         first = state.dataset().variables.front().id;

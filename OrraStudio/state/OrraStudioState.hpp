@@ -858,6 +858,12 @@ public:
         // as the one in hand when the read began: that table's
         // datasetCellsVersion, so the state's thread compares no rows.
         std::optional<std::uint64_t> sameCellsAs;
+        // The default scale the quantitative settings read need over the
+        // dataset read (QuantVariables::neededDefaultScale), worked out by the
+        // open's worker (workOutDefaultScale), so the take-in reads no column.
+        std::optional<QuantVariables::DefaultScale> defaultScale;
+        // Works it out here; false when a stop came first.
+        bool workOutDefaultScale();
     };
     // When `othersMayWrite` (the package is open read-only: another window
     // may save it), the files are read as one state
@@ -1024,15 +1030,20 @@ private:
     // once whole, so a stop, a failure or a kill at any moment leaves the
     // whole project there or none. It then opens here with the dataset in
     // hand (nothing is read back) and `opened` runs; nothing opens and
-    // `failed` gets the sentence when it could not be made or opened.
+    // `failed` gets the sentence when it could not be made or opened. The
+    // dataset's default scale, when the caller has not worked it out
+    // (`defaultScale`), is worked out on the worker too.
     void makeProjectWithDataset(const std::filesystem::path& location, OrraProjectManifest manifest,
-                                std::shared_ptr<vantrel::ImportedDataset> dataset, std::function<void()> opened,
+                                std::shared_ptr<vantrel::ImportedDataset> dataset,
+                                std::optional<QuantVariables::DefaultScale> defaultScale, std::function<void()> opened,
                                 std::function<void(std::string failure)> failed);
-    // The open of a project just made, with the dataset its file holds.
-    // Another project opened meanwhile stays; false, with the sentence in
-    // statusMessage (or importError for a failed open), when the new one is not opened.
+    // The open of a project just made, with the dataset its file holds and
+    // that dataset's default scale. Another project opened meanwhile stays;
+    // false, with the sentence in statusMessage (or importError for a failed
+    // open), when the new one is not opened.
     bool openMadeProject(const std::filesystem::path& location, vantrel::ImportedDataset dataset,
-                         const std::optional<std::filesystem::path>& startedIn);
+                         const std::optional<std::filesystem::path>& startedIn,
+                         std::optional<QuantVariables::DefaultScale> defaultScale);
     // Opens the package a Narrix import wrote, or reports the import's failure;
     // `leftOut` says what the bundle held that the project could not take.
     void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,

@@ -524,6 +524,16 @@ OrraStudioState::ProjectFiles OrraStudioState::readProjectFiles(const std::files
     return files;
 }
 
+bool OrraStudioState::ProjectFiles::workOutDefaultScale() {
+    if (!dataset.record) return true;
+    try {
+        defaultScale = QuantVariables::neededDefaultScale(*dataset.record, quantSettings.record.value_or(OrraQuantSettings{}));
+    } catch (const vantrel::OperationCancelled&) {
+        return false;
+    }
+    return true;
+}
+
 void OrraStudioState::loadQuantSettings(const std::filesystem::path& from, ProjectFiles& files) {
     OrraQuantSettings settings;
     if (auto loaded = loadArea<OrraQuantSettings>(Area::quantSettings, from,

@@ -6,6 +6,7 @@
 #include "OrraStudio/state/PostToThread.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
 
+#include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -384,19 +385,25 @@ void OrraStudioState::readFieldPackage(const std::filesystem::path& package, boo
     // outcome comes back here (see startBackgroundImport).
     // A study that no package holds is compared with the one read there too
     // (the draft after a restart, say): the comparison reads every media file.
+    // The reading and the comparison stop at their next member, record or
+    // medium once the state goes (a quit), which joins the worker.
     std::optional<FieldDraftSnapshot::Taken> held;
     if (!fieldStudyIsSaved()) held = fieldDraft_.take(fieldWorkspaceStorage_);
-    startImportWorker([this, url = package, failureInStatusLine, held = std::move(held)] {
+    startImportWorker([this, url = package, failureInStatusLine, held = std::move(held)](std::stop_token stop) {
+        const vantrel::Cancellation::Scope stoppable(stop);
         std::shared_ptr<OpenedFieldPackage> opened;
         std::optional<std::string> error;
         try {
             opened = std::make_shared<OpenedFieldPackage>(VorraFieldArchive::readPackage(url));
+            vantrel::Cancellation::checkpoint(vantrel::VorraFieldReader::kReadingStage);
             opened->asOpened = std::make_shared<const OrraFieldWorkspace>(opened->workspace);
             opened->missingMedia = VorraFieldArchive::missingMedia(opened->workspace);
             if (held) {
                 opened->held = held;
                 opened->sameAsHeld = VorraFieldArchive::samePackageContent(held->assembled(), opened->workspace);
             }
+        } catch (const vantrel::OperationCancelled&) {
+            return; // the state is going away
         } catch (const std::exception& failure) {
             error = failure.what();
         }
@@ -494,7 +501,7 @@ void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset>
     const auto at = nowSeconds();
     OrraProjectManifest manifest(study.title, study.purpose, OrraStudyDesign::explanatory, at, at);
     makeProjectWithDataset(withExtensionIfNone(*chosen, "vorra"), std::move(manifest),
-                           std::make_shared<vantrel::ImportedDataset>(std::move(*dataset)),
+                           std::make_shared<vantrel::ImportedDataset>(std::move(*dataset)), std::nullopt,
                            [this] { linkFieldHandoff(true); },
                            [this](std::string failure) { setFieldStatusMessage(std::move(failure), true); });
 }

@@ -275,6 +275,8 @@ void OrraStudioState::importNarrixHandoff() {
             codes = result.codesImported;
             leftOut = OrraQualHandoffImporter::leftOutMessage(result.leftOut);
             files = std::make_shared<ProjectFiles>(readProjectFiles(*projectURL, false));
+            // Its default scale too, so the take-in reads no column.
+            if (!files->workOutDefaultScale()) return;
         } catch (const vantrel::OperationCancelled&) {
             return; // the state is going away
         } catch (const std::exception& failure) {
@@ -345,7 +347,7 @@ void OrraStudioState::ensureProjectForImport(std::shared_ptr<ReadDataset> read, 
                                  OrraStudyDesign::explanatory, at, at);
     makeProjectWithDataset(
         location, std::move(manifest), std::shared_ptr<vantrel::ImportedDataset>(read, &read->dataset),
-        [this, read, sourceLabel] { adoptHeldDataset(sourceLabel, std::move(read->defaultScale), true); },
+        std::move(read->defaultScale), [this, sourceLabel] { adoptHeldDataset(sourceLabel, std::nullopt, true); },
         [this](std::string failure) {
             setImportError(std::move(failure));
             setStatusMessage(std::nullopt);
@@ -354,13 +356,14 @@ void OrraStudioState::ensureProjectForImport(std::shared_ptr<ReadDataset> read, 
 
 void OrraStudioState::makeProjectWithDataset(const std::filesystem::path& location, OrraProjectManifest manifest,
                                              std::shared_ptr<vantrel::ImportedDataset> dataset,
+                                             std::optional<QuantVariables::DefaultScale> defaultScale,
                                              std::function<void()> opened,
                                              std::function<void(std::string failure)> failed) {
     // The worker touches nothing of the state; the dataset is the worker's to
     // read until its post, and the state's from then on.
     startImportWorker(
-        [this, location, manifest = std::move(manifest), dataset, opened, failed, at = now(),
-         startedIn = projectURL_](std::stop_token stop) {
+        [this, location, manifest = std::move(manifest), dataset, defaultScale = std::move(defaultScale), opened,
+         failed, at = now(), startedIn = projectURL_](std::stop_token stop) mutable {
             const vantrel::Cancellation::Scope stoppable(stop);
             std::optional<std::string> failure;
             try {
@@ -378,12 +381,14 @@ void OrraStudioState::makeProjectWithDataset(const std::filesystem::path& locati
                     }
                 });
                 making.place();
+                // The new project's default scale (it has no choices yet), so the take-in reads no column.
+                if (!defaultScale) defaultScale = QuantVariables::defaultScale(*dataset);
             } catch (const vantrel::OperationCancelled&) {
                 return; // the state is going away: the project is not made
             } catch (const std::exception& error) {
                 failure = error.what();
             }
-            postToThreadOf(this, [this, location, dataset, opened, failed, failure, startedIn] {
+            postToThreadOf(this, [this, location, dataset, defaultScale, opened, failed, failure, startedIn] {
                 importWorker_.reset();
                 emit isImportingChanged();
                 if (failure) {
@@ -391,7 +396,7 @@ void OrraStudioState::makeProjectWithDataset(const std::filesystem::path& locati
                     return;
                 }
                 // The dataset is the state's now: no other holder reads it.
-                if (openMadeProject(location, std::move(*dataset), startedIn))
+                if (openMadeProject(location, std::move(*dataset), startedIn, defaultScale))
                     opened();
             });
         },
@@ -399,7 +404,8 @@ void OrraStudioState::makeProjectWithDataset(const std::filesystem::path& locati
 }
 
 bool OrraStudioState::openMadeProject(const std::filesystem::path& location, vantrel::ImportedDataset dataset,
-                                      const std::optional<std::filesystem::path>& startedIn) {
+                                      const std::optional<std::filesystem::path>& startedIn,
+                                      std::optional<QuantVariables::DefaultScale> defaultScale) {
     const std::string name = location.filename().string();
     // Another project opened while this one was made stays; the new one is where it was asked for.
     if (projectURL_ != startedIn) {
@@ -411,6 +417,7 @@ bool OrraStudioState::openMadeProject(const std::filesystem::path& location, van
         if (!prepared) return false; // a copy of it was opened instead
         ProjectFiles files;
         files.dataset.record = std::move(dataset);
+        files.defaultScale = std::move(defaultScale);
         installOpenedProject(std::move(*prepared), files);
     } catch (const OpenCancelled&) {
         setStatusMessage("Made " + name + " with its data; it was not opened.");
@@ -431,7 +438,9 @@ void OrraStudioState::adoptDataset(vantrel::ImportedDataset dataset, const std::
 
 void OrraStudioState::adoptHeldDataset(const std::string& sourceLabel,
                                        std::optional<QuantVariables::DefaultScale> defaultScale, bool inItsFile) {
-    defaultScale_ = std::move(defaultScale);
+    // Absent, the state keeps what it holds for these cells (a project made
+    // with the dataset took its scale in with it).
+    if (defaultScale) defaultScale_ = std::move(defaultScale);
     setDirty(true);
     setImportError(std::nullopt);
 

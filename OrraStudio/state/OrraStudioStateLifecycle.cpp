@@ -337,6 +337,8 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                 sameCells(*inHand, *files->dataset.record))
                 files->sameCellsAs = cellsAtStart;
             inHand.reset(); // a table the state let go meanwhile is freed here
+            // Cells other than those in hand: their default scale is worked out here.
+            if (!files->sameCellsAs && !files->workOutDefaultScale()) return;
             if (stop.stop_requested()) return; // the state is going away: a failure read now is no failure
             back(
                 [this, opening, files, startedIn, editsAtStart]() mutable {
@@ -628,6 +630,12 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     // verdict holds while that table's cells are still the state's.
     const bool cellsKnownSame = dataset && files.sameCellsAs == datasetCellsVersion_;
     setDataset(dataset ? std::move(*dataset) : emptyDataset(), cellsKnownSame);
+    // The default scale worked out where the files were read; one kept for
+    // the same cells adds what it read of them.
+    if (files.defaultScale) {
+        if (defaultScale_) files.defaultScale->facts.merge(defaultScale_->facts);
+        defaultScale_ = std::move(files.defaultScale);
+    }
     datasetAvailable_ = datasetRead;
     if (datasetRead) noteDatasetInFile(location, datasetVersion_);
     if (datasetUnreadable) holdBackUnreadable(Area::dataset, *datasetUnreadable);

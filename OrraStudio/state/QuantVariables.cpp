@@ -98,29 +98,41 @@ std::vector<std::string> defaultScaleCandidates(const Picked& candidates) {
     return names;
 }
 
-// Those of the candidates that the scale-item classifier pre-selects, their
-// columns read where they lie in the table; only the columns `facts` lacks
-// are read, and their facts kept there.
-std::vector<std::string> preselectedItems(const ImportedDataset& dataset, const std::vector<std::string>& names,
-                                          std::unordered_map<std::size_t, vantrel::ScaleItemClassifier::ColumnFacts>& facts) {
-    if (names.empty()) return {};
+using Facts = std::unordered_map<std::size_t, vantrel::ScaleItemClassifier::ColumnFacts>;
+
+// The table columns of the names, in their order; a name without a column
+// reads as a column of empty cells: no values.
+std::vector<std::size_t> columnsNamed(const ImportedDataset& dataset, const std::vector<std::string>& names) {
     std::vector<std::size_t> columns;
     columns.reserve(names.size());
-    // A name without a column reads as a column of empty cells: no values.
     for (const std::string& name : names)
         columns.push_back(dataset.columnIndex(name).value_or(std::numeric_limits<std::size_t>::max()));
+    return columns;
+}
+
+// Reads the facts of those of the columns that `facts` lacks, where they lie
+// in the table (side by side on the pool), and keeps them there.
+void readFacts(const ImportedDataset& dataset, const std::vector<std::size_t>& columns, Facts& facts) {
     std::vector<std::size_t> unread;
     for (std::size_t column : columns)
         if (!facts.contains(column) && std::find(unread.begin(), unread.end(), column) == unread.end())
             unread.push_back(column);
-    if (!unread.empty()) {
-        scaleReadProbe()();
-        std::vector<vantrel::ScaleItemClassifier::ColumnFacts> read(unread.size());
-        vantrel::ThreadPool::parallelFor(unread.size(), [&](std::size_t i) {
-            read[i] = vantrel::ScaleItemClassifier::columnFacts(dataset.rows, unread[i]);
-        });
-        for (std::size_t i = 0; i < unread.size(); ++i) facts.insert_or_assign(unread[i], std::move(read[i]));
-    }
+    if (unread.empty()) return;
+    scaleReadProbe()();
+    std::vector<vantrel::ScaleItemClassifier::ColumnFacts> read(unread.size());
+    vantrel::ThreadPool::parallelFor(unread.size(), [&](std::size_t i) {
+        read[i] = vantrel::ScaleItemClassifier::columnFacts(dataset.rows, unread[i]);
+    });
+    for (std::size_t i = 0; i < unread.size(); ++i) facts.insert_or_assign(unread[i], std::move(read[i]));
+}
+
+// Those of the candidates that the scale-item classifier pre-selects; only
+// the columns `facts` lacks are read, and their facts kept there.
+std::vector<std::string> preselectedItems(const ImportedDataset& dataset, const std::vector<std::string>& names,
+                                          Facts& facts) {
+    if (names.empty()) return {};
+    const std::vector<std::size_t> columns = columnsNamed(dataset, names);
+    readFacts(dataset, columns, facts);
     std::vector<vantrel::ScaleItemClassifier::ColumnFacts> ordered;
     ordered.reserve(columns.size());
     for (std::size_t column : columns) ordered.push_back(facts.at(column));
@@ -128,6 +140,16 @@ std::vector<std::string> preselectedItems(const ImportedDataset& dataset, const 
     std::vector<std::string> items;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (verdicts[i].autoSelectAsScale) items.push_back(names[i]);
+    return items;
+}
+
+// The stored items the candidates still offer, in stored order.
+std::vector<std::string> offeredItems(const OrraQuantSettings& settings, const Picked& candidates) {
+    std::unordered_set<std::string_view> offered;
+    for (const DataVariable* candidate : candidates) offered.insert(candidate->name);
+    std::vector<std::string> items;
+    for (const std::string& name : settings.selectedReliabilityItemNames)
+        if (offered.contains(name)) items.push_back(name);
     return items;
 }
 
@@ -174,8 +196,17 @@ Variables selectedReliabilityItems(const ImportedDataset& dataset, const OrraQua
 DefaultScale defaultScale(const ImportedDataset& dataset) {
     DefaultScale scale;
     scale.candidates = defaultScaleCandidates(picked(dataset, isReliabilityCandidate));
+    // Every column with the candidates', in one reading: any column may become a candidate.
+    std::vector<std::size_t> columns = columnsNamed(dataset, scale.candidates);
+    for (std::size_t column = 0; column < dataset.columnCount(); ++column) columns.push_back(column);
+    readFacts(dataset, columns, scale.facts);
     scale.items = preselectedItems(dataset, scale.candidates, scale.facts);
     return scale;
+}
+
+std::optional<DefaultScale> neededDefaultScale(const ImportedDataset& dataset, const OrraQuantSettings& settings) {
+    if (!offeredItems(settings, picked(dataset, isReliabilityCandidate)).empty()) return std::nullopt;
+    return defaultScale(dataset);
 }
 
 void setScaleReadProbeForTesting(std::function<void()> probe) { scaleReadProbe().set(std::move(probe)); }
@@ -205,11 +236,7 @@ OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSet
     if (!settings.selectedGroupVariableName)
         settings.selectedGroupVariableName = firstNamePreferring(grouping, isBackground);
 
-    std::unordered_set<std::string_view> offered;
-    for (const DataVariable* candidate : candidates) offered.insert(candidate->name);
-    std::vector<std::string> items;
-    for (const std::string& name : settings.selectedReliabilityItemNames)
-        if (offered.contains(name)) items.push_back(name);
+    std::vector<std::string> items = offeredItems(settings, candidates);
     if (items.empty()) {
         std::optional<DefaultScale> worked;
         std::optional<DefaultScale>& scale = known ? *known : worked;

@@ -61,7 +61,8 @@ Variables selectedReliabilityItems(const vantrel::ImportedDataset& dataset, cons
 // sleep, does not enter it. The columns are read where they lie in the table,
 // each once for as long as the cells stay: `facts` keeps what the classifier
 // read of each table column (by index), so a change of roles, which only
-// changes the candidates, reads no column read before.
+// changes the candidates, reads no column read before. defaultScale reads
+// every column of the table, so no change of roles over its cells reads one.
 struct DefaultScale {
     std::vector<std::string> candidates;
     std::vector<std::string> items;
@@ -69,6 +70,13 @@ struct DefaultScale {
     bool operator==(const DefaultScale&) const = default;
 };
 DefaultScale defaultScale(const vantrel::ImportedDataset& dataset);
+
+// The default scale of the dataset when `settings` need one over it (no
+// stored item is still offered, see refreshedSettings); none when the stored
+// items stand. Worked out where the dataset is read (an open's worker), so
+// that the take-in reads no column.
+std::optional<DefaultScale> neededDefaultScale(const vantrel::ImportedDataset& dataset,
+                                               const OrraQuantSettings& settings);
 
 // For tests: called on the thread that reads the columns for a default scale,
 // once per set of columns not read before.

@@ -14,10 +14,13 @@
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/tests/FieldPackageTestSupport.hpp"
 
+#include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSON.hpp"
+#include "testing/LargeFieldStudy.hpp"
 #include "testing/TestData.hpp"
+#include "testing/Waiting.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -354,6 +357,46 @@ TEST_F(FieldPackageOperationsTest, OpenReadsOnAWorkerAndKeepsTheStudyWhenTheRead
     EXPECT_TRUE(state->isFieldStudioActive());
     state->flushAreaWrites();
     EXPECT_EQ(OrraFieldWorkspaceStore::loadDraft(*settings).study.title, "Harbour Crews");
+}
+
+// A quit while a package of many media is read, or compared with a study no
+// package holds, ends at the reading's next member, record or medium: held
+// at any of its stop checks (the first, one midway, the last), the state goes
+// and the reading passes no check after.
+TEST_F(FieldPackageOperationsTest, AQuitWhileAPackageOfManyMediaIsReadEndsAtItsNextMedium) {
+    constexpr int kMedia = 600;
+    const std::filesystem::path path = root / "photos.vorrafield";
+    VorraFieldArchive::writePackage(manyMediaFieldStudy(kMedia, 64), path);
+    const std::string_view stage = vantrel::VorraFieldReader::kReadingStage;
+    for (const bool compared : {false, true}) {
+        SCOPED_TRACE(compared ? "compared with the study held" : "read");
+        const auto start = [&] {
+            settings = std::make_shared<InMemorySettingsStore>();
+            // The study the package holds, kept by no package here (a draft after a restart).
+            return compared ? stateWith(VorraFieldArchive::readPackage(path)) : makeState();
+        };
+        int checks = 0;
+        {
+            HeldStoppableWork counting(std::numeric_limits<int>::max(), stage);
+            auto state = start();
+            state->openFieldPackage(path);
+            ASSERT_TRUE(waitForImport(*state));
+            ASSERT_EQ(state->fieldWorkspaceStorage().mediaFiles.size(), std::size_t{kMedia});
+            checks = counting.checks();
+            state->flushAreaWrites();
+        }
+        // A check at every member and medium, and at every case and record of the manifest.
+        ASSERT_GE(checks, (compared ? 3 : 2) * kMedia);
+        for (const int at : {0, checks / 2, checks - 1}) {
+            SCOPED_TRACE(at);
+            HeldStoppableWork held(at, stage);
+            auto state = start();
+            state->openFieldPackage(path);
+            ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+            state.reset(); // the quit: the reading is asked to stop, and joined
+            EXPECT_EQ(held.checks(), at + 1) << "the reading went on after the stop";
+        }
+    }
 }
 
 // Work that no package holds is replaced only when the user starts anew;

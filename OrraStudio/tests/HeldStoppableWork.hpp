@@ -5,7 +5,8 @@
 // one chosen, counting from 0), until someone asks it to stop or the test
 // releases it (the holder's end releases it), for however long the test takes:
 // the test can then act while the work is under way. Scopes that can never
-// stop (a part of a write that always ends) pass, and are not counted.
+// stop (a part of a write that always ends) pass, and are not counted; given
+// a stage, so do the checks of every other stage.
 
 #include "VantrelCore/support/Cancellation.hpp"
 #include "testing/Waiting.hpp"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -20,8 +22,11 @@ namespace orra::testing {
 
 class HeldStoppableWork {
 public:
-    explicit HeldStoppableWork(int fromCheck = 0) : fromCheck_(fromCheck) {
-        vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { hold(); });
+    explicit HeldStoppableWork(int fromCheck = 0, std::optional<std::string_view> stage = std::nullopt)
+        : fromCheck_(fromCheck) {
+        vantrel::Cancellation::setCheckpointProbeForTesting([this, stage](std::string_view at) {
+            if (!stage || at == *stage) hold();
+        });
     }
     // Lets a held work go and waits until it has left the probe: the work may
     // outlive the test's scope, its hold must not.

@@ -3,6 +3,7 @@
 // along: what the state publishes, and what reaches the package on disk.
 
 #include "ReaderGate.hpp"
+#include "ScaleReadThreads.hpp"
 #include "StateTestSupport.hpp"
 #include "OrraStudio/state/OrraDataImporter.hpp"
 
@@ -371,30 +372,35 @@ TEST_F(ImportStateTest, AStateThatGoesAwayStopsItsImport) {
 // columns (at 6,000,000 rows, seconds): the inferred roles and the default
 // scale under them are worked out on the worker that read the file, and the
 // adoption, and the screens that ask for the defaults again, take them over.
-// The defaults are those the import on the state's own thread chooses.
+// The defaults are those the import on the state's own thread chooses. So
+// for an import into the open project and into a project made for it.
 TEST_F(ImportStateTest, TheAdoptionReadsNoColumnOnTheStatesThread) {
     auto here = makeState();
     here->openProject(makePackage("Here", "Here"));
     here->importData(kSurvey);
     ASSERT_EQ(here->quantSettingsStorage().selectedReliabilityItemNames, (std::vector<std::string>{"q1", "q2", "q3"}));
 
-    std::mutex probed;
-    std::vector<std::thread::id> readOn;
-    QuantVariables::setScaleReadProbeForTesting([&] {
-        const std::lock_guard lock(probed);
-        readOn.push_back(std::this_thread::get_id());
-    });
-    auto state = makeState();
-    state->openProject(makePackage("Study", "Study"));
-    state->importDataInBackground(kSurvey);
-    ASSERT_TRUE(waitForImport(*state));
-    state->refreshQuantDefaults(); // as a quantitative screen does when it appears
-    QuantVariables::setScaleReadProbeForTesting(nullptr);
+    for (const bool intoTheOpenProject : {true, false}) {
+        SCOPED_TRACE(intoTheOpenProject ? "into the open project" : "into a project made for it");
+        auto state = makeState();
+        if (intoTheOpenProject) state->openProject(makePackage("Study", "Study"));
+        else dialogs->saveAnswers.push_back(root / "Made.vorra");
+        std::vector<std::thread::id> readOn;
+        {
+            ScaleReadThreads reads;
+            state->importDataInBackground(kSurvey);
+            ASSERT_TRUE(waitForImport(*state));
+            ASSERT_TRUE(state->hasOpenProject());
+            state->refreshQuantDefaults(); // as a quantitative screen does when it appears
+            readOn = reads.threads();
+        }
 
-    EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
-    EXPECT_EQ(state->quantSettingsStorage(), here->quantSettingsStorage());
-    ASSERT_FALSE(readOn.empty());
-    for (const std::thread::id thread : readOn) EXPECT_NE(thread, std::this_thread::get_id());
+        EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
+        EXPECT_EQ(state->quantSettingsStorage(), here->quantSettingsStorage());
+        ASSERT_FALSE(readOn.empty());
+        for (const std::thread::id thread : readOn) EXPECT_NE(thread, std::this_thread::get_id());
+        state->flushAreaWrites();
+    }
 }
 
 TEST_F(ImportStateTest, ImportIntoAnOpenProjectKeepsItsDesignAndAreas) {

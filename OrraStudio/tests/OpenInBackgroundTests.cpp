@@ -8,12 +8,14 @@
 #include "HeldStoppableWork.hpp"
 #include "HeldThreads.hpp"
 #include "ReaderGate.hpp"
+#include "ScaleReadThreads.hpp"
 #include "StateTestSupport.hpp"
 
 #include "OrraStudio/state/QuantVariables.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 #include "project-model/package/OrraProjectLock.hpp"
+#include "VantrelCore/dataset/Table.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "testing/Waiting.hpp"
 
@@ -335,22 +337,68 @@ TEST_F(OpenInBackgroundTest, AReopenOfAnUnchangedTableReadsNoColumnOnTheWindowsT
     const auto settings = state->quantSettingsStorage();
     ASSERT_FALSE(settings.selectedReliabilityItemNames.empty());
 
-    std::mutex probed;
-    std::vector<std::thread::id> readOn;
-    QuantVariables::setScaleReadProbeForTesting([&] {
-        const std::lock_guard lock(probed);
-        readOn.push_back(std::this_thread::get_id());
-    });
+    ScaleReadThreads reads;
     ASSERT_TRUE(state->openProjectReportingFailure(package));
     ASSERT_TRUE(state->isImporting());
     ASSERT_TRUE(waitForImport(*state));
     state->refreshQuantDefaults(); // as a quantitative screen does when it appears
-    QuantVariables::setScaleReadProbeForTesting(nullptr);
 
     EXPECT_EQ(state->statusMessage(), "Opened Large.");
     EXPECT_EQ(state->datasetCellsVersion(), cells);
     EXPECT_EQ(state->quantSettingsStorage(), settings);
-    for (const std::thread::id thread : readOn) EXPECT_NE(thread, std::this_thread::get_id());
+    for (const std::thread::id thread : reads.threads()) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+// The open of a large package whose default scale is not chosen (no
+// quantitative settings; continuous items the classifier does not pick)
+// works the scale out on the worker that read it, every column read there:
+// the take-in, a screen's refresh and the first role change after it read
+// no column on the window's thread, at twice the rows as at the rows.
+TEST_F(OpenInBackgroundTest, AnOpenWithoutAChosenScaleReadsNoColumnOnTheWindowsThread) {
+    std::vector<std::uint64_t> readsHere;
+    for (const std::size_t rows : {kRows, 2 * kRows}) {
+        SCOPED_TRACE(rows);
+        std::vector<std::vector<std::string>> cells;
+        cells.reserve(rows);
+        for (std::size_t r = 0; r < rows; ++r)
+            cells.push_back({std::to_string(r % 90) + "." + std::to_string(r % 7), std::to_string(r % 97) + ".25",
+                             std::to_string(r % 89) + ".5", std::to_string(r % 83) + ".75",
+                             "An answer long enough to fill the file " + std::to_string(r)});
+        vantrel::ImportedDataset measures = makeDataset("Measures", {{"score", vantrel::VariableKind::outcome},
+                                                                     {"m1", vantrel::VariableKind::psychometricItem},
+                                                                     {"m2", vantrel::VariableKind::psychometricItem},
+                                                                     {"m3", vantrel::VariableKind::psychometricItem},
+                                                                     {"comment", vantrel::VariableKind::textResponse}},
+                                                        cells);
+        for (auto& variable : measures.variables)
+            variable.includeInReliability = variable.assignedType == vantrel::VariableKind::psychometricItem;
+        OrraProjectDatasetStore::save(measures, package);
+        // The scale chosen on the state's own thread, from a dataset in memory.
+        const auto expected = QuantVariables::refreshedSettings(measures, {}).selectedReliabilityItemNames;
+
+        ScaleReadThreads scaleReads;
+        auto state = makeState();
+        {
+            const vantrel::TableReads reads;
+            ASSERT_TRUE(state->openProjectReportingFailure(package));
+            ASSERT_TRUE(state->isImporting());
+            ASSERT_TRUE(waitForImport(*state));
+            state->refreshQuantDefaults(); // as a quantitative screen does when it appears
+            const auto score = state->dataset().variables.front().id;
+            state->setStrand(OrraVariableStrand::quantItem, score);
+            state->setStrand(OrraVariableStrand::quantOutcome, score);
+            readsHere.push_back(reads.rows());
+        }
+
+        EXPECT_EQ(state->statusMessage(), "Opened Large.");
+        EXPECT_EQ(state->quantSettingsStorage().selectedReliabilityItemNames, expected);
+        EXPECT_FALSE(state->quantSettingsStorage().reliabilityItemsChosen);
+        const auto readOn = scaleReads.threads();
+        ASSERT_FALSE(readOn.empty());
+        for (const std::thread::id thread : readOn) EXPECT_NE(thread, std::this_thread::get_id());
+        state->flushAreaWrites();
+    }
+    EXPECT_EQ(readsHere.at(1), readsHere.at(0)) << "the window's thread read more rows at twice the rows";
 }
 
 // A large package given to the window while an import reads its file is

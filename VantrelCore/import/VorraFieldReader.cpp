@@ -2,6 +2,7 @@
 
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/JSONPullReader.hpp"
@@ -232,6 +233,8 @@ std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
             continue;
         }
         if (c == '{' || c == '[') {
+            // A manifest may run to hundreds of megabytes: a stop ends the count at its next record.
+            if (c == '{') Cancellation::checkpoint(kReadingStage);
             value();
             bytes += c == '{' ? kObjectHolder : kListHolder;
             std::uint8_t held = 0;
@@ -317,7 +320,10 @@ std::string VorraFieldReader::manifestBytes(ZipArchiveReader::Directory& package
         std::sort(others.begin(), others.end(), [](const ZipArchiveReader::Entry* a, const ZipArchiveReader::Entry* b) {
             return a->localHeaderOffset < b->localHeaderOffset;
         });
-        for (const ZipArchiveReader::Entry* other : others) package.read(*other, [](std::string_view) { return true; });
+        for (const ZipArchiveReader::Entry* other : others) {
+            Cancellation::checkpoint(kReadingStage);
+            package.read(*other, [](std::string_view) { return true; });
+        }
     } catch (const ZipArchiveReader::ZipError& error) {
         throw FieldPackageRefusal::damaged(error);
     }

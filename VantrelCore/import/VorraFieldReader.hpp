@@ -93,6 +93,12 @@ std::uint64_t manifestMemory(std::string_view manifest);
 // there is none.
 const ZipArchiveReader::Entry& manifestEntry(const ZipArchiveReader::Directory& package);
 
+// The stage the stop checks of a package's reading name
+// (Cancellation::checkpoint): one before each member, manifest record and
+// medium it counts, reads or compares, so that a stop (a quit) ends the
+// reading of a package of many media at its next one.
+inline constexpr std::string_view kReadingStage = "field package";
+
 // The bytes of the package's manifest, checked against its size and CRC-32,
 // once the whole package is found sound: every road that reads a package
 // takes it so, and so accepts and refuses the same packages with the same

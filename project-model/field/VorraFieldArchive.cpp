@@ -8,6 +8,7 @@
 #include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSON.hpp"
@@ -704,6 +705,7 @@ bool samePackageContent(const OrraFieldWorkspace& a, const OrraFieldWorkspace& b
         if (contentA.manifest != contentB.manifest) return false;
         OrraMediaReader reader;
         const auto same = [&](const PackageContent::File& x, const PackageContent::File& y) {
+            vantrel::Cancellation::checkpoint(vantrel::VorraFieldReader::kReadingStage);
             return x == y && reader.equal(*x.bytes, *y.bytes);
         };
         return std::ranges::equal(contentA.media, contentB.media, same) &&

@@ -4,6 +4,7 @@
 #include "project-model/field/VorraFieldManifestForm.hpp"
 
 #include "VantrelCore/import/VorraFieldReader.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/JSONPullReader.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -357,6 +358,7 @@ private:
         // `read` names an answer's id itself; a record of its own else.
         json_.beginArray();
         for (std::size_t element = 0; json_.nextElement(); ++element) {
+            vantrel::Cancellation::checkpoint(vantrel::VorraFieldReader::kReadingStage);
             const std::size_t tags = caseKept.orderLength(list), elements = caseKept.elementCount(list);
             if (json_.peek() != Kind::object) caseKept.element(list, json_.valueKeepingLiterals());
             else read(element, json_.valueStart());
@@ -1262,6 +1264,7 @@ std::vector<T> readList(Reading& reading, std::vector<std::pair<std::size_t, Jso
     }
     json.beginArray();
     for (std::size_t place = 0; json.nextElement(); ++place) {
+        vantrel::Cancellation::checkpoint(vantrel::VorraFieldReader::kReadingStage);
         const std::size_t start = json.valueStart();
         if (json.peek() != Kind::object) {
             others.emplace_back(place, json.valueKeepingLiterals());
