@@ -15,23 +15,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
 using orra::testing::kShows;
 using orra::testing::ScreenShowTable;
 using orra::testing::ShowCost;
-
-std::vector<int> sizes() {
-    std::vector<int> rows;
-    const char* set = std::getenv("ORRA_BENCH_SCREEN_ROWS");
-    std::stringstream list(set ? set : "3000,3000000");
-    for (std::string item; std::getline(list, item, ',');) rows.push_back(std::stoi(item));
-    return rows;
-}
 
 void print(const ShowCost& cost) {
     std::printf(" | %7.1f ms cpu %8llu rows %8.1f ms wall %7.1f ms stall", cost.cpuMilliseconds,
@@ -48,7 +38,7 @@ int main(int argc, char** argv) {
     // Opened while the screens show: large through its codings.
     std::filesystem::create_directories(root / "other");
     const orra::testing::SurveyProject other(root / "other", 3'000);
-    for (int rows : sizes()) {
+    for (int rows : orra::testing::rowCountsFrom("ORRA_BENCH_SCREEN_ROWS", "3000,3000000")) {
         const orra::testing::SurveyProject survey(root, rows);
         ScreenShowTable table(survey, other.package);
         const auto costs = table.run();

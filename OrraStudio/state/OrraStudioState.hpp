@@ -1048,7 +1048,9 @@ private:
     // `leftOut` says what the bundle held that the project could not take.
     void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
                             std::int64_t codesImported, const std::string& leftOut,
-                            std::optional<std::string> error);
+                            std::optional<std::string> error,
+                            // the package's files as the import's worker read them
+                            std::shared_ptr<ProjectFiles> files);
     // setStudyDesign with the manifest's write queued on the background
     // writer (a failure reaches statusMessage when it is collected): the
     // adoption of a dataset, whose own large write a sync here would wait for.
@@ -1078,6 +1080,20 @@ private:
     // import's: a large open asked for while a file is imported is read
     // there too. Joined before the state goes away.
     std::unique_ptr<std::jthread> openWorker_;
+    // What an open's worker sends back to the state's thread; dropped, and
+    // let go on the writer's thread (it may hold a table read), once a later
+    // open has taken the worker over.
+    using OpenReply = std::function<void(std::function<void()>)>;
+    // Starts `work` on the open's worker, which reads (or copies) the package
+    // `reading` names for an open (isImporting() meanwhile, the open's road
+    // held). An open still under way there is asked to stop and is joined by
+    // the new worker before `work` runs: the later open wins, the window's
+    // thread waits for neither, and nothing of the earlier is taken in.
+    void startOpenWorker(std::optional<std::filesystem::path> reading,
+                         std::function<void(std::stop_token, const OpenReply& back)> work,
+                         std::function<void(std::string)> failed);
+    // Counts the opens started on the worker; a reply of an earlier one is dropped.
+    std::uint64_t openRuns_ = 0;
     // Starts a worker in `slot` with `body`. When no thread can start,
     // nothing runs and `failed` reports the sentence that says so.
     template <typename Body, typename Failed>
@@ -1512,19 +1528,28 @@ private:
         // still to be asked about): the read waits for them on the worker
         // (prepareOpen left the wait to it), and the leave is asked at the switch.
         bool writesFirst = false;
+        // Only the place is known: a project left with writes still queued
+        // (behind a copy being saved), which may change its manifest and hold
+        // its lock, is prepared once they have landed (openOnceWritesLanded).
+        bool afterWrites = false;
         std::unique_ptr<OrraProjectLock> lock;
         std::optional<std::string> readOnly;
     };
     // Whether the package (its one spelling) is the open project's.
     bool opensTheOpenProject(const std::filesystem::path& location) const;
-    // `readWaits`: a reopen leaves the wait for the project's queued writes
-    // to the read (writesFirst), which then goes to the worker; otherwise
-    // they land here first.
+    // `readWaits`: the wait for the package's queued writes goes to the
+    // worker: a reopen's read waits for them (writesFirst); any other open
+    // is prepared once they have landed (afterWrites). Otherwise they land
+    // here first.
     std::optional<PreparedOpen> prepareOpen(const std::filesystem::path& url, bool readWaits = false);
     // The files of a prepared open read and taken in: on the open's worker
-    // when the package is large or its writes are still to land (and that
-    // worker is free; false), else here, once they have landed (true).
+    // when the package is large, its writes are still to land, or another
+    // open holds the worker (false), else here (true).
     bool readAndInstall(PreparedOpen prepared);
+    // The user's open of a project left with writes still queued: the worker
+    // waits for them, then the open goes on here as one confirmed
+    // (openAfterConfirmation), the leave asked about again at the switch.
+    void openOnceWritesLanded(const std::filesystem::path& location);
     void installOpenedProject(PreparedOpen prepared, ProjectFiles& files);
     static std::uintmax_t packageFilesBytes(const std::filesystem::path& package);
     void readProjectInBackground(PreparedOpen prepared);

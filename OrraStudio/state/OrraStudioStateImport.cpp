@@ -23,6 +23,8 @@
 #include "project-model/package/WorkspaceProjects.hpp"
 #include "project-model/qual/OrraQualHandoffImporter.hpp"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -264,12 +266,17 @@ void OrraStudioState::importNarrixHandoff() {
         std::int64_t codes = 0;
         std::string leftOut;
         std::optional<std::string> error;
+        // The package made is read here too, so the open reads nothing of its rows on the state's thread.
+        std::shared_ptr<ProjectFiles> files;
         try {
             const auto result = OrraQualHandoffImporter::importHandoff(bundle, destination);
             projectURL = result.projectURL;
             rows = result.rowCount;
             codes = result.codesImported;
             leftOut = OrraQualHandoffImporter::leftOutMessage(result.leftOut);
+            files = std::make_shared<ProjectFiles>(readProjectFiles(*projectURL, false));
+            // Its default scale too, so the take-in reads no column.
+            if (!files->workOutDefaultScale()) return;
         } catch (const vantrel::OperationCancelled&) {
             return; // the state is going away
         } catch (const std::exception& failure) {
@@ -277,19 +284,21 @@ void OrraStudioState::importNarrixHandoff() {
         }
         postToThreadOf(
             this,
-            [this, projectURL, rows, codes, leftOut, error] {
+            [this, projectURL, rows, codes, leftOut, error, files]() mutable {
                 importWorker_.reset();
                 emit isImportingChanged();
-                finishNarrixImport(projectURL, rows, codes, leftOut, error);
+                finishNarrixImport(projectURL, rows, codes, leftOut, error, std::move(files));
             });
-    }, [this](std::string error) { finishNarrixImport(std::nullopt, 0, 0, {}, std::move(error)); });
+    }, [this](std::string error) { finishNarrixImport(std::nullopt, 0, 0, {}, std::move(error), nullptr); });
 }
 
 void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
                                          std::int64_t codesImported, const std::string& leftOut,
-                                         std::optional<std::string> error) {
+                                         std::optional<std::string> error, std::shared_ptr<ProjectFiles> files) {
     // A bundle or a package that fails leaves the open project: the leave did not happen.
     const auto road = std::exchange(narrixRoad_, std::nullopt);
+    // What was read and not taken in goes on the writer's thread.
+    const auto letGo = qScopeGuard([this, &files] { areaWriter_->release(std::move(files)); });
     if (!error) {
         // Changes not on disk made while the bundle was read were not asked
         // about (an answer given at the start holds only for what it covered):
@@ -299,8 +308,10 @@ void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> pr
             return;
         }
         try {
-            // Replaces the open project, its unsaved changes answered for.
-            openProject(*projectURL);
+            // Replaces the open project, its unsaved changes answered for; the
+            // package was read on the import's worker.
+            if (std::optional<PreparedOpen> prepared = prepareOpen(*projectURL))
+                installOpenedProject(std::move(*prepared), *files);
         } catch (const std::exception& failure) {
             // The complete package stays on disk.
             error = failure.what();

@@ -233,21 +233,68 @@ std::uintmax_t OrraStudioState::packageFilesBytes(const std::filesystem::path& p
 }
 
 bool OrraStudioState::readAndInstall(PreparedOpen prepared) {
-    if (!openWorker_ && (prepared.writesFirst || packageFilesBytes(prepared.location) >= kBackgroundOpenBytes)) {
-        readProjectInBackground(std::move(prepared));
+    if (prepared.afterWrites) {
+        openOnceWritesLanded(prepared.location);
         return false;
     }
-    if (prepared.writesFirst) {
-        // Another open's read holds the worker: the project's writes land
-        // here first (its long ones stop at a leave or a quit).
-        areaWriter_->waitUntilDone(writeGroup(prepared.location));
-        collectBackgroundWrites();
-        // Asked at the switch, as on the worker's road.
-        if (!confirmLeavingProject()) throw OpenCancelled();
+    // Another open reading (or copying) on the worker: this one, the later, takes it over.
+    if (openWorker_ || prepared.writesFirst || packageFilesBytes(prepared.location) >= kBackgroundOpenBytes) {
+        readProjectInBackground(std::move(prepared));
+        return false;
     }
     ProjectFiles files = readProjectFiles(prepared.location, prepared.readOnly.has_value());
     installOpenedProject(std::move(prepared), files);
     return true;
+}
+
+void OrraStudioState::startOpenWorker(std::optional<std::filesystem::path> reading,
+                                      std::function<void(std::stop_token, const OpenReply& back)> work,
+                                      std::function<void(std::string)> failed) {
+    // The road of an earlier open goes once this one holds its own.
+    LeaveRoad road(*this);
+    openWorkerRoad_.reset();
+    openWorkerRoad_.emplace(std::move(road));
+    std::shared_ptr<std::jthread> earlier(std::move(openWorker_));
+    if (earlier) earlier->request_stop();
+    backgroundOpen_ = std::move(reading);
+    OpenReply back = [this, run = ++openRuns_](std::function<void()> reply) {
+        postToThreadOf(this, [this, run, reply = std::move(reply)]() mutable {
+            if (run == openRuns_) reply();
+            else areaWriter_->release(std::make_shared<std::function<void()>>(std::move(reply)));
+        });
+    };
+    startWorkerIn(
+        openWorker_,
+        [earlier = std::move(earlier), work = std::move(work), back = std::move(back)](std::stop_token stop) mutable {
+            // The earlier open ends at its next stop check; what it sends back is dropped.
+            if (earlier) earlier->join();
+            earlier.reset();
+            work(stop, back);
+        },
+        std::move(failed));
+}
+
+void OrraStudioState::openOnceWritesLanded(const std::filesystem::path& location) {
+    startOpenWorker(
+        location,
+        [this, location](std::stop_token stop, const OpenReply& back) {
+            if (!areaWriter_->waitUntilDone(writeGroup(location), stop)) return;
+            back([this, location] {
+                const auto road = std::exchange(openWorkerRoad_, std::nullopt);
+                openWorker_.reset();
+                backgroundOpen_.reset();
+                emit isImportingChanged();
+                collectBackgroundWrites(); // what the writes left (a failure) is said before the switch
+                // Changes of the open project made meanwhile are asked about, as on the read's road.
+                if (!confirmLeavingProject()) return;
+                openAfterConfirmation(location);
+            });
+        },
+        [this, location](std::string error) {
+            const auto road = std::exchange(openWorkerRoad_, std::nullopt);
+            backgroundOpen_.reset();
+            reportOpenFailure(location, vantrel::UserFacingError(std::move(error)));
+        });
 }
 
 void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
@@ -259,14 +306,13 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
     // table read with the one in hand, so that this thread neither waits for
     // a write nor walks the rows.
     auto opening = std::make_shared<PreparedOpen>(std::move(prepared));
-    backgroundOpen_ = opening->location;
-    openWorkerRoad_.emplace(*this);
     std::shared_ptr<const vantrel::ImportedDataset> inHand;
     if (opening->reopening) inHand = dataset_;
-    startWorkerIn(
-        openWorker_,
+    const std::filesystem::path location = opening->location;
+    startOpenWorker(
+        location,
         [this, opening, startedIn = projectURL_, editsAtStart = edits_, inHand = std::move(inHand),
-         cellsAtStart = datasetCellsVersion_](std::stop_token stop) mutable {
+         cellsAtStart = datasetCellsVersion_](std::stop_token stop, const OpenReply& back) mutable {
             const vantrel::Cancellation::Scope stoppable(stop);
             if (opening->writesFirst && !areaWriter_->waitUntilDone(writeGroup(opening->location), stop)) return;
             std::shared_ptr<ProjectFiles> files;
@@ -278,7 +324,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
             } catch (const std::exception& error) {
                 if (stop.stop_requested()) return;
                 // Files that kept changing while read: refused, as an open that failed.
-                postToThreadOf(this, [this, opening, failure = std::string(error.what())] {
+                back([this, opening, failure = std::string(error.what())] {
                     const auto road = std::exchange(openWorkerRoad_, std::nullopt);
                     openWorker_.reset();
                     backgroundOpen_.reset();
@@ -294,8 +340,7 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
             // Cells other than those in hand: their default scale is worked out here.
             if (!files->sameCellsAs && !files->workOutDefaultScale()) return;
             if (stop.stop_requested()) return; // the state is going away: a failure read now is no failure
-            postToThreadOf(
-                this,
+            back(
                 [this, opening, files, startedIn, editsAtStart]() mutable {
                     // What was read and not taken in (another project opened
                     // meanwhile, a read made again, a failure) may hold a
@@ -385,30 +430,29 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
     if (!location.has_extension()) location += "." + std::string(kPackageExtension);
     if (isInside(location, package))
         throw vantrel::UserFacingError("Could not open a copy: a copy cannot be placed inside the project itself.");
-    if (openWorker_ || packageFilesBytes(package) < kBackgroundOpenBytes) {
+    if (!openWorker_ && packageFilesBytes(package) < kBackgroundOpenBytes) {
         OrraProjectArchive::copyPackage(package, location, location.stem().string(), now());
         openProject(location);
         return;
     }
-    // A large package is copied on the worker, then opened as the user's open
-    // of a large package is (its files read on the worker again). The copy is
-    // whole or absent: a stop or a failure removes what was copied.
-    openWorkerRoad_.emplace(*this);
-    startWorkerIn(
-        openWorker_,
-        [this, package, location, at = now(), startedIn = projectURL_](std::stop_token stop) {
+    // A large package, or any while another open holds the worker, is copied
+    // on the worker, then opened as the user's open of a large package is
+    // (its files read on the worker again). The copy is whole or absent: a
+    // stop (a later open, a quit) or a failure removes what was copied.
+    startOpenWorker(
+        std::nullopt,
+        [this, package, location, at = now(), startedIn = projectURL_](std::stop_token stop, const OpenReply& back) {
             const vantrel::Cancellation::Scope stoppable(stop);
             std::optional<std::string> failure;
             try {
                 OrraProjectArchive::copyPackage(package, location, location.stem().string(), at);
             } catch (const vantrel::OperationCancelled&) {
-                return; // the state is going away
+                return; // the state is going away, or a later open took the worker over
             } catch (const std::exception& error) {
                 failure = messageOf(error);
             }
             if (stop.stop_requested()) return;
-            postToThreadOf(
-                this,
+            back(
                 [this, location, startedIn, failure] {
                     const auto road = std::exchange(openWorkerRoad_, std::nullopt);
                     openWorker_.reset();
@@ -501,8 +545,15 @@ std::optional<OrraStudioState::PreparedOpen> OrraStudioState::prepareOpen(const 
     // is read back whole (those of a project left meanwhile go on behind the
     // open, into their own folder, which they hold until they are done). A
     // reopen's own writes (a role change's dataset, seconds long) are waited
-    // for by its read on the worker instead.
-    if (readWaits && prepared.reopening) prepared.writesFirst = areaWriter_->hasWritesOf(writeGroup(location));
+    // for by its read on the worker instead; going back to a project left
+    // with writes queued (behind a copy being saved, minutes long), the
+    // worker waits for them before anything of it is read or locked.
+    const bool writesQueued = readWaits && areaWriter_->hasWritesOf(writeGroup(location));
+    if (writesQueued && !prepared.reopening) {
+        prepared.afterWrites = true;
+        return prepared;
+    }
+    if (writesQueued) prepared.writesFirst = true;
     else areaWriter_->waitUntilDone(writeGroup(location));
     collectBackgroundWrites();
     // What killed writers left goes before anything is read, a creation

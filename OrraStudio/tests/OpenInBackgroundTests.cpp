@@ -6,6 +6,7 @@
 // reopen takes in is never older than the state it replaces.
 
 #include "HeldStoppableWork.hpp"
+#include "HeldThreads.hpp"
 #include "ReaderGate.hpp"
 #include "ScaleReadThreads.hpp"
 #include "StateTestSupport.hpp"
@@ -20,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QObject>
 
 #include <algorithm>
@@ -246,70 +246,6 @@ TEST_F(OpenInBackgroundTest, ALargeOpenKeepsEveryRuleOfAnOpen) {
     EXPECT_EQ(state->statusMessage(), "Opened Large.");
 }
 
-// Holds each thread that reaches a stop check (a long write on the writer, a
-// package read on a worker) at its first one, until the test lets that
-// thread go or its work is asked to stop; a thread let go is not held again.
-// A hold the test leaves ends after kLastResort, so that a window thread
-// waiting for it cannot hang the run: the verdicts read which threads were
-// still held when an operation returned, never the time it took.
-class HeldThreads {
-public:
-    static constexpr int kLastResort = 60'000; // milliseconds
-
-    HeldThreads() {
-        vantrel::Cancellation::setCheckpointProbeForTesting([this](std::string_view) { hold(); });
-    }
-    ~HeldThreads() {
-        releaseAll();
-        vantrel::Cancellation::setCheckpointProbeForTesting({});
-    }
-    HeldThreads(const HeldThreads&) = delete;
-    HeldThreads& operator=(const HeldThreads&) = delete;
-
-    // The threads held now, in the order they came.
-    std::vector<std::thread::id> held() {
-        std::lock_guard lock(mutex_);
-        return held_;
-    }
-    bool holds(std::thread::id thread) {
-        const auto now = held();
-        return std::ranges::find(now, thread) != now.end();
-    }
-    void release(std::thread::id thread) {
-        std::lock_guard lock(mutex_);
-        letGo_.push_back(thread);
-    }
-    void releaseAll() {
-        std::lock_guard lock(mutex_);
-        all_ = true;
-    }
-
-private:
-    bool mayGo(std::thread::id self) {
-        std::lock_guard lock(mutex_);
-        return all_ || std::ranges::find(letGo_, self) != letGo_.end();
-    }
-    void hold() {
-        const auto self = std::this_thread::get_id();
-        if (!vantrel::Cancellation::current().stop_possible() || mayGo(self)) return;
-        {
-            std::lock_guard lock(mutex_);
-            held_.push_back(self);
-        }
-        const QDeadlineTimer lastResort(kLastResort);
-        while (!mayGo(self) && !vantrel::Cancellation::requested() && !lastResort.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::lock_guard lock(mutex_);
-        std::erase(held_, self);
-        letGo_.push_back(self);
-    }
-
-    std::mutex mutex_;
-    std::vector<std::thread::id> held_;
-    std::vector<std::thread::id> letGo_;
-    bool all_ = false;
-};
-
 std::optional<vantrel::UUID> scoreID(const OrraStudioState& state) {
     for (const auto& variable : state.dataset().variables)
         if (variable.name == "score") return variable.id;
@@ -502,6 +438,107 @@ TEST_F(OpenInBackgroundTest, ALargeOpenWhileAnImportReadsItsFileIsReadOnAWorker)
         state.reset();
         holder.reset();
         dialogs->saveRequests.clear();
+    }
+}
+
+// An open asked for while another open's read (or copy) is under way on the
+// worker never reads on the window's thread, whatever its size: it takes the
+// worker over, the earlier stops, and only the later is taken in (the
+// earlier's package is never shown, and its lock goes).
+TEST_F(OpenInBackgroundTest, AnOpenWhileAnotherReadsIsReadOnTheWorkerAndTheLaterWins) {
+    const auto small = makePackage("Small", "Small");
+    auto larger = makePackage("Larger", "Larger");
+    std::filesystem::create_directories(larger / "data");
+    std::filesystem::copy_file(package / "data" / "dataset.json", larger / "data" / "dataset.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    struct Case {
+        const char* name;
+        std::filesystem::path asked;
+        bool aCopy; // another window holds it: Open a Copy
+    };
+    for (const Case& c : {Case{"a small package", small, false}, Case{"a large package", larger, false},
+                          Case{"a copy of a small package", small, true}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<OrraStudioState> holder;
+        const auto copy = root / "Small copy.vorra";
+        std::filesystem::remove_all(copy);
+        if (c.aCopy) {
+            holder = makeState();
+            holder->openProject(small);
+            alerts->choiceAnswers = {ChoiceAnswer::first};
+            dialogs->saveAnswers.push_back(copy);
+        }
+        const auto opened = c.aCopy ? copy : c.asked;
+        auto state = makeState();
+        std::vector<std::optional<std::filesystem::path>> shown;
+        QObject::connect(state.get(), &OrraStudioState::projectURLChanged,
+                         [&] { shown.push_back(state->projectURL()); });
+        {
+            HeldThreads threads;
+            ASSERT_TRUE(state->openProjectReportingFailure(package));
+            ASSERT_TRUE(waitUntil([&] { return threads.held().size() == 1; }));
+            const auto earlier = threads.held().front();
+            EXPECT_TRUE(state->openProjectReportingFailure(c.asked));
+            EXPECT_FALSE(state->hasOpenProject()) << "read on the window's thread";
+            EXPECT_TRUE(state->isImporting());
+            // The earlier read stops at its check; the later is read on a worker of its own.
+            EXPECT_TRUE(waitUntil([&] { return !threads.holds(earlier); })) << "the earlier read goes on";
+            threads.releaseAll();
+            ASSERT_TRUE(waitForImport(*state));
+        }
+        EXPECT_EQ(state->projectURL(), opened);
+        EXPECT_EQ(shown, (std::vector<std::optional<std::filesystem::path>>{opened}))
+            << "the earlier open was taken in";
+        EXPECT_FALSE(state->isReadOnly());
+        EXPECT_EQ(state->statusMessage(), "Opened " + opened.stem().string() + ".");
+        EXPECT_EQ(OrraProjectLock::acquire(package, std::chrono::sys_seconds{}).outcome,
+                  OrraProjectLock::Outcome::held)
+            << "the earlier open kept its lock";
+        state.reset();
+        holder.reset();
+    }
+}
+
+// Going back to a project left with an edit queued behind its own copy (Save
+// a Copy still writing): the window's thread waits for neither, the open
+// shows as busy, and once the writer is through the project opens with the
+// edit, as its file holds it. The writer is held at the copy's first stop check.
+TEST_F(OpenInBackgroundTest, GoingBackToAProjectWhoseEditWaitsBehindItsCopyWaitsOnTheWorker) {
+    const auto other = makePackage("Other", "Other");
+    const auto smallProject = makePackage("Left", "Left");
+    for (const auto& left : {package, smallProject}) {
+        SCOPED_TRACE(left.filename().string());
+        auto state = makeState();
+        state->openProject(left);
+        const auto copy = root / (left.stem().string() + " copy.vorra");
+        {
+            HeldThreads threads;
+            dialogs->saveAnswers.push_back(copy);
+            ASSERT_TRUE(state->saveProjectCopy());
+            ASSERT_TRUE(waitUntil([&] { return threads.held().size() == 1; }));
+            const auto writer = threads.held().front();
+            state->addCode("Behind the copy", "");
+            ASSERT_TRUE(state->openProjectReportingFailure(other));
+            ASSERT_EQ(state->projectURL(), other);
+
+            EXPECT_TRUE(state->openProjectReportingFailure(left));
+            EXPECT_TRUE(threads.holds(writer)) << "the open waited for the copy on the window's thread";
+            EXPECT_EQ(state->projectURL(), other);
+            EXPECT_TRUE(state->isImporting()) << "the open does not show as busy";
+            threads.releaseAll();
+            ASSERT_TRUE(waitUntil([&] { return state->projectURL() == left && !state->isImporting(); }));
+        }
+        std::vector<std::string> codes;
+        for (const auto& code : state->qualWorkspaceStorage().codes) codes.push_back(code.name);
+        EXPECT_EQ(codes, std::vector<std::string>{"Behind the copy"});
+        EXPECT_TRUE(std::filesystem::exists(copy));
+        EXPECT_EQ(state->statusMessage(), "Opened " + left.stem().string() + ".");
+        EXPECT_FALSE(state->isReadOnly());
+        state->flushAreaWrites();
+        EXPECT_FALSE(state->hasChangesNotOnDisk());
+        // The next case starts without the code.
+        state.reset();
+        std::filesystem::remove_all(left / "qual");
     }
 }
 

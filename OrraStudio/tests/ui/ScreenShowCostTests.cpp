@@ -25,11 +25,9 @@ using orra::testing::Show;
 using orra::testing::ShowCosts;
 using orra::testing::kShows;
 
-// The rows a screen may read to paint what is in view (the Data Preview's visible rows, repainted).
-constexpr std::uint64_t kRowsInView = 2'000;
-// The CPU time summed over the screens may grow this much, for the machine's noise.
-constexpr double kCPUGrowth = 1.5;
-constexpr double kCPUNoiseMilliseconds = 150;
+using orra::testing::kCPUGrowth;
+using orra::testing::kCPUNoiseMilliseconds;
+using orra::testing::kRowsInView;
 
 void print(const ShowCosts& small, const ShowCosts& large) {
     std::printf("%-24s", "screen (3,000 | 300,000)");

@@ -17,13 +17,12 @@
 // sizes; the benchmarks run it at millions of rows.
 
 #include "OrraStudio/tests/HeldStoppableWork.hpp"
+#include "OrraStudio/tests/ui/WindowThreadCost.hpp"
 #include "OrraStudio/tests/ScriptedAlerts.hpp"
 
-#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
 #include "OrraStudio/app/OrraStudioApp.hpp"
 #include "OrraStudio/app/OrraStudioWindow.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
-#include "OrraStudio/state/QSettingsStore.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
 
 #include "project-model/package/OrraProjectArchive.hpp"
@@ -38,15 +37,12 @@
 #include "testing/Waiting.hpp"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -56,15 +52,8 @@
 
 namespace orra::testing {
 
-// The window thread's spending on one show: its CPU time, the table rows it
-// read, and (for the benchmarks; no verdict rests on it) the wall time of the
-// show and the longest the thread kept a 10 ms timer waiting meanwhile.
-struct ShowCost {
-    double cpuMilliseconds = 0;
-    std::uint64_t rowsRead = 0;
-    double wallMilliseconds = 0;
-    double longestStallMilliseconds = 0;
-};
+// The window thread's spending on one show (WindowThreadCost.hpp).
+using ShowCost = WindowThreadCost;
 
 enum class Show { first, again, duringImport, takenIn, duringOpen };
 inline constexpr std::array kShows{Show::first, Show::again, Show::duringImport, Show::takenIn, Show::duringOpen};
@@ -158,7 +147,7 @@ public:
         auto app = launch();
         OrraStudioState& state = app->legacyState();
         app->window().show();
-        settle(*app);
+        settle();
         state.openProject(survey_.package);
         park(*app);
         // The idle reference: the same timer over a second of nothing.
@@ -239,14 +228,8 @@ private:
     };
 
     std::unique_ptr<OrraStudioApp> launch() {
-        auto settings = std::make_shared<QSettingsStore>(folder_.filePath(QStringLiteral("settings.ini")));
-        settings->writeText(OrraEULAAcceptanceView::acceptedKey, "true");
         OrraStudioApp::Services services;
-        services.settings = settings;
         services.alerts = alerts_;
-        services.systemPrefersDark = [] { return false; };
-        services.platform.quit = [] {};
-        services.platform.openURL = [](const QUrl&) {};
         // The survey's table as read, under new variable ids, so that each
         // import brings new cells in: what was kept for the last ones goes.
         services.readDataset = [gate = gate_, table = &survey_.table](const std::filesystem::path&) {
@@ -255,68 +238,18 @@ private:
             for (auto& variable : read.variables) variable.id = vantrel::UUID::random();
             return read;
         };
-        return std::make_unique<OrraStudioApp>(
-            OrraLaunchArguments::parse({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative")},
-                                       folder_.path()),
-            std::move(services));
-    }
-
-    static double threadCPUMilliseconds() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+        return launchNativeWindow(folder_, std::move(services));
     }
 
     static bool working(const OrraStudioState& state, Waits waits) {
-        return (waits == Waits::forEveryWorker && state.isImporting()) || state.isDescriptivesRunning() ||
-               state.isGroupComparisonRunning() || state.isMissingSummaryRunning() || state.isReliabilityRunning() ||
-               state.isSampleValuesRunning() || state.isQualAnswersRunning() || state.isReportLinesRunning();
+        return (waits == Waits::forEveryWorker && state.isImporting()) || analysesRunning(state);
     }
-
-    // The longest gap between the ticks of a 10 ms timer, beyond its 10 ms.
-    class StallProbe {
-    public:
-        StallProbe() {
-            clock_.start();
-            timer_.setInterval(10);
-            QObject::connect(&timer_, &QTimer::timeout, [this] {
-                const double now = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
-                longest_ = std::max(longest_, now - last_ - 10);
-                last_ = now;
-            });
-            timer_.start();
-        }
-        double longest() const {
-            return std::max(longest_, static_cast<double>(clock_.nsecsElapsed()) / 1e6 - last_ - 10);
-        }
-        double elapsed() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
-
-    private:
-        QElapsedTimer clock_;
-        QTimer timer_;
-        double last_ = 0;
-        double longest_ = 0;
-    };
 
     static void waitUntil(const std::function<bool()>& condition) { orra::testing::waitUntil(condition); }
 
-    static void settle(OrraStudioApp& app) {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
-    }
-
     // The window thread from `act` until the workers are done and what they made is shown.
     static ShowCost measure(OrraStudioApp& app, const std::function<void()>& act, Waits waits = Waits::forEveryWorker) {
-        const vantrel::TableReads reads;
-        const StallProbe stalls;
-        const double start = threadCPUMilliseconds();
-        act();
-        settle(app);
-        waitUntil([&] { return !working(app.legacyState(), waits); });
-        settle(app);
-        return {threadCPUMilliseconds() - start, reads.rows(), stalls.elapsed(), std::max(0.0, stalls.longest())};
+        return measureWindowThread(act, [&] { return working(app.legacyState(), waits); });
     }
 
     // A screen that reads nothing of the data, shown between the shows
@@ -326,16 +259,16 @@ private:
         OrraStudioState& state = app.legacyState();
         state.goToPipelineStep(next == OrraStudioScreen::evidenceStrength ? OrraPipelineStepID::contextualLens
                                                                            : OrraPipelineStepID::evidenceStrength);
-        settle(app);
+        settle();
         waitUntil([&] { return !working(state, waits); });
-        settle(app);
+        settle();
     }
 
     void importAndTakeIn(OrraStudioApp& app) {
         alerts_->answers.push_back(true);
         app.legacyState().importDataInBackground(survey_.file);
         waitUntil([&] { return !working(app.legacyState(), Waits::forEveryWorker); });
-        settle(app);
+        settle();
     }
 
     const SurveyProject& survey_;

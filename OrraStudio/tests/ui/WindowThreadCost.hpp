@@ -1,0 +1,132 @@
+#pragma once
+
+// What the window's thread spends on one act of the application, from the
+// act until the work it set off is done and shown: its CPU time and the
+// table rows it read (vantrel::TableReads), and, for the benchmarks (no
+// verdict rests on them), the wall time and the longest the thread kept a
+// 10 ms timer waiting meanwhile. Shared by the tables of the screens' shows
+// and of the roads into a project.
+
+#include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
+#include "OrraStudio/app/OrraStudioApp.hpp"
+#include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/QSettingsStore.hpp"
+
+#include "VantrelCore/dataset/Table.hpp"
+
+#include "testing/Waiting.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orra::testing {
+
+struct WindowThreadCost {
+    double cpuMilliseconds = 0;
+    std::uint64_t rowsRead = 0;
+    double wallMilliseconds = 0;
+    double longestStallMilliseconds = 0;
+};
+
+inline double threadCPUMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between the ticks of a 10 ms timer, beyond its 10 ms.
+class StallProbe {
+public:
+    StallProbe() {
+        clock_.start();
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+            longest_ = std::max(longest_, now - last_ - 10);
+            last_ = now;
+        });
+        timer_.start();
+    }
+    double longest() const { return std::max(longest_, static_cast<double>(clock_.nsecsElapsed()) / 1e6 - last_ - 10); }
+    double elapsed() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+
+private:
+    QElapsedTimer clock_;
+    QTimer timer_;
+    double last_ = 0;
+    double longest_ = 0;
+};
+
+// Whether a worker of the screens' figures is still at work.
+inline bool analysesRunning(const OrraStudioState& state) {
+    return state.isDescriptivesRunning() || state.isGroupComparisonRunning() || state.isMissingSummaryRunning() ||
+           state.isReliabilityRunning() || state.isSampleValuesRunning() || state.isQualAnswersRunning() ||
+           state.isReportLinesRunning();
+}
+
+// The events posted so far taken, deferred deletes included.
+inline void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+// What a comparison of two sizes allows: the rows a screen may read to paint
+// what is in view (the Data Preview's visible rows, repainted), and the growth
+// of the CPU time summed over a table's rows, for the machine's noise.
+inline constexpr std::uint64_t kRowsInView = 2'000;
+inline constexpr double kCPUGrowth = 1.5;
+inline constexpr double kCPUNoiseMilliseconds = 150;
+
+// The row counts a benchmark runs: the comma-separated list in the
+// environment variable `variable`, else `fallback`.
+inline std::vector<int> rowCountsFrom(const char* variable, const char* fallback) {
+    std::vector<int> rows;
+    const char* set = std::getenv(variable);
+    std::stringstream list(set ? set : fallback);
+    for (std::string item; std::getline(list, item, ',');) rows.push_back(std::stoi(item));
+    return rows;
+}
+
+// The native window's application over its own settings in `folder` (the
+// agreement accepted, a light system, no quit nor URL leaving the process),
+// with the alerts, dialogs and reader `services` holds.
+inline std::unique_ptr<OrraStudioApp> launchNativeWindow(const QTemporaryDir& folder, OrraStudioApp::Services services) {
+    auto settings = std::make_shared<QSettingsStore>(folder.filePath(QStringLiteral("settings.ini")));
+    settings->writeText(OrraEULAAcceptanceView::acceptedKey, "true");
+    services.settings = settings;
+    services.systemPrefersDark = [] { return false; };
+    services.platform.quit = [] {};
+    services.platform.openURL = [](const QUrl&) {};
+    return std::make_unique<OrraStudioApp>(
+        OrraLaunchArguments::parse({QStringLiteral("orra-studio"), QStringLiteral("-OrraStudioLegacyNative")},
+                                   folder.path()),
+        std::move(services));
+}
+
+// The window thread from `act` until `working` answers false and what was made is shown.
+inline WindowThreadCost measureWindowThread(const std::function<void()>& act, const std::function<bool()>& working) {
+    const vantrel::TableReads reads;
+    const StallProbe stalls;
+    const double start = threadCPUMilliseconds();
+    act();
+    settle();
+    orra::testing::waitUntil([&] { return !working(); });
+    settle();
+    return {threadCPUMilliseconds() - start, reads.rows(), stalls.elapsed(), std::max(0.0, stalls.longest())};
+}
+
+} // namespace orra::testing
