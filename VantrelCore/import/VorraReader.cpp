@@ -154,6 +154,8 @@ bool recognises(const Json& root) {
 bool VorraReader::isMakerProject(std::string_view bytes) {
     try {
         return recognises(json::parseKeepingIntegerDigits(bytes, "survey package"));
+    } catch (const OperationCancelled&) {
+        throw; // stopped, not unreadable
     } catch (const std::exception&) {
         return false;
     }
@@ -163,6 +165,8 @@ std::optional<VorraPackage> VorraReader::read(std::string_view bytes) {
     Json root;
     try {
         root = json::parseKeepingIntegerDigits(bytes, "survey package");
+    } catch (const OperationCancelled&) {
+        throw; // stopped, not unreadable
     } catch (const std::exception&) {
         return std::nullopt;
     }

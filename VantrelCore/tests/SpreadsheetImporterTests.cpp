@@ -455,6 +455,46 @@ TEST_F(ImportEntryTest, EveryStageOfALargeImportChecksForAStop) {
     }
 }
 
+// A quit during the import of every format the import reads (its one list):
+// a stop asked at its first check, its middle one or its last ends it with
+// no result. The delimited texts and the survey package are made here at
+// 50,000 rows; the others are the engine's own fixtures.
+TEST_F(ImportEntryTest, AStopAtAnyPointOfEveryFormatsImportEndsItWithNoResult) {
+    constexpr int kRows = 50'000;
+    std::string csv = "id,answer,score\n", tsv = "id\tanswer\tscore\n", survey = R"({"data": {"columns": ["id", "answer", "score"], "rows": [)";
+    for (int i = 0; i < kRows; ++i) {
+        const std::string id = std::to_string(i), answer = i % 3 ? "yes" : "no", score = std::to_string(i % 5);
+        csv += id + "," + answer + "," + score + "\n";
+        tsv += id + "\t" + answer + "\t" + score + "\n";
+        survey += std::string(i ? "," : "") + "[" + id + ", \"" + answer + "\", " + score + "]";
+    }
+    survey += "]}}";
+    const std::map<std::string_view, const std::string*> made = {
+        {"csv", &csv}, {"tsv", &tsv}, {"txt", &csv}, {"vorra", &survey}};
+    const std::map<std::string_view, fs::path> fixtures = {
+        {"xlsx", kData / "xlsx" / "survey.xlsx"},           {"numbers", kData / "numbers" / "header-names-a1.numbers"},
+        {"sav", kData / "spss" / "pspp-compressed.sav"},    {"dta", kData / "stata" / "haven-15.dta"},
+        {"vorrafield", kData / "packages" / "workspace.vorrafield"}};
+    for (const std::string_view extension : SpreadsheetImporter::readableExtensions()) {
+        SCOPED_TRACE(std::string(extension));
+        const auto text = made.find(extension);
+        const auto fixture = fixtures.find(extension);
+        ASSERT_TRUE(text != made.end() || fixture != fixtures.end()) << "a format the import reads has no file here";
+        const fs::path path = text != made.end() ? file("survey." + std::string(extension), *text->second)
+                                                 : copy(fixture->second, "fixture." + std::string(extension));
+        const CheckedRun whole = runCountingChecks([&] { SpreadsheetImporter::importData(path); });
+        ASSERT_FALSE(whole.stopped);
+        ASSERT_GT(whole.checks, 0u);
+        for (std::uint64_t at : {std::uint64_t{1}, (whole.checks + 1) / 2, whole.checks}) {
+            std::optional<ImportedDataset> result;
+            EXPECT_TRUE(runCountingChecks([&] { result = SpreadsheetImporter::importData(path); }, at).stopped)
+                << "stop at check " << at << " of " << whole.checks;
+            EXPECT_FALSE(result);
+        }
+        fs::remove(path);
+    }
+}
+
 #ifdef VANTREL_IMPORT_TOOL
 // Under an address-space limit the import tool imports a file, prints its
 // result and exits. OpenBLAS, which every program of the engine links, used
