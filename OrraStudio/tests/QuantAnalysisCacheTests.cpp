@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -541,6 +544,67 @@ TEST_F(QuantAnalysisCache, ALargeDatasetsMissingSummaryAndReliabilityFollowNewCe
     ASSERT_TRUE(alpha && *alpha);
     EXPECT_FALSE(other->isMissingSummaryRunning() || other->isReliabilityRunning());
     EXPECT_EQ((*alpha)->itemNames, (std::vector<std::string>{"m1", "m2"}));
+}
+
+// A quit while each analysis the screens and the report start on a worker is
+// about to read (the analyses heard starting, held there): the stop the quit
+// asks first (stopReadingCells, as new cells do) ends each before it reads a
+// row of the table, and none keeps a result of the cells that went.
+TEST_F(QuantAnalysisCache, EveryAnalysisOnAWorkerStoppedAsItStartsReadsNoRow) {
+    openLarge(*state);
+    edit([](OrraQuantSettings& settings) {
+        settings.selectedReliabilityItemNames = {"m1", "m2", "m3"};
+        settings.reliabilityItemsChosen = true;
+    });
+    std::mutex heard;
+    std::map<std::string, std::int64_t> rowsRead; // per analysis started, once it ended: the rows it read
+    orra::testing::ReaderGate gate;
+    gate.close();
+    struct Release {
+        orra::testing::ReaderGate& gate;
+        ~Release() {
+            gate.open();
+            OrraStudioState::setAnalysisWorkerProbeForTesting({});
+        }
+    } release{gate};
+    OrraStudioState::setAnalysisWorkerProbeForTesting([&](std::string_view analysis, std::string_view step) {
+        thread_local std::optional<vantrel::TableReads> reads;
+        if (step == "start") {
+            {
+                const std::lock_guard lock(heard);
+                rowsRead.emplace(std::string(analysis), -1);
+            }
+            reads.emplace();
+            gate.pass();
+            return;
+        }
+        const std::lock_guard lock(heard);
+        rowsRead[std::string(analysis)] = static_cast<std::int64_t>(reads->rows());
+    });
+    const auto told = std::make_shared<int>(0);
+    const auto tell = [told] { ++*told; };
+    state->sampleValuesOrStart(tell);
+    state->missingSummaryOrStart(tell);
+    state->reliabilityResultOrStart(tell);
+    state->groupComparisonResultOrStart(tell);
+    state->qualAnswersOrStart(tell);
+    state->reportComposerInputOrStart(tell);
+    const auto started = [&] {
+        const std::lock_guard lock(heard);
+        return rowsRead.size();
+    };
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return gate.waiting() == static_cast<int>(started()) && started() >= 5; }));
+    const auto before = runs();
+    openFixture(); // new cells: the stop a quit asks first
+    gate.open();
+    ASSERT_TRUE(orra::testing::waitUntil([&] {
+        const std::lock_guard lock(heard);
+        return std::ranges::all_of(rowsRead, [](const auto& entry) { return entry.second >= 0; });
+    }));
+    for (const auto& [analysis, rows] : rowsRead) EXPECT_EQ(rows, 0) << analysis << " read the cells that went";
+    EXPECT_EQ(runs().groupComparison, before.groupComparison);
+    EXPECT_EQ(runs().missingSummary, before.missingSummary);
+    EXPECT_EQ(runs().reliability, before.reliability);
 }
 
 } // namespace
