@@ -18,6 +18,7 @@
 
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "testing/CheckCounting.hpp"
 #include "testing/Waiting.hpp"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,6 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,8 +43,7 @@ constexpr std::size_t kMostRecordsBetweenChecks = 2'000;
 // Records added to the file under test: five times that bound.
 constexpr std::size_t kRecords = 5 * kMostRecordsBetweenChecks;
 
-// Runs a read of the package in a stoppable scope, counting the stop checks
-// it passes and asking for the stop at check `stopAt` (0: never).
+// A read of the package in a stoppable scope (runCountingChecks), and what it handed out.
 struct CheckedRead {
     std::uint64_t checks = 0;
     bool stopped = false;  // ended by OperationCancelled
@@ -52,25 +51,20 @@ struct CheckedRead {
     int failures = 0;      // of the files it handed out
 };
 CheckedRead readCountingChecks(const fs::path& package, std::uint64_t stopAt = 0) {
-    std::stop_source stop;
-    std::atomic<std::uint64_t> checks = 0;
-    vantrel::Cancellation::setCheckpointProbeForTesting([&](std::string_view) {
-        if (++checks == stopAt) stop.request_stop();
-    });
     CheckedRead run;
-    try {
-        const vantrel::Cancellation::Scope stoppable(stop.get_token());
-        const auto read = OrraStudioState::readProjectFiles(package, false);
-        run.returned = true;
-        for (const std::exception_ptr& failure :
-             {read.dataset.failure, read.quantSettings.failure, read.qualWorkspace.failure, read.qualAISuggestions.failure,
-              read.qualAISettings.failure, read.integration.failure, read.report.failure})
-            run.failures += failure ? 1 : 0;
-    } catch (const vantrel::OperationCancelled&) {
-        run.stopped = true;
-    }
-    vantrel::Cancellation::setCheckpointProbeForTesting({});
-    run.checks = checks;
+    const CheckedRun counted = runCountingChecks(
+        [&] {
+            const auto read = OrraStudioState::readProjectFiles(package, false);
+            run.returned = true;
+            for (const std::exception_ptr& failure :
+                 {read.dataset.failure, read.quantSettings.failure, read.qualWorkspace.failure,
+                  read.qualAISuggestions.failure, read.qualAISettings.failure, read.integration.failure,
+                  read.report.failure})
+                run.failures += failure ? 1 : 0;
+        },
+        stopAt);
+    run.checks = counted.checks;
+    run.stopped = counted.stopped;
     return run;
 }
 

@@ -202,37 +202,34 @@ bool parseKeepingDigits(std::string_view bytes, nlohmann::json& root, KeptDigits
     return false;
 }
 
-} // namespace
-
-nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
+// The DOM of a whole text, its numbers' digits kept as `kept` says.
+nlohmann::json parseKeeping(std::string_view bytes, std::string_view record, std::size_t maximumDepth, KeptDigits kept) {
     // The DOM parser itself is iterative, but code that walks the result may
     // recurse (dump does), so absurd nesting is refused up front.
     refuseBeforeParsing(bytes, record, maximumDepth);
     nlohmann::json root;
     bool numberOverflowed = false;
-    if (parseKeepingDigits(bytes, root, KeptDigits::none, numberOverflowed)) return root;
+    if (parseKeepingDigits(bytes, root, kept, numberOverflowed)) return root;
+    // Numbers past a double's range are rare: only then is the text read twice.
+    if (kept == KeptDigits::numbers && numberOverflowed) {
+        root = nlohmann::json();
+        if (parseKeepingDigits(quotingNumbersBeyondDoubles(bytes), root, kept, numberOverflowed)) return root;
+    }
     throw JSONDecodingError(record, "it is not valid JSON");
+}
+
+} // namespace
+
+nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
+    return parseKeeping(bytes, record, maximumDepth, KeptDigits::none);
 }
 
 nlohmann::json parseKeepingIntegerDigits(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
-    refuseBeforeParsing(bytes, record, maximumDepth);
-    nlohmann::json root;
-    bool numberOverflowed = false;
-    if (parseKeepingDigits(bytes, root, KeptDigits::integers, numberOverflowed)) return root;
-    throw JSONDecodingError(record, "it is not valid JSON");
+    return parseKeeping(bytes, record, maximumDepth, KeptDigits::integers);
 }
 
 nlohmann::json parseKeepingNumberDigits(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
-    refuseBeforeParsing(bytes, record, maximumDepth);
-    nlohmann::json root;
-    bool numberOverflowed = false;
-    if (parseKeepingDigits(bytes, root, KeptDigits::numbers, numberOverflowed)) return root;
-    // Numbers past a double's range are rare: only then is the text read twice.
-    if (numberOverflowed) {
-        root = nlohmann::json();
-        if (parseKeepingDigits(quotingNumbersBeyondDoubles(bytes), root, KeptDigits::numbers, numberOverflowed)) return root;
-    }
-    throw JSONDecodingError(record, "it is not valid JSON");
+    return parseKeeping(bytes, record, maximumDepth, KeptDigits::numbers);
 }
 
 namespace {

@@ -5,17 +5,15 @@
 // project's two large files are checked with the project's open.
 
 #include "VantrelCore/import/VorraReader.hpp"
-#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/RecordFields.hpp"
+#include "testing/CheckCounting.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <stop_token>
 #include <string>
 
 namespace json_reader_stop_checks_tests {
@@ -24,29 +22,7 @@ using namespace vantrel;
 constexpr std::size_t kMostValuesBetweenChecks = 20'000;
 constexpr std::size_t kValues = 10 * kMostValuesBetweenChecks;
 
-// The checks `read` passes in a stoppable scope, and whether it was stopped,
-// the stop asked at check `stopAt` (0: never).
-struct Checked {
-    std::uint64_t checks = 0;
-    bool stopped = false;
-};
-Checked readCountingChecks(const std::function<void()>& read, std::uint64_t stopAt = 0) {
-    std::stop_source stop;
-    std::atomic<std::uint64_t> checks = 0;
-    Cancellation::setCheckpointProbeForTesting([&](std::string_view) {
-        if (++checks == stopAt) stop.request_stop();
-    });
-    Checked run;
-    try {
-        const Cancellation::Scope stoppable(stop.get_token());
-        read();
-    } catch (const OperationCancelled&) {
-        run.stopped = true;
-    }
-    Cancellation::setCheckpointProbeForTesting({});
-    run.checks = checks;
-    return run;
-}
+using orra::testing::runCountingChecks;
 
 TEST(JSONReaderStopChecks, EveryReaderOfJSONTextChecksForAStopAsItGoes) {
     std::string numbers = "[", rows = R"({"data": {"columns": ["id"], "rows": [)";
@@ -69,10 +45,10 @@ TEST(JSONReaderStopChecks, EveryReaderOfJSONTextChecksForAStopAsItGoes) {
     };
     for (const auto& [reader, read] : readers) {
         SCOPED_TRACE(reader);
-        const Checked whole = readCountingChecks(read);
+        const auto whole = runCountingChecks(read);
         ASSERT_FALSE(whole.stopped);
         EXPECT_GE(whole.checks, kValues / kMostValuesBetweenChecks);
-        const Checked stopped = readCountingChecks(read, whole.checks / 2);
+        const auto stopped = runCountingChecks(read, whole.checks / 2);
         EXPECT_TRUE(stopped.stopped);
         EXPECT_EQ(stopped.checks, whole.checks / 2) << "the read went on past the stop";
     }

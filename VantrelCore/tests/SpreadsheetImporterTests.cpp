@@ -13,6 +13,7 @@
 
 #include "VantrelCore/tests/ScopedEnvironment.hpp"
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/CheckCounting.hpp"
 #include "testing/TestData.hpp"
 
 #include <gmock/gmock.h>
@@ -346,37 +347,8 @@ TEST_F(ImportEntryTest, AStopDuringTheReadEndsTheImportWithNoResult) {
     EXPECT_FALSE(result.has_value());
 }
 
-// Runs work in a stoppable scope, counting the checks for a stop it passes
-// (on every thread), in all and by the stage they name, and asking for the
-// stop at check `stopAt` (0: never) or at the first check of `stopStage`.
-struct CheckedRun {
-    std::uint64_t checks = 0;
-    std::map<std::string, std::uint64_t, std::less<>> byStage;
-    bool stopped = false; // ended by OperationCancelled
-};
-CheckedRun runCountingChecks(const std::function<void()>& work, std::uint64_t stopAt = 0,
-                             std::string_view stopStage = {}) {
-    std::stop_source stop;
-    std::atomic<std::uint64_t> checks = 0;
-    std::mutex counting;
-    CheckedRun run;
-    Cancellation::setCheckpointProbeForTesting([&](std::string_view stage) {
-        if (++checks == stopAt) stop.request_stop();
-        if (stage.empty()) return;
-        const std::lock_guard lock(counting);
-        ++run.byStage[std::string(stage)];
-        if (stage == stopStage) stop.request_stop();
-    });
-    try {
-        const Cancellation::Scope stoppable(stop.get_token());
-        work();
-    } catch (const OperationCancelled&) {
-        run.stopped = true;
-    }
-    Cancellation::setCheckpointProbeForTesting({});
-    run.checks = checks;
-    return run;
-}
+using orra::testing::CheckedRun;
+using orra::testing::runCountingChecks;
 
 // Past the read, the parse and the column scan check for a stop as they go:
 // the parse at least every 2 MiB of text, even inside one long record, and
