@@ -114,7 +114,12 @@ void lengthen(const fs::path& file) {
     } else {
         nlohmann::json& records = json["laterVersionRecords"] = nlohmann::json::array();
         for (std::size_t i = 0; i < kRecords; ++i)
-            records.push_back({{"id", i}, {"name", "record"}, {"kept", true}, {"weights", {1.5, 2.5, 3.5}}, {"note", nullptr}, {"place", {{"row", i}, {"column", "comment"}}}});
+            records.push_back({{"id", i},
+                               {"name", "record"},
+                               {"kept", true},
+                               {"weights", {1.5, 2.5, 3.5}},
+                               {"note", nullptr},
+                               {"place", {{"row", i}, {"column", "comment"}}}});
     }
     vantrel::Files::writeAtomically(file, json.dump());
 }
