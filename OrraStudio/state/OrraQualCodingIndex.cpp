@@ -1,5 +1,6 @@
 #include "OrraStudio/state/OrraQualCodingIndex.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/TestProbe.hpp"
 
 #include <algorithm>
@@ -20,7 +21,12 @@ void OrraStudioState::setCodingIndexProbeForTesting(std::function<void()> probe)
 OrraStudioState::QualCodingIndex::QualCodingIndex(const std::vector<OrraQualCodeApplication>& applications) {
     indexProbe()();
     byResponse_.reserve(applications.size());
-    for (const auto& application : applications) add(application);
+    // Made on an open's worker too: a stop asked meanwhile ends it there.
+    vantrel::Cancellation::Steps stops("coding index", std::size_t{1} << 14);
+    for (const auto& application : applications) {
+        stops.step();
+        add(application);
+    }
 }
 
 const std::vector<OrraQualCodeApplication>&

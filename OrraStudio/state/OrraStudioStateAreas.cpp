@@ -485,11 +485,15 @@ bool OrraStudioState::areasReferToData() const {
 
 namespace {
 
-// One record read by its store, or the failure it threw.
+// One record read by its store, or the failure it threw. A read asked to
+// stop is no failure of the file: the whole read ends, and nothing of it is
+// taken in.
 template <typename Record, typename Load>
 OrraStudioState::ReadRecord<Record> readRecord(Load load, const std::filesystem::path& from) {
     try {
         return {load(from), nullptr};
+    } catch (const vantrel::OperationCancelled&) {
+        throw;
     } catch (...) {
         return {std::nullopt, std::current_exception()};
     }

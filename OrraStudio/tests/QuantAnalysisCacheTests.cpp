@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -34,6 +37,49 @@ vantrel::UUID variableID(const OrraStudioState& state, std::string_view name) {
     ADD_FAILURE() << "no variable " << name;
     return {};
 }
+
+// Holds every analysis worker at its start until the test opens the gate,
+// and counts on each worker's thread the table rows it reads from its start
+// to its end, by analysis (-1 while it runs). Whatever the verdict, a held
+// worker goes on and the probe goes before what it names.
+class AnalysisStartsHeld {
+public:
+    AnalysisStartsHeld() {
+        gate_.close();
+        OrraStudioState::setAnalysisWorkerProbeForTesting([this](std::string_view analysis, std::string_view step) {
+            thread_local std::optional<vantrel::TableReads> reads;
+            if (step == "start") {
+                {
+                    const std::lock_guard lock(mutex_);
+                    rows_[std::string(analysis)] = -1;
+                }
+                reads.emplace();
+                gate_.pass();
+                return;
+            }
+            const std::lock_guard lock(mutex_);
+            rows_[std::string(analysis)] = static_cast<std::int64_t>(reads->rows());
+        });
+    }
+    ~AnalysisStartsHeld() {
+        gate_.open();
+        OrraStudioState::setAnalysisWorkerProbeForTesting({});
+    }
+    AnalysisStartsHeld(const AnalysisStartsHeld&) = delete;
+    AnalysisStartsHeld& operator=(const AnalysisStartsHeld&) = delete;
+
+    void open() { gate_.open(); }
+    int held() { return gate_.waiting(); }
+    std::map<std::string, std::int64_t> rowsRead() {
+        const std::lock_guard lock(mutex_);
+        return rows_;
+    }
+
+private:
+    orra::testing::ReaderGate gate_;
+    std::mutex mutex_;
+    std::map<std::string, std::int64_t> rows_;
+};
 
 class QuantAnalysisCache : public testing::StateTest {
 protected:
@@ -383,34 +429,14 @@ TEST_F(QuantAnalysisCache, ALargeComparisonReadsItsColumnsOnTheWorkerAndNewCells
     EXPECT_EQ(runs().groupComparison, 1);
 
     // The rows the worker reads, counted on its thread; held before it reads.
-    std::atomic<std::int64_t> workerRows = -1;
-    orra::testing::ReaderGate gate;
-    gate.close();
-    // Whatever the verdict, the held worker goes on and the probe goes before what it names.
-    struct Release {
-        orra::testing::ReaderGate& gate;
-        ~Release() {
-            gate.open();
-            OrraStudioState::setAnalysisWorkerProbeForTesting({});
-        }
-    } release{gate};
-    OrraStudioState::setAnalysisWorkerProbeForTesting([&](std::string_view analysis, std::string_view step) {
-        thread_local std::optional<vantrel::TableReads> reads;
-        if (analysis != "group comparison") return;
-        if (step == "start") {
-            reads.emplace();
-            gate.pass();
-        } else {
-            workerRows = static_cast<std::int64_t>(reads->rows());
-        }
-    });
+    AnalysisStartsHeld starts;
     edit([](OrraQuantSettings& settings) { settings.selectedOutcomeVariableName = "m2"; });
     ASSERT_FALSE(state->groupComparisonResultOrStart([told] { ++*told; }));
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return gate.hasWaiter(); }));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return starts.held() > 0; }));
     openFixture();
-    gate.open();
+    starts.open();
     ASSERT_TRUE(orra::testing::waitUntil([&] { return *told == 2 && !state->isGroupComparisonRunning(); }));
-    EXPECT_EQ(workerRows, 0) << "the worker read the cells that went";
+    EXPECT_EQ(starts.rowsRead().at("group comparison"), 0) << "the worker read the cells that went";
     EXPECT_EQ(runs().groupComparison, 1) << "nothing of the old cells kept";
     expectFresh(); // the fixture's comparison, made here
 }
@@ -541,6 +567,40 @@ TEST_F(QuantAnalysisCache, ALargeDatasetsMissingSummaryAndReliabilityFollowNewCe
     ASSERT_TRUE(alpha && *alpha);
     EXPECT_FALSE(other->isMissingSummaryRunning() || other->isReliabilityRunning());
     EXPECT_EQ((*alpha)->itemNames, (std::vector<std::string>{"m1", "m2"}));
+}
+
+// A quit while each analysis the screens and the report start on a worker is
+// about to read (the analyses heard starting, held there): the stop the quit
+// asks first (stopReadingCells, as new cells do) ends each before it reads a
+// row of the table, and none keeps a result of the cells that went.
+TEST_F(QuantAnalysisCache, EveryAnalysisOnAWorkerStoppedAsItStartsReadsNoRow) {
+    openLarge(*state);
+    edit([](OrraQuantSettings& settings) {
+        settings.selectedReliabilityItemNames = {"m1", "m2", "m3"};
+        settings.reliabilityItemsChosen = true;
+    });
+    AnalysisStartsHeld starts;
+    const auto told = std::make_shared<int>(0);
+    const auto tell = [told] { ++*told; };
+    state->sampleValuesOrStart(tell);
+    state->missingSummaryOrStart(tell);
+    state->reliabilityResultOrStart(tell);
+    state->groupComparisonResultOrStart(tell);
+    state->qualAnswersOrStart(tell);
+    state->reportComposerInputOrStart(tell);
+    ASSERT_TRUE(orra::testing::waitUntil([&] {
+        return starts.held() == static_cast<int>(starts.rowsRead().size()) && starts.held() >= 5;
+    }));
+    const auto before = runs();
+    openFixture(); // new cells: the stop a quit asks first
+    starts.open();
+    ASSERT_TRUE(orra::testing::waitUntil([&] {
+        return std::ranges::all_of(starts.rowsRead(), [](const auto& entry) { return entry.second >= 0; });
+    }));
+    for (const auto& [analysis, rows] : starts.rowsRead()) EXPECT_EQ(rows, 0) << analysis << " read the cells that went";
+    EXPECT_EQ(runs().groupComparison, before.groupComparison);
+    EXPECT_EQ(runs().missingSummary, before.missingSummary);
+    EXPECT_EQ(runs().reliability, before.reliability);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "VantrelCore/dataset/TableBuilder.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -196,6 +197,7 @@ private:
 
     std::vector<Frame> frames_;
     bool sawTop_ = false;
+    Cancellation::Steps stops_{"dataset decoding", json::kEventsBetweenStopChecks};
 
     ImportedDataset dataset_;
     bool hasName_ = false, hasHeaders_ = false, hasRows_ = false, hasVariables_ = false;
@@ -211,6 +213,7 @@ private:
 
 bool DatasetReader::scalar(const Scalar& s) {
     using T = Scalar::Type;
+    stops_.step();
     if (frames_.empty()) fail("it does not hold a dataset object");
     Frame& f = top();
     switch (f.kind) {
@@ -269,6 +272,7 @@ bool DatasetReader::scalar(const Scalar& s) {
 }
 
 bool DatasetReader::startContainer(bool isObject) {
+    stops_.step();
     if (frames_.empty()) {
         if (!isObject || sawTop_) fail("it does not hold a dataset object");
         sawTop_ = true;

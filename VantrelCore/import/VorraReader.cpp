@@ -1,6 +1,7 @@
 #include "VantrelCore/import/VorraReader.hpp"
 
 #include "VantrelCore/import/TableLimits.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -14,6 +15,9 @@ namespace {
 
 using Json = nlohmann::json;
 
+// An import asked to stop sees it within this many rows of the table made.
+constexpr std::size_t kRowsBetweenStopChecks = std::size_t{1} << 13;
+
 std::string stringify(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
@@ -25,7 +29,9 @@ std::string stringify(const Json& value) {
 std::optional<std::vector<Row>> rowsArray(const Json* value) {
     if (!value || !value->is_array()) return std::nullopt;
     std::vector<Row> rows;
+    Cancellation::Steps stops("survey package rows", kRowsBetweenStopChecks);
     for (const Json& element : *value) {
+        stops.step();
         if (!element.is_array()) continue;
         Row row;
         row.reserve(element.size());
@@ -84,7 +90,9 @@ std::optional<ExtractedTable> extractRows(const Json& data, std::int64_t fileByt
             ExtractedTable table;
             for (const Column& column : kept) table.headers.push_back(column.name);
             table.rows.resize(rowCount);
+            Cancellation::Steps stops("survey package rows", kRowsBetweenStopChecks);
             for (std::size_t j = 0; j < rowCount; ++j) {
+                stops.step();
                 table.rows[j].reserve(kept.size());
                 for (const Column& column : kept)
                     table.rows[j].push_back(j < column.cells->size() ? stringify((*column.cells)[j]) : std::string());
@@ -146,6 +154,8 @@ bool recognises(const Json& root) {
 bool VorraReader::isMakerProject(std::string_view bytes) {
     try {
         return recognises(json::parseKeepingIntegerDigits(bytes, "survey package"));
+    } catch (const OperationCancelled&) {
+        throw; // stopped, not unreadable
     } catch (const std::exception&) {
         return false;
     }
@@ -155,6 +165,8 @@ std::optional<VorraPackage> VorraReader::read(std::string_view bytes) {
     Json root;
     try {
         root = json::parseKeepingIntegerDigits(bytes, "survey package");
+    } catch (const OperationCancelled&) {
+        throw; // stopped, not unreadable
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -45,6 +45,25 @@ void checkpoint();
 // The same, at a check of a named stage of the work (the test probe hears its name).
 void checkpoint(std::string_view stage);
 
+// A long loop's stop checks, one home per loop or reader: step() once per
+// unit of its work (a row, a record, an event of a JSON reader), and every
+// `units`-th step passes a check of `stage`. A stop asked at any moment is
+// seen within `units` further steps.
+class Steps {
+public:
+    Steps(std::string_view stage, std::size_t units) : stage_(stage), units_(std::max<std::size_t>(1, units)) {}
+    void step() {
+        if (++taken_ < units_) return;
+        taken_ = 0;
+        checkpoint(stage_);
+    }
+
+private:
+    std::string_view stage_;
+    std::size_t units_;
+    std::size_t taken_ = 0;
+};
+
 // Resizes `list` to `size` elements, making the new ones a piece of about
 // 16 MiB at a time after a checkpoint of `stage`: a large table's storage is
 // no stretch without a check.

@@ -1,5 +1,6 @@
 #include "VantrelCore/support/JSON.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
@@ -91,55 +92,49 @@ std::optional<double> numberFromJSON(const nlohmann::json& value) {
     return std::nullopt;
 }
 
-nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
-    // The DOM parser itself is iterative, but code that walks the result may
-    // recurse (dump does), so absurd nesting is refused up front.
-    refuseBeforeParsing(bytes, record, maximumDepth);
-    try {
-        return nlohmann::json::parse(bytes.data(), bytes.data() + bytes.size());
-    } catch (const nlohmann::json::exception&) {
-        throw JSONDecodingError(record, "it is not valid JSON");
-    }
-}
-
 namespace {
+
+// Which number literals keep their digits as text rather than the double read from them.
+enum class KeptDigits { none, integers, numbers };
 
 // Whether a number literal's digits are kept as text rather than as the
 // double read from it: an integer too long for 64 bits (which reads as a
 // double), or, unless only integers keep theirs, a decimal with more digits
 // than a double keeps (9007199254740993.0), or too small for one (1e-400).
-bool keepsDigits(double value, std::string_view literal, bool integersOnly) {
+bool keepsDigits(double value, std::string_view literal, KeptDigits kept) {
+    if (kept == KeptDigits::none) return false;
     return literal.find_first_of(".eE") == std::string_view::npos ||
-           (!integersOnly && (!std::isfinite(value) || numtext::decimalValue(numtext::shortest(value)) != numtext::decimalValue(literal)));
+           (kept == KeptDigits::numbers && (!std::isfinite(value) || numtext::decimalValue(numtext::shortest(value)) != numtext::decimalValue(literal)));
 }
 
 // The DOM parser's events, passed on unchanged except for numbers a double
-// does not hold exactly, which go in as strings of their digits.
+// does not hold exactly, which go in as strings of their digits as `kept`
+// says; each value and container is a step of the parse's stop checks.
 class NumberDigitsParser {
 public:
-    // `integersOnly`: only integers past 64 bits keep their digits.
-    NumberDigitsParser(nlohmann::json& root, bool integersOnly) : dom_(root), integersOnly_(integersOnly) {}
+    NumberDigitsParser(nlohmann::json& root, KeptDigits kept) : dom_(root), kept_(kept) {}
     using Json = nlohmann::json;
-    bool null() { return dom_.null(); }
-    bool boolean(bool value) { return dom_.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool null() { return stops_.step(), dom_.null(); }
+    bool boolean(bool value) { return stops_.step(), dom_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return stops_.step(), dom_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return stops_.step(), dom_.number_unsigned(value); }
     bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        stops_.step();
         // An integer too long for 64 bits comes here too; a decimal with more
         // digits than a double keeps (9007199254740993.0), or too small for
         // one (1e-400), is not the number the double names.
-        if (keepsDigits(value, text, integersOnly_)) {
+        if (keepsDigits(value, text, kept_)) {
             Json::string_t digits = text;
             return dom_.string(digits);
         }
         return dom_.number_float(value, text);
     }
-    bool string(Json::string_t& value) { return dom_.string(value); }
+    bool string(Json::string_t& value) { return stops_.step(), dom_.string(value); }
     bool binary(Json::binary_t& value) { return dom_.binary(value); }
-    bool start_object(std::size_t count) { return dom_.start_object(count); }
+    bool start_object(std::size_t count) { return stops_.step(), dom_.start_object(count); }
     bool key(Json::string_t& value) { return dom_.key(value); }
     bool end_object() { return dom_.end_object(); }
-    bool start_array(std::size_t count) { return dom_.start_array(count); }
+    bool start_array(std::size_t count) { return stops_.step(), dom_.start_array(count); }
     bool end_array() { return dom_.end_array(); }
     bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
         numberOverflowed_ = error.id == kNumberOverflow;
@@ -151,8 +146,9 @@ public:
 private:
     static constexpr int kNumberOverflow = 406;
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
-    bool integersOnly_;
+    KeptDigits kept_;
     bool numberOverflowed_ = false;
+    Cancellation::Steps stops_{"JSON record decoding", kEventsBetweenStopChecks};
 };
 
 // The text with every number beyond a double's range (1e400) in quotes,
@@ -196,8 +192,8 @@ std::string quotingNumbersBeyondDoubles(std::string_view bytes) {
     return quoted;
 }
 
-bool parseKeepingDigits(std::string_view bytes, nlohmann::json& root, bool integersOnly, bool& numberOverflowed) {
-    NumberDigitsParser handler(root, integersOnly);
+bool parseKeepingDigits(std::string_view bytes, nlohmann::json& root, KeptDigits kept, bool& numberOverflowed) {
+    NumberDigitsParser handler(root, kept);
     try {
         if (nlohmann::json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &handler)) return true;
     } catch (const nlohmann::json::exception&) {
@@ -206,27 +202,34 @@ bool parseKeepingDigits(std::string_view bytes, nlohmann::json& root, bool integ
     return false;
 }
 
-} // namespace
-
-nlohmann::json parseKeepingIntegerDigits(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
+// The DOM of a whole text, its numbers' digits kept as `kept` says.
+nlohmann::json parseKeeping(std::string_view bytes, std::string_view record, std::size_t maximumDepth, KeptDigits kept) {
+    // The DOM parser itself is iterative, but code that walks the result may
+    // recurse (dump does), so absurd nesting is refused up front.
     refuseBeforeParsing(bytes, record, maximumDepth);
     nlohmann::json root;
     bool numberOverflowed = false;
-    if (parseKeepingDigits(bytes, root, true, numberOverflowed)) return root;
+    if (parseKeepingDigits(bytes, root, kept, numberOverflowed)) return root;
+    // Numbers past a double's range are rare: only then is the text read twice.
+    if (kept == KeptDigits::numbers && numberOverflowed) {
+        root = nlohmann::json();
+        if (parseKeepingDigits(quotingNumbersBeyondDoubles(bytes), root, kept, numberOverflowed)) return root;
+    }
     throw JSONDecodingError(record, "it is not valid JSON");
 }
 
+} // namespace
+
+nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
+    return parseKeeping(bytes, record, maximumDepth, KeptDigits::none);
+}
+
+nlohmann::json parseKeepingIntegerDigits(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
+    return parseKeeping(bytes, record, maximumDepth, KeptDigits::integers);
+}
+
 nlohmann::json parseKeepingNumberDigits(std::string_view bytes, std::string_view record, std::size_t maximumDepth) {
-    refuseBeforeParsing(bytes, record, maximumDepth);
-    nlohmann::json root;
-    bool numberOverflowed = false;
-    if (parseKeepingDigits(bytes, root, false, numberOverflowed)) return root;
-    // Numbers past a double's range are rare: only then is the text read twice.
-    if (numberOverflowed) {
-        root = nlohmann::json();
-        if (parseKeepingDigits(quotingNumbersBeyondDoubles(bytes), root, false, numberOverflowed)) return root;
-    }
-    throw JSONDecodingError(record, "it is not valid JSON");
+    return parseKeeping(bytes, record, maximumDepth, KeptDigits::numbers);
 }
 
 namespace {
@@ -339,7 +342,7 @@ nlohmann::json numberKeepingDigits(std::string_view literal) {
     }
     // Past a double's range the value is infinite, and the digits stay.
     const double value = parseNumber(literal).value_or(std::numeric_limits<double>::infinity());
-    if (keepsDigits(value, literal, false)) return std::string(literal);
+    if (keepsDigits(value, literal, KeptDigits::numbers)) return std::string(literal);
     return value;
 }
 

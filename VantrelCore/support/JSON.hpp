@@ -64,8 +64,15 @@ std::optional<double> numberFromJSON(const nlohmann::json& value);
 // records) may nest.
 inline constexpr std::size_t kProjectFileDepth = 64;
 
+// Every reader of JSON text (parse and the streamed readers of the large
+// files) passes a stop check once per this many values and containers, so
+// work that may be stopped (an open on a worker) sees a stop within a
+// millisecond or so of decoding (Cancellation.hpp).
+inline constexpr std::size_t kEventsBetweenStopChecks = std::size_t{1} << 14;
+
 // Parses a whole record; refuses text that is not JSON (including invalid
-// UTF-8 and trailing bytes) and nesting deeper than maximumDepth.
+// UTF-8 and trailing bytes) and nesting deeper than maximumDepth. Work that
+// may be stopped stops in it.
 nlohmann::json parse(std::string_view bytes, std::string_view record, std::size_t maximumDepth = 256);
 
 // parse, except that an integer written without a fraction or exponent that

@@ -26,6 +26,7 @@
 // `static M read(const Value&)` and `static nlohmann::json toDOM(const M&)`.
 // Only the reading half is here, so record headers stay free of the DOM.
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Enumeration.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/UUID.hpp"
@@ -153,8 +154,12 @@ template <typename T> T readValue(const Value& value) {
         const std::size_t count = value.size();
         T list;
         list.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
+        // A long list read by work that may be stopped (an open on a worker) sees a stop as it goes.
+        Cancellation::Steps stops("record list", std::size_t{1} << 12);
+        for (std::size_t i = 0; i < count; ++i) {
+            stops.step();
             list.push_back(readValue<typename T::value_type>(value.element(i)));
+        }
         return list;
     } else if constexpr (detail::IsTextMap<T>::value) {
         T map;

@@ -13,6 +13,7 @@
 
 #include "VantrelCore/tests/ScopedEnvironment.hpp"
 #include "VantrelCore/tests/TemporaryFolderTest.hpp"
+#include "testing/CheckCounting.hpp"
 #include "testing/TestData.hpp"
 
 #include <gmock/gmock.h>
@@ -346,37 +347,8 @@ TEST_F(ImportEntryTest, AStopDuringTheReadEndsTheImportWithNoResult) {
     EXPECT_FALSE(result.has_value());
 }
 
-// Runs work in a stoppable scope, counting the checks for a stop it passes
-// (on every thread), in all and by the stage they name, and asking for the
-// stop at check `stopAt` (0: never) or at the first check of `stopStage`.
-struct CheckedRun {
-    std::uint64_t checks = 0;
-    std::map<std::string, std::uint64_t, std::less<>> byStage;
-    bool stopped = false; // ended by OperationCancelled
-};
-CheckedRun runCountingChecks(const std::function<void()>& work, std::uint64_t stopAt = 0,
-                             std::string_view stopStage = {}) {
-    std::stop_source stop;
-    std::atomic<std::uint64_t> checks = 0;
-    std::mutex counting;
-    CheckedRun run;
-    Cancellation::setCheckpointProbeForTesting([&](std::string_view stage) {
-        if (++checks == stopAt) stop.request_stop();
-        if (stage.empty()) return;
-        const std::lock_guard lock(counting);
-        ++run.byStage[std::string(stage)];
-        if (stage == stopStage) stop.request_stop();
-    });
-    try {
-        const Cancellation::Scope stoppable(stop.get_token());
-        work();
-    } catch (const OperationCancelled&) {
-        run.stopped = true;
-    }
-    Cancellation::setCheckpointProbeForTesting({});
-    run.checks = checks;
-    return run;
-}
+using orra::testing::CheckedRun;
+using orra::testing::runCountingChecks;
 
 // Past the read, the parse and the column scan check for a stop as they go:
 // the parse at least every 2 MiB of text, even inside one long record, and
@@ -452,6 +424,46 @@ TEST_F(ImportEntryTest, EveryStageOfALargeImportChecksForAStop) {
         const CheckedRun stopped = runCountingChecks(work, 0, stage);
         EXPECT_TRUE(stopped.stopped);
         EXPECT_LE(checksOf(stopped, stage), ThreadPool::threadCount()) << "the stage went on after the stop";
+    }
+}
+
+// A quit during the import of every format the import reads (its one list):
+// a stop asked at its first check, its middle one or its last ends it with
+// no result. The delimited texts and the survey package are made here at
+// 50,000 rows; the others are the engine's own fixtures.
+TEST_F(ImportEntryTest, AStopAtAnyPointOfEveryFormatsImportEndsItWithNoResult) {
+    constexpr int kRows = 50'000;
+    std::string csv = "id,answer,score\n", tsv = "id\tanswer\tscore\n", survey = R"({"data": {"columns": ["id", "answer", "score"], "rows": [)";
+    for (int i = 0; i < kRows; ++i) {
+        const std::string id = std::to_string(i), answer = i % 3 ? "yes" : "no", score = std::to_string(i % 5);
+        csv += id + "," + answer + "," + score + "\n";
+        tsv += id + "\t" + answer + "\t" + score + "\n";
+        survey += std::string(i ? "," : "") + "[" + id + ", \"" + answer + "\", " + score + "]";
+    }
+    survey += "]}}";
+    const std::map<std::string_view, const std::string*> made = {
+        {"csv", &csv}, {"tsv", &tsv}, {"txt", &csv}, {"vorra", &survey}};
+    const std::map<std::string_view, fs::path> fixtures = {
+        {"xlsx", kData / "xlsx" / "survey.xlsx"},           {"numbers", kData / "numbers" / "header-names-a1.numbers"},
+        {"sav", kData / "spss" / "pspp-compressed.sav"},    {"dta", kData / "stata" / "haven-15.dta"},
+        {"vorrafield", kData / "packages" / "workspace.vorrafield"}};
+    for (const std::string_view extension : SpreadsheetImporter::readableExtensions()) {
+        SCOPED_TRACE(std::string(extension));
+        const auto text = made.find(extension);
+        const auto fixture = fixtures.find(extension);
+        ASSERT_TRUE(text != made.end() || fixture != fixtures.end()) << "a format the import reads has no file here";
+        const fs::path path = text != made.end() ? file("survey." + std::string(extension), *text->second)
+                                                 : copy(fixture->second, "fixture." + std::string(extension));
+        const CheckedRun whole = runCountingChecks([&] { SpreadsheetImporter::importData(path); });
+        ASSERT_FALSE(whole.stopped);
+        ASSERT_GT(whole.checks, 0u);
+        for (std::uint64_t at : {std::uint64_t{1}, (whole.checks + 1) / 2, whole.checks}) {
+            std::optional<ImportedDataset> result;
+            EXPECT_TRUE(runCountingChecks([&] { result = SpreadsheetImporter::importData(path); }, at).stopped)
+                << "stop at check " << at << " of " << whole.checks;
+            EXPECT_FALSE(result);
+        }
+        fs::remove(path);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "project-model/qual/OrraQualWorkspace.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/RecordSAX.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 
@@ -117,6 +118,7 @@ private:
 
     std::vector<Frame> frames_;
     bool sawTop_ = false;
+    vantrel::Cancellation::Steps stops_{"qualitative workspace decoding", vantrel::json::kEventsBetweenStopChecks};
 
     OrraQualWorkspace workspace_;
     DOM topFields_ = DOM::object();
@@ -150,6 +152,7 @@ void WorkspaceReader::readElement() {
 }
 
 bool WorkspaceReader::scalar(DOM&& value) {
+    stops_.step();
     if (frames_.empty()) failType({}, "an object");
     Frame& f = top();
     switch (f.kind) {
@@ -180,6 +183,7 @@ bool WorkspaceReader::scalar(DOM&& value) {
 }
 
 bool WorkspaceReader::startContainer(bool isObject) {
+    stops_.step();
     if (frames_.empty()) {
         if (!isObject || sawTop_) failType({}, "an object");
         sawTop_ = true;
