@@ -727,9 +727,13 @@ public:
     // and `ready` is called on this thread as each is kept (then ask again).
     std::optional<OrraReportComposerInput> reportComposerInputOrStart(std::function<void()> ready);
     bool isReportLinesRunning() const;
-    // Composes and writes the report as UTF-8 text, atomically; throws the write
-    // error, and refuses a file name holding a line break (Files::checkChosenName).
-    void exportReport(const std::filesystem::path& url);
+    // Composes the report here (from the figures kept) and writes it as UTF-8
+    // text, atomically, on the background writer: once it is on disk the
+    // status line says so, and `done` is called on this thread with absent, or
+    // with the write's failure. Refuses a file name holding a line break at
+    // once (throws, Files::checkChosenName).
+    using ExportDone = std::function<void(std::optional<std::string> failure)>;
+    void exportReport(const std::filesystem::path& url, ExportDone done = {});
     // The file name the export panel suggests: "<title> — Orra Report.txt"
     // ("Untitled Study" without a manifest). A title comes from a file that may
     // have been written elsewhere, so every "/" and control character in it
