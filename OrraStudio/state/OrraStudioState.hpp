@@ -674,12 +674,15 @@ public:
     std::optional<OrraJointDisplay> selectedJointDisplay() const;
     IntegrationReadiness integrationReadiness() const;
     // A new display first in the list and selected; the title is kept exactly
-    // as passed and nothing is validated (unknown columns give no rows).
+    // as passed and nothing is validated (unknown columns give no rows). The
+    // rows of a large table are made on a worker: the display comes once they
+    // are (isJointDisplayRunning meanwhile), in the project it was asked in.
     void buildJointDisplay(const std::string& title, const std::string& groupVariableName,
                            const std::string& outcomeVariableName, const std::vector<vantrel::UUID>& themeIDs);
     // Recomputes the rows from the current dataset and codes; a row keeps the
     // narrative of the old row with its group label. Nothing for an unknown id.
     void regenerateJointDisplay(const vantrel::UUID& id);
+    bool isJointDisplayRunning() const;
     // Sets the summary and the narratives of the rows named in the map.
     void updateJointDisplayNarratives(const vantrel::UUID& id, const std::string& summary,
                                       const std::map<vantrel::UUID, std::string>& rowNarratives);
@@ -1184,10 +1187,15 @@ private:
     QObject* qualAINetworkAccess_ = nullptr;
 
     // ---- integration and joint displays (OrraStudioStateIntegration.cpp) ----
-    // The rows of a display over the current dataset and qualitative workspace.
-    std::vector<OrraJointDisplayRow> jointDisplayRows(const std::string& groupVariableName,
-                                                      const std::string& outcomeVariableName,
-                                                      const std::vector<vantrel::UUID>& themeIDs) const;
+    // The rows of a display over the current dataset and qualitative workspace:
+    // made here when the two columns' cells fit (cellsFitHere), else on a
+    // worker (OrraStudioStateQuant.cpp), which reads the two columns where they
+    // lie; absent then, and `ready` is called on this thread once they are
+    // kept (then ask again).
+    std::optional<std::vector<OrraJointDisplayRow>> jointDisplayRowsOrStart(const std::string& groupVariableName,
+                                                                            const std::string& outcomeVariableName,
+                                                                            const std::vector<vantrel::UUID>& themeIDs,
+                                                                            std::function<void()> ready);
     // Stores the changed copy, sets the flag and writes the integration file.
     void commitIntegrationWorkspace(OrraIntegrationWorkspace workspace);
     // The three operations of one list of step records, named by its member.

@@ -126,6 +126,19 @@ struct OrraStudioState::QuantCache {
     }
     QuantAnalysisRuns runs;
 
+    // A joint display's rows: what they were made from (the dataset, the two
+    // columns, the themes as they were and the codings' revision).
+    struct JointDisplayKey {
+        std::uint64_t datasetVersion = 0;
+        std::string groupVariableName;
+        std::string outcomeVariableName;
+        std::vector<vantrel::UUID> themeIDs;
+        std::vector<OrraQualTheme> themes;
+        std::uint64_t codingRevision = 0;
+        bool operator==(const JointDisplayKey&) const = default;
+    };
+    KeptResult<JointDisplayKey, std::vector<OrraJointDisplayRow>> jointDisplayRows;
+
     // An analysis running on a worker (one at a time of each kind) and the
     // screens waiting for a result.
     struct BackgroundRun {
@@ -157,6 +170,8 @@ struct OrraStudioState::QuantCache {
     BackgroundRun qualAnswersRun;
     // The report's descriptive lines (OrraStudioState::reportComposerInputOrStart), another.
     BackgroundRun reportLinesRun;
+    // A joint display's rows (OrraStudioState::jointDisplayRowsOrStart), another.
+    BackgroundRun jointDisplayRun;
 };
 
 } // namespace orra

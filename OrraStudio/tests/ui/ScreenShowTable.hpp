@@ -270,7 +270,8 @@ private:
     static bool working(const OrraStudioState& state, Waits waits) {
         return (waits == Waits::forEveryWorker && state.isImporting()) || state.isDescriptivesRunning() ||
                state.isGroupComparisonRunning() || state.isMissingSummaryRunning() || state.isReliabilityRunning() ||
-               state.isSampleValuesRunning() || state.isQualAnswersRunning() || state.isReportLinesRunning();
+               state.isSampleValuesRunning() || state.isQualAnswersRunning() || state.isReportLinesRunning() ||
+               state.isJointDisplayRunning();
     }
 
     // The longest gap between the ticks of a 10 ms timer, beyond its 10 ms.
