@@ -846,6 +846,10 @@ public:
     };
     // Response -> applications and code -> use count (OrraQualCodingIndex.hpp).
     class QualCodingIndex;
+    // setQualWorkspaceStorage with the workspace's codings indexed with it (an
+    // open's worker makes the index): in place before the change is announced,
+    // so the screens that follow it index nothing; absent: made on first use.
+    void replaceQualWorkspace(OrraQualWorkspace workspace, std::shared_ptr<QualCodingIndex> index);
     struct ProjectFiles {
         ReadRecord<vantrel::ImportedDataset> dataset;
         ReadRecord<OrraQuantSettings> quantSettings;
