@@ -563,6 +563,16 @@ public:
     // no cell.
     bool qualAnswersOrStart(std::function<void()> ready);
     bool isQualAnswersRunning() const;
+    // For the coding list's filter: the rows of the variable's answers (kept,
+    // qualAnswersOrStart) with a code (`coded`) or without, in row order, for
+    // the codings as they are (qualCodingRevision). Made here for fewer than
+    // kBackgroundAnalysisRows answers, else on a worker over the answers and
+    // the codings' index as they are then (an edit meanwhile goes on a copy
+    // of the index): absent then, and `ready` is called on this thread once
+    // they are kept (then ask again). Null when the answers are not kept.
+    std::shared_ptr<const std::vector<std::int64_t>>
+    qualFilteredAnswerRowsOrStart(const std::string& variableName, bool coded, std::function<void()> ready);
+    bool isQualFilterRunning() const;
     // The untrimmed cell; "" when the row or column does not exist.
     std::string qualResponseText(const OrraQualResponseRef& response) const;
     // Answers of the selected text variable with at least one code, and all of them.

@@ -9,6 +9,7 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "OrraStudio/state/OrraQualCodingIndex.hpp"
 #include "OrraStudio/state/OrraReportSnapshotBuilder.hpp"
 #include "OrraStudio/state/PostToThread.hpp"
 #include "OrraStudio/state/QuantAnalysisCache.hpp"
@@ -433,6 +434,55 @@ bool OrraStudioState::qualAnswersOrStart(std::function<void()> ready) {
 }
 
 bool OrraStudioState::isQualAnswersRunning() const { return quantCache_ && quantCache_->qualAnswersRun.worker; }
+
+std::shared_ptr<const std::vector<std::int64_t>>
+OrraStudioState::qualFilteredAnswerRowsOrStart(const std::string& variableName, bool coded,
+                                               std::function<void()> ready) {
+    const auto column = dataset_->columnIndex(variableName);
+    QuantCache& cache = quantCache();
+    cache.followCells(datasetCellsVersion_);
+    if (!column || !cache.answers.contains(*column)) return nullptr;
+    QualAnswers::Rows answers = cache.answers.at(*column);
+    QuantCache::AnswerFilterKey key{datasetCellsVersion_, variableName, coded, qualCodingRevision_};
+    if (const auto* kept = cache.filteredAnswers.find(key)) return *kept;
+    qualCodingIndex();
+    const auto filter = [](const std::vector<std::int64_t>& answers, const QualCodingIndex& index,
+                           const std::string& variableName, bool coded, std::stop_token stop) {
+        auto kept = std::make_shared<std::vector<std::int64_t>>();
+        for (std::size_t at = 0; at < answers.size(); ++at) {
+            if (at % 65536 == 0 && stop.stop_requested()) return std::shared_ptr<std::vector<std::int64_t>>();
+            if (index.hasApplications({answers[at], variableName}) == coded) kept->push_back(answers[at]);
+        }
+        return kept;
+    };
+    if (answers->size() >= kBackgroundAnalysisRows) {
+        // The worker reads the answers kept and the index as they are now; an
+        // edit of the codings meanwhile goes on a copy of the index
+        // (qualCodingIndexForEdit), and what it made is then kept for the
+        // revision it was made at, which no one asks for again.
+        const bool waits = waitForWorker(
+            this, cache.qualFilterRun, "answer filter", std::move(ready),
+            [key, answers, index = std::shared_ptr<const QualCodingIndex>(qualCodingIndex_),
+             filter](std::stop_token stop) -> std::optional<std::pair<QuantCache::AnswerFilterKey, QualAnswers::Rows>> {
+                auto rows = filter(*answers, *index, key.variableName, key.coded, stop);
+                if (!rows) return std::nullopt;
+                return std::pair{key, QualAnswers::Rows(std::move(rows))};
+            },
+            [this](std::optional<std::pair<QuantCache::AnswerFilterKey, QualAnswers::Rows>> made) {
+                QuantCache& cache = quantCache();
+                if (made && made->first.cellsVersion == datasetCellsVersion_)
+                    cache.filteredAnswers.keep(std::move(made->first), std::move(made->second));
+                cache.qualFilterRun.finish();
+            });
+        if (waits) return nullptr;
+    }
+    // Here: few answers, or no thread could start (slower, never a wait for nothing).
+    QualAnswers::Rows rows = filter(*answers, *qualCodingIndex_, variableName, coded, {});
+    cache.filteredAnswers.keep(std::move(key), rows);
+    return rows;
+}
+
+bool OrraStudioState::isQualFilterRunning() const { return quantCache_ && quantCache_->qualFilterRun.worker; }
 
 std::optional<OrraReportQuantSnapshot> OrraStudioState::reportQuantSnapshotOrStart(const std::function<void()>& ready) {
     bool missing = false;

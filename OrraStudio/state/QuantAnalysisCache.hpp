@@ -139,6 +139,16 @@ struct OrraStudioState::QuantCache {
     };
     KeptResult<JointDisplayKey, std::vector<OrraJointDisplayRow>> jointDisplayRows;
 
+    // The coding list's filtered answers: of which variable, coded or not, at which codings' revision.
+    struct AnswerFilterKey {
+        std::uint64_t cellsVersion = 0;
+        std::string variableName;
+        bool coded = false;
+        std::uint64_t codingRevision = 0;
+        bool operator==(const AnswerFilterKey&) const = default;
+    };
+    KeptResult<AnswerFilterKey, QualAnswers::Rows> filteredAnswers;
+
     // An analysis running on a worker (one at a time of each kind) and the
     // screens waiting for a result.
     struct BackgroundRun {
@@ -172,6 +182,9 @@ struct OrraStudioState::QuantCache {
     BackgroundRun reportLinesRun;
     // A joint display's rows (OrraStudioState::jointDisplayRowsOrStart), another.
     BackgroundRun jointDisplayRun;
+    // The coding list's filter (OrraStudioState::qualFilteredAnswerRowsOrStart):
+    // it reads no cell, only the answers kept and the codings' index.
+    BackgroundRun qualFilterRun;
 };
 
 } // namespace orra

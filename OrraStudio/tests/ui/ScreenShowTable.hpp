@@ -271,7 +271,7 @@ private:
         return (waits == Waits::forEveryWorker && state.isImporting()) || state.isDescriptivesRunning() ||
                state.isGroupComparisonRunning() || state.isMissingSummaryRunning() || state.isReliabilityRunning() ||
                state.isSampleValuesRunning() || state.isQualAnswersRunning() || state.isReportLinesRunning() ||
-               state.isJointDisplayRunning();
+               state.isJointDisplayRunning() || state.isQualFilterRunning();
     }
 
     // The longest gap between the ticks of a 10 ms timer, beyond its 10 ms.
