@@ -31,7 +31,9 @@ using orra::testing::kShows;
 using orra::testing::operationName;
 using orra::testing::ShowCost;
 
-// The rows a screen may read to paint what is in view (the Data Preview's visible rows, repainted).
+// The rows a screen may read to paint what is in view (the Data Preview's
+// visible rows, repainted), or an item view may hold beyond the smaller
+// table's (a page of the Data Preview or the coding list).
 constexpr std::uint64_t kRowsInView = 2'000;
 // The CPU time summed over the screens may grow this much, for the machine's noise.
 constexpr double kCPUGrowth = 1.5;
@@ -45,10 +47,12 @@ void expectNothingHere(const ShowCost& cost, const std::string& what) {
     EXPECT_EQ(cost.writeSteps, 0) << what << ": a file written on the window's thread";
 }
 
-// The larger table's show or operation against the smaller's: no more rows read, beyond those in view, nor held.
+// The larger table's show or operation against the smaller's: no more rows
+// read or held by an item view, beyond those in view (a list filtered
+// empty at the smaller size may be full at the larger).
 void expectNoMoreRows(const ShowCost& small, const ShowCost& large, const std::string& what) {
     EXPECT_LE(large.rowsRead, small.rowsRead + kRowsInView) << what << ": rows read on the window's thread";
-    EXPECT_LE(large.rowsHeld, small.rowsHeld) << what << ": rows an item view holds";
+    EXPECT_LE(large.rowsHeld, small.rowsHeld + kRowsInView) << what << ": rows an item view holds";
     expectNothingHere(small, what);
     expectNothingHere(large, what);
 }
