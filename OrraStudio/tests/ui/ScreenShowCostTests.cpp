@@ -113,6 +113,14 @@ TEST(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
         std::printf("%-26s | %5.0f ms %6llu r %5d held | %5.0f ms %6llu r %5d held\n", operationName(operation),
                     a.cpuMilliseconds, static_cast<unsigned long long>(a.rowsRead), a.rowsHeld, b.cpuMilliseconds,
                     static_cast<unsigned long long>(b.rowsRead), b.rowsHeld);
+        // The package opened is the same at both sizes (its small table's
+        // figures are made on the window's thread, as many as the screens then
+        // ask for): its take-in is only held to what no take-in does there.
+        if (operation == orra::testing::Operation::openTakenIn) {
+            expectNothingHere(a, operationName(operation));
+            expectNothingHere(b, operationName(operation));
+            continue;
+        }
         expectNoMoreRows(a, b, operationName(operation));
         smallCPU += a.cpuMilliseconds;
         largeCPU += b.cpuMilliseconds;
