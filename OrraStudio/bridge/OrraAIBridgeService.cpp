@@ -8,6 +8,7 @@
 
 #include "OrraStudio/network/NetworkFailure.hpp"
 #include "OrraStudio/network/SecureEndpoint.hpp"
+#include "OrraStudio/network/ServiceText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "pellix/protocol/GenerationPrompt.hpp"
 
@@ -99,6 +100,11 @@ std::optional<std::string> storedKey(const std::string& provider) {
     return OrraBridgeKeychain::getText(OrraBridgeKeychain::kAIService, account);
 }
 
+std::string stringMember(const json& object, const char* key, std::string fallback) {
+    if (const auto found = object.find(key); found != object.end() && found->is_string()) return found->get<std::string>();
+    return fallback;
+}
+
 json statusRecord(bool connected, const std::string& provider, const std::string& model, const json& reason,
                   bool requiresKey) {
     return json{{"connected", connected}, {"available", connected}, {"provider", provider},
@@ -110,18 +116,14 @@ json appleStatus(OrraPellixSidecar& sidecar) {
         json result = sidecar.call("ai.status", json::object()).value_or(json::object());
         if (!result.is_object()) result = json::object();
         const bool available = result.value("available", json()).is_boolean() && result["available"].get<bool>();
-        const std::string model =
-            result.contains("model") && result["model"].is_string() ? result["model"].get<std::string>() : std::string(kAppleModel);
-        const json reason = result.contains("reason") && result["reason"].is_string() ? result["reason"] : json(nullptr);
+        const std::string model = ServiceText::line(stringMember(result, "model", std::string(kAppleModel)));
+        const json reason = result.contains("reason") && result["reason"].is_string()
+                                ? json(ServiceText::line(result["reason"].get<std::string>()))
+                                : json(nullptr);
         return statusRecord(available, "apple", model, reason, false);
     } catch (const std::exception& error) {
         return statusRecord(false, "apple", std::string(kAppleModel), error.what(), false);
     }
-}
-
-std::string stringMember(const json& object, const char* key, std::string fallback) {
-    if (const auto found = object.find(key); found != object.end() && found->is_string()) return found->get<std::string>();
-    return fallback;
 }
 
 std::string buildPrompt(const std::string& task, const std::string& prompt, const std::optional<std::string>& context) {
@@ -135,17 +137,17 @@ json callApple(OrraPellixSidecar& sidecar, const json& request, int tokens) {
                     {"max_tokens", tokens}};
     json result = sidecar.call("ai.generate", args).value_or(json::object());
     if (!result.is_object()) result = json::object();
-    const std::string text = trimmed(stringMember(result, "text", ""));
+    const std::string text = trimmed(ServiceText::paragraphs(stringMember(result, "text", "")));
     if (text.empty()) throw failure("Apple Intelligence response did not include text.");
-    return json{{"provider", stringMember(result, "provider", "apple")},
-                {"model", stringMember(result, "model", std::string(kAppleModel))},
+    return json{{"provider", ServiceText::line(stringMember(result, "provider", "apple"))},
+                {"model", ServiceText::line(stringMember(result, "model", std::string(kAppleModel)))},
                 {"text", text}};
 }
 
 struct CloudCall {
-    std::string name;      // "OpenAI"
-    std::string provider;  // "openai"
-    std::string missingText;
+    std::string name;        // "OpenAI"
+    std::string provider;    // "openai"
+    std::string missingText; // "the OpenAI response did not include text."
     std::optional<std::string> (*extract)(const json&);
 };
 
@@ -167,9 +169,12 @@ void sendCloud(OrraNetworkAccess& network, QNetworkRequest request, const nlohma
                              json parsed = BridgeHTTP::replyJSON(answer);
                              if (!parsed.is_object()) parsed = json::object();
                              const std::optional<std::string> generated = call.extract(parsed);
-                             if (!generated) throw failure(call.missingText);
-                             reply(BridgeOutcome::resolved(
-                                 json{{"provider", call.provider}, {"model", model}, {"text", *generated}}));
+                             // The text as the page may show it: paragraphs, without controls or the key.
+                             const std::string text = trimmed(ServiceText::paragraphs(generated.value_or(""), answer.secrets));
+                             if (text.empty())
+                                 throw failure(NetworkFailure::unusableReplySentence(answer.service, answer.address,
+                                                                                     call.missingText));
+                             reply(BridgeOutcome::resolved(json{{"provider", call.provider}, {"model", model}, {"text", text}}));
                          } catch (const std::exception& error) {
                              reply(BridgeOutcome::rejected(error.what()));
                          }
@@ -312,7 +317,7 @@ void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const
                                                       {{{"role", "developer"}, {"content", instructions}},
                                                        {{"role", "user"}, {"content", prompt}}})}};
             sendCloud(network, std::move(http), body,
-                      {"OpenAI", "openai", "OpenAI response did not include text", &extractOpenAIText}, config.model,
+                      {"OpenAI", "openai", "the OpenAI response did not include text.", &extractOpenAIText}, config.model,
                       reply);
         } else {
             QNetworkRequest http(endpoint(hosts.anthropic, "/v1/messages"));
@@ -324,7 +329,7 @@ void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const
                 {"system", instructions},
                 {"messages", nlohmann::ordered_json::array({{{"role", "user"}, {"content", prompt}}})}};
             sendCloud(network, std::move(http), body,
-                      {"Anthropic", "anthropic", "Anthropic response did not include text", &extractAnthropicText},
+                      {"Anthropic", "anthropic", "the Anthropic response did not include text.", &extractAnthropicText},
                       config.model, reply);
         }
     } catch (const std::exception& error) {

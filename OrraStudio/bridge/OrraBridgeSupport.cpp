@@ -31,8 +31,9 @@ std::filesystem::path writeTempCSV(std::string_view prefix, std::string_view con
     using namespace std::chrono;
     const auto milliseconds = duration_cast<std::chrono::milliseconds>(system_clock::now().time_since_epoch()).count();
     // The time and extension stay whole however long the page's prefix is.
-    const std::filesystem::path file = BridgeTempFolder::path() /
-        vantrel::Files::proposedName("vantrel_" + cleanedPrefix(prefix), "_" + std::to_string(milliseconds) + ".csv");
+    const std::filesystem::path file =
+        BridgeTempFolder::path() /
+        vantrel::Files::proposedName("vantrel_" + cleanedPrefix(prefix), "_" + std::to_string(milliseconds) + ".csv", "vantrel");
     vantrel::Files::writeAtomically(file, contents);
     return file;
 }

@@ -3,6 +3,7 @@
 #include "OrraStudio/bridge/BridgeTempFolder.hpp"
 #include "OrraStudio/bridge/OrraPellixSidecar.hpp"
 
+#include "OrraStudio/network/ServiceText.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UUID.hpp"
@@ -35,7 +36,8 @@ constexpr double kChunkSeconds = 12;
 
 namespace fs = std::filesystem;
 
-// pellix's answer for one file: its "text", trimmed; empty when there is none.
+// pellix's answer for one file: its "text" as a text of a helper is kept
+// (ServiceText::paragraphs), trimmed; empty when there is none.
 std::string helperText(const fs::path& file, OrraPellixSidecar& sidecar) {
     // An empty path has no absolute form: it goes as it is, for pellix to refuse.
     std::error_code error;
@@ -44,8 +46,9 @@ std::string helperText(const fs::path& file, OrraPellixSidecar& sidecar) {
         sidecar.call("speech.transcribe", nlohmann::json{{"path", (error ? file : absolute).string()}});
     if (!result || !result->is_object()) return {};
     const auto text = result->find("text");
-    return text != result->end() && text->is_string() ? vantrel::text::trimmed(text->get_ref<const std::string&>())
-                                                      : std::string();
+    return text != result->end() && text->is_string()
+               ? vantrel::text::trimmed(ServiceText::paragraphs(text->get_ref<const std::string&>()))
+               : std::string();
 }
 
 void appendLittleEndian(std::string& out, std::uint32_t value, int bytes) {

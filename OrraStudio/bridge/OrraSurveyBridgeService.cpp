@@ -7,6 +7,7 @@
 #include "OrraStudio/bridge/core/BridgeJSON.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "OrraStudio/network/ServiceText.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "OrraStudio/network/SecureEndpoint.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -159,9 +160,11 @@ void OrraSurveyBridgeService::start(const std::optional<std::string>& clientLabe
                                                  : std::string();
                     throw failure("start.php refused: " + (said.empty() ? std::string("unknown") : said));
                 }
-                reply(BridgeOutcome::resolved(json{{"user_code", textMember(object, "user_code")},
+                // The code and address the page shows as texts of the service; the device code, which
+                // goes back as it came, is shown nowhere.
+                reply(BridgeOutcome::resolved(json{{"user_code", ServiceText::line(textMember(object, "user_code"))},
                                                    {"device_code", textMember(object, "device_code")},
-                                                   {"verification_url", textMember(object, "verification_url")},
+                                                   {"verification_url", ServiceText::line(textMember(object, "verification_url"))},
                                                    {"expires_in", wholeNumber(object, "expires_in", 300)},
                                                    {"interval", wholeNumber(object, "interval", 3)}}));
             } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include "OrraStudio/bridge/OrraV4ResourcePaths.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "OrraStudio/network/ServiceText.hpp"
 #include "VantrelCore/support/ChildLaunch.hpp"
 #include "VantrelCore/support/Descriptor.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -385,7 +386,7 @@ std::string OrraV4PHPRuntime::lastErrorLine() const {
         const std::string_view line = lineStart == std::string_view::npos ? rest : rest.substr(lineStart + 1);
         rest = rest.substr(0, lineStart == std::string_view::npos ? 0 : lineStart);
         // A colour code or another control of the runtime's output never reaches the sentence.
-        const std::string text = vantrel::text::trimmed(vantrel::text::withoutControls(line));
+        const std::string text = vantrel::text::trimmed(ServiceText::line(line));
         if (text.empty() || std::regex_match(text, serverLog)) continue;
         const std::string_view shown = vantrel::text::firstCodePoints(text, kReportedLineCharacters);
         return shown.size() < text.size() ? std::string(shown) + "\u2026" : text;

@@ -4,6 +4,7 @@
 #include "OrraStudio/bridge/core/BridgeJSON.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "OrraStudio/network/ServiceText.hpp"
 #include "VantrelCore/support/Text.hpp"
 
 #include "pellix/protocol/SidecarProtocol.hpp"
@@ -46,7 +47,7 @@ std::optional<nlohmann::json> call(SidecarProcess& process, std::uint64_t id, co
         return *result;
     }
     auto error = reply.find("error");
-    if (error != reply.end() && error->is_string()) fail(vantrel::text::withoutControls(error->get_ref<const std::string&>()));
+    if (error != reply.end() && error->is_string()) fail(ServiceText::line(error->get_ref<const std::string&>()));
     fail(texts.unknownError);
 }
 

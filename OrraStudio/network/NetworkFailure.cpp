@@ -1,4 +1,5 @@
 #include "OrraStudio/network/NetworkFailure.hpp"
+#include "OrraStudio/network/ServiceText.hpp"
 
 #include "VantrelCore/support/Text.hpp"
 
@@ -12,8 +13,6 @@ namespace orra::NetworkFailure {
 namespace {
 
 constexpr std::size_t kQuotedCharacters = 400;
-// A run of this many characters of a secret is worth hiding.
-constexpr std::size_t kFragment = 4;
 
 bool isUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
@@ -102,15 +101,15 @@ std::size_t longestForm(const Secrets& secrets) {
 
 } // namespace
 
-std::string withoutSecrets(std::string_view text, const Secrets& secrets) {
+std::string withoutSecrets(std::string_view text, const Secrets& secrets, std::size_t run) {
     std::vector<bool> hidden(text.size(), false);
     bool any = false;
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;
-        const bool isShort = vantrel::text::firstCodePoints(secret, kFragment).size() == secret.size();
+        const bool isShort = vantrel::text::firstCodePoints(secret, run).size() == secret.size();
         for (const std::string& form : formsOf(secret)) {
-            // A short secret counts only whole; a longer one by any run of kFragment characters of it.
-            const std::size_t least = isShort ? form.size() : vantrel::text::firstCodePoints(form, kFragment).size();
+            // A short secret counts only whole; a longer one by any run of `run` characters of it.
+            const std::size_t least = isShort ? form.size() : vantrel::text::firstCodePoints(form, run).size();
             markRuns(text, form, least, hidden);
         }
     }
@@ -149,7 +148,7 @@ std::string subject(std::string_view service, const QUrl& url) {
 std::string transportSentence(std::string_view service, const QUrl& url, QNetworkReply::NetworkError error,
                               const QString& reason, int timeoutMilliseconds, const Secrets& secrets) {
     const std::string who = subject(service, url);
-    std::string text = withoutSecrets(vantrel::text::withoutControls(reason.toStdString()), secrets);
+    std::string text = withoutSecrets(ServiceText::line(reason.toStdString()), secrets);
     while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
     switch (error) {
     case QNetworkReply::OperationCanceledError:
@@ -188,7 +187,7 @@ std::string quotedReply(std::string_view body, const Secrets& secrets) {
 
 std::string quotedText(std::string_view text, const Secrets& secrets) {
     if (!vantrel::text::isValidUTF8(text)) return {};
-    const std::string clean = vantrel::text::trimmed(vantrel::text::withoutControls(text));
+    const std::string clean = vantrel::text::trimmed(ServiceText::line(text));
     // Hidden before the cut, over enough of the text that a secret the cut
     // would split is still seen whole.
     const std::string masked =
@@ -213,6 +212,10 @@ std::string statusSentence(std::string_view service, const QUrl& url, int status
 
 std::string notJSONSentence(std::string_view service, const QUrl& url) {
     return subject(service, url) + " answered with something other than JSON.";
+}
+
+std::string unusableReplySentence(std::string_view service, const QUrl& url, std::string_view what) {
+    return subject(service, url) + " answered, but " + std::string(what);
 }
 
 std::string notHTTPSentence(std::string_view service, const QUrl& url) {

@@ -23,11 +23,11 @@ using Secrets = std::vector<std::string>;
 inline constexpr std::string_view kHidden = "[hidden]";
 
 // The text with every piece of a secret a reader could use replaced by
-// kHidden: the secret whole, or any run of at least four of its characters
-// (what a cut left of it, a service's own "sk-…wxyz"), as it stands,
-// URL-encoded or JSON-escaped. A secret shorter than four characters is
-// hidden only where it stands whole.
-std::string withoutSecrets(std::string_view text, const Secrets& secrets);
+// kHidden: the secret whole, or any run of at least `run` (four) of its
+// characters (what a cut left of it, a service's own "sk-…wxyz"), as it
+// stands, URL-encoded or JSON-escaped. A secret shorter than `run` characters
+// is hidden only where it stands whole.
+std::string withoutSecrets(std::string_view text, const Secrets& secrets, std::size_t run = 4);
 
 // The host of an address, with its port when the address names one.
 std::string address(const QUrl& url);
@@ -49,8 +49,8 @@ std::string transportSentence(std::string_view service, const QUrl& url, QNetwor
 // not UTF-8). A server's own page never reaches the user raw, nor a secret
 // the request carried (withoutSecrets, before the text is cut).
 std::string quotedReply(std::string_view body, const Secrets& secrets = {});
-// A text a server sent, as a sentence may quote it: without control
-// characters, trimmed, without the secrets, at most 400 characters.
+// A text a server sent, as a sentence may quote it: one line
+// (ServiceText::line), trimmed, without the secrets, at most 400 characters.
 std::string quotedText(std::string_view text, const Secrets& secrets = {});
 
 // An HTTP status outside 200-299 (a redirect not followed among them), with
@@ -59,6 +59,11 @@ std::string statusSentence(std::string_view service, const QUrl& url, int status
 
 // A reply that is no JSON where JSON was expected (an empty body included).
 std::string notJSONSentence(std::string_view service, const QUrl& url);
+
+// A reply with a status of success that holds nothing to use: "The <service>
+// at <address> answered, but " and what is missing ("the OpenAI response did
+// not include text.").
+std::string unusableReplySentence(std::string_view service, const QUrl& url, std::string_view what);
 
 // An answer that is no HTTP reply.
 std::string notHTTPSentence(std::string_view service, const QUrl& url);

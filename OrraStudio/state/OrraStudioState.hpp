@@ -294,12 +294,15 @@ public:
     // The proposed package name for a project created for an import.
     static std::string sanitizedProjectFilename(std::string_view name);
     // "<title> copy.vorra", the name Save a Copy and Open a Copy propose,
-    // cut to fit the disk (Files::proposedName). The title loses white space
-    // at both ends and the dots it begins with (the disk would hide the copy);
+    // cut to fit the disk (Files::proposedName: the title loses white space
+    // at both ends and the dots it begins with, which would hide the copy);
     // one that shows nothing then is "Untitled Study".
     static std::string copyName(std::string_view title);
-    // The name a project without a title goes by in proposed names.
+    // The names proposed names fall back to (Files::proposedName): a project
+    // without a title, a new project, a field study without a title.
     static constexpr std::string_view kUntitledStudy = "Untitled Study";
+    static constexpr std::string_view kDefaultProjectName = "My Mixed Methods Study";
+    static constexpr std::string_view kFieldStudyName = "orra-field-study";
 
     // ---- pipeline navigation (OrraStudioStateNavigation.cpp) ----
 

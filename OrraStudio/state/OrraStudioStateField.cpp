@@ -81,7 +81,7 @@ std::string OrraStudioState::safeProjectName(std::string_view title) {
         inRun = !kept;
     }
     const std::size_t first = name.find_first_not_of('-');
-    if (first == std::string::npos) return "orra-field-study";
+    if (first == std::string::npos) return std::string(kFieldStudyName);
     name = name.substr(first, name.find_last_not_of('-') + 1 - first);
     return name.substr(0, 64);
 }
@@ -283,7 +283,8 @@ void OrraStudioState::saveFieldPackage() {
     SavePanelRequest request;
     request.title = "Save Orra Field Study Package";
     request.proposedName = vantrel::Files::proposedName(safeProjectName(fieldWorkspaceStorage_.study.title),
-                                                        "." + std::string(VorraFieldArchive::packageExtension));
+                                                        "." + std::string(VorraFieldArchive::packageExtension),
+                                                        kFieldStudyName);
     request.allowedExtensions = {std::string(VorraFieldArchive::packageExtension)};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
@@ -482,7 +483,7 @@ void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset>
     const OrraFieldStudyInfo study = fieldWorkspaceStorage_.study;
     SavePanelRequest request;
     request.title = "Create Analysis Project";
-    request.proposedName = vantrel::Files::proposedName(safeProjectName(study.title), {});
+    request.proposedName = vantrel::Files::proposedName(safeProjectName(study.title), {}, kFieldStudyName);
     request.allowedExtensions = {"vorra"};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);

@@ -217,7 +217,7 @@ std::string OrraStudioState::narrixProjectFilename(const std::filesystem::path& 
     std::string name = bundle.has_filename() ? bundle.filename().string() : bundle.parent_path().filename().string();
     for (std::size_t at = name.find(kBundleEnding); at != std::string::npos; at = name.find(kBundleEnding, at))
         name.erase(at, kBundleEnding.size());
-    return vantrel::Files::proposedName(name.empty() ? std::string_view("Narrix Import") : std::string_view(name), ".vorra");
+    return vantrel::Files::proposedName(name, ".vorra", "Narrix Import");
 }
 
 OpenPanelRequest OrraStudioState::narrixBundlePanel() {

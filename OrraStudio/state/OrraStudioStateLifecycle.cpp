@@ -147,7 +147,7 @@ std::vector<vantrel::DataVariable> OrraStudioState::numericVariables() const {
 void OrraStudioState::newProject() {
     SavePanelRequest request;
     request.title = "New Orra Studio Project";
-    request.proposedName = "My Mixed Methods Study.vorra";
+    request.proposedName = std::string(kDefaultProjectName) + "." + std::string(kPackageExtension);
     request.allowedExtensions = {std::string(kPackageExtension)};
     request.canCreateDirectories = true;
     const auto chosen = dialogs().chooseSaveLocation(request);
@@ -1185,21 +1185,12 @@ std::string OrraStudioState::sanitizedProjectFilename(std::string_view name) {
         const auto last = replaced.find_last_not_of(" -");
         base = replaced.substr(first, last - first + 1);
     }
-    if (base.empty()) {
-        base = "My Mixed Methods Study";
-    } else if (base.size() > 64) {
-        base.resize(64); // ASCII only by now: bytes are characters
-    }
-    return vantrel::Files::proposedName(base, "." + std::string(kPackageExtension));
+    if (base.size() > 64) base.resize(64); // ASCII only by now: bytes are characters
+    return vantrel::Files::proposedName(base, "." + std::string(kPackageExtension), kDefaultProjectName);
 }
 
 std::string OrraStudioState::copyName(std::string_view title) {
-    // The title as the name would show it, then without what leaves the name
-    // blank (" copy.vorra") or hidden (". copy.vorra").
-    const std::string shown = vantrel::Files::proposedName(title, {});
-    std::string_view stem = vantrel::text::trimmedView(shown);
-    while (stem.starts_with('.')) stem = vantrel::text::trimmedView(stem.substr(1));
-    return vantrel::Files::proposedName(stem.empty() ? kUntitledStudy : stem, " copy." + std::string(kPackageExtension));
+    return vantrel::Files::proposedName(title, " copy." + std::string(kPackageExtension), kUntitledStudy);
 }
 
 void OrraStudioState::loadRecents() {

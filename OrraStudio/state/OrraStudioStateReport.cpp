@@ -107,7 +107,8 @@ void OrraStudioState::exportReport(const std::filesystem::path& url, ExportDone 
 }
 
 std::string OrraStudioState::suggestedReportFilename(const std::optional<OrraProjectManifest>& manifest) {
-    return vantrel::Files::proposedName(manifest ? std::string_view(manifest->title) : kUntitledStudy, kReportFileSuffix);
+    return vantrel::Files::proposedName(manifest ? std::string_view(manifest->title) : kUntitledStudy, kReportFileSuffix,
+                                        kUntitledStudy);
 }
 
 std::optional<std::filesystem::path> OrraStudioState::chooseReportExportLocation() {

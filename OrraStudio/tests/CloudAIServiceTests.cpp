@@ -6,6 +6,7 @@
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 
 #include "OrraStudio/network/NetworkFailure.hpp"
+#include "OrraStudio/network/ServiceText.hpp"
 #include "OrraStudio/network/OrraNetworkAccess.hpp"
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
 
@@ -196,8 +197,9 @@ std::string withConfidence(const std::string& number) {
 }
 
 TEST_F(CloudAIServiceTest, EachCannedReplyBecomesItsDraftOrSentence) {
-    const std::string invalid = "AI response could not be parsed. Try again or use local assist.";
-    const std::string service = "The AI service at 127.0.0.1:" + std::to_string(stub_->port());
+    const std::string address = "127.0.0.1:" + std::to_string(stub_->port());
+    const std::string service = "The AI service at " + address;
+    const std::string invalid = service + " answered, but the AI response could not be parsed. Try again or use local assist.";
     const std::vector<ReplyCase> cases = {
         // Names matched ignoring case but not blanks, unknown names dropped,
         // repeats kept, the first of two equal lower-cased names wins;
@@ -208,7 +210,7 @@ TEST_F(CloudAIServiceTest, EachCannedReplyBecomesItsDraftOrSentence) {
         {"confidence inside the range", 201, replyWithContent(withConfidence("0.35")), cloudDraft({}, {}, 0.35), ""},
         {"missing semanticHint", 200,
          replyWithContent(R"({"codeNames":[],"proposedCodes":[],"confidence":0.5,"rationale":"r"})"), std::nullopt,
-         "The AI suggestion could not be read: the key \"semanticHint\" is missing."},
+         "The suggestion of the AI service at " + address + " could not be read: the key \"semanticHint\" is missing."},
         {"HTTP 500 with a body that is not UTF-8", 500, QByteArray("\xff\xfe oops \xc3", 8), std::nullopt,
          service + " answered with an error (HTTP 500)."},
         // Only a JSON error message's text is quoted, without its controls; any other body not at all.
@@ -219,12 +221,12 @@ TEST_F(CloudAIServiceTest, EachCannedReplyBecomesItsDraftOrSentence) {
          std::nullopt, service + " answered with an error (HTTP 500)."},
         {"HTTP 400 with a JSON error message holding controls", 400,
          R"({"error":{"message":"Bad \u001b[31mrequest\u0007\n  \u202eagain","type":"invalid_request_error"}})",
-         std::nullopt, service + " answered with an error (HTTP 400). It said: Bad request  again"},
+         std::nullopt, service + " answered with an error (HTTP 400). It said: Bad request again"},
         {"HTTP 429 with a long JSON message", 429, QByteArray(R"({"message":")") + QByteArray(1000, 'x') + QByteArray(R"("})"),
          std::nullopt, service + " answered with an error (HTTP 429). It said: " + std::string(400, 'x')},
         {"no choices", 200, R"({"id":"chatcmpl-1","object":"chat.completion"})", std::nullopt, invalid},
         {"not JSON", 200, "<html>Bad gateway</html>", std::nullopt,
-         "The AI reply could not be read: it is not valid JSON."},
+         "The reply of the AI service at " + address + " could not be read: it is not valid JSON."},
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,8 +245,9 @@ TEST_F(CloudAIServiceTest, EachCannedReplyBecomesItsDraftOrSentence) {
 
 // Reply shapes the stub table leaves out, read directly.
 TEST(CloudAIServiceReply, MalformedShapesFailAsTheirKindOfError) {
-    const std::string invalid = "AI response could not be parsed. Try again or use local assist.";
-    const std::string decoding = "The AI suggestion could not be read: ";
+    const std::string invalid =
+        "The AI service at api.openai.com answered, but the AI response could not be parsed. Try again or use local assist.";
+    const std::string decoding = "The suggestion of the AI service at api.openai.com could not be read: ";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"([1,2])", invalid},
         {R"({"choices":[]})", invalid},
@@ -466,6 +469,32 @@ TEST(NetworkFailureQuote, AReplyIsQuotedOnlyAsTheCleanTextOfAJSONErrorMessage) {
             if (b < 3 && !nlohmann::json::accept(bodies[b])) EXPECT_EQ(quoted, "");
             if (b == 3) EXPECT_EQ(quoted, NetworkFailure::quotedText(message));
         }
+    }
+}
+
+// The one rule for a service's texts: one line or paragraphs, nothing that
+// would show raw or reorder what follows, the key hidden by a run of eight of
+// its characters, so that its shared prefix does not hide ordinary words.
+TEST(ServiceTextRule, KeepsTheTextWithoutWhatWouldShowRaw) {
+    const std::string key = "sk-proj-Ab3+/x9Z_q~7.Lm=KEYtail";
+    struct Case {
+        std::string raw;
+        std::string line;
+        std::string paragraphs;
+    };
+    const Case cases[] = {
+        {"Belong\x1b[31ming\x07", "Belonging", "Belonging"},
+        {"\u202Egnp.exe \u2066x\u2069", "gnp.exe x", "gnp.exe x"},
+        {"Two\u2028lines", "Two lines", "Two\nlines"},
+        {"One  \r\n  two\u2029\tthree", "One two three", "One  \n  two\n three"},
+        {"zero\u200Bwidth\uFEFF \u200D\U0001F469", "zerowidth \u200D\U0001F469", "zerowidth \u200D\U0001F469"},
+        {"Key " + key + ", a cut one sk-proj-Ab3+/x9 and a project", "Key [hidden], a cut one [hidden] and a project",
+         "Key [hidden], a cut one [hidden] and a project"},
+        {std::string("bad \xff byte"), "bad \uFFFD byte", "bad \uFFFD byte"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ServiceText::line(c.raw, {key}), c.line) << c.raw;
+        EXPECT_EQ(ServiceText::paragraphs(c.raw, {key}), c.paragraphs) << c.raw;
     }
 }
 

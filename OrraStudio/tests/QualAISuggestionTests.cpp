@@ -12,6 +12,7 @@
 #include "OrraStudio/state/ai/OrraQualCloudAIService.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "testing/Waiting.hpp"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -282,7 +284,7 @@ TEST_F(QualAISuggestions, EachCloudReplyEndsInItsStatusAndStoredSuggestion) {
         {"valid", 200, valid, std::nullopt},
         {"missing member", 200, missingMember, ""},
         {"HTTP 500, not UTF-8", 500, notUTF8, "The AI service at {address} answered with an error (HTTP 500)."},
-        {"no choices", 200, R"({"id":"x"})", kUnparsed},
+        {"no choices", 200, R"({"id":"x"})", "The AI service at {address} answered, but the " + kUnparsed},
         {"not JSON", 200, "<html>oops</html>", ""},
     };
     apiKey = "  sk-test\n";
@@ -330,6 +332,98 @@ TEST_F(QualAISuggestions, EachCloudReplyEndsInItsStatusAndStoredSuggestion) {
             EXPECT_THAT(pending[0].suggestedCodeIDs, ElementsAre(mentoring));
         }
         EXPECT_EQ(writtenSuggestions(), state->qualAISuggestionsStorage());
+        closeFixture();
+    }
+}
+
+// A reply that succeeds is no more trusted than one that fails: what its
+// suggestion holds (escape codes and a bell, a direction override, a line
+// separator, the request's own key) reaches neither the code that Accept
+// makes nor the card's text, and a reply with nothing to use is said naming
+// the service and its address.
+TEST_F(QualAISuggestions, ASuccessfulReplyReachesTheCodebookAndTheCardClean) {
+    namespace Echoes = testing::secret_echoes;
+    const std::string key = Echoes::kSecret;
+    const auto withContent = [](const nlohmann::json& content) {
+        nlohmann::json message = {{"role", "assistant"}, {"content", content}};
+        nlohmann::json choice = {{"message", message}};
+        return QByteArray::fromStdString(nlohmann::json{{"choices", nlohmann::json::array({choice})}}.dump());
+    };
+    const auto suggesting = [&](const std::string& name, const std::string& rationale) {
+        const nlohmann::json suggestion = {{"codeNames", nlohmann::json::array()},
+                                           {"proposedCodes", nlohmann::json::array({name})},
+                                           {"confidence", 0.5},
+                                           {"rationale", rationale},
+                                           {"semanticHint", rationale}};
+        return withContent(suggestion.dump());
+    };
+    struct Case {
+        const char* name;
+        QByteArray body;
+        std::string code;      // the code Accept makes, or
+        std::string rationale; // the card's rationale and hint, or
+        std::string status;    // the sentence, "{address}" for the service's address
+    };
+    const std::vector<Case> cases = {
+        {"escape codes and a bell", suggesting("Belong\x1b[31ming\x07", "\x1b[1mBold\x1b[0m claim\x07"), "Belonging",
+         "Bold claim", ""},
+        {"a right-to-left override", suggesting("\u202Egnp.exe", "Ends in \u202Etxt.exe"), "gnp.exe", "Ends in txt.exe", ""},
+        {"line and paragraph separators", suggesting("Two\u2028lines", "First\u2028second\u2029third"), "Two lines",
+         "First\nsecond\nthird", ""},
+        {"the request's own key", suggesting("Key " + key, "Sent with Bearer " + key + "."), "Key [hidden]",
+         "Sent with Bearer [hidden].", ""},
+        {"an empty choices list", R"({"choices":[]})", "", "",
+         "The AI service at {address} answered, but the " + kUnparsed},
+        {"a reply with no text", withContent(nullptr), "", "", "The AI service at {address} answered, but the " + kUnparsed},
+        {"a reply with empty text", withContent(""), "", "",
+         "The suggestion of the AI service at {address} could not be read: it is not valid JSON."},
+    };
+    // Nothing raw: no control, direction control or line separator, no piece of the key.
+    const auto clean = [](const std::string& text, bool lines) {
+        for (std::size_t at = 0; at < text.size();) {
+            const char32_t c = vantrel::text::decodeUTF8(text, at);
+            if ((vantrel::text::isControl(c) && !(lines && c == U'\n')) || vantrel::text::isDirectionControl(c) ||
+                c == U'\u2028' || c == U'\u2029')
+                return false;
+        }
+        return Echoes::leakIn(text).empty();
+    };
+    apiKey = key;
+    testing::StubHTTPServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openFixture();
+        pointCloudTo(server.url("/v1"));
+        server.enqueue({200, {{"Content-Type", "application/json"}}, c.body});
+        suggestAndWait({1, "Q5"}); // no local match: the cloud's outcome alone
+        const auto pending = state->pendingSuggestions({1, "Q5"});
+        if (!c.status.empty()) {
+            std::string status = c.status;
+            status.replace(status.find("{address}"), 9, "127.0.0.1:" + std::to_string(server.port()));
+            EXPECT_EQ(state->qualAIStatusMessage(), status);
+            EXPECT_THAT(pending, IsEmpty());
+            closeFixture();
+            continue;
+        }
+        EXPECT_EQ(state->qualAIStatusMessage(), kCloudReady);
+        ASSERT_EQ(pending.size(), 1u);
+        // The card shows the proposed names, the hint and the rationale.
+        EXPECT_THAT(pending[0].proposedCodeNames, ElementsAre(c.code));
+        EXPECT_EQ(pending[0].rationale, c.rationale);
+        EXPECT_EQ(pending[0].semanticHint, c.rationale);
+        EXPECT_TRUE(clean(pending[0].proposedCodeNames[0], false));
+        EXPECT_TRUE(clean(pending[0].rationale, true));
+
+        state->acceptSuggestion(pending[0].id, true);
+        const auto& codes = state->qualWorkspaceStorage().codes;
+        ASSERT_EQ(codes.size(), 3u);
+        EXPECT_EQ(codes.back().name, c.code);
+        EXPECT_TRUE(clean(codes.back().name, false));
+        EXPECT_TRUE(state->isCodeApplied(codes.back().id, {1, "Q5"}));
+        // The record written holds the same.
+        const auto written = writtenSuggestions();
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].rationale, c.rationale);
         closeFixture();
     }
 }

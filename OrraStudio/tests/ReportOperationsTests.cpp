@@ -372,17 +372,18 @@ TEST(ReportExportName, SuggestionNamesOneFileWhateverTheTitle) {
     const Case cases[] = {
         {"Teacher Wellbeing Study", "Teacher Wellbeing Study \u2014 Orra Report.txt"},
         {std::nullopt, "Untitled Study \u2014 Orra Report.txt"},
-        {"", " \u2014 Orra Report.txt"},
-        {"  padded  ", "  padded   \u2014 Orra Report.txt"},
+        // A title that leaves no name, or would begin it with a blank or hide it (a "." first), is not proposed as it stands.
+        {"", "Untitled Study \u2014 Orra Report.txt"},
+        {"  padded  ", "padded \u2014 Orra Report.txt"},
         {"A/B test", "A-B test \u2014 Orra Report.txt"},
-        {"../../etc/passwd", "..-..-etc-passwd \u2014 Orra Report.txt"},
+        {"../../etc/passwd", "-..-etc-passwd \u2014 Orra Report.txt"},
         {"/", "- \u2014 Orra Report.txt"},
-        {"..", ".. \u2014 Orra Report.txt"},
+        {"..", "Untitled Study \u2014 Orra Report.txt"},
         {"Line one\nline two\ttabbed\r", "Line one-line two-tabbed- \u2014 Orra Report.txt"},
         {std::string("nul\0byte", 8), "nul-byte \u2014 Orra Report.txt"},
         {"del\x7F and next-line\u0085 and csi\u009B", "del- and next-line- and csi- \u2014 Orra Report.txt"},
         // Not separators on Linux, and not control characters: kept.
-        {"\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u00A0", "\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u00A0 \u2014 Orra Report.txt"},
+        {"\u00C9tude: qu\u00E9? \\ <\u00D6stra>", "\u00C9tude: qu\u00E9? \\ <\u00D6stra> \u2014 Orra Report.txt"},
         // A line or paragraph separator is a line break the export refuses: never proposed.
         {"one\u2028two\u2029three", "one-two-three \u2014 Orra Report.txt"},
         // Shown as spelled: no direction control hides the name's real ending, no invisible character.

@@ -655,10 +655,22 @@ std::size_t extensionStart(std::string_view name) {
     return dot;
 }
 
-std::string nameWithin(std::string_view stem, std::string_view ending, std::size_t limit) {
-    // Cleaned first: a replaced or repaired character can change the byte count.
-    std::string name = withSafeCharacters(stem);
-    std::string tail = withSafeCharacters(ending);
+// The text as a name shows it (withSafeCharacters) without the dots and
+// blanks at its start: a name that begins with "." is hidden from every
+// listing, and one that begins with a blank looks like another name.
+std::string visibleName(std::string_view text) {
+    const std::string cleaned = withSafeCharacters(text);
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < cleaned.size(); start = at) {
+        const char32_t c = text::decodeUTF8(cleaned, at);
+        if (c != U'.' && !text::isWhiteSpaceOrNewline(c)) break;
+    }
+    return cleaned.substr(start);
+}
+
+// `name` cut between two user-perceived characters so that it and `tail` fit
+// in `limit` bytes; both are cleaned already.
+std::string nameWithin(std::string name, std::string tail, std::size_t limit) {
     if (tail.size() > limit) tail.assign(text::firstCharactersWithinBytes(tail, limit));
     name.resize(text::firstCharactersWithinBytes(name, limit - tail.size()).size());
     name += tail;
@@ -667,19 +679,22 @@ std::string nameWithin(std::string_view stem, std::string_view ending, std::size
 
 } // namespace
 
-std::string proposedName(std::string_view stem, std::string_view ending) {
-    return nameWithin(stem, ending, kFileNameBytes);
+std::string proposedName(std::string_view stem, std::string_view ending, std::string_view fallbackStem) {
+    // Blanks at the stem's end would stand before the ending (" copy.vorra").
+    std::string name(text::trimmedView(visibleName(stem)));
+    if (name.empty()) name = text::trimmedView(visibleName(fallbackStem));
+    return nameWithin(std::move(name), withSafeCharacters(ending), kFileNameBytes);
 }
 
 std::string proposedName(std::string_view name, std::string_view fallback, std::size_t room) {
     const std::size_t limit = std::min(room, kFileNameBytes);
     const std::size_t dot = extensionStart(name);
-    std::string made = dot == std::string_view::npos ? nameWithin(name, {}, limit)
-                                                     : nameWithin(name.substr(0, dot), name.substr(dot), limit);
-    // A stem of invisible characters alone leaves the extension as a hidden name (".csv").
-    const bool stemGone = dot != std::string_view::npos && withSafeCharacters(name.substr(0, dot)).empty();
-    if (made.empty() || made == "." || made == ".." || stemGone) return std::string(fallback);
-    return made;
+    std::string stem = visibleName(dot == std::string_view::npos ? name : name.substr(0, dot));
+    // A stem of dots, blanks or invisible characters alone would leave the
+    // extension as a hidden name (".csv").
+    if (stem.empty()) return std::string(fallback);
+    return nameWithin(std::move(stem), dot == std::string_view::npos ? std::string() : withSafeCharacters(name.substr(dot)),
+                      limit);
 }
 
 FileWriteError writeError(const std::filesystem::path& path, int errorNumber) {

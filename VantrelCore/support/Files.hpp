@@ -80,20 +80,24 @@ void checkChosenName(const std::filesystem::path& path);
 inline constexpr std::size_t kFileNameBytes = 255;
 // Every name the program proposes to the disk (a save panel's first name):
 // `stem` with each "/", line break and other control character (what
-// checkChosenName refuses) as "-" and without direction controls and
-// invisible characters (text::isInvisible), cut between two user-perceived characters
-// so that it and `ending` (" copy.vorra", " \u2014 Orra Report.txt") fit in
-// kFileNameBytes. The disk takes the name as proposed, and its ending stays.
-// The ending is cleaned the same way. The one home for a file name made from
-// any outside text: the result is valid UTF-8 and never exceeds the limit.
-std::string proposedName(std::string_view stem, std::string_view ending);
+// checkChosenName refuses) as "-", without direction controls and invisible
+// characters (text::isInvisible), without the dots and blanks at its start
+// (which would hide the name or show it blank) and the blanks at its end, cut
+// between two user-perceived characters so that it and `ending` (" copy.vorra",
+// " \u2014 Orra Report.txt") fit in kFileNameBytes. A stem that leaves nothing
+// is `fallbackStem` ("Untitled Study"), made the same way. The disk takes the
+// name as proposed, and its ending stays. The ending is cleaned the same way
+// (its dots kept). The one home for a file name made from any outside text:
+// the result is valid UTF-8, never exceeds the limit and never begins with "."
+// or a blank.
+std::string proposedName(std::string_view stem, std::string_view ending, std::string_view fallbackStem);
 // A whole file name from outside input (a page's suggested name, a member of
 // a package, an export's title): proposedName with the name's own extension
 // (its last "." and 1 to 16 letters or digits after it, when something comes
 // before the ".") as the ending, so that a cut keeps the extension; `room`
 // bytes at most (kFileNameBytes, or less to leave space for a number added
-// later). A name that comes out as "", "." or "..", or as its extension
-// alone (its stem was invisible characters), is `fallback`.
+// later). A name whose stem leaves nothing (dots, blanks or invisible
+// characters alone: "", ".", "..", "\u200B.csv") is `fallback`.
 std::string proposedName(std::string_view name, std::string_view fallback, std::size_t room);
 
 // Removes every temporary of an atomic write in `folder` that this account

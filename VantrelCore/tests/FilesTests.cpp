@@ -562,8 +562,11 @@ TEST_F(FilesTest, ANameFromOutsideIsMadeOneTheDiskTakes) {
         std::string raw;
         std::string shown;
         std::vector<std::size_t> boundaries{0}; // in `shown`, between two pieces
+        bool leading = true; // the blanks and dots a name begins with are left out
         for (const std::size_t index : made.pieceIndexes) {
             raw += pieces[index].raw;
+            leading = leading && (pieces[index].raw == " " || pieces[index].raw == ".");
+            if (leading) continue;
             shown += pieces[index].shown;
             boundaries.push_back(shown.size());
         }
@@ -577,12 +580,11 @@ TEST_F(FilesTest, ANameFromOutsideIsMadeOneTheDiskTakes) {
         EXPECT_EQ(name.find_first_of(std::string_view("/\0", 2)), std::string::npos);
         EXPECT_NO_THROW(Files::checkChosenName(name));
         if (name == "fallback") {
-            // Only a name with nothing but dots left and no extension falls back.
-            EXPECT_TRUE(ending.empty());
-            EXPECT_EQ(shown.find_first_not_of('.'), std::string::npos);
-            EXPECT_LE(shown.size(), 2u);
+            // Only a name with nothing but blanks and dots before its extension falls back.
+            EXPECT_EQ(shown, "");
             continue;
         }
+        EXPECT_NE(shown, "");
         ASSERT_TRUE(name.ends_with(ending));
         // The part before the extension is the name as shown, cut at the last
         // piece boundary that leaves room for the extension.
@@ -632,10 +634,11 @@ TEST(FilesNames, ProposedNamesLeaveOutDirectionControlsAndInvisibleCharacters) {
     for (const Case& c : cases) {
         EXPECT_EQ(Files::proposedName(c.raw, "fallback", Files::kFileNameBytes), c.proposed) << c.raw;
         // The stem-and-ending form cleans the same way, its ending too.
-        EXPECT_EQ(Files::proposedName(c.raw, " \u202Ecopy\u200B.vorra"),
-                  Files::proposedName(c.raw, {}) + " copy.vorra") << c.raw;
+        EXPECT_EQ(Files::proposedName(c.raw, " \u202Ecopy\u200B.vorra", "fallback"),
+                  Files::proposedName(c.raw, "", "fallback") + " copy.vorra") << c.raw;
     }
-    EXPECT_EQ(Files::proposedName("Report \u202Etxt.exe", " \u2014 Orra Report.txt"), "Report txt.exe \u2014 Orra Report.txt");
+    EXPECT_EQ(Files::proposedName("Report \u202Etxt.exe", " \u2014 Orra Report.txt", "fallback"),
+              "Report txt.exe \u2014 Orra Report.txt");
 }
 
 TEST_F(FilesTest, RegularFileReaderReadsAndCopiesRanges) {

@@ -146,7 +146,8 @@ TEST_F(BridgeAIKeyring, CloudRequestsCarryTheProvidersPathsHeadersAndBodies) {
     EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
               "Sidecar failed: The OpenAI service" + at + " answered with an error (HTTP 401).");
     server.enqueueJSON(200, R"({"output_text":"  "})");
-    EXPECT_EQ(message("ai_generate"), "Sidecar failed: OpenAI response did not include text");
+    EXPECT_EQ(message("ai_generate"),
+              "Sidecar failed: The OpenAI service" + at + " answered, but the OpenAI response did not include text.");
     for (const char* reply : {R"({"output_text":)", "invalid", ""}) {
         server.enqueueJSON(200, reply);
         EXPECT_EQ(message("ai_generate"), "Sidecar failed: The OpenAI service" + at + " answered with something other than JSON.");
@@ -194,6 +195,50 @@ TEST_F(BridgeAIKeyring, AReplyQuotingTheKeyShowsNoneOfIt) {
         server.enqueueJSON(200, QByteArray(20 * 1024 * 1024, ' ').prepend("{\"output_text\":\"x\""));
         EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
                   service + at + " sent a reply of more than 16 MB, more than this program reads; it was not read.");
+    }
+}
+
+// A reply that succeeds reaches the page clean: the generated text keeps its
+// paragraphs but no escape code, bell, direction override or line separator,
+// and no piece of the key; a reply with no text left names the service and
+// its address.
+TEST_F(BridgeAIKeyring, ASuccessfulReplyReachesThePageClean) {
+    namespace Echoes = orra::testing::secret_echoes;
+    const std::string at = " at 127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+        const char* name;
+        std::string text;      // what the provider sends as its text
+        std::string generated; // what the page gets, or empty: the sentence
+    };
+    const std::vector<Case> cases = {
+        {"escape codes and a bell", "\x1b[31mRed\x1b[0m alert\x07", "Red alert"},
+        {"a right-to-left override", "Open \u202Etxt.exe", "Open txt.exe"},
+        {"line and paragraph separators", "One\u2028two\u2029\r\nthree", "One\ntwo\n\nthree"},
+        {"the request's own key", "Your key is " + Echoes::kSecret + ".", "Your key is [hidden]."},
+        {"nothing but controls", "\x1b[0m\x07\u202E", ""},
+    };
+    for (const auto& [provider, service] : {std::pair<const char*, std::string>{"openai", "OpenAI"}, {"anthropic", "Anthropic"}}) {
+        value("ai_save_connection", R"({"provider": $1, "apiKey": $2})", provider, Echoes::kSecret);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(provider) + ": " + c.name);
+            const json reply = std::string(provider) == "openai"
+                                   ? json{{"output_text", c.text}}
+                                   : json{{"content", json::array({json{{"type", "text"}, {"text", c.text}}})}};
+            server.enqueueJSON(200, QByteArray::fromStdString(reply.dump()));
+            if (c.generated.empty()) {
+                EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
+                          "Sidecar failed: The " + service + " service" + at + " answered, but the " + service +
+                              " response did not include text.");
+                continue;
+            }
+            const std::string text = value("ai_generate", R"({"prompt": "p"})")["text"];
+            EXPECT_EQ(text, c.generated);
+            EXPECT_EQ(Echoes::leakIn(text), "");
+        }
+        server.enqueueJSON(200, std::string(provider) == "openai" ? R"({"output":[]})" : R"({"content":[]})");
+        EXPECT_EQ(message("ai_generate", R"({"prompt": "p"})"),
+                  "Sidecar failed: The " + service + " service" + at + " answered, but the " + service +
+                      " response did not include text.");
     }
 }
 

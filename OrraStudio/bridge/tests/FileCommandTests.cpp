@@ -4,9 +4,11 @@
 #include "project-model/package/OrraProjectArchive.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "OrraStudio/bridge/BridgeFileWork.hpp"
 #include "OrraStudio/tests/HeldStoppableWork.hpp"
 #include "testing/FileWorkerGate.hpp"
+#include "testing/HiddenNameTitles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -457,6 +459,25 @@ TEST_F(FileCommands, DataAndImportPanels) {
     EXPECT_EQ(panels->saveRequests.back().proposedName, std::string(240, 'x') + "\u4e2d\u4e2d\u4e2d.docx");
     value("dialog_save", R"({"defaultPath": $1})", "/tmp/out/" + std::string(260, 'y') + ".csv");
     EXPECT_EQ(panels->saveRequests.back().proposedName, std::string(251, 'y') + ".csv");
+}
+
+// The page's names, as its panels and its shared report propose them, are
+// never hidden: a name whose stem is only dots, blanks or invisible
+// characters proposes none (the panel's field is blank), and a shared report
+// falls back to its own name.
+TEST_F(FileCommands, ThePagesProposedNamesAreNeverHidden) {
+    const auto shown = [](const std::string& name) { return !name.starts_with('.') && name == vantrel::text::trimmed(name); };
+    for (const std::string& title : orra::testing::kHiddenNameTitles) {
+        SCOPED_TRACE("title \"" + title + "\"");
+        value("pick_save_path", R"({"default_name": $1})", title + ".docx");
+        const std::string picked = panels->saveRequests.back().proposedName;
+        EXPECT_TRUE(picked.empty() || (shown(picked) && picked.ends_with(".docx"))) << picked;
+        value("dialog_save", R"({"defaultPath": $1})", "/tmp/out/" + title);
+        const std::string saved = panels->saveRequests.back().proposedName;
+        EXPECT_TRUE(saved.empty() || shown(saved)) << saved;
+        const std::string shared = OrraDesktopBridgeRouter::shareFileName(title + ".doc");
+        EXPECT_TRUE(shown(shared) && shared.ends_with(".doc")) << shared;
+    }
 }
 
 TEST_F(FileCommands, DialogOpenOptions) {

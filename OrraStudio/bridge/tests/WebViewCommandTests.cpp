@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"empty", "", "vantrel-report.doc", true},
                       ShareCase{"otherScripts", "Résumé_β-２.HTML", "Résumé_β-２.HTML", true},
                       ShareCase{"parent", "..", "vantrel-report.doc", true},
-                      ShareCase{"escape", "../../x.desktop", "..-..-x.desktop", false},
+                      ShareCase{"escape", "../../x.desktop", "-..-x.desktop", false}, // never hidden either
                       ShareCase{"program", "run.sh", "run.sh", false},
                       // Cut within the system's 255 bytes, never inside a character, the extension kept.
                       ShareCase{"long", std::string(300, 'r') + ".doc", std::string(251, 'r') + ".doc", true},

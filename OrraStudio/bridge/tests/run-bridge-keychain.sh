@@ -8,6 +8,6 @@ binary=${1:?usage: run-bridge-keychain.sh path/to/OrraStudioBridgeTests}
 tests=$(dirname "$0")/../../tests
 . "$tests/test-keyring.sh"
 
-run_phase reachable 'BridgeKeychain*:BridgeAIKeyring*:BridgeSurveyKeyring*' 10
+run_phase reachable 'BridgeKeychain*:BridgeAIKeyring*:BridgeSurveyKeyring*' 11
 
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" run_phase unreachable 'BridgeKeychain*' 1

@@ -28,8 +28,15 @@ OrraQualAIError OrraQualAIError::missingAPIKey() {
     return OrraQualAIError(Case::missingAPIKey, "Add an API key in AI Assist settings to use cloud suggestions.");
 }
 
-OrraQualAIError OrraQualAIError::invalidResponse() {
-    return OrraQualAIError(Case::invalidResponse, "AI response could not be parsed. Try again or use local assist.");
+namespace {
+constexpr std::string_view kUnparsed = "AI response could not be parsed. Try again or use local assist.";
+}
+
+OrraQualAIError OrraQualAIError::invalidResponse() { return OrraQualAIError(Case::invalidResponse, std::string(kUnparsed)); }
+
+OrraQualAIError OrraQualAIError::invalidResponse(const QUrl& address) {
+    return OrraQualAIError(Case::invalidResponse,
+                           NetworkFailure::unusableReplySentence("AI service", address, "the " + std::string(kUnparsed)));
 }
 
 OrraQualAIError OrraQualAIError::assistDisabled() {

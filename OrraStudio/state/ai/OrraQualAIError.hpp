@@ -43,6 +43,10 @@ public:
     static OrraQualAIError missingAPIKey();
     // "AI response could not be parsed. Try again or use local assist."
     static OrraQualAIError invalidResponse();
+    // A reply of the AI service at `address` that succeeded without a
+    // suggestion: NetworkFailure::unusableReplySentence with "the AI response
+    // could not be parsed. Try again or use local assist."
+    static OrraQualAIError invalidResponse(const QUrl& address);
     // "AI assist is turned off for this project."
     static OrraQualAIError assistDisabled();
     // "AI base URL must use HTTPS unless it points to this computer: <url>"

@@ -2,6 +2,7 @@
 #include "OrraStudio/network/NetworkFailure.hpp"
 #include "OrraStudio/network/OrraNetworkAccess.hpp"
 #include "OrraStudio/network/SecureEndpoint.hpp"
+#include "OrraStudio/network/ServiceText.hpp"
 
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -142,29 +143,35 @@ OrraQualAISuggestionDraft readReply(int statusCode, const QByteArray& body, cons
         throw OrraQualAIError::httpError(statusCode, vantrel::text::isValidUTF8(bytes) ? std::string(bytes) : std::string(),
                                          address, secrets);
 
-    const nlohmann::json reply = vantrel::json::parse(bytes, "AI reply");
-    if (!reply.is_object()) throw OrraQualAIError::invalidResponse();
+    // A reply that succeeded but cannot be used names the service and its address, as a failed one does.
+    const std::string of = " of the AI service at " + NetworkFailure::address(address);
+    const nlohmann::json reply = vantrel::json::parse(bytes, "reply" + of);
+    if (!reply.is_object()) throw OrraQualAIError::invalidResponse(address);
     const auto choices = reply.find("choices");
-    if (choices == reply.end() || !choices->is_array() || choices->empty()) throw OrraQualAIError::invalidResponse();
+    if (choices == reply.end() || !choices->is_array() || choices->empty()) throw OrraQualAIError::invalidResponse(address);
     const nlohmann::json& first = choices->front();
-    if (!first.is_object()) throw OrraQualAIError::invalidResponse();
+    if (!first.is_object()) throw OrraQualAIError::invalidResponse(address);
     const auto message = first.find("message");
-    if (message == first.end() || !message->is_object()) throw OrraQualAIError::invalidResponse();
+    if (message == first.end() || !message->is_object()) throw OrraQualAIError::invalidResponse(address);
     const auto content = message->find("content");
-    if (content == message->end() || !content->is_string()) throw OrraQualAIError::invalidResponse();
+    if (content == message->end() || !content->is_string()) throw OrraQualAIError::invalidResponse(address);
 
-    constexpr std::string_view kRecord = "AI suggestion";
-    const nlohmann::json parsed = vantrel::json::parse(content->get_ref<const std::string&>(), kRecord);
-    const vantrel::json::Value suggestion(parsed, kRecord);
+    const std::string record = "suggestion" + of;
+    const nlohmann::json parsed = vantrel::json::parse(content->get_ref<const std::string&>(), record);
+    const vantrel::json::Value suggestion(parsed, record);
     suggestion.requireObject();
-    const std::vector<std::string> codeNames = suggestion.requireStrings("codeNames");
+    std::vector<std::string> codeNames = suggestion.requireStrings("codeNames");
     std::vector<std::string> proposedCodes = suggestion.requireStrings("proposedCodes");
     const vantrel::json::Value confidence = suggestion.require("confidence");
     // A plain JSON number: the file convention's "NaN" strings are no confidence.
     if (!confidence.json().is_number())
-        throw vantrel::json::JSONDecodingError::wrongType(kRecord, confidence.path(), "a number");
-    std::string rationale = suggestion.requireString("rationale");
-    std::string semanticHint = suggestion.requireString("semanticHint");
+        throw vantrel::json::JSONDecodingError::wrongType(record, confidence.path(), "a number");
+    const std::string rationale = suggestion.requireString("rationale");
+    const std::string semanticHint = suggestion.requireString("semanticHint");
+    // Every text of the reply as the card and the codebook may show it: names
+    // on one line, the rationale and hint in paragraphs, none with the key.
+    for (std::string& name : codeNames) name = ServiceText::line(name, secrets);
+    for (std::string& name : proposedCodes) name = ServiceText::line(name, secrets);
 
     std::unordered_map<std::string, vantrel::UUID> idByName;
     for (const OrraQualCode& code : codes) idByName.try_emplace(vantrel::text::lowercased(code.name), code.id);
@@ -175,8 +182,8 @@ OrraQualAISuggestionDraft readReply(int statusCode, const QByteArray& body, cons
             draft.suggestedCodeIDs.push_back(found->second);
     draft.proposedCodeNames = std::move(proposedCodes);
     draft.confidence = std::clamp(confidence.json().get<double>(), 0.0, 1.0);
-    draft.rationale = std::move(rationale);
-    draft.semanticHint = std::move(semanticHint);
+    draft.rationale = ServiceText::paragraphs(rationale, secrets);
+    draft.semanticHint = ServiceText::paragraphs(semanticHint, secrets);
     draft.source = OrraAISuggestionSource::cloud;
     return draft;
 }

@@ -38,12 +38,14 @@ struct Request {
 Request makeRequest(const std::string& responseText, const std::vector<OrraQualCode>& codes,
                     const OrraQualAIConnectionSettings& settings);
 
-// Reads an HTTP reply from `address` into a cloud draft. Throws
-// OrraQualAIError (httpError for a status outside 200...299, naming the
-// address and quoting the reply without `secrets`; invalidResponse for a
-// reply without the first choice's message content) or
-// vantrel::json::JSONDecodingError (a body that is not JSON, a content that
-// is not a complete suggestion).
+// Reads an HTTP reply from `address` into a cloud draft: every text of it
+// through ServiceText (code names on one line, rationale and hint in
+// paragraphs, `secrets` hidden). Throws OrraQualAIError (httpError for a
+// status outside 200...299, naming the address and quoting the reply without
+// `secrets`; invalidResponse naming the address for a reply without the first
+// choice's message content) or vantrel::json::JSONDecodingError naming the
+// service and address (a body that is not JSON, a content that is not a
+// complete suggestion).
 OrraQualAISuggestionDraft readReply(int statusCode, const QByteArray& body, const std::vector<OrraQualCode>& codes,
                                     const QUrl& address, const std::vector<std::string>& secrets = {});
 
