@@ -249,6 +249,13 @@ protected:
         OrraQualWorkspaceStore::save(workspace, package);
         return package;
     }
+    // The user's open of a large package: read on a worker, then taken in.
+    void openInBackground(const std::filesystem::path& package) {
+        ASSERT_TRUE(state.openProjectReportingFailure(package));
+        ASSERT_TRUE(state.isImporting()) << "a large package is read on a worker";
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); }));
+        ASSERT_EQ(state.projectURL(), package);
+    }
     // Counts the codings' indexes made from now, and those made on this thread.
     struct IndexesMade {
         std::thread::id here = std::this_thread::get_id();
@@ -271,10 +278,7 @@ protected:
 TEST_F(LargeCodebookTest, ALargeProjectsFirstShowIndexesAndReadsNothingHere) {
     const auto package = makeLargePackage("Large");
     const IndexesMade made;
-    ASSERT_TRUE(state.openProjectReportingFailure(package));
-    ASSERT_TRUE(state.isImporting()) << "a large package is read on a worker";
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); }));
-    ASSERT_EQ(state.projectURL(), package);
+    ASSERT_NO_FATAL_FAILURE(openInBackground(package));
 
     const vantrel::TableReads reads;
     OrraQualCodebookView screen(state);
@@ -300,10 +304,7 @@ TEST_F(LargeCodebookTest, ALargeProjectTakenInUnderTheCodebookIsIndexedOnlyByIts
     uitest::settle(screen, {1000, 900});
     const auto package = makeLargePackage("Large");
     const IndexesMade made;
-    ASSERT_TRUE(state.openProjectReportingFailure(package));
-    ASSERT_TRUE(state.isImporting()) << "a large package is read on a worker";
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); }));
-    ASSERT_EQ(state.projectURL(), package);
+    ASSERT_NO_FATAL_FAILURE(openInBackground(package));
     uitest::settle(screen, {1000, 900});
     EXPECT_EQ(made.all, 1);
     EXPECT_EQ(made.onThisThread, 0) << "the codings were indexed on the window's thread";
