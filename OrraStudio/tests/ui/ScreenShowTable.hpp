@@ -406,10 +406,12 @@ private:
         const vantrel::TableReads reads;
         const StallProbe stalls;
         const auto here = std::this_thread::get_id();
-        std::atomic<int> indexed = 0, writeSteps = 0;
+        std::atomic<int> indexed = 0;
         OrraStudioState::setCodingIndexProbeForTesting([&] { indexed += std::this_thread::get_id() == here; });
-        vantrel::Files::setWriteFailureInjectionForTesting([&](std::string_view) {
-            writeSteps += std::this_thread::get_id() == here;
+        // The write seam may call a hook it took just before it was reset: it holds what it counts.
+        const auto writeSteps = std::make_shared<std::atomic<int>>(0);
+        vantrel::Files::setWriteFailureInjectionForTesting([here, writeSteps](std::string_view) {
+            *writeSteps += std::this_thread::get_id() == here;
             return false;
         });
         const double start = threadCPUMilliseconds();
@@ -422,7 +424,7 @@ private:
         vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
         cost.rowsHeld = rowsHeld(app);
         cost.codingsIndexed = indexed;
-        cost.writeSteps = writeSteps;
+        cost.writeSteps = *writeSteps;
         return cost;
     }
 
