@@ -449,9 +449,11 @@ OrraStudioState::qualFilteredAnswerRowsOrStart(const std::string& variableName, 
     const auto filter = [](const std::vector<std::int64_t>& answers, const QualCodingIndex& index,
                            const std::string& variableName, bool coded, std::stop_token stop) {
         auto kept = std::make_shared<std::vector<std::int64_t>>();
+        OrraQualResponseRef response{0, variableName}; // the name copied once, not per answer
         for (std::size_t at = 0; at < answers.size(); ++at) {
             if (at % 65536 == 0 && stop.stop_requested()) return std::shared_ptr<std::vector<std::int64_t>>();
-            if (index.hasApplications({answers[at], variableName}) == coded) kept->push_back(answers[at]);
+            response.rowIndex = answers[at];
+            if (index.hasApplications(response) == coded) kept->push_back(answers[at]);
         }
         return kept;
     };
