@@ -13,7 +13,6 @@
 #include "OrraStudio/launch/StartupThreadGuard.hpp"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cerrno>
 #include <climits>
@@ -77,7 +76,8 @@ static int runLauncher(int argc, char** argv) {
     orra::ToolkitCommandLine toolkit(argc, argv);
     QCoreApplication launcher(toolkit.argc(), toolkit.argv());
     const orra::OrraLaunchArguments arguments =
-        orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::commandLine(argc, argv), QDir::currentPath());
+        orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::commandLine(argc, argv),
+                                          orra::OrraLaunchArguments::workingDirectory());
     if (arguments.action && !orra::OrraShortcutIntents::requested(*arguments.action))
         return orra::OrraShortcutIntents::unknownActionExitCode;
     if (orra::OrraDesktopBus::nameHasOwner()) {

@@ -25,7 +25,6 @@
 #include "VantrelUI/kit/KeyboardAccess.hpp"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFontDatabase>
@@ -88,7 +87,8 @@ static int runApplication(int argc, char** argv) {
     // The command line is read here, never by the toolkit, which sees the
     // program's name alone (ToolkitCommandLine).
     orra::OrraLaunchArguments arguments =
-        orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::commandLine(argc, argv), QDir::currentPath());
+        orra::OrraLaunchArguments::parse(orra::OrraLaunchArguments::commandLine(argc, argv),
+                                          orra::OrraLaunchArguments::workingDirectory());
     arguments.sayWhatIsNotOpened();
     if (!arguments.legacyNative) {
         const auto refused = orra::AddressSpaceLimit::refusal(orra::AddressSpaceLimit::current(),

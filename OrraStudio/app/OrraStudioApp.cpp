@@ -11,6 +11,7 @@
 #include "OrraStudio/app/desktop/OrraNotificationCenter.hpp"
 #include "OrraStudio/launch/OrraShortcutIntents.hpp"
 #include "OrraStudio/state/QSettingsStore.hpp"
+#include "VantrelCore/support/Text.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ OrraStudioApp::OrraStudioApp(OrraLaunchArguments arguments, Services services, Q
             openURL()(QUrl::fromLocalFile(QString::fromStdString(file.string())));
         };
         coordinator_ = new OrraV6ShellCoordinator(std::move(bridge), this);
-        if (arguments_.openPath) coordinator_->bridge().pendingOpenPath = arguments_.openPath->string();
+        if (arguments_.openPath) handToPage(*arguments_.openPath);
     }
     // The stored appearance holds before the first window is shown.
     appearance_.apply(appearanceSettingFromStored(services_.settings->readText(Appearance::settingsKey)));
@@ -115,8 +116,8 @@ void OrraStudioApp::openFiles(const std::vector<std::filesystem::path>& paths) {
         openPendingFileWhenShown();
         return;
     }
-    coordinator_->bridge().pendingOpenPath = paths.front().string();
-    if (workspaceReady()) coordinator_->emitOpenProject(QString::fromStdString(paths.front().string()));
+    if (handToPage(paths.front()) && workspaceReady())
+        coordinator_->emitOpenProject(QString::fromStdString(paths.front().string()));
 }
 
 void OrraStudioApp::forwardShortcutNotification(const OrraNotification& notification) {
@@ -234,6 +235,24 @@ QMessageBox* panel(QMessageBox*& slot, QWidget* parent, const QString& title, co
 }
 
 } // namespace
+
+bool OrraStudioApp::handToPage(const std::filesystem::path& path) {
+    if (vantrel::text::isValidUTF8(path.native())) {
+        coordinator_->bridge().pendingOpenPath = path.string();
+        return true;
+    }
+    const QString sentence = OrraLaunchArguments::quotedForTerminal(path.native()) +
+                             QStringLiteral(" is not opened: this workspace takes the names of files as UTF-8 "
+                                            "text, and this name is not.");
+    // Once the event loop runs: at start the window is not made yet.
+    QMetaObject::invokeMethod(
+        this,
+        [this, sentence] {
+            panel(notOpened_, &window(), QStringLiteral("Orra Studio"), sentence, {})->setText(sentence);
+        },
+        Qt::QueuedConnection);
+    return false;
+}
 
 QMessageBox* OrraStudioApp::showAboutPanel() {
     return panel(about_, &window(), QStringLiteral("About Orra Studio v6"), QString::fromUtf8(aboutName),

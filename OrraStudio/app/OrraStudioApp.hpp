@@ -106,7 +106,9 @@ public:
     // Files handed to the application: the first path is kept (replacing one
     // kept before) until the workspace takes it; the others are ignored.
     // The browser-hosted workspace keeps it in its router for the page to take,
-    // and a running page is told at once. The native workspace opens it as
+    // and a running page is told at once; a path that is not UTF-8 text is
+    // not handed to the page, which reads names as text, and a panel says so
+    // (see handToPage). The native workspace opens it as
     // soon as it shows (past the agreement), on the next turn of the event
     // loop, so that a bus call handing it over is answered first.
     void openFiles(const std::vector<std::filesystem::path>& paths);
@@ -153,6 +155,11 @@ private:
     // A shortcut action's notification: a stage to load or a command for the
     // page, only while the browser-hosted workspace runs.
     void forwardShortcutNotification(const OrraNotification& notification);
+    // Keeps the path for the page, or, when its bytes are not UTF-8 text (a
+    // name from a Latin-1 or Shift-JIS disk), says in a panel that it is not
+    // opened: the page would read it as another name (each undecodable byte
+    // as U+FFFD). True when it was kept.
+    bool handToPage(const std::filesystem::path& path);
 
     OrraLaunchArguments arguments_;
     Services services_;
@@ -167,6 +174,7 @@ private:
     std::unique_ptr<OrraStudioWindow> window_;
     QMessageBox* about_ = nullptr;
     QMessageBox* updates_ = nullptr;
+    QMessageBox* notOpened_ = nullptr;
     std::vector<std::uint64_t> observations_;
 };
 

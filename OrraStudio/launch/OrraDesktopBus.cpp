@@ -1,12 +1,12 @@
 #include "OrraStudio/launch/OrraDesktopBus.hpp"
 
+#include "OrraStudio/launch/LocalFileAddress.hpp"
 #include "OrraStudio/launch/OrraLaunchArguments.hpp"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QStringList>
-#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -64,9 +64,8 @@ int OrraDesktopBus::handOff(const OrraLaunchArguments& arguments, std::chrono::m
     };
     bool sent = false;
     if (arguments.openPath) {
-        const QString uri =
-            QUrl::fromLocalFile(QString::fromStdString(arguments.openPath->string())).toString(QUrl::FullyEncoded);
-        if (!call("Open", {QStringList{uri}, platformData})) return 1;
+        // The name's bytes as the address's escapes: Open takes text.
+        if (!call("Open", {QStringList{LocalFileAddress::of(*arguments.openPath)}, platformData})) return 1;
         sent = true;
     }
     if (arguments.action) {

@@ -1,9 +1,10 @@
 #include "OrraStudio/launch/OrraLaunchArguments.hpp"
 
+#include "OrraStudio/launch/LocalFileAddress.hpp"
 #include "VantrelCore/support/ParentSteps.hpp"
 
-#include <QDir>
-#include <QUrl>
+#include <QByteArray>
+#include <QUtf8StringView>
 
 #include <cstdio>
 #include <system_error>
@@ -11,38 +12,39 @@
 
 namespace orra {
 
-OrraLaunchArguments OrraLaunchArguments::parse(const QStringList& arguments, const QString& workingDirectory) {
+OrraLaunchArguments OrraLaunchArguments::parse(const std::vector<std::string>& arguments,
+                                               const std::filesystem::path& workingDirectory) {
     OrraLaunchArguments result;
-    const QString legacy = QString::fromUtf8(legacyNativeArgument.data(), static_cast<qsizetype>(legacyNativeArgument.size()));
     bool onlyPaths = false;
     bool tookFirst = false;
-    for (qsizetype index = 1; index < arguments.size(); ++index) {
-        const QString& argument = arguments[index];
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
         if (!onlyPaths) {
-            if (argument == legacy) {
+            if (argument == legacyNativeArgument) {
                 result.legacyNative = true;
                 continue;
             }
-            if (argument == QStringLiteral("--")) {
+            if (argument == "--") {
                 onlyPaths = true;
                 continue;
             }
-            if (argument == QStringLiteral("--action")) {
+            if (argument == "--action") {
                 // The next argument is the name, whatever it looks like.
-                result.action = index + 1 < arguments.size() ? arguments[++index] : QString();
+                result.action = index + 1 < arguments.size() ? QString::fromStdString(arguments[++index]) : QString();
                 continue;
             }
         }
-        if (argument.isEmpty()) continue;
-        QString path = argument;
-        if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
-            const auto local = localFile(argument);
+        if (argument.empty()) continue;
+        std::string path = argument;
+        if (argument.size() >= 5 && QByteArrayView(argument.data(), 5).compare("file:", Qt::CaseInsensitive) == 0) {
+            // An address is ASCII; its escapes spell the name's bytes.
+            const auto local = LocalFileAddress::path(QString::fromStdString(argument));
             if (!local) {
                 result.notOpened << quotedForTerminal(argument) +
                                         QStringLiteral(" is not opened: only a file of this computer opens.");
                 continue;
             }
-            path = *local;
+            path = local->native();
         }
         if (tookFirst) {
             result.notOpened << quotedForTerminal(argument) + QStringLiteral(" is not opened: one file opens at a time, "
@@ -51,9 +53,8 @@ OrraLaunchArguments OrraLaunchArguments::parse(const QStringList& arguments, con
         }
         tookFirst = true;
         // Absolute by joining, not by cleaning: "link/.." is for the system to read.
-        const QString joined = QDir::isAbsolutePath(path) ? path : workingDirectory + QLatin1Char('/') + path;
-        std::variant<std::filesystem::path, int> resolved =
-            vantrel::ParentSteps::resolved(std::filesystem::path(joined.toStdString()));
+        const std::string joined = path.front() == '/' ? path : workingDirectory.native() + '/' + path;
+        std::variant<std::filesystem::path, int> resolved = vantrel::ParentSteps::resolved(std::filesystem::path(joined));
         if (const int* refused = std::get_if<int>(&resolved)) {
             result.notOpened << quotedForTerminal(argument) + QStringLiteral(" is not opened: it cannot be followed: ") +
                                     QString::fromStdString(std::generic_category().message(*refused)) +
@@ -68,19 +69,39 @@ OrraLaunchArguments OrraLaunchArguments::parse(const QStringList& arguments, con
     return result;
 }
 
+OrraLaunchArguments OrraLaunchArguments::parse(const QStringList& arguments, const QString& workingDirectory) {
+    std::vector<std::string> bytes;
+    bytes.reserve(static_cast<std::size_t>(arguments.size()));
+    for (const QString& argument : arguments) bytes.push_back(argument.toStdString());
+    return parse(bytes, std::filesystem::path(workingDirectory.toStdString()));
+}
+
 void OrraLaunchArguments::sayWhatIsNotOpened() const {
     for (const QString& sentence : notOpened)
         std::fputs((QStringLiteral("orra-studio: ") + sentence + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
 }
 
-QString OrraLaunchArguments::quotedForTerminal(const QString& text) {
+QString OrraLaunchArguments::quotedForTerminal(std::string_view bytes) {
     QString quoted = QStringLiteral("\"");
-    for (const char32_t c : text.toUcs4()) {
+    const auto hex = [](unsigned value) { return QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0')); };
+    for (std::size_t at = 0; at < bytes.size();) {
+        // The next character: the shortest run of bytes that is UTF-8 text.
+        std::size_t length = 1;
+        while (length <= 4 && at + length <= bytes.size() && !QUtf8StringView(bytes.substr(at, length)).isValidUtf8())
+            ++length;
+        if (length > 4 || at + length > bytes.size()) {
+            // A byte that begins no character: shown as that byte.
+            quoted += hex(static_cast<unsigned char>(bytes[at]));
+            ++at;
+            continue;
+        }
+        const char32_t c = QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length)).toUcs4().front();
+        at += length;
         const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
         const bool direction = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
                                (c >= 0x2066 && c <= 0x2069);
         if (control)
-            quoted += QStringLiteral("\\x%1").arg(static_cast<unsigned>(c), 2, 16, QLatin1Char('0'));
+            quoted += hex(static_cast<unsigned>(c));
         else if (direction)
             quoted += QStringLiteral("\\u{%1}").arg(static_cast<unsigned>(c), 4, 16, QLatin1Char('0'));
         else if (c == U'"' || c == U'\\')
@@ -91,20 +112,14 @@ QString OrraLaunchArguments::quotedForTerminal(const QString& text) {
     return quoted + QLatin1Char('"');
 }
 
-QStringList OrraLaunchArguments::commandLine(int argc, char** argv) {
-    QStringList arguments;
-    for (int index = 0; index < argc; ++index) arguments << QString::fromLocal8Bit(argv[index]);
-    return arguments;
+std::vector<std::string> OrraLaunchArguments::commandLine(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
 }
 
-std::optional<QString> OrraLaunchArguments::localFile(const QString& uri) {
-    if (!uri.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) return std::nullopt;
-    const QUrl url(uri);
-    // Only this machine's files: "file:///…" or "file://localhost/…".
-    if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QStringLiteral("localhost"))) return std::nullopt;
-    QString path = url.toLocalFile();
-    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return std::nullopt;
-    return path;
+std::filesystem::path OrraLaunchArguments::workingDirectory() {
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : here;
 }
 
 } // namespace orra

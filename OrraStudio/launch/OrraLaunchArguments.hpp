@@ -9,7 +9,9 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orra {
 
@@ -21,7 +23,8 @@ struct OrraLaunchArguments {
     bool legacyNative = false;
     // The first file given (a path, or a file:// address as file managers pass
     // it), made absolute against the working directory, its ".." steps taken
-    // as the system takes them (vantrel::ParentSteps).
+    // as the system takes them (vantrel::ParentSteps). The bytes given, as
+    // they are: a name need not be UTF-8 (see LocalFileAddress).
     std::optional<std::filesystem::path> openPath;
     // What the command line names and the program does not open, each in a
     // sentence for standard error: the files after the first (one opens at a
@@ -35,19 +38,26 @@ struct OrraLaunchArguments {
     // and "--" are the only options; every other argument is a path, however
     // it begins (a file named like the toolkit's options among them, as a
     // shell's "*" gives it), and after "--" every argument is a path.
+    // Arguments and the working directory are bytes, as the system gives them.
+    static OrraLaunchArguments parse(const std::vector<std::string>& arguments,
+                                     const std::filesystem::path& workingDirectory);
+    // The same for a command line written as text: each argument its UTF-8 bytes.
     static OrraLaunchArguments parse(const QStringList& arguments, const QString& workingDirectory);
     // Says each of notOpened on standard error, one line each.
     void sayWhatIsNotOpened() const;
-    // The command line as given to main(), for parse().
-    static QStringList commandLine(int argc, char** argv);
-    // The path of a "file:" address of this machine ("file:///…",
-    // "file://localhost/…"); nothing for any other address.
-    static std::optional<QString> localFile(const QString& uri);
-    // A text from the command line in double quotes, as said on a terminal:
+    // The command line as given to main(), byte for byte, for parse().
+    static std::vector<std::string> commandLine(int argc, char** argv);
+    // The process's working directory as the system names it (bytes); empty
+    // when it has none (removed meanwhile).
+    static std::filesystem::path workingDirectory();
+    // Bytes from the command line in double quotes, as said on a terminal
+    // (and in the window's panel for a name the page cannot take):
     // its control characters (C0, DEL, C1) and direction controls written as
     // \xHH or \u{HHHH}, a backslash or quote escaped, so a name can neither
-    // drive the terminal (a title, colours) nor be shown reversed.
-    static QString quotedForTerminal(const QString& text);
+    // drive the terminal (a title, colours) nor be shown reversed; a byte
+    // that is not part of UTF-8 text is written \xHH, so a name from another
+    // encoding is shown as the bytes it is.
+    static QString quotedForTerminal(std::string_view bytes);
 };
 
 // The command line the toolkit is given (QCoreApplication, QApplication, and

@@ -28,7 +28,7 @@ std::optional<OrraShortcutIntent> OrraShortcutIntents::requested(const QString& 
     auto intent = named(actionName);
     if (!intent) {
         const QString message = QStringLiteral("orra-studio: unknown action ") +
-                                OrraLaunchArguments::quotedForTerminal(actionName) +
+                                OrraLaunchArguments::quotedForTerminal(actionName.toStdString()) +
                                 QStringLiteral("; the actions are: ") + namesList() + QStringLiteral("\n");
         std::fputs(message.toLocal8Bit().constData(), stderr);
     }

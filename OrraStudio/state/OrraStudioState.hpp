@@ -1256,10 +1256,15 @@ private:
     void showFieldDraftNotice();
     // This window's claim on the draft; none while another window keeps it.
     std::unique_ptr<SettingsStore::Hold> fieldDraftHold_;
-    // At a quit, after the project's question: the field edits a stopped draft lacks (see confirmQuitting).
+    // At a quit, after the project's question: the field edits the draft
+    // lacks, its write stopped or failed (tried again first), or kept by
+    // another window (then only a package keeps them); see confirmQuitting.
     bool keepFieldEditsAtQuit();
     // The last field draft write failed (its sentence is in the field status line).
     bool fieldDraftWriteFailed_ = false;
+    // Field edits were made here while another window keeps the draft: in
+    // no draft, they are asked about at a quit unless a package holds the study.
+    bool fieldEditsNotInDraft_ = false;
     // Installs the hand-off's dataset into the open project and leaves the field studio.
     void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
     // The rest of the hand-off once the dataset is the state's; `inItsFile` as for adoptHeldDataset.
@@ -1323,6 +1328,11 @@ private:
     // Before a quit while a package is saved: finish it, quit without it, or
     // stay (see confirmQuitting). True when the quit may go on.
     bool finishFieldPackageBeforeQuitting();
+    // The package save under way, joined (asked to stop first when `stop`)
+    // and taken in as its worker's post would, the draft of its stamps
+    // written to its end; one stopped is kept for the quit taken back. False
+    // when it failed (its sentence in the field status line).
+    bool takeInFieldPackageSave(bool stop);
     // The read package replaces the study, unless the user keeps the one held.
     void finishOpeningFieldPackage(const std::filesystem::path& url, std::shared_ptr<OpenedFieldPackage> opened,
                                    std::optional<std::string> error);
@@ -1498,9 +1508,11 @@ private:
     // package (kBackgroundOpenBytes) is copied and then read on the worker,
     // the project open until then staying as it is.
     void openCopyOf(const std::filesystem::path& package, const std::string& title);
-    // The open that follows a step already confirmed by the user (a copy made,
-    // a reopen read again after an edit): no question about leaving the
-    // project; a large package read on the worker; a failure in statusMessage.
+    // The open that follows a step done on the worker after the user's
+    // confirmation (a copy made, a reopen read again after an edit): read on
+    // the worker as writesFirst is, whatever the package's size, so that
+    // changes not on disk made meanwhile (never asked about) are asked about
+    // at the switch; a failure in statusMessage.
     void openAfterConfirmation(const std::filesystem::path& location);
     // An open in two halves: what it decides on the state's thread before the
     // package's files are read (the place, the manifest, the lock and the
@@ -1511,8 +1523,9 @@ private:
         OrraProjectManifest manifest;
         bool reopening = false;
         bool holdsLock = false;
-        // A reopen whose project still has writes queued: the read waits for
-        // them on the worker (prepareOpen left the wait to it).
+        // A reopen whose project still has writes queued (or whose edits are
+        // still to be asked about): the read waits for them on the worker
+        // (prepareOpen left the wait to it), and the leave is asked at the switch.
         bool writesFirst = false;
         std::unique_ptr<OrraProjectLock> lock;
         std::optional<std::string> readOnly;

@@ -110,7 +110,11 @@ void OrraStudioState::showFieldDraftNotice() {
 }
 
 void OrraStudioState::saveFieldDraft(OrraAreaWriter::Length length) {
-    if (!fieldDraftHold_) return; // another window keeps the draft
+    if (!fieldDraftHold_) {
+        // Another window keeps the draft: these edits are in none, which a quit asks about.
+        fieldEditsNotInDraft_ = true;
+        return;
+    }
     // Assembling the study, encoding and storing it run on the writer. New
     // media may be many: their write stops at a quit, the draft in place
     // kept, and the quit asks about the edits it left out.

@@ -291,8 +291,15 @@ void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> pr
     // A bundle or a package that fails leaves the open project: the leave did not happen.
     const auto road = std::exchange(narrixRoad_, std::nullopt);
     if (!error) {
+        // Changes not on disk made while the bundle was read were not asked
+        // about (an answer given at the start holds only for what it covered):
+        // asked now, at the switch; Cancel keeps the project, and the package made stays.
+        if (!confirmLeavingProject()) {
+            setStatusMessage("Made " + projectURL->filename().string() + " with its data; it was not opened.");
+            return;
+        }
         try {
-            // Replaces the open project whether or not it has unsaved changes.
+            // Replaces the open project, its unsaved changes answered for.
             openProject(*projectURL);
         } catch (const std::exception& failure) {
             // The complete package stays on disk.

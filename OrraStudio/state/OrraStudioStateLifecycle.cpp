@@ -311,6 +311,8 @@ void OrraStudioState::readProjectInBackground(PreparedOpen prepared) {
                     // what was read may lack those edits (their writes landed
                     // after), so it is read again once they are on disk. What
                     // is taken in is never older than the state it replaces.
+                    // Those edits were not asked about: the read again asks
+                    // at its switch, as this one does below.
                     if (opening->reopening && edits_ != editsAtStart) {
                         opening->lock.reset(); // a lock taken for the read goes before it is taken again
                         openAfterConfirmation(opening->location);
@@ -426,7 +428,10 @@ void OrraStudioState::openCopyOf(const std::filesystem::path& package, const std
 
 void OrraStudioState::openAfterConfirmation(const std::filesystem::path& location) {
     try {
+        // Edits made while the worker ran were never asked about: read on the
+        // worker whatever the size, the switch asks about changes not on disk.
         std::optional<PreparedOpen> prepared = prepareOpen(location, true);
+        if (prepared) prepared->writesFirst = true;
         if (!prepared || !readAndInstall(std::move(*prepared))) return;
     } catch (const OpenCancelled&) {
         return;
@@ -904,15 +909,37 @@ bool OrraStudioState::confirmQuitting() {
 bool OrraStudioState::keepFieldEditsAtQuit() {
     flushAreaWrites(); // the draft's write has ended, stopped or not
     const std::string key(kFieldDraftWriteKey);
-    if (!writesStopped_.contains(key)) return true;
+    // A draft whose last write failed is written again, to its end: the store may take it now.
+    if (fieldDraftWriteFailed_ && !writesStopped_.contains(key)) {
+        saveFieldDraft(OrraAreaWriter::Length::bounded);
+        flushAreaWrites();
+    }
+    // Another window keeps the draft: the edits made here are in none, and only a package keeps them.
+    const bool heldElsewhere = !fieldDraftHold_ && fieldEditsNotInDraft_ && !fieldStudyIsSaved();
+    const bool stopped = writesStopped_.contains(key);
+    if (!stopped && !fieldDraftWriteFailed_ && !heldElsewhere) return true;
     // The draft in place is the study before the latest edits, which the
-    // studio said were saved locally: they are not left without a word.
+    // studio said were saved locally (or, failed, said were not): they are
+    // not left without a word.
     ChoiceRequest request;
     request.message = "Your latest field study edits are not in the local draft yet.";
-    request.detail = "Leaving now stops the draft's writing, and the next start has the study without them. "
-                     "Finish the draft to keep them (its recordings may take a moment), or discard them.";
-    request.firstTitle = "Finish the Draft";
     request.secondTitle = "Discard";
+    if (heldElsewhere) {
+        request.detail = "The local draft is open in another Orra Studio window, and the next start has its study "
+                         "without them. Save a .vorrafield package to keep them, or discard them.";
+        request.firstTitle = "Save Package…";
+        // The package is written to its end before the window goes; its panel cancelled or a failure keeps the window.
+        return finishOrQuitWithout(WindowQuestion::draftBehind, std::move(request), [this] {
+            saveFieldPackage();
+            return fieldPackageSave_ && takeInFieldPackageSave(false);
+        });
+    }
+    request.detail = stopped ? "Leaving now stops the draft's writing, and the next start has the study without "
+                               "them. Finish the draft to keep them (its recordings may take a moment), or discard "
+                               "them."
+                             : "The draft could not be stored, and the next start has the study without them. "
+                               "Finish the draft to try again, or discard them.";
+    request.firstTitle = "Finish the Draft";
     return finishOrQuitWithout(
         WindowQuestion::draftBehind, std::move(request),
         [&] {
@@ -926,26 +953,27 @@ bool OrraStudioState::keepFieldEditsAtQuit() {
         [&] { writesStopped_.erase(key); });
 }
 
-bool OrraStudioState::finishFieldPackageBeforeQuitting() {
-    const std::string name = fieldPackageSave_->location.filename().string();
+bool OrraStudioState::takeInFieldPackageSave(bool stop) {
     // Joined, the write has ended or stopped; what came back is taken in as
     // the worker's post would, the draft of its stamps written to its end.
-    const auto end = [this](bool stop) {
-        if (stop) importWorker_->request_stop();
-        importWorker_->join(); // not at its reset, which would ask it to stop
-        importWorker_.reset();
-        emit isImportingChanged();
-        if (!fieldPackageSave_->ended) {
-            // Stopped, the file at its name as it was: written again if the quit is taken back.
-            stoppedFieldPackageSave_ = std::exchange(fieldPackageSave_, nullptr);
-            return true;
-        }
-        const bool failed = fieldPackageSave_->result.error.has_value();
-        finishSavingFieldPackage(OrraAreaWriter::Length::bounded);
-        return !failed;
-    };
+    if (stop) importWorker_->request_stop();
+    importWorker_->join(); // not at its reset, which would ask it to stop
+    importWorker_.reset();
+    emit isImportingChanged();
+    if (!fieldPackageSave_->ended) {
+        // Stopped, the file at its name as it was: written again if the quit is taken back.
+        stoppedFieldPackageSave_ = std::exchange(fieldPackageSave_, nullptr);
+        return true;
+    }
+    const bool failed = fieldPackageSave_->result.error.has_value();
+    finishSavingFieldPackage(OrraAreaWriter::Length::bounded);
+    return !failed;
+}
+
+bool OrraStudioState::finishFieldPackageBeforeQuitting() {
+    const std::string name = fieldPackageSave_->location.filename().string();
     // Written by now (its post not yet taken in): nothing to ask.
-    if (fieldPackageSave_->ended) return end(false);
+    if (fieldPackageSave_->ended) return takeInFieldPackageSave(false);
     std::error_code error;
     const bool replacing = std::filesystem::exists(fieldPackageSave_->location, error);
     ChoiceRequest request;
@@ -955,8 +983,8 @@ bool OrraStudioState::finishFieldPackageBeforeQuitting() {
                      " Finish saving first, or quit without it.";
     request.firstTitle = "Finish Saving";
     request.secondTitle = "Quit Without It";
-    return finishOrQuitWithout(WindowQuestion::packageUnderWay, std::move(request), [&] { return end(false); },
-                               [&] { end(true); });
+    return finishOrQuitWithout(WindowQuestion::packageUnderWay, std::move(request),
+                               [&] { return takeInFieldPackageSave(false); }, [&] { takeInFieldPackageSave(true); });
 }
 
 bool OrraStudioState::finishCopiesBeforeQuitting() {

@@ -26,6 +26,8 @@
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
 
+#include <QScopeGuard>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -722,6 +724,168 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
             state.reset();
             EXPECT_EQ(nextStartsDraft(), held);
         }
+
+    // ---- a switch whose read comes after an edit that was never asked about ----
+    // A reopen's read waits on the worker for the writes under way; an edit
+    // made meanwhile has its write fail with them, so the read is made again.
+    // A Narrix import of a project with nothing unsaved asks nothing; an edit
+    // made while the bundle is read has its write fail. Either switch asks
+    // about the change not on disk, as every switch does, and each answer holds.
+    const auto failRenames = [](bool fail) {
+        vantrel::Files::setWriteFailureInjectionForTesting(
+            fail ? std::function<bool(std::string_view)>([](std::string_view step) { return step == "rename"; })
+                 : nullptr);
+    };
+    for (const bool reopen : {true, false})
+        for (const LeaveAnswer& answer : leaveAnswers) {
+            SCOPED_TRACE(std::string(reopen ? "a reopen read again after an edit during its read"
+                                            : "a Narrix import with an edit while the bundle was read") +
+                         ", its write failed / " + answer.name);
+            fresh("edited during " + std::to_string(row++));
+            auto state = surveyOnDisk();
+            otherProject(*this);
+            std::optional<HeldWork> held(std::in_place);
+            const auto failingNoMore = qScopeGuard([&] { failRenames(false); });
+            if (reopen) {
+                answers->confirms[WindowQuestion::replaceData] = true;
+                state->importData(survey(40));
+                codeAnswer(*state, "New", 5);
+                codeAnswer(*state, "New", 30);
+                ASSERT_TRUE(waitUntil([&] { return held->entered(); }));
+                answers->asked.clear();
+                ASSERT_TRUE(state->openProjectReportingFailure(package)); // its read waits for the writes
+                failRenames(true);
+                codeAnswer(*state, "New", 35); // its write fails once the writes it waits behind do
+            } else {
+                dialogs->openAnswers.push_back(bundle);
+                dialogs->saveAnswers.push_back(place / "Coded.vorra");
+                state->importNarrixHandoff();
+                ASSERT_TRUE(waitUntil([&] { return held->entered(); })); // the bundle is being read
+                EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+                failRenames(true);
+                codeAnswer(*state, "New", 7);
+                state->flushAreaWrites();
+                failRenames(false);
+                ASSERT_TRUE(state->hasChangesNotOnDisk());
+            }
+            const RowsAndCodings atQuestion = inWindow(*state);
+            answers->choices[WindowQuestion::leaveProject] = answer.answer;
+            answers->before[WindowQuestion::leaveProject] = [&] { failRenames(false); };
+            if (answer.answer == ChoiceAnswer::first) dialogs->saveAnswers.push_back(answer.copyAt(place));
+            held->release();
+            ASSERT_TRUE(waitForImport(*state));
+            failRenames(false);
+            state->flushAreaWrites();
+            keepWhatWasAsked();
+            EXPECT_TRUE(answers->wasAsked(WindowQuestion::leaveProject)) << "the change not on disk was not asked about";
+            if (std::string_view(answer.name) == "Save a copy")
+                EXPECT_EQ(onDisk(place / "Left copy.vorra"), atQuestion) << "the copy the answer made";
+            if (!reopen) EXPECT_TRUE(fs::exists(place / "Coded.vorra")) << "the package made stays";
+            const fs::path switchedTo = reopen ? package : place / "Coded.vorra";
+            EXPECT_EQ(state->projectURL(), answer.agrees() ? switchedTo : package);
+            if (answer.agrees()) {
+                // Switched: the project as its files hold it.
+                EXPECT_EQ(inWindow(*state), onDisk(switchedTo));
+                if (reopen) EXPECT_EQ(onDisk(), before) << "every write of the changes failed";
+                EXPECT_FALSE(state->hasChangesNotOnDisk());
+                continue;
+            }
+            // Not switched: the changes stay the window's, said unsaved, until a save of them lands.
+            if (!reopen) EXPECT_EQ(state->statusMessage(), "Made Coded.vorra with its data; it was not opened.");
+            EXPECT_EQ(inWindow(*state), atQuestion);
+            EXPECT_TRUE(state->isDirty());
+            EXPECT_TRUE(state->hasChangesNotOnDisk());
+            state->saveProject();
+            const RowsAndCodings kept = inWindow(*state);
+            state->flushAreaWrites();
+            EXPECT_FALSE(state->hasChangesNotOnDisk()) << state->statusMessage().value_or("");
+            answers->asked.clear();
+            EXPECT_TRUE(state->confirmQuitting());
+            EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+            state.reset();
+            EXPECT_EQ(onDisk(), kept) << "the next open is not what the window held";
+        }
+
+    // ---- the draft's question at a quit after its write failed ----
+    // A draft that could not be stored is tried again by the quit; when the
+    // store still refuses it, the quit asks as for a stopped one.
+    struct DraftFailure {
+        const char* name;
+        bool storeTakesItAgain; // the quit's try lands
+        ChoiceAnswer answer;
+    };
+    for (const DraftFailure& f : {DraftFailure{"the store takes it again", true, ChoiceAnswer::cancel},
+                                  DraftFailure{"still refused, Finish the Draft", false, ChoiceAnswer::first},
+                                  DraftFailure{"still refused, Discard", false, ChoiceAnswer::second},
+                                  DraftFailure{"still refused, Cancel", false, ChoiceAnswer::cancel}}) {
+        SCOPED_TRACE(std::string("a draft write that failed / ") + f.name);
+        fresh("draft failed " + std::to_string(row++));
+        auto state = window();
+        state->updateFieldWorkspace(study("Kept", recordings(0)));
+        state->flushAreaWrites();
+        failRenames(true);
+        const auto failingNoMore = qScopeGuard([&] { failRenames(false); });
+        state->updateFieldWorkspace(study("Grown", recordings(16)));
+        state->flushAreaWrites();
+        ASSERT_TRUE(state->fieldStatusIsFailure());
+        if (f.storeTakesItAgain) failRenames(false);
+        answers->choices[WindowQuestion::draftBehind] = f.answer;
+        const bool quit = state->confirmQuitting();
+        keepWhatWasAsked();
+        failRenames(false);
+        EXPECT_EQ(answers->wasAsked(WindowQuestion::draftBehind), !f.storeTakesItAgain);
+        EXPECT_EQ(quit, f.storeTakesItAgain || f.answer == ChoiceAnswer::second);
+        if (!quit) {
+            // The window stays, saying the draft is not saved; the next quit's try lands.
+            EXPECT_TRUE(state->fieldStatusIsFailure());
+            answers->asked.clear();
+            EXPECT_TRUE(state->confirmQuitting());
+            EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+        }
+        state.reset();
+        EXPECT_EQ(nextStartsDraft(), f.answer == ChoiceAnswer::second ? "Kept" : "Grown");
+    }
+
+    // ---- the draft's question at a quit when another window keeps the draft ----
+    // The edits made in the second window are in no draft: its quit asks, and
+    // only a package keeps them.
+    struct HeldDraftAnswer {
+        const char* name;
+        ChoiceAnswer answer;
+        std::optional<fs::path> package; // the package panel's answer
+    };
+    for (const HeldDraftAnswer& h :
+         {HeldDraftAnswer{"Save Package", ChoiceAnswer::first, fs::path("second.vorrafield")},
+          HeldDraftAnswer{"Save Package, panel cancelled", ChoiceAnswer::first, std::nullopt},
+          HeldDraftAnswer{"Discard", ChoiceAnswer::second, std::nullopt},
+          HeldDraftAnswer{"Cancel", ChoiceAnswer::cancel, std::nullopt}}) {
+        SCOPED_TRACE(std::string("the draft kept by another window / ") + h.name);
+        fresh("draft elsewhere " + std::to_string(row++));
+        auto first = window();
+        first->updateFieldWorkspace(study("Kept", recordings(0)));
+        first->flushAreaWrites();
+        auto second = window();
+        second->updateFieldWorkspace(study("Edited in the second", recordings(16)));
+        second->flushAreaWrites();
+        answers->choices[WindowQuestion::draftBehind] = h.answer;
+        const fs::path saved = place / "second.vorrafield";
+        if (h.answer == ChoiceAnswer::first) dialogs->saveAnswers.push_back(h.package ? place / *h.package : h.package);
+        const bool quit = second->confirmQuitting();
+        keepWhatWasAsked();
+        EXPECT_TRUE(answers->wasAsked(WindowQuestion::draftBehind)) << "the second window's edits were dropped unasked";
+        EXPECT_EQ(quit, h.answer == ChoiceAnswer::second || h.package.has_value());
+        EXPECT_EQ(fs::exists(saved), h.package.has_value());
+        if (h.package) {
+            EXPECT_EQ(VorraFieldArchive::readPackage(saved).study.title, "Edited in the second");
+            // Saved as a package, the study is asked about no more.
+            answers->asked.clear();
+            EXPECT_TRUE(second->confirmQuitting());
+            EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+        }
+        second.reset();
+        first.reset();
+        EXPECT_EQ(nextStartsDraft(), "Kept") << "the first window's draft is the one kept";
+    }
 
     // ---- a kill after each answer of the leave and the quit ----
     // The window is killed as the step after the answer runs (at a write seam

@@ -149,15 +149,14 @@ TEST_F(NarrixImportStateTest, BlankNamedCodesSurviveTheRoadAndEverythingLeftOutI
 }
 
 TEST_F(NarrixImportStateTest, AFailureIsReportedAndKeepsTheOpenProject) {
-    const fs::path taken = root / "Taken.vorra";
-    fs::create_directories(taken);
+    const fs::path taken = makePackage("Taken", "Taken");
     struct Case {
         fs::path bundle;
         fs::path destination;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {bundle("Study.vqual-handoff"), taken, "Could not save project: A project already exists at this location."},
+        {bundle("Study.vqual-handoff"), taken, "Could not save project: A file already exists at this location."},
         {bundle("errors/version-3.vqual-handoff"), root / "New",
          "Narrix handoff version 3 is not supported by this Orra Studio build."},
         {root / "absent.vqual-handoff", root / "New", "This folder is not a valid Narrix handoff bundle."},

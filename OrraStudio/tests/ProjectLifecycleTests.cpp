@@ -10,6 +10,7 @@
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "testing/StoppedChild.hpp"
+#include "testing/TestData.hpp"
 
 #include <QScopeGuard>
 
@@ -180,97 +181,157 @@ TEST_F(ProjectLifecycleTest, ACreationKilledBeforeItsManifestDoesNotBlockThePlac
 }
 
 // A creation killed before it wrote anything leaves an empty folder at the
-// chosen place; New Project there creates the project in it, as it does in
-// an empty folder made in the save panel. An empty folder that another
-// account may write (or made: in a sticky shared folder, one made open to
-// all) is not free: that account could rename the new project's files away;
-// and nothing in another account's folder is removed to make room. A folder
-// refused is refused with its own reason.
+// chosen place; every road that makes a project (New Project, Save a Copy,
+// the project a first import makes, the Narrix import) makes it in that
+// folder, as it does in an empty folder made in the save panel. An empty
+// folder that another account may write (or made: in a sticky shared folder,
+// one made open to all) is not free: that account could rename the new
+// project's files away; and nothing in another account's folder is removed
+// to make room. A folder refused is refused with its own reason, the same on
+// every road, and left as it is.
 TEST_F(ProjectLifecycleTest, AnEmptyFolderAtTheChosenPlaceIsFree) {
-    const fs::path killed = root / "Killed.vorra";
-    const pid_t creator = creationStoppedAt(killed, "open");
-    ASSERT_GT(creator, 0);
-    ::kill(creator, SIGKILL);
-    ::waitpid(creator, nullptr, 0);
-    ASSERT_TRUE(fs::is_directory(killed) && fs::is_empty(killed));
     const fs::path shared = root / "shared";
     fs::create_directories(shared);
     fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path source = makePackage("Source", "Source");
+    const fs::path csv = write(root / "survey.csv", "id,score\n1,3\n2,4\n");
+
+    // Each road to the chosen place: what it said when it refused, empty when it made the project there.
+    struct Road {
+        const char* name;
+        std::string refusal; // the sentence a reason follows
+        std::function<std::string(const fs::path&)> make;
+    };
+    const auto importError = [](OrraStudioState& state) {
+        EXPECT_TRUE(waitForImport(state));
+        return state.importError().value_or("");
+    };
+    const Road roads[] = {
+        {"New Project", "Could not save project: ",
+         [this](const fs::path& place) {
+             auto state = makeState();
+             dialogs->saveAnswers.push_back(place);
+             state->newProject();
+             if (state->statusMessage() != "Created new project.") return state->statusMessage().value_or("");
+             EXPECT_EQ(state->projectURL(), place);
+             EXPECT_EQ(state->manifest()->title, place.stem().string());
+             return std::string();
+         }},
+        {"Save a Copy", "Could not save a copy: ",
+         [this, source](const fs::path& place) {
+             auto state = makeState();
+             state->openProject(source);
+             dialogs->saveAnswers.push_back(place);
+             EXPECT_TRUE(state->saveProjectCopy());
+             state->flushAreaWrites();
+             const std::string said = state->statusMessage().value_or("");
+             return said == "Saved a copy as " + place.filename().string() + "." ? std::string() : said;
+         }},
+        {"the project a first import makes", "Could not save project: ",
+         [this, csv, importError](const fs::path& place) {
+             auto state = makeState();
+             dialogs->openAnswers.push_back(csv);
+             dialogs->saveAnswers.push_back(place);
+             state->importData();
+             const std::string said = importError(*state);
+             if (said.empty()) EXPECT_EQ(state->dataset().rowCount(), 2u);
+             return said;
+         }},
+        {"the Narrix import", "Could not save project: ",
+         [this, importError](const fs::path& place) {
+             auto state = makeState();
+             dialogs->openAnswers.push_back(modelTestData() / "handoff" / "Study.vqual-handoff");
+             dialogs->saveAnswers.push_back(place);
+             state->importNarrixHandoff();
+             const std::string said = importError(*state);
+             if (said.empty()) EXPECT_EQ(state->projectURL(), place);
+             return said;
+         }},
+    };
 
     using fs::perms;
     const perms panelMade = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
                             perms::others_exec;
-    enum class Maker { none, thisAccount, anotherAccount }; // none: the place is there already
+    enum class Maker { killedCreation, thisAccount, anotherAccount };
     struct Case {
         const char* name;
-        fs::path place;
+        fs::path place; // in the road's own folder
         Maker maker;
         perms mode;
         bool deadTemporary; // holding what looks like a dead temporary of a write
-        std::string refused; // empty: the folder is free
+        std::string refused; // the reason; empty: the folder is free
         bool sharedGroup = false; // the folder is given to the group of the account "nobody"
+        bool inShared = false;    // in the sticky folder every account may write
     };
     const auto othersMayWrite = [](const std::string& why) {
-        return "Could not save project: Other accounts may write in the empty folder at this location (" + why +
+        return "Other accounts may write in the empty folder at this location (" + why +
                "), so they could change the project's files. Choose another place.";
     };
     const Case cases[] = {
-        {"a killed creation's", killed, Maker::none, {}, false, ""},
-        {"made in the save panel", root / "Made in the panel.vorra", Maker::thisAccount, panelMade, false, ""},
-        {"this account's, open to every account", root / "Open to all.vorra", Maker::thisAccount, perms::all, false,
+        {"a killed creation's", "Killed.vorra", Maker::killedCreation, {}, false, ""},
+        {"made in the save panel", "Made in the panel.vorra", Maker::thisAccount, panelMade, false, ""},
+        {"this account's, open to every account", "Open to all.vorra", Maker::thisAccount, perms::all, false,
          othersMayWrite("every account may write in it")},
         // Under a umask of 002 a folder's group is the account's own private group.
-        {"made in the save panel under umask 002", root / "Made under 002.vorra", Maker::thisAccount,
+        {"made in the save panel under umask 002", "Made under 002.vorra", Maker::thisAccount,
          panelMade | perms::group_write, false, ""},
-        {"this account's, open to a group others share", root / "Open to the group.vorra", Maker::thisAccount,
+        {"this account's, open to a group others share", "Open to the group.vorra", Maker::thisAccount,
          perms::owner_all | perms::group_all, false,
          othersMayWrite("its group " + std::string(::getgrgid(AnotherAccount::kNobody)->gr_name) + " may write in it"),
          true},
-        {"another account's in a shared folder", shared / "Study.vorra", Maker::anotherAccount, perms::all, false,
-         "Could not save project: The empty folder at this location belongs to another account."},
+        {"another account's in a shared folder", "Study.vorra", Maker::anotherAccount, perms::all, false,
+         "The empty folder at this location belongs to another account.", false, true},
         // Nothing another account made is removed to make room.
-        {"another account's holding a dead temporary", shared / "Theirs.vorra", Maker::anotherAccount, panelMade, true,
-         "Could not save project: A file already exists at this location."},
+        {"another account's holding a dead temporary", "Theirs.vorra", Maker::anotherAccount, panelMade, true,
+         "A file already exists at this location.", false, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto make = [&] {
-            fs::create_directory(c.place);
-            fs::permissions(c.place, c.mode);
-            if (c.sharedGroup) {
-                ASSERT_EQ(::chown(c.place.c_str(), static_cast<uid_t>(-1), AnotherAccount::kNobody), 0);
+    int made = 0;
+    for (const Road& road : roads)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road.name) + " / " + c.name);
+            const fs::path folder = (c.inShared ? shared : root) / ("road " + std::to_string(made++));
+            fs::create_directory(folder);
+            if (c.inShared) fs::permissions(folder, perms::all | perms::sticky_bit);
+            const fs::path place = folder / c.place;
+            auto make = [&] {
+                fs::create_directory(place);
+                fs::permissions(place, c.mode);
+                if (c.sharedGroup) {
+                    ASSERT_EQ(::chown(place.c_str(), static_cast<uid_t>(-1), AnotherAccount::kNobody), 0);
+                }
+                if (c.deadTemporary) write(place / ".manifest.json.tmp-abcdefgh", "left");
+            };
+            // Giving a folder to another group needs the tests to run as root.
+            if (c.sharedGroup && !AnotherAccount::switches()) continue;
+            if (c.maker == Maker::killedCreation) {
+                const pid_t creator = creationStoppedAt(place, "open");
+                ASSERT_GT(creator, 0);
+                ::kill(creator, SIGKILL);
+                ::waitpid(creator, nullptr, 0);
+                ASSERT_TRUE(fs::is_directory(place) && fs::is_empty(place));
             }
-            if (c.deadTemporary) write(c.place / ".manifest.json.tmp-abcdefgh", "left");
-        };
-        // Giving a folder to another group needs the tests to run as root.
-        if (c.sharedGroup && !AnotherAccount::switches()) continue;
-        if (c.maker == Maker::thisAccount) make();
-        if (c.maker == Maker::anotherAccount) {
-            if (!AnotherAccount::switches()) continue; // a second account needs the tests to run as root
-            ASSERT_EQ(AnotherAccount::run([&] {
-                make();
-                return std::string("made");
-            }),
-                      "made");
+            if (c.maker == Maker::thisAccount) make();
+            if (c.maker == Maker::anotherAccount) {
+                if (!AnotherAccount::switches()) continue; // a second account needs the tests to run as root
+                ASSERT_EQ(AnotherAccount::run([&] {
+                    make();
+                    return std::string("made");
+                }),
+                          "made");
+            }
+            const fs::perms before = fs::status(place).permissions();
+            const std::vector<fs::path> held(fs::directory_iterator(place), fs::directory_iterator{});
+            const std::string said = road.make(place);
+            if (c.refused.empty()) {
+                EXPECT_EQ(said, "");
+                EXPECT_TRUE(fs::is_regular_file(place / "manifest.json"));
+            } else {
+                EXPECT_EQ(said, road.refusal + c.refused);
+                EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(place), fs::directory_iterator{}), held)
+                    << "the folder is left as it is";
+                EXPECT_EQ(fs::status(place).permissions(), before);
+            }
         }
-        const fs::perms before = fs::status(c.place).permissions();
-        const std::vector<fs::path> held(fs::directory_iterator(c.place), fs::directory_iterator{});
-        auto state = makeState();
-        dialogs->saveAnswers.push_back(c.place);
-        state->newProject();
-        if (c.refused.empty()) {
-            EXPECT_EQ(state->statusMessage(), "Created new project.");
-            EXPECT_EQ(state->projectURL(), c.place);
-            EXPECT_EQ(state->manifest()->title, c.place.stem().string());
-            EXPECT_TRUE(fs::is_regular_file(c.place / "manifest.json"));
-        } else {
-            EXPECT_EQ(state->statusMessage(), c.refused);
-            EXPECT_FALSE(state->hasOpenProject());
-            EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(c.place), fs::directory_iterator{}), held)
-                << "the folder is left as it is";
-            EXPECT_EQ(fs::status(c.place).permissions(), before);
-        }
-    }
 }
 
 // Work done in a child that sees the account list as `passwd` (its own view

@@ -279,20 +279,11 @@ OrraQualWorkspace OrraQualHandoffImporter::remapWorkspace(const NarrixHandoffWor
 
 namespace {
 
-constexpr std::string_view kProjectExists = "A project already exists at this location.";
-
 // Whether anything is at the path, following links: a dangling link or a
 // loop counts as nothing, as it cannot be read.
 bool existsFollowingLinks(const fs::path& path) {
     std::error_code error;
     return fs::exists(fs::status(path, error));
-}
-
-// Whether anything is at the path itself, a dangling or looping link included.
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    const fs::file_type type = fs::symlink_status(path, error).type();
-    return type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
 // The package folder a destination names ("Study.vorra/" is "Study.vorra").
@@ -337,13 +328,13 @@ OrraQualHandoffImporter::Result OrraQualHandoffImporter::importHandoff(const fs:
     applyVariableMap(variableMap, dataset);
     const OrraQualWorkspace workspace = remapWorkspace(bundleWorkspace, manifest, DatasetRows(dataset));
 
-    // 11: a new package only.
+    // 11-16: a new package only, where every road that makes a project may
+    // make one (an empty folder of this account's, made in the save panel, is
+    // taken; anything else is refused with the rule's own sentence). Made out
+    // of sight and put at its name whole; from here a failure (or a stop)
+    // takes it away again. Every file goes into the folder made now, through
+    // its descriptor.
     const fs::path folder = packageFolder(to);
-    if (somethingAt(folder)) throw OrraProjectError::writeFailed(std::string(kProjectExists));
-
-    // 12-16: the package, made out of sight and put at its name whole; from
-    // here a failure (or a stop) takes it away again. Every file goes into the
-    // folder made now, through its descriptor.
     OrraProjectArchive::PackageInMaking making(folder, manifest.qualProjectTitle);
     making.fill([&](const OrraPackageFolder& package) {
         OrraProjectManifest projectManifest = OrraProjectArchive::loadManifest(package.path());

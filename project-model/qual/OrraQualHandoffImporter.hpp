@@ -116,11 +116,13 @@ struct OrraQualHandoffImporter {
         std::vector<std::int64_t> recordNumbers_; // ascending, one per dataset row
     };
 
-    // Reads the bundle at `from` and writes a new package at `to`, which must
-    // not exist yet; the package is then complete. Throws ImportError,
-    // OrraProjectError (writeFailed "A project already exists at this
-    // location." when anything is at `to`), and a failed read, parse, dataset
-    // import or write unchanged. A failure before the package is created
+    // Reads the bundle at `from` and writes a new package at `to`, where
+    // nothing may be yet but an empty folder of this account's that the
+    // project-making rule adopts (OrraProjectArchive::PackageInMaking); the
+    // package is then complete. Throws ImportError, OrraProjectError
+    // (writeFailed with the rule's reason when `to` is taken), and a failed
+    // read, parse, dataset import or write unchanged. The bundle is read
+    // whole before `to` is looked at. A failure before the package is created
     // writes nothing; a later one removes the package this call created.
     static Result importHandoff(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -4,6 +4,7 @@
 // json from the same files, records the delimited-text import drops, the
 // clean-up of a package whose writing failed, and imports on two threads.
 
+#include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/package/OrraProjectError.hpp"
 #include "project-model/qual/OrraQualHandoffBundle.hpp"
@@ -136,18 +137,21 @@ TEST_F(HandoffImporterTest, EachFailureInTheImportsOrderWritesNothing) {
     }
 }
 
+// A destination that holds something is refused with the project-making
+// rule's sentence (an empty folder of this account's is taken, as every road
+// that makes a project takes it: see the lifecycle tests).
 TEST_F(HandoffImporterTest, AnExistingDestinationFailsAfterTheBundleWasReadAndStaysUntouched) {
     const fs::path destination = root / "Taken.vorra";
-    fs::create_directories(destination);
+    OrraProjectArchive::createEmpty(destination, "Taken", std::chrono::system_clock::now());
+    const auto held = tree(destination);
     try {
         Importer::importHandoff(bundles() / "Study.vqual-handoff", destination);
         ADD_FAILURE();
     } catch (const OrraProjectError& error) {
         EXPECT_EQ(error.errorCase(), OrraProjectError::Case::writeFailed);
-        EXPECT_STREQ(error.what(), "Could not save project: A project already exists at this location.");
+        EXPECT_STREQ(error.what(), "Could not save project: A file already exists at this location.");
     }
-    EXPECT_TRUE(fs::is_directory(destination));
-    EXPECT_TRUE(tree(destination).empty());
+    EXPECT_EQ(tree(destination), held);
     // A bundle fault still comes first: the whole bundle is read before the destination is looked at.
     EXPECT_EQ(failure([&] { Importer::importHandoff(bundles() / "errors/header-only.vqual-handoff", destination); }),
               "Narrix handoff dataset has no rows.");

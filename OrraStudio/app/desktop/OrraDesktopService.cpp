@@ -1,6 +1,7 @@
 #include "OrraStudio/app/desktop/OrraDesktopService.hpp"
 
 #include "OrraStudio/app/OrraStudioApp.hpp"
+#include "OrraStudio/launch/LocalFileAddress.hpp"
 #include "OrraStudio/launch/OrraShortcutIntents.hpp"
 
 #include <QDBusConnection>
@@ -67,8 +68,8 @@ void OrraDesktopService::Activate(const QVariantMap& platformData) {
 void OrraDesktopService::Open(const QStringList& uris, const QVariantMap& platformData) {
     std::vector<std::filesystem::path> paths;
     for (const QString& uri : uris) {
-        if (auto path = OrraLaunchArguments::localFile(uri)) {
-            paths.emplace_back(path->toStdString());
+        if (auto path = LocalFileAddress::path(uri)) {
+            paths.push_back(std::move(*path));
             break; // only the first counts
         }
     }

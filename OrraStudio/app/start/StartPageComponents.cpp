@@ -1,5 +1,6 @@
 #include "OrraStudio/app/start/StartPageComponents.hpp"
 
+#include "OrraStudio/launch/LocalFileAddress.hpp"
 #include "VantrelFormat/OrraStatFormat.hpp"
 #include "VantrelUI/kit/Appearance.hpp"
 #include "VantrelUI/kit/FocusRing.hpp"
@@ -384,7 +385,7 @@ void OrraDropZonePanel::paintEvent(QPaintEvent*) {
 
 void OrraDropZonePanel::dragEnterEvent(QDragEnterEvent* event) {
     const QMimeData* mime = event->mimeData();
-    if (mime == nullptr || !mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().first().isLocalFile()) {
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().isEmpty() || !LocalFileAddress::path(mime->urls().first())) {
         event->ignore();
         return;
     }
@@ -405,11 +406,11 @@ void OrraDropZonePanel::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    const QUrl first = mime->urls().first();
-    if (!first.isLocalFile()) return;
+    // The name's bytes, as the address spells them.
+    const auto path = LocalFileAddress::path(mime->urls().first());
+    if (!path) return;
     // Handed over after the drop has finished, with the callback of the moment.
-    const std::filesystem::path path(first.toLocalFile().toStdString());
-    QTimer::singleShot(0, this, [onDrop = onDrop_, path] {
+    QTimer::singleShot(0, this, [onDrop = onDrop_, path = *path] {
         if (onDrop) onDrop(path);
     });
 }

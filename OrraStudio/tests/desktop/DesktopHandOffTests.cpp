@@ -9,6 +9,7 @@
 
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 #include "OrraStudio/state/QSettingsStore.hpp"
+#include "OrraStudio/tests/ForeignFileNames.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
@@ -176,6 +177,71 @@ TEST_F(DesktopHandOff, AHandedDataFileAsksBeforeItReplacesTheOpenProjectsData) {
     EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
     ASSERT_TRUE(waitUntil([&] { return state.dataset().rowCount() == 3; }));
     EXPECT_EQ(state.statusMessage(), "Imported other.csv: 3 rows, 2 variables.");
+}
+
+// A name the system gives as bytes that are not UTF-8 text reaches the
+// running window whole on every road: a second orra-studio (which hands it
+// over on the bus), the desktop's launch (GIO makes the address from the
+// bytes) and Open with the address a file manager passes. The file of those
+// bytes imports; none is said to be missing.
+TEST_F(DesktopHandOff, NamesInOtherEncodingsReachTheRunningWindowWhole) {
+    const auto package = makePackage("Harbour");
+    auto app = launchAccepted();
+    serve(app.get());
+    app->window().show();
+    OrraStudioState& state = app->legacyState();
+    ASSERT_TRUE(state.openProjectReportingFailure(package));
+    const std::filesystem::path here(cwd().toStdString());
+
+    // The name as bytes on the command line: a shell's printf makes them.
+    const auto withName = [&](const std::string& name, QStringList command) {
+        QString octal;
+        for (const char byte : name) octal += QStringLiteral("\\%1").arg(static_cast<unsigned char>(byte), 3, 8, QLatin1Char('0'));
+        return runProgram(QStringLiteral("sh"),
+                          QStringList{QStringLiteral("-c"), QStringLiteral("name=$(printf \"$1\"); shift; exec \"$@\" \"$name\""),
+                                      QStringLiteral("sh"), octal} + command,
+                          cwd());
+    };
+    struct Road {
+        const char* name;
+        std::function<Ran(const orra::testing::ForeignFileName&)> hand;
+    };
+    const Road roads[] = {
+        {"orra-studio NAME",
+         [&](const auto& name) { return withName(name.stem + ".csv", {studioProgram()}); }},
+        {"gapplication launch NAME",
+         [&](const auto& name) {
+             return withName(name.stem + ".csv", {QStringLiteral("gapplication"), QStringLiteral("launch"), applicationID()});
+         }},
+        {"Open with the address",
+         [&](const auto& name) {
+             return runProgram(QStringLiteral("gdbus"),
+                               {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), applicationID(),
+                                QStringLiteral("--object-path"), QString::fromUtf8(OrraDesktopService::objectPath),
+                                QStringLiteral("--method"), QStringLiteral("org.freedesktop.Application.Open"),
+                                QStringLiteral("['") + orra::testing::fileAddress(here, name, ".csv") + QStringLiteral("']"),
+                                QStringLiteral("{}")});
+         }},
+    };
+    const auto& names = orra::testing::foreignFileNames();
+    orra::testing::RemovedAtEnd made;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const auto& name = names[index];
+        const std::size_t rows = index + 2;
+        made.add(here / (name.stem + ".csv"));
+        vantrel::Files::writeAtomically(here / (name.stem + ".csv"), orra::testing::csvOfRows(rows));
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(name.encoding) + ", " + road.name);
+            state.clearStatusMessage();
+            alerts->answers = {true}; // replaces the data read before
+            const Ran ran = road.hand(name);
+            EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return state.statusMessage() && !state.isImporting(); }));
+            EXPECT_TRUE(state.statusMessage()->starts_with("Imported ")) << *state.statusMessage();
+            EXPECT_EQ(state.statusMessage()->find("could not be found"), std::string::npos);
+            EXPECT_EQ(state.dataset().rowCount(), rows);
+        }
+    }
 }
 
 TEST_F(DesktopHandOff, FilesHandedOverBeforeThePageRunsWaitForIt) {

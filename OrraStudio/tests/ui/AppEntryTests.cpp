@@ -8,6 +8,7 @@
 #include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
 #include "OrraStudio/launch/OrraShortcutIntents.hpp"
+#include "OrraStudio/tests/ForeignFileNames.hpp"
 #include "testing/Waiting.hpp"
 
 #include "testing/ui/UiTestSupport.hpp"
@@ -98,18 +99,25 @@ TEST(LaunchPaths, ParentStepsAreTheSystemsAndEveryPathNotOpenedIsSaid) {
 
 // What the command line is said back with: no control reaches the terminal
 // raw, and no direction control turns the name around; the name itself stays
-// readable. An unknown action is named that way.
+// readable, and a byte of a name in another encoding (Latin-1, Shift-JIS, a
+// broken or overlong sequence) is said as that byte. An unknown action is
+// named that way.
 TEST(LaunchPaths, TextsAreSaidWithoutRawControls) {
-    const std::pair<QString, QString> cases[] = {
+    const std::pair<std::string, QString> cases[] = {
         {"new-project", "\"new-project\""},
         {"\x1b]0;owned\x07", "\"\\x1b]0;owned\\x07\""},
         {"\x1b[31mred\x1b[0m", "\"\\x1b[31mred\\x1b[0m\""},
-        {QString::fromUtf8("a\u0085b\u009bc\x7f"), "\"a\\x85b\\x9bc\\x7f\""},
-        {QString::fromUtf8("report\u202etxt.exe\u2066\u200f"), "\"report\\u{202e}txt.exe\\u{2066}\\u{200f}\""},
+        {"a\u0085b\u009bc\x7f", "\"a\\x85b\\x9bc\\x7f\""},
+        {"report\u202etxt.exe\u2066\u200f", "\"report\\u{202e}txt.exe\\u{2066}\\u{200f}\""},
         {"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
-        {QString::fromUtf8("Zürich ציון"), QString::fromUtf8("\"Zürich ציון\"")},
+        {"Zürich ציון", QString::fromUtf8("\"Zürich ציון\"")},
+        {"cut \xe2\x9c", "\"cut \\xe2\\x9c\""},
+        {"\xef\xbf\xbd spelled", QString::fromUtf8("\"\xef\xbf\xbd spelled\"")},
     };
     for (const auto& [given, said] : cases) EXPECT_EQ(OrraLaunchArguments::quotedForTerminal(given), said);
+    for (const auto& name : orra::testing::foreignFileNames())
+        EXPECT_EQ(OrraLaunchArguments::quotedForTerminal(name.stem), QString::fromUtf8("\"" + std::string(name.said) + "\""))
+            << name.encoding;
 
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(OrraShortcutIntents::requested(QStringLiteral("\x1b]0;owned\x07")));

@@ -82,6 +82,17 @@ protected:
     std::unique_ptr<OrraStudioApp> launch(QStringList arguments = {QStringLiteral("orra-studio"),
                                                                    QStringLiteral("-OrraStudioLegacyNative")},
                                           bool systemDark = false) {
+        return launchWith(OrraLaunchArguments::parse(arguments, folder.path()), systemDark);
+    }
+    // One launch with the command line read as main() reads it: bytes,
+    // against the test's folder.
+    std::unique_ptr<OrraStudioApp> launchCommandLine(std::vector<std::string> arguments) {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        return launchWith(OrraLaunchArguments::parse(
+            OrraLaunchArguments::commandLine(static_cast<int>(argv.size()), argv.data()), root()));
+    }
+    std::unique_ptr<OrraStudioApp> launchWith(OrraLaunchArguments arguments, bool systemDark = false) {
         OrraStudioApp::Services services;
         services.settings = settings();
         if (!realFileDialogs) services.dialogs = dialogs;
@@ -91,8 +102,7 @@ protected:
         services.platform.quit = [this] { ++quits; };
         services.platform.openURL = [](const QUrl&) {};
         services.now = fixedNow;
-        return std::make_unique<OrraStudioApp>(OrraLaunchArguments::parse(arguments, folder.path()),
-                                               std::move(services));
+        return std::make_unique<OrraStudioApp>(std::move(arguments), std::move(services));
     }
 
     // A launch that has accepted the agreement before.

@@ -9,7 +9,9 @@
 #include "OrraStudio/app/OrraStatusLine.hpp"
 #include "OrraStudio/app/OrraStudioMenus.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
+#include "OrraStudio/tests/ForeignFileNames.hpp"
 
+#include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/kit/KitText.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 #include "testing/TestData.hpp"
@@ -225,6 +227,47 @@ TEST_F(OpenProjectTest, AFileOnTheCommandLineOpensByItsType) {
     app->noteAccepted();
     ASSERT_TRUE(orra::testing::waitUntil([&] { return state().hasOpenProject(); }));
     expectPipelineAt(OrraPipelineStepID::overview);
+}
+
+// A name the system gives as bytes that are not UTF-8 (a Latin-1 or
+// Shift-JIS disk) opens the file of those bytes, given as a name or as the
+// desktop's "file:" address: the table imports and the project opens.
+TEST_F(OpenProjectTest, AFileOnTheCommandLineOpensByTheBytesOfItsName) {
+    auto statusText = [this] { return window().statusLine()->messageLabel()->text(); };
+    ASSERT_TRUE(settings()->writeText(OrraEULAAcceptanceView::acceptedKey, "true"));
+    const auto& names = orra::testing::foreignFileNames();
+    orra::testing::RemovedAtEnd made;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const auto& name = names[index];
+        const std::size_t rows = index + 2;
+        made.add(root() / (name.stem + ".csv"));
+        made.add(root() / (name.stem + ".vorra"));
+        vantrel::Files::writeAtomically(root() / (name.stem + ".csv"), orra::testing::csvOfRows(rows));
+        OrraProjectArchive::createEmpty(root() / (name.stem + ".vorra"), "Harbour", fixedNow());
+        const std::pair<const char*, std::string> forms[] = {
+            {"the name", name.stem + ".csv"},
+            {"its address", orra::testing::fileAddress(root(), name, ".csv").toStdString()},
+        };
+        for (const auto& [form, argument] : forms) {
+            SCOPED_TRACE(std::string(name.encoding) + ", " + form);
+            dialogs->saveAnswers = {root() / "Study"};
+            std::filesystem::remove_all(root() / "Study.vorra");
+            app = launchCommandLine({"orra-studio", "-OrraStudioLegacyNative", argument});
+            show();
+            ASSERT_TRUE(orra::testing::waitUntil([&] { return !app->pendingOpenPath() && !state().isImporting(); }));
+            EXPECT_EQ(state().projectURL(), root() / "Study.vorra") << statusText().toStdString();
+            EXPECT_EQ(state().dataset().rowCount(), rows);
+            EXPECT_FALSE(statusText().contains(QStringLiteral("could not be found"))) << statusText().toStdString();
+            app.reset();
+        }
+        SCOPED_TRACE(std::string(name.encoding) + ", a project");
+        app = launchCommandLine({"orra-studio", "-OrraStudioLegacyNative", name.stem + ".vorra"});
+        show();
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return !app->pendingOpenPath() && !state().isImporting(); }));
+        ASSERT_EQ(state().projectURL(), root() / (name.stem + ".vorra")) << statusText().toStdString();
+        expectPipelineAt(OrraPipelineStepID::overview);
+        app.reset();
+    }
 }
 
 } // namespace

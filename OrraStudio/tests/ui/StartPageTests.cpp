@@ -7,8 +7,10 @@
 #include "OrraStudio/app/start/OrraStartPage.hpp"
 #include "OrraStudio/app/start/StartPageComponents.hpp"
 #include "OrraStudio/app/start/StartPageModel.hpp"
+#include "OrraStudio/tests/ForeignFileNames.hpp"
 #include "OrraStudio/tests/StateTestSupport.hpp"
 
+#include "VantrelCore/support/Files.hpp"
 #include "VantrelUI/icons/SymbolImage.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 #include "testing/ui/UiTestSupport.hpp"
@@ -558,6 +560,37 @@ TEST_F(StartPageTest, DroppingFilesImportsTheFirstAndIgnoresPlainText) {
     EXPECT_EQ(dialogs->saveRequests[0].proposedName, "first.vorra");
     EXPECT_EQ(state->projectURL(), root / "Dropped.vorra");
     EXPECT_FALSE(state->importError().has_value());
+}
+
+// A drop names its files by address (text/uri-list); a name in another
+// encoding is escaped there byte by byte, and the file of those bytes imports.
+TEST_F(StartPageTest, ADroppedFileNamedInAnotherEncodingImportsByItsBytes) {
+    const auto& names = orra::testing::foreignFileNames();
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const auto& name = names[index];
+        SCOPED_TRACE(name.encoding);
+        const std::size_t rows = index + 2;
+        vantrel::Files::writeAtomically(root / (name.stem + ".csv"), orra::testing::csvOfRows(rows));
+        show();
+        chooseMode(OrraStartMode::newProject);
+        auto* zone = page->findChild<startpage::OrraDropZonePanel*>(QStringLiteral("datasetDropZone"));
+        ASSERT_NE(zone, nullptr);
+        const QPoint at = zone->rect().center();
+        QMimeData files;
+        files.setData(QStringLiteral("text/uri-list"),
+                      orra::testing::fileAddress(root, name, ".csv").toLatin1() + QByteArrayLiteral("\r\n"));
+        QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        const std::string project = "Dropped " + std::to_string(index);
+        dialogs->saveAnswers.push_back(root / project);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &drop);
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return !state->dataset().headers.empty() || state->importError(); }));
+        EXPECT_EQ(state->importError(), std::nullopt);
+        EXPECT_EQ(state->dataset().rowCount(), rows);
+        EXPECT_EQ(state->projectURL(), root / (project + ".vorra"));
+    }
 }
 
 // ---- open panel ----

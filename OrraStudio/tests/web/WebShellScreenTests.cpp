@@ -8,6 +8,7 @@
 #include "OrraStudio/app/web/OrraFeedbackTab.hpp"
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
 #include "OrraStudio/network/OrraNetworkAccess.hpp"
+#include "OrraStudio/tests/ForeignFileNames.hpp"
 #include "OrraStudio/tests/ForeignListener.hpp"
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 #include "testing/ScriptedFileDialogs.hpp"
@@ -20,11 +21,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QUtf8StringView>
 
 #include <csignal>
 
@@ -164,6 +167,36 @@ TEST_F(WebShellScreens, FileGivenAtLaunchWaitsForThePage) {
         uitest::AppearanceGuard appearance(dark);
         uitest::grabAndSave(app->window(), dark ? QStringLiteral("web-shell-page-dark") : QStringLiteral("web-shell-page-light"));
         uitest::grabAndSave(*page, dark ? QStringLiteral("web-shell-page-view-dark") : QStringLiteral("web-shell-page-view-light"));
+    }
+}
+
+// The page reads names as text: a file whose name is not UTF-8 would reach it
+// as another name (each undecodable byte U+FFFD). Given at launch or handed
+// over later, such a name is not passed to the page, and a panel says why,
+// the name's bytes shown as they are; a UTF-8 name is passed as before.
+TEST_F(WebShellScreens, ANameThatIsNotUTF8TextIsNotPassedToThePageAndThePanelSaysWhy) {
+    ASSERT_TRUE(settings()->writeText(OrraEULAAcceptanceView::acceptedKey, "true"));
+    for (const auto& name : orra::testing::foreignFileNames()) {
+        SCOPED_TRACE(name.encoding);
+        const std::filesystem::path file = root() / (name.stem + ".csv");
+        const bool text = QUtf8StringView(name.stem).isValidUtf8();
+        const QString said = QStringLiteral("\"") + QString::fromStdString(root().string()) + QStringLiteral("/") +
+                             QString::fromUtf8(name.said) +
+                             QStringLiteral(".csv\" is not opened: this workspace takes the names of files as UTF-8 "
+                                            "text, and this name is not.");
+        const auto panelSays = [&](const std::unique_ptr<OrraStudioApp>& app) {
+            QCoreApplication::processEvents();
+            for (const QMessageBox* box : app->window().findChildren<QMessageBox*>())
+                if (box->isVisible() && box->text() == said) return true;
+            return false;
+        };
+        auto app = launchCommandLine({"orra-studio", file.string()});
+        EXPECT_EQ(app->pendingOpenPath(), text ? std::optional(file) : std::nullopt);
+        EXPECT_EQ(panelSays(app), !text);
+        app->openFiles({"/data/kept.vorra"});
+        app->openFiles({file});
+        EXPECT_EQ(app->pendingOpenPath(), text ? file : std::filesystem::path("/data/kept.vorra"));
+        EXPECT_EQ(panelSays(app), !text);
     }
 }
 
