@@ -1,10 +1,11 @@
 // The table of OrraStudio/tests/ui/ScreenShowTable.hpp (every screen the
 // pipeline shell shows: first, again, during an import and its take-in,
-// during an open) at sizes the UI tests do not reach: by default 3,000 and
-// 3,000,000 rows (ORRA_BENCH_SCREEN_ROWS, a comma-separated list, sets
-// them). Printed per show: the window thread's CPU time, the table rows it
-// read, the show's wall time and the longest the thread kept a 10 ms timer
-// waiting; first the idle reference (a second of the open window doing
+// during an open; then the operations after a show) at sizes the UI tests do
+// not reach: by default 3,000 and 3,000,000 rows (ORRA_BENCH_SCREEN_ROWS, a
+// comma-separated list, sets them). Printed per show and operation: the
+// window thread's CPU time, the table rows it read, the most rows an item
+// view then holds, the wall time and the longest the thread kept a 10 ms
+// timer waiting; first the idle reference (a second of the open window doing
 // nothing). Offscreen unless QT_QPA_PLATFORM is set (xcb under Xvfb for the
 // real window). Not a Google Benchmark: one run of the table per size.
 
@@ -24,8 +25,9 @@ using orra::testing::ScreenShowTable;
 using orra::testing::ShowCost;
 
 void print(const ShowCost& cost) {
-    std::printf(" | %7.1f ms cpu %8llu rows %8.1f ms wall %7.1f ms stall", cost.cpuMilliseconds,
-                static_cast<unsigned long long>(cost.rowsRead), cost.wallMilliseconds, cost.longestStallMilliseconds);
+    std::printf(" | %7.1f ms cpu %8llu rows %8d held %8.1f ms wall %7.1f ms stall", cost.cpuMilliseconds,
+                static_cast<unsigned long long>(cost.rowsRead), cost.rowsHeld, cost.wallMilliseconds,
+                cost.longestStallMilliseconds);
 }
 
 } // namespace
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
                 print(shows[ScreenShowTable::index(show)]);
                 std::printf("\n");
             }
+        }
+        for (const auto& [operation, cost] : table.operations()) {
+            std::printf("%-43s", orra::testing::operationName(operation));
+            print(cost);
+            std::printf("\n");
         }
         std::fflush(stdout);
     }

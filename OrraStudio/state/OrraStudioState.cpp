@@ -139,15 +139,21 @@ void OrraStudioState::setQuantSettingsStorage(OrraQuantSettings settings) {
     assignAndAnnounce(this, quantSettingsStorage_, std::move(settings), &OrraStudioState::quantSettingsStorageChanged);
 }
 void OrraStudioState::setQualWorkspaceStorage(OrraQualWorkspace workspace) {
-    // Replaced whole: the index goes before anyone reads it, and the writer's copy starts over at the next write.
+    replaceQualWorkspace(std::move(workspace), nullptr);
+}
+void OrraStudioState::replaceQualWorkspace(OrraQualWorkspace workspace, std::shared_ptr<QualCodingIndex> index) {
+    // Replaced whole: the index goes (or the one made with it comes) before
+    // anyone reads it, and the writer's copy starts over at the next write.
     if (qualWorkspaceStorage_ == workspace) {
         qualWorkspaceStorage_ = std::move(workspace);
         qualJournalInStep_ = false;
+        if (index) qualCodingIndex_ = std::move(index);
         return;
     }
     qualWorkspaceStorage_ = std::move(workspace);
     qualJournalInStep_ = false;
     resetQualCodingIndex();
+    qualCodingIndex_ = std::move(index);
     emit qualWorkspaceStorageChanged();
 }
 void OrraStudioState::setQualAISuggestionsStorage(std::vector<OrraQualAISuggestion> suggestions) {

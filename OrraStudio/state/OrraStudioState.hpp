@@ -566,6 +566,16 @@ public:
     // no cell.
     bool qualAnswersOrStart(std::function<void()> ready);
     bool isQualAnswersRunning() const;
+    // For the coding list's filter: the rows of the variable's answers (kept,
+    // qualAnswersOrStart) with a code (`coded`) or without, in row order, for
+    // the codings as they are (qualCodingRevision). Made here for fewer than
+    // kBackgroundAnalysisRows answers, else on a worker over the answers and
+    // the codings' index as they are then (an edit meanwhile goes on a copy
+    // of the index): absent then, and `ready` is called on this thread once
+    // they are kept (then ask again). Null when the answers are not kept.
+    std::shared_ptr<const std::vector<std::int64_t>>
+    qualFilteredAnswerRowsOrStart(const std::string& variableName, bool coded, std::function<void()> ready);
+    bool isQualFilterRunning() const;
     // The untrimmed cell; "" when the row or column does not exist.
     std::string qualResponseText(const OrraQualResponseRef& response) const;
     // Answers of the selected text variable with at least one code, and all of them.
@@ -677,12 +687,15 @@ public:
     std::optional<OrraJointDisplay> selectedJointDisplay() const;
     IntegrationReadiness integrationReadiness() const;
     // A new display first in the list and selected; the title is kept exactly
-    // as passed and nothing is validated (unknown columns give no rows).
+    // as passed and nothing is validated (unknown columns give no rows). The
+    // rows of a large table are made on a worker: the display comes once they
+    // are (isJointDisplayRunning meanwhile), in the project it was asked in.
     void buildJointDisplay(const std::string& title, const std::string& groupVariableName,
                            const std::string& outcomeVariableName, const std::vector<vantrel::UUID>& themeIDs);
     // Recomputes the rows from the current dataset and codes; a row keeps the
     // narrative of the old row with its group label. Nothing for an unknown id.
     void regenerateJointDisplay(const vantrel::UUID& id);
+    bool isJointDisplayRunning() const;
     // Sets the summary and the narratives of the rows named in the map.
     void updateJointDisplayNarratives(const vantrel::UUID& id, const std::string& summary,
                                       const std::map<vantrel::UUID, std::string>& rowNarratives);
@@ -730,9 +743,13 @@ public:
     // and `ready` is called on this thread as each is kept (then ask again).
     std::optional<OrraReportComposerInput> reportComposerInputOrStart(std::function<void()> ready);
     bool isReportLinesRunning() const;
-    // Composes and writes the report as UTF-8 text, atomically; throws the write
-    // error, and refuses a file name holding a line break (Files::checkChosenName).
-    void exportReport(const std::filesystem::path& url);
+    // Composes the report here (from the figures kept) and writes it as UTF-8
+    // text, atomically, on the background writer: once it is on disk the
+    // status line says so, and `done` is called on this thread with absent, or
+    // with the write's failure. Refuses a file name holding a line break at
+    // once (throws, Files::checkChosenName).
+    using ExportDone = std::function<void(std::optional<std::string> failure)>;
+    void exportReport(const std::filesystem::path& url, ExportDone done = {});
     // The file name the export panel suggests: "<title> — Orra Report.txt"
     // ("Untitled Study" without a manifest). A title comes from a file that may
     // have been written elsewhere, so every "/" and control character in it
@@ -842,6 +859,10 @@ public:
     };
     // Response -> applications and code -> use count (OrraQualCodingIndex.hpp).
     class QualCodingIndex;
+    // setQualWorkspaceStorage with the workspace's codings indexed with it (an
+    // open's worker makes the index): in place before the change is announced,
+    // so the screens that follow it index nothing; absent: made on first use.
+    void replaceQualWorkspace(OrraQualWorkspace workspace, std::shared_ptr<QualCodingIndex> index);
     struct ProjectFiles {
         ReadRecord<vantrel::ImportedDataset> dataset;
         ReadRecord<OrraQuantSettings> quantSettings;
@@ -1210,10 +1231,15 @@ private:
     QObject* qualAINetworkAccess_ = nullptr;
 
     // ---- integration and joint displays (OrraStudioStateIntegration.cpp) ----
-    // The rows of a display over the current dataset and qualitative workspace.
-    std::vector<OrraJointDisplayRow> jointDisplayRows(const std::string& groupVariableName,
-                                                      const std::string& outcomeVariableName,
-                                                      const std::vector<vantrel::UUID>& themeIDs) const;
+    // The rows of a display over the current dataset and qualitative workspace:
+    // made here when the two columns' cells fit (cellsFitHere), else on a
+    // worker (OrraStudioStateQuant.cpp), which reads the two columns where they
+    // lie; absent then, and `ready` is called on this thread once they are
+    // kept (then ask again).
+    std::optional<std::vector<OrraJointDisplayRow>> jointDisplayRowsOrStart(const std::string& groupVariableName,
+                                                                            const std::string& outcomeVariableName,
+                                                                            const std::vector<vantrel::UUID>& themeIDs,
+                                                                            std::function<void()> ready);
     // Stores the changed copy, sets the flag and writes the integration file.
     void commitIntegrationWorkspace(OrraIntegrationWorkspace workspace);
     // The three operations of one list of step records, named by its member.

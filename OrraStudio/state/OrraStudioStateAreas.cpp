@@ -563,9 +563,9 @@ void OrraStudioState::loadQualWorkspace(const std::filesystem::path& from, Proje
         qualWorkspaceRead_ =
             !holdsNewerFormat(Area::qualWorkspace, workspace.formatVersion, OrraQualWorkspace::currentVersion);
     }
-    setQualWorkspaceStorage(std::move(workspace));
-    // The codings as read were indexed with them (on the open's worker for a large package).
-    if (read && files.qualCodingIndex) qualCodingIndex_ = std::move(files.qualCodingIndex);
+    // The codings as read were indexed with them (on the open's worker for a
+    // large package): the screens that follow the change find the index made.
+    replaceQualWorkspace(std::move(workspace), read ? std::move(files.qualCodingIndex) : nullptr);
     refreshQualDefaults();
     // The writer's copy is made with the open, so the first edit after it copies nothing.
     if (qualWritesMayFollow()) restartQualJournalIfNeeded();

@@ -9,7 +9,6 @@
 #include "OrraStudio/state/QualAnswers.hpp"
 
 #include "VantrelCore/support/Text.hpp"
-#include "project-model/integration/OrraJointDisplayBuilder.hpp"
 
 #include <algorithm>
 #include <map>
@@ -46,18 +45,6 @@ OrraStudioState::IntegrationReadiness OrraStudioState::integrationReadiness() co
     return readiness;
 }
 
-std::vector<OrraJointDisplayRow> OrraStudioState::jointDisplayRows(const std::string& groupVariableName,
-                                                                   const std::string& outcomeVariableName,
-                                                                   const std::vector<vantrel::UUID>& themeIDs) const {
-    const std::vector<std::string> groupValues = dataset_->values(groupVariableName);
-    const std::vector<std::optional<double>> outcomeValues = dataset_->numericValues(outcomeVariableName);
-    std::vector<OrraQualTheme> themes;
-    for (const OrraQualTheme& theme : qualWorkspaceStorage_.themes)
-        if (std::ranges::find(themeIDs, theme.id) != themeIDs.end()) themes.push_back(theme);
-    return OrraJointDisplayBuilder::buildRows({}, groupValues, outcomeValues, themeIDs, themes,
-                                              qualWorkspaceStorage_.applications);
-}
-
 void OrraStudioState::commitIntegrationWorkspace(OrraIntegrationWorkspace workspace) {
     setIntegrationWorkspaceStorage(std::move(workspace));
     setDirty(true);
@@ -67,13 +54,20 @@ void OrraStudioState::commitIntegrationWorkspace(OrraIntegrationWorkspace worksp
 void OrraStudioState::buildJointDisplay(const std::string& title, const std::string& groupVariableName,
                                         const std::string& outcomeVariableName,
                                         const std::vector<vantrel::UUID>& themeIDs) {
+    // Asked again once a worker made the rows, in the project it was asked in.
+    auto rows = jointDisplayRowsOrStart(
+        groupVariableName, outcomeVariableName, themeIDs,
+        [this, project = projectURL_, title, groupVariableName, outcomeVariableName, themeIDs] {
+            if (projectURL_ == project) buildJointDisplay(title, groupVariableName, outcomeVariableName, themeIDs);
+        });
+    if (!rows) return;
     OrraJointDisplay display;
     display.id = vantrel::UUID::random();
     display.title = title;
     display.groupVariableName = groupVariableName;
     display.outcomeVariableName = outcomeVariableName;
     display.qualThemeIDs = themeIDs;
-    display.rows = jointDisplayRows(groupVariableName, outcomeVariableName, themeIDs);
+    display.rows = std::move(*rows);
     display.updatedAt = nowSeconds();
 
     OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
@@ -83,21 +77,25 @@ void OrraStudioState::buildJointDisplay(const std::string& title, const std::str
 }
 
 void OrraStudioState::regenerateJointDisplay(const vantrel::UUID& id) {
+    const auto& displays = integrationWorkspaceStorage_.jointDisplays;
+    const auto shown = std::ranges::find(displays, id, &OrraJointDisplay::id);
+    if (shown == displays.end()) return;
+    // Asked again once a worker made the rows (a display gone by then is left alone).
+    auto rows = jointDisplayRowsOrStart(shown->groupVariableName, shown->outcomeVariableName, shown->qualThemeIDs,
+                                        [this, id] { regenerateJointDisplay(id); });
+    if (!rows) return;
+
     OrraIntegrationWorkspace workspace = integrationWorkspaceStorage_;
     const auto it = std::ranges::find(workspace.jointDisplays, id, &OrraJointDisplay::id);
-    if (it == workspace.jointDisplays.end()) return;
-
     // A stored display may repeat a group label (never built that way); the
     // first row's narrative is the one carried over.
     std::map<std::string, std::string> narrativeByLabel;
     for (const OrraJointDisplayRow& row : it->rows) narrativeByLabel.try_emplace(row.groupLabel, row.narrative);
-
-    std::vector<OrraJointDisplayRow> rows = jointDisplayRows(it->groupVariableName, it->outcomeVariableName, it->qualThemeIDs);
-    for (OrraJointDisplayRow& row : rows) {
+    for (OrraJointDisplayRow& row : *rows) {
         const auto kept = narrativeByLabel.find(row.groupLabel);
         if (kept != narrativeByLabel.end()) row.narrative = kept->second;
     }
-    it->rows = std::move(rows);
+    it->rows = std::move(*rows);
     it->updatedAt = nowSeconds();
     commitIntegrationWorkspace(std::move(workspace));
 }

@@ -35,6 +35,8 @@ const OrraStudioState::QualCodingIndex& OrraStudioState::qualCodingIndex() const
 
 OrraStudioState::QualCodingIndex& OrraStudioState::qualCodingIndexForEdit() {
     qualCodingIndex();
+    // A worker reading it (the coding list's filter) keeps the one it has: the edit goes on a copy.
+    if (qualCodingIndex_.use_count() > 1) qualCodingIndex_ = std::make_shared<QualCodingIndex>(*qualCodingIndex_);
     return *qualCodingIndex_;
 }
 

@@ -1,13 +1,15 @@
 // The quantitative strand: the variable lists of the pickers, the stored
 // selections and how they stay valid, the descriptives and the two analyses;
 // and the other figures made from the cells on the same workers (Data
-// Quality's missing-data summary, the Data Map's sample values).
+// Quality's missing-data summary, the Data Map's sample values, a joint
+// display's rows).
 // The lists are derived on each call; the figures are kept on their inputs
 // (QuantAnalysisCache.hpp), so drawing a screen again, or a change elsewhere
 // in the state, never reruns an analysis.
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "OrraStudio/state/OrraQualCodingIndex.hpp"
 #include "OrraStudio/state/OrraReportSnapshotBuilder.hpp"
 #include "OrraStudio/state/PostToThread.hpp"
 #include "OrraStudio/state/QuantAnalysisCache.hpp"
@@ -18,10 +20,12 @@
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
 #include "VantrelCore/support/TestProbe.hpp"
+#include "project-model/integration/OrraJointDisplayBuilder.hpp"
 
 #include <QMetaObject>
 
 #include <mutex>
+#include <set>
 #include <stop_token>
 
 namespace orra {
@@ -284,7 +288,7 @@ void OrraStudioState::stopReadingCells() {
     for (QuantCache::BackgroundRun* run :
          {&quantCache_->descriptivesRun, &quantCache_->groupComparisonRun, &quantCache_->missingSummaryRun,
           &quantCache_->reliabilityRun, &quantCache_->sampleValuesRun, &quantCache_->qualAnswersRun,
-          &quantCache_->reportLinesRun}) {
+          &quantCache_->reportLinesRun, &quantCache_->jointDisplayRun}) {
         if (!run->worker) continue;
         run->worker->request_stop();
         reading = true;
@@ -431,6 +435,57 @@ bool OrraStudioState::qualAnswersOrStart(std::function<void()> ready) {
 
 bool OrraStudioState::isQualAnswersRunning() const { return quantCache_ && quantCache_->qualAnswersRun.worker; }
 
+std::shared_ptr<const std::vector<std::int64_t>>
+OrraStudioState::qualFilteredAnswerRowsOrStart(const std::string& variableName, bool coded,
+                                               std::function<void()> ready) {
+    const auto column = dataset_->columnIndex(variableName);
+    QuantCache& cache = quantCache();
+    cache.followCells(datasetCellsVersion_);
+    if (!column || !cache.answers.contains(*column)) return nullptr;
+    QualAnswers::Rows answers = cache.answers.at(*column);
+    QuantCache::AnswerFilterKey key{datasetCellsVersion_, variableName, coded, qualCodingRevision_};
+    if (const auto* kept = cache.filteredAnswers.find(key)) return *kept;
+    qualCodingIndex();
+    const auto filter = [](const std::vector<std::int64_t>& answers, const QualCodingIndex& index,
+                           const std::string& variableName, bool coded, std::stop_token stop) {
+        auto kept = std::make_shared<std::vector<std::int64_t>>();
+        OrraQualResponseRef response{0, variableName}; // the name copied once, not per answer
+        for (std::size_t at = 0; at < answers.size(); ++at) {
+            if (at % 65536 == 0 && stop.stop_requested()) return std::shared_ptr<std::vector<std::int64_t>>();
+            response.rowIndex = answers[at];
+            if (index.hasApplications(response) == coded) kept->push_back(answers[at]);
+        }
+        return kept;
+    };
+    if (answers->size() >= kBackgroundAnalysisRows) {
+        // The worker reads the answers kept and the index as they are now; an
+        // edit of the codings meanwhile goes on a copy of the index
+        // (qualCodingIndexForEdit), and what it made is then kept for the
+        // revision it was made at, which no one asks for again.
+        const bool waits = waitForWorker(
+            this, cache.qualFilterRun, "answer filter", std::move(ready),
+            [key, answers, index = std::shared_ptr<const QualCodingIndex>(qualCodingIndex_),
+             filter](std::stop_token stop) -> std::optional<std::pair<QuantCache::AnswerFilterKey, QualAnswers::Rows>> {
+                auto rows = filter(*answers, *index, key.variableName, key.coded, stop);
+                if (!rows) return std::nullopt;
+                return std::pair{key, QualAnswers::Rows(std::move(rows))};
+            },
+            [this](std::optional<std::pair<QuantCache::AnswerFilterKey, QualAnswers::Rows>> made) {
+                QuantCache& cache = quantCache();
+                if (made && made->first.cellsVersion == datasetCellsVersion_)
+                    cache.filteredAnswers.keep(std::move(made->first), std::move(made->second));
+                cache.qualFilterRun.finish();
+            });
+        if (waits) return nullptr;
+    }
+    // Here: few answers, or no thread could start (slower, never a wait for nothing).
+    QualAnswers::Rows rows = filter(*answers, *qualCodingIndex_, variableName, coded, {});
+    cache.filteredAnswers.keep(std::move(key), rows);
+    return rows;
+}
+
+bool OrraStudioState::isQualFilterRunning() const { return quantCache_ && quantCache_->qualFilterRun.worker; }
+
 std::optional<OrraReportQuantSnapshot> OrraStudioState::reportQuantSnapshotOrStart(const std::function<void()>& ready) {
     bool missing = false;
     ReportDescriptiveLines key = reportDescriptiveLinesKey();
@@ -481,6 +536,68 @@ std::optional<OrraReportQuantSnapshot> OrraStudioState::reportQuantSnapshotOrSta
 }
 
 bool OrraStudioState::isReportLinesRunning() const { return quantCache_ && quantCache_->reportLinesRun.worker; }
+
+std::optional<std::vector<OrraJointDisplayRow>>
+OrraStudioState::jointDisplayRowsOrStart(const std::string& groupVariableName, const std::string& outcomeVariableName,
+                                         const std::vector<vantrel::UUID>& themeIDs, std::function<void()> ready) {
+    QuantCache& cache = quantCache();
+    QuantCache::JointDisplayKey key{datasetVersion_, groupVariableName, outcomeVariableName, themeIDs, {},
+                                    qualCodingRevision_};
+    for (const OrraQualTheme& theme : qualWorkspaceStorage_.themes)
+        if (std::ranges::find(themeIDs, theme.id) != themeIDs.end()) key.themes.push_back(theme);
+    if (const auto* kept = cache.jointDisplayRows.find(key)) return *kept;
+    // The codings the rows count: those of the themes' codes (none without a theme).
+    std::vector<OrraQualCodeApplication> applications;
+    if (!key.themes.empty()) {
+        std::set<vantrel::UUID> codes;
+        for (const OrraQualTheme& theme : key.themes) codes.insert(theme.codeIDs.begin(), theme.codeIDs.end());
+        for (const OrraQualCodeApplication& application : qualWorkspaceStorage_.applications)
+            if (codes.contains(application.codeID)) applications.push_back(application);
+    }
+    const auto make = [](const vantrel::ImportedDataset& dataset, const QuantCache::JointDisplayKey& key,
+                         const std::vector<OrraQualCodeApplication>& applications, std::stop_token stop,
+                         std::mutex* reads) -> std::optional<std::vector<OrraJointDisplayRow>> {
+        std::vector<std::string> groupValues;
+        std::vector<std::optional<double>> outcomeValues;
+        {
+            std::unique_lock<std::mutex> lock;
+            if (reads) lock = std::unique_lock(*reads);
+            if (stop.stop_requested()) return std::nullopt;
+            groupValues = dataset.values(key.groupVariableName, stop);
+            outcomeValues = dataset.numericValues(key.outcomeVariableName, stop);
+        }
+        if (stop.stop_requested()) return std::nullopt;
+        return OrraJointDisplayBuilder::buildRows({}, groupValues, outcomeValues, key.themeIDs, key.themes,
+                                                  applications);
+    };
+    if (!cellsFitHere(2)) {
+        // The worker reads the two columns where they lie (the state stops it
+        // before the cells change); a stopped read is dropped, and so are the
+        // rows of cells that went.
+        const bool waits = waitForWorker(
+            this, cache.jointDisplayRun, "joint display", std::move(ready),
+            [key, applications = std::move(applications), dataset = dataset_, reads = &cache.cellReads,
+             make](std::stop_token stop) mutable
+                -> std::optional<std::pair<QuantCache::JointDisplayKey, std::vector<OrraJointDisplayRow>>> {
+                auto rows = make(*dataset, key, applications, stop, reads);
+                if (!rows) return std::nullopt;
+                return std::pair{std::move(key), std::move(*rows)};
+            },
+            [this](std::optional<std::pair<QuantCache::JointDisplayKey, std::vector<OrraJointDisplayRow>>> made) {
+                QuantCache& cache = quantCache();
+                if (made && made->first.datasetVersion == datasetVersion_)
+                    cache.jointDisplayRows.keep(std::move(made->first), std::move(made->second));
+                cache.jointDisplayRun.finish();
+            });
+        if (waits) return std::nullopt;
+    }
+    // Here: the cells fit, or no thread could start (slower, never a wait for nothing).
+    auto rows = make(*dataset_, key, applications, {}, nullptr);
+    cache.jointDisplayRows.keep(std::move(key), *rows);
+    return rows;
+}
+
+bool OrraStudioState::isJointDisplayRunning() const { return quantCache_ && quantCache_->jointDisplayRun.worker; }
 
 std::vector<vantrel::DataVariable> OrraStudioState::descriptiveNumericVariables() const {
     return QuantVariables::descriptiveNumericVariables(*dataset_);

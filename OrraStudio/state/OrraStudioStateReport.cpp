@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReportFileSuffix = " \u2014 Orra Report.txt";
+// The writer's key of an export: the file it writes, apart from the project's files.
+constexpr std::string_view kReportExportWriteKeyPrefix = "report-export:";
 
 } // namespace
 
@@ -81,14 +83,27 @@ OrraReportComposerInput OrraStudioState::reportComposerInput(OrraReportQuantSnap
     return input;
 }
 
-void OrraStudioState::exportReport(const std::filesystem::path& url) {
+void OrraStudioState::exportReport(const std::filesystem::path& url, ExportDone done) {
     vantrel::Files::checkChosenName(url);
     std::string text = OrraReportComposer::compose(reportComposerInput());
     // The file is plain UTF-8 without a byte-order mark, even when a title
     // happens to begin with one (it is not white space, so composing keeps it).
     while (std::string_view(text).starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
-    vantrel::Files::writeAtomically(url, text);
-    setStatusMessage("Exported report to " + url.filename().string() + ".");
+    // Written and synced on the writer, never on this thread; the status line
+    // says it once the file is on disk.
+    areaWriter_->enqueueTask(std::string(kReportExportWriteKeyPrefix) + url.string(),
+                             [this, url, text = std::move(text), done = std::move(done)]() -> std::function<void()> {
+                                 std::optional<std::string> failure;
+                                 try {
+                                     vantrel::Files::writeAtomically(url, text);
+                                 } catch (const std::exception& error) {
+                                     failure = error.what();
+                                 }
+                                 return [this, url, failure, done] {
+                                     if (!failure) setStatusMessage("Exported report to " + url.filename().string() + ".");
+                                     if (done) done(failure);
+                                 };
+                             });
 }
 
 std::string OrraStudioState::suggestedReportFilename(const std::optional<OrraProjectManifest>& manifest) {

@@ -126,6 +126,29 @@ struct OrraStudioState::QuantCache {
     }
     QuantAnalysisRuns runs;
 
+    // A joint display's rows: what they were made from (the dataset, the two
+    // columns, the themes as they were and the codings' revision).
+    struct JointDisplayKey {
+        std::uint64_t datasetVersion = 0;
+        std::string groupVariableName;
+        std::string outcomeVariableName;
+        std::vector<vantrel::UUID> themeIDs;
+        std::vector<OrraQualTheme> themes;
+        std::uint64_t codingRevision = 0;
+        bool operator==(const JointDisplayKey&) const = default;
+    };
+    KeptResult<JointDisplayKey, std::vector<OrraJointDisplayRow>> jointDisplayRows;
+
+    // The coding list's filtered answers: of which variable, coded or not, at which codings' revision.
+    struct AnswerFilterKey {
+        std::uint64_t cellsVersion = 0;
+        std::string variableName;
+        bool coded = false;
+        std::uint64_t codingRevision = 0;
+        bool operator==(const AnswerFilterKey&) const = default;
+    };
+    KeptResult<AnswerFilterKey, QualAnswers::Rows> filteredAnswers;
+
     // An analysis running on a worker (one at a time of each kind) and the
     // screens waiting for a result.
     struct BackgroundRun {
@@ -157,6 +180,11 @@ struct OrraStudioState::QuantCache {
     BackgroundRun qualAnswersRun;
     // The report's descriptive lines (OrraStudioState::reportComposerInputOrStart), another.
     BackgroundRun reportLinesRun;
+    // A joint display's rows (OrraStudioState::jointDisplayRowsOrStart), another.
+    BackgroundRun jointDisplayRun;
+    // The coding list's filter (OrraStudioState::qualFilteredAnswerRowsOrStart):
+    // it reads no cell, only the answers kept and the codings' index.
+    BackgroundRun qualFilterRun;
 };
 
 } // namespace orra

@@ -7,6 +7,11 @@
 #include "StateTestSupport.hpp"
 #include "testing/TestData.hpp"
 
+#include "OrraStudio/tests/AnalysisWorkerGate.hpp"
+#include "project-model/integration/OrraJointDisplayBuilder.hpp"
+
+#include "VantrelCore/dataset/Table.hpp"
+
 #include "VantrelCore/support/Files.hpp"
 
 #include <gtest/gtest.h>
@@ -341,6 +346,77 @@ TEST_F(IntegrationOperationsTest, RefreshOfAnUnknownDisplayDoesNothingAtAll) {
     EXPECT_FALSE(state->isDirty());
     state->flushAreaWrites();
     EXPECT_FALSE(fs::exists(integrationFile()));
+}
+
+// A table too large for the window's thread: its two columns are read and
+// the rows made on a worker, the display comes once they are, as the same
+// rows made here would be; a build whose project was left meanwhile is dropped.
+TEST_F(IntegrationOperationsTest, ALargeTablesDisplayIsMadeOnAWorkerAndComesOnceMade) {
+    const fs::path csv = root / "large.csv";
+    {
+        std::string text = "site,score,comment\n";
+        for (std::size_t row = 0; row < OrraStudioState::kBackgroundAnalysisRows; ++row)
+            text += "S" + std::to_string(row % 4) + "," + std::to_string(row % 7) + ",an answer\n";
+        vantrel::Files::writeAtomically(csv, text);
+    }
+    state->setQualWorkspaceStorage({});
+    state->importData(csv);
+    ASSERT_EQ(state->dataset().rowCount(), OrraStudioState::kBackgroundAnalysisRows);
+    OrraQualWorkspace qual;
+    qual.codes = {OrraQualCode{support, "Support", "", {}}};
+    qual.themes = {OrraQualTheme{themeA, "Workplace support", "", {support}, {}}};
+    qual.applications = {coded(0, "comment", support), coded(5, "comment", support), coded(9, "comment", support)};
+    state->setQualWorkspaceStorage(qual);
+    // The rows as the builder makes them from the columns, their ids aside.
+    const auto expected = [&] {
+        const std::vector<UUID> themes{themeA};
+        auto rows = OrraJointDisplayBuilder::buildRows({}, state->dataset().values("site"),
+                                                       state->dataset().numericValues("score"), themes,
+                                                       state->qualWorkspaceStorage().themes,
+                                                       state->qualWorkspaceStorage().applications);
+        for (auto& row : rows) row.id = {};
+        return rows;
+    };
+    const auto shown = [&] {
+        auto rows = display(0).rows;
+        for (auto& row : rows) row.id = {};
+        return rows;
+    };
+
+    {
+        const vantrel::TableReads reads;
+        state->buildJointDisplay("Large", "site", "score", {themeA});
+        EXPECT_EQ(reads.rows(), 0u) << "rows read on the window's thread";
+    }
+    EXPECT_TRUE(state->integrationWorkspaceStorage().jointDisplays.empty());
+    EXPECT_TRUE(state->isJointDisplayRunning());
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state->integrationWorkspaceStorage().jointDisplays.empty(); }));
+    EXPECT_EQ(display(0).title, "Large");
+    EXPECT_EQ(shown(), expected());
+    ASSERT_EQ(display(0).rows.size(), 4u);
+    EXPECT_EQ(display(0).rows[0].themeCounts.at(themeA), 1); // "S0": row 0 coded
+
+    // Refreshed after a new coding: on the worker again.
+    state->toggleCode(support, {4, "comment"});
+    {
+        const vantrel::TableReads reads;
+        state->regenerateJointDisplay(display(0).id);
+        EXPECT_EQ(reads.rows(), 0u) << "rows read on the window's thread";
+    }
+    EXPECT_TRUE(state->isJointDisplayRunning());
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state->isJointDisplayRunning(); }));
+    EXPECT_EQ(shown(), expected());
+
+    // Left before its rows came: the other project gets no display.
+    {
+        orra::testing::AnalysisWorkerGate held("made");
+        state->buildJointDisplay("Dropped", "site", "score", {});
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return held.held() > 0; }));
+        state->openProject(makePackage("Other", "Other study"));
+    }
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state->isJointDisplayRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(state->integrationWorkspaceStorage().jointDisplays.empty());
 }
 
 TEST_F(IntegrationOperationsTest, NarrativesChangeOnlyTheNamedRowsAndUnknownIdsStillWrite) {

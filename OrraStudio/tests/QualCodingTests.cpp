@@ -4,6 +4,8 @@
 
 #include "StateTestSupport.hpp"
 
+#include "OrraStudio/tests/AnalysisWorkerGate.hpp"
+
 #include "VantrelCore/dataset/Table.hpp"
 #include "VantrelCore/support/WorkerThread.hpp"
 #include "testing/Waiting.hpp"
@@ -555,6 +557,50 @@ TEST_F(LargeAnswers, AreReadOnAWorkerAndThenReadNoRowHere) {
     for (int row = 0; row < kRows; row += 2) evenRows.push_back(row);
     EXPECT_EQ(*state->qualAnswerRows("note"), evenRows);
     EXPECT_EQ(state->qualCodingCoverage().total, kRows / 3 + kRows / 2);
+}
+
+// The coding list's filter over kBackgroundAnalysisRows answers passes over
+// them on a worker, over the index as it was when it started: a code put on
+// meanwhile goes on a copy of the index, and the rows asked for again then
+// are those of the codings as they are.
+TEST_F(LargeAnswers, TheFilterPassesOverManyAnswersOnAWorkerWhileTheCodingsChange) {
+    std::vector<std::vector<std::string>> rows;
+    for (int row = 0; row < kRows; ++row) rows.push_back({std::to_string(row), "answer " + std::to_string(row), ""});
+    openStudy(testing::makeDataset("Large", {{"id", VariableKind::administrative},
+                                             {"comment", VariableKind::textResponse},
+                                             {"note", VariableKind::grouping}},
+                                   rows));
+    state->addCode("A", "");
+    const UUID a = state->qualWorkspaceStorage().codes[0].id;
+    for (int row : {1, 4}) state->toggleCode(a, {row, "comment"});
+    ASSERT_TRUE(answersFromTheWorker());
+
+    // As a screen asks: again each time it is told, until the rows are kept.
+    const auto filtered = [&] {
+        std::shared_ptr<const std::vector<std::int64_t>> rows;
+        const auto told = std::make_shared<int>(1);
+        EXPECT_TRUE(orra::testing::waitUntil([&] {
+            if (*told == 0) return false;
+            *told = 0;
+            rows = state->qualFilteredAnswerRowsOrStart("comment", true, [told] { ++*told; });
+            return rows != nullptr;
+        }));
+        return rows;
+    };
+    {
+        orra::testing::AnalysisWorkerGate held("start");
+        const vantrel::TableReads reads;
+        EXPECT_EQ(state->qualFilteredAnswerRowsOrStart("comment", true, {}), nullptr);
+        EXPECT_TRUE(state->isQualFilterRunning());
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return held.held() > 0; }));
+        state->toggleCode(a, {7, "comment"});
+        EXPECT_EQ(reads.rows(), 0u);
+    }
+    const auto coded = filtered();
+    ASSERT_NE(coded, nullptr);
+    EXPECT_EQ(*coded, (std::vector<std::int64_t>{1, 4, 7}));
+    EXPECT_EQ(state->qualFilteredAnswerRowsOrStart("comment", false, {}), nullptr) << "uncoded: on a worker too";
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state->isQualFilterRunning(); }));
 }
 
 TEST_F(LargeAnswers, NewCellsDropWhatWasReadAndWithoutAThreadTheyAreReadHere) {

@@ -375,6 +375,9 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         state_.setQualAIProjectSettings(settings);
     });
 
+    // The filter's rows, made on a worker.
+    connect(p.model, &OrraQualResponseListModel::rowsMade, this, [this] { refreshList(); });
+
     // ---- state changes ----
     connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, &OrraQualCodingView::refresh);
     connect(&state_, &OrraStudioState::datasetChanged, this, &OrraQualCodingView::refresh);
@@ -486,6 +489,7 @@ void OrraQualCodingView::syncListSelection() {
     if (row < 0) {
         selection->clearSelection();
     } else {
+        p.model->holdThrough(row);
         const QModelIndex index = p.model->index(row);
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         p.list->scrollTo(index);

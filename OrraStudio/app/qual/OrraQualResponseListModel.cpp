@@ -8,6 +8,7 @@
 #include "VantrelUI/kit/StudioColor.hpp"
 
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -38,32 +39,63 @@ void OrraQualResponseListModel::setFilter(CodingFilter filter) {
 
 OrraQualResponseListModel::Listing OrraQualResponseListModel::computeRows() {
     const auto variable = state_.selectedQualVariable();
+    const auto none = std::make_shared<const std::vector<std::int64_t>>();
     // Listed once the state keeps the answers (a large table's are read on a worker).
     if (!variable || !state_.qualAnswersOrStart({})) {
         answersValid_ = false;
-        return {std::make_shared<const std::vector<std::int64_t>>(), {}, true};
+        return {none, none, true};
     }
     Rows answers = answers_;
     if (!answersValid_ || variable_ != variable->name || answersVersion_ != state_.datasetVersion()) {
         answers = state_.qualAnswerRows(variable->name);
-        if (!answers) answers = std::make_shared<const std::vector<std::int64_t>>();
+        if (!answers) answers = none;
         variable_ = variable->name;
         answersVersion_ = state_.datasetVersion();
         answersValid_ = true;
     }
-    if (filter_ == CodingFilter::all) return {std::move(answers), {}, true};
-    const bool wantCoded = filter_ == CodingFilter::coded;
-    std::vector<std::int64_t> kept;
-    for (const std::int64_t row : *answers) {
-        if (state_.hasApplications(OrraQualResponseRef{row, variable_}) == wantCoded) kept.push_back(row);
-    }
-    return {std::move(answers), std::move(kept), false};
+    if (filter_ == CodingFilter::all) return {std::move(answers), none, true};
+    Rows filtered = state_.qualFilteredAnswerRowsOrStart(variable_, filter_ == CodingFilter::coded,
+                                                         [model = QPointer(this)] {
+                                                             if (model) emit model->rowsMade();
+                                                         });
+    if (!filtered) return {std::move(answers), none, false, true};
+    return {std::move(answers), std::move(filtered), false};
 }
 
 void OrraQualResponseListModel::take(Listing listing) {
     answers_ = std::move(listing.answers);
     filtered_ = std::move(listing.filtered);
+    ownFiltered_.reset();
     listedAll_ = listing.all;
+}
+
+std::vector<std::int64_t>& OrraQualResponseListModel::filteredForEdit() {
+    if (!ownFiltered_) {
+        ownFiltered_ = std::make_shared<std::vector<std::int64_t>>(*filtered_);
+        filtered_ = ownFiltered_;
+    }
+    return *ownFiltered_;
+}
+
+template <typename Move> void OrraQualResponseListModel::insertRow(int position, Move move) {
+    // A row past those held comes with its page; one at the end of a list held whole is held.
+    const bool told = position < held_ || held_ == static_cast<int>(listedRows().size());
+    if (told) beginInsertRows({}, position, position);
+    move();
+    if (told) {
+        ++held_;
+        endInsertRows();
+    }
+}
+
+template <typename Move> void OrraQualResponseListModel::removeRow(int position, Move move) {
+    const bool told = position < held_;
+    if (told) beginRemoveRows({}, position, position);
+    move();
+    if (told) {
+        --held_;
+        endRemoveRows();
+    }
 }
 
 void OrraQualResponseListModel::refresh() {
@@ -79,13 +111,17 @@ void OrraQualResponseListModel::refresh() {
     const std::uint64_t revision = state_.qualCodingRevision();
     // What is listed now, held until the new listing is taken.
     const Rows answersBefore = answers_;
+    const Rows filteredBefore = filtered_;
     const bool allBefore = listedAll_;
     const std::vector<std::int64_t>& before = listedRows();
     Listing next = computeRows();
-    codingRevision_ = revision;
+    // Rows still being made are read anew at the next refresh.
+    if (next.pending) codingRevision_.reset();
+    else codingRevision_ = revision;
     const bool sourceKept = answersVersion_ == versionBefore && variable_ == variableBefore;
     const std::vector<std::int64_t>& nextRows = next.rows();
-    const bool same = next.all && allBefore ? next.answers == answersBefore : nextRows == before;
+    const bool same = (next.all && allBefore && next.answers == answersBefore) ||
+                      (!next.all && !allBefore && next.filtered == filteredBefore) || nextRows == before;
     if (sourceKept && same) {
         take(std::move(next));
         return;
@@ -97,9 +133,7 @@ void OrraQualResponseListModel::refresh() {
         while (at < nextRows.size() && nextRows[at] == before[at]) ++at;
         if (std::equal(nextRows.begin() + static_cast<std::ptrdiff_t>(at), nextRows.end(),
                        before.begin() + static_cast<std::ptrdiff_t>(at) + 1)) {
-            beginRemoveRows({}, static_cast<int>(at), static_cast<int>(at));
-            take(std::move(next));
-            endRemoveRows();
+            removeRow(static_cast<int>(at), [&] { take(std::move(next)); });
             return;
         }
     }
@@ -108,14 +142,13 @@ void OrraQualResponseListModel::refresh() {
         while (at < before.size() && nextRows[at] == before[at]) ++at;
         if (std::equal(before.begin() + static_cast<std::ptrdiff_t>(at), before.end(),
                        nextRows.begin() + static_cast<std::ptrdiff_t>(at) + 1)) {
-            beginInsertRows({}, static_cast<int>(at), static_cast<int>(at));
-            take(std::move(next));
-            endInsertRows();
+            insertRow(static_cast<int>(at), [&] { take(std::move(next)); });
             return;
         }
     }
     beginResetModel();
     take(std::move(next));
+    held_ = std::min(static_cast<int>(listedRows().size()), kPageRows);
     endResetModel();
 }
 
@@ -134,18 +167,20 @@ bool OrraQualResponseListModel::followCodingChanges() {
         const bool listed =
             std::ranges::binary_search(*answers_, response.rowIndex) && state_.hasApplications(response) == wantCoded;
         // Rows keep row order: the answer goes where its row number puts it.
-        const auto at = std::ranges::lower_bound(filtered_, response.rowIndex);
-        const bool shown = at != filtered_.end() && *at == response.rowIndex;
+        const auto at = std::ranges::lower_bound(*filtered_, response.rowIndex);
+        const bool shown = at != filtered_->end() && *at == response.rowIndex;
         if (listed == shown) continue;
-        const int position = static_cast<int>(at - filtered_.begin());
+        const int position = static_cast<int>(at - filtered_->begin());
         if (listed) {
-            beginInsertRows({}, position, position);
-            filtered_.insert(at, response.rowIndex);
-            endInsertRows();
+            insertRow(position, [&] {
+                auto& rows = filteredForEdit();
+                rows.insert(rows.begin() + position, response.rowIndex);
+            });
         } else {
-            beginRemoveRows({}, position, position);
-            filtered_.erase(at);
-            endRemoveRows();
+            removeRow(position, [&] {
+                auto& rows = filteredForEdit();
+                rows.erase(rows.begin() + position);
+            });
         }
     }
     return true;
@@ -164,8 +199,24 @@ std::optional<OrraQualResponseRef> OrraQualResponseListModel::responseAt(int row
     return OrraQualResponseRef{rows[static_cast<std::size_t>(row)], variable_};
 }
 
-int OrraQualResponseListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(listedRows().size());
+void OrraQualResponseListModel::holdThrough(int row) {
+    const int listed = static_cast<int>(listedRows().size());
+    if (row < held_ || row >= listed) return;
+    // Whole pages, as the view would have fetched them scrolling there.
+    const int through = std::min(listed, (row / kPageRows + 1) * kPageRows);
+    beginInsertRows({}, held_, through - 1);
+    held_ = through;
+    endInsertRows();
+}
+
+int OrraQualResponseListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : held_; }
+
+bool OrraQualResponseListModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && held_ < static_cast<int>(listedRows().size());
+}
+
+void OrraQualResponseListModel::fetchMore(const QModelIndex& parent) {
+    if (canFetchMore(parent)) holdThrough(held_);
 }
 
 QVariant OrraQualResponseListModel::data(const QModelIndex& index, int role) const {

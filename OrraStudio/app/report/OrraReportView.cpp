@@ -386,8 +386,10 @@ void OrraReportView::exportReport() {
     const std::optional<std::filesystem::path> url = state_.chooseReportExportLocation();
     if (!url) return;
     try {
-        state_.exportReport(*url);
-        setExportMessage("Saved to " + url->string());
+        state_.exportReport(*url, [view = QPointer(this), saved = "Saved to " + url->string()](
+                                      std::optional<std::string> failure) {
+            if (view) view->setExportMessage(failure ? std::move(*failure) : saved);
+        });
     } catch (const std::exception& failure) {
         setExportMessage(failure.what());
     }

@@ -42,16 +42,30 @@ QString oneLine(std::string_view text) {
 } // namespace
 
 OrraDataPreviewModel::OrraDataPreviewModel(OrraStudioState& state, QObject* parent)
-    : QAbstractTableModel(parent), state_(state) {
+    : QAbstractTableModel(parent), state_(state), held_(std::min(datasetRows(), kPageRows)) {
     connect(&state_, &OrraStudioState::datasetChanged, this, [this] {
         beginResetModel();
+        held_ = std::min(datasetRows(), kPageRows);
         endResetModel();
     });
 }
 
-int OrraDataPreviewModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) return 0;
+int OrraDataPreviewModel::datasetRows() const {
     return static_cast<int>(std::min<std::size_t>(state_.dataset().rowCount(), INT_MAX));
+}
+
+int OrraDataPreviewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : held_; }
+
+bool OrraDataPreviewModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && held_ < datasetRows();
+}
+
+void OrraDataPreviewModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    const int more = std::min(datasetRows() - held_, kPageRows);
+    beginInsertRows({}, held_, held_ + more - 1);
+    held_ += more;
+    endInsertRows();
 }
 
 int OrraDataPreviewModel::columnCount(const QModelIndex& parent) const {

@@ -83,6 +83,7 @@ TEST_F(GroupOrderTest, TheReportListsTheSitesInOneOrderInEverySection) {
     openSites();
     const auto target = root() / "report.txt";
     state.exportReport(target);
+    state.flushAreaWrites();
     const std::string report = vantrel::Files::readAll(target);
 
     EXPECT_EQ(labelsIn(report, "Descriptive statistics:", "    site = "), kOrder) << report;

@@ -137,6 +137,7 @@ protected:
         std::filesystem::create_directories(exported.parent_path());
         dialogs->saveAnswers.push_back(exported);
         click(QStringLiteral("Export report\u2026"));
+        state.flushAreaWrites();
         return vantrel::Files::readAll(exported);
     }
 };

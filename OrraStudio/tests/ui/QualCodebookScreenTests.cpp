@@ -223,38 +223,62 @@ TEST_F(CodebookScreenTest, DeleteCascadesAndOtherRowsKeepTheirDrafts) {
     EXPECT_EQ(row(screen, parking)->usesLabel()->text(), QStringLiteral("2 uses"));
 }
 
-// A large project (a table of kBackgroundAnalysisRows rows, 60,000 codings):
-// the user's open reads it on a worker, and indexes its codings there; the
-// codebook's first show then indexes none and reads no row on the window's
-// thread, while every row shows its uses and "Code the answers" shows once
-// the answers were read on a worker.
-TEST_F(CodebookScreenTest, ALargeProjectsFirstShowIndexesAndReadsNothingHere) {
-    constexpr int kRows = static_cast<int>(OrraStudioState::kBackgroundAnalysisRows);
-    std::vector<std::vector<std::string>> rows;
-    for (int row = 0; row < kRows; ++row) rows.push_back({std::to_string(row), "Answer " + std::to_string(row)});
-    const vantrel::ImportedDataset dataset = orra::testing::makeDataset(
-        "Large", {{"id", vantrel::VariableKind::administrative}, {"comment", vantrel::VariableKind::textResponse}}, rows);
-    OrraQualWorkspace workspace;
-    workspace.selectedVariableName = "comment";
-    for (int i = 0; i < 200; ++i) workspace.codes.push_back({vantrel::UUID::random(), "Code " + std::to_string(i), "", {}});
-    for (int i = 0; i < 60'000; ++i)
-        workspace.applications.push_back(
-            {vantrel::UUID::random(), {i % kRows, "comment"}, workspace.codes[std::size_t(i % 200)].id, std::nullopt, "", {}});
-    const auto package = makePackage("Large");
-    OrraProjectDatasetStore::save(dataset, package);
-    OrraQualWorkspaceStore::save(workspace, package);
+// A large project: a table of kBackgroundAnalysisRows rows, 60,000 codings of 200 codes.
+class LargeCodebookTest : public CodebookScreenTest {
+protected:
+    std::filesystem::path makeLargePackage(const std::string& name) {
+        constexpr int kRows = static_cast<int>(OrraStudioState::kBackgroundAnalysisRows);
+        std::vector<std::vector<std::string>> rows;
+        for (int row = 0; row < kRows; ++row) rows.push_back({std::to_string(row), "Answer " + std::to_string(row)});
+        const vantrel::ImportedDataset dataset = orra::testing::makeDataset(
+            name, {{"id", vantrel::VariableKind::administrative}, {"comment", vantrel::VariableKind::textResponse}},
+            rows);
+        OrraQualWorkspace workspace;
+        workspace.selectedVariableName = "comment";
+        for (int i = 0; i < 200; ++i)
+            workspace.codes.push_back({vantrel::UUID::random(), "Code " + std::to_string(i), "", {}});
+        for (int i = 0; i < 60'000; ++i)
+            workspace.applications.push_back({vantrel::UUID::random(),
+                                              {i % kRows, "comment"},
+                                              workspace.codes[std::size_t(i % 200)].id,
+                                              std::nullopt,
+                                              "",
+                                              {}});
+        const auto package = makePackage(name);
+        OrraProjectDatasetStore::save(dataset, package);
+        OrraQualWorkspaceStore::save(workspace, package);
+        return package;
+    }
+    // The user's open of a large package: read on a worker, then taken in.
+    void openInBackground(const std::filesystem::path& package) {
+        ASSERT_TRUE(state.openProjectReportingFailure(package));
+        ASSERT_TRUE(state.isImporting()) << "a large package is read on a worker";
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); }));
+        ASSERT_EQ(state.projectURL(), package);
+    }
+    // Counts the codings' indexes made from now, and those made on this thread.
+    struct IndexesMade {
+        std::thread::id here = std::this_thread::get_id();
+        std::atomic<int> onThisThread = 0;
+        std::atomic<int> all = 0;
+        IndexesMade() {
+            OrraStudioState::setCodingIndexProbeForTesting([this] {
+                ++all;
+                if (std::this_thread::get_id() == here) ++onThisThread;
+            });
+        }
+        ~IndexesMade() { OrraStudioState::setCodingIndexProbeForTesting({}); }
+    };
+};
 
-    const std::thread::id here = std::this_thread::get_id();
-    std::atomic<int> indexedHere = 0;
-    std::atomic<int> indexed = 0;
-    OrraStudioState::setCodingIndexProbeForTesting([&] {
-        ++indexed;
-        if (std::this_thread::get_id() == here) ++indexedHere;
-    });
-    ASSERT_TRUE(state.openProjectReportingFailure(package));
-    ASSERT_TRUE(state.isImporting()) << "a large package is read on a worker";
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return !state.isImporting(); }));
-    ASSERT_EQ(state.projectURL(), package);
+// The user's open reads a large project on a worker, and indexes its codings
+// there; the codebook's first show then indexes none and reads no row on the
+// window's thread, while every row shows its uses and "Code the answers"
+// shows once the answers were read on a worker.
+TEST_F(LargeCodebookTest, ALargeProjectsFirstShowIndexesAndReadsNothingHere) {
+    const auto package = makeLargePackage("Large");
+    const IndexesMade made;
+    ASSERT_NO_FATAL_FAILURE(openInBackground(package));
 
     const vantrel::TableReads reads;
     OrraQualCodebookView screen(state);
@@ -264,10 +288,26 @@ TEST_F(CodebookScreenTest, ALargeProjectsFirstShowIndexesAndReadsNothingHere) {
             if (button->text() == QStringLiteral("Code the answers") && button->isVisibleTo(&screen)) return true;
         return false;
     }));
-    OrraStudioState::setCodingIndexProbeForTesting({});
-    EXPECT_EQ(indexed, 1);
-    EXPECT_EQ(indexedHere, 0) << "the codings were indexed on the window's thread";
+    EXPECT_EQ(made.all, 1);
+    EXPECT_EQ(made.onThisThread, 0) << "the codings were indexed on the window's thread";
     EXPECT_EQ(reads.rows(), 0u) << "rows read on the window's thread";
+    ASSERT_EQ(screen.rows().size(), 200u);
+    EXPECT_EQ(screen.rows().front()->usesLabel()->text(), QStringLiteral("300 uses"));
+}
+
+// The same open taken in while the codebook shows another project: the
+// screen follows the new workspace with the index the worker made, and the
+// take-in indexes nothing on the window's thread.
+TEST_F(LargeCodebookTest, ALargeProjectTakenInUnderTheCodebookIsIndexedOnlyByItsWorker) {
+    openWithCSV(kAnswers, {"comment"});
+    OrraQualCodebookView screen(state);
+    uitest::settle(screen, {1000, 900});
+    const auto package = makeLargePackage("Large");
+    const IndexesMade made;
+    ASSERT_NO_FATAL_FAILURE(openInBackground(package));
+    uitest::settle(screen, {1000, 900});
+    EXPECT_EQ(made.all, 1);
+    EXPECT_EQ(made.onThisThread, 0) << "the codings were indexed on the window's thread";
     ASSERT_EQ(screen.rows().size(), 200u);
     EXPECT_EQ(screen.rows().front()->usesLabel()->text(), QStringLiteral("300 uses"));
 }

@@ -255,7 +255,7 @@ TEST_F(CodingLookTest, DISABLED_MeasureChipClickOnALargeProject) {
     OrraQualCodingView screen(state);
     screen.appear();
     uitest::settle(screen, {1280, 900});
-    ASSERT_EQ(screen.responseModel()->rowCount(), 10'000);
+    ASSERT_EQ(screen.responseModel()->listedRows().size(), 10'000u);
     ASSERT_EQ(screen.countLabel()->text(), QStringLiteral("7500 of 10000 coded"));
     ASSERT_EQ(screen.chips().size(), 100u);
 

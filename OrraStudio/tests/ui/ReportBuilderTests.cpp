@@ -283,6 +283,9 @@ TEST_F(ReportBuilderTest, ExportWritesTheComposedReportAndSaysWhere) {
     QTest::keyClicks(screen.authorField(), QStringLiteral("\u00C5sa"));
     dialogs->saveAnswers = {target};
     click(screen.exportButton());
+    // Written on the writer: the message comes once the file is on disk.
+    EXPECT_EQ(screen.exportMessage(), std::nullopt);
+    state.flushAreaWrites();
     const std::string written = vantrel::Files::readAll(target);
     EXPECT_EQ(written, composed());
     EXPECT_THAT(written, HasSubstr("\n\xC3\x85sa\n")); // "Å" in UTF-8
@@ -305,16 +308,14 @@ TEST_F(ReportBuilderTest, FailedExportShowsTheErrorAndChangesNothing) {
     const OrraReportWorkspace settings = state.reportWorkspaceStorage();
     const std::string preview = screen.previewText();
 
-    // The message is the failure's own sentence, as the state's export throws it.
+    // The message is the failure's own sentence, as the state's export says it.
     vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
     std::string expected;
-    try {
-        state.exportReport(target);
-    } catch (const std::exception& failure) {
-        expected = failure.what();
-    }
+    state.exportReport(target, [&](std::optional<std::string> failure) { expected = failure.value_or(""); });
+    state.flushAreaWrites();
     dialogs->saveAnswers = {target};
     click(screen.exportButton());
+    state.flushAreaWrites();
     vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
 
     ASSERT_FALSE(expected.empty());

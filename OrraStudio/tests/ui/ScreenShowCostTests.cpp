@@ -1,10 +1,13 @@
 // No screen's show costs the window's thread more at 300,000 rows than at
 // 3,000 (ScreenShowTable.hpp: every screen the pipeline shell shows, shown
-// first, again, during an import and its take-in, and during an open): it
-// reads no more rows of the table, beyond those a screen paints, and its CPU
-// time does not grow with the rows (summed over the screens, where one
-// screen's noise weighs little). bench/screen_show_table_bench runs the same
-// table at 3,000,000 rows.
+// first, again, during an import and its take-in, and during an open), nor
+// does an operation after a show (the coding list's filters, a joint display
+// built and refreshed, the report exported, an open taken in): it reads no
+// more rows of the table, beyond those a screen paints, no item view holds
+// more rows, its CPU time does not grow with the rows (summed over the
+// screens, or the operations, where one's noise weighs little), and it
+// indexes no codings and writes no file on the window's thread.
+// bench/screen_show_table_bench runs the same table at 3,000,000 rows.
 
 #include "ScreenShowTable.hpp"
 
@@ -16,6 +19,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace orra::apptest {
 namespace screen_show_cost_tests {
@@ -24,10 +28,30 @@ namespace {
 using orra::testing::Show;
 using orra::testing::ShowCosts;
 using orra::testing::kShows;
+using orra::testing::operationName;
+using orra::testing::ShowCost;
 
 using orra::testing::kCPUGrowth;
 using orra::testing::kCPUNoiseMilliseconds;
 using orra::testing::kRowsInView;
+// The operations are fewer and smaller: their sum's noise is smaller too.
+constexpr double kOperationsCPUNoiseMilliseconds = 60;
+
+// What no show or operation does on the window's thread at any size.
+void expectNothingHere(const ShowCost& cost, const std::string& what) {
+    EXPECT_EQ(cost.codingsIndexed, 0) << what << ": the codings indexed on the window's thread";
+    EXPECT_EQ(cost.writeSteps, 0) << what << ": a file written on the window's thread";
+}
+
+// The larger table's show or operation against the smaller's: no more rows
+// read or held by an item view, beyond those in view (a list filtered
+// empty at the smaller size may be full at the larger).
+void expectNoMoreRows(const ShowCost& small, const ShowCost& large, const std::string& what) {
+    EXPECT_LE(large.rowsRead, small.rowsRead + kRowsInView) << what << ": rows read on the window's thread";
+    EXPECT_LE(large.rowsHeld, small.rowsHeld + kRowsInView) << what << ": rows an item view holds";
+    expectNothingHere(small, what);
+    expectNothingHere(large, what);
+}
 
 void print(const ShowCosts& small, const ShowCosts& large) {
     std::printf("%-24s", "screen (3,000 | 300,000)");
@@ -57,8 +81,10 @@ TEST(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
     const auto& other = otherProject.package;
     ASSERT_GE(std::filesystem::file_size(other / "qual" / "workspace.json"), OrraStudioState::kBackgroundOpenBytes);
 
-    const ShowCosts smallCosts = orra::testing::ScreenShowTable(small, other).run();
-    const ShowCosts largeCosts = orra::testing::ScreenShowTable(large, other).run();
+    orra::testing::ScreenShowTable smallTable(small, other);
+    orra::testing::ScreenShowTable largeTable(large, other);
+    const ShowCosts smallCosts = smallTable.run();
+    const ShowCosts largeCosts = largeTable.run();
     print(smallCosts, largeCosts);
 
     ASSERT_EQ(smallCosts.size(), std::size(vantrel::EnumTable<OrraStudioScreen>::cases));
@@ -68,14 +94,35 @@ TEST(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
         for (const auto& [screen, costs] : smallCosts) {
             const auto& a = costs[at];
             const auto& b = largeCosts.at(screen)[at];
-            EXPECT_LE(b.rowsRead, a.rowsRead + kRowsInView)
-                << vantrel::rawValue(screen) << ", " << showName(show) << ": rows read on the window's thread";
+            expectNoMoreRows(a, b, std::string(vantrel::rawValue(screen)) + ", " + showName(show));
             smallCPU += a.cpuMilliseconds;
             largeCPU += b.cpuMilliseconds;
         }
         EXPECT_LE(largeCPU, kCPUGrowth * smallCPU + kCPUNoiseMilliseconds)
             << showName(show) << ": the window thread's CPU time over every screen";
     }
+
+    double smallCPU = 0, largeCPU = 0;
+    ASSERT_EQ(smallTable.operations().size(), std::size(orra::testing::kOperations));
+    for (const auto& [operation, a] : smallTable.operations()) {
+        const ShowCost& b = largeTable.operations().at(operation);
+        std::printf("%-26s | %5.0f ms %6llu r %5d held | %5.0f ms %6llu r %5d held\n", operationName(operation),
+                    a.cpuMilliseconds, static_cast<unsigned long long>(a.rowsRead), a.rowsHeld, b.cpuMilliseconds,
+                    static_cast<unsigned long long>(b.rowsRead), b.rowsHeld);
+        // The package opened is the same at both sizes (its small table's
+        // figures are made on the window's thread, as many as the screens then
+        // ask for): its take-in is only held to what no take-in does there.
+        if (operation == orra::testing::Operation::openTakenIn) {
+            expectNothingHere(a, operationName(operation));
+            expectNothingHere(b, operationName(operation));
+            continue;
+        }
+        expectNoMoreRows(a, b, operationName(operation));
+        smallCPU += a.cpuMilliseconds;
+        largeCPU += b.cpuMilliseconds;
+    }
+    EXPECT_LE(largeCPU, kCPUGrowth * smallCPU + kOperationsCPUNoiseMilliseconds)
+        << "the window thread's CPU time over every operation";
 }
 
 } // namespace

@@ -12,9 +12,13 @@
 //   in view (the adoption then moves to the overview, as after any import);
 // - shown while the user's open of another large package reads it.
 // Each show is measured on the window's thread from the selection until the
-// workers it set off are done and what they made is shown: its CPU time and
-// the table rows it read (vantrel::TableReads). The UI tests compare two
-// sizes; the benchmarks run it at millions of rows.
+// workers it set off are done and what they made is shown: its CPU time, the
+// table rows it read (vantrel::TableReads), the most rows an item view of the
+// window then holds, the codings it indexed and the steps of file writes it
+// made there. Then the operations a screen offers after its show (kOperations:
+// the coding list's filters, a joint display built and refreshed, the report
+// exported, an open taken in under the codebook) are measured the same way.
+// The UI tests compare two sizes; the benchmarks run it at millions of rows.
 
 #include "OrraStudio/tests/HeldStoppableWork.hpp"
 #include "OrraStudio/tests/ui/WindowThreadCost.hpp"
@@ -22,6 +26,8 @@
 
 #include "OrraStudio/app/OrraStudioApp.hpp"
 #include "OrraStudio/app/OrraStudioWindow.hpp"
+#include "OrraStudio/app/qual/OrraQualCodingView.hpp"
+#include "OrraStudio/app/qual/QualScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
 
@@ -36,11 +42,13 @@
 
 #include "testing/Waiting.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +57,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace orra::testing {
 
@@ -69,6 +80,26 @@ inline const char* showName(Show show) {
 }
 
 using ShowCosts = std::map<OrraStudioScreen, std::array<ShowCost, kShows.size()>>;
+
+// What a screen offers after its show, each run with its screen in view.
+enum class Operation { filterCoded, filterUncoded, filterAll, jointBuilt, jointRefreshed, reportExported, openTakenIn };
+inline constexpr std::array kOperations{Operation::filterCoded,    Operation::filterUncoded,
+                                        Operation::filterAll,      Operation::jointBuilt,
+                                        Operation::jointRefreshed, Operation::reportExported,
+                                        Operation::openTakenIn};
+inline const char* operationName(Operation operation) {
+    switch (operation) {
+    case Operation::filterCoded: return "filter: coded";
+    case Operation::filterUncoded: return "filter: uncoded";
+    case Operation::filterAll: return "filter: all";
+    case Operation::jointBuilt: return "joint display built";
+    case Operation::jointRefreshed: return "joint display refreshed";
+    case Operation::reportExported: return "report exported";
+    case Operation::openTakenIn: return "open taken in (codebook)";
+    }
+    return "";
+}
+using OperationCosts = std::map<Operation, ShowCost>;
 
 // The survey project of `rows` rows, made once in `folder`, and its table as
 // read, for the imports.
@@ -176,24 +207,31 @@ public:
             row[index(Show::takenIn)] = measure(*app, [&] { gate_->release(); });
         }
 
+        runOperations(*app);
+
         // One open, held at its first stop check while every screen shows,
-        // then let go to its end (its busy cursor goes with it). Nothing else
-        // may be held there.
+        // then let go to its end (its busy cursor goes with it) under the
+        // codebook. Nothing else may be held there.
         state.flushAreaWrites();
         park(*app);
-        HeldStoppableWork held;
-        state.openProjectReportingFailure(other_);
-        waitUntil([&] { return held.entered(); });
-        for (const auto& entry : vantrel::EnumTable<OrraStudioScreen>::cases) {
-            park(*app, entry.value, Waits::forWorkersButTheImport);
-            costs[entry.value][index(Show::duringOpen)] = measure(
-                *app, [&] { state.setSelection(entry.value); }, Waits::forWorkersButTheImport);
+        {
+            HeldStoppableWork held;
+            state.openProjectReportingFailure(other_);
+            waitUntil([&] { return held.entered(); });
+            for (const auto& entry : vantrel::EnumTable<OrraStudioScreen>::cases) {
+                park(*app, entry.value, Waits::forWorkersButTheImport);
+                costs[entry.value][index(Show::duringOpen)] = measure(
+                    *app, [&] { state.setSelection(entry.value); }, Waits::forWorkersButTheImport);
+            }
+            show(*app, OrraStudioScreen::qualCodebook, Waits::forWorkersButTheImport);
+            operations_[Operation::openTakenIn] = measure(*app, [&] { held.release(); });
         }
-        held.release();
-        waitUntil([&] { return !state.isImporting(); });
         app.reset();
         return costs;
     }
+
+    // The operations after their screens' shows (after run()).
+    const OperationCosts& operations() const { return operations_; }
 
     static constexpr std::size_t index(Show show) { return static_cast<std::size_t>(show); }
     // A second of the open project's window doing nothing, measured as a show is (after run()).
@@ -241,15 +279,67 @@ private:
         return launchNativeWindow(folder_, std::move(services));
     }
 
+    // Every operation but the open's take-in (run with the open), on the survey's project.
+    void runOperations(OrraStudioApp& app) {
+        OrraStudioState& state = app.legacyState();
+        importAndTakeIn(app);
+        show(app, OrraStudioScreen::qualCoding);
+        auto* coding = app.window().findChild<OrraQualCodingView*>();
+        const auto filter = [&](CodingFilter to) {
+            const auto cases = vantrel::allCases<CodingFilter>();
+            const auto at = std::find(cases.begin(), cases.end(), to) - cases.begin();
+            return [coding, at] { coding->filterPicker()->segment(static_cast<int>(at))->click(); };
+        };
+        operations_[Operation::filterCoded] = measure(app, filter(CodingFilter::coded));
+        operations_[Operation::filterUncoded] = measure(app, filter(CodingFilter::uncoded));
+        operations_[Operation::filterAll] = measure(app, filter(CodingFilter::all));
+
+        show(app, OrraStudioScreen::integrationJoint);
+        std::vector<vantrel::UUID> themes;
+        for (const auto& theme : state.qualWorkspaceStorage().themes) themes.push_back(theme.id);
+        operations_[Operation::jointBuilt] =
+            measure(app, [&] { state.buildJointDisplay("Sites", "site", "score", themes); });
+        const auto built = state.selectedJointDisplay();
+        operations_[Operation::jointRefreshed] = measure(app, [&] {
+            if (built) state.regenerateJointDisplay(built->id);
+        });
+
+        show(app, OrraStudioScreen::report);
+        operations_[Operation::reportExported] = measure(app, [&] {
+            bool done = false;
+            state.exportReport(std::filesystem::path(folder_.filePath(QStringLiteral("report.txt")).toStdString()),
+                               [&](const std::optional<std::string>&) { done = true; });
+            waitUntil([&] { return done; });
+        });
+    }
+
+    // The screen in view, every worker done.
+    void show(OrraStudioApp& app, OrraStudioScreen screen, Waits waits = Waits::forEveryWorker) {
+        app.legacyState().setSelection(screen);
+        settle();
+        waitUntil([&] { return !working(app.legacyState(), waits); });
+        settle();
+    }
+
     static bool working(const OrraStudioState& state, Waits waits) {
         return (waits == Waits::forEveryWorker && state.isImporting()) || analysesRunning(state);
     }
 
     static void waitUntil(const std::function<bool()>& condition) { orra::testing::waitUntil(condition); }
 
+    // The most rows a shown item view of the window holds.
+    static int rowsHeld(OrraStudioApp& app) {
+        int most = 0;
+        for (const auto* view : app.window().findChildren<QAbstractItemView*>())
+            if (view->isVisible() && view->model()) most = std::max(most, view->model()->rowCount(view->rootIndex()));
+        return most;
+    }
+
     // The window thread from `act` until the workers are done and what they made is shown.
     static ShowCost measure(OrraStudioApp& app, const std::function<void()>& act, Waits waits = Waits::forEveryWorker) {
-        return measureWindowThread(act, [&] { return working(app.legacyState(), waits); });
+        ShowCost cost = measureWindowThread(act, [&] { return working(app.legacyState(), waits); });
+        cost.rowsHeld = rowsHeld(app);
+        return cost;
     }
 
     // A screen that reads nothing of the data, shown between the shows
@@ -277,6 +367,7 @@ private:
     std::shared_ptr<ScriptedAlerts> alerts_ = std::make_shared<ScriptedAlerts>();
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
     ShowCost idle_;
+    OperationCosts operations_;
 };
 
 } // namespace orra::testing

@@ -1,10 +1,11 @@
 #pragma once
 
 // What the window's thread spends on one act of the application, from the
-// act until the work it set off is done and shown: its CPU time and the
-// table rows it read (vantrel::TableReads), and, for the benchmarks (no
-// verdict rests on them), the wall time and the longest the thread kept a
-// 10 ms timer waiting meanwhile. Shared by the tables of the screens' shows
+// act until the work it set off is done and shown: its CPU time, the table
+// rows it read (vantrel::TableReads), the codings it indexed and the steps of
+// file writes it took, and, for the benchmarks (no verdict rests on them),
+// the wall time and the longest the thread kept a 10 ms timer waiting
+// meanwhile. Shared by the tables of the screens' shows
 // and of the roads into a project.
 
 #include "OrraStudio/app/OrraEULAAcceptanceView.hpp"
@@ -13,6 +14,7 @@
 #include "OrraStudio/state/QSettingsStore.hpp"
 
 #include "VantrelCore/dataset/Table.hpp"
+#include "VantrelCore/support/Files.hpp"
 
 #include "testing/Waiting.hpp"
 
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +32,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orra::testing {
@@ -38,6 +43,12 @@ struct WindowThreadCost {
     std::uint64_t rowsRead = 0;
     double wallMilliseconds = 0;
     double longestStallMilliseconds = 0;
+    // The most rows a shown item view of the window holds afterwards (set by
+    // the screens' table, which knows the window).
+    int rowsHeld = 0;
+    // Indexes of the codings made, and steps of file writes taken, on the window's thread.
+    int codingsIndexed = 0;
+    int writeSteps = 0;
 };
 
 inline double threadCPUMilliseconds() {
@@ -73,7 +84,7 @@ private:
 inline bool analysesRunning(const OrraStudioState& state) {
     return state.isDescriptivesRunning() || state.isGroupComparisonRunning() || state.isMissingSummaryRunning() ||
            state.isReliabilityRunning() || state.isSampleValuesRunning() || state.isQualAnswersRunning() ||
-           state.isReportLinesRunning();
+           state.isReportLinesRunning() || state.isJointDisplayRunning() || state.isQualFilterRunning();
 }
 
 // The events posted so far taken, deferred deletes included.
@@ -85,7 +96,9 @@ inline void settle() {
 }
 
 // What a comparison of two sizes allows: the rows a screen may read to paint
-// what is in view (the Data Preview's visible rows, repainted), and the growth
+// what is in view (the Data Preview's visible rows, repainted) or an item view
+// may hold beyond the smaller table's (a page of the Data Preview or the
+// coding list), and the growth
 // of the CPU time summed over a table's rows, for the machine's noise.
 inline constexpr std::uint64_t kRowsInView = 2'000;
 inline constexpr double kCPUGrowth = 1.5;
@@ -121,12 +134,27 @@ inline std::unique_ptr<OrraStudioApp> launchNativeWindow(const QTemporaryDir& fo
 inline WindowThreadCost measureWindowThread(const std::function<void()>& act, const std::function<bool()>& working) {
     const vantrel::TableReads reads;
     const StallProbe stalls;
+    const auto here = std::this_thread::get_id();
+    std::atomic<int> indexed = 0;
+    OrraStudioState::setCodingIndexProbeForTesting([&] { indexed += std::this_thread::get_id() == here; });
+    // The write seam may call a hook it took just before it was reset: it holds what it counts.
+    const auto writeSteps = std::make_shared<std::atomic<int>>(0);
+    vantrel::Files::setWriteFailureInjectionForTesting([here, writeSteps](std::string_view) {
+        *writeSteps += std::this_thread::get_id() == here;
+        return false;
+    });
     const double start = threadCPUMilliseconds();
     act();
     settle();
     orra::testing::waitUntil([&] { return !working(); });
     settle();
-    return {threadCPUMilliseconds() - start, reads.rows(), stalls.elapsed(), std::max(0.0, stalls.longest())};
+    WindowThreadCost cost{threadCPUMilliseconds() - start, reads.rows(), stalls.elapsed(),
+                          std::max(0.0, stalls.longest())};
+    OrraStudioState::setCodingIndexProbeForTesting({});
+    vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    cost.codingsIndexed = indexed;
+    cost.writeSteps = *writeSteps;
+    return cost;
 }
 
 } // namespace orra::testing
