@@ -1292,8 +1292,9 @@ private:
     // Field edits were made here while another window keeps the draft: in
     // no draft, they are asked about at a quit unless a package holds the study.
     bool fieldEditsNotInDraft_ = false;
-    // Installs the hand-off's dataset into the open project and leaves the field studio.
-    void adoptFieldHandoffDataset(vantrel::ImportedDataset dataset);
+    // Installs the hand-off's dataset, with the default scale its worker
+    // worked out, into the open project and leaves the field studio.
+    void adoptFieldHandoffDataset(ReadDataset read);
     // The rest of the hand-off once the dataset is the state's; `inItsFile` as for adoptHeldDataset.
     void linkFieldHandoff(bool inItsFile);
     // Whether to keep the study held (Continue) or replace it: with a new
@@ -1304,8 +1305,8 @@ private:
     // Whether the study held may be replaced without asking: it is a new
     // study, untouched, or the one last saved or opened as a package.
     bool fieldStudyIsSaved() const;
-    // The hand-off once its dataset is built (absent: no case with an answer).
-    void finishFieldHandoff(std::optional<vantrel::ImportedDataset> dataset);
+    // The hand-off once its dataset is built (null: no case with an answer).
+    void finishFieldHandoff(std::shared_ptr<ReadDataset> read);
     // The study in progress when the application last stopped (a new one
     // when there is none); reading never writes. Media files the draft names
     // but that are gone are named in fieldStatusMessage, as a failure.

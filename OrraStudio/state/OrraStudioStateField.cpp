@@ -461,33 +461,43 @@ void OrraStudioState::finishOpeningFieldPackage(const std::filesystem::path& url
 void OrraStudioState::handoffFieldStudyToAnalysis() {
     if (isImporting()) return;
     // The dataset is built on a worker from the study as it stands (the
-    // draft's snapshot: nothing of the study is copied here); the rest, the
-    // questions and panels included, follows here once it is built.
-    startImportWorker([this, study = fieldDraft_.take(fieldWorkspaceStorage_)] {
-        auto dataset = std::make_shared<std::optional<vantrel::ImportedDataset>>(
-            VorraFieldArchive::importedDataset(study.assembled()));
+    // draft's snapshot: nothing of the study is copied here), with its roles
+    // and default scale (so the window's thread reads no column); the rest,
+    // the questions and panels included, follows here once it is built.
+    // The building stops at its next case or record once the state goes (a
+    // quit, which joins the worker): nothing is posted back.
+    startImportWorker([this, study = fieldDraft_.take(fieldWorkspaceStorage_)](std::stop_token stop) {
+        const vantrel::Cancellation::Scope stoppable(stop);
+        std::shared_ptr<ReadDataset> read;
+        try {
+            if (auto dataset = VorraFieldArchive::importedDataset(study.assembled())) {
+                read = std::make_shared<ReadDataset>(ReadDataset{std::move(*dataset), std::nullopt});
+                deriveAdoptionDefaults(*read);
+            }
+        } catch (const vantrel::OperationCancelled&) {
+            return; // the state is going away
+        }
         postToThreadOf(
             this,
-            [this, dataset] {
+            [this, read] {
                 importWorker_.reset();
                 emit isImportingChanged();
-                finishFieldHandoff(std::move(*dataset));
+                finishFieldHandoff(read);
             });
     }, [this](std::string error) { setFieldStatusMessage(std::move(error), true); });
 }
 
-void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset> dataset) {
-    if (!dataset) {
+void OrraStudioState::finishFieldHandoff(std::shared_ptr<ReadDataset> read) {
+    if (!read) {
         setFieldStatusMessage("Add at least one case with data before continuing to analysis.", true);
         return;
     }
-    // The roles an import of the same package gives: the hand-off and the
-    // tablet import classify every column alike.
-    VariableRoles::applyStrandRule(dataset->variables, VariableRoles::inferredRule);
+    // The roles an import of the same package gives (the worker gave them):
+    // the hand-off and the tablet import classify every column alike.
     if (hasOpenProject()) {
         // The project's own data on disk is replaced only when the user says so.
         if (!dataset_->headers.empty() && !askToReplaceData(codesTiedToRows())) return;
-        adoptFieldHandoffDataset(std::move(*dataset));
+        adoptFieldHandoffDataset(std::move(*read));
         return;
     }
 
@@ -505,13 +515,15 @@ void OrraStudioState::finishFieldHandoff(std::optional<vantrel::ImportedDataset>
     const auto at = nowSeconds();
     OrraProjectManifest manifest(study.title, study.purpose, OrraStudyDesign::explanatory, at, at);
     makeProjectWithDataset(withExtensionIfNone(*chosen, "vorra"), std::move(manifest),
-                           std::make_shared<vantrel::ImportedDataset>(std::move(*dataset)), std::nullopt,
-                           [this] { linkFieldHandoff(true); },
+                           std::make_shared<vantrel::ImportedDataset>(std::move(read->dataset)),
+                           std::move(read->defaultScale), [this] { linkFieldHandoff(true); },
                            [this](std::string failure) { setFieldStatusMessage(std::move(failure), true); });
 }
 
-void OrraStudioState::adoptFieldHandoffDataset(vantrel::ImportedDataset dataset) {
-    setDataset(std::move(dataset));
+void OrraStudioState::adoptFieldHandoffDataset(ReadDataset read) {
+    setDataset(std::move(read.dataset));
+    // Worked out on the hand-off's worker for these cells and roles.
+    defaultScale_ = std::move(read.defaultScale);
     linkFieldHandoff(false);
 }
 

@@ -1080,6 +1080,40 @@ TEST_F(FieldPackageOperationsTest, ContinueToAnalysisBuildsTheDatasetFromTheMani
     EXPECT_EQ(state->dataset().values("Trust"), (std::vector<std::string>{"2", "3", "4"}));
 }
 
+// A quit while Continue to analysis builds the dataset ends at the building's
+// next case or record: held at any of its stop checks (the first, one midway,
+// the last), the state goes, the building passes no check after, and nothing
+// comes back of it (no project panel, no project).
+TEST_F(FieldPackageOperationsTest, AQuitWhileAStudyIsHandedOffEndsAtItsNextCase) {
+    const OrraFieldWorkspace study = largeFieldStudy(false);
+    const std::string_view stage = vantrel::VorraFieldReader::kReadingStage;
+    int checks = 0;
+    {
+        HeldStoppableWork counting(std::numeric_limits<int>::max(), stage);
+        auto state = stateWith(study);
+        dialogs->saveAnswers = {std::nullopt};
+        handOff(*state);
+        ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+        checks = counting.checks();
+    }
+    // A check at every case written and read back.
+    ASSERT_GE(checks, 2 * static_cast<int>(study.cases.size()));
+    for (const int at : {0, checks / 2, checks - 1}) {
+        SCOPED_TRACE(at);
+        dialogs->saveRequests.clear();
+        dialogs->saveAnswers = {root / "crews"};
+        HeldStoppableWork held(at, stage);
+        auto state = stateWith(study);
+        state->handoffFieldStudyToAnalysis();
+        ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+        state.reset(); // the quit: the building is asked to stop, and joined
+        QCoreApplication::processEvents();
+        EXPECT_EQ(held.checks(), at + 1) << "the building went on after the stop";
+        EXPECT_TRUE(dialogs->saveRequests.empty());
+        EXPECT_FALSE(std::filesystem::exists(root / "crews.vorra"));
+    }
+}
+
 TEST_F(FieldPackageOperationsTest, HandoffIntoANewProject) {
     auto state = stateWith(answeredStudy());
     dialogs->saveAnswers = {std::nullopt, root / "crews"};

@@ -373,30 +373,75 @@ TEST_F(ImportStateTest, AStateThatGoesAwayStopsItsImport) {
 // scale under them are worked out on the worker that read the file, and the
 // adoption, and the screens that ask for the defaults again, take them over.
 // The defaults are those the import on the state's own thread chooses. So
-// for an import into the open project and into a project made for it.
+// for an import into the open project and into a project made for it, and
+// for a field study handed off into the open project (its worker builds the
+// dataset from the study).
 TEST_F(ImportStateTest, TheAdoptionReadsNoColumnOnTheStatesThread) {
     auto here = makeState();
     here->openProject(makePackage("Here", "Here"));
     here->importData(kSurvey);
     ASSERT_EQ(here->quantSettingsStorage().selectedReliabilityItemNames, (std::vector<std::string>{"q1", "q2", "q3"}));
+    // A field study of three rated items over six cases.
+    OrraFieldWorkspace study = OrraFieldWorkspace::makeDefault(fixedNow());
+    for (int item = 1; item <= 3; ++item)
+        study.instrument.push_back(
+            {"I" + std::to_string(item), "Trust item " + std::to_string(item), "likert", "", "Explains", {}});
+    for (int i = 0; i < 6; ++i) {
+        study.cases.push_back(OrraFieldCase::makeDefault("P00" + std::to_string(i)));
+        for (int item = 1; item <= 3; ++item)
+            study.cases.back().ratings["I" + std::to_string(item)] = {std::to_string(1 + (i + item) % 5), "", "",
+                                                                       std::nullopt};
+    }
 
-    for (const bool intoTheOpenProject : {true, false}) {
-        SCOPED_TRACE(intoTheOpenProject ? "into the open project" : "into a project made for it");
+    struct Road {
+        const char* name;
+        bool intoTheOpenProject;
+        std::function<void(OrraStudioState&)> start;
+        bool survey;
+    };
+    const Road roads[] = {
+        {"import into the open project", true, [&](OrraStudioState& state) { state.importDataInBackground(kSurvey); },
+         true},
+        {"import into a project made for it", false,
+         [&](OrraStudioState& state) {
+             dialogs->saveAnswers.push_back(root / "Made.vorra");
+             state.importDataInBackground(kSurvey);
+         },
+         true},
+        {"field hand-off into the open project", true,
+         [&](OrraStudioState& state) {
+             state.setFieldWorkspaceStorage(study);
+             state.setFieldStudioActive(true);
+             state.handoffFieldStudyToAnalysis();
+         },
+         false},
+    };
+    int made = 0;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
         auto state = makeState();
-        if (intoTheOpenProject) state->openProject(makePackage("Study", "Study"));
-        else dialogs->saveAnswers.push_back(root / "Made.vorra");
+        const std::string name = "Study " + std::to_string(++made);
+        if (road.intoTheOpenProject) state->openProject(makePackage(name, name));
+        const OrraQuantSettings before = state->quantSettingsStorage();
         std::vector<std::thread::id> readOn;
         {
             ScaleReadThreads reads;
-            state->importDataInBackground(kSurvey);
+            road.start(*state);
             ASSERT_TRUE(waitForImport(*state));
             ASSERT_TRUE(state->hasOpenProject());
             state->refreshQuantDefaults(); // as a quantitative screen does when it appears
             readOn = reads.threads();
         }
 
-        EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
-        EXPECT_EQ(state->quantSettingsStorage(), here->quantSettingsStorage());
+        if (road.survey) {
+            EXPECT_EQ(rolesOf(state->dataset()), kInferredSurveyRoles);
+            EXPECT_EQ(state->quantSettingsStorage(), here->quantSettingsStorage());
+        } else {
+            // What this thread chooses for the cells and roles taken in.
+            const OrraQuantSettings chosenHere = QuantVariables::refreshedSettings(state->dataset(), before);
+            EXPECT_FALSE(chosenHere.selectedReliabilityItemNames.empty());
+            EXPECT_EQ(state->quantSettingsStorage(), chosenHere);
+        }
         ASSERT_FALSE(readOn.empty());
         for (const std::thread::id thread : readOn) EXPECT_NE(thread, std::this_thread::get_id());
         state->flushAreaWrites();

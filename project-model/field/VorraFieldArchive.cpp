@@ -496,7 +496,11 @@ Json manifestObject(const OrraFieldWorkspace& workspace, const std::string& expo
     }
     Json cases = Json::array();
     const AnsweredRecords answered(workspace);
-    for (const OrraFieldCase& fieldCase : workspace.cases) cases.push_back(caseObject(workspace, fieldCase, media, answered));
+    for (const OrraFieldCase& fieldCase : workspace.cases) {
+        // A study may hold many cases: a stop (a quit) ends the writing at its next one.
+        vantrel::Cancellation::checkpoint(vantrel::VorraFieldReader::kReadingStage);
+        cases.push_back(caseObject(workspace, fieldCase, media, answered));
+    }
     const OrraFieldStudyInfo& study = workspace.study;
     Json studyObject = {{"title", titleWrittenAsStored(study.title) ? study.title : std::string(kUntitledStudy)},
                         {"purpose", study.purpose},
@@ -955,6 +959,8 @@ std::optional<vantrel::ImportedDataset> importedDataset(const OrraFieldWorkspace
         vantrel::ImportedDataset dataset = vantrel::StatPackageImporter::importVorraField(*package, "handoff");
         if (dataset.rowCount() == 0 || dataset.columnCount() == 0) return std::nullopt;
         return dataset;
+    } catch (const vantrel::OperationCancelled&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt; // a text that is not UTF-8, or no case with an answer
     }

@@ -164,7 +164,9 @@ OrraFieldWorkspace readPackageBytes(std::string_view bytes);
 // The cases as a dataset, through the engine's field-package import of the
 // study's manifest alone, packed in memory: no media are written. Absent when
 // the manifest cannot be written or imported, or yields no column or row.
-// Touches nothing shared: callers may run it on any thread.
+// Touches nothing shared: callers may run it on any thread. Under a
+// Cancellation scope a stop ends it at its next case written or record read
+// (checks of VorraFieldReader::kReadingStage): OperationCancelled.
 std::optional<vantrel::ImportedDataset> importedDataset(const OrraFieldWorkspace& workspace);
 
 } // namespace VorraFieldArchive
