@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -425,14 +426,20 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
         saidDone = false;
         const fs::path target = place / "Made.vorra";
         // What each point finds at the name: nothing, or the whole package.
-        int seenWhole = 0, seenPart = 0;
+        // Points are reached on every thread of the work at once (the pool
+        // working out the default scale among them).
+        std::atomic<int> seenWhole = 0, seenPart = 0;
+        std::mutex partHeld;
         std::string part;
+        const auto sawPart = [&](std::string what) {
+            const std::lock_guard hold(partHeld);
+            part = std::move(what);
+            ++seenPart;
+        };
         const auto look = [&] {
             std::error_code missing;
             if (!fs::exists(target, missing)) {
-                if (!saidDone) return;
-                part = "the window said it was done, and nothing is at the name";
-                ++seenPart;
+                if (saidDone) sawPart("the window said it was done, and nothing is at the name");
                 return;
             }
             try {
@@ -443,11 +450,10 @@ TEST_F(WholeStateAtEveryStopTest, ANewPackageAtEveryStopIsWholeOrAbsentAtItsName
                     ++seenWhole;
                     return;
                 }
-                part = std::to_string(data ? data->rowCount() : 0) + " rows, " + (qual ? "a" : "no") + " workspace";
+                sawPart(std::to_string(data ? data->rowCount() : 0) + " rows, " + (qual ? "a" : "no") + " workspace");
             } catch (const std::exception& error) {
-                part = error.what();
+                sawPart(error.what());
             }
-            ++seenPart;
         };
         {
             AtEveryStop stops(look);
