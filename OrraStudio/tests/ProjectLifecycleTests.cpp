@@ -895,6 +895,7 @@ TEST_F(ProjectLifecycleTest, TheUsersOpenGoesToTheStepTheProjectWasLeftAt) {
         const auto other = makePackage("P" + std::to_string(index), "P");
         ASSERT_TRUE(next->openProjectReportingFailure(other));
     }
+    next->flushAreaWrites(); // the steps are stored on the writer
     const auto stored = settings->readText(OrraStudioState::kProjectStepsKey);
     ASSERT_TRUE(stored);
     EXPECT_EQ(nlohmann::json::parse(*stored).size(), OrraStudioState::kMaximumRecentProjects);
