@@ -114,9 +114,9 @@ std::vector<std::size_t> columnsNamed(const ImportedDataset& dataset, const std:
 // in the table (side by side on the pool), and keeps them there.
 void readFacts(const ImportedDataset& dataset, const std::vector<std::size_t>& columns, Facts& facts) {
     std::vector<std::size_t> unread;
+    std::unordered_set<std::size_t> queued; // a wide table's every column: no walk of `unread` per column
     for (std::size_t column : columns)
-        if (!facts.contains(column) && std::find(unread.begin(), unread.end(), column) == unread.end())
-            unread.push_back(column);
+        if (!facts.contains(column) && queued.insert(column).second) unread.push_back(column);
     if (unread.empty()) return;
     scaleReadProbe()();
     std::vector<vantrel::ScaleItemClassifier::ColumnFacts> read(unread.size());
