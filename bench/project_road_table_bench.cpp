@@ -18,16 +18,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
+    std::vector<orra::testing::RoadCosts> sizes;
     for (int rows : orra::testing::rowCountsFrom("ORRA_BENCH_ROAD_ROWS", "3000,3000000")) {
         const orra::testing::SurveyProject survey(root, rows);
         orra::testing::ProjectRoadTable table(survey, root, false);
-        const auto costs = table.run();
+        const auto& costs = sizes.emplace_back(table.run());
         std::printf("%d rows (platform %s); idle reference: %.1f ms cpu, %.1f ms stall\n", rows,
                     qPrintable(QGuiApplication::platformName()), table.idle().cpuMilliseconds,
                     table.idle().longestStallMilliseconds);
@@ -40,5 +42,6 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
-    return 0;
+    if (sizes.size() < 2) return 0;
+    return orra::testing::printCPUGrowth({orra::testing::cpuGrowth(sizes.front(), sizes.back())}) ? 0 : 1;
 }

@@ -7,7 +7,11 @@
 // view then holds, the wall time and the longest the thread kept a 10 ms
 // timer waiting; first the idle reference (a second of the open window doing
 // nothing). Offscreen unless QT_QPA_PLATFORM is set (xcb under Xvfb for the
-// real window). Not a Google Benchmark: one run of the table per size.
+// real window). Not a Google Benchmark: one run of the table per size. Last,
+// the verdict the UI test leaves to this bench (a busy machine tips CPU
+// time): the window thread's CPU time over every screen, per kind of show,
+// and over the operations, at the largest size against the smallest
+// (WindowThreadCost.hpp's growth); the exit status is 1 when one does not hold.
 
 #include "OrraStudio/tests/ui/ScreenShowTable.hpp"
 
@@ -17,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,10 +46,12 @@ int main(int argc, char** argv) {
     // Opened while the screens show: large through its codings.
     std::filesystem::create_directories(root / "other");
     const orra::testing::SurveyProject other(root / "other", 3'000);
+    std::vector<std::pair<orra::testing::ShowCosts, orra::testing::OperationCosts>> sizes;
     for (int rows : orra::testing::rowCountsFrom("ORRA_BENCH_SCREEN_ROWS", "3000,3000000")) {
         const orra::testing::SurveyProject survey(root, rows);
         ScreenShowTable table(survey, other.package);
-        const auto costs = table.run();
+        const auto& costs = sizes.emplace_back(table.run(), orra::testing::OperationCosts{}).first;
+        sizes.back().second = table.operations();
         std::printf("%d rows (platform %s)\n%-24s", rows, qPrintable(QGuiApplication::platformName()), "idle reference");
         print(table.idle());
         std::printf("\n");
@@ -61,5 +69,9 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
-    return 0;
+    if (sizes.size() < 2) return 0;
+    const auto& [small, smallOperations] = sizes.front();
+    const auto& [large, largeOperations] = sizes.back();
+    return orra::testing::printCPUGrowth(orra::testing::cpuGrowth(small, smallOperations, large, largeOperations)) ? 0
+                                                                                                                   : 1;
 }

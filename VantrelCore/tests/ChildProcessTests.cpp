@@ -31,14 +31,17 @@ TEST(ChildProcess, EachWayAChildEnds) {
         std::string output;
         std::string errorTail;
     };
-    const ChildProcess::Limits roomy{256u << 20, std::chrono::seconds(20), 4u << 20};
+    // A running-time limit only where the case is about it: elsewhere one a
+    // busy machine never reaches, so the limit judged is the case's own.
+    const auto unhurried = std::chrono::minutes(10);
+    const ChildProcess::Limits roomy{256u << 20, unhurried, 4u << 20};
     const std::vector<Case> cases = {
         {"output, error output and status", {"/bin/sh", "-c", "cat; echo oops >&2; exit 3"}, "hello", roomy,
          Ending::exited, 3, "hello", "oops\n"},
         {"more input than a pipe holds", {"/bin/cat"}, megabyte, roomy, Ending::exited, 0, megabyte, ""},
         {"a child that reads none of its input", {"/bin/true"}, megabyte, roomy, Ending::exited, 0, "", ""},
         {"a signal of its own", {"/bin/sh", "-c", "kill -SEGV $$"}, "", roomy, Ending::signalled, SIGSEGV, "", ""},
-        {"memory past the limit", {"/usr/bin/tail", "/dev/zero"}, "", {64u << 20, std::chrono::seconds(20), 1024},
+        {"memory past the limit", {"/usr/bin/tail", "/dev/zero"}, "", {64u << 20, unhurried, 1024},
          Ending::memoryLimit, 0, "", ""},
         {"time past the limit", {"/bin/sleep", "20"}, "", {256u << 20, std::chrono::milliseconds(200), 1024},
          Ending::timeLimit, 0, "", ""},
@@ -49,7 +52,7 @@ TEST(ChildProcess, EachWayAChildEnds) {
         {"waiting costs no processor time", {"/bin/sh", "-c", "sleep 0.5; echo rested"}, "",
          {256u << 20, std::chrono::minutes(10), 1024, std::chrono::milliseconds(100)}, Ending::exited, 0, "rested\n",
          ""},
-        {"output past the limit", {"/usr/bin/yes"}, "", {256u << 20, std::chrono::seconds(20), 1 << 16},
+        {"output past the limit", {"/usr/bin/yes"}, "", {256u << 20, unhurried, 1 << 16},
          Ending::outputLimit, 0, "", ""},
     };
     for (const Case& c : cases) {

@@ -44,13 +44,20 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The least processor time of three runs of `work`.
-double leastTime(const std::function<void()>& work) {
-    double least = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const double start = threadSeconds();
-        work();
-        least = std::min(least, threadSeconds() - start);
+// The least processor time of each piece of `work` over several rounds, the
+// pieces taken in turn within a round: whatever a busy machine takes from
+// this thread's caches and memory falls on every piece alike, and the least
+// of each is the time it needs.
+template <std::size_t N>
+std::array<double, N> leastTimes(const std::array<std::function<void()>, N>& work) {
+    std::array<double, N> least;
+    least.fill(1e9);
+    for (int round = 0; round < 5; ++round) {
+        for (std::size_t piece = 0; piece < N; ++piece) {
+            const double start = threadSeconds();
+            work[piece]();
+            least[piece] = std::min(least[piece], threadSeconds() - start);
+        }
     }
     return least;
 }
@@ -60,7 +67,8 @@ double leastTime(const std::function<void()>& work) {
 // The processor time of this thread at four times the size: about four
 // times as much for a reading linear in the manifest, sixteen for one that
 // grows with its square; more than nine fails. Each shape's manifest at n
-// grows linearly with n.
+// grows linearly with n. The two sizes are timed in turn, the least of
+// several rounds each, so a busy machine weighs on both alike.
 TEST(FieldPackageReadingGrowth, OpenPackageAndTheDraftGrowLinearlyWithTheManifest) {
     struct Shape {
         const char* name;
@@ -84,14 +92,17 @@ TEST(FieldPackageReadingGrowth, OpenPackageAndTheDraftGrowLinearlyWithTheManifes
          }},
     };
     for (const Shape& shape : shapes) {
-        std::array<double, 2> open{}, draft{};
+        std::array<std::string, 2> packages;
+        std::array<InMemorySettingsStore, 2> settings;
         for (int k = 0; k < 2; ++k) {
-            const std::string package = fieldtest::packageOf(shape.manifest(shape.n * (k ? 4 : 1)));
-            open[k] = leastTime([&] { (void)VorraFieldArchive::readPackageBytes(package); });
-            InMemorySettingsStore settings;
-            ASSERT_TRUE(OrraFieldWorkspaceStore::saveDraft(settings, VorraFieldArchive::readPackageBytes(package)));
-            draft[k] = leastTime([&] { (void)OrraFieldWorkspaceStore::loadDraft(settings); });
+            packages[k] = fieldtest::packageOf(shape.manifest(shape.n * (k ? 4 : 1)));
+            ASSERT_TRUE(
+                OrraFieldWorkspaceStore::saveDraft(settings[k], VorraFieldArchive::readPackageBytes(packages[k])));
         }
+        const auto open = leastTimes<2>({[&] { (void)VorraFieldArchive::readPackageBytes(packages[0]); },
+                                         [&] { (void)VorraFieldArchive::readPackageBytes(packages[1]); }});
+        const auto draft = leastTimes<2>({[&] { (void)OrraFieldWorkspaceStore::loadDraft(settings[0]); },
+                                          [&] { (void)OrraFieldWorkspaceStore::loadDraft(settings[1]); }});
         EXPECT_LT(open[1] / open[0], 9.0) << shape.name << ": Open package " << open[0] << " s, then " << open[1] << " s";
         EXPECT_LT(draft[1] / draft[0], 9.0) << shape.name << ": the draft " << draft[0] << " s, then " << draft[1] << " s";
     }

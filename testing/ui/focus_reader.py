@@ -31,7 +31,7 @@ import sys
 import dbus
 import pyatspi
 from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 ACCESSIBLE = "org.a11y.atspi.Accessible"
 STATE_FOCUSED = 12  # AtspiStateType
@@ -46,9 +46,31 @@ def say(record):
     sys.stdout.flush()
 
 
+def timed_out(error):
+    """Whether the bus says a call went unanswered in time: libatspi's "The
+    process appears to be hung", D-Bus's NoReply or Timeout. A busy
+    application answers late; it has not gone."""
+    words = str(error)
+    name = error.get_dbus_name() if isinstance(error, dbus.DBusException) else ""
+    return ("appears to be hung" in words or name in ("org.freedesktop.DBus.Error.NoReply",
+                                                      "org.freedesktop.DBus.Error.Timeout"))
+
+
+def patiently(call):
+    """Makes a call to the application again for as long as the bus reports it
+    as timed out; every other failure is the caller's."""
+    while True:
+        try:
+            return call()
+        except Exception as error:
+            if not timed_out(error):
+                raise
+            sys.stderr.write("focus_reader: the application answered late (%s); asking again\n" % error)
+
+
 def text(read):
     try:
-        return read() or ""
+        return patiently(read) or ""
     except Exception as error:  # an object gone by the time it is read
         return "<unreadable: %s>" % error
 
@@ -98,8 +120,11 @@ class FocusedState:
             handler(*values)
             self.answered()
 
-        def failed(error):  # an object gone meanwhile holds no focus
-            self.answered()
+        def failed(error):
+            if timed_out(error):  # asked again: a busy application answers late
+                self.waiting -= 1
+                return self.call(path, interface, method, signature, arguments, handler)
+            self.answered()  # an object gone meanwhile holds no focus
 
         bus.call_async(self.bus_name, path, interface, method, signature, arguments, reply, failed)
 
@@ -143,9 +168,9 @@ def application(pid):
     if pid in applications:
         return applications[pid]
     desktop = pyatspi.Registry.getDesktop(0)
-    for index in range(desktop.childCount):
-        app = desktop.getChildAtIndex(index)
-        if app is not None and app.get_process_id() == pid:
+    for index in range(patiently(lambda: desktop.childCount)):
+        app = patiently(lambda: desktop.getChildAtIndex(index))
+        if app is not None and patiently(app.get_process_id) == pid:
             applications[pid] = app
             return app
     return None
@@ -158,9 +183,9 @@ def fence(pid, number):
         return
     # Component extents are never cached: this call reaches the application,
     # and its answer comes after every event the application sent before it.
-    window = app.getChildAtIndex(0)
+    window = patiently(lambda: app.getChildAtIndex(0))
     if window is not None:
-        window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        patiently(lambda: window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
     # Those events wait in the bus connection's queue or in libatspi's list of
     # deferred events, both dispatched at higher priority than this.
     GLib.idle_add(lambda: FocusedState(app.app.bus_name, number).walk(["/org/a11y/atspi/accessible/root"]),
@@ -178,12 +203,21 @@ def on_command(source, condition):
         line, commands = commands.split(b"\n", 1)
         words = line.decode().split()
         if len(words) == 3 and words[0] == "fence":
-            fence(int(words[1]), int(words[2]))
+            # A failure is said, never left to end this watch silently: the
+            # test would wait for an answer that cannot come.
+            try:
+                fence(int(words[1]), int(words[2]))
+            except Exception as error:
+                say({"error": "the fence failed: %s" % error})
         else:
             say({"error": "unknown command: " + line.decode(errors="replace")})
     return True
 
 
+# libatspi calls an application hung when it does not answer within 0.8 s,
+# which a busy machine often takes; such calls are made again (patiently).
+# The limit only bounds how long one try waits.
+Atspi.set_timeout(10000, 60000)
 bus = accessibility_bus()
 pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
 # As a screen reader does: changed names and descriptions reach its cache.

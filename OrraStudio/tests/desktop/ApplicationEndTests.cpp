@@ -155,14 +155,18 @@ protected:
         run.process->start(applicationProgram(), {});
         EXPECT_TRUE(run.process->waitForStarted(-1));
         run.pid = static_cast<pid_t>(run.process->processId());
-        EXPECT_TRUE(waitUntil([&] {
+        // A program that ends before its children run ends the wait: its last words say why.
+        waitUntil([&] {
             const auto children = childrenOf(run.pid);
             const auto server = children.find("php"), pellix = children.find("pellix");
-            if (server == children.end() || pellix == children.end()) return false;
+            if (server == children.end() || pellix == children.end())
+                return run.process->state() == QProcess::NotRunning;
             run.server = server->second;
             run.pellix = pellix->second;
             return true;
-        })) << QString::fromUtf8(run.process->readAllStandardError()).toStdString();
+        });
+        EXPECT_GT(run.pellix, 0) << "the program ended before its page server and pellix ran: "
+                                 << QString::fromUtf8(run.process->readAllStandardError()).toStdString();
         const auto serverChildren = childrenOf(run.server);
         const auto workers = serverChildren.equal_range("php");
         for (auto worker = workers.first; worker != workers.second; ++worker) run.workers.push_back(worker->second);
@@ -219,7 +223,9 @@ TEST_F(ApplicationEnd, SIGTERMQuitsWhileAKeyringPromptIsOpen) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORRA_TEST_PAGE_SAVES_AI_KEY"), QStringLiteral("1"));
     Run run = start(QStringLiteral("prompted"), environment);
-    ASSERT_TRUE(waitUntil([&] { return keyring.prompting(); })) << keyring.calls().join(' ').toStdString();
+    waitUntil([&] { return keyring.prompting() || run.process->state() == QProcess::NotRunning; });
+    ASSERT_TRUE(keyring.prompting()) << keyring.calls().join(' ').toStdString() << "; the program: "
+                                     << QString::fromUtf8(run.process->readAllStandardError()).toStdString();
 
     ::kill(run.pid, SIGTERM);
     const bool ended = waitUntil([&] { return run.process->state() == QProcess::NotRunning; });
@@ -315,8 +321,10 @@ TEST_F(ApplicationEnd, UnderAnAddressSpaceLimitTooSmallToRunTheProgramSaysSoAndE
             };
             if (!start.said) {
                 // It runs: its window is on screen, and a quit ends it.
-                ASSERT_TRUE(waitUntil([&] { return lastLine().starts_with("orra-studio: window on screen"); }))
-                    << said.toStdString();
+                const auto onScreen = [&] { return lastLine().starts_with("orra-studio: window on screen"); };
+                waitUntil([&] { return onScreen() || process.state() == QProcess::NotRunning; });
+                ASSERT_TRUE(onScreen()) << "the program ended before its window was on screen: "
+                                        << said.toStdString();
                 ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
             }
             const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; });

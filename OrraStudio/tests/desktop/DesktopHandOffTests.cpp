@@ -46,7 +46,7 @@ TEST_F(DesktopHandOff, FilesFromTheDesktopAndASecondProcessBecomeThePendingPathA
     const auto expectOpened = [&](const QString& absolute) {
         EXPECT_EQ(app->pendingOpenPath(), std::filesystem::path(absolute.toStdString()));
         expected.push_back(absolute.toStdString());
-        EXPECT_EQ(events(*app), expected);
+        EXPECT_EQ(events(*app, expected), expected);
     };
 
     Ran ran = gapplication({QStringLiteral("launch"), applicationID(), QString::fromUtf8("a b é.vorrafield"),
@@ -89,7 +89,7 @@ TEST_F(DesktopHandOff, FilesFromTheDesktopAndASecondProcessBecomeThePendingPathA
         EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
     }
     EXPECT_EQ(app->pendingOpenPath(), std::filesystem::path((cwd() + QStringLiteral("/f0.vorra")).toStdString()));
-    EXPECT_EQ(events(*app), expected);
+    EXPECT_EQ(events(*app, expected), expected);
 }
 
 // The native workspace opens what a second start or the desktop hands over,

@@ -101,8 +101,13 @@ protected:
                                                 QString::fromUtf8(event) +
                                                 QStringLiteral("', function (e) { window.__events.push(e.payload); });"));
     }
-    // The events heard so far, after a moment for any late one.
-    static nlohmann::json events(OrraStudioApp& app) {
+    // The events heard once as many as `expected` holds have come (a busy
+    // machine delivers them late), after a moment for any late one beyond.
+    static nlohmann::json events(OrraStudioApp& app, const nlohmann::json& expected) {
+        waitUntil([&] {
+            const nlohmann::json heard = waitForValue(page(app), QStringLiteral("window.__events"));
+            return heard.is_array() && heard.size() >= expected.size();
+        });
         waitUntil([] { return false; }, 300);
         return waitForValue(page(app), QStringLiteral("window.__events"));
     }

@@ -60,7 +60,8 @@ TEST_F(ShortcutActions, RaiseTheWindowAndLoadTheStageOrSendTheCommand) {
         EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
         EXPECT_TRUE(raised(*app));
     }
-    EXPECT_EQ(events(*app), json({"file-new-project", "file-import-data-csv", "file-new-project"}));
+    const json actions = json::array({"file-new-project", "file-import-data-csv", "file-new-project"});
+    EXPECT_EQ(events(*app, actions), actions);
     EXPECT_TRUE(showsStep(*app, QStringLiteral("joint")));
 }
 
@@ -90,7 +91,7 @@ TEST_F(ShortcutActions, UnknownNamesAndParametersAreRefusedAndPostNothing) {
             << ran.err.toStdString();
         EXPECT_FALSE(showedAWindow(ran));
     }
-    EXPECT_EQ(events(*app), json::array());
+    EXPECT_EQ(events(*app, json::array()), json::array());
     EXPECT_EQ(posts, 0);
     EXPECT_TRUE(showsStep(*app, QStringLiteral("start")));
     for (auto token : tokens) OrraNotificationCenter::defaultCenter().removeObserver(token);
@@ -161,7 +162,7 @@ TEST_F(ShortcutNotifications, DroppedUntilReadyIgnoredWhenMalformedAndHandledOnT
                            Bad{"orra.action", {{"stage", "file-save"}}}, Bad{"orra.navigate", {{"stage", 5}}},
                            Bad{"orra.navigate", {{"command", "report"}}}, Bad{"orra.other", {{"command", "x"}}}})
         OrraNotificationCenter::defaultCenter().post(QString::fromUtf8(bad.name), bad.userInfo);
-    EXPECT_EQ(events(*app), json::array());
+    EXPECT_EQ(events(*app, json::array()), json::array());
 
     // Posted from a worker thread, handled on the main one.
     QThread* handledOn = nullptr;
@@ -172,7 +173,7 @@ TEST_F(ShortcutNotifications, DroppedUntilReadyIgnoredWhenMalformedAndHandledOnT
         OrraNotificationCenter::defaultCenter().post(QStringLiteral("orra.action"), {{"command", "file-save"}});
     });
     worker.join();
-    EXPECT_EQ(events(*app), json({"file-save"}));
+    EXPECT_EQ(events(*app, json::array({"file-save"})), json({"file-save"}));
     EXPECT_EQ(handledOn, QThread::currentThread());
     OrraNotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_TRUE(showsStep(*app, QStringLiteral("start")));

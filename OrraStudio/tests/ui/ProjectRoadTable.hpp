@@ -68,6 +68,16 @@ struct RoadCost {
 };
 using RoadCosts = std::map<ProjectRoad, RoadCost>;
 
+// The CPU sum the growth is judged on: every road, where one road's noise weighs little.
+inline CPUGrowth cpuGrowth(const RoadCosts& small, const RoadCosts& large) {
+    CPUGrowth sum{"every road"};
+    for (const auto& [road, row] : small) {
+        sum.small += row.cost.cpuMilliseconds;
+        sum.large += large.at(road).cost.cpuMilliseconds;
+    }
+    return sum;
+}
+
 // Runs the table on a new application over its own settings, in `folder`.
 class ProjectRoadTable {
 public:

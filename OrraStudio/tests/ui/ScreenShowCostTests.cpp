@@ -4,10 +4,10 @@
 // does an operation after a show (the coding list's filters, a joint display
 // built and refreshed, the report exported, an open taken in): it reads no
 // more rows of the table, beyond those a screen paints, no item view holds
-// more rows, its CPU time does not grow with the rows (summed over the
-// screens, or the operations, where one's noise weighs little), and it
-// indexes no codings and writes no file on the window's thread.
-// bench/screen_show_table_bench runs the same table at 3,000,000 rows.
+// more rows, and it indexes no codings and writes no file on the window's
+// thread. The window thread's CPU time is printed, not judged here (a busy
+// machine tips it): bench/screen_show_table_bench runs the same table at
+// 3,000,000 rows and judges its growth.
 
 #include "ScreenShowTable.hpp"
 
@@ -31,11 +31,7 @@ using orra::testing::kShows;
 using orra::testing::operationName;
 using orra::testing::ShowCost;
 
-using orra::testing::kCPUGrowth;
-using orra::testing::kCPUNoiseMilliseconds;
 using orra::testing::kRowsInView;
-// The operations are fewer and smaller: their sum's noise is smaller too.
-constexpr double kOperationsCPUNoiseMilliseconds = 60;
 
 // What no show or operation does on the window's thread at any size.
 void expectNothingHere(const ShowCost& cost, const std::string& what) {
@@ -90,19 +86,11 @@ TEST(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
     ASSERT_EQ(smallCosts.size(), std::size(vantrel::EnumTable<OrraStudioScreen>::cases));
     for (Show show : kShows) {
         const auto at = orra::testing::ScreenShowTable::index(show);
-        double smallCPU = 0, largeCPU = 0;
-        for (const auto& [screen, costs] : smallCosts) {
-            const auto& a = costs[at];
-            const auto& b = largeCosts.at(screen)[at];
-            expectNoMoreRows(a, b, std::string(vantrel::rawValue(screen)) + ", " + showName(show));
-            smallCPU += a.cpuMilliseconds;
-            largeCPU += b.cpuMilliseconds;
-        }
-        EXPECT_LE(largeCPU, kCPUGrowth * smallCPU + kCPUNoiseMilliseconds)
-            << showName(show) << ": the window thread's CPU time over every screen";
+        for (const auto& [screen, costs] : smallCosts)
+            expectNoMoreRows(costs[at], largeCosts.at(screen)[at],
+                             std::string(vantrel::rawValue(screen)) + ", " + showName(show));
     }
 
-    double smallCPU = 0, largeCPU = 0;
     ASSERT_EQ(smallTable.operations().size(), std::size(orra::testing::kOperations));
     for (const auto& [operation, a] : smallTable.operations()) {
         const ShowCost& b = largeTable.operations().at(operation);
@@ -118,11 +106,9 @@ TEST(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
             continue;
         }
         expectNoMoreRows(a, b, operationName(operation));
-        smallCPU += a.cpuMilliseconds;
-        largeCPU += b.cpuMilliseconds;
     }
-    EXPECT_LE(largeCPU, kCPUGrowth * smallCPU + kOperationsCPUNoiseMilliseconds)
-        << "the window thread's CPU time over every operation";
+    orra::testing::printCPUGrowth(
+        orra::testing::cpuGrowth(smallCosts, smallTable.operations(), largeCosts, largeTable.operations()));
 }
 
 } // namespace

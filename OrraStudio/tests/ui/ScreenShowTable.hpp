@@ -101,6 +101,30 @@ inline const char* operationName(Operation operation) {
 }
 using OperationCosts = std::map<Operation, ShowCost>;
 
+// The CPU sums the growth is judged on: each kind of show over every screen,
+// and the operations but the open's take-in (its package is the same at both
+// sizes; the operations are fewer and smaller, and so is their noise).
+inline std::vector<CPUGrowth> cpuGrowth(const ShowCosts& small, const OperationCosts& smallOperations,
+                                        const ShowCosts& large, const OperationCosts& largeOperations) {
+    std::vector<CPUGrowth> sums;
+    for (std::size_t at = 0; at < kShows.size(); ++at) {
+        CPUGrowth sum{std::string(showName(kShows[at])) + " over every screen"};
+        for (const auto& [screen, costs] : small) {
+            sum.small += costs[at].cpuMilliseconds;
+            sum.large += large.at(screen)[at].cpuMilliseconds;
+        }
+        sums.push_back(sum);
+    }
+    CPUGrowth operations{"every operation", 0, 0, 60};
+    for (const auto& [operation, cost] : smallOperations) {
+        if (operation == Operation::openTakenIn) continue;
+        operations.small += cost.cpuMilliseconds;
+        operations.large += largeOperations.at(operation).cpuMilliseconds;
+    }
+    sums.push_back(operations);
+    return sums;
+}
+
 // The survey project of `rows` rows, made once in `folder`, and its table as
 // read, for the imports.
 struct SurveyProject {

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -103,6 +104,32 @@ inline void settle() {
 inline constexpr std::uint64_t kRowsInView = 2'000;
 inline constexpr double kCPUGrowth = 1.5;
 inline constexpr double kCPUNoiseMilliseconds = 150;
+
+// The window thread's CPU time summed over a table's rows at a smaller and a
+// larger size, and the most the larger may take. A busy machine tips CPU
+// time, so this is the benchmarks' verdict; the UI tests print it beside
+// theirs, which rest on what load cannot change (rows read and held,
+// codings indexed, write steps and waits on the window's thread).
+struct CPUGrowth {
+    std::string what;
+    double small = 0;
+    double large = 0;
+    double noiseMilliseconds = kCPUNoiseMilliseconds;
+    double limit() const { return kCPUGrowth * small + noiseMilliseconds; }
+    bool holds() const { return large <= limit(); }
+};
+
+// Prints each sum with its limit and verdict; true when every one holds.
+inline bool printCPUGrowth(const std::vector<CPUGrowth>& sums) {
+    bool all = true;
+    for (const CPUGrowth& sum : sums) {
+        std::printf("CPU over %s: %.0f ms, then %.0f ms (at most %.0f): %s\n", sum.what.c_str(), sum.small, sum.large,
+                    sum.limit(), sum.holds() ? "holds" : "DOES NOT HOLD");
+        all = all && sum.holds();
+    }
+    std::fflush(stdout);
+    return all;
+}
 
 // The row counts a benchmark runs: the comma-separated list in the
 // environment variable `variable`, else `fallback`.
