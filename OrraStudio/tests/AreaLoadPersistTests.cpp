@@ -111,7 +111,8 @@ TEST_F(AreaLoadPersistTest, MissingAreaFilesGiveTheDefaultsWithoutAMessage) {
     EXPECT_EQ(state->integrationWorkspaceStorage().rigorItems, OrraIntegrationWorkspace::defaultRigorItems());
     EXPECT_TRUE(state->qualWorkspaceStorage().codes.empty());
     EXPECT_FALSE(state->isDirty());
-    // Opening writes nothing.
+    // Opening writes nothing (a write would have landed once the writer is idle).
+    state->flushAreaWrites();
     EXPECT_FALSE(fs::exists(package / "analysis"));
     EXPECT_FALSE(fs::exists(package / "qual"));
 }

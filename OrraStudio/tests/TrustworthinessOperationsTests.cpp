@@ -76,6 +76,7 @@ TEST_F(Trustworthiness, MemberChecksAreAddedFirstTrimmedAndDatedFromTheStatesClo
 
     state->addMemberCheck(" \n\t ");
     EXPECT_FALSE(state->isDirty()) << "a blank finding changes nothing";
+    state->flushAreaWrites(); // a write would have landed by now
     EXPECT_FALSE(fs::exists(package / "qual" / "workspace.json"));
 
     state->addMemberCheck("  Mentoring matters\n");

@@ -21,13 +21,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -473,8 +476,8 @@ TEST_F(ImportEntryTest, AStopAtAnyPointOfEveryFormatsImportEndsItWithNoResult) {
 // to start a thread per core as it loaded, each retrying a 128 MiB buffer the
 // limit refused, and the exit waited for them for ever. A file whose table
 // the limit cannot hold (40 million cells) ends with a sentence that says
-// so, not the allocator's "std::bad_alloc". The watchdog only keeps a hung
-// child from holding up the run; the verdict is the exit.
+// so, not the allocator's "std::bad_alloc". The verdict is the exit, waited
+// for however long a busy machine takes (the test stage's limit ends a hang).
 TEST_F(ImportEntryTest, UnderAnAddressSpaceLimitTheImportToolExitsWithItsResult) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
@@ -495,6 +498,8 @@ TEST_F(ImportEntryTest, UnderAnAddressSpaceLimitTheImportToolExitsWithItsResult)
         const fs::path written = root / "output.txt";
         const pid_t child = ::fork();
         if (child == 0) {
+            // A tool that hangs ends with this test's process, when the test stage ends it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             const rlimit limit{std::uint64_t{600} << 20, std::uint64_t{600} << 20};
             const int out = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (::setrlimit(RLIMIT_AS, &limit) != 0 || out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
@@ -505,14 +510,9 @@ TEST_F(ImportEntryTest, UnderAnAddressSpaceLimitTheImportToolExitsWithItsResult)
         ASSERT_GT(child, 0);
         int status = 0;
         pid_t ended = 0;
-        for (int waited = 0; waited < 120'000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; waited += 20)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (ended == 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << "the import tool had not exited after two minutes: " << Files::readAll(written);
-        }
-        ASSERT_TRUE(WIFEXITED(status));
+        while ((ended = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {}
+        ASSERT_EQ(ended, child) << std::strerror(errno);
+        ASSERT_TRUE(WIFEXITED(status)) << Files::readAll(written);
         EXPECT_EQ(WEXITSTATUS(status), exitCode);
         EXPECT_THAT(Files::readAll(written), ::testing::StartsWith(output));
     }

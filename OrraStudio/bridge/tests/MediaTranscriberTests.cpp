@@ -140,7 +140,7 @@ for line in sys.stdin:
             ++replies;
             outcome = std::move(answer);
         });
-        EXPECT_TRUE(orra::testing::waitUntil([&] { return outcome.has_value(); }, 120'000));
+        EXPECT_TRUE(orra::testing::waitUntil([&] { return outcome.has_value(); }));
         QCoreApplication::processEvents(); // a second answer would arrive here
         EXPECT_EQ(replies, 1);
         return outcome.value_or(BridgeOutcome::rejected("(no answer)"));

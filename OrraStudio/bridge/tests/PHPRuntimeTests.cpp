@@ -11,7 +11,6 @@
 #include "testing/Waiting.hpp"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -159,11 +158,10 @@ TEST_F(PHPRuntime, ServesThePageOnlyWithTheRunsCredential) {
     runtime->onUnexpectedExit = [&](const std::string&) { reported = true; };
     runtime->stop();
     runtime->stop();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // A report would come through the event loop once the server has ended.
+    orra::testing::waitUntil([&] { return reported; }, 300);
     EXPECT_FALSE(reported);
-    EXPECT_TRUE(orra::testing::processEnded(server));
+    EXPECT_TRUE(orra::testing::waitUntil([&] { return orra::testing::processEnded(server); }));
 }
 
 // PHP's settings named by the environment (PHPRC, PHP_INI_SCAN_DIR) and

@@ -8,6 +8,8 @@
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 #include "OrraStudio/tests/AnotherAccount.hpp"
 #include "VantrelCore/tests/ScopedEnvironment.hpp"
+#include "testing/ProcessState.hpp"
+#include "testing/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,12 @@ protected:
             }
         }
         return std::nullopt;
+    }
+    // Kills the process and waits until it has ended: its pipes are closed then.
+    static void killAndWaitForTheEnd(int pid) {
+        ASSERT_GT(pid, 0);
+        ::kill(pid, SIGKILL);
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return orra::testing::processEnded(pid); }));
     }
     template <typename Call>
     static std::string failure(Call call) {
@@ -118,8 +126,7 @@ TEST_F(SidecarClients, BytesAfterTheLineAreKeptUntilPellixIsRelaunched) {
     OrraPellixSidecar pellix;
     EXPECT_EQ(pellix.call("twolines", json::object()), json("first"));
     EXPECT_EQ(pellix.call("ping", json::object()), json("second")); // matched by order
-    ::kill(pellix.processID(), SIGKILL);
-    ::usleep(200000);
+    killAndWaitForTheEnd(pellix.processID());
     // The ping's own reply belonged to the old process and is gone with it.
     const std::optional<json> reply = pingAfterKill(pellix);
     ASSERT_TRUE(reply);
@@ -144,8 +151,7 @@ TEST_F(SidecarClients, TwoThreadsFindingPellixDeadStartOneProcess) {
     installPellix();
     OrraPellixSidecar pellix;
     pellix.call("ping", json::object());
-    ::kill(pellix.processID(), SIGKILL);
-    ::usleep(200000);
+    killAndWaitForTheEnd(pellix.processID());
     std::set<int> pids;
     std::mutex pidsMutex;
     std::vector<std::thread> callers;

@@ -135,9 +135,7 @@ protected:
     std::string exportReport(const std::string& fileName) {
         const auto exported = root() / "exports" / fileName;
         std::filesystem::create_directories(exported.parent_path());
-        dialogs->saveAnswers.push_back(exported);
-        click(QStringLiteral("Export report\u2026"));
-        state.flushAreaWrites();
+        exportFromTheReportScreen(exported);
         return vantrel::Files::readAll(exported);
     }
 };
@@ -280,8 +278,7 @@ TEST_F(MainRoadTest, ConvergentStudyFromImportToExportedReport) {
     QTest::keyClicks(report->authorField(), QStringLiteral("Road Team"));
     const auto exported = root() / "exports" / "Road report.txt";
     std::filesystem::create_directories(exported.parent_path());
-    dialogs->saveAnswers.push_back(exported);
-    click(QStringLiteral("Export report\u2026"));
+    ASSERT_NO_FATAL_FAILURE(exportFromTheReportScreen(exported));
     EXPECT_EQ(report->exportMessage(), "Saved to " + exported.string());
 
     const std::string text = vantrel::Files::readAll(exported);

@@ -7,17 +7,22 @@
 
 #include "AppWindowTestSupport.hpp"
 
+#include "OrraStudio/app/report/OrraReportView.hpp"
 #include "OrraStudio/app/shell/OrraPipelineStepperAndSidebar.hpp"
 #include "OrraStudio/app/start/StartPageModel.hpp"
 #include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/KitText.hpp"
+#include "VantrelUI/kit/StudioButtons.hpp"
+#include "testing/Waiting.hpp"
 #include "testing/ui/UiTestSupport.hpp"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
 
 namespace orra::apptest {
@@ -103,6 +108,26 @@ protected:
     template <typename T> T* screen() {
         auto* shell = window.findChild<OrraStudioPipelineShellView*>();
         return shell ? dynamic_cast<T*>(shell->contentView()) : nullptr;
+    }
+    // Export report… on the report screen in view, into `target` (a new
+    // file), and a wait for how it ended: the file is written on the
+    // project's writer, and the screen says "Saved to …" once it is on disk,
+    // or why it is not.
+    void exportFromTheReportScreen(const std::filesystem::path& target) {
+        const QPointer<OrraReportView> report = screen<OrraReportView>();
+        ASSERT_NE(report.data(), nullptr);
+        ASSERT_FALSE(std::filesystem::exists(target)) << target;
+        dialogs->saveAnswers.push_back(target);
+        const std::optional<std::string> before = report->exportMessage();
+        const std::string saved = "Saved to " + target.string();
+        click(report->exportButton(), QStringLiteral("Export report\u2026"));
+        ASSERT_TRUE(orra::testing::waitUntil([&] {
+            if (!report) return true; // the screen went: said below
+            const std::optional<std::string>& said = report->exportMessage();
+            if (said == saved) return std::filesystem::exists(target);
+            return said.has_value() && said != before;
+        }));
+        ASSERT_NE(report.data(), nullptr) << "the report screen went before the export said how it ended";
     }
 };
 

@@ -91,6 +91,7 @@ TEST_F(ReportBuilderTest, WithoutAProjectEditsStayInMemory) {
     EXPECT_EQ(state.reportWorkspaceStorage().authorLine, "Team");
     EXPECT_TRUE(state.isDirty());
     EXPECT_EQ(screen.previewText(), ""); // still nothing to preview
+    state.flushAreaWrites(); // a write would have landed by now
     EXPECT_FALSE(std::filesystem::exists(root() / "report"));
 }
 
@@ -276,6 +277,7 @@ TEST_F(ReportBuilderTest, ExportWritesTheComposedReportAndSaysWhere) {
     // Cancelled: nothing written, no message.
     dialogs->saveAnswers = {std::nullopt};
     click(screen.exportButton());
+    state.flushAreaWrites(); // an export would have been written by now
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_EQ(screen.exportMessage(), std::nullopt);
     EXPECT_TRUE(screen.exportMessageLabel()->isHidden());
@@ -588,8 +590,7 @@ TEST_F(ReportInTheWindow, ADesignSwitchedInTheSidebarReachesPreviewCopyAndExport
 
     click(report->copyButton(), QStringLiteral("Copy to clipboard"));
     const auto target = root() / "report.txt";
-    dialogs->saveAnswers = {target};
-    click(report->exportButton(), QStringLiteral("Export report…"));
+    ASSERT_NO_FATAL_FAILURE(exportFromTheReportScreen(target));
     const std::string exported = vantrel::Files::readAll(target);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), exported);
     EXPECT_EQ(report->previewLabel()->text().toStdString() + "\n", exported);
