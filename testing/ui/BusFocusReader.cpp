@@ -11,11 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
-
 namespace orra::uitest {
 
 BusFocusReader::BusFocusReader() {
+    // What the reader says on its standard error (its last words, when it
+    // ends) goes straight to the test's own.
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("/usr/bin/python3"),
                    {QString::fromStdString((orra::testing::sourceRoot() / "testing" / "ui" / "focus_reader.py").string())});
     if (!process_.waitForStarted()) {
@@ -35,23 +36,17 @@ BusFocusReader::~BusFocusReader() {
 }
 
 void BusFocusReader::readLines() {
-    // What the reader says on its standard error goes on to the test's, and
-    // its last words are kept for the sentence when it ends.
-    const QByteArray said = process_.readAllStandardError();
-    std::fwrite(said.constData(), 1, static_cast<std::size_t>(said.size()), stderr);
-    lastWords_ = (lastWords_ + said).right(kLastWordsBytes);
     if (process_.state() == QProcess::NotRunning && problem_.isEmpty())
-        problem_ = QStringLiteral("the reader ended (exit code %1); its last words: %2")
-                       .arg(process_.exitCode())
-                       .arg(QString::fromUtf8(lastWords_ + process_.readAllStandardError()));
+        problem_ = QStringLiteral("the reader ended (exit code %1); its last words are on standard error above")
+                       .arg(process_.exitCode());
+    pending_ += process_.readAllStandardOutput();
     for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
         const QByteArray line = pending_.left(end);
         pending_.remove(0, end + 1);
         const QJsonObject record = QJsonDocument::fromJson(line).object();
         if (record.contains(QStringLiteral("ready"))) ready_ = true;
         if (record.contains(QStringLiteral("error")))
-            problem_ = QStringLiteral("the reader: ") + record.value(QStringLiteral("error")).toString() +
-                       (lastWords_.isEmpty() ? QString() : QStringLiteral("; before it: ") + QString::fromUtf8(lastWords_));
+            problem_ = QStringLiteral("the reader: ") + record.value(QStringLiteral("error")).toString();
         if (record.contains(QStringLiteral("fenced"))) fenced_ = record.value(QStringLiteral("fenced")).toInt();
         if (record.contains(QStringLiteral("node"))) {
             const QJsonObject node = record.value(QStringLiteral("node")).toObject();

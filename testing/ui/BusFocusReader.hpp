@@ -38,8 +38,8 @@ public:
     BusFocusReader(const BusFocusReader&) = delete;
     BusFocusReader& operator=(const BusFocusReader&) = delete;
 
-    // Empty while the reader runs and answers; otherwise what went wrong, with
-    // the reader's last words (a reader that ends or fails ends every wait).
+    // Empty while the reader runs and answers; otherwise what went wrong (a
+    // reader that ends or fails ends every wait).
     const QString& problem() const { return problem_; }
 
     // Every object the bus reported as newly focused since the last call, once
@@ -71,8 +71,6 @@ private:
     QProcess process_;
     KeyDeliveries deliveries_;
     QByteArray pending_;
-    static constexpr qsizetype kLastWordsBytes = 4096;
-    QByteArray lastWords_;
     std::vector<Node> nodes_;
     int fences_ = 0;
     int fenced_ = -1;
