@@ -697,9 +697,9 @@ void OrraStudioState::saveProject() {
     const std::filesystem::path package = *projectURL_;
     const std::string saveKey = saveWriteKey(package);
     // Every write asked for before this one is older than what it writes.
-    const std::uint64_t version = nextWriteVersion();
+    const std::uint64_t asked = nextWriteVersion();
     if (auto refused = refusedProjectWrite()) {
-        recordWrite(writesNotOnDisk_, saveKey, version);
+        recordWrite(writesNotOnDisk_, saveKey, asked);
         setStatusMessage(std::move(*refused));
         return;
     }
@@ -725,7 +725,7 @@ void OrraStudioState::saveProject() {
     // A check above that found the folder replaced let the lock go: nothing of
     // the save goes anywhere, as when the first check finds it.
     if (readOnlyReason_) {
-        recordWrite(writesNotOnDisk_, saveKey, version);
+        recordWrite(writesNotOnDisk_, saveKey, asked);
         setStatusMessage(readOnlySentence());
         return;
     }
@@ -740,7 +740,8 @@ void OrraStudioState::saveProject() {
     // save. The manifest and the areas are written whole once begun.
     areaWriter_->enqueueTask(
         saveKey, [this, package, manifestWrite = std::move(manifestWrite), dataset = std::move(dataset),
-                  version = datasetVersion_, areas = std::move(areas), edits = edits_]() -> std::function<void()> {
+                  version = datasetVersion_, areas = std::move(areas), edits = edits_,
+                  asked]() -> std::function<void()> {
             std::optional<std::string> failure;
             try {
                 const vantrel::Cancellation::Scope whole{std::stop_token()};
@@ -776,11 +777,11 @@ void OrraStudioState::saveProject() {
                 const vantrel::Cancellation::Scope whole{std::stop_token()};
                 for (const AreaStep& step : areas) run(step);
             }
-            return [this, package, failure = std::move(failure), edits, version] {
-                finishSave(package, failure, edits, version);
+            return [this, package, failure = std::move(failure), edits, asked] {
+                finishSave(package, failure, edits, asked);
             };
         },
-        OrraAreaWriter::Length::growsWithData, {.group = writeGroup(package), .base = true}, version);
+        OrraAreaWriter::Length::growsWithData, {.group = writeGroup(package), .base = true}, asked);
 }
 
 void OrraStudioState::finishSave(const std::filesystem::path& package, std::optional<std::string> failure,
