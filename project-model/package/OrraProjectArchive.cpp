@@ -637,8 +637,10 @@ OrraProjectManifest loadManifest(const fs::path& from) {
     // could block or never end.
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
-    // A folder this account may not enter is said so, as a manifest it may not read is: not called no project.
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    // A folder this account may not enter is said so, as a manifest it may not
+    // read is: not called no project (nothing there, a file, a link loop are none).
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory &&
+        error != std::errc::too_many_symbolic_link_levels)
         throw vantrel::Files::folderReadError(from, error.value());
     if (!fs::is_regular_file(status)) throw OrraProjectError::invalidPackage();
     const std::string bytes = vantrel::Files::readAll(file);
