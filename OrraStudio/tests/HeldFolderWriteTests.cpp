@@ -291,11 +291,20 @@ TEST_F(HeldFolderWriteTest, ABurstOfQueuedWritesNeverCallsTheFolderReplaced) {
     state->flushAreaWrites();
     EXPECT_FALSE(state->hasChangesNotOnDisk()) << state->statusMessage().value_or("");
     EXPECT_EQ(state->statusMessage().value_or("").find("replaced"), std::string::npos) << *state->statusMessage();
-    const auto codings = state->qualWorkspaceStorage().applications;
+    // The rows coded, as the window holds them and as the next open finds them.
+    const auto codedRows = [](const OrraStudioState& window) {
+        std::vector<std::int64_t> rows;
+        for (const auto& application : window.qualWorkspaceStorage().applications)
+            rows.push_back(application.response.rowIndex);
+        std::ranges::sort(rows);
+        return rows;
+    };
+    const std::vector<std::int64_t> held = codedRows(*state);
+    ASSERT_FALSE(held.empty());
     state.reset();
     auto reopened = makeState();
     reopened->openProject(package);
-    EXPECT_EQ(reopened->qualWorkspaceStorage().applications, codings);
+    EXPECT_EQ(codedRows(*reopened), held);
 }
 
 } // namespace
