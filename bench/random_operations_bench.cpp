@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -86,7 +87,12 @@ void randomOperations(benchmark::State& bench) {
     std::int64_t operations = 0, leaves = 0, onAnotherAnswer = 0, unsavedUnasked = 0, quitsThatAsked = 0;
     const fs::path root = fs::temp_directory_path() / ("random-operations-bench-" + std::to_string(::getpid()));
     for (auto _ : bench) {
-        for (int seed = 1; seed <= seeds; ++seed) {
+        // ORRA_SEED runs that seed alone, its operations told as they run.
+        const char* only = std::getenv("ORRA_SEED");
+        for (int seed = only ? std::atoi(only) : 1; seed <= (only ? std::atoi(only) : seeds); ++seed) {
+            const auto told = [&](const std::string& what) {
+                if (only) std::fprintf(stderr, "%s\n", what.c_str());
+            };
             std::mt19937 random(static_cast<unsigned>(seed));
             const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
             const fs::path place = root / std::to_string(seed);
@@ -105,7 +111,10 @@ void randomOperations(benchmark::State& bench) {
                 while (state->isImporting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             };
             for (int step = 0, steps = 12 + pick(20); step < steps; ++step, ++operations) {
-                switch (pick(7)) {
+                const int operation = pick(7);
+                told("operation " + std::to_string(operation) + " in " + state->projectURL()->filename().string() +
+                     ", " + std::to_string(state->dataset().rowCount()) + " rows");
+                switch (operation) {
                 case 0: // a file imported over what the project holds
                     alerts->answers = {true};
                     state->importData(survey(place, pick(2) ? 40 : 12));
@@ -137,7 +146,11 @@ void randomOperations(benchmark::State& bench) {
                 case 5: { // the other project, the leave answered Discard or Cancel
                     const fs::path other = state->projectURL() == projects[0] ? projects[1] : projects[0];
                     alerts->choiceAnswers = {pick(2) ? ChoiceAnswer::second : ChoiceAnswer::cancel};
+                    told(std::string("  leave answered ") +
+                         (alerts->choiceAnswers.front() == ChoiceAnswer::second ? "Discard" : "Cancel"));
+                    const std::size_t before = alerts->choiceRequests.size();
                     state->openProjectReportingFailure(other);
+                    if (alerts->choiceRequests.size() > before) told("  asked: " + alerts->choiceRequests.back().detail);
                     settle();
                     alerts->choiceAnswers.clear();
                     ++leaves;
