@@ -1,6 +1,7 @@
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 
 #include "VantrelCore/support/Cancellation.hpp"
+#include "VantrelCore/support/TestProbe.hpp"
 #include "VantrelCore/support/WorkerThread.hpp"
 
 #include <algorithm>
@@ -21,27 +22,42 @@ OrraAreaWriter::~OrraAreaWriter() {
     // The jthread joins here, before the members it uses go away.
 }
 
-void OrraAreaWriter::enqueue(std::string key, Write write, Length length, Placement placement) {
+namespace {
+
+vantrel::TestProbe<const std::string&>& groupStopProbe() {
+    static vantrel::TestProbe<const std::string&> probe;
+    return probe;
+}
+
+} // namespace
+
+void OrraAreaWriter::setGroupStopProbeForTesting(std::function<void(const std::string& group)> probe) {
+    groupStopProbe().set(std::move(probe));
+}
+
+void OrraAreaWriter::enqueue(std::string key, Write write, Length length, Placement placement,
+                             std::uint64_t version) {
     enqueueTask(
         std::move(key),
         [write = std::move(write)] {
             write();
             return std::function<void()>{};
         },
-        length, std::move(placement));
+        length, std::move(placement), version);
 }
 
-void OrraAreaWriter::enqueueTask(std::string key, Task task, Length length, Placement placement) {
+void OrraAreaWriter::enqueueTask(std::string key, Task task, Length length, Placement placement,
+                                 std::uint64_t version) {
     bool dropped = false;
     {
         std::lock_guard lock(mutex_);
         if (!placement.group.empty() && groupsBroken_.contains(placement.group)) {
             // A base of its project stopped: nothing of the project lands after it.
-            outcomes_.push_back(Outcome{std::move(key), std::nullopt, {}, true});
+            outcomes_.push_back(Outcome{std::move(key), std::nullopt, {}, true, version});
             dropped = true;
         } else {
             const auto queued = std::ranges::find(queue_, key, &Job::key);
-            Job job{std::move(key), std::move(task), length, std::move(placement)};
+            Job job{std::move(key), std::move(task), length, std::move(placement), version};
             // The write replaced may hold the only copy of a large record: it goes on the writer's thread.
             if (queued != queue_.end()) released_.push_back(std::make_shared<Task>(std::move(queued->task)));
             if (queued != queue_.end() && queued->placement.keepsPlace) {
@@ -83,7 +99,7 @@ void OrraAreaWriter::stopLongWrites(const std::string& group) {
                 continue;
             }
             const bool base = job->placement.base;
-            outcomes_.push_back(Outcome{std::move(job->key), std::nullopt, {}, true});
+            outcomes_.push_back(Outcome{std::move(job->key), std::nullopt, {}, true, job->version});
             queue_.erase(job);
             left = true;
             if (base) {
@@ -95,6 +111,7 @@ void OrraAreaWriter::stopLongWrites(const std::string& group) {
         idle_.notify_all();
     }
     if (left && notice_) notice_();
+    groupStopProbe()(group);
 }
 
 void OrraAreaWriter::resumeLongWrites() {
@@ -163,7 +180,7 @@ void OrraAreaWriter::dropGroup(const std::string& group, const std::optional<std
     if (!failure) groupsBroken_.insert(group);
     std::erase_if(queue_, [&](Job& job) {
         if (job.placement.group != group) return false;
-        outcomes_.push_back(Outcome{std::move(job.key), failure, {}, !failure});
+        outcomes_.push_back(Outcome{std::move(job.key), failure, {}, !failure, job.version});
         return true;
     });
 }
@@ -194,7 +211,7 @@ void OrraAreaWriter::run(std::stop_token stop) {
         }
         lock.unlock();
 
-        Outcome outcome{std::move(job.key), std::nullopt, {}};
+        Outcome outcome{std::move(job.key), std::nullopt, {}, false, job.version};
         try {
             const vantrel::Cancellation::Scope stoppable(mayStop);
             outcome.reply = job.task();

@@ -28,11 +28,18 @@
 // depend on it too, and its newer content is what they were made against or
 // newer.
 //
+// Each write carries the owner's version of what it writes (a number taken
+// when the write is asked for, growing with every write asked for), and every
+// outcome of it says that version: the stopped writes of a group are said at
+// once while the one running may still land after them, so the owner tells a
+// late reply of an older write from a newer write's stop by it.
+//
 // What is large to free (a dataset let go, a queued write replaced by a newer
 // one, with the copies it holds) is freed on the writer's thread too
 // (release()), between writes, so the owner's thread never pays for it.
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -72,6 +79,7 @@ public:
         std::optional<std::string> failure;
         std::function<void()> reply;
         bool stopped = false;
+        std::uint64_t version = 0; // the version the write was asked for with
     };
 
     // `notice` runs on the writer's thread after a job left an outcome; it
@@ -84,10 +92,12 @@ public:
     OrraAreaWriter(const OrraAreaWriter&) = delete;
     OrraAreaWriter& operator=(const OrraAreaWriter&) = delete;
 
-    // Queues a write of the file named by `key` (its path).
-    void enqueue(std::string key, Write write, Length length = Length::bounded, Placement placement = {});
+    // Queues a write of the file named by `key` (its path), of the owner's `version`.
+    void enqueue(std::string key, Write write, Length length = Length::bounded, Placement placement = {},
+                 std::uint64_t version = 0);
     // Queues a task under the same rules; a non-empty reply becomes an outcome.
-    void enqueueTask(std::string key, Task task, Length length = Length::bounded, Placement placement = {});
+    void enqueueTask(std::string key, Task task, Length length = Length::bounded, Placement placement = {},
+                     std::uint64_t version = 0);
     // The long write running ends at its next check, and those queued at
     // their first (each an outcome that says it stopped), until resumeLongWrites().
     void stopLongWrites();
@@ -96,6 +106,10 @@ public:
     // queued after it along), so nothing of the group waits for them.
     void stopLongWrites(const std::string& group);
     void resumeLongWrites();
+    // Runs on the caller's thread after stopLongWrites(group) has said the
+    // group's queued long writes stopped (tests hold a write running past its
+    // last check until then, to make it land after them).
+    static void setGroupStopProbeForTesting(std::function<void(const std::string& group)> probe);
     // Returns once every write queued so far has finished.
     void waitUntilIdle();
     // Returns once no write of the group is queued or running (those of
@@ -122,6 +136,7 @@ private:
         Task task;
         Length length = Length::bounded;
         Placement placement;
+        std::uint64_t version = 0;
     };
 
     void run(std::stop_token stop);

@@ -920,6 +920,14 @@ public:
     // returns once every write asked for so far has reached its file (tests
     // and code that read a file right after an edit call it).
     void flushAreaWrites();
+    // The files a project's own writes go to, each named by its place in the
+    // package, with whether its write may be stopped (it grows with the data):
+    // the dataset's, the other areas' in the order a save writes them, the manifest.
+    struct ProjectWriteFile {
+        std::filesystem::path file;
+        bool growsWithData = false;
+    };
+    static std::vector<ProjectWriteFile> projectWriteFiles();
 
 signals:
     void selectionChanged();
@@ -1067,11 +1075,14 @@ private:
                          std::optional<QuantVariables::DefaultScale> defaultScale);
     // Opens the package a Narrix import wrote, or reports the import's failure;
     // `leftOut` says what the bundle held that the project could not take.
+    // Another project opened since the import began (`startedIn`) stays, as
+    // at openMadeProject.
     void finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
                             std::int64_t codesImported, const std::string& leftOut,
                             std::optional<std::string> error,
                             // the package's files as the import's worker read them
-                            std::shared_ptr<ProjectFiles> files);
+                            std::shared_ptr<ProjectFiles> files,
+                            const std::optional<std::filesystem::path>& startedIn);
     // setStudyDesign with the manifest's write queued on the background
     // writer (a failure reaches statusMessage when it is collected): the
     // adoption of a dataset, whose own large write a sync here would wait for.
@@ -1289,6 +1300,8 @@ private:
     bool keepFieldEditsAtQuit();
     // The last field draft write failed (its sentence is in the field status line).
     bool fieldDraftWriteFailed_ = false;
+    // The version of the newest draft write asked for: an older one's failure is not the last's.
+    std::uint64_t fieldDraftAsked_ = 0;
     // Field edits were made here while another window keeps the draft: in
     // no draft, they are asked about at a quit unless a package holds the study.
     bool fieldEditsNotInDraft_ = false;
@@ -1386,7 +1399,8 @@ private:
     // The group of a project's writes on the background writer (OrraAreaWriter::Placement).
     static std::string writeGroup(const std::filesystem::path& package);
     // Queues a write into the open project under `key`; once it lands, its
-    // file is off the changes not on disk and the writes stopped.
+    // file is off the changes not on disk and the writes stopped, as far as
+    // they are not newer than it.
     void queueProjectWrite(const std::string& key, std::function<void()> write, OrraAreaWriter::Length length,
                            OrraAreaWriter::Placement placement);
     // The main-thread half of a write: the sentence saying why it may not
@@ -1433,7 +1447,7 @@ private:
     mutable std::optional<std::pair<std::filesystem::path, std::uint64_t>> datasetInFile_;
     // Save's end on the state's thread: `failure` absent when every write succeeded.
     void finishSave(const std::filesystem::path& package, std::optional<std::string> failure,
-                    std::uint64_t editsAtSave);
+                    std::uint64_t editsAtSave, std::uint64_t version);
     // On the state's thread, in the order they happened: failed background
     // writes of the open project set isDirty and report the latest in
     // statusMessage; a write that succeeded takes its file off the changes
@@ -1496,14 +1510,28 @@ private:
     std::map<Area, std::filesystem::path> areasSetAside_;
     // Areas edited since the open (a set-aside area's defaults are not its record until then).
     std::set<Area> areasEdited_;
+    // Every write is asked for with a version, the next number of one count
+    // (so a later write of a file, and a save begun later, has a higher one).
+    // A record of a file's write that failed or stopped keeps the version of
+    // the newest such write; a write that lands ends the records of its file
+    // not newer than itself, a save those of every file older than its own
+    // (what it wrote), so an older write landing late never ends the record
+    // of a newer one.
+    using WriteRecords = std::map<std::string, std::uint64_t>;
+    std::uint64_t writesAsked_ = 0;
+    std::uint64_t nextWriteVersion() { return ++writesAsked_; }
+    // The record of `key` at `version`, or at a newer one it already holds.
+    static void recordWrite(WriteRecords& records, const std::string& key, std::uint64_t version);
+    // A write of `key` at `version` landed: its file's records not newer than that end.
+    void writeLanded(const std::string& key, std::uint64_t version);
     // Keys of the writes that failed or were refused since the last save (or
     // open), until a later write of the same file succeeds: changes not on disk.
-    std::set<std::string> writesNotOnDisk_;
+    WriteRecords writesNotOnDisk_;
     // Projects left while their writes waited behind another's long write, by
     // write group, with their titles: a failure of those writes is said.
     std::map<std::string, std::string> leftWithWritesUnderWay_;
     // Keys of the long writes a quit or a leave stopped (the files as they were), until written again.
-    std::set<std::string> writesStopped_;
+    WriteRecords writesStopped_;
     // The dataset came from the package (or was brought in since): while it
     // has not, the choices and selections that name its variables are not
     // repaired against the empty dataset, so no save writes them pruned.
@@ -1596,6 +1624,18 @@ private:
     // that fails or is stopped (a long one, at a quit) leaves nothing at its place.
     std::shared_ptr<const std::atomic<bool>> writeProjectCopy(const std::filesystem::path& location,
                                                               OrraAreaWriter::Length length);
+    // A copy as it was at its click: the manifest and the areas' records taken
+    // then. It is kept while the copy is under way, and after a quit stopped
+    // it, so a quit taken back writes that state again, not the window's later
+    // one (another file imported, another project opened).
+    struct ProjectCopy {
+        std::filesystem::path location;
+        OrraProjectManifest manifest;
+        std::vector<AreaCopy> areas;
+        std::chrono::system_clock::time_point at;
+    };
+    std::shared_ptr<const std::atomic<bool>> queueProjectCopy(std::shared_ptr<const ProjectCopy> copy,
+                                                              OrraAreaWriter::Length length);
     // The question of confirmLeavingProject once the project's long writes
     // (every long write, when quitting) were asked to stop; true when the project may go.
     bool leaveProject(bool quitting);
@@ -1606,7 +1646,7 @@ private:
     // more to ask about (a change made since, a write not answered for).
     struct AgreedLeave {
         std::uint64_t edits = 0;
-        std::set<std::string> answered;
+        WriteRecords answered; // each write answered for, at the version asked about
     };
     std::optional<AgreedLeave> agreedLeave_;
     // A road that may leave the open project (an open, New Project, a Narrix
@@ -1648,8 +1688,17 @@ private:
     void writeManifestInBackground();
     // The package being read on the worker by the user's open, until it is taken in.
     std::optional<std::filesystem::path> backgroundOpen_;
-    // The copies queued or being written, with the flag each sets once written.
-    std::map<std::filesystem::path, std::shared_ptr<const std::atomic<bool>>> copiesUnderWay_;
+    // The copies queued or being written, with the flag each sets once
+    // written and the version it was asked for with (a reply of an older copy
+    // to the same place does not end a newer one).
+    struct CopyUnderWay {
+        std::shared_ptr<const std::atomic<bool>> written;
+        std::shared_ptr<const ProjectCopy> copy;
+        std::uint64_t version = 0;
+    };
+    std::map<std::filesystem::path, CopyUnderWay> copiesUnderWay_;
+    // The copies a quit stopped, as they were at their clicks: written again if the quit is taken back.
+    std::map<std::filesystem::path, std::shared_ptr<const ProjectCopy>> copiesStopped_;
     // Before a quit while copies are written: "A copy is still being saved as
     // <name>." with Finish the Copy (the quit waits for it; one that fails
     // keeps the window, saying why), Quit Without It, or Cancel. True when

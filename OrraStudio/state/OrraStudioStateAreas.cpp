@@ -342,7 +342,7 @@ bool OrraStudioState::writeAreaInBackground(Area area) {
     areasEdited_.insert(area);
     if (auto refused = prepareAreaWrite(area, package)) {
         // Nothing may be written over the file: the edit stays in memory only, and says so.
-        writesNotOnDisk_.insert(key);
+        recordWrite(writesNotOnDisk_, key, nextWriteVersion());
         setDirty(true);
         setStatusMessage(std::move(*refused));
         return false;
@@ -367,19 +367,37 @@ bool OrraStudioState::writeAreaInBackground(Area area) {
 
 std::string OrraStudioState::writeGroup(const std::filesystem::path& package) { return package.string(); }
 
+std::vector<OrraStudioState::ProjectWriteFile> OrraStudioState::projectWriteFiles() {
+    std::vector<ProjectWriteFile> files{{areaFile(Area::dataset), true}};
+    for (Area area : kAreasInSaveOrder) files.push_back({areaFile(area), false});
+    files.push_back({OrraProjectArchive::kManifestFileName, false});
+    return files;
+}
+
 void OrraStudioState::queueProjectWrite(const std::string& key, std::function<void()> write,
                                         OrraAreaWriter::Length length, OrraAreaWriter::Placement placement) {
+    const std::uint64_t version = nextWriteVersion();
     areaWriter_->enqueueTask(
         key,
-        [this, key, write = std::move(write)]() -> std::function<void()> {
+        [this, key, version, write = std::move(write)]() -> std::function<void()> {
             write();
-            // On the state's thread: this file holds the latest edit now.
-            return [this, key] {
-                writesNotOnDisk_.erase(key);
-                writesStopped_.erase(key);
-            };
+            // On the state's thread: this file holds the edits up to this write now.
+            return [this, key, version] { writeLanded(key, version); };
         },
-        length, std::move(placement));
+        length, std::move(placement), version);
+}
+
+void OrraStudioState::recordWrite(WriteRecords& records, const std::string& key, std::uint64_t version) {
+    std::uint64_t& kept = records[key];
+    kept = std::max(kept, version);
+}
+
+void OrraStudioState::writeLanded(const std::string& key, std::uint64_t version) {
+    // A newer write of the file that failed or stopped (its stop said before
+    // this one landed, or its refusal made since) is still not on disk.
+    for (WriteRecords* records : {&writesNotOnDisk_, &writesStopped_})
+        if (const auto found = records->find(key); found != records->end() && found->second <= version)
+            records->erase(found);
 }
 
 void OrraStudioState::collectBackgroundWrites() {
@@ -397,15 +415,24 @@ void OrraStudioState::collectBackgroundWrites() {
         if (outcome.stopped) {
             // Stopped for a quit or a leave: the file is as it was, and the write is asked for again
             // if the leave is taken back. A project left since is no longer this state's to write.
-            const bool ours = outcome.key == kFieldDraftWriteKey || outcome.key.starts_with(kCopyWriteKeyPrefix) ||
+            // A copy keeps what it took at its click, to write that again.
+            if (outcome.key.starts_with(kCopyWriteKeyPrefix)) {
+                const auto underWay = copiesUnderWay_.find(outcome.key.substr(kCopyWriteKeyPrefix.size()));
+                if (underWay != copiesUnderWay_.end() && underWay->second.version == outcome.version) {
+                    copiesStopped_[underWay->first] = underWay->second.copy;
+                    copiesUnderWay_.erase(underWay);
+                }
+                continue;
+            }
+            const bool ours = outcome.key == kFieldDraftWriteKey ||
                               (projectURL_ && outcome.key.starts_with(writeGroup(*projectURL_) + "/"));
-            if (ours) writesStopped_.insert(outcome.key);
-            if (outcome.key.starts_with(kCopyWriteKeyPrefix))
-                copiesUnderWay_.erase(outcome.key.substr(kCopyWriteKeyPrefix.size()));
+            if (ours) recordWrite(writesStopped_, outcome.key, outcome.version);
             continue;
         }
         if (!outcome.failure) continue;
         if (outcome.key == kFieldDraftWriteKey) {
+            // A newer draft write asked for since holds every edit of this one, and says its own end.
+            if (outcome.version < fieldDraftAsked_) continue;
             fieldDraftWriteFailed_ = true;
             setFieldStatusMessage("Could not save the local draft: " + *outcome.failure +
                                       ". Save a .vorrafield package to keep your changes.",
@@ -421,7 +448,7 @@ void OrraStudioState::collectBackgroundWrites() {
                                      *outcome.failure);
             continue;
         }
-        writesNotOnDisk_.insert(outcome.key);
+        recordWrite(writesNotOnDisk_, outcome.key, outcome.version);
         setDirty(true);
         // The edit looked saved: say that it is not.
         setStatusMessage(*outcome.failure);
@@ -437,10 +464,19 @@ OrraStudioState::AreaCopy OrraStudioState::areaCopy(Area area) const {
     const std::filesystem::path& package = *projectURL_;
     std::string described = capitalized(areaDescription(area));
     const bool edited = areasEdited_.contains(area);
+    // The record as it is at the click, to be written whenever the copy runs,
+    // and again when a stopped copy is asked for again: the qualitative
+    // workspace by value, not as the writer's copy, which later writes move on.
+    const auto recordAtTheClick = [&]() -> AreaWrite {
+        if (area != Area::qualWorkspace) return areaWrite(area);
+        return [record = qualWorkspaceStorage_, at = now()](const OrraPackageFolder& into) {
+            OrraQualWorkspaceStore::save(record, into, at);
+        };
+    };
     if (areasHeldBack_.contains(area)) {
         // The state holds only part of such a file, or none of it: the copy takes the file as it stands.
         return [package, file = areaFile(area), described = std::move(described), edited,
-                write = areaWrite(area)](const OrraPackageFolder& copy, std::vector<std::string>& notes) {
+                write = recordAtTheClick()](const OrraPackageFolder& copy, std::vector<std::string>& notes) {
             try {
                 AreaFile::copyFile(package, copy, file);
                 if (edited)
@@ -460,7 +496,7 @@ OrraStudioState::AreaCopy OrraStudioState::areaCopy(Area area) const {
     // The record as it is now; a set-aside area's defaults are not the
     // researcher's record until edited, and the empty dataset is never written.
     AreaWrite write;
-    if ((!setAside || edited) && (area != Area::dataset || !dataset_->headers.empty())) write = areaWrite(area);
+    if ((!setAside || edited) && (area != Area::dataset || !dataset_->headers.empty())) write = recordAtTheClick();
     return [package, setAside, described = std::move(described),
             write = std::move(write)](const OrraPackageFolder& copy, std::vector<std::string>& notes) {
         if (setAside) {

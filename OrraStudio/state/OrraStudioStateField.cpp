@@ -121,9 +121,10 @@ void OrraStudioState::saveFieldDraft(OrraAreaWriter::Length length) {
     // kept, and the quit asks about the edits it left out.
     // One that lands holds every edit before it: an earlier one stopped lacks nothing then.
     fieldDraftWriteFailed_ = false;
+    const std::uint64_t version = fieldDraftAsked_ = nextWriteVersion();
     areaWriter_->enqueueTask(
         std::string(kFieldDraftWriteKey),
-        [this, settings = services_.settings, media = fieldDraftMedia_,
+        [this, version, settings = services_.settings, media = fieldDraftMedia_,
          draft = fieldDraft_.take(fieldWorkspaceStorage_)]() -> std::function<void()> {
             bool saved = false;
             try {
@@ -135,9 +136,9 @@ void OrraStudioState::saveFieldDraft(OrraAreaWriter::Length length) {
                 vantrel::Cancellation::checkpoint(); // stopped, not failed
                 throw std::runtime_error("the study could not be stored in the preferences");
             }
-            return [this] { writesStopped_.erase(std::string(kFieldDraftWriteKey)); };
+            return [this, version] { writeLanded(std::string(kFieldDraftWriteKey), version); };
         },
-        length);
+        length, {}, version);
 }
 
 void OrraStudioState::commitFieldWorkspace(OrraFieldWorkspace workspace) {

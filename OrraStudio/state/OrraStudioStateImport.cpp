@@ -35,6 +35,10 @@ namespace {
 
 constexpr std::string_view kImportCancelled = "Import cancelled. Save a project first, then import your data.";
 
+// A project an import made that the window did not open: "Made <name> with its
+// data; it was not opened", before its reason (if any) and the full stop.
+std::string madeNotOpened(const std::string& name) { return "Made " + name + " with its data; it was not opened"; }
+
 // The label of a file's status text: its name (the folder's for a path that
 // ends in a separator).
 std::string fileLabel(const std::filesystem::path& url) {
@@ -257,7 +261,7 @@ void OrraStudioState::importNarrixHandoff() {
     // The worker reads the bundle and writes the new package, touching nothing
     // of the state; the package opens back here (see startBackgroundImport).
     narrixRoad_.emplace(*this);
-    startImportWorker([this, bundle = *bundle, destination](std::stop_token stop) {
+    startImportWorker([this, bundle = *bundle, destination, startedIn = projectURL_](std::stop_token stop) {
         // A stop ends the read of the bundle; met while the new package is
         // written, it removes the package again, as any failure there does.
         const vantrel::Cancellation::Scope stoppable(stop);
@@ -284,27 +288,35 @@ void OrraStudioState::importNarrixHandoff() {
         }
         postToThreadOf(
             this,
-            [this, projectURL, rows, codes, leftOut, error, files]() mutable {
+            [this, projectURL, rows, codes, leftOut, error, files, startedIn]() mutable {
                 importWorker_.reset();
                 emit isImportingChanged();
-                finishNarrixImport(projectURL, rows, codes, leftOut, error, std::move(files));
+                finishNarrixImport(projectURL, rows, codes, leftOut, error, std::move(files), startedIn);
             });
-    }, [this](std::string error) { finishNarrixImport(std::nullopt, 0, 0, {}, std::move(error), nullptr); });
+    }, [this](std::string error) {
+        finishNarrixImport(std::nullopt, 0, 0, {}, std::move(error), nullptr, projectURL_);
+    });
 }
 
 void OrraStudioState::finishNarrixImport(std::optional<std::filesystem::path> projectURL, std::int64_t rowCount,
                                          std::int64_t codesImported, const std::string& leftOut,
-                                         std::optional<std::string> error, std::shared_ptr<ProjectFiles> files) {
+                                         std::optional<std::string> error, std::shared_ptr<ProjectFiles> files,
+                                         const std::optional<std::filesystem::path>& startedIn) {
     // A bundle or a package that fails leaves the open project: the leave did not happen.
     const auto road = std::exchange(narrixRoad_, std::nullopt);
     // What was read and not taken in goes on the writer's thread.
     const auto letGo = qScopeGuard([this, &files] { areaWriter_->release(std::move(files)); });
+    // Another project opened while the bundle was read stays; the package made is where it was asked for.
+    if (!error && projectURL_ != startedIn) {
+        setStatusMessage(madeNotOpened(projectURL->filename().string()) + ", as another project was opened meanwhile.");
+        return;
+    }
     if (!error) {
         // Changes not on disk made while the bundle was read were not asked
         // about (an answer given at the start holds only for what it covered):
         // asked now, at the switch; Cancel keeps the project, and the package made stays.
         if (!confirmLeavingProject()) {
-            setStatusMessage("Made " + projectURL->filename().string() + " with its data; it was not opened.");
+            setStatusMessage(madeNotOpened(projectURL->filename().string()) + ".");
             return;
         }
         try {
@@ -417,7 +429,7 @@ bool OrraStudioState::openMadeProject(const std::filesystem::path& location, van
     const std::string name = location.filename().string();
     // Another project opened while this one was made stays; the new one is where it was asked for.
     if (projectURL_ != startedIn) {
-        setStatusMessage("Made " + name + " with its data; it was not opened, as another project was opened meanwhile.");
+        setStatusMessage(madeNotOpened(name) + ", as another project was opened meanwhile.");
         return false;
     }
     try {
@@ -428,7 +440,7 @@ bool OrraStudioState::openMadeProject(const std::filesystem::path& location, van
         files.defaultScale = std::move(defaultScale);
         installOpenedProject(std::move(*prepared), files);
     } catch (const OpenCancelled&) {
-        setStatusMessage("Made " + name + " with its data; it was not opened.");
+        setStatusMessage(madeNotOpened(name) + ".");
         return false;
     } catch (const std::exception& error) {
         setImportError(error.what());

@@ -626,8 +626,8 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     // disk were asked about before the switch, and the answer holds now.
     writesNotOnDisk_.clear();
     if (leftProject)
-        std::erase_if(writesStopped_, [group = writeGroup(*leftProject) + "/"](const std::string& key) {
-            return key.starts_with(group);
+        std::erase_if(writesStopped_, [group = writeGroup(*leftProject) + "/"](const auto& record) {
+            return record.first.starts_with(group);
         });
     agreedLeave_.reset();
 
@@ -696,8 +696,10 @@ void OrraStudioState::saveProject() {
     }
     const std::filesystem::path package = *projectURL_;
     const std::string saveKey = saveWriteKey(package);
+    // Every write asked for before this one is older than what it writes.
+    const std::uint64_t asked = nextWriteVersion();
     if (auto refused = refusedProjectWrite()) {
-        writesNotOnDisk_.insert(saveKey);
+        recordWrite(writesNotOnDisk_, saveKey, asked);
         setStatusMessage(std::move(*refused));
         return;
     }
@@ -723,7 +725,7 @@ void OrraStudioState::saveProject() {
     // A check above that found the folder replaced let the lock go: nothing of
     // the save goes anywhere, as when the first check finds it.
     if (readOnlyReason_) {
-        writesNotOnDisk_.insert(saveKey);
+        recordWrite(writesNotOnDisk_, saveKey, asked);
         setStatusMessage(readOnlySentence());
         return;
     }
@@ -738,7 +740,8 @@ void OrraStudioState::saveProject() {
     // save. The manifest and the areas are written whole once begun.
     areaWriter_->enqueueTask(
         saveKey, [this, package, manifestWrite = std::move(manifestWrite), dataset = std::move(dataset),
-                  version = datasetVersion_, areas = std::move(areas), edits = edits_]() -> std::function<void()> {
+                  version = datasetVersion_, areas = std::move(areas), edits = edits_,
+                  asked]() -> std::function<void()> {
             std::optional<std::string> failure;
             try {
                 const vantrel::Cancellation::Scope whole{std::stop_token()};
@@ -774,25 +777,30 @@ void OrraStudioState::saveProject() {
                 const vantrel::Cancellation::Scope whole{std::stop_token()};
                 for (const AreaStep& step : areas) run(step);
             }
-            return [this, package, failure = std::move(failure), edits] { finishSave(package, failure, edits); };
+            return [this, package, failure = std::move(failure), edits, asked] {
+                finishSave(package, failure, edits, asked);
+            };
         },
-        OrraAreaWriter::Length::growsWithData, {.group = writeGroup(package), .base = true});
+        OrraAreaWriter::Length::growsWithData, {.group = writeGroup(package), .base = true}, asked);
 }
 
 void OrraStudioState::finishSave(const std::filesystem::path& package, std::optional<std::string> failure,
-                                 std::uint64_t editsAtSave) {
+                                 std::uint64_t editsAtSave, std::uint64_t version) {
     if (projectURL_ != package) return; // another project is open by now
     if (failure) {
         setDirty(true);
-        writesNotOnDisk_.insert(saveWriteKey(package));
+        recordWrite(writesNotOnDisk_, saveWriteKey(package), version);
         setStatusMessage(std::move(*failure)); // each write's sentence names its file
         return;
     }
     // Every file holds the project as it was when the save began, newer than
-    // any write of it that failed or was stopped before.
-    writesNotOnDisk_.clear();
-    std::erase_if(writesStopped_, [group = writeGroup(package) + "/"](const std::string& key) {
-        return key.starts_with(group);
+    // any write of it asked for before that failed or was stopped. A write
+    // asked for after it began (an edit made meanwhile) that failed or was
+    // stopped, its stop said before this reply came, is not in the files.
+    const auto older = [version](const auto& record) { return record.second < version; };
+    std::erase_if(writesNotOnDisk_, older);
+    std::erase_if(writesStopped_, [&, group = writeGroup(package) + "/"](const auto& record) {
+        return record.first.starts_with(group) && older(record);
     });
     // An edit made while the files were written is not in them.
     if (edits_ == editsAtSave) setDirty(false);
@@ -845,52 +853,72 @@ std::optional<std::filesystem::path> OrraStudioState::chooseCopyLocation() {
 
 std::shared_ptr<const std::atomic<bool>> OrraStudioState::writeProjectCopy(const std::filesystem::path& location,
                                                                           OrraAreaWriter::Length length) {
-    OrraProjectManifest manifest = *manifest_;
-    manifest.title = location.stem().string();
     // Everything is taken now, so the copy holds the project as it is at this
     // moment; the files are written on the background writer after the writes
     // already queued (the dataset's table and the qualitative workspace's copy
     // are the writer's to read, in order), and edits made meanwhile stay here.
-    std::vector<AreaCopy> areas;
-    areas.push_back(areaCopy(Area::dataset));
-    for (Area area : kAreasInSaveOrder) areas.push_back(areaCopy(area));
+    auto copy = std::make_shared<ProjectCopy>();
+    copy->location = location;
+    copy->manifest = *manifest_;
+    copy->manifest.title = location.stem().string();
+    copy->areas.push_back(areaCopy(Area::dataset));
+    for (Area area : kAreasInSaveOrder) copy->areas.push_back(areaCopy(area));
+    copy->at = now();
+    return queueProjectCopy(std::move(copy), length);
+}
+
+std::shared_ptr<const std::atomic<bool>> OrraStudioState::queueProjectCopy(std::shared_ptr<const ProjectCopy> copy,
+                                                                          OrraAreaWriter::Length length) {
+    const std::filesystem::path location = copy->location;
     auto written = std::make_shared<std::atomic<bool>>(false);
+    const std::uint64_t version = nextWriteVersion();
     setStatusMessage("Saving a copy as " + location.filename().string() + "…");
+    // The reply of a copy to this place asked for before a newer one ends nothing of the newer.
+    const auto ended = [this, location, version] {
+        if (const auto found = copiesUnderWay_.find(location);
+            found != copiesUnderWay_.end() && found->second.version == version) {
+            areaWriter_->release(std::move(found->second.copy)); // the records it took may be large
+            copiesUnderWay_.erase(found);
+        }
+    };
     areaWriter_->enqueueTask(
         copyWriteKey(location),
-        [this, location, manifest = std::move(manifest), areas = std::move(areas), at = now(),
-         written]() -> std::function<void()> {
+        [this, copy, written, ended]() -> std::function<void()> {
+            const std::filesystem::path& location = copy->location;
+            const OrraProjectManifest& manifest = copy->manifest;
+            const auto at = copy->at;
             // Every file of the copy goes into a hidden folder made now, through
             // its descriptor, and the folder is put at its name once whole: a
             // stop at any moment (a quit, a kill) leaves the whole copy there or
             // nothing, and a folder put at its place meanwhile gets nothing.
             std::vector<std::string> notes;
             try {
-                OrraProjectArchive::PackageInMaking copy(location, manifest.title, at);
-                copy.fill([&](const OrraPackageFolder& into) {
+                OrraProjectArchive::PackageInMaking making(location, manifest.title, at);
+                making.fill([&](const OrraPackageFolder& into) {
                     OrraProjectArchive::saveManifest(manifest, into, at);
-                    for (const AreaCopy& area : areas) area(into, notes);
+                    for (const AreaCopy& area : copy->areas) area(into, notes);
                 });
-                copy.place();
+                making.place();
             } catch (const vantrel::OperationCancelled&) {
                 throw; // stopped for a quit: the copy is absent
             } catch (const std::exception& error) {
                 // A half-written copy went with its hidden folder.
-                return [this, location, message = copyFailureMessage(error)] {
-                    copiesUnderWay_.erase(location);
+                return [this, ended, message = copyFailureMessage(error)] {
+                    ended();
                     setStatusMessage(message);
                 };
             }
             *written = true;
             std::string message = "Saved a copy as " + location.filename().string() + ".";
             for (const auto& note : notes) message += " " + note;
-            return [this, location, message = std::move(message)] {
-                copiesUnderWay_.erase(location);
+            return [this, ended, message = std::move(message)] {
+                ended();
                 setStatusMessage(message);
             };
         },
-        length, {.group = copyWriteKey(location)});
-    copiesUnderWay_[location] = written;
+        length, {.group = copyWriteKey(location)}, version);
+    copiesStopped_.erase(location);
+    copiesUnderWay_[location] = CopyUnderWay{written, std::move(copy), version};
     return written;
 }
 
@@ -923,7 +951,7 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
     if (!projectURL_) return;
     const std::string key = (*projectURL_ / OrraProjectArchive::kManifestFileName).string();
     if (auto refused = refusedProjectWrite()) {
-        writesNotOnDisk_.insert(key);
+        recordWrite(writesNotOnDisk_, key, nextWriteVersion());
         setStatusMessage(std::move(*refused));
         return;
     }
@@ -932,12 +960,13 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
         writeManifestInBackground();
         return;
     }
+    const std::uint64_t version = nextWriteVersion();
     try {
         OrraProjectArchive::saveManifest(*manifest_, projectFolder(*projectURL_), now());
-        writesNotOnDisk_.erase(key);
+        writeLanded(key, version);
     } catch (const std::exception& error) {
         // The design stays changed in memory; the user is told it is not on disk.
-        writesNotOnDisk_.insert(key);
+        recordWrite(writesNotOnDisk_, key, version);
         setStatusMessage(messageOf(error));
     }
 }
@@ -1048,7 +1077,7 @@ bool OrraStudioState::finishFieldPackageBeforeQuitting() {
 
 bool OrraStudioState::finishCopiesBeforeQuitting() {
     std::string names;
-    for (const auto& [location, written] : copiesUnderWay_)
+    for (const auto& [location, copy] : copiesUnderWay_)
         names += (names.empty() ? "" : ", ") + location.filename().string();
     const bool one = copiesUnderWay_.size() == 1;
     ChoiceRequest request;
@@ -1067,14 +1096,14 @@ bool OrraStudioState::finishCopiesBeforeQuitting() {
             areaWriter_->waitUntilDoneUnlessBehindLongWrite(writeGroup(*projectURL_));
         }
         const auto copies = copiesUnderWay_;
-        for (const auto& [location, written] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+        for (const auto& [location, copy] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
         collectBackgroundWrites();
         // A copy that failed says why; the window stays, and what the quit stopped goes on.
-        return std::ranges::all_of(copies, [](const auto& copy) { return copy.second->load(); });
+        return std::ranges::all_of(copies, [](const auto& copy) { return copy.second.written->load(); });
     }, [this] {
         const auto copies = copiesUnderWay_;
-        for (const auto& [location, written] : copies) areaWriter_->stopLongWrites(copyWriteKey(location));
-        for (const auto& [location, written] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+        for (const auto& [location, copy] : copies) areaWriter_->stopLongWrites(copyWriteKey(location));
+        for (const auto& [location, copy] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
         collectBackgroundWrites(); // stopped: written again if the quit is taken back
     });
 }
@@ -1110,7 +1139,7 @@ std::vector<std::string> OrraStudioState::stoppedProjectWrites() const {
     std::vector<std::string> keys;
     if (!projectURL_) return keys;
     const std::string group = writeGroup(*projectURL_);
-    for (const std::string& key : writesStopped_)
+    for (const auto& [key, version] : writesStopped_)
         if (key.starts_with(group + "/")) keys.push_back(key);
     return keys;
 }
@@ -1149,10 +1178,11 @@ bool OrraStudioState::leaveProject(bool quitting) {
         collectBackgroundWrites();
     }
     const std::vector<std::string> stopped = stoppedProjectWrites();
-    std::set<std::string> unsaved = writesNotOnDisk_;
-    unsaved.insert(stopped.begin(), stopped.end());
+    WriteRecords unsaved = writesNotOnDisk_;
+    for (const std::string& key : stopped) recordWrite(unsaved, key, writesStopped_.at(key));
     if (unsaved.empty()) return true;
-    // Answered on this road already, and nothing changed since: asked once.
+    // Answered on this road already, and nothing changed since (no newer write
+    // of a file stopped or failed either): asked once.
     if (agreedLeave_ && agreedLeave_->edits == edits_ && std::ranges::includes(agreedLeave_->answered, unsaved))
         return true;
     ChoiceRequest request;
@@ -1193,10 +1223,8 @@ bool OrraStudioState::leaveProject(bool quitting) {
 
 void OrraStudioState::leaveTaken() {
     if (!agreedLeave_) return;
-    for (const std::string& key : agreedLeave_->answered) {
-        writesNotOnDisk_.erase(key);
-        writesStopped_.erase(key);
-    }
+    // What was answered for goes; a write of its file stopped or failed since, newer, stays.
+    for (const auto& [key, version] : agreedLeave_->answered) writeLanded(key, version);
     agreedLeave_.reset();
 }
 
@@ -1221,7 +1249,7 @@ void OrraStudioState::askAgainForStoppedWrites() {
         again->exportedAt = stopped->exportedAt;
         startSavingFieldPackage(std::move(again));
     }
-    const std::set<std::string> stopped = std::exchange(writesStopped_, {});
+    const WriteRecords stopped = std::exchange(writesStopped_, {});
     if (stopped.contains(std::string(kFieldDraftWriteKey))) saveFieldDraft();
     if (projectURL_) {
         const std::filesystem::path package = *projectURL_;
@@ -1235,9 +1263,9 @@ void OrraStudioState::askAgainForStoppedWrites() {
                 writeManifestInBackground();
         }
     }
-    for (const std::string& key : stopped)
-        if (key.starts_with(kCopyWriteKeyPrefix) && projectURL_ && manifest_)
-            writeProjectCopy(key.substr(kCopyWriteKeyPrefix.size()), OrraAreaWriter::Length::growsWithData);
+    // A copy is written as it was at its click, whatever the window holds by now.
+    for (auto& [location, copy] : std::exchange(copiesStopped_, {}))
+        queueProjectCopy(std::move(copy), OrraAreaWriter::Length::growsWithData);
 }
 
 std::string OrraStudioState::sanitizedProjectFilename(std::string_view name) {

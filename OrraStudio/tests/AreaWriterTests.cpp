@@ -244,6 +244,37 @@ TEST(AreaWriter, AWriteThatKeepsItsPlaceReplacesTheQueuedOneWhereItStands) {
     EXPECT_THAT(recorder.ran, ElementsAre("running", "data 2", "qual 2"));
 }
 
+// Every outcome says the version its write was asked for with: the queued
+// writes a group's stop ends are said at once, before the write running past
+// its last check lands, so only the versions tell the older from the newer.
+TEST(AreaWriter, EveryOutcomeSaysTheVersionItsWriteWasAskedWith) {
+    Recorder recorder;
+    OrraAreaWriter writer;
+    const OrraAreaWriter::Placement dataset{.group = "P", .base = true, .keepsPlace = true};
+    writer.enqueueTask(
+        "P/data",
+        [&] {
+            recorder.blockThenRecord("data 1")();
+            return std::function<void()>([] {});
+        },
+        OrraAreaWriter::Length::growsWithData, dataset, 1);
+    recorder.entered.get_future().wait();
+    writer.enqueue("P/data", recorder.record("data 2"), OrraAreaWriter::Length::growsWithData, dataset, 2);
+    writer.enqueue("P/qual", recorder.record("qual 3"), OrraAreaWriter::Length::bounded, {.group = "P"}, 3);
+    writer.stopLongWrites("P");
+    writer.enqueue("P/report", recorder.record("report 4"), OrraAreaWriter::Length::bounded, {.group = "P"}, 4);
+    writer.enqueue("P/fails", [] { throw std::runtime_error("disk full"); }, OrraAreaWriter::Length::bounded, {}, 5);
+    recorder.release.set_value();
+    writer.waitUntilIdle();
+    std::vector<std::string> said;
+    for (const auto& outcome : writer.takeOutcomes())
+        said.push_back(outcome.key + " " + std::to_string(outcome.version) +
+                       (outcome.stopped ? " stopped" : outcome.failure ? " failed" : " landed"));
+    EXPECT_THAT(said, ElementsAre("P/data 2 stopped", "P/qual 3 stopped", "P/report 4 stopped", "P/data 1 landed",
+                                  "P/fails 5 failed"));
+    EXPECT_THAT(recorder.ran, ElementsAre("data 1"));
+}
+
 } // namespace
 }  // namespace area_writer_tests
 } // namespace orra

@@ -409,6 +409,39 @@ TEST_F(EveryAnswerKeptTest, APackageSaveStoppedByAQuitTakenBackIsWrittenAgain) {
     EXPECT_EQ(onDisk(), inWindow(*state)) << "the project's stopped writes were not asked for again";
 }
 
+// A copy a quit stopped ("Quit Without It") and then taken back (Cancel at
+// the project's question) is written again as it was at its click, whatever
+// the window holds by then: another file imported over it and coded.
+TEST_F(EveryAnswerKeptTest, ACopyStoppedByAQuitTakenBackIsWrittenAsItWasAtItsClick) {
+    auto acting = std::make_shared<AlertsActingAt>();
+    alerts = acting;
+    auto state = surveyOnDisk([&] { return makeStateOn(ini); });
+    const fs::path backup = place / "Backup.vorra";
+    RowsAndCodings atTheClick;
+    {
+        HeldStoppableWork holding;
+        dialogs->saveAnswers = {backup};
+        ASSERT_TRUE(state->saveProjectCopy());
+        atTheClick = inWindow(*state);
+        ASSERT_TRUE(waitUntil([&] { return holding.entered(); }));
+        acting->answers = {true}; // the new file replaces the coded data
+        state->importData(survey(40));
+        ASSERT_TRUE(waitForImport(*state));
+        codeAnswer(*state, "New", 5);
+        // Let go once the copy's answer stopped it, so what is asked for again runs.
+        acting->before[1] = [&] { holding.release(); };
+        acting->choiceAnswers = {ChoiceAnswer::second, ChoiceAnswer::cancel}; // Quit Without It, then Cancel
+        EXPECT_FALSE(state->confirmQuitting());
+        ASSERT_EQ(acting->messages(), (std::vector<std::string>{"A copy is still being saved as Backup.vorra.",
+                                                                "Some changes to Survey are not saved yet."}));
+    }
+    state->flushAreaWrites();
+    EXPECT_EQ(state->statusMessage(), "Saved a copy as Backup.vorra.");
+    ASSERT_TRUE(fs::exists(backup)) << "the copy asked for is gone without a word";
+    EXPECT_EQ(onDisk(backup), atTheClick) << "the copy is not the project as it was at its click";
+    EXPECT_EQ(onDisk(), inWindow(*state)) << "the project's stopped writes were not asked for again";
+}
+
 TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone) {
     // ---- the work under way as a question comes ----
 

@@ -1,13 +1,15 @@
 // Every long write (the dataset's, Save's, Save a Copy's, the field draft's
 // media, Save package's) with the folder it writes into renamed away and a
-// copy put in its place (a sync, a restore) at each of its stop points (the
+// copy put in its place at once (a sync, a restore) at each of its stop points (the
 // Cancellation checks), at each check of the project's lock before a write
 // and at each seam of its atomic writes (open, write, sync, rename), the copy
 // carrying whatever temporary stood then. No file in
 // the folder put at the path changes, and a write into a folder replaced so
 // is refused aloud; the field draft lives in the settings, and a project
-// folder swapped under it is left alone.
+// folder swapped under it is left alone. A folder nobody touched is never
+// called replaced, however many writes wait for it.
 
+#include "HeldStoppableWork.hpp"
 #include "StateTestSupport.hpp"
 
 #include "VantrelCore/support/Cancellation.hpp"
@@ -22,6 +24,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace held_folder_write_tests {
@@ -220,8 +227,13 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
                     folder = write.folder(run);
                     std::error_code missing;
                     if (!fs::is_directory(folder, missing)) return; // not made yet: nothing to swap
-                    fs::rename(folder, moved);
-                    fs::copy(moved, folder, fs::copy_options::recursive);
+                    // The copy is put in its place in one step: a write on another thread
+                    // (the act may run on any) sees the folder or the copy, never no folder.
+                    const fs::path staging = run / "staging";
+                    fs::copy(folder, staging, fs::copy_options::recursive);
+                    ASSERT_EQ(::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE), 0)
+                        << std::strerror(errno);
+                    fs::rename(staging, moved);
                     afterSwap = filesIn(folder);
                 }, write.counted);
                 write.start(*state, run);
@@ -243,6 +255,56 @@ TEST_F(HeldFolderWriteTest, ALongWriteNeverLandsInAFolderPutInItsPlaceAtAnyStopP
         // The draft goes to the settings (memory here): no file of a folder is written, and no stop comes.
         if (write.intoTheFolder) EXPECT_GT(stopPoints, 3) << write.name;
     }
+}
+
+// A burst of edits while a long write runs queues a write of the held folder
+// for each (one replacing the other): they share the folder's descriptor, so
+// however many wait, none finds no descriptor left and calls the folder that
+// nobody touched replaced.
+TEST_F(HeldFolderWriteTest, ABurstOfQueuedWritesNeverCallsTheFolderReplaced) {
+    const fs::path package = root / "Coded.vorra";
+    OrraProjectArchive::createEmpty(package, "Coded", fixedNow());
+    auto state = makeState();
+    state->openProject(package);
+    state->importData(survey(root, 40));
+    state->flushAreaWrites();
+    state->addCode("Cost", "");
+    const vantrel::UUID code = state->qualWorkspaceStorage().codes.front().id;
+    constexpr int kEdits = 420;
+    {
+        HeldStoppableWork holding; // the dataset's write, at its first stop check
+        state->setStrand(OrraVariableStrand::exclude,
+                         std::ranges::find(state->dataset().variables, "age", &vantrel::DataVariable::name)->id);
+        ASSERT_TRUE(waitUntil([&] { return holding.entered(); }));
+        // Fewer descriptors left than edits to come.
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const rlimit before = limit;
+        std::size_t open = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++open;
+        limit.rlim_cur = open + 100;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        for (int edit = 0; edit < kEdits; ++edit) state->toggleCode(code, OrraQualResponseRef{edit % 40, "comment"});
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+        holding.release();
+    }
+    state->flushAreaWrites();
+    EXPECT_FALSE(state->hasChangesNotOnDisk()) << state->statusMessage().value_or("");
+    EXPECT_EQ(state->statusMessage().value_or("").find("replaced"), std::string::npos) << *state->statusMessage();
+    // The rows coded, as the window holds them and as the next open finds them.
+    const auto codedRows = [](const OrraStudioState& window) {
+        std::vector<std::int64_t> rows;
+        for (const auto& application : window.qualWorkspaceStorage().applications)
+            rows.push_back(application.response.rowIndex);
+        std::ranges::sort(rows);
+        return rows;
+    };
+    const std::vector<std::int64_t> held = codedRows(*state);
+    ASSERT_FALSE(held.empty());
+    state.reset();
+    auto reopened = makeState();
+    reopened->openProject(package);
+    EXPECT_EQ(codedRows(*reopened), held);
 }
 
 } // namespace

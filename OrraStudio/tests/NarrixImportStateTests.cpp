@@ -1,8 +1,9 @@
 // Importing a Narrix hand-off bundle through the workspace state: the two
 // panels and the name they propose, the destination's extension, the project
-// opened on the codebook step, failures that keep the open project, and
-// cancelling either panel.
+// opened on the codebook step, failures that keep the open project, a project
+// opened while the bundle is read, and cancelling either panel.
 
+#include "HeldStoppableWork.hpp"
 #include "StateTestSupport.hpp"
 
 #include "testing/TestData.hpp"
@@ -174,6 +175,31 @@ TEST_F(NarrixImportStateTest, AFailureIsReportedAndKeepsTheOpenProject) {
         EXPECT_EQ(state->activePipelineStepID(), step);
         EXPECT_FALSE(fs::exists(root / "New.vorra"));
     }
+}
+
+// Another project opened while the bundle is read stays open: the project made
+// is where it was asked for, and the window says it was not opened.
+TEST_F(NarrixImportStateTest, AProjectOpenedWhileTheBundleIsReadStays) {
+    auto state = makeState();
+    state->openProject(makePackage("First", "First"));
+    const fs::path second = makePackage("Second", "Second");
+    const fs::path made = root / "Coded.vorra";
+    {
+        HeldStoppableWork holding; // the bundle's read, at its first stop check
+        dialogs->openAnswers.push_back(bundle("Study.vqual-handoff"));
+        dialogs->saveAnswers.push_back(made);
+        state->importNarrixHandoff();
+        ASSERT_TRUE(waitUntil([&] { return holding.entered(); }));
+        ASSERT_TRUE(state->openProjectReportingFailure(second));
+        ASSERT_EQ(state->projectURL(), second);
+        holding.release();
+        ASSERT_TRUE(waitForImport(*state));
+    }
+    EXPECT_EQ(state->projectURL(), second);
+    EXPECT_EQ(state->statusMessage(),
+              "Made Coded.vorra with its data; it was not opened, as another project was opened meanwhile.");
+    EXPECT_TRUE(fs::exists(made / "manifest.json"));
+    EXPECT_FALSE(state->importError());
 }
 
 TEST_F(NarrixImportStateTest, CancellingEitherPanelOnlyClearsTheImportError) {

@@ -500,6 +500,48 @@ TEST_F(ProjectLifecycleTest, OpenFailuresGoToTheStatusWithTheirOwnSentences) {
     }
 }
 
+// A project folder this account may not enter (another account's, made under
+// umask 077, or one whose mode is 000) is said to be closed to it, as a
+// manifest it may not read is: never called no project.
+TEST_F(ProjectLifecycleTest, AFolderThisAccountMayNotEnterIsSaidToRefuseItNotToBeNoProject) {
+    if (!AnotherAccount::switches() || !AnotherAccount::childMayStartThreads())
+        GTEST_SKIP() << "another account to open the folder needs the tests to run as root";
+    const fs::path shared = root / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(root, fs::perms::others_exec, fs::perm_options::add);
+    struct Case {
+        const char* name;
+        fs::perms folder;   // the package folder's mode
+        fs::perms manifest; // the manifest's
+        std::string said;   // after "Could not open the project <path>: "
+    };
+    const std::vector<Case> cases = {
+        {"another account's, made under umask 077", fs::perms::owner_all, fs::perms::owner_read | fs::perms::owner_write,
+         "The folder \"Private.vorra\" could not be read: Permission denied."},
+        {"mode 000", fs::perms::none, fs::perms::owner_read | fs::perms::owner_write,
+         "The folder \"Closed.vorra\" could not be read: Permission denied."},
+        {"a manifest it may not read", fs::perms::all, fs::perms::owner_read | fs::perms::owner_write,
+         "The file \"manifest.json\" could not be read: Permission denied."},
+    };
+    const char* names[] = {"Private.vorra", "Closed.vorra", "Unreadable.vorra"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path package = shared / names[i];
+        OrraProjectArchive::createEmpty(package, "Closed", fixedNow());
+        fs::permissions(package / "manifest.json", c.manifest);
+        fs::permissions(package, c.folder);
+        const std::optional<std::string> said = AnotherAccount::run([&] {
+            auto state = makeState();
+            state->openProjectReportingFailure(package);
+            return state->statusMessage().value_or("");
+        });
+        ASSERT_TRUE(said);
+        EXPECT_EQ(*said, "Could not open the project " + package.string() + ": " + c.said);
+    }
+}
+
 TEST_F(ProjectLifecycleTest, AnOpenResetsThePositionTheFlagAndLoadsTheDataset) {
     const auto package = makePackage("Wave", "Wave 1");
     const auto dataset = surveyDataset();

@@ -580,7 +580,7 @@ TEST_F(SaveInBackgroundTest, LeavingAfterSaveACopyWaitsForNothingQueuedBehindThe
 // nothing at its name; Finish the Copy waits for it and quits with it whole;
 // Cancel keeps the window and the copy goes on. The project's own files hold
 // what was saved and the edit made meanwhile; a quit taken back at the
-// project's question writes the copy after all.
+// project's question writes the copy after all, as it was at its click.
 TEST_F(SaveInBackgroundTest, AQuitAsksAboutACopyUnderWayAndLeavesItWholeOrAbsent) {
     struct Case {
         const char* name;
@@ -588,14 +588,13 @@ TEST_F(SaveInBackgroundTest, AQuitAsksAboutACopyUnderWayAndLeavesItWholeOrAbsent
         bool failedEarlier; // a write failed before: the quit asks about the project too
         bool quits;
         bool copyKept;
-        bool copyHoldsTheLaterEdit; // asked again after the quit was taken back
     };
     const Case cases[] = {
-        {"Quit Without It", {ChoiceAnswer::second}, false, true, false, false},
-        {"Finish the Copy", {ChoiceAnswer::first}, false, true, true, false},
-        {"Cancel", {ChoiceAnswer::cancel}, false, false, true, false},
+        {"Quit Without It", {ChoiceAnswer::second}, false, true, false},
+        {"Finish the Copy", {ChoiceAnswer::first}, false, true, true},
+        {"Cancel", {ChoiceAnswer::cancel}, false, false, true},
         {"Quit Without It, then the project's question cancelled", {ChoiceAnswer::second, ChoiceAnswer::cancel}, true,
-         false, true, true},
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -639,7 +638,7 @@ TEST_F(SaveInBackgroundTest, AQuitAsksAboutACopyUnderWayAndLeavesItWholeOrAbsent
             opened->openProject(copy);
             EXPECT_EQ(opened->dataset().rowCount(), 12u);
             const auto& codes = opened->qualWorkspaceStorage().codes;
-            EXPECT_EQ(!codes.empty() && codes.back().name == edit, c.copyHoldsTheLaterEdit);
+            EXPECT_FALSE(!codes.empty() && codes.back().name == edit) << "the copy holds an edit made after its click";
         }
         state.reset();
         EXPECT_EQ(fs::exists(copy), c.copyKept);

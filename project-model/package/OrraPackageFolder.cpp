@@ -95,6 +95,9 @@ OrraPackageFolder::OrraPackageFolder(std::filesystem::path path) : path_(std::mo
 OrraPackageFolder::OrraPackageFolder(std::filesystem::path path, vantrel::Descriptor folder)
     : path_(std::move(path)), held_(std::make_shared<const vantrel::Descriptor>(std::move(folder))) {}
 
+OrraPackageFolder::OrraPackageFolder(std::filesystem::path path, std::shared_ptr<const vantrel::Descriptor> folder)
+    : path_(std::move(path)), held_(std::move(folder)) {}
+
 vantrel::Descriptor OrraPackageFolder::openedNow() const {
     vantrel::Descriptor folder(openFolderAt(AT_FDCWD, path_.c_str(), 0));
     if (folder.get() < 0) {
@@ -111,10 +114,16 @@ int OrraPackageFolder::root(vantrel::Descriptor& opened) const {
 }
 
 void OrraPackageFolder::confirm(int root) const {
+    // Moved or replaced only when the path says so: a look that fails for
+    // another reason (no memory, no descriptor) is that reason.
     struct stat atPath {}, held {};
-    if (::stat(path_.c_str(), &atPath) != 0 || !S_ISDIR(atPath.st_mode))
-        throw OrraProjectError::packageMissing(path_.string());
-    if (::fstat(root, &held) != 0 || !sameFile(atPath, held)) throw OrraProjectError::packageReplaced(path_.string());
+    if (::stat(path_.c_str(), &atPath) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) throw OrraProjectError::packageMissing(path_.string());
+        throw vantrel::Files::writeError(path_, errno);
+    }
+    if (!S_ISDIR(atPath.st_mode)) throw OrraProjectError::packageMissing(path_.string());
+    if (::fstat(root, &held) != 0) throw vantrel::Files::writeError(path_, errno);
+    if (!sameFile(atPath, held)) throw OrraProjectError::packageReplaced(path_.string());
 }
 
 void OrraPackageFolder::write(std::string_view area, std::string_view name,

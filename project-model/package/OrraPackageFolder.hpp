@@ -33,6 +33,8 @@ public:
     // The folder behind `folder` (an open descriptor of it), which `path` names
     // now; the descriptor is shared by the copies of this value.
     OrraPackageFolder(std::filesystem::path path, vantrel::Descriptor folder);
+    // The same through a descriptor shared with its other holders.
+    OrraPackageFolder(std::filesystem::path path, std::shared_ptr<const vantrel::Descriptor> folder);
 
     const std::filesystem::path& path() const { return path_; }
 

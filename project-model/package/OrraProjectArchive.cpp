@@ -573,8 +573,29 @@ void setFileOfSetReadProbeForTesting(std::function<void(std::string_view file)> 
     fileOfSetReadProbe().set(std::move(probe));
 }
 
+// The copy itself, read again while the package changes under it.
+static void copyPackageAsOneState(const fs::path& from, const fs::path& to, const std::string& title,
+                                  std::chrono::system_clock::time_point now);
+
 void copyPackage(const fs::path& from, const fs::path& to, const std::string& title,
                  std::chrono::system_clock::time_point now) {
+    try {
+        copyPackageAsOneState(from, to, title, now);
+    } catch (const vantrel::OperationCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        // A package moved away while it was read failed in whatever step came
+        // next (no manifest, a file gone): said as what happened.
+        std::error_code error;
+        if (!fs::exists(from, error) && !error)
+            throw vantrel::UserFacingError("Could not open a copy: " + from.string() +
+                                           " could not be found. It may have been moved or deleted.");
+        throw;
+    }
+}
+
+static void copyPackageAsOneState(const fs::path& from, const fs::path& to, const std::string& title,
+                                  std::chrono::system_clock::time_point now) {
     std::optional<PackageInMaking> copy;
     readAsOneState(from, "Could not open a copy", [&] {
         copy.reset(); // a copy of files that changed meanwhile goes
@@ -615,7 +636,13 @@ OrraProjectManifest loadManifest(const fs::path& from) {
     // Only a regular file is read: a device or a pipe planted under the name
     // could block or never end.
     std::error_code error;
-    if (!fs::is_regular_file(fs::status(file, error))) throw OrraProjectError::invalidPackage();
+    const fs::file_status status = fs::status(file, error);
+    // A folder this account may not enter is said so, as a manifest it may not
+    // read is: not called no project (nothing there, a file, a link loop are none).
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory &&
+        error != std::errc::too_many_symbolic_link_levels)
+        throw vantrel::Files::folderReadError(from, error.value());
+    if (!fs::is_regular_file(status)) throw OrraProjectError::invalidPackage();
     const std::string bytes = vantrel::Files::readAll(file);
     const nlohmann::json json = vantrel::json::parse(bytes, kProjectManifestRecord);
     OrraProjectManifest manifest = orraProjectManifestFromJSON(vantrel::json::Value(json, kProjectManifestRecord));

@@ -3,6 +3,7 @@
 #include "project-model/package/OrraProjectError.hpp"
 
 #include "VantrelCore/support/FailureSeam.hpp"
+#include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/Text.hpp"
 
@@ -426,11 +427,16 @@ Attempt OrraProjectLock::confirm(const std::filesystem::path& package) {
 }
 
 OrraPackageFolder OrraProjectLock::heldFolder(const std::filesystem::path& package) const {
-    // A new open file of the folder: the writes never hold this lock's own
-    // descriptor, so the folder's lock goes when this lock does.
-    int fd = ::openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) fd = ::openat(folder_.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    return OrraPackageFolder(package, vantrel::Descriptor(fd));
+    if (!forWrites_) {
+        // A new open file of the folder: the writes never hold this lock's own
+        // descriptor, so the folder's lock goes when this lock does.
+        int fd = ::openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) fd = ::openat(folder_.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        // Not a folder that is no descriptor, which every later check would take for another folder.
+        if (fd < 0) throw vantrel::Files::writeError(package, errno);
+        forWrites_ = std::make_shared<const vantrel::Descriptor>(fd);
+    }
+    return OrraPackageFolder(package, forWrites_);
 }
 
 bool OrraProjectLock::holds(const std::filesystem::path& package) const {

@@ -69,9 +69,12 @@ public:
     bool holds(const std::filesystem::path& package) const;
 
     // The folder this lock holds, which `package` names, for the writes into
-    // it: each goes through the folder's own descriptor (a new open of it,
-    // which outlives the lock and carries none of its locks), and only while
-    // `package` still names it.
+    // it: each goes through the folder's own descriptor (one open of it made
+    // for the writes and shared by all of them, so a burst of queued writes
+    // holds no descriptor each; it outlives the lock and carries none of its
+    // locks), and only while `package` still names it. Throws
+    // vantrel::FileWriteError with the system's reason when the folder cannot
+    // be opened again (no descriptor left, say).
     OrraPackageFolder heldFolder(const std::filesystem::path& package) const;
 
     // Test seam: when set, called at the named steps of taking and letting
@@ -99,6 +102,8 @@ private:
     vantrel::Descriptor folder_; // the package folder, wherever it is moved to; locked where its file system allows
     vantrel::Descriptor file_;   // the record, locked
     std::string text_;           // what the record says, for a record made again
+    // The open of the folder the writes share, made at the first write.
+    mutable std::shared_ptr<const vantrel::Descriptor> forWrites_;
 };
 
 } // namespace orra

@@ -219,6 +219,27 @@ TEST_F(ProjectArchiveTest, UnreadablePackageLocationsAreInvalidPackages) {
     }
 }
 
+// A package moved away while Open a Copy reads it is said to be gone, not
+// called no project; nothing is left at the copy's place.
+TEST_F(ProjectArchiveTest, APackageMovedAwayWhileItIsCopiedIsSaidToBeGone) {
+    const fs::path package = root / "Study.vorra";
+    OrraProjectArchive::createEmpty(package, "Study", system_clock::now());
+    const fs::path copy = root / "Copy.vorra";
+    OrraProjectArchive::setFileOfSetReadProbeForTesting([&](std::string_view) {
+        std::error_code ignored;
+        fs::rename(package, root / "Elsewhere.vorra", ignored);
+    });
+    std::string said;
+    try {
+        OrraProjectArchive::copyPackage(package, copy, "Copy", system_clock::now());
+    } catch (const std::exception& error) {
+        said = error.what();
+    }
+    OrraProjectArchive::setFileOfSetReadProbeForTesting({});
+    EXPECT_EQ(said, "Could not open a copy: " + package.string() + " could not be found. It may have been moved or deleted.");
+    EXPECT_FALSE(fs::exists(copy));
+}
+
 TEST_F(ProjectArchiveTest, UndecodableManifestsGiveTheDecoderErrorNamingTheKey) {
     const std::string huge(4 << 20, 'x');
     const std::string good = R"("app": "Vantrel Orra Studio", "appVersion": "6.0.0", "title": "T",

@@ -1,0 +1,279 @@
+// An older write that lands after a newer write of its file was stopped (or
+// after a newer edit's write failed) never ends the record of the newer one:
+// the window still knows the newer edit is not on disk, asks about it, and
+// writes it again when the leave is taken back.
+//
+// The table runs every file a project's writes go to (the state's own list)
+// × the older write (one of the same file, or a Save begun before the edit)
+// × every order in which the older write and the newer one's stop can reply:
+// the older lands first, lands after the stop was said, or fails after it.
+// The older write is held at its rename (past its last stop check) and let
+// go where the order says; the newer one is stopped by leaving the project,
+// which is then taken back. A fresh window then opens the project, and what
+// it finds is what the first window held.
+
+#include "HeldStoppableWork.hpp"
+#include "StateTestSupport.hpp"
+
+#include "OrraStudio/state/OrraAreaWriter.hpp"
+
+#include "project-model/package/OrraProjectArchive.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "testing/Waiting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace older_write_landing_late_tests {
+namespace fs = std::filesystem;
+using namespace orra;
+using namespace orra::testing;
+
+namespace {
+
+// Holds the rename of an atomic write numbered `at` from its arming on (0 the
+// first), on whatever thread, until released; the write then goes on, or
+// fails there when asked.
+class HeldRename {
+public:
+    HeldRename(bool fails, int at) : fails_(fails), at_(at) {
+        vantrel::Files::setWriteFailureInjectionForTesting([this](std::string_view step) {
+            if (step != "rename" || renames_++ != at_) return false;
+            entered_ = true;
+            while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return fails_;
+        });
+    }
+    ~HeldRename() {
+        released_ = true;
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    }
+    HeldRename(const HeldRename&) = delete;
+    HeldRename& operator=(const HeldRename&) = delete;
+    bool entered() const { return entered_; }
+    void release() { released_ = true; }
+
+private:
+    const bool fails_;
+    const int at_;
+    std::atomic<int> renames_{0};
+    std::atomic<bool> entered_{false};
+    std::atomic<bool> released_{false};
+};
+
+// Lets the held write go once a leave has said its project's queued long writes stopped.
+class ReleasedAtTheGroupStop {
+public:
+    explicit ReleasedAtTheGroupStop(HeldRename& held) {
+        OrraAreaWriter::setGroupStopProbeForTesting([&held](const std::string&) { held.release(); });
+    }
+    ~ReleasedAtTheGroupStop() { OrraAreaWriter::setGroupStopProbeForTesting(nullptr); }
+    ReleasedAtTheGroupStop(const ReleasedAtTheGroupStop&) = delete;
+    ReleasedAtTheGroupStop& operator=(const ReleasedAtTheGroupStop&) = delete;
+};
+
+// An edit that goes to one file, the `n`th of the row (each differs from the
+// one before), and what of that file a window holds.
+struct FileEdit {
+    std::function<void(OrraStudioState&, int n)> edit;
+    std::function<std::string(const OrraStudioState&)> held;
+    int writesBefore = 0; // the writes its edit asks for ahead of its own file's
+    // False when the edit writes its file at once while nothing else waits:
+    // no older write of it is then under way to land late.
+    bool queued = true;
+};
+
+std::string roleOf(const OrraStudioState& state, const std::string& name) {
+    for (const auto& variable : state.dataset().variables)
+        if (variable.name == name) return std::to_string(static_cast<int>(variable.assignedType));
+    return "none";
+}
+
+// The edits by file, as the package names them.
+std::map<std::string, FileEdit> editsByFile() {
+    return {
+        {"data/dataset.json",
+         {[](OrraStudioState& state, int n) {
+              const auto age = std::ranges::find(state.dataset().variables, "age", &vantrel::DataVariable::name);
+              state.setStrand(n % 2 ? OrraVariableStrand::exclude : OrraVariableStrand::quantOutcome, age->id);
+          },
+          [](const OrraStudioState& state) { return roleOf(state, "age"); }}},
+        {"analysis/quant-settings.json",
+         {[](OrraStudioState& state, int n) {
+              OrraQuantSettings settings = state.quantSettingsStorage();
+              settings.constructName = "Scale " + std::to_string(n);
+              state.setQuantSettingsStorage(std::move(settings));
+              state.persistQuantSettingsIfNeeded();
+          },
+          [](const OrraStudioState& state) { return state.quantSettingsStorage().constructName; }}},
+        {"qual/workspace.json",
+         {[](OrraStudioState& state, int n) { codeAnswer(state, "Edit", n); },
+          [](const OrraStudioState& state) {
+              std::string codings;
+              for (const auto& application : state.qualWorkspaceStorage().applications)
+                  codings += std::to_string(application.response.rowIndex) + " ";
+              return codings;
+          }}},
+        {"qual/ai-suggestions.json",
+         {[](OrraStudioState& state, int n) {
+              auto suggestions = state.qualAISuggestionsStorage();
+              OrraQualAISuggestionDraft draft;
+              draft.rationale = "Suggestion " + std::to_string(n);
+              suggestions.push_back(OrraQualAISuggestion::make({1, "comment"}, draft));
+              state.setQualAISuggestionsStorage(std::move(suggestions));
+              state.persistQualAIDataIfNeeded();
+          },
+          [](const OrraStudioState& state) {
+              std::string rationales;
+              for (const auto& suggestion : state.qualAISuggestionsStorage()) rationales += suggestion.rationale + ";";
+              return rationales;
+          }}},
+        {"qual/ai-settings.json",
+         {[](OrraStudioState& state, int n) {
+              OrraQualAIProjectSettings settings = state.qualAIProjectSettingsStorage();
+              settings.assistEnabled = n % 2 == 1;
+              state.setQualAIProjectSettingsStorage(settings);
+              state.persistQualAIDataIfNeeded();
+          },
+          [](const OrraStudioState& state) {
+              return std::string(state.qualAIProjectSettingsStorage().assistEnabled ? "on" : "off");
+          },
+          1}}, // the suggestions' file is written first
+        {"integration/workspace.json",
+         {[](OrraStudioState& state, int n) {
+              OrraIntegrationWorkspace workspace = state.integrationWorkspaceStorage();
+              workspace.integrationNarrative = "Narrative " + std::to_string(n);
+              state.setIntegrationWorkspaceStorage(std::move(workspace));
+              state.persistIntegrationWorkspaceIfNeeded();
+          },
+          [](const OrraStudioState& state) { return state.integrationWorkspaceStorage().integrationNarrative; }}},
+        {"report/workspace.json",
+         {[](OrraStudioState& state, int n) {
+              OrraReportWorkspace workspace = state.reportWorkspaceStorage();
+              workspace.authorLine = "Author " + std::to_string(n);
+              state.setReportWorkspaceStorage(std::move(workspace));
+              state.persistReportWorkspaceIfNeeded();
+          },
+          [](const OrraStudioState& state) { return state.reportWorkspaceStorage().authorLine; }}},
+        {"manifest.json",
+         {[](OrraStudioState& state, int n) {
+              state.setStudyDesign(n % 2 ? OrraStudyDesign::convergent : OrraStudyDesign::explanatory);
+          },
+          [](const OrraStudioState& state) {
+              return std::to_string(static_cast<int>(state.selectedStudyDesign()));
+          },
+          0, false}},
+    };
+}
+
+// How the older write replies, against the newer write's stop.
+enum class Order { landsBeforeTheStop, landsAfterTheStop, failsAfterTheStop };
+
+class OlderWriteLandingLateTest : public SurveyPlaceTest {
+protected:
+    void SetUp() override { StateTest::SetUp(); }
+
+    fs::path survey() {
+        const fs::path csv = root / "survey-12.csv";
+        if (fs::exists(csv)) return csv;
+        std::ofstream out(csv, std::ios::binary);
+        out << "id,age,comment\n";
+        for (int r = 0; r < 12; ++r) out << r << ',' << 20 + r * 3 << ",Answer " << r << "\n";
+        return csv;
+    }
+
+    // What a window holds of every file.
+    static std::map<std::string, std::string> heldByFile(const OrraStudioState& state,
+                                                         const std::map<std::string, FileEdit>& edits) {
+        std::map<std::string, std::string> held;
+        for (const auto& [file, edit] : edits) held[file] = edit.held(state);
+        return held;
+    }
+};
+
+} // namespace
+
+TEST_F(OlderWriteLandingLateTest, ANewerEditStoppedOrFailedStaysKnownWhateverOrderTheOlderWriteReplies) {
+    const std::map<std::string, FileEdit> edits = editsByFile();
+    const FileEdit& datasetEdit = edits.at("data/dataset.json");
+    int row = 0;
+    for (const auto& [file, growsWithData] : OrraStudioState::projectWriteFiles()) {
+        const auto found = edits.find(file.generic_string());
+        ASSERT_NE(found, edits.end()) << file << ": a file the project writes has no edit in this table";
+        const FileEdit& fileEdit = found->second;
+        for (const bool olderIsSave : {false, true})
+            for (const Order order : {Order::landsBeforeTheStop, Order::landsAfterTheStop, Order::failsAfterTheStop}) {
+                if (!olderIsSave && !fileEdit.queued) continue;
+                const bool fails = order == Order::failsAfterTheStop;
+                SCOPED_TRACE(file.generic_string() + (olderIsSave ? ", a Save begun before the edit" : ", its older write") +
+                             (order == Order::landsBeforeTheStop  ? ", landing before the stop"
+                              : order == Order::landsAfterTheStop ? ", landing after the stop"
+                                                                  : ", failing after the stop"));
+                freshPlace("row " + std::to_string(row++));
+                const fs::path other = place / "Other.vorra";
+                OrraProjectArchive::createEmpty(other, "Other", fixedNow());
+                alerts = std::make_shared<ScriptedAlerts>();
+                auto state = makeState();
+                state->openProject(package);
+                state->importData(survey());
+                ASSERT_TRUE(waitForImport(*state));
+                codeAnswer(*state, "Edit", 0);
+                state->flushAreaWrites();
+                ASSERT_FALSE(state->hasChangesNotOnDisk());
+
+                int n = 0;
+                {
+                    // The older write, held at its rename.
+                    HeldRename held(fails, olderIsSave ? 0 : fileEdit.writesBefore);
+                    std::optional<ReleasedAtTheGroupStop> atTheStop;
+                    if (order != Order::landsBeforeTheStop) atTheStop.emplace(held);
+                    if (olderIsSave) state->saveProject();
+                    else fileEdit.edit(*state, ++n);
+                    ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+                    // The newer edit, its write stopped by the leave: a long one itself, or
+                    // queued behind a dataset write that stops and takes it along.
+                    std::optional<HeldStoppableWork> holding;
+                    if (order == Order::landsBeforeTheStop) holding.emplace();
+                    if (!growsWithData) datasetEdit.edit(*state, ++n);
+                    fileEdit.edit(*state, ++n);
+                    if (order == Order::landsBeforeTheStop) {
+                        held.release();
+                        ASSERT_TRUE(waitUntil([&] { return holding->entered(); }));
+                    }
+                    const auto heldAtTheLeave = heldByFile(*state, edits);
+                    // Leaving, taken back at its question.
+                    alerts->choiceAnswers = {ChoiceAnswer::cancel};
+                    EXPECT_FALSE(state->openProjectReportingFailure(other));
+                    if (holding) holding->release();
+                    ASSERT_EQ(state->projectURL(), package) << "the project was left without a word";
+                    ASSERT_EQ(alerts->choiceRequests.size(), 1u) << "the stopped edit was not asked about";
+                    EXPECT_EQ(alerts->choiceRequests[0].message, "Some changes to Survey are not saved yet.");
+                    EXPECT_EQ(heldByFile(*state, edits), heldAtTheLeave);
+                }
+                state->flushAreaWrites();
+                // A Save that failed is said; everything else reached the disk again.
+                EXPECT_EQ(state->hasChangesNotOnDisk(), olderIsSave && fails) << state->statusMessage().value_or("");
+                const auto held = heldByFile(*state, edits);
+                if (!(olderIsSave && fails)) {
+                    alerts->choiceRequests.clear();
+                    EXPECT_TRUE(state->confirmQuitting());
+                    EXPECT_TRUE(alerts->choiceRequests.empty()) << "the quit asked about what is on disk";
+                }
+                state.reset();
+                auto fresh = makeState();
+                fresh->openProject(package);
+                EXPECT_EQ(heldByFile(*fresh, edits), held) << "the next open is not what the window held";
+            }
+    }
+}
+
+} // namespace older_write_landing_late_tests

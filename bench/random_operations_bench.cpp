@@ -1,0 +1,206 @@
+// Seeded random sequences of ordinary operations through the workspace state,
+// with no test hook: imports over coded data (Replace), codings, role
+// changes, saves, opens of the other project and back (each leave answered
+// Discard or Cancel at random), flushes and short pauses, so the writer's
+// replies come in whatever order the machine gives. After each sequence the
+// quit is asked for: one that asks nothing must leave on disk what the window
+// held. Then each project's files are read: every coding on disk must sit on
+// an answer the window showed it on (a code is named after the row and the
+// file it was made on, and every file's answers name their row and file, so a
+// coding made on one file's answers and written against another's shows).
+//
+// Counters: seeds run, operations, leaves, and the two faults, which must be 0:
+// runs ending with a coding on another answer, and runs whose quit asked
+// nothing while the disk lacked an edit. Run with the seeds as its argument
+// (300 by default).
+
+#include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/tests/ScriptedAlerts.hpp"
+
+#include "project-model/package/OrraProjectArchive.hpp"
+#include "project-model/settings/InMemorySettingsStore.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
+
+#include "VantrelCore/support/NumberText.hpp"
+#include "testing/ScriptedFileDialogs.hpp"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace orra;
+namespace fs = std::filesystem;
+
+// A survey whose answers name their row and file.
+fs::path survey(const fs::path& folder, int rows) {
+    const fs::path csv = folder / ("survey-" + std::to_string(rows) + ".csv");
+    if (fs::exists(csv)) return csv;
+    std::ofstream out(csv, std::ios::binary);
+    out << "id,age,comment\n";
+    for (int r = 0; r < rows; ++r) out << r << ',' << 20 + r % 40 << ",Answer " << r << " of " << rows << "\n";
+    return csv;
+}
+
+// A project's codings as "code on answer", each code named "row of rows" as made.
+std::set<std::string> codingsOf(const vantrel::ImportedDataset& data, const OrraQualWorkspace& qual) {
+    std::set<std::string> codings;
+    const auto column = data.columnIndex("comment");
+    for (const auto& application : qual.applications) {
+        const auto named = std::ranges::find(qual.codes, application.codeID, &OrraQualCode::id);
+        const auto row = static_cast<std::size_t>(application.response.rowIndex);
+        const std::string answer =
+            column && row < data.rowCount() ? std::string(data.rows[row][*column]) : std::string("no answer");
+        codings.insert((named != qual.codes.end() ? named->name : std::string("?")) + " on " + answer);
+    }
+    return codings;
+}
+
+std::pair<std::size_t, std::set<std::string>> onDisk(const fs::path& project) {
+    const auto data = OrraProjectDatasetStore::load(project);
+    const auto qual = OrraQualWorkspaceStore::load(project);
+    const vantrel::ImportedDataset dataset = data ? *data : OrraStudioState::emptyDataset();
+    return {dataset.rowCount(), codingsOf(dataset, qual ? *qual : OrraQualWorkspace{})};
+}
+
+
+void randomOperations(benchmark::State& bench) {
+    int argc = 1;
+    char name[] = "random_operations_bench";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    const auto seeds = static_cast<int>(bench.range(0));
+    std::int64_t operations = 0, leaves = 0, onAnotherAnswer = 0, unsavedUnasked = 0, quitsThatAsked = 0;
+    const fs::path root = fs::temp_directory_path() / ("random-operations-bench-" + std::to_string(::getpid()));
+    for (auto _ : bench) {
+        // ORRA_SEED runs that seed alone, its operations told as they run.
+        const char* only = std::getenv("ORRA_SEED");
+        for (int seed = only ? std::atoi(only) : 1; seed <= (only ? std::atoi(only) : seeds); ++seed) {
+            const auto told = [&](const std::string& what) {
+                if (only) std::fprintf(stderr, "%s\n", what.c_str());
+            };
+            std::mt19937 random(static_cast<unsigned>(seed));
+            const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+            const fs::path place = root / std::to_string(seed);
+            fs::remove_all(place);
+            fs::create_directories(place);
+            const fs::path projects[] = {place / "A.vorra", place / "B.vorra"};
+            for (const fs::path& project : projects) OrraProjectArchive::createEmpty(project, project.stem().string());
+            auto alerts = std::make_shared<testing::ScriptedAlerts>();
+            auto dialogs = std::make_shared<testing::ScriptedFileDialogs>();
+            auto state = std::make_unique<OrraStudioState>(OrraStudioState::Services{
+                .settings = std::make_shared<InMemorySettingsStore>(), .dialogs = dialogs, .alerts = alerts});
+            state->openProject(projects[0]);
+            // Every coding the window showed, on the answer it showed it on, by project.
+            std::map<fs::path, std::set<std::string>> shown;
+            const auto settle = [&] {
+                while (state->isImporting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            };
+            for (int step = 0, steps = 12 + pick(20); step < steps; ++step, ++operations) {
+                const int operation = pick(7);
+                told("operation " + std::to_string(operation) + " in " + state->projectURL()->filename().string() +
+                     ", " + std::to_string(state->dataset().rowCount()) + " rows");
+                switch (operation) {
+                case 0: // a file imported over what the project holds
+                    alerts->answers = {true};
+                    state->importData(survey(place, pick(2) ? 40 : 12));
+                    settle();
+                    break;
+                case 1:
+                case 2: { // a coding, named after the row and the file it is made on
+                    const std::size_t rows = state->dataset().rowCount();
+                    if (rows == 0) break;
+                    const auto row = static_cast<std::int64_t>(pick(static_cast<int>(rows)));
+                    const std::string code = std::to_string(row) + " of " + std::to_string(rows);
+                    const auto named = [&] {
+                        return std::ranges::find(state->qualWorkspaceStorage().codes, code, &OrraQualCode::name);
+                    };
+                    if (named() == state->qualWorkspaceStorage().codes.end()) state->addCode(code, "");
+                    if (named() != state->qualWorkspaceStorage().codes.end())
+                        state->toggleCode(named()->id, OrraQualResponseRef{row, "comment"});
+                    break;
+                }
+                case 3: { // a role change
+                    const auto& variables = state->dataset().variables;
+                    const auto age = std::ranges::find(variables, "age", &vantrel::DataVariable::name);
+                    if (age != variables.end())
+                        state->setStrand(pick(2) ? OrraVariableStrand::exclude : OrraVariableStrand::quantOutcome,
+                                         age->id);
+                    break;
+                }
+                case 4: state->saveProject(); break;
+                case 5: { // the other project, the leave answered Discard or Cancel
+                    const fs::path other = state->projectURL() == projects[0] ? projects[1] : projects[0];
+                    alerts->choiceAnswers = {pick(2) ? ChoiceAnswer::second : ChoiceAnswer::cancel};
+                    told(std::string("  leave answered ") +
+                         (alerts->choiceAnswers.front() == ChoiceAnswer::second ? "Discard" : "Cancel"));
+                    const std::size_t before = alerts->choiceRequests.size();
+                    state->openProjectReportingFailure(other);
+                    if (alerts->choiceRequests.size() > before) told("  asked: " + alerts->choiceRequests.back().detail);
+                    settle();
+                    alerts->choiceAnswers.clear();
+                    ++leaves;
+                    break;
+                }
+                case 6: // a moment for the writer, or none
+                    if (pick(2)) state->flushAreaWrites();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pick(4)));
+                    QCoreApplication::processEvents();
+                    break;
+                }
+                if (state->projectURL())
+                    shown[*state->projectURL()].merge(codingsOf(state->dataset(), state->qualWorkspaceStorage()));
+            }
+            // The quit: one that asks nothing leaves on disk what the window holds.
+            const fs::path open = *state->projectURL();
+            const std::size_t asked = alerts->choiceRequests.size();
+            alerts->choiceAnswers.clear();
+            if (state->confirmQuitting() && alerts->choiceRequests.size() == asked) {
+                const std::pair held{state->dataset().rowCount(),
+                                     codingsOf(state->dataset(), state->qualWorkspaceStorage())};
+                state.reset();
+                if (onDisk(open) != held) ++unsavedUnasked;
+            } else {
+                ++quitsThatAsked;
+                state.reset();
+            }
+            bool misplaced = false;
+            for (const fs::path& project : projects)
+                for (const std::string& coding : onDisk(project).second)
+                    if (!shown[project].contains(coding)) {
+                        misplaced = true;
+                        std::fprintf(stderr, "seed %d: %s holds the coding %s, which the window never showed\n", seed,
+                                     project.filename().c_str(), coding.c_str());
+                    }
+            if (misplaced) ++onAnotherAnswer;
+            fs::remove_all(place);
+        }
+    }
+    fs::remove_all(root);
+    bench.counters["seeds"] = seeds;
+    bench.counters["operations"] = static_cast<double>(operations);
+    bench.counters["leaves"] = static_cast<double>(leaves);
+    bench.counters["quits_that_asked"] = static_cast<double>(quitsThatAsked);
+    bench.counters["runs_with_a_coding_on_another_answer"] = static_cast<double>(onAnotherAnswer);
+    bench.counters["runs_with_an_edit_unsaved_unasked"] = static_cast<double>(unsavedUnasked);
+}
+
+BENCHMARK(randomOperations)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
