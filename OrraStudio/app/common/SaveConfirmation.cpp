@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
-#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,7 +13,6 @@
 #include <QScrollArea>
 
 #include <functional>
-#include <utility>
 
 namespace orra {
 
@@ -67,8 +65,7 @@ void SaveConfirmation::confirm(const QString& text) {
 }
 
 void SaveConfirmation::markDraft() {
-    // The first edit brings the button that stores it into view.
-    if (!std::exchange(hasDraft_, true)) bringButtonIntoView();
+    hasDraft_ = true;
     setText(unsavedText());
     show();
 }
@@ -104,13 +101,6 @@ void SaveConfirmation::bringButtonIntoView() {
     QScrollArea* page = pageOf(save_);
     if (!page) return;
     page->ensureWidgetVisible(save_, 0, 16);
-    // The place being typed at stays in view before the button: a card taller
-    // than the page keeps its cursor.
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus == save_ || !page->widget()->isAncestorOf(focus)) return;
-    const QRect cursor = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    const QPoint at = focus->mapTo(page->widget(), cursor.isValid() ? cursor.center() : focus->rect().center());
-    page->ensureVisible(at.x(), at.y(), 0, 40);
 }
 
 QHBoxLayout* SaveConfirmation::rowWith(QAbstractButton* button) {

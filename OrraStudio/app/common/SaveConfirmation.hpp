@@ -5,8 +5,9 @@
 // not stored yet ("Unsaved changes"), so it never vouches for a newer draft.
 // It also lists the card's draft with the state (listCardDraft): the
 // window's Save and every road out of the screen or the project store it
-// first, with a click on the card's own button. The card's button comes into
-// the page's view at the first edit and whenever it takes the focus.
+// first, with a click on the card's own button. The card's button comes
+// whole into the page's view (above the window's bottom bar) whenever it
+// takes the focus, however it does: Tab, a mnemonic, a screen reader.
 
 #include "VantrelUI/kit/KitText.hpp"
 
@@ -43,8 +44,7 @@ public:
     QHBoxLayout* rowWith(QAbstractButton* button);
 
 private:
-    // Scrolls the page so the card's button shows whole (above the window's
-    // bottom bar), the place being typed at kept in view.
+    // Scrolls the page so the card's button shows whole.
     void bringButtonIntoView();
 
     bool hasDraft_ = false;

@@ -22,6 +22,7 @@
 #include "OrraStudio/app/shell/OrraPipelineStepperAndSidebar.hpp"
 #include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
 
+#include "VantrelCore/support/Files.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
 #include "testing/ui/UiTestSupport.hpp"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -385,6 +387,7 @@ TEST_P(DraftRoadsTest, WhatACardHoldsIsStoredByTheRoad) {
         alerts->choiceRequests.clear();
         alerts->requests.clear();
         quits = 0;
+        std::optional<fs::path> other;
         {
             auto app = openAt(package, row.screen);
             QWidget* editor = reveal(*app, row.name);
@@ -409,6 +412,14 @@ TEST_P(DraftRoadsTest, WhatACardHoldsIsStoredByTheRoad) {
             road(*this, *app, id);
             EXPECT_TRUE(alerts->choiceRequests.empty()) << "asked: " << alerts->choiceRequests.front().message;
             EXPECT_TRUE(alerts->requests.empty()) << "asked: " << alerts->requests.front().message;
+            other = app->legacyState().projectURL();
+        }
+        // A project opened in its place gets none of the drafts of the one left.
+        if (other && *other != package) {
+            for (const auto& entry : fs::recursive_directory_iterator(*other))
+                if (entry.is_regular_file())
+                    EXPECT_FALSE(qs(vantrel::Files::readAll(entry.path())).contains(typed.trimmed()))
+                        << entry.path();
         }
         // A fresh window on the project shows what was typed.
         const auto again = openAt(package, shownOn(row));
@@ -424,11 +435,11 @@ TEST_P(DraftRoadsTest, WhatACardHoldsIsStoredByTheRoad) {
     }
 }
 
-// At 1366 × 768 a meta-inference's card ends under the bottom bar: its Save
-// comes whole into the page's view above the bar once the claim is edited
-// (a click on it then stores the claim), and again when it takes the focus
-// by Tab after a long text has pushed it down.
-TEST_F(DraftWindowTest, ACardsSaveComesIntoViewOnALaptop) {
+// At 1366 × 768 a meta-inference's card ends under the bottom bar: its Save,
+// once it has the keyboard focus (by Tab from the claim, or handed to it as a
+// screen reader does), comes whole into the page's view above the bar, and
+// the claim typed is stored from there.
+TEST_F(DraftWindowTest, ACardsSaveComesIntoViewWhenFocusedOnALaptop) {
     windowSize = {1366, 768};
     const auto app = openAt(copyOfStudy("Laptop"), OrraStudioScreen::metaInferences);
     QWidget& window = app->window();
@@ -437,7 +448,6 @@ TEST_F(DraftWindowTest, ACardsSaveComesIntoViewOnALaptop) {
     const auto fields = row->findChildren<QPlainTextEdit*>();
     ASSERT_EQ(fields.size(), 2) << "the claim and its evidence";
     QPlainTextEdit* claim = fields[0];
-    QPlainTextEdit* evidence = fields[1];
     ASSERT_EQ(claim->accessibleName(), QStringLiteral("Integrated claim"));
     QAbstractButton* save = nullptr;
     for (auto* button : row->findChildren<QAbstractButton*>())
@@ -462,25 +472,26 @@ TEST_F(DraftWindowTest, ACardsSaveComesIntoViewOnALaptop) {
         return claim->hasFocus();
     }));
     QTest::keyClicks(claim, QStringLiteral("Support narrows the gap for both teams."));
+    QTest::keyClick(claim, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     settle(window);
+    ASSERT_EQ(QApplication::focusWidget(), save);
     EXPECT_TRUE(inView()) << "the Save lies under the bottom bar or past the page's edge";
-    EXPECT_TRUE(claim->isVisibleTo(&window));
-    // The click at the button's middle lands on it.
-    const QPoint middle = save->mapTo(&window, save->rect().center());
-    EXPECT_EQ(window.childAt(middle), save);
-    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    // A click at the button's middle lands on it.
+    EXPECT_EQ(window.childAt(save->mapTo(&window, save->rect().center())), save);
+    QTest::keyClick(save, Qt::Key_Space);
     settle(window);
     const auto& inferences = app->legacyState().integrationWorkspaceStorage().metaInferences;
     ASSERT_EQ(inferences.size(), 1u);
     EXPECT_EQ(inferences[0].inference, "Support narrows the gap for both teams.");
 
-    // A long evidence pushes the Save down again; Tab to it brings it back.
-    evidence->setFocus(Qt::OtherFocusReason);
-    QTest::keyClicks(evidence, QStringLiteral("Interviews and scores agree. ").repeated(12));
+    // The page back at its top, the focus handed to the Save as a screen reader hands it.
+    claim->setFocus(Qt::OtherFocusReason);
+    page->verticalScrollBar()->setValue(0);
     settle(window);
-    QTest::keyClick(evidence, Qt::Key_Tab);
+    ASSERT_FALSE(inView());
+    save->setFocus(Qt::OtherFocusReason);
     settle(window);
-    EXPECT_EQ(QApplication::focusWidget(), save);
     EXPECT_TRUE(inView());
 }
 
