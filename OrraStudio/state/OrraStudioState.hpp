@@ -17,6 +17,7 @@
 // Operations live in one source file per area (see the marked blocks below).
 
 #include "OrraStudio/state/Alerts.hpp"
+#include "OrraStudio/state/DraftEditors.hpp"
 #include "OrraStudio/state/FieldDraftSnapshot.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/OrraAreaWriter.hpp"
@@ -114,7 +115,16 @@ public:
     // ---- published fields (getters; setters for what screens bind) ----
 
     const std::optional<OrraStudioScreen>& selection() const { return selection_; }
+    // A change of screen stores the drafts of the one shown first (drafts()).
     void setSelection(std::optional<OrraStudioScreen> selection);
+
+    // The screens' editors that keep a draft until a button of their own:
+    // every one is stored, as its button would, by the window's Save and
+    // before the screen, the step, the project or the window goes (a change
+    // of selection, step or field studio, confirmLeavingProject(),
+    // confirmQuitting()), so open drafts never outlive a road out unstored.
+    DraftEditors& drafts() { return drafts_; }
+    const DraftEditors& drafts() const { return drafts_; }
 
     const std::optional<OrraProjectManifest>& manifest() const { return manifest_; }
     const std::optional<std::filesystem::path>& projectURL() const { return projectURL_; }
@@ -1715,6 +1725,7 @@ private:
     static std::string copyWriteKey(const std::filesystem::path& location);
 
     Services services_;
+    DraftEditors drafts_;
 
     // The published fields, in declaration order.
     std::optional<OrraStudioScreen> selection_ = OrraStudioScreen::start;

@@ -690,6 +690,8 @@ void OrraStudioState::openHandedFile(const std::filesystem::path& path) {
 }
 
 void OrraStudioState::saveProject() {
+    // "Saved." vouches for what the cards hold too: their drafts are stored first.
+    drafts_.commitAll();
     if (!projectURL_ || !manifest_) {
         setStatusMessage("No project open.");
         return;
@@ -972,6 +974,9 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
 }
 
 bool OrraStudioState::confirmQuitting() {
+    // The drafts go into the project first, so the question below covers them
+    // as every other edit (a write of them that fails is asked about).
+    drafts_.commitAll();
     collectBackgroundWrites();
     const bool quits = [this] {
         const auto asked = qScopeGuard([this, was = std::exchange(quitting_, true)] { quitting_ = was; });
@@ -1122,6 +1127,7 @@ bool OrraStudioState::finishOrQuitWithout(WindowQuestion question, ChoiceRequest
 }
 
 bool OrraStudioState::confirmLeavingProject() {
+    drafts_.commitAll(); // as at a quit
     if (!projectURL_) return true;
     // The project's own long writes stop, as at a quit, so leaving it never
     // waits for its dataset to be written; the others (the field draft, a

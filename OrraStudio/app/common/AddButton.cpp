@@ -1,5 +1,7 @@
 #include "OrraStudio/app/common/AddButton.hpp"
 
+#include "OrraStudio/app/common/CardDraft.hpp"
+
 #include "VantrelCore/support/Text.hpp"
 
 #include <QAbstractButton>
@@ -7,7 +9,8 @@
 
 namespace orra {
 
-void bindAddButton(QLineEdit* name, QAbstractButton* button, std::function<void(const QString& name)> add) {
+void bindAddButton(OrraStudioState& state, const QString& editor, QLineEdit* name, QAbstractButton* button,
+                   std::function<void(const QString& name)> add) {
     // Blank as the state sees it: it trims what it stores the same way.
     const auto update = [name, button] {
         button->setEnabled(!vantrel::text::trimmedView(name->text().toStdString()).empty());
@@ -25,6 +28,8 @@ void bindAddButton(QLineEdit* name, QAbstractButton* button, std::function<void(
         add(typed);
     });
     update();
+    // A name the add would take is the draft; the field empties as it adds.
+    listCardDraft(name, state, editor, [button] { return button->isEnabled(); }, button);
 }
 
 } // namespace orra

@@ -1,13 +1,55 @@
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 
+#include "OrraStudio/app/common/CardDraft.hpp"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <functional>
 
 namespace orra {
+
+namespace {
+
+// The controls of a kind in the form, the form itself first when it is one.
+template <typename Control> QList<Control*> controlsIn(QWidget* form) {
+    QList<Control*> all = form->findChildren<Control*>();
+    if (auto* self = qobject_cast<Control*>(form)) all.prepend(self);
+    return all;
+}
+
+// Runs `then` whenever the watched widget takes the keyboard focus.
+class OnFocusIn : public QObject {
+public:
+    OnFocusIn(QObject* watched, std::function<void()> then) : QObject(watched), then_(std::move(then)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) then_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+QScrollArea* pageOf(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(widget))
+            return area;
+    return nullptr;
+}
+
+} // namespace
 
 SaveConfirmation::SaveConfirmation(QWidget* parent)
     : KitLabel(QString(), kitFont(12), TextStyle::secondary, parent) {
@@ -17,24 +59,48 @@ SaveConfirmation::SaveConfirmation(QWidget* parent)
 }
 
 void SaveConfirmation::confirm(const QString& text) {
+    hasDraft_ = false;
     setText(text);
     show();
 }
 
-void SaveConfirmation::clearOnEdits(QWidget* form) {
-    const auto clear = [this] { hide(); };
-    for (auto* field : form->findChildren<QLineEdit*>()) connect(field, &QLineEdit::textEdited, this, clear);
+void SaveConfirmation::markDraft() {
+    hasDraft_ = true;
+    setText(unsavedText());
+    show();
+}
+
+void SaveConfirmation::withdraw() {
+    if (!hasDraft_) hide();
+}
+
+void SaveConfirmation::keepDraftOf(QWidget* form, OrraStudioState& state, const QString& editor,
+                                   QAbstractButton* save) {
+    form_ = form;
+    const auto edited = [this] { markDraft(); };
+    for (auto* field : controlsIn<QLineEdit>(form)) connect(field, &QLineEdit::textEdited, this, edited);
     // A text area has no signal of the user's own: only changes while the
     // user is in it count, not the screen filling it in.
-    for (auto* area : form->findChildren<QPlainTextEdit*>())
+    for (auto* area : controlsIn<QPlainTextEdit>(form))
         connect(area, &QPlainTextEdit::textChanged, this, [this, area] {
-            if (area->hasFocus()) hide();
+            if (area->hasFocus()) markDraft();
         });
-    for (auto* picker : form->findChildren<QComboBox*>()) connect(picker, &QComboBox::activated, this, clear);
-    for (auto* slider : form->findChildren<QAbstractSlider*>())
-        connect(slider, &QAbstractSlider::actionTriggered, this, clear);
-    for (auto* button : form->findChildren<QAbstractButton*>())
-        if (button->isCheckable()) connect(button, &QAbstractButton::clicked, this, clear);
+    for (auto* picker : controlsIn<QComboBox>(form)) connect(picker, &QComboBox::activated, this, edited);
+    for (auto* slider : controlsIn<QAbstractSlider>(form))
+        connect(slider, &QAbstractSlider::actionTriggered, this, edited);
+    for (auto* button : controlsIn<QAbstractButton>(form))
+        if (button->isCheckable()) connect(button, &QAbstractButton::clicked, this, edited);
+
+    save_ = save;
+    new OnFocusIn(save, [this] { bringButtonIntoView(); });
+    listCardDraft(form, state, editor, [line = QPointer(this)] { return line && line->hasDraft(); }, save);
+}
+
+void SaveConfirmation::bringButtonIntoView() {
+    if (!save_) return;
+    QScrollArea* page = pageOf(save_);
+    if (!page) return;
+    page->ensureWidgetVisible(save_, 0, 16);
 }
 
 QHBoxLayout* SaveConfirmation::rowWith(QAbstractButton* button) {

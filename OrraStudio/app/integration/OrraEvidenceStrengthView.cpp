@@ -53,7 +53,7 @@ OrraEvidenceStrengthView::OrraEvidenceStrengthView(OrraStudioState& state, QWidg
                              Color::orraStudioIndigo(), content);
     auto* saved = new SaveConfirmation(content);
     column->addLayout(saved->rowWith(save_));
-    saved->clearOnEdits(content);
+    saved->keepDraftOf(content, state_, QStringLiteral("Strength review"), save_);
     page.column->addWidget(
         new StudioCard(QStringLiteral("Strength gauge"), QStringLiteral("Before reporting"), content, pageColumn));
     page.column->addStretch(1);

@@ -78,6 +78,8 @@ struct OrraIntegrationJointView::Parts {
     QComboBox* displays = nullptr;
     OrraJointDisplayTableView* table = nullptr;
     GrowingTextField* summary = nullptr;
+    StudioButton* saveNarratives = nullptr;
+    SaveConfirmation* narrativesSaved = nullptr;
 };
 
 OrraIntegrationJointView::OrraIntegrationJointView(OrraStudioState& state, QWidget* parent)
@@ -168,6 +170,7 @@ void OrraIntegrationJointView::build() {
         bar->addStretch(1);
         auto* refresh = new StudioButton(QStringLiteral("Refresh numbers"), ButtonStyle::bordered);
         connect(refresh, &QAbstractButton::clicked, this, [this] {
+            storeNarrativeDraft(); // the numbers come again with the stored narrative
             if (const auto shown = state_.selectedJointDisplay()) state_.regenerateJointDisplay(shown->id);
             syncFromState();
         });
@@ -197,8 +200,8 @@ void OrraIntegrationJointView::build() {
         stack->addWidget(p.summary);
 
         auto* actions = new QHBoxLayout;
-        auto* save = new StudioButton(QStringLiteral("Save narratives"), ButtonStyle::bordered);
-        auto* saved = new SaveConfirmation(content);
+        auto* save = p.saveNarratives = new StudioButton(QStringLiteral("Save narratives"), ButtonStyle::bordered);
+        auto* saved = p.narrativesSaved = new SaveConfirmation(content);
         connect(save, &QAbstractButton::clicked, this, [this, saved] {
             if (const auto shown = state_.selectedJointDisplay()) {
                 state_.updateJointDisplayNarratives(shown->id, summaryNarrative_, {});
@@ -209,7 +212,7 @@ void OrraIntegrationJointView::build() {
         actions->addWidget(saved, 0, Qt::AlignVCenter);
         actions->addStretch(1);
         stack->addLayout(actions);
-        saved->clearOnEdits(content);
+        saved->keepDraftOf(p.summary, state_, QStringLiteral("Joint display narratives"), save);
 
         p.displayCard = new StudioCard(QStringLiteral(" "), QStringLiteral(" "), content, pageColumn);
         column->addWidget(p.displayCard);
@@ -226,6 +229,7 @@ void OrraIntegrationJointView::build() {
         refreshBuilder();
     });
     connect(p.generate, &QAbstractButton::clicked, this, [this] {
+        storeNarrativeDraft(); // the new display takes the card
         const std::vector<vantrel::UUID> themes(selectedThemeIDs_.begin(), selectedThemeIDs_.end());
         state_.buildJointDisplay(title_, groupVariable_, outcomeVariable_, themes);
         syncFromState();
@@ -370,12 +374,17 @@ void OrraIntegrationJointView::pickDisplay(int index) {
     if (index < 0) return;
     const auto picked = vantrel::UUID::fromText(parts_->displays->itemData(index).toString().toStdString());
     if (!picked) return;
+    storeNarrativeDraft(); // typed for the display shown until now
     OrraIntegrationWorkspace workspace = state_.integrationWorkspaceStorage();
     workspace.selectedJointDisplayID = *picked;
     state_.setIntegrationWorkspaceStorage(std::move(workspace));
     state_.setDirty(true);
     state_.persistIntegrationWorkspaceIfNeeded();
     syncFromState();
+}
+
+void OrraIntegrationJointView::storeNarrativeDraft() {
+    if (parts_->narrativesSaved->hasDraft()) parts_->saveNarratives->click();
 }
 
 } // namespace orra

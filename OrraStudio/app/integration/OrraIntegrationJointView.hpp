@@ -68,6 +68,9 @@ private:
     void refreshThemes();
     void refreshDisplay();
     void pickDisplay(int index);
+    // The narrative typed for the display shown, stored as "Save narratives"
+    // stores it, before another display (or its numbers again) takes the card.
+    void storeNarrativeDraft();
 
     OrraStudioState& state_;
     Parts* parts_ = nullptr;

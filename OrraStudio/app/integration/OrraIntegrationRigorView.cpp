@@ -34,7 +34,7 @@ RigorRow::RigorRow(OrraStudioState& state, const OrraRigorChecklistItem& item, Q
     save_->setFont(kitFont(12));
     auto* saved = new SaveConfirmation(this);
     column->addLayout(saved->rowWith(save_));
-    saved->clearOnEdits(this);
+    saved->keepDraftOf(this, state, QStringLiteral("Rigor item"), save_);
     connect(save_, &QAbstractButton::clicked, this, [this, &state, id = item.id, saved] {
         state.setRigorItemComplete(id, complete_->isChecked(), stdText(notes_->text()));
         saved->confirm();
@@ -72,7 +72,7 @@ OrraIntegrationRigorView::OrraIntegrationRigorView(OrraStudioState& state, QWidg
                                       Color::orraStudioIndigo(), content);
     auto* narrativeSaved = new SaveConfirmation(content);
     column->addLayout(narrativeSaved->rowWith(saveNarrative_));
-    narrativeSaved->clearOnEdits(content);
+    narrativeSaved->keepDraftOf(content, state_, QStringLiteral("Integration narrative"), saveNarrative_);
     page.column->addWidget(new StudioCard(QStringLiteral("Integration narrative"), QStringLiteral("Feeds report export"),
                                           content, pageColumn));
     page.column->addStretch(1);

@@ -178,7 +178,7 @@ StepRowCard::StepRowCard(QWidget* parent) : StudioCard(QString(), QString(), new
     column->addLayout(fields_);
 }
 
-void StepRowCard::addActions(std::function<void()> save, std::function<void()> remove) {
+void StepRowCard::addActions(OrraStudioState& state, std::function<void()> save, std::function<void()> remove) {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     save_ = new StudioButton(QStringLiteral("Save"), ButtonStyle::borderedProminent, {}, Color::orraStudioIndigo(),
@@ -190,7 +190,7 @@ void StepRowCard::addActions(std::function<void()> save, std::function<void()> r
     actions->addWidget(saved, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     static_cast<QVBoxLayout*>(content()->layout())->addLayout(actions);
-    saved->clearOnEdits(content());
+    saved->keepDraftOf(content(), state, QStringLiteral("Step record"), save_);
     connect(save_, &QAbstractButton::clicked, this, [save = std::move(save), saved] {
         save();
         saved->confirm();
@@ -272,7 +272,9 @@ StepListScreen::StepListScreen(OrraStudioState& state, QWidget* header, StepList
     addCard_ = new StudioCard(texts.addTitle, texts.addTag, content, pageColumn);
     column->addWidget(addCard_);
     // The text form adds the typed title; the button form a blank record.
-    if (addField_) bindAddButton(addField_, addButton_, [this](const QString& title) { addRecord(stdText(title)); });
+    if (addField_)
+        bindAddButton(state_, texts.addTitle, addField_, addButton_,
+                      [this](const QString& title) { addRecord(stdText(title)); });
     else connect(addButton_, &QAbstractButton::clicked, this, [this] { addRecord(std::string()); });
 
     {

@@ -64,7 +64,8 @@ OrraQualSamplingView::OrraQualSamplingView(OrraStudioState& state, QWidget* pare
     connect(targetCases_, &QPlainTextEdit::textChanged, this,
             [this] { plan_.targetCases = stdText(targetCases_->toPlainText()); });
     connect(rationale_, &QPlainTextEdit::textChanged, this, [this] { plan_.rationale = stdText(rationale_->toPlainText()); });
-    saved_->clearOnEdits(content); // the finding switches made later clear it in setLinked
+    // The finding switches made later mark the draft in setLinked.
+    saved_->keepDraftOf(content, state_, QStringLiteral("Sampling plan"), save_);
     connect(save_, &QAbstractButton::clicked, this, [this] {
         state_.updateQualSamplingPlan(plan_);
         saved_->confirm();
@@ -83,7 +84,7 @@ void OrraQualSamplingView::appear() {
 }
 
 void OrraQualSamplingView::setLinked(const vantrel::UUID& id, bool on) {
-    saved_->hide();
+    saved_->markDraft();
     auto& ids = plan_.linkedResultIDs;
     if (!on) {
         std::erase(ids, id);

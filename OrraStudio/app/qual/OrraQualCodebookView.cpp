@@ -58,7 +58,7 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
     actions->addStretch(1);
     actions->addWidget(uses_, 0, Qt::AlignVCenter);
     column->addLayout(actions);
-    saved->clearOnEdits(this);
+    saved->keepDraftOf(this, state_, QStringLiteral("Code"), save_);
 
     connect(save_, &QAbstractButton::clicked, this, [this, saved] {
         state_.updateCode(codeID_, name_->text().toStdString(), definition_->toPlainText().toStdString());
@@ -111,7 +111,7 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
 
     // Add code.
     {
-        const qual::AddCard add = qual::makeAddCard({.title = QStringLiteral("Add code"),
+        const qual::AddCard add = qual::makeAddCard(state_, {.title = QStringLiteral("Add code"),
                                                      .subtitle = QStringLiteral("Manual"),
                                                      .namePlaceholder = QStringLiteral("Code name"),
                                                      .nameObjectName = QStringLiteral("newCodeName"),

@@ -323,7 +323,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         connect(add, &QAbstractButton::clicked, this, &OrraQualCodingView::saveQuote);
         p.quoteSaved = new SaveConfirmation(content);
         stack->addLayout(p.quoteSaved->rowWith(add));
-        p.quoteSaved->clearOnEdits(content);
+        p.quoteSaved->keepDraftOf(content, state_, QStringLiteral("Quote excerpt"), add);
         responseColumn->addWidget(new StudioCard(QStringLiteral("Save quote"), QStringLiteral("Quote bank"), content));
     }
 
@@ -503,7 +503,7 @@ void OrraQualCodingView::refreshPane() {
     p.response->setVisible(selected_.has_value());
     if (!selected_) return;
     const auto& response = *selected_;
-    if (p.quoteSavedFor != selected_) p.quoteSaved->hide();
+    if (p.quoteSavedFor != selected_) p.quoteSaved->withdraw();
     p.header->titleLabel()->setText(QStringLiteral("Case ") + integerText(response.rowIndex + 1));
     p.header->subtitleLabel()->setText(qs(response.variableName));
     const QString text = qs(state_.qualResponseText(response));

@@ -96,7 +96,8 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
     connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteTheme(themeID_); });
     refreshCodes();
     updateHeader();
-    saved_->clearOnEdits(this); // the toggles made later clear it in their own handler
+    // The toggles made later mark the draft in their own handler.
+    saved_->keepDraftOf(this, state_, QStringLiteral("Theme"), save_);
 }
 
 void ThemeEditorCard::updateHeader() {
@@ -121,7 +122,7 @@ void ThemeEditorCard::refreshCodes() {
             connect(toggle, &QAbstractButton::clicked, this, [this, id = codes[i].id](bool on) {
                 if (on) selected_.insert(id);
                 else selected_.erase(id);
-                saved_->hide();
+                saved_->markDraft();
                 updateHeader();
             });
             return toggle;
@@ -172,7 +173,7 @@ OrraQualThemesView::OrraQualThemesView(OrraStudioState& state, QWidget* parent)
     column->addWidget(qual::makeCodeTheAnswersButton(state_, pageColumn), 0, Qt::AlignLeft);
 
     {
-        const qual::AddCard add = qual::makeAddCard({.title = QStringLiteral("New theme"),
+        const qual::AddCard add = qual::makeAddCard(state_, {.title = QStringLiteral("New theme"),
                                                      .subtitle = QStringLiteral("Human synthesis"),
                                                      .namePlaceholder = QStringLiteral("Theme name"),
                                                      .nameObjectName = QStringLiteral("newThemeName"),

@@ -142,7 +142,7 @@ MemberCheckEditor::MemberCheckEditor(OrraStudioState& state, const OrraQualMembe
     actions->addWidget(saved, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     column->addLayout(actions);
-    saved->clearOnEdits(this);
+    saved->keepDraftOf(this, state_, QStringLiteral("Member check"), save_);
 
     connect(finding_, &QLineEdit::textEdited, this, [this](const QString& text) { draft_.finding = text.toStdString(); });
     connect(outcome_, &QComboBox::activated, this,
@@ -296,7 +296,7 @@ OrraQualTrustworthinessView::OrraQualTrustworthinessView(OrraStudioState& state,
                                        Color::orraStudioIndigo(), content);
         p.notesSaved = new SaveConfirmation(content);
         stack->addLayout(p.notesSaved->rowWith(p.saveNotes));
-        p.notesSaved->clearOnEdits(content);
+        p.notesSaved->keepDraftOf(content, state_, QStringLiteral("Credibility notes"), p.saveNotes);
         p.sections.push_back(new StudioCard(QStringLiteral("Credibility documentation"), QStringLiteral("For your report"),
                                             content, pageColumn));
     }
@@ -307,7 +307,7 @@ OrraQualTrustworthinessView::OrraQualTrustworthinessView(OrraStudioState& state,
         const auto cases = vantrel::allCases<Section>();
         if (index >= 0 && index < static_cast<int>(cases.size())) showSection(cases[static_cast<std::size_t>(index)]);
     });
-    bindAddButton(p.newFinding, p.addToLog,
+    bindAddButton(state_, QStringLiteral("New member check"), p.newFinding, p.addToLog,
                   [this](const QString& finding) { state_.addMemberCheck(finding.toStdString()); });
     connect(p.goToCoding, &QAbstractButton::clicked, this, [this] { qual::openCoding(state_); });
     connect(p.reflexivity, &QPlainTextEdit::textChanged, this,

@@ -175,8 +175,8 @@ QLineEdit* makeTextField(const QString& placeholder, const QFont& font, QWidget*
     return field;
 }
 
-AddCard makeAddCard(const AddCardText& text, std::function<void(const std::string& name, const std::string& text)> add,
-                    QWidget* parent) {
+AddCard makeAddCard(OrraStudioState& state, const AddCardText& text,
+                    std::function<void(const std::string& name, const std::string& text)> add, QWidget* parent) {
     AddCard parts;
     QVBoxLayout* stack = nullptr;
     auto* content = makeCardContent(stack, 10);
@@ -190,7 +190,7 @@ AddCard makeAddCard(const AddCardText& text, std::function<void(const std::strin
     parts.add = new StudioButton(text.buttonTitle, ButtonStyle::borderedProminent, "plus", Color::orraStudioIndigo(), content);
     stack->addWidget(parts.add, 0, Qt::AlignLeft);
     parts.card = new StudioCard(text.title, text.subtitle, content, parent);
-    bindAddButton(parts.name, parts.add, [field = parts.text, add = std::move(add)](const QString& name) {
+    bindAddButton(state, text.title, parts.name, parts.add, [field = parts.text, add = std::move(add)](const QString& name) {
         const std::string typed = field->toPlainText().toStdString();
         field->setTextQuietly(QString());
         add(name.toStdString(), typed);

@@ -99,8 +99,8 @@ struct AddCard {
     GrowingTextField* text = nullptr;
     StudioButton* add = nullptr;
 };
-AddCard makeAddCard(const AddCardText& text, std::function<void(const std::string& name, const std::string& text)> add,
-                    QWidget* parent);
+AddCard makeAddCard(OrraStudioState& state, const AddCardText& text,
+                    std::function<void(const std::string& name, const std::string& text)> add, QWidget* parent);
 
 // Whether some text variable has an answer to read and code: absent while
 // the answers of a large table are read on a worker (`ready` is then called

@@ -1,6 +1,6 @@
 // Every save button of the qualitative and integration screens says that the
-// save happened ("Saved." beside it) and stops saying so once the user edits
-// again; the coding screen's "Add to quote bank" says how many quotes the bank
+// save happened ("Saved." beside it) and, once the user edits again, that the
+// edit is not saved yet ("Unsaved changes"); the coding screen's "Add to quote bank" says how many quotes the bank
 // now holds, or that nothing was saved.
 
 #include "QualCodingTestSupport.hpp"
@@ -126,14 +126,15 @@ TEST_F(SaveConfirmationTest, EverySaveSaysSoUntilTheNextEdit) {
                            save->mapTo(screen.get(), save->rect().center()).y()),
                   save->height());
 
-        // Typing in the saved form takes the confirmation away.
+        // Typing in the saved form says it is not saved yet.
         QWidget* field = save->parentWidget()->findChild<QLineEdit*>();
         if (!field || !field->isVisibleTo(screen.get())) field = save->parentWidget()->findChild<QPlainTextEdit*>();
         ASSERT_NE(field, nullptr);
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("x"));
         settleEvents();
-        EXPECT_FALSE(confirmation->isVisibleTo(screen.get()));
+        EXPECT_TRUE(confirmation->isVisibleTo(screen.get()));
+        EXPECT_EQ(confirmation->text(), SaveConfirmation::unsavedText());
     }
 }
 
@@ -151,7 +152,7 @@ TEST_F(SaveConfirmationTest, AddToQuoteBankSaysTheBanksNewSizeOrThatNothingWasSa
     EXPECT_EQ(confirmation->text(), QStringLiteral("Added to the quote bank (1 quote)."));
     screen.quoteField()->setFocus();
     QTest::keyClicks(screen.quoteField(), QStringLiteral("friendly staff"));
-    EXPECT_FALSE(confirmation->isVisibleTo(&screen)) << "a new excerpt is not saved yet";
+    EXPECT_EQ(confirmation->text(), SaveConfirmation::unsavedText()) << "a new excerpt is not saved yet";
     click(add);
     EXPECT_EQ(confirmation->text(), QStringLiteral("Added to the quote bank (2 quotes)."));
     EXPECT_EQ(state.qualWorkspaceStorage().quotes.size(), 2u);

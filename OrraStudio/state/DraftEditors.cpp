@@ -1,0 +1,75 @@
+#include "OrraStudio/state/DraftEditors.hpp"
+
+#include <utility>
+
+namespace orra {
+
+struct DraftEditors::Registration::List {
+    struct Entry {
+        Editor editor;
+        std::uint64_t generation = 0;
+    };
+    std::map<std::uint64_t, Entry> entries; // by registration, in order
+    std::uint64_t nextID = 1;
+    std::uint64_t generation = 0; // grows with every project change
+    bool committing = false;
+
+    bool current(const Entry& entry) const { return entry.generation == generation; }
+};
+
+DraftEditors::Registration& DraftEditors::Registration::operator=(Registration&& other) noexcept {
+    if (this != &other) {
+        Registration gone(std::move(*this));
+        list_ = std::exchange(other.list_, {});
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+DraftEditors::Registration::~Registration() {
+    if (const auto list = list_.lock()) list->entries.erase(id_);
+}
+
+DraftEditors::DraftEditors() : list_(std::make_shared<Registration::List>()) {}
+
+DraftEditors::Registration DraftEditors::add(Editor editor) {
+    const std::uint64_t id = list_->nextID++;
+    list_->entries.emplace(id, Registration::List::Entry{std::move(editor), list_->generation});
+    return Registration(list_, id);
+}
+
+std::vector<std::string> DraftEditors::names() const {
+    std::vector<std::string> names;
+    for (const auto& [id, entry] : list_->entries) names.push_back(entry.editor.name);
+    return names;
+}
+
+std::vector<std::string> DraftEditors::namesWithDrafts() const {
+    std::vector<std::string> names;
+    for (const auto& [id, entry] : list_->entries)
+        if (list_->current(entry) && entry.editor.hasDraft()) names.push_back(entry.editor.name);
+    return names;
+}
+
+void DraftEditors::commitAll() {
+    if (list_->committing) return;
+    list_->committing = true;
+    struct Done {
+        Registration::List& list;
+        ~Done() { list.committing = false; }
+    } done{*list_};
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, entry] : list_->entries) ids.push_back(id);
+    for (const std::uint64_t id : ids) {
+        // A store may rebuild other editors: those gone by now are passed over.
+        const auto found = list_->entries.find(id);
+        if (found == list_->entries.end() || !list_->current(found->second)) continue;
+        // Copied: the store may remove the editor while it runs.
+        const Editor editor = found->second.editor;
+        if (editor.hasDraft()) editor.commit();
+    }
+}
+
+void DraftEditors::detachAll() { ++list_->generation; }
+
+} // namespace orra
