@@ -283,6 +283,7 @@ std::vector<std::string> notNumberNotes(const Table& rows, const std::vector<Dat
             if (!NotNumbers::isNotNumber(cell)) continue;
             notNumbers.take(r, cell);
             allCommas = allCommas && writesDecimalComma(cell);
+            if (!numberColumn && !allCommas) break; // text, not numbers written with commas
         }
         if (notNumbers.count == 0) continue;
         if (allCommas) {
