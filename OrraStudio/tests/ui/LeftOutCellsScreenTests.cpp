@@ -82,6 +82,7 @@ protected:
                   {"comments", OrraVariableStrand::qualText}});
         OrraQuantSettings settings = state.quantSettingsStorage();
         settings.selectedDescriptiveVariableName = "q1";
+        settings.selectedDescriptiveGroupName = "group";
         settings.selectedOutcomeVariableName = "q1";
         settings.selectedGroupVariableName = "group";
         settings.groupComparisonChosen = true;
@@ -139,6 +140,23 @@ TEST_P(LeftOutCellsTest, EveryScreenCountsEachCellOnceAndNamesWhatItLeavesOut) {
             QString detail = kind.infinite > 0 ? QStringLiteral("1 infinite value was left out.") : QString();
             if (!sentence.isEmpty()) detail = sentence;
             EXPECT_EQ(tiles[0][2], detail.isEmpty() ? QStringLiteral("Non-missing") : detail);
+            // The table of every variable counts them beside the n.
+            QString note;
+            if (kind.infinite > 0) note = QStringLiteral(" (+1 infinite, left out)");
+            if (kind.notNumbers > 0)
+                note = QStringLiteral(" (+") + count(kind.notNumbers) +
+                       (kind.notNumbers == 1 ? QStringLiteral(" not a number, left out)")
+                                             : QStringLiteral(" not numbers, left out)"));
+            const auto rows = rowsOf(screen.tableRows());
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(rows[0][0], QStringLiteral("q1"));
+            EXPECT_EQ(rows[0][1], QStringLiteral("n ") + count(kind.validN) + note);
+            // By group: every cell of the kind stands in a B row (rows 4 and 6).
+            const auto grouped = rowsOf(screen.groupedRows());
+            ASSERT_EQ(grouped.size(), 2u);
+            EXPECT_EQ(grouped[0][1], QStringLiteral("n=5"));
+            EXPECT_EQ(grouped[1][0], QStringLiteral("B"));
+            EXPECT_EQ(grouped[1][1], QStringLiteral("n=") + count(kind.validN - 5) + note);
             break;
         }
         case OrraStudioScreen::quantReliability: {
@@ -166,7 +184,7 @@ TEST_P(LeftOutCellsTest, EveryScreenCountsEachCellOnceAndNamesWhatItLeavesOut) {
         }
     }
 
-    // The report: the descriptive line, the reliability line and the comparison's line name them alike.
+    // The report: the descriptive lines, the reliability line and the comparison's line name them alike.
     const std::string report = OrraReportComposer::compose(state.reportComposerInput());
     EXPECT_NE(report.find("q1: M = "), std::string::npos) << report;
     EXPECT_NE(report.find(", n = " + std::to_string(kind.validN) + "."), std::string::npos) << report;
@@ -174,7 +192,8 @@ TEST_P(LeftOutCellsTest, EveryScreenCountsEachCellOnceAndNamesWhatItLeavesOut) {
         const std::string words = sentence.toStdString();
         std::size_t named = 0;
         for (std::size_t at = report.find(words); at != std::string::npos; at = report.find(words, at + 1)) ++named;
-        EXPECT_EQ(named, 3u) << report; // the descriptives, the reliability and the comparison
+        // The descriptives and their B line, the reliability and the comparison.
+        EXPECT_EQ(named, 4u) << report;
     } else {
         EXPECT_EQ(report.find("not a number"), std::string::npos) << report;
         EXPECT_EQ(report.find("not numbers"), std::string::npos) << report;
