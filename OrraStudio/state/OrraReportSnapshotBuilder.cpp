@@ -37,26 +37,22 @@ std::string summaryTail(std::span<const double> values, const vantrel::NotNumber
 
 // The per-group lines under the overall descriptive line.
 void appendGroupLines(std::vector<std::string>& lines, const std::vector<std::string>& groupCells,
-                      const std::vector<std::string>& cells, const vantrel::NumberColumn& numbers,
-                      const std::string& groupName) {
+                      const vantrel::NumberColumn& numbers, const std::string& groupName) {
     const vantrel::RowGroups groups = vantrel::RowGroups::of(groupCells);
     const std::vector<std::vector<double>> values = groups.valuesByGroup(numbers.values);
     // Each group's cells that are not numbers, named by its own first texts.
-    std::vector<vantrel::NotNumbers> notNumbers(groups.labels.size() + 1);
-    for (std::size_t row : numbers.notNumbers.rows) {
-        if (row >= groups.groupOfRow.size() || row >= cells.size()) continue;
-        const std::int32_t group = groups.groupOfRow[row];
-        notNumbers[group == vantrel::RowGroups::kNoGroup ? groups.labels.size() : static_cast<std::size_t>(group)]
-            .take(row, cells[row]);
-    }
+    const auto notNumbersIn = [&](std::int32_t group) {
+        return numbers.notNumbers.where(
+            [&](std::size_t row) { return row < groups.groupOfRow.size() && groups.groupOfRow[row] == group; });
+    };
     for (std::size_t group : groups.displayOrder()) {
         lines.push_back("  " + isolated(groupName) + " = " + isolated(groups.labels[group]) +
-                        summaryTail(values[group], notNumbers[group]));
+                        summaryTail(values[group], notNumbersIn(static_cast<std::int32_t>(group))));
     }
     // The rows without a group are named too, as the screen's card does.
     if (groups.rowsWithoutGroup() > 0)
         lines.push_back("  " + vantrel::RowGroups::withoutGroupLabel(groupName) +
-                        summaryTail(groups.valuesWithoutGroup(numbers.values), notNumbers.back()));
+                        summaryTail(groups.valuesWithoutGroup(numbers.values), notNumbersIn(vantrel::RowGroups::kNoGroup)));
 }
 
 bool usesFractionalDenominator(vantrel::ANOVAVariant variant) {
@@ -104,22 +100,21 @@ std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& datase
                                           const std::optional<std::string>& variableName,
                                           const std::optional<std::string>& groupName) {
     if (!variableName) return {};
-    return descriptiveLines(*variableName, dataset.values(*variableName), groupName,
+    return descriptiveLines(*variableName, dataset.numberColumn(*variableName), groupName,
                             groupName ? dataset.values(*groupName) : std::vector<std::string>());
 }
 
-std::vector<std::string> descriptiveLines(const std::string& variableName, const std::vector<std::string>& cells,
+std::vector<std::string> descriptiveLines(const std::string& variableName, const vantrel::NumberColumn& numbers,
                                           const std::optional<std::string>& groupName,
                                           const std::vector<std::string>& groupCells) {
     std::vector<std::string> lines;
-    const vantrel::NumberColumn numbers = vantrel::NumberColumn::of(cells);
     const vantrel::DescriptiveSummary summary = DescriptiveStatistics::summary(numbers.values, variableName, 0.95);
     lines.push_back(isolated(variableName) + ": M = " + OrraStatFormat::number(summary.mean, 2) +
                     ", SD = " + OrraStatFormat::number(summary.standardDeviation, 2) +
                     ", n = " + OrraStatFormat::number(static_cast<double>(summary.validN), 0) + "." +
                     (summary.infiniteN > 0 ? " " + DescriptiveStatistics::infiniteValuesSentence(summary.infiniteN) : "") +
                     (numbers.notNumbers.count > 0 ? " " + numbers.notNumbers.sentence() : ""));
-    if (groupName) appendGroupLines(lines, groupCells, cells, numbers, *groupName);
+    if (groupName) appendGroupLines(lines, groupCells, numbers, *groupName);
     return lines;
 }
 

@@ -32,9 +32,10 @@ namespace orra::OrraReportSnapshotBuilder {
 std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& dataset,
                                           const std::optional<std::string>& variableName,
                                           const std::optional<std::string>& groupName);
-// The same lines from the two columns as read: V's cells and, with a
-// grouping variable, its cells (one per row).
-std::vector<std::string> descriptiveLines(const std::string& variableName, const std::vector<std::string>& cells,
+// The same lines from the two columns as read: V as numbers with its cells
+// that are not numbers (ImportedDataset::numberColumn) and, with a grouping
+// variable, its cells (one per row).
+std::vector<std::string> descriptiveLines(const std::string& variableName, const vantrel::NumberColumn& numbers,
                                           const std::optional<std::string>& groupName,
                                           const std::vector<std::string>& groupCells);
 

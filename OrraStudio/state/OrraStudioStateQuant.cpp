@@ -54,7 +54,7 @@ OrraStudioState::DescriptiveFigures figuresOf(const vantrel::NumberColumn& colum
     OrraStudioState::DescriptiveFigures figures;
     figures.validN = summary.validN;
     figures.infiniteN = summary.infiniteN;
-    figures.notNumbers = column.notNumbers;
+    figures.notNumbers = column.notNumbers.named();
     figures.mean = summary.mean;
     figures.median = summary.median;
     figures.standardDeviation = summary.standardDeviation;
@@ -514,18 +514,18 @@ std::optional<OrraReportQuantSnapshot> OrraStudioState::reportQuantSnapshotOrSta
             this, quantCache().reportLinesRun, "report lines", ready,
             [key, dataset = dataset_, reads = &quantCache().cellReads](
                 std::stop_token stop) -> std::optional<ReportDescriptiveLines> {
-                std::vector<std::string> cells;
+                vantrel::NumberColumn numbers;
                 std::vector<std::string> groupCells;
                 {
                     std::lock_guard lock(*reads);
                     if (stop.stop_requested()) return std::nullopt;
-                    cells = dataset->values(*key.variableName, stop);
+                    numbers = dataset->numberColumn(*key.variableName, stop);
                     if (key.groupName) groupCells = dataset->values(*key.groupName, stop);
                 }
                 if (stop.stop_requested()) return std::nullopt;
                 ReportDescriptiveLines made = key;
                 made.lines =
-                    OrraReportSnapshotBuilder::descriptiveLines(*key.variableName, cells, key.groupName, groupCells);
+                    OrraReportSnapshotBuilder::descriptiveLines(*key.variableName, numbers, key.groupName, groupCells);
                 return made;
             },
             [this](std::optional<ReportDescriptiveLines> made) {

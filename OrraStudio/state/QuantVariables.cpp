@@ -153,17 +153,9 @@ std::vector<std::string> offeredItems(const OrraQuantSettings& settings, const P
 
 } // namespace
 
-vantrel::NotNumbers notNumbersInGroups(const vantrel::NotNumbers& notNumbers, const vantrel::ImportedDataset& dataset,
-                                       std::string_view outcome, const std::vector<std::string>& groupCells) {
-    vantrel::NotNumbers kept;
-    if (notNumbers.count == 0) return kept;
-    const std::optional<std::size_t> column = dataset.columnIndex(outcome);
-    for (std::size_t row : notNumbers.rows) {
-        if (!column || row >= groupCells.size() || vantrel::MissingValue::isMissing(groupCells[row])) continue;
-        const vantrel::RowView cells = dataset.rows[row];
-        kept.take(row, *column < cells.size() ? cells[*column].view() : std::string_view());
-    }
-    return kept;
+vantrel::NotNumbers notNumbersInGroups(const vantrel::NotNumbers& notNumbers, const std::vector<std::string>& groupCells) {
+    return notNumbers.where(
+        [&](std::size_t row) { return row < groupCells.size() && !vantrel::MissingValue::isMissing(groupCells[row]); });
 }
 
 Variables numericVariables(const ImportedDataset& dataset) { return filtered(dataset, isNumeric); }
@@ -333,7 +325,7 @@ ComparisonCells comparisonCells(const ImportedDataset& dataset, std::string_view
     ComparisonCells cells;
     cells.groups = dataset.values(group, stop);
     vantrel::NumberColumn column = dataset.numberColumn(outcome, stop);
-    cells.notNumbers = notNumbersInGroups(column.notNumbers, dataset, outcome, cells.groups);
+    cells.notNumbers = notNumbersInGroups(column.notNumbers, cells.groups);
     cells.outcome = std::move(column.values);
     return cells;
 }

@@ -121,8 +121,7 @@ inline constexpr std::string_view kGroupComparisonMissingDataRule = "analysis-by
 // The outcome's cells that are not numbers on the rows a comparison groups
 // (those whose group cell is no missing-value marker): the rows it leaves out
 // for want of a group are named apart.
-vantrel::NotNumbers notNumbersInGroups(const vantrel::NotNumbers& notNumbers, const vantrel::ImportedDataset& dataset,
-                                       std::string_view outcome, const std::vector<std::string>& groupCells);
+vantrel::NotNumbers notNumbersInGroups(const vantrel::NotNumbers& notNumbers, const std::vector<std::string>& groupCells);
 
 // The two columns a comparison reads: the group cells, the outcome's numbers
 // and its cells that are not numbers on the rows it groups. Read where the

@@ -15,11 +15,12 @@ bool NotNumbers::isNotNumber(std::string_view cell) {
 
 void NotNumbers::take(std::size_t row, std::string_view cell) {
     if (!isNotNumber(cell)) return;
+    const std::string_view trimmed = text::trimmedView(cell);
     ++count;
     rows.push_back(row);
-    if (first.size() >= kNamed) return;
-    const std::string_view trimmed = text::trimmedView(cell);
-    if (std::find(first.begin(), first.end(), trimmed) == first.end()) first.emplace_back(trimmed);
+    texts.emplace_back(trimmed);
+    if (first.size() < kNamed && std::find(first.begin(), first.end(), trimmed) == first.end())
+        first.emplace_back(trimmed);
 }
 
 std::string NotNumbers::namedTexts() const {

@@ -24,17 +24,27 @@ struct NotNumbers {
     std::int64_t count = 0;
     std::vector<std::string> first; // the first kNamed distinct texts, trimmed, in row order
     std::vector<std::size_t> rows;  // the rows they stand on, ascending
+    std::vector<std::string> texts; // their texts, trimmed, one per row of `rows`
 
     // Whether a cell is one: not a missing-value marker, and no number by the one number rule.
     static bool isNotNumber(std::string_view cell);
     // Counts the cell of `row` when it is one.
     void take(std::size_t row, std::string_view cell);
+    // The count and the first texts alone, for a figure kept long after the reading.
+    NotNumbers named() const { return {count, first, {}, {}}; }
     // How many stand on the rows `keep(row)` takes (a group's).
     template <typename Keep> std::int64_t countWhere(Keep keep) const {
         std::int64_t n = 0;
         for (std::size_t row : rows)
             if (keep(row)) ++n;
         return n;
+    }
+    // Those on the rows `keep(row)` takes, named by their own first texts.
+    template <typename Keep> NotNumbers where(Keep keep) const {
+        NotNumbers kept;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (keep(rows[i])) kept.take(rows[i], texts[i]);
+        return kept;
     }
 
     // "1 value is not a number ("2,5") and was left out." / "3 values are not

@@ -78,8 +78,7 @@ MissingDataSummary summary(const Columns& columns, const std::vector<std::string
                                : std::string("V").append(numtext::integer(static_cast<std::int64_t>(j) + 1));
         NotNumbers named;
         if (j < notNumbers.size()) {
-            named.count = notNumbers[j].count;
-            named.first = notNumbers[j].first;
+            named = notNumbers[j].named();
             missing -= named.count;
             result.notNumberCells += named.count;
         }
