@@ -23,28 +23,36 @@ using vantrel::text::isolated;
 std::string count(std::size_t n) { return OrraStatFormat::number(static_cast<double>(n), 0); }
 
 // ": M = <mean>, SD = <sd>, n = <n>." of the finite values of a list, then the
-// sentence naming its infinite values, which no figure takes in.
-std::string summaryTail(std::span<const double> values) {
+// sentences naming its infinite values and its cells that are not numbers,
+// which no figure takes in.
+std::string summaryTail(std::span<const double> values, const vantrel::NotNumbers& notNumbers = {}) {
     const DescriptiveStatistics::FiniteValues finite = DescriptiveStatistics::finiteValues(values);
     std::string tail = ": M = " + OrraStatFormat::number(DescriptiveStatistics::mean(finite.values), 2) +
                        ", SD = " + OrraStatFormat::number(DescriptiveStatistics::standardDeviation(finite.values, true), 2) +
                        ", n = " + count(finite.values.size()) + ".";
     if (finite.infinite > 0) tail += " " + DescriptiveStatistics::infiniteValuesSentence(finite.infinite);
+    if (notNumbers.count > 0) tail += " " + notNumbers.sentence();
     return tail;
 }
 
 // The per-group lines under the overall descriptive line.
 void appendGroupLines(std::vector<std::string>& lines, const std::vector<std::string>& groupCells,
-                      const std::vector<std::optional<double>>& numbers, const std::string& groupName) {
+                      const vantrel::NumberColumn& numbers, const std::string& groupName) {
     const vantrel::RowGroups groups = vantrel::RowGroups::of(groupCells);
-    const std::vector<std::vector<double>> values = groups.valuesByGroup(numbers);
+    const std::vector<std::vector<double>> values = groups.valuesByGroup(numbers.values);
+    // Each group's cells that are not numbers, named by its own first texts.
+    const auto notNumbersIn = [&](std::int32_t group) {
+        return numbers.notNumbers.where(
+            [&](std::size_t row) { return row < groups.groupOfRow.size() && groups.groupOfRow[row] == group; });
+    };
     for (std::size_t group : groups.displayOrder()) {
-        lines.push_back("  " + isolated(groupName) + " = " + isolated(groups.labels[group]) + summaryTail(values[group]));
+        lines.push_back("  " + isolated(groupName) + " = " + isolated(groups.labels[group]) +
+                        summaryTail(values[group], notNumbersIn(static_cast<std::int32_t>(group))));
     }
     // The rows without a group are named too, as the screen's card does.
     if (groups.rowsWithoutGroup() > 0)
         lines.push_back("  " + vantrel::RowGroups::withoutGroupLabel(groupName) +
-                        summaryTail(groups.valuesWithoutGroup(numbers)));
+                        summaryTail(groups.valuesWithoutGroup(numbers.values), notNumbersIn(vantrel::RowGroups::kNoGroup)));
 }
 
 bool usesFractionalDenominator(vantrel::ANOVAVariant variant) {
@@ -92,20 +100,20 @@ std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& datase
                                           const std::optional<std::string>& variableName,
                                           const std::optional<std::string>& groupName) {
     if (!variableName) return {};
-    return descriptiveLines(*variableName, dataset.numericValues(*variableName), groupName,
+    return descriptiveLines(*variableName, dataset.numberColumn(*variableName), groupName,
                             groupName ? dataset.values(*groupName) : std::vector<std::string>());
 }
 
-std::vector<std::string> descriptiveLines(const std::string& variableName,
-                                          const std::vector<std::optional<double>>& numbers,
+std::vector<std::string> descriptiveLines(const std::string& variableName, const vantrel::NumberColumn& numbers,
                                           const std::optional<std::string>& groupName,
                                           const std::vector<std::string>& groupCells) {
     std::vector<std::string> lines;
-    const vantrel::DescriptiveSummary summary = DescriptiveStatistics::summary(numbers, variableName, 0.95);
+    const vantrel::DescriptiveSummary summary = DescriptiveStatistics::summary(numbers.values, variableName, 0.95);
     lines.push_back(isolated(variableName) + ": M = " + OrraStatFormat::number(summary.mean, 2) +
                     ", SD = " + OrraStatFormat::number(summary.standardDeviation, 2) +
                     ", n = " + OrraStatFormat::number(static_cast<double>(summary.validN), 0) + "." +
-                    (summary.infiniteN > 0 ? " " + DescriptiveStatistics::infiniteValuesSentence(summary.infiniteN) : ""));
+                    (summary.infiniteN > 0 ? " " + DescriptiveStatistics::infiniteValuesSentence(summary.infiniteN) : "") +
+                    (numbers.notNumbers.count > 0 ? " " + numbers.notNumbers.sentence() : ""));
     if (groupName) appendGroupLines(lines, groupCells, numbers, *groupName);
     return lines;
 }

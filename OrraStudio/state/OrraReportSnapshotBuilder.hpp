@@ -24,16 +24,18 @@ namespace orra::OrraReportSnapshotBuilder {
 // markers, taken in their composed (NFC) form and ordered by code point. A
 // group without a number of V has its line with n = 0, and the rows without
 // a group follow as "  Without a G value: M = …, SD = …, n = ….". Nothing
-// when V is absent. Infinite values are in no figure and no n; each line
-// whose values held some names them ("3 infinite values were left out.").
+// when V is absent. Infinite values and cells that are neither numbers nor
+// missing are in no figure and no n; each line whose cells held some names
+// them ("3 infinite values were left out.", "1 value is not a number ("2,5")
+// and was left out.").
 // Every name and label is isolated (text::isolated).
 std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& dataset,
                                           const std::optional<std::string>& variableName,
                                           const std::optional<std::string>& groupName);
-// The same lines from the two columns as read: V's numbers and, with a
-// grouping variable, its cells (one per row).
-std::vector<std::string> descriptiveLines(const std::string& variableName,
-                                          const std::vector<std::optional<double>>& numbers,
+// The same lines from the two columns as read: V as numbers with its cells
+// that are not numbers (ImportedDataset::numberColumn) and, with a grouping
+// variable, its cells (one per row).
+std::vector<std::string> descriptiveLines(const std::string& variableName, const vantrel::NumberColumn& numbers,
                                           const std::optional<std::string>& groupName,
                                           const std::vector<std::string>& groupCells);
 

@@ -197,8 +197,7 @@ public:
     bool hasOpenProject() const { return projectURL_.has_value(); }
     // The manifest's design; explanatory without a manifest or design.
     OrraStudyDesign selectedStudyDesign() const;
-    // Variables with a numeric summary whose assigned kind is neither
-    // administrative nor exclude, in dataset order.
+    // The number columns (DataVariable::isNumberColumn), in dataset order.
     std::vector<vantrel::DataVariable> numericVariables() const;
 
     // Asks for a location, creates an empty package there and opens it on
@@ -478,6 +477,7 @@ public:
     struct DescriptiveFigures {
         std::int64_t validN = 0;
         std::int64_t infiniteN = 0;
+        vantrel::NotNumbers notNumbers; // cells neither numbers nor missing, in no figure
         std::optional<double> mean;
         std::optional<double> median;
         std::optional<double> standardDeviation;
@@ -490,11 +490,13 @@ public:
     };
     // One group of the grouped descriptives, or one variable of the table of
     // all descriptives variables: count, mean and sample SD of its finite
-    // values, and the count of its infinite ones, left out.
+    // values, and the counts of its infinite ones and of its cells that are
+    // not numbers, left out.
     struct DescriptiveRow {
         std::string label;
         std::int64_t n = 0;
         std::int64_t infiniteN = 0;
+        std::int64_t notNumberN = 0;
         std::optional<double> mean;
         std::optional<double> standardDeviation;
         bool operator==(const DescriptiveRow&) const = default;

@@ -4,6 +4,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "OrraStudio/state/PostToThread.hpp"
+#include "OrraStudio/state/QuantVariables.hpp"
 
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Descriptor.hpp"
@@ -132,16 +133,7 @@ OrraStudyDesign OrraStudioState::selectedStudyDesign() const {
 }
 
 std::vector<vantrel::DataVariable> OrraStudioState::numericVariables() const {
-    std::vector<vantrel::DataVariable> result;
-    for (const auto& variable : dataset_->variables) {
-        if (!variable.numericSummary) continue;
-        if (variable.assignedType == vantrel::VariableKind::administrative ||
-            variable.assignedType == vantrel::VariableKind::exclude) {
-            continue;
-        }
-        result.push_back(variable);
-    }
-    return result;
+    return QuantVariables::numericVariables(*dataset_);
 }
 
 void OrraStudioState::newProject() {

@@ -34,24 +34,27 @@ namespace {
 
 using vantrel::DescriptiveStatistics;
 
-// A row of finite values: an infinite value is counted and left out, as the
-// group comparison and the report do.
-template <typename Values> OrraStudioState::DescriptiveRow rowOf(std::string label, const Values& values) {
+// A row of finite values: an infinite value and a cell that is not a number
+// are counted and left out, as the group comparison and the report do.
+template <typename Values>
+OrraStudioState::DescriptiveRow rowOf(std::string label, const Values& values, std::int64_t notNumbers) {
     const DescriptiveStatistics::FiniteValues finite = DescriptiveStatistics::finiteValues(values);
     OrraStudioState::DescriptiveRow row;
     row.label = std::move(label);
     row.n = static_cast<std::int64_t>(finite.values.size());
     row.infiniteN = finite.infinite;
+    row.notNumberN = notNumbers;
     row.mean = DescriptiveStatistics::mean(finite.values);
     row.standardDeviation = DescriptiveStatistics::standardDeviation(finite.values, true);
     return row;
 }
 
-OrraStudioState::DescriptiveFigures figuresOf(const std::vector<std::optional<double>>& column, const std::string& name) {
-    const auto summary = DescriptiveStatistics::summary(column, name, 0.95);
+OrraStudioState::DescriptiveFigures figuresOf(const vantrel::NumberColumn& column, const std::string& name) {
+    const auto summary = DescriptiveStatistics::summary(column.values, name, 0.95);
     OrraStudioState::DescriptiveFigures figures;
     figures.validN = summary.validN;
     figures.infiniteN = summary.infiniteN;
+    figures.notNumbers = column.notNumbers.named();
     figures.mean = summary.mean;
     figures.median = summary.median;
     figures.standardDeviation = summary.standardDeviation;
@@ -75,13 +78,13 @@ OrraStudioState::DescriptivesMade makeDescriptives(const vantrel::ImportedDatase
         if (reads) lock = std::unique_lock(*reads);
         return stop.stop_requested() ? decltype(readColumn()){} : readColumn();
     };
-    const auto numbers = [&](const std::string& name) { return read([&] { return dataset.numericValues(name, stop); }); };
+    const auto numbers = [&](const std::string& name) { return read([&] { return dataset.numberColumn(name, stop); }); };
 
     OrraStudioState::DescriptivesMade made{work.cellsVersion, {}, {}, {}};
     for (const std::string& name : work.rows) {
         const auto column = numbers(name);
         if (stop.stop_requested()) return stopped;
-        made.rows.push_back(rowOf(name, column));
+        made.rows.push_back(rowOf(name, column.values, column.notNumbers.count));
         if (work.figures == name && !made.figures) made.figures = {name, figuresOf(column, name)};
     }
     if (work.figures && !made.figures) {
@@ -95,14 +98,21 @@ OrraStudioState::DescriptivesMade makeDescriptives(const vantrel::ImportedDatase
         const auto column = numbers(variable);
         if (stop.stop_requested()) return stopped;
         const vantrel::RowGroups groups = vantrel::RowGroups::of(labels);
-        const auto values = groups.valuesByGroup(column);
+        const auto values = groups.valuesByGroup(column.values);
+        const auto notNumbersIn = [&](std::int32_t group) {
+            return column.notNumbers.countWhere([&](std::size_t row) {
+                return row < groups.groupOfRow.size() && groups.groupOfRow[row] == group;
+            });
+        };
         // Every group, one without a value of the variable with n = 0, then
         // the rows without a group: the card names what a grouped figure leaves out.
         std::vector<OrraStudioState::DescriptiveRow> rows;
         rows.reserve(groups.labels.size() + 1);
-        for (std::size_t group : groups.displayOrder()) rows.push_back(rowOf(groups.labels[group], values[group]));
+        for (std::size_t group : groups.displayOrder())
+            rows.push_back(rowOf(groups.labels[group], values[group], notNumbersIn(static_cast<std::int32_t>(group))));
         if (groups.rowsWithoutGroup() > 0)
-            rows.push_back(rowOf(vantrel::RowGroups::withoutGroupLabel(grouping), groups.valuesWithoutGroup(column)));
+            rows.push_back(rowOf(vantrel::RowGroups::withoutGroupLabel(grouping), groups.valuesWithoutGroup(column.values),
+                                 notNumbersIn(vantrel::RowGroups::kNoGroup)));
         made.grouped = {*work.grouped, std::move(rows)};
     }
     return made;
@@ -318,15 +328,14 @@ OrraStudioState::missingSummaryOrStart(std::function<void()> ready) {
         this, cache.missingSummaryRun, "missing summary", std::move(ready),
         [key, dataset = dataset_, reads = &cache.cellReads](
             std::stop_token stop) -> std::shared_ptr<const vantrel::MissingDataSummary> {
-            vantrel::MissingDataAnalysis::Columns columns;
+            VariableRoles::MissingSummaryColumns columns;
             {
                 std::lock_guard lock(*reads);
                 if (stop.stop_requested()) return nullptr;
                 columns = VariableRoles::missingSummaryColumns(*dataset, key.names, stop);
             }
             if (stop.stop_requested()) return nullptr;
-            return std::make_shared<const vantrel::MissingDataSummary>(
-                vantrel::MissingDataAnalysis::summary(columns, key.names));
+            return std::make_shared<const vantrel::MissingDataSummary>(VariableRoles::missingSummary(columns, key.names));
         },
         [this, key](std::shared_ptr<const vantrel::MissingDataSummary> made) {
             QuantCache& cache = quantCache();
@@ -505,12 +514,12 @@ std::optional<OrraReportQuantSnapshot> OrraStudioState::reportQuantSnapshotOrSta
             this, quantCache().reportLinesRun, "report lines", ready,
             [key, dataset = dataset_, reads = &quantCache().cellReads](
                 std::stop_token stop) -> std::optional<ReportDescriptiveLines> {
-                std::vector<std::optional<double>> numbers;
+                vantrel::NumberColumn numbers;
                 std::vector<std::string> groupCells;
                 {
                     std::lock_guard lock(*reads);
                     if (stop.stop_requested()) return std::nullopt;
-                    numbers = dataset->numericValues(*key.variableName, stop);
+                    numbers = dataset->numberColumn(*key.variableName, stop);
                     if (key.groupName) groupCells = dataset->values(*key.groupName, stop);
                 }
                 if (stop.stop_requested()) return std::nullopt;
@@ -693,14 +702,17 @@ OrraStudioState::reliabilityResultOrStart(std::function<void()> ready) {
         [key, items = std::move(items), dataset = dataset_, reads = &cache.cellReads](
             std::stop_token stop) -> std::optional<std::shared_ptr<vantrel::ReliabilityResult>> {
             vantrel::ItemMatrix matrix;
+            std::vector<vantrel::NotNumbers> notNumbers;
             {
                 std::lock_guard lock(*reads);
                 if (stop.stop_requested()) return std::nullopt;
-                matrix = QuantVariables::reliabilityMatrix(*dataset, items, stop);
+                matrix = QuantVariables::reliabilityMatrix(*dataset, items, stop, &notNumbers);
             }
             if (stop.stop_requested()) return std::nullopt;
-            return std::make_shared<vantrel::ReliabilityResult>(vantrel::ReliabilityAnalyzer::analyze(
+            auto result = std::make_shared<vantrel::ReliabilityResult>(vantrel::ReliabilityAnalyzer::analyze(
                 {}, key.items, matrix, key.rule, key.method, key.minimumItemCompletion));
+            vantrel::ReliabilityAnalyzer::nameNotNumbers(*result, notNumbers);
+            return result;
         },
         [this, key](std::optional<std::shared_ptr<vantrel::ReliabilityResult>> made) {
             QuantCache& cache = quantCache();
@@ -735,18 +747,14 @@ OrraStudioState::groupComparisonResultOrStart(std::function<void()> ready) {
         this, cache.groupComparisonRun, "group comparison", std::move(ready),
         [key, dataset = dataset_, reads = &cache.cellReads](
             std::stop_token stop) -> std::optional<std::shared_ptr<const vantrel::GroupComparisonAnalysisResult>> {
-            std::vector<std::string> groupValues;
-            std::vector<std::optional<double>> outcomeValues;
+            QuantVariables::ComparisonCells cells;
             {
                 std::lock_guard lock(*reads);
                 if (stop.stop_requested()) return std::nullopt;
-                groupValues = dataset->values(key.names[1], stop);
-                outcomeValues = dataset->numericValues(key.names[0], stop);
+                cells = QuantVariables::comparisonCells(*dataset, key.names[0], key.names[1], stop);
             }
             if (stop.stop_requested()) return std::nullopt;
-            auto analysed = vantrel::GroupComparisonEngine::analyze(key.names[0], key.names[1], groupValues,
-                                                                    outcomeValues,
-                                                                    QuantVariables::kGroupComparisonMissingDataRule);
+            auto analysed = QuantVariables::compared(key.names[0], key.names[1], cells);
             if (!analysed) return std::shared_ptr<const vantrel::GroupComparisonAnalysisResult>();
             return std::make_shared<const vantrel::GroupComparisonAnalysisResult>(std::move(*analysed));
         },

@@ -1,5 +1,6 @@
 #include "OrraStudio/state/QuantVariables.hpp"
 
+#include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/prepare/ScaleItemClassifier.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
 #include "VantrelCore/support/TestProbe.hpp"
@@ -18,10 +19,7 @@ using vantrel::VariableKind;
 
 namespace {
 
-bool isNumeric(const DataVariable& variable) {
-    return variable.numericSummary && variable.assignedType != VariableKind::administrative &&
-           variable.assignedType != VariableKind::exclude;
-}
+bool isNumeric(const DataVariable& variable) { return variable.isNumberColumn(); }
 
 // What each picker offers.
 bool isDescriptive(const DataVariable& v) { return isNumeric(v) && v.includeInDescriptives; }
@@ -155,6 +153,11 @@ std::vector<std::string> offeredItems(const OrraQuantSettings& settings, const P
 
 } // namespace
 
+vantrel::NotNumbers notNumbersInGroups(const vantrel::NotNumbers& notNumbers, const std::vector<std::string>& groupCells) {
+    return notNumbers.where(
+        [&](std::size_t row) { return row < groupCells.size() && !vantrel::MissingValue::isMissing(groupCells[row]); });
+}
+
 Variables numericVariables(const ImportedDataset& dataset) { return filtered(dataset, isNumeric); }
 
 Variables descriptiveNumericVariables(const ImportedDataset& dataset) { return filtered(dataset, isDescriptive); }
@@ -279,14 +282,17 @@ void toggleReliabilityItem(OrraQuantSettings& settings, std::string_view name) {
         names.emplace_back(name);
 }
 
-vantrel::ItemMatrix reliabilityMatrix(const ImportedDataset& dataset, const Variables& variables, std::stop_token stop) {
+vantrel::ItemMatrix reliabilityMatrix(const ImportedDataset& dataset, const Variables& variables, std::stop_token stop,
+                                      std::vector<vantrel::NotNumbers>* notNumbers) {
     const std::size_t rowCount = dataset.rowCount();
     if (rowCount == 0) return {};
     std::vector<std::vector<std::optional<double>>> columns;
     columns.reserve(variables.size());
     for (const DataVariable& variable : variables) {
         if (stop.stop_requested()) return {};
-        columns.push_back(dataset.numericValues(variable.name, stop));
+        vantrel::NumberColumn column = dataset.numberColumn(variable.name, stop);
+        columns.push_back(std::move(column.values));
+        if (notNumbers) notNumbers->push_back(std::move(column.notNumbers));
     }
 
     vantrel::ItemMatrix matrix(rowCount, vantrel::ItemRow(variables.size()));
@@ -305,9 +311,31 @@ std::optional<vantrel::ReliabilityResult> reliabilityResult(const ImportedDatase
     std::vector<std::string> names;
     names.reserve(items.size());
     for (const DataVariable& item : items) names.push_back(item.name);
-    return vantrel::ReliabilityAnalyzer::analyze(settings.constructName, names, reliabilityMatrix(dataset, items),
-                                                 settings.reliabilityMissingDataRule, settings.scaleScoreMethod,
-                                                 settings.minimumItemCompletion);
+    std::vector<vantrel::NotNumbers> notNumbers;
+    const vantrel::ItemMatrix matrix = reliabilityMatrix(dataset, items, {}, &notNumbers);
+    vantrel::ReliabilityResult result =
+        vantrel::ReliabilityAnalyzer::analyze(settings.constructName, names, matrix, settings.reliabilityMissingDataRule,
+                                              settings.scaleScoreMethod, settings.minimumItemCompletion);
+    vantrel::ReliabilityAnalyzer::nameNotNumbers(result, notNumbers);
+    return result;
+}
+
+ComparisonCells comparisonCells(const ImportedDataset& dataset, std::string_view outcome, std::string_view group,
+                                std::stop_token stop) {
+    ComparisonCells cells;
+    cells.groups = dataset.values(group, stop);
+    vantrel::NumberColumn column = dataset.numberColumn(outcome, stop);
+    cells.notNumbers = notNumbersInGroups(column.notNumbers, cells.groups);
+    cells.outcome = std::move(column.values);
+    return cells;
+}
+
+std::optional<vantrel::GroupComparisonAnalysisResult> compared(std::string_view outcome, std::string_view group,
+                                                               const ComparisonCells& cells) {
+    auto result = vantrel::GroupComparisonEngine::analyze(outcome, group, cells.groups, cells.outcome,
+                                                          kGroupComparisonMissingDataRule);
+    if (result) vantrel::GroupComparisonEngine::nameNotNumbers(*result, cells.notNumbers);
+    return result;
 }
 
 std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult(const ImportedDataset& dataset,
@@ -316,10 +344,7 @@ std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult(cons
     if (!outcome) return std::nullopt;
     const auto group = selectedGroupVariable(dataset, settings);
     if (!group) return std::nullopt;
-    const std::vector<std::string> groupValues = dataset.values(group->name);
-    const std::vector<std::optional<double>> outcomeValues = dataset.numericValues(outcome->name);
-    return vantrel::GroupComparisonEngine::analyze(outcome->name, group->name, groupValues, outcomeValues,
-                                                   kGroupComparisonMissingDataRule);
+    return compared(outcome->name, group->name, comparisonCells(dataset, outcome->name, group->name));
 }
 
 } // namespace orra::QuantVariables

@@ -25,7 +25,7 @@ namespace orra::QuantVariables {
 
 using Variables = std::vector<vantrel::DataVariable>;
 
-// With a numeric summary, assigned neither administrative nor exclude.
+// The number columns (DataVariable::isNumberColumn).
 Variables numericVariables(const vantrel::ImportedDataset& dataset);
 // The numeric variables whose includeInDescriptives flag is set.
 Variables descriptiveNumericVariables(const vantrel::ImportedDataset& dataset);
@@ -107,8 +107,9 @@ void toggleReliabilityItem(OrraQuantSettings& settings, std::string_view name);
 // One row per data row, one column per variable (in the given order); a cell
 // past a column's end is missing. Empty for a dataset without rows. Once a
 // stop is asked for, the matrix is incomplete (the caller drops it).
+// With `notNumbers`, each item's cells that are not numbers are added to it, in item order.
 vantrel::ItemMatrix reliabilityMatrix(const vantrel::ImportedDataset& dataset, const Variables& variables,
-                                      std::stop_token stop = {});
+                                      std::stop_token stop = {}, std::vector<vantrel::NotNumbers>* notNumbers = nullptr);
 
 // The reliability of the selected items; absent below two items.
 std::optional<vantrel::ReliabilityResult> reliabilityResult(const vantrel::ImportedDataset& dataset,
@@ -117,8 +118,28 @@ std::optional<vantrel::ReliabilityResult> reliabilityResult(const vantrel::Impor
 // The missing-data rule the group comparison records.
 inline constexpr std::string_view kGroupComparisonMissingDataRule = "analysis-by-analysis deletion";
 
+// The outcome's cells that are not numbers on the rows a comparison groups
+// (those whose group cell is no missing-value marker): the rows it leaves out
+// for want of a group are named apart.
+vantrel::NotNumbers notNumbersInGroups(const vantrel::NotNumbers& notNumbers, const std::vector<std::string>& groupCells);
+
+// The two columns a comparison reads: the group cells, the outcome's numbers
+// and its cells that are not numbers on the rows it groups. Read where the
+// cells lie (a worker holds the state's reading lock meanwhile), analysed after.
+struct ComparisonCells {
+    std::vector<std::string> groups;
+    std::vector<std::optional<double>> outcome;
+    vantrel::NotNumbers notNumbers;
+};
+ComparisonCells comparisonCells(const vantrel::ImportedDataset& dataset, std::string_view outcome,
+                                std::string_view group, std::stop_token stop = {});
+// The comparison of those cells, naming the cells that are not numbers.
+std::optional<vantrel::GroupComparisonAnalysisResult> compared(std::string_view outcome, std::string_view group,
+                                                               const ComparisonCells& cells);
+
 // The one-way comparison of the selected outcome across the selected group's
-// raw cells; absent without both selections or when the engine gives none.
+// raw cells, naming the outcome's cells that are not numbers on the rows it
+// groups; absent without both selections or when the engine gives none.
 std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult(const vantrel::ImportedDataset& dataset,
                                                                             const OrraQuantSettings& settings);
 

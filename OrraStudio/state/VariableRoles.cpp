@@ -111,16 +111,26 @@ std::vector<std::string> missingSummaryNames(const vantrel::ImportedDataset& dat
     return names;
 }
 
-vantrel::MissingDataAnalysis::Columns missingSummaryColumns(const vantrel::ImportedDataset& dataset,
-                                                            const std::vector<std::string>& names, std::stop_token stop) {
+MissingSummaryColumns missingSummaryColumns(const vantrel::ImportedDataset& dataset, const std::vector<std::string>& names,
+                                            std::stop_token stop) {
     // Reading the cells as numbers is most of the work: one column per unit, each into its own slot.
-    vantrel::MissingDataAnalysis::Columns columns(names.size());
-    vantrel::ThreadPool::parallelFor(names.size(), [&](std::size_t j) { columns[j] = dataset.numericValues(names[j], stop); });
+    MissingSummaryColumns columns;
+    columns.values.resize(names.size());
+    columns.notNumbers.resize(names.size());
+    vantrel::ThreadPool::parallelFor(names.size(), [&](std::size_t j) {
+        vantrel::NumberColumn column = dataset.numberColumn(names[j], stop);
+        columns.values[j] = std::move(column.values);
+        columns.notNumbers[j] = std::move(column.notNumbers);
+    });
     return columns;
 }
 
+vantrel::MissingDataSummary missingSummary(const MissingSummaryColumns& columns, const std::vector<std::string>& names) {
+    return vantrel::MissingDataAnalysis::summary(columns.values, names, columns.notNumbers);
+}
+
 vantrel::MissingDataSummary missingSummary(const vantrel::ImportedDataset& dataset, const std::vector<std::string>& names) {
-    return vantrel::MissingDataAnalysis::summary(missingSummaryColumns(dataset, names), names);
+    return missingSummary(missingSummaryColumns(dataset, names), names);
 }
 
 std::string importedStatusMessage(std::string_view sourceLabel, std::size_t rows, std::size_t columns) {

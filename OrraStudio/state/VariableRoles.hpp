@@ -73,12 +73,18 @@ std::vector<std::string> sampleValues(const vantrel::ImportedDataset& dataset, s
 
 // The variables the missing-data summary covers: QuantVariables::numericVariables, in that order.
 std::vector<std::string> missingSummaryNames(const vantrel::ImportedDataset& dataset);
-// Their numeric columns, read side by side on the thread pool; once a stop
-// is asked for, the columns read are incomplete (the caller drops them).
-vantrel::MissingDataAnalysis::Columns missingSummaryColumns(const vantrel::ImportedDataset& dataset,
-                                                            const std::vector<std::string>& names,
-                                                            std::stop_token stop = {});
-// The missing-data summary of those variables (each name's numeric column).
+// Their numeric columns and each one's cells that are not numbers, read side
+// by side on the thread pool; once a stop is asked for, the columns read are
+// incomplete (the caller drops them).
+struct MissingSummaryColumns {
+    vantrel::MissingDataAnalysis::Columns values;
+    std::vector<vantrel::NotNumbers> notNumbers;
+};
+MissingSummaryColumns missingSummaryColumns(const vantrel::ImportedDataset& dataset, const std::vector<std::string>& names,
+                                            std::stop_token stop = {});
+// The missing-data summary of those variables (each name's numeric column),
+// the cells that are not numbers counted apart from the missing ones.
+vantrel::MissingDataSummary missingSummary(const MissingSummaryColumns& columns, const std::vector<std::string>& names);
 vantrel::MissingDataSummary missingSummary(const vantrel::ImportedDataset& dataset, const std::vector<std::string>& names);
 
 // "Imported <label>: <rows> rows, <columns> variables."

@@ -37,6 +37,11 @@ void DataVariable::assignType(VariableKind kind) {
     includeInDescriptives = includedInDescriptivesByDefault(kind);
 }
 
+bool DataVariable::isNumberColumn() const {
+    return numericSummary.has_value() && assignedType != VariableKind::administrative &&
+           assignedType != VariableKind::exclude && assignedType != VariableKind::textResponse;
+}
+
 bool DataVariable::isOutcomeSelectionCandidate() const {
     return numericSummary.has_value() && nonMissingCount >= 1 && canServeAsDependentVariable(assignedType);
 }

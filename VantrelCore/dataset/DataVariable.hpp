@@ -70,6 +70,13 @@ struct DataVariable {
     // Sets the role and resets both inclusion flags to the role's defaults.
     void assignType(VariableKind kind);
 
+    // The one rule by which a column counts as a number column on every
+    // screen (Data Quality's numeric fields, the descriptives, every picker):
+    // its cells give numbers (a numeric summary: one cell at least) and its
+    // role takes figures. An administrative or ignored column never does, nor
+    // a text response, where one answer that parses ("10", "2024", "Inf")
+    // makes no number column.
+    bool isNumberColumn() const;
     bool isOutcomeSelectionCandidate() const;
     bool isGroupingSelectionCandidate(std::int64_t rowCount) const;
     // 12 below 24 rows, half the rows for 24 to 59, 30 from 60 rows.

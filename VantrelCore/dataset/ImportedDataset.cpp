@@ -45,4 +45,13 @@ std::vector<std::optional<double>> ImportedDataset::numericValues(std::string_vi
     return numbers;
 }
 
+NumberColumn ImportedDataset::numberColumn(std::string_view header, std::stop_token stop) const {
+    NumberColumn column;
+    const auto index = columnIndex(header);
+    if (!index) return column;
+    column.values.reserve(rows.size());
+    readColumn(rows, *index, stop, [&](std::string_view cell) { column.take(cell); });
+    return column;
+}
+
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include "VantrelCore/dataset/Cell.hpp"
 #include "VantrelCore/dataset/DataVariable.hpp"
 #include "VantrelCore/dataset/ImportReadiness.hpp"
+#include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/dataset/Table.hpp"
 
 #include <optional>
@@ -34,6 +35,9 @@ struct ImportedDataset {
     // The same cells by the one number rule, read in place; absent for
     // missing or non-numeric cells.
     std::vector<std::optional<double>> numericValues(std::string_view header, std::stop_token stop = {}) const;
+    // The same numbers, with the cells that are neither numbers nor missing
+    // counted and named apart: what every figure a screen shows reads.
+    NumberColumn numberColumn(std::string_view header, std::stop_token stop = {}) const;
 
     bool operator==(const ImportedDataset&) const = default;
 };

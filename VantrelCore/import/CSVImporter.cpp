@@ -5,9 +5,12 @@
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/TextEncoding.hpp"
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -45,6 +48,57 @@ std::optional<std::string> encodingNote(const TextEncoding::DecodedText& decoded
            ". If letters with accents look wrong, save the file as UTF-8 and import it again.";
 }
 
+// Whether the first column holds the rows' names under an empty header, as
+// R's write.csv and pandas' to_csv write them: beside named columns, a cell
+// in every row, and either the row numbers 1, 2, 3, … (0, 1, 2, … for pandas)
+// in order or names that are no numbers, each its own.
+bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const Table& rows, const ColumnScan& scan) {
+    if (rawHeaders.size() < 2 || !text::trimmedView(rawHeaders[0]).empty() || rows.size() == 0) return false;
+    if (scan.missingCount > 0 || scan.uniqueCount != static_cast<std::int64_t>(rows.size())) return false;
+    if (scan.numericCount == 0) return true; // names, each its own
+    if (scan.numericCount != static_cast<std::int64_t>(rows.size())) return false;
+    std::optional<std::int64_t> first;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const RowView cells = rows[r];
+        const std::string_view cell = text::trimmedView(cells.size() > 0 ? cells[0].view() : std::string_view());
+        const std::optional<double> value = parseNumber(cell);
+        if (!value || !std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+        if (!first) {
+            if (*value != 0 && *value != 1) return false;
+            first = static_cast<std::int64_t>(*value);
+        }
+        if (*value != static_cast<double>(*first + static_cast<std::int64_t>(r))) return false;
+    }
+    return true;
+}
+
+// The rows kept from lines that begin with #, named by their lines: R
+// (comment.char = "#") and pandas (comment = "#") would read them as
+// comments, this import read them as rows (their fields fit the columns).
+std::optional<std::string> hashRowsNote(const Table& rows, const ImportRowSummaries& summaries) {
+    constexpr std::size_t kNamedLines = 3;
+    std::vector<std::string> lines;
+    std::int64_t count = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const RowView cells = rows[r];
+        if (cells.size() == 0 || !cells[0].view().starts_with('#')) continue;
+        ++count;
+        if (lines.size() < kNamedLines && r < summaries.size())
+            lines.push_back(numtext::integer(summaries[r].sourceRowNumber));
+    }
+    if (count == 0) return std::nullopt;
+    if (count == 1)
+        return "Line " + lines.front() +
+               " begins with # and was kept as a row: its fields fit the columns. R (comment.char = \"#\") and "
+               "pandas (comment = \"#\") would leave it out as a comment.";
+    std::string named;
+    for (std::size_t i = 0; i < lines.size(); ++i) named += (i == 0 ? "" : ", ") + lines[i];
+    if (count > static_cast<std::int64_t>(lines.size())) named += ", \u2026";
+    return numtext::integer(count) + " lines begin with # and were kept as rows (lines " + named +
+           "): their fields fit the columns. R (comment.char = \"#\") and pandas (comment = \"#\") would leave "
+           "them out as comments.";
+}
+
 } // namespace
 
 ImportedDataset importCSV(const std::filesystem::path& from) {
@@ -68,16 +122,33 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
 
     std::size_t columns = headers.headers.size();
     std::vector<ColumnScan> scans = scanColumns(parsed.rows, columns);
+    // The rows' names are an identifier, offered to no analysis: the column
+    // the header gained for them, or one under an empty name.
+    const bool rowNamesUnnamed =
+        !parsed.rowNames && columns > 0 && rowNamesUnderEmptyHeader(parsed.headers, parsed.rows, scans[0]);
     std::vector<DataVariable> variables;
     variables.reserve(columns);
     for (std::size_t i = 0; i < columns; ++i)
-        variables.push_back(VariableClassifier::classify(headers.headers[i], scans[i]));
+        variables.push_back(i == 0 && (parsed.rowNames || rowNamesUnnamed)
+                                ? VariableClassifier::classifyRowNames(headers.headers[i], scans[i])
+                                : VariableClassifier::classify(headers.headers[i], scans[i]));
 
     ImportedDataset dataset;
     dataset.importMetadata =
         ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, headers.headers, parsed.rows,
                                          parsed.rowReports, std::move(headers.issues), scans);
     dataset.importMetadata.notes = std::move(parsed.notes);
+    if (rowNamesUnnamed)
+        dataset.importMetadata.notes.push_back(
+            "The first column has no name and holds one value per row, as R's write.csv writes the rows' names: \u201C" +
+            text::withoutControls(headers.headers[0]) +
+            "\u201D was read as the rows' names, an identifier offered to no analysis.");
+    // Text this program wrote has no comments: a cell beginning with # there is a cell.
+    if (source == CSVParser::TextSource::file)
+        if (auto note = hashRowsNote(parsed.rows, dataset.importMetadata.rowSummaries))
+            dataset.importMetadata.notes.push_back(std::move(*note));
+    for (std::string& note : ImportReadinessBuilder::notNumberNotes(parsed.rows, variables, scans, parsed.delimiter == ';'))
+        dataset.importMetadata.notes.push_back(std::move(note));
     dataset.name = named;
     dataset.headers = std::move(headers.headers);
     dataset.rows = std::move(parsed.rows);

@@ -1337,6 +1337,16 @@ HeaderLayout sheetHeader(std::string& t) {
     return layout;
 }
 
+// Whether a record of two fields or more holds a value in its first field
+// only, the others empty: a title as a spreadsheet writes it, padded with
+// delimiters to the table's width.
+bool paddedTitle(std::string_view t, char delimiter, const RecordShape& record) {
+    if (record.fields < 2) return false;
+    const HeaderEvidence::Record fields = fieldsOf(t, record, delimiter);
+    return !MissingValue::isMissing(fields.front()) && holdsLetter(fields.front()) &&
+           std::all_of(fields.begin() + 1, fields.end(), [](std::string_view f) { return text::trimmedView(f).empty(); });
+}
+
 // Decided on the text as it stands, before any splitter unquotes it in place.
 // Lines above the header are looked for among the first records only, past a
 // byte-order mark: Excel's separator line, # comments (every one of them, so
@@ -1405,6 +1415,16 @@ HeaderLayout findHeader(std::string& t, bool hashComments) {
         layout.recordsBefore += hashLines.count;
     }
     HeaderLayout asItStands = underHashLines(t, layout, hashLines, reading, first, 0, hashEnd);
+    // A title a spreadsheet wrote in the first cell of a row as wide as the
+    // table ("Survey of reading habits,,"), above a record the records below
+    // show to name their columns: skipped and named, as the sheet roads read it.
+    if (hashLines.count == 0 && paddedTitle(t, delimiter, first)) {
+        const std::vector<RecordShape> table = sampleRecords(t, delimiter, first.end, layout.comments.skip);
+        if (table.size() >= 2 && table.front().fields >= 2 && headerEvidence(t, delimiter, table) > 0) {
+            layout.sheetRowsAbove = true;
+            return headerAt(t, layout, table.front(), 1, table.front().begin, {});
+        }
+    }
     // A first record written as a sentence, wider or narrower than the table, is a title too.
     const bool proseTitle = first.fields > 1 && titleAsSentence(t, delimiter, first, layout.comments.skip);
     if ((first.fields != 1 && !proseTitle) || asItStands.trailingDelimiter) return asItStands;
@@ -1732,6 +1752,8 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     });
 
     CSVParseResult result;
+    result.delimiter = delimiter;
+    result.rowNames = layout.rowNames;
     result.headers = head.headers();
     result.notes = layoutNotes(t, layout, head.headerCount());
     noteComments(result.notes, comments);
@@ -1756,6 +1778,8 @@ CSVParseResult splitInOne(std::string text, bool headersWithoutRows, bool hashCo
         checkCounts(counter, headersWithoutRows, textBytes);
     }
     CSVParseResult result;
+    result.delimiter = delimiter;
+    result.rowNames = layout.rowNames;
     result.notes = layoutNotes(text, layout, head.headerCount());
     // The cells borrow their texts from the buffer, which the table keeps.
     auto buffer = std::make_shared<std::string>(std::move(text));

@@ -29,6 +29,10 @@ struct CSVParseResult {
     // names' column or whose rows lost an empty last field, a file that looks
     // separated by spaces.
     std::vector<std::string> notes;
+    // The character the fields were split at (a line feed for text read as one column).
+    char delimiter = ',';
+    // The header gained the row names' column: the first column holds the rows' names.
+    bool rowNames = false;
     bool operator==(const CSVParseResult&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 
 #include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
@@ -239,6 +240,76 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
     for (const auto& report : rowReports)
         if (auto issue = rowColumnMismatchIssue(report)) result.issues.push_back(std::move(*issue));
     return result;
+}
+
+namespace {
+
+// Whether a cell is a number written with a decimal comma: a sign at most,
+// digits, one comma, digits ("2,5", "-0,75", ",5").
+bool writesDecimalComma(std::string_view cell) {
+    cell = text::trimmedView(cell);
+    if (!cell.empty() && (cell.front() == '-' || cell.front() == '+')) cell.remove_prefix(1);
+    const std::size_t comma = cell.find(',');
+    if (comma == std::string_view::npos || comma + 1 == cell.size()) return false;
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return digits(cell.substr(0, comma)) && digits(cell.substr(comma + 1));
+}
+
+// A column's name in quotes, without its controls (a list of names isolates each).
+std::string quotedName(std::string_view name) { return "\u201C" + text::withoutControls(name) + "\u201D"; }
+
+} // namespace
+
+std::vector<std::string> notNumberNotes(const Table& rows, const std::vector<DataVariable>& variables,
+                                        const std::vector<ColumnScan>& scans, bool decimalCommas) {
+    std::vector<std::string> notes;
+    std::vector<std::string> commaColumns;
+    std::vector<std::string> commaExamples;
+    for (std::size_t c = 0; c < variables.size() && c < scans.size(); ++c) {
+        // A number column holding text, or in a ";" file any column whose text is numbers written with
+        // decimal commas (those commas may be what keeps it from being a number column).
+        const DataVariable& variable = variables[c];
+        const bool numberColumn = variable.isNumberColumn();
+        if (scans[c].nonMissingCount <= scans[c].numericCount || (!numberColumn && !decimalCommas) ||
+            variable.assignedType == VariableKind::administrative || variable.assignedType == VariableKind::exclude)
+            continue;
+        NotNumbers notNumbers;
+        bool allCommas = decimalCommas;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const RowView cells = rows[r];
+            const std::string_view cell = c < cells.size() ? cells[c].view() : std::string_view();
+            if (!NotNumbers::isNotNumber(cell)) continue;
+            notNumbers.take(r, cell);
+            allCommas = allCommas && writesDecimalComma(cell);
+            if (!numberColumn && !allCommas) break; // text, not numbers written with commas
+        }
+        if (notNumbers.count == 0) continue;
+        if (allCommas) {
+            commaColumns.push_back(quotedName(variable.name));
+            if (commaExamples.empty()) commaExamples = notNumbers.first;
+            continue;
+        }
+        if (!numberColumn) continue;
+        const bool one = notNumbers.count == 1;
+        notes.push_back("In " + text::isolated(quotedName(variable.name)) + ", " + numtext::integer(notNumbers.count) +
+                        (one ? " cell is not a number (" : " cells are not numbers (") + notNumbers.namedTexts() +
+                        (one ? "): it is neither a value nor missing; every figure leaves it out and names it."
+                             : "): they are neither values nor missing; every figure leaves them out and names them."));
+    }
+    if (!commaColumns.empty()) {
+        NotNumbers examples;
+        examples.first = commaExamples;
+        notes.insert(notes.begin(),
+                     "The file writes decimals with commas (" + examples.namedTexts() + " in " +
+                         text::joinedList(std::vector<std::string_view>(commaColumns.begin(), commaColumns.end())) +
+                         "), as Excel does where the comma is the decimal mark. Numbers are read with a full stop as "
+                         "the decimal point, so those cells are text, left out of every figure and named. To read "
+                         "them as numbers, save the file with full stops as decimal points (in R: write.csv; in "
+                         "Excel: the decimal separator \".\" under Advanced options) and import it again.");
+    }
+    return notes;
 }
 
 } // namespace vantrel::ImportReadinessBuilder

@@ -59,4 +59,17 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues, const std::vector<ColumnScan>& scans);
 
+// The import notes on the number columns (DataVariable::isNumberColumn) that
+// hold cells that are not numbers: each such column named with how many and
+// its first few texts, which every figure leaves out and names. With
+// `decimalCommas` (a file whose fields are split at semicolons, as Excel
+// writes them where the comma is the decimal mark), the columns whose every
+// cell that is not a number is one written with a decimal comma ("2,5") are
+// named in one note that says so, and how to read them as numbers, whether or
+// not those commas kept them from being number columns; they stay text by the
+// number rule. Administrative and ignored columns are not looked at. `scans`
+// pair with the variables.
+std::vector<std::string> notNumberNotes(const Table& rows, const std::vector<DataVariable>& variables,
+                                        const std::vector<ColumnScan>& scans, bool decimalCommas);
+
 } // namespace vantrel::ImportReadinessBuilder

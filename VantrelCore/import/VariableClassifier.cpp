@@ -155,12 +155,14 @@ Role chooseRole(std::string_view name, const ColumnScan& scan, const std::option
 
 } // namespace
 
-DataVariable classify(std::string_view name, const ColumnScan& scan) {
+namespace {
+
+DataVariable classifyAs(std::string_view name, const ColumnScan& scan, std::optional<Role> given) {
     const double numericRatio = scan.nonMissingCount == 0 ? 0.0
                                                            : static_cast<double>(scan.numericCount) /
                                                                  static_cast<double>(scan.nonMissingCount);
     std::optional<ScaleRange> scaleRange = inferredScaleRange(scan, numericRatio);
-    const Role role = chooseRole(name, scan, scaleRange, numericRatio);
+    const Role role = given ? *given : chooseRole(name, scan, scaleRange, numericRatio);
 
     DataVariable::Fields fields;
     fields.id = UUID::random();
@@ -177,6 +179,14 @@ DataVariable classify(std::string_view name, const ColumnScan& scan) {
     fields.sampleValues = scan.sampleValues;
     if (!role.warning.empty()) fields.warnings.emplace_back(role.warning);
     return DataVariable::make(std::move(fields));
+}
+
+} // namespace
+
+DataVariable classify(std::string_view name, const ColumnScan& scan) { return classifyAs(name, scan, std::nullopt); }
+
+DataVariable classifyRowNames(std::string_view name, const ColumnScan& scan) {
+    return classifyAs(name, scan, Role{VariableKind::administrative, kAdministrativeWarning});
 }
 
 DataVariable classify(std::string_view name, const std::vector<std::string>& values) {

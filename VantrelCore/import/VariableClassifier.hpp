@@ -16,4 +16,8 @@ DataVariable classify(std::string_view name, const std::vector<std::string>& val
 // The same from a scan of the column made earlier (scanCells of the values).
 DataVariable classify(std::string_view name, const ColumnScan& scan);
 
+// The variable of a column that holds the rows' names (R's row names, a
+// pandas index): administrative, so it is offered to no analysis.
+DataVariable classifyRowNames(std::string_view name, const ColumnScan& scan);
+
 } // namespace vantrel::VariableClassifier

@@ -159,8 +159,19 @@ std::vector<std::string> leftOutWarnings(const GroupComparisonAnalysisResult& re
     const std::optional<std::string> untested = leftOutGroupsWarning(result.selectedANOVA, result.groupSummaries);
     std::vector<std::string> sentences;
     for (const AssumptionWarning& warning : result.warnings)
-        if (isExclusionWarning(warning.message) || warning.message == untested) sentences.push_back(warning.message);
+        if (isExclusionWarning(warning.message) || warning.message == untested ||
+            NotNumbers::isSentence(warning.message))
+            sentences.push_back(warning.message);
     return sentences;
+}
+
+void nameNotNumbers(GroupComparisonAnalysisResult& result, const NotNumbers& notNumbers) {
+    if (notNumbers.count <= 0) return;
+    const std::string sentence = notNumbers.sentence();
+    if (result.warnings.empty()) result.warnings.push_back({WarningLevel::info, std::string(kWarningsGoWithTheResult)});
+    // Beside the other rows left out, ahead of the closing note.
+    result.warnings.insert(result.warnings.end() - 1, {WarningLevel::caution, sentence});
+    result.interpretation.limitations.push_back(sentence);
 }
 
 std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeName, std::string_view groupName,

@@ -6,6 +6,7 @@
 // result with its warnings, plain-language texts and method record.
 //
 // Synchronous, no shared state, never throws.
+#include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ std::optional<std::string> leftOutGroupsWarning(const ANOVAResult& test, std::sp
 // The warnings of a result that say what its figures leave out, in the
 // result's order: the selected test's caution naming the groups it could not
 // weigh (leftOutGroupsWarning), each group with fewer than two valid values,
-// and the rows without a group. The report states them beside the test, as
+// the rows without a group, and the outcome's cells that are not numbers. The report states them beside the test, as
 // the screen does among its warnings.
 std::vector<std::string> leftOutWarnings(const GroupComparisonAnalysisResult& result);
 
@@ -45,5 +46,10 @@ std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeNam
                                                      std::span<const std::string> groupValues,
                                                      std::span<const std::optional<double>> outcomeValues,
                                                      std::string_view missingDataRule);
+
+// The result naming the outcome's cells that are not numbers on the rows it
+// compares (NotNumbers::sentence), a caution among the warnings and the
+// limitations, and one of the leftOutWarnings; the result as it is for none.
+void nameNotNumbers(GroupComparisonAnalysisResult& result, const NotNumbers& notNumbers);
 
 } // namespace vantrel::GroupComparisonEngine

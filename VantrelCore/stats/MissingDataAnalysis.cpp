@@ -58,7 +58,8 @@ double percent(std::int64_t part, std::int64_t whole) {
 
 } // namespace
 
-MissingDataSummary summary(const Columns& columns, const std::vector<std::string>& variableNames) {
+MissingDataSummary summary(const Columns& columns, const std::vector<std::string>& variableNames,
+                           const std::vector<NotNumbers>& notNumbers) {
     MissingDataSummary result;
     const std::size_t n = rowCount(columns);
     const std::size_t p = columns.size();
@@ -75,7 +76,13 @@ MissingDataSummary summary(const Columns& columns, const std::vector<std::string
         std::string name = j < variableNames.size()
                                ? variableNames[j]
                                : std::string("V").append(numtext::integer(static_cast<std::int64_t>(j) + 1));
-        result.perVariable.push_back({std::move(name), missing, percent(missing, result.nRows)});
+        NotNumbers named;
+        if (j < notNumbers.size()) {
+            named = notNumbers[j].named();
+            missing -= named.count;
+            result.notNumberCells += named.count;
+        }
+        result.perVariable.push_back({std::move(name), missing, percent(missing, result.nRows), std::move(named)});
         result.missingCells += missing;
     }
     result.missingCellPercent = percent(result.missingCells, result.totalCells);

@@ -4,6 +4,7 @@
 // optional numbers (columns may differ in length; a row beyond a column's end
 // is missing for that column).
 
+#include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
 
 #include <cstdint>
@@ -17,6 +18,9 @@ struct VariableMissingness {
     std::string name;
     std::int64_t missingCount = 0;
     double missingPercent = 0;
+    // Its cells that are neither numbers nor missing, named by their first
+    // texts (their rows are not kept).
+    NotNumbers notNumbers = {};
 
     bool operator==(const VariableMissingness&) const = default;
 };
@@ -37,6 +41,10 @@ struct MissingDataSummary {
     // ±∞ cells: present, so not among the missing, but no estimate takes
     // them in: each analysis leaves them out and names them.
     std::int64_t infiniteCells = 0;
+    // Cells that are neither numbers nor missing ("2,5", "refused"): not
+    // among the missing either, named apart; a row holding one is no
+    // complete case (R's complete.cases over the column read as numbers).
+    std::int64_t notNumberCells = 0;
     // Rows with every variable present and finite (R's complete.cases of the
     // values is.finite keeps), and their share of the rows.
     std::int64_t completeCases = 0;
@@ -68,7 +76,11 @@ inline constexpr int patternCap = 50;
 
 using Columns = std::vector<std::vector<std::optional<double>>>;
 
-MissingDataSummary summary(const Columns& columns, const std::vector<std::string>& variableNames);
+// `notNumbers`, when given, holds each column's cells that are not numbers
+// (NumberColumn), whose entries in `columns` are absent: they are counted
+// apart from the missing cells. Patterns and complete cases take them as absent.
+MissingDataSummary summary(const Columns& columns, const std::vector<std::string>& variableNames,
+                           const std::vector<NotNumbers>& notNumbers = {});
 
 // No result when there are no columns or no rows. The names are not used.
 // Rows holding ±∞ are left out of the test and named in its readiness.

@@ -431,6 +431,7 @@ std::vector<std::string> leftOutAnswerSentences(const ReliabilityResult& result)
     if (result.notANumberAnswers > 0)
         sentences.push_back(numtext::count(result.notANumberAnswers, "answer is", "answers are") +
                             " not a number (NaN) and" + treatedAsMissing(result.notANumberAnswers));
+    for (const std::string& sentence : result.notNumberSentences) sentences.push_back(sentence);
     return sentences;
 }
 
@@ -642,6 +643,18 @@ ReliabilityResult analyze(const std::string& constructName, const std::vector<st
     return result;
 }
 
+void nameNotNumbers(ReliabilityResult& result, const std::vector<NotNumbers>& perItem) {
+    std::vector<std::string> sentences;
+    for (std::size_t i = 0; i < perItem.size() && i < result.itemNames.size(); ++i)
+        if (perItem[i].count > 0) sentences.push_back(text::isolated(result.itemNames[i]) + ": " + perItem[i].sentence());
+    if (sentences.empty()) return;
+    // After the answers already named as left out, which follow the validity warning.
+    const std::size_t named = leftOutAnswerSentences(result).size();
+    const std::size_t at = std::min(result.warnings.size(), std::size_t{1} + named);
+    result.warnings.insert(result.warnings.begin() + static_cast<std::ptrdiff_t>(at), sentences.begin(), sentences.end());
+    result.notNumberSentences = std::move(sentences);
+}
+
 } // namespace ReliabilityAnalyzer
 
 // MARK: - ScaleScoreBuilder
@@ -730,6 +743,7 @@ nlohmann::ordered_json toJSON(const ReliabilityResult& result) {
     object["casesUsed"] = result.casesUsed;
     if (result.infiniteAnswers > 0) object["infiniteAnswers"] = result.infiniteAnswers;
     if (result.notANumberAnswers > 0) object["notANumberAnswers"] = result.notANumberAnswers;
+    if (!result.notNumberSentences.empty()) object["notNumberSentences"] = stringsToJSON(result.notNumberSentences);
     object["missingDataRule"] = std::string(rawValue(result.missingDataRule));
     json::putOptionalNumber(object, "alpha", result.alpha);
     json::putOptionalNumber(object, "averageInterItemCorrelation", result.averageInterItemCorrelation);
@@ -789,6 +803,7 @@ ReliabilityResult readReliabilityResult(const json::Value& value) {
     result.casesUsed = value.requireInt("casesUsed");
     result.infiniteAnswers = value.optionalInt("infiniteAnswers").value_or(0);
     result.notANumberAnswers = value.optionalInt("notANumberAnswers").value_or(0);
+    if (const auto sentences = value.optionalArray("notNumberSentences")) result.notNumberSentences = sentences->asStrings();
     result.missingDataRule = value.requireEnum<ReliabilityMissingDataRule>("missingDataRule");
     result.alpha = value.optionalNumber("alpha");
     result.averageInterItemCorrelation = value.optionalNumber("averageInterItemCorrelation");

@@ -3,6 +3,7 @@
 // Cronbach's alpha with item diagnostics, and scale scores per case.
 // An item matrix is one row per case, one optional value per item.
 
+#include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -88,6 +89,10 @@ struct ReliabilityResult {
     std::int64_t infiniteAnswers = 0;
     // NaN answers, counted as missing and named in the same way.
     std::int64_t notANumberAnswers = 0;
+    // One sentence per item whose cells are not all numbers or missing, the
+    // item named (Q3: 1 value is not a number ("refused") and was left out.),
+    // in item order; named in the warnings.
+    std::vector<std::string> notNumberSentences;
     ReliabilityMissingDataRule missingDataRule = ReliabilityMissingDataRule::listwiseDeletion;
     std::optional<double> alpha;
     std::optional<double> averageInterItemCorrelation;
@@ -153,6 +158,11 @@ std::optional<std::string> negativeItemTotalWarning(const std::vector<Reliabilit
 // right after the validity warning, and the report's reliability line states
 // them too.
 std::vector<std::string> itemWarnings(const ReliabilityResult& result);
+
+// The result naming each item's cells that are not numbers (`perItem`, in
+// item order): its notNumberSentences, also among the warnings with the
+// other answers left out.
+void nameNotNumbers(ReliabilityResult& result, const std::vector<NotNumbers>& perItem);
 
 // The texts analyze composes from its figures, reachable for tests.
 namespace detail {

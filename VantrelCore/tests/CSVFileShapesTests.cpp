@@ -90,6 +90,31 @@ std::string linesAboveOneColumn(int last) {
                       "a title or comments above the column's name.");
 }
 
+// A column whose cells that are not numbers all write a decimal comma, in a ";" file.
+std::string decimalCommas(const std::string& named) {
+    return "The file writes decimals with commas (" + named +
+           "), as Excel does where the comma is the decimal mark. Numbers are read with a full stop as the decimal "
+           "point, so those cells are text, left out of every figure and named. To read them as numbers, save the "
+           "file with full stops as decimal points (in R: write.csv; in Excel: the decimal separator \".\" under "
+           "Advanced options) and import it again.";
+}
+
+const std::string kUnnamedRowNames =
+    "The first column has no name and holds one value per row, as R's write.csv writes the rows' names: "
+    "\u201CColumn 1\u201D was read as the rows' names, an identifier offered to no analysis.";
+
+std::string hashRowsKept(const std::string& count, const std::string& lines) {
+    return count + " begin with # and were kept as rows (lines " + lines +
+           "): their fields fit the columns. R (comment.char = \"#\") and pandas (comment = \"#\") would leave "
+           "them out as comments.";
+}
+
+std::string hashRowKept(int line) {
+    return "Line " + std::to_string(line) +
+           " begins with # and was kept as a row: its fields fit the columns. R (comment.char = \"#\") and pandas "
+           "(comment = \"#\") would leave it out as a comment.";
+}
+
 class FileShapesTest : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(FileShapesTest, ReadsAsTheReferenceReadsIt) {
@@ -194,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                "6 comment lines (beginning with #) below the header were skipped."}},
         Shape{"csv-shapes/bom-comment-above-table.csv", 3, 0, {kHashComment}},
         // Rows beginning with # that have the table's field count, which no comment has.
-        Shape{"csv-shapes/hash-tags.csv", 3, 0, {oneFieldLineAbove(2)}},
+        Shape{"csv-shapes/hash-tags.csv", 3, 0, {oneFieldLineAbove(2), hashRowsKept("2 lines", "3, 5")}},
         // R's default write.table is named, its lines read whole; one-column
         // files whose values hold a space are not.
         Shape{"csv-shapes/iris-space-unquoted.txt", 2, 0, {kSpaces}},
@@ -254,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/vcf-150-contigs.tsv", 153, 0, {oneFieldLinesAbove(151, 8), hashHeader(152)}},
         Shape{"csv-shapes/stan-110-settings.csv", 112, 0, {oneFieldLinesAbove(110, 5)}},
         // A data row beginning with # whose fields have the rows' types.
-        Shape{"csv-shapes/hash-label-row.csv", 2, 0, {}},
+        Shape{"csv-shapes/hash-label-row.csv", 2, 0, {hashRowKept(3)}},
         // R's row names over a frame of text only, and over one number column.
         Shape{"csv-shapes/r-row-names-text-only.txt", 2, 0, {kSpaces}},
         Shape{"csv-shapes/r-row-names-one-number.txt", 2, 0, {kSpaces}},
@@ -264,19 +289,23 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/settings-over-label-years.csv", 3, 0, {kHashComment}},
         Shape{"csv-shapes/comma-space-comment.csv", 3, 0, {kHashComment}},
         Shape{"csv-shapes/comma-space-short-comment.csv", 3, 0, {kHashComment}},
-        Shape{"csv-shapes/settings-over-csv2-row-names.csv", 3, 0, {kHashComment}},
+        Shape{"csv-shapes/settings-over-csv2-row-names.csv", 3, 0, {kHashComment, kUnnamedRowNames}},
         // A blank line among the # lines hides none of them (the rows are
         // numbered by record: the blank line is none).
         Shape{"csv-shapes/vcf-blank-among-hash-lines.tsv", 12, 0, {oneFieldLinesAbove(11, 8), hashHeader(12)}},
         Shape{"csv-shapes/hash-blank-space-numbers.txt", 5, 0, {linesAboveSpaces(3), kSpaces}},
         // A comment's commas are no delimiter's; a word where the rows hold times is no row's.
-        Shape{"csv-shapes/semicolon-decimal-comma-note.csv", 2, 0, {commentsBelow(1)}},
+        Shape{"csv-shapes/semicolon-decimal-comma-note.csv", 2, 0,
+              {commentsBelow(1),
+               decimalCommas("\"2,5\", \"3,5\", \"1,25\" in \u201Cscore\u201D, \u201Cweight\u201D and \u201Cheight\u201D")}},
         Shape{"csv-shapes/logger-comment-tabs.tsv", 2, 0, {commentsBelow(1)}},
         // A title over a comment over two columns, which R's row names would also fit.
         Shape{"csv-shapes/title-comment-two-columns.csv", 4, 0, {oneFieldLinesAbove(2, 2)}},
         // A comment without "=" over a header with R's row names (write.csv2) or a label and years, from
         // csv.writer and printf: one field short of the table or as wide, key:value pairs, no blanks.
-        Shape{"csv-shapes/csv2-comment-decimal-commas.csv", 3, 0, {kHashComment}},
+        Shape{"csv-shapes/csv2-comment-decimal-commas.csv", 3, 0,
+              {kHashComment, kUnnamedRowNames,
+               decimalCommas("\"2412,5\", \"1830,75\", \"3105,2\" in \u201Ceinkommen\u201D")}},
         Shape{"csv-shapes/csv-writer-comment-over-years.csv", 3, 0, {kHashComment}},
         Shape{"csv-shapes/csv-writer-wide-comment-over-years.csv", 3, 0, {kHashComment}},
         Shape{"csv-shapes/pairs-comment-over-years.csv", 3, 0, {kHashComment}},
@@ -285,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A title over tables of two columns (years, decimal commas, text) and of one (a title of one
         // field, and one written as a sentence); a title and a comment over space-separated text.
         Shape{"csv-shapes/title-two-years.csv", 3, 0, {oneFieldLineAbove(2)}},
-        Shape{"csv-shapes/title-two-decimal-commas.csv", 3, 0, {oneFieldLineAbove(2)}},
+        Shape{"csv-shapes/title-two-decimal-commas.csv", 3, 0,
+              {oneFieldLineAbove(2), decimalCommas("\"1,5\", \"7,25\" in \u201Crate\u201D and \u201Cshare\u201D")}},
         Shape{"csv-shapes/title-two-text-columns.csv", 3, 0, {oneFieldLineAbove(2)}},
         Shape{"csv-shapes/title-one-column.csv", 3, 0, {linesAboveOneColumn(1)}},
         Shape{"csv-shapes/sentence-title-one-column.csv", 3, 0,
@@ -295,7 +325,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A reading commented out: # before a time, a date, R's quoted row name.
         Shape{"csv-shapes/logger-reading-commented.tsv", 2, 0, {commentsBelow(1)}},
         Shape{"csv-shapes/dates-reading-commented.csv", 2, 0, {commentsBelow(1)}},
-        Shape{"csv-shapes/r-row-names-reading-commented.csv", 2, 0, {kRowNames, commentsBelow(1)}}),
+        Shape{"csv-shapes/r-row-names-reading-commented.csv", 2, 0, {kRowNames, commentsBelow(1)}},
+        // What spreadsheets and R write first: Excel's ";" file with a decimal comma among whole
+        // numbers (a number column with one cell of text, named); write.csv's row names under an
+        // empty name; a reading commented out under ids holding a letter, kept and named (R with
+        // comment.char = "#" and pandas with comment = "#" read 3 rows); a title padded with commas.
+        Shape{"csv-shapes/excel-semicolon-decimal-comma.csv", 2, 0, {decimalCommas("\"2,5\" in \u201Cwert\u201D")}},
+        Shape{"csv-shapes/write-csv-row-names.csv", 2, 0, {kUnnamedRowNames}},
+        Shape{"csv-shapes/hash-letter-id-row.csv", 2, 0, {hashRowKept(4)}},
+        Shape{"csv-shapes/padded-title.csv", 3, 0,
+              {"Line 1 above the header was skipped: it holds one cell (a title or a note), not column names."}}),
     [](const ::testing::TestParamInfo<Shape>& info) {
         std::string name = info.param.file.substr(info.param.file.find('/') + 1);
         for (char& c : name)
@@ -653,10 +692,18 @@ TEST(FileShapesRandom, TablesOfTheseShapesReadAsWritten) {
         EXPECT_EQ(rows, g.rows);
         ASSERT_FALSE(dataset.importMetadata.rowSummaries.empty());
         EXPECT_EQ(dataset.importMetadata.rowSummaries[0].sourceRowNumber, g.firstLine);
+        // The notes on the file's layout; those on its cells (rows kept from # lines, text and
+        // decimal commas in number columns) are the table's and the cell tests' to judge.
+        std::vector<std::string> layout = dataset.importMetadata.notes;
+        std::erase_if(layout, [](const std::string& note) {
+            return note.starts_with("The file writes decimals with commas") || note.starts_with("In \u201C") ||
+                   note.find(" begins with # and was kept as a row") != std::string::npos ||
+                   note.find(" begin with # and were kept as rows") != std::string::npos;
+        });
         if (g.notes == std::vector<std::string>{"-"}) {
-            EXPECT_TRUE(dataset.importMetadata.notes.empty());
+            EXPECT_TRUE(layout.empty());
         } else if (!g.notes.empty()) {
-            EXPECT_EQ(dataset.importMetadata.notes, g.notes);
+            EXPECT_EQ(layout, g.notes);
         }
     }
 }

@@ -151,9 +151,19 @@ OrraQuantDescriptivesScreen::OrraQuantDescriptivesScreen(OrraStudioState& state,
 
 namespace {
 
-// What a row's n leaves out: " (+2 infinite, left out)".
-QString infiniteNote(const OrraStudioState::DescriptiveRow& row) {
-    return qs(vantrel::DescriptiveStatistics::infiniteValuesNote(row.infiniteN));
+// What a row's n leaves out: " (+2 infinite, left out)", " (+1 not a number, left out)".
+QString leftOutNote(const OrraStudioState::DescriptiveRow& row) {
+    vantrel::NotNumbers notNumbers;
+    notNumbers.count = row.notNumberN;
+    return qs(vantrel::DescriptiveStatistics::infiniteValuesNote(row.infiniteN) + notNumbers.note());
+}
+
+// What the valid n leaves out, in sentences: ±∞ and the cells that are not numbers.
+QString leftOutSentences(const OrraStudioState::DescriptiveFigures& figures) {
+    std::string sentences = vantrel::DescriptiveStatistics::infiniteValuesSentence(figures.infiniteN);
+    const std::string notNumbers = figures.notNumbers.sentence();
+    if (!notNumbers.empty()) sentences += (sentences.empty() ? "" : " ") + notNumbers;
+    return qs(sentences);
 }
 
 } // namespace
@@ -206,10 +216,10 @@ void OrraQuantDescriptivesScreen::refresh() {
                                                  std::nullopt,       figures->skewness};
         for (int i = 0; i < 8; ++i) p.tiles->setValue(i, number(values[i]));
         p.tiles->setValue(0, integerText(figures->validN));
-        // Infinite values are in no figure: the tile under the count names them.
-        p.tiles->setDetail(0, figures->infiniteN > 0 ? qs(vantrel::DescriptiveStatistics::infiniteValuesSentence(
-                                                            figures->infiniteN))
-                                                      : QStringLiteral("Non-missing"));
+        // Infinite values and cells that are not numbers are in no figure:
+        // the tile under the count names them.
+        const QString leftOut = leftOutSentences(*figures);
+        p.tiles->setDetail(0, leftOut.isEmpty() ? QStringLiteral("Non-missing") : leftOut);
         p.tiles->setValue(6, integerText(selected->missingCount));
         p.tiles->setDetail(1, qs(selected->name));
         const bool hasInterval = figures->confidenceIntervalLower && figures->confidenceIntervalUpper;
@@ -225,7 +235,7 @@ void OrraQuantDescriptivesScreen::refresh() {
             p.groupedCard->titleLabel()->setText(QStringLiteral("By ") + qs(grouping->name));
             std::vector<QStringList> rows;
             for (const auto& row : descriptives->grouped)
-                rows.push_back({qs(row.label), QStringLiteral("n=") + integerText(row.n) + infiniteNote(row),
+                rows.push_back({qs(row.label), QStringLiteral("n=") + integerText(row.n) + leftOutNote(row),
                                 QStringLiteral("M=") + number(row.mean),
                                 QStringLiteral("SD=") + number(row.standardDeviation)});
             p.grouped->setRows(std::move(rows));
@@ -238,7 +248,7 @@ void OrraQuantDescriptivesScreen::refresh() {
     std::vector<QStringList> rows;
     if (descriptives)
         for (const auto& row : descriptives->table)
-            rows.push_back({qs(row.label), QStringLiteral("n ") + integerText(row.n) + infiniteNote(row),
+            rows.push_back({qs(row.label), QStringLiteral("n ") + integerText(row.n) + leftOutNote(row),
                             QStringLiteral("M ") + number(row.mean), QStringLiteral("SD ") + number(row.standardDeviation)});
     p.table->setRows(std::move(rows));
 }

@@ -60,7 +60,9 @@ protected:
 
 } // namespace
 
-// The variables with missing values, one painted row each (name, count, share);
+// The variables with missing values or cells that are not numbers, one painted
+// row each (name, missing count, share, the sentence naming the cells that are
+// not numbers);
 // only the rows in the exposed area are drawn, so a long list stays cheap.
 class OrraMissingnessList : public QWidget {
 public:
@@ -72,12 +74,12 @@ public:
     explicit OrraMissingnessList(QWidget* parent) : QWidget(parent) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    void setRows(std::vector<std::array<QString, 3>> rows) {
+    void setRows(std::vector<std::array<QString, 4>> rows) {
         rows_ = std::move(rows);
         setFixedHeight(static_cast<int>(rows_.size()) * rowHeight);
         update();
     }
-    const std::vector<std::array<QString, 3>>& rows() const { return rows_; }
+    const std::vector<std::array<QString, 4>>& rows() const { return rows_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -99,11 +101,16 @@ protected:
             painter.drawText(QRect(nameWidth, top, countWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, row[1]);
             painter.drawText(QRect(nameWidth + countWidth, top, percentWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              row[2]);
+            const int noteLeft = nameWidth + countWidth + percentWidth + 16;
+            const int noteWidth = std::max(0, width() - noteLeft);
+            painter.setFont(nameFont);
+            painter.drawText(QRect(noteLeft, top, noteWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(row[3], Qt::ElideRight, noteWidth));
         }
     }
 
 private:
-    std::vector<std::array<QString, 3>> rows_;
+    std::vector<std::array<QString, 4>> rows_;
 };
 
 struct OrraDataQualityScreen::Parts {
@@ -216,8 +223,8 @@ OrraDataQualityScreen::~OrraDataQualityScreen() { delete parts_; }
 
 QWidget* OrraDataQualityScreen::page() const { return parts_->page.page; }
 
-std::vector<std::array<QString, 3>> OrraDataQualityScreen::perVariableRows() const {
-    return parts_->perVariable->isHidden() ? std::vector<std::array<QString, 3>>{} : parts_->list->rows();
+std::vector<std::array<QString, 4>> OrraDataQualityScreen::perVariableRows() const {
+    return parts_->perVariable->isHidden() ? std::vector<std::array<QString, 4>>{} : parts_->list->rows();
 }
 
 std::vector<std::array<QString, 3>> OrraDataQualityScreen::tileTexts() const {
@@ -268,7 +275,7 @@ void OrraDataQualityScreen::refresh() {
     const bool none = ready && summary.nVariables == 0;
     p.noVariables->setVisible(none);
     p.tiles->setVisible(ready && !none);
-    std::vector<std::array<QString, 3>> rows;
+    std::vector<std::array<QString, 4>> rows;
     if (ready && !none) {
         // ±∞ cells are neither missing nor usable: every analysis leaves them
         // out and names them, so the tiles count them apart, as the
@@ -278,15 +285,22 @@ void OrraDataQualityScreen::refresh() {
             completeCaption += QStringLiteral(" (+") + integerText(summary.completeButInfinite) +
                                QStringLiteral(" with infinite values, left out)");
         p.tile[0]->set(integerText(summary.completeCases), QStringLiteral("Complete cases"), completeCaption);
+        // Cells that are not numbers are neither missing nor values: counted apart too.
+        vantrel::NotNumbers notNumbers;
+        notNumbers.count = summary.notNumberCells;
         p.tile[1]->set(percentText(summary.missingCellPercent), QStringLiteral("Missing cells"),
                        countText(summary.missingCells, "cell", "cells") +
-                           qs(vantrel::DescriptiveStatistics::infiniteValuesNote(summary.infiniteCells)));
+                           qs(vantrel::DescriptiveStatistics::infiniteValuesNote(summary.infiniteCells) +
+                              notNumbers.note()));
         p.tile[2]->set(integerText(summary.distinctPatternCount), QStringLiteral("Patterns"), QStringLiteral("distinct"));
         p.tile[3]->set(integerText(summary.nRows), QStringLiteral("Rows"),
                        countText(summary.nVariables, "variable", "variables"));
+        // A variable with cells that are not numbers is listed with its
+        // missing count, those cells named beside it by their first texts.
         for (const auto& variable : summary.perVariable) {
-            if (variable.missingCount <= 0) continue;
-            rows.push_back({qs(variable.name), integerText(variable.missingCount), percentText(variable.missingPercent)});
+            if (variable.missingCount <= 0 && variable.notNumbers.count <= 0) continue;
+            rows.push_back({qs(variable.name), integerText(variable.missingCount), percentText(variable.missingPercent),
+                            qs(variable.notNumbers.sentence())});
         }
     }
     p.perVariable->setVisible(!rows.empty());

@@ -28,8 +28,9 @@ public:
     void refresh();
 
     QWidget* page() const;
-    // The rows of the per-variable list: name, missing count, missing share.
-    std::vector<std::array<QString, 3>> perVariableRows() const;
+    // The rows of the per-variable list: name, missing count, missing share and
+    // the sentence naming its cells that are not numbers (empty for none).
+    std::vector<std::array<QString, 4>> perVariableRows() const;
     // The four tiles' texts (value, title, detail), in order; empty when hidden.
     std::vector<std::array<QString, 3>> tileTexts() const;
     // The lines of the import notes card; empty when it is hidden.

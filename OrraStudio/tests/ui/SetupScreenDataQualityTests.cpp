@@ -6,6 +6,8 @@
 
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
 
+#include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
 
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@ namespace setup_screen_data_quality_tests {
 namespace {
 
 using Rows = std::vector<std::array<QString, 3>>;
+using VariableRows = std::vector<std::array<QString, 4>>;
 
 class DataQualityScreenTest : public SetupScreenTest {};
 
@@ -29,19 +32,22 @@ TEST_F(DataQualityScreenTest, TilesAndListEqualThePandasReference) {
     ASSERT_EQ(variable("id")->assignedType, vantrel::VariableKind::administrative);
     OrraDataQualityScreen screen(state);
     // data/setup/quality-reference.py (pandas read_csv(dtype=str, keep_default_na=False);
-    // missing = one of the 17 markers after strip().lower(), or pd.to_numeric unreadable).
+    // missing = one of the 17 markers after strip().lower(); not a number = no marker and
+    // pd.to_numeric unreadable; complete = neither in any of the four).
     const Rows tiles = {
         {QStringLiteral("5"), QStringLiteral("Complete cases"), QStringLiteral("41.7%")},
-        {QStringLiteral("18.8%"), QStringLiteral("Missing cells"), QStringLiteral("9 cells")},
+        {QStringLiteral("16.7%"), QStringLiteral("Missing cells"), QStringLiteral("8 cells (+1 not a number, left out)")},
         {QStringLiteral("6"), QStringLiteral("Patterns"), QStringLiteral("distinct")},
         {QStringLiteral("12"), QStringLiteral("Rows"), QStringLiteral("4 variables")},
     };
     EXPECT_EQ(screen.tileTexts(), tiles);
-    // rating has no missing cell, so it is not listed; dataset order, no sorting.
-    const Rows list = {
-        {QStringLiteral("age"), QStringLiteral("3"), QStringLiteral("25.0%")},
-        {QStringLiteral("score"), QStringLiteral("4"), QStringLiteral("33.3%")},
-        {QStringLiteral("mixed"), QStringLiteral("2"), QStringLiteral("16.7%")},
+    // rating has no missing cell, so it is not listed; dataset order, no sorting. mixed's "abc"
+    // is no number and not missing either: named beside its missing count.
+    const VariableRows list = {
+        {QStringLiteral("age"), QStringLiteral("3"), QStringLiteral("25.0%"), QString()},
+        {QStringLiteral("score"), QStringLiteral("4"), QStringLiteral("33.3%"), QString()},
+        {QStringLiteral("mixed"), QStringLiteral("1"), QStringLiteral("8.3%"),
+         QStringLiteral("1 value is not a number (\"abc\") and was left out.")},
     };
     EXPECT_EQ(screen.perVariableRows(), list);
     EXPECT_TRUE(showsLabel(&screen, QStringLiteral("Per-variable missingness")));
@@ -51,6 +57,30 @@ TEST_F(DataQualityScreenTest, TilesAndListEqualThePandasReference) {
     state.setStrand(OrraVariableStrand::exclude, variable("score")->id);
     EXPECT_EQ(screen.tileTexts()[3][2], QStringLiteral("3 variables"));
     EXPECT_EQ(screen.perVariableRows().size(), 2u);
+}
+
+// A number among the answers of a text response makes no number column: the
+// example survey with one comment changed to "10" has the tiles of the file as
+// it is. R: the survey read with colClasses = "character", one comment set to
+// "10", complete.cases over age, Q1-Q5, total_score and sleep_hours read with
+// as.numeric: 40 rows, 36 complete, 4 missing cells.
+TEST_F(DataQualityScreenTest, ANumberAmongTextAnswersLeavesTheTilesAsTheyWere) {
+    std::string survey = vantrel::Files::readAll(orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv");
+    const std::string answer = "\"More time for questions, please.\"";
+    ASSERT_NE(survey.find(answer), std::string::npos);
+    survey.replace(survey.find(answer), answer.size(), "10");
+    openWithCSV(survey);
+    ASSERT_EQ(variable("comments")->assignedType, vantrel::VariableKind::textResponse);
+    ASSERT_TRUE(variable("comments")->numericSummary);
+    OrraDataQualityScreen screen(state);
+    const Rows tiles = screen.tileTexts();
+    ASSERT_EQ(tiles.size(), 4u);
+    EXPECT_EQ(tiles[0][0], QStringLiteral("36"));
+    EXPECT_EQ(tiles[0][2], QStringLiteral("90.0%"));
+    EXPECT_EQ(tiles[1][2], QStringLiteral("4 cells"));
+    EXPECT_EQ(tiles[3][0], QStringLiteral("40"));
+    EXPECT_EQ(tiles[3][2], QStringLiteral("8 variables"));
+    for (const auto& row : screen.perVariableRows()) EXPECT_NE(row[0], QStringLiteral("comments"));
 }
 
 TEST_F(DataQualityScreenTest, CompleteDataShowsFullTilesAndNoList) {
@@ -82,9 +112,9 @@ TEST_F(DataQualityScreenTest, InfiniteCellsAreCountedApartAndNoRowHoldingOneIsCo
         {QStringLiteral("3"), QStringLiteral("Patterns"), QStringLiteral("distinct")},
         {QStringLiteral("30"), QStringLiteral("Rows"), QStringLiteral("3 variables")},
     };
-    const Rows list = {
-        {QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("3.3%")},
-        {QStringLiteral("y"), QStringLiteral("1"), QStringLiteral("3.3%")},
+    const VariableRows list = {
+        {QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("3.3%"), QString()},
+        {QStringLiteral("y"), QStringLiteral("1"), QStringLiteral("3.3%"), QString()},
     };
     state.openProject(makePackage("Study"));
     for (const char* file : {"infinite-r.csv", "infinite-pandas.csv"}) {

@@ -114,3 +114,6 @@ lines <- capture.output(write.table(data.frame(temp = c(21.5, 35, 21.7, 21.9), h
                                     sep = ","))
 lines[3] <- paste0("#", lines[3])
 writeLines(lines, "r-row-names-reading-commented.csv")
+
+# write.csv's default: the rows' names 1, 2, 3, ... under an empty name.
+write.csv(head(ToothGrowth, 10), "write-csv-row-names.csv")

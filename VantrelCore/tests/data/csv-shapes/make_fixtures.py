@@ -276,6 +276,15 @@ csv_file("dates-reading-commented.csv", ["day", "count"],
          [["2024-03-01", "12"], ["2024-03-03", "15"], ["2024-03-04", "9"], ["2024-03-05", "11"]],
          below={1: ["#2024-03-02,999"]})
 
+# What spreadsheets write first: Excel's ";" file under a decimal-comma locale (byte-order mark,
+# CRLF) with one half among whole numbers; a reading commented out under ids holding a letter;
+# a title padded with commas to the table's width, as Excel and Google Sheets export it.
+printf("excel-semicolon-decimal-comma.csv", "\ufeffid;alter;wert\r\n1;34;3\r\n2;41;4\r\n3;29;2,5\r\n4;38;5\r\n"
+       "5;45;4\r\n6;50;3\r\n7;22;4\r\n8;31;5\r\n")
+printf("hash-letter-id-row.csv", "id,age,score\nP01,34,2.5\nP02,41,3.0\n#P03,29,99\nP04,38,4.5\n")
+printf("padded-title.csv", "\ufeffSurvey of reading habits,,\r\nid,age,score\r\n1,34,2.5\r\n2,41,3.0\r\n"
+       "3,29,4.5\r\n4,38,3.5\r\n")
+
 # ---- what the readers make of them ------------------------------------------------
 
 # (file under the test data folder, pandas.read_csv arguments, R call for the
@@ -435,6 +444,12 @@ SHAPES = [
      'read.table(path, sep = "\\t", header = TRUE, comment.char = "#")'),
     ("csv-shapes/dates-reading-commented.csv", {"comment": "#"}, 'read.csv(path, comment.char = "#")'),
     ("csv-shapes/r-row-names-reading-commented.csv", {"comment": "#"}, None),
+    # What spreadsheets and R write first (the import's own reading of each is beside it in the
+    # test table): decimal commas stay text; write.csv's row names; a # row kept; a padded title.
+    ("csv-shapes/excel-semicolon-decimal-comma.csv", {"sep": ";"}, 'read.csv(path, sep = ";")'),
+    ("csv-shapes/write-csv-row-names.csv", {"index_col": 0}, 'read.csv(path)'),
+    ("csv-shapes/hash-letter-id-row.csv", {}, 'read.csv(path, comment.char = "")'),
+    ("csv-shapes/padded-title.csv", {"skiprows": 1}, 'read.csv(path, skip = 1)'),
 ]
 
 
