@@ -71,9 +71,6 @@ public:
     // print dialog it opened is let end. Use this, never delete, while the
     // event loop runs.
     void retire();
-    // The page's question now open, if any (for tests and the accessibility
-    // of the window).
-    QDialog* openQuestion() const { return question_; }
     // Runs the script in the top document; the result is not awaited.
     void evaluate(const std::string& script);
 

@@ -178,7 +178,13 @@ TEST_P(EveryNavigation, TheQuestionKeepsThePageAndItsView) {
                     ASSERT_EQ(waitForValue(*page, stepIs("start")), 1);
                     EXPECT_EQ(waitForValue(*page, QStringLiteral("window.work")), "kept");
                 } else {
-                    ASSERT_TRUE(waitUntil([&] { return page && waitForValue(*page, stepIs(target), 2000) == 1; }));
+                    // Ends at the page, or at a failure that took the view away.
+                    ASSERT_TRUE(waitUntil([&] {
+                        return !page || app->shellCoordinator()->startupError() || waitForValue(*page, stepIs(target), 2000) == 1;
+                    }));
+                    ASSERT_TRUE(page);
+                    ASSERT_FALSE(app->shellCoordinator()->startupError().has_value())
+                        << app->shellCoordinator()->startupError()->toStdString();
                     if (!leave) {
                         json expected = answer == Answer::refuse ? json(question == "alert" ? json(true) : json(question == "prompt" ? json(nullptr) : json(false)))
                                                                  : json(question == "prompt" ? json("typed") : json(true));
