@@ -157,9 +157,10 @@ static int runApplication(int argc, char** argv) {
         QTimer::singleShot(0, &app, [] { orra::StartupThreadGuard::started(); });
         exitCode = QApplication::exec();
     }
-    // Transcriptions the closed window left end at their next step; the
-    // application waits for them while it still exists.
-    orra::OrraDesktopBridgeRouter::waitForTranscriptions();
+    // pellix's work the closed window left ended with the router (pellix was
+    // stopped, a transcription ends at its next step); the application waits
+    // for it while it still exists.
+    orra::OrraDesktopBridgeRouter::waitForHelperWork();
     // The bridge's file jobs stop at their next check: a write the page asked
     // for leaves its file as it was or is written whole, a read is dropped,
     // and nothing queued behind them starts.

@@ -22,6 +22,12 @@
 
 namespace orra {
 
+namespace {
+// A panel of the window's, kept in its slot while it shows (below).
+QMessageBox* panel(QMessageBox*& slot, QWidget* parent, const QString& title, const QString& text,
+                   const QString& detail);
+} // namespace
+
 void OrraStudioApp::setApplicationIdentity() {
     QCoreApplication::setOrganizationName(QString::fromUtf8(organizationName));
     QCoreApplication::setApplicationName(QString::fromUtf8(applicationName));
@@ -55,6 +61,18 @@ OrraStudioApp::OrraStudioApp(OrraLaunchArguments arguments, Services services, Q
         bridge.surveyServerRoot = OrraDesktopAnalytics::storedServerRoot(*services_.settings);
         bridge.openFile = [this](const std::filesystem::path& file) {
             openURL()(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        };
+        bridge.namesNotTaken = [this](const std::vector<std::filesystem::path>& files) {
+            QStringList names;
+            for (const auto& file : files) names << OrraLaunchArguments::quotedForTerminal(file.filename().native());
+            const QString sentence =
+                names.size() == 1
+                    ? names.front() + QStringLiteral(" is left out of the folder's files: this workspace takes the names "
+                                                     "of files as UTF-8 text, and this name is not.")
+                    : names.join(QStringLiteral(", ")) +
+                          QStringLiteral(" are left out of the folder's files: this workspace takes the names of files "
+                                         "as UTF-8 text, and these names are not.");
+            panel(notOpened_, &window(), QStringLiteral("Orra Studio"), sentence, {})->setText(sentence);
         };
         coordinator_ = new OrraV6ShellCoordinator(std::move(bridge), this);
         if (arguments_.openPath) handToPage(*arguments_.openPath);
@@ -269,7 +287,10 @@ QMessageBox* OrraStudioApp::showUpdateCheck() {
 
 void OrraStudioApp::quit() { services_.platform.quit(); }
 
-bool OrraStudioApp::mayCloseWorkspace() { return !legacyState_ || legacyState_->confirmQuitting(); }
+bool OrraStudioApp::mayCloseWorkspace() {
+    if (coordinator_) return coordinator_->mayQuit(*services_.alerts, [this] { requestQuit(); });
+    return !legacyState_ || legacyState_->confirmQuitting();
+}
 
 bool OrraStudioApp::requestQuit() {
     if (!mayCloseWorkspace()) return false;

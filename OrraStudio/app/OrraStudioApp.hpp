@@ -76,6 +76,8 @@ public:
         Appearance::SystemProbe systemPrefersDark;
         OrraEULAAcceptanceView::Platform platform;
         OrraStudioState::Clock now;
+        // The web page's load limit; none: the web view's own.
+        std::optional<int> webLoadLimitMilliseconds;
     };
 
     // Reads the stored appearance and applies it, before any window exists.
@@ -84,6 +86,7 @@ public:
 
     const OrraLaunchArguments& launchArguments() const { return arguments_; }
     SettingsStore& settings() const { return *services_.settings; }
+    const std::optional<int>& webLoadLimitMilliseconds() const { return services_.webLoadLimitMilliseconds; }
 
     // The agreement gate: stored acceptance, or accepted in this session.
     bool eulaAccepted() const;
@@ -143,7 +146,9 @@ public:
     void quit();
     // The user's quit (the menu, closing the window): in the native workspace,
     // changes of the open project not on disk are asked about first
-    // (OrraStudioState::confirmQuitting, which stops the long writes); true when it quits.
+    // (OrraStudioState::confirmQuitting, which stops the long writes); in the
+    // browser-hosted one, the page's unsaved work and its saves under way
+    // (OrraV6ShellCoordinator::mayQuit); true when it quits.
     bool requestQuit();
     // Whether the window may close now: the same question, without quitting.
     bool mayCloseWorkspace();

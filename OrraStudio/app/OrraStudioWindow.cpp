@@ -194,6 +194,7 @@ QWidget* OrraStudioWindow::makeWorkspaceRoot() {
         OrraV4WebHostView::Platform platform;
         platform.openURL = app_.openURL();
         platform.dialogs = app_.fileDialogs();
+        if (app_.webLoadLimitMilliseconds()) platform.loadLimitMilliseconds = *app_.webLoadLimitMilliseconds();
         webShell_ = new OrraV6ShellView(*coordinator, std::move(platform), app_.onShellAppeared(),
                                         app_.makeFeedbackTab());
         return webShell_;

@@ -5,8 +5,10 @@
 
 #include "OrraStudio/bridge/ArtifactPreviewer.hpp"
 #include "OrraStudio/bridge/BridgeArguments.hpp"
+#include "OrraStudio/bridge/BridgeFileWork.hpp"
 #include "OrraStudio/bridge/OrraFieldPackageBridge.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 
 #include <system_error>
@@ -63,8 +65,28 @@ json OrraDesktopBridgeRouter::quickLook(const json& args) {
     return nullptr;
 }
 
-json OrraDesktopBridgeRouter::listFolderFiles(const json& args) {
-    return OrraFieldPackageBridge::listFolderFiles(pathArg(args));
+void OrraDesktopBridgeRouter::listFolderFiles(const json& args, const BridgeReply& reply) {
+    std::weak_ptr<const bool> router = lifetime_;
+    // On the file worker, as the other file commands; the names left out
+    // are said on the main thread, with the answer.
+    BridgeFileWork::queue([this, path = pathArg(args), reply, router]() -> std::function<void()> {
+        BridgeOutcome outcome;
+        std::vector<std::filesystem::path> notText;
+        try {
+            OrraFieldPackageBridge::FolderFiles found = OrraFieldPackageBridge::listFolderFiles(path);
+            outcome = BridgeOutcome::resolved(std::move(found.files));
+            notText = std::move(found.notText);
+        } catch (const vantrel::OperationCancelled&) {
+            throw; // stopped at the program's end: nobody is answered
+        } catch (const std::exception& error) {
+            outcome = BridgeOutcome::rejected(error.what());
+        }
+        return [this, router, reply, outcome = std::move(outcome), notText = std::move(notText)]() mutable {
+            if (router.expired()) return;
+            if (!notText.empty() && services_.namesNotTaken) services_.namesNotTaken(notText);
+            reply(std::move(outcome));
+        };
+    });
 }
 
 json OrraDesktopBridgeRouter::writeTempCSV(const json& args) {

@@ -9,6 +9,7 @@
 
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/TextEncoding.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/Text.hpp"
 
@@ -121,9 +122,11 @@ json OrraDesktopBridgeRouter::readTextFile(const json& args) {
     const std::string path = requiredPath(args);
     std::string text =
         vantrel::Files::readRegularFile(path, kTextFileLimit, [] { throw BridgeError("File is larger than 25 MB."); });
-    if (!vantrel::text::isValidUTF8(text))
-        throw BridgeError("The file \"" + fileName(path) + "\" is not UTF-8 text.");
-    return text;
+    // Decoded as the native import decodes a text file: UTF-16 with its
+    // marks, UTF-8, else Windows-1252 or Latin-1.
+    std::optional<std::string> decoded = vantrel::TextEncoding::decodeToUTF8(std::move(text));
+    if (!decoded) throw BridgeError("The file \"" + fileName(path) + "\" is not text in an encoding Orra Studio reads.");
+    return std::move(*decoded);
 }
 
 json OrraDesktopBridgeRouter::exportBinaryFile(const json& args) {

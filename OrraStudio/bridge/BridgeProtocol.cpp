@@ -275,6 +275,50 @@ std::optional<Request> refusedRequest(std::string_view message, std::string_view
                    std::string(oversizedRequestMessage)};
 }
 
+
+// The text with every escaped surrogate that is not half of a pair
+// ("\ud83d", which a page's JSON.stringify writes for a text cut inside an
+// emoji) escaped as U+FFFD, as the answers' invalid text is.
+std::string withLoneSurrogatesReplaced(std::string_view text) {
+    const auto escapedUnit = [&](std::size_t at) -> std::optional<unsigned> {
+        if (at + 6 > text.size() || text[at] != '\\' || (text[at + 1] != 'u' && text[at + 1] != 'U')) return std::nullopt;
+        unsigned value = 0;
+        for (std::size_t i = at + 2; i < at + 6; ++i) {
+            const char c = text[i];
+            const int digit = c >= '0' && c <= '9' ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        return value;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] != '\\') {
+            out += text[at++];
+            continue;
+        }
+        const std::optional<unsigned> unit = escapedUnit(at);
+        if (!unit || *unit < 0xD800 || *unit > 0xDFFF) { // another escape: copied whole
+            out.append(text.substr(at, std::min<std::size_t>(2, text.size() - at)));
+            at += 2;
+            continue;
+        }
+        const std::optional<unsigned> next = *unit <= 0xDBFF ? escapedUnit(at + 6) : std::nullopt;
+        if (next && *next >= 0xDC00 && *next <= 0xDFFF) {
+            out.append(text.substr(at, 12));
+            at += 12;
+        } else {
+            out += "\\ufffd";
+            at += 6;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<Request> parseRequest(std::string_view message, std::string_view token) {
@@ -282,6 +326,17 @@ std::optional<Request> parseRequest(std::string_view message, std::string_view t
     json body;
     try {
         body = BridgeJSON::parse(message);
+    } catch (const json::parse_error& failure) {
+        // A text cut inside a character still reaches its command, the cut
+        // half as U+FFFD; anything else that names its request is refused in
+        // a sentence, so that the page is answered.
+        try {
+            body = BridgeJSON::parse(withLoneSurrogatesReplaced(message));
+        } catch (const std::exception&) {
+            std::optional<Request> refused = refusedRequest(message, token);
+            if (refused) refused->refusal = BridgeJSON::notJSONSentence("The request", failure);
+            return refused;
+        }
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -61,8 +61,10 @@ struct Request {
 
 // A posted message: a JSON object carrying the run's token, a string id and a
 // string command. Anything else is dropped (no answer). Arguments that are
-// not an object count as none. A message over maximumRequestBytes is read
-// only for its id, command and token, and comes back with its refusal.
+// not an object count as none. An escaped surrogate that is not half of a
+// pair is read as U+FFFD. A message that is no JSON text but names its id,
+// command and token comes back with a refusal saying so, as does one over
+// maximumRequestBytes (read only for those three).
 std::optional<Request> parseRequest(std::string_view message, std::string_view token);
 
 } // namespace orra::BridgeProtocol

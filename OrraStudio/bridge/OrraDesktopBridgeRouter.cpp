@@ -5,9 +5,15 @@
 #include "OrraStudio/bridge/OrraPellixSidecar.hpp"
 #include "OrraStudio/bridge/OrraPythonEngineSidecar.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
+#include "OrraStudio/state/PostToThread.hpp"
 
 #include "OrraStudio/network/OrraNetworkAccess.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
 
 namespace orra {
 
@@ -20,19 +26,21 @@ OrraDesktopBridgeRouter::OrraDesktopBridgeRouter(Services services)
     if (!services_.dialogs) services_.dialogs = std::make_shared<CancellingFileDialogs>();
 }
 
-OrraDesktopBridgeRouter::~OrraDesktopBridgeRouter() = default;
+// pellix under an exchange ends now: its worker answers nobody and the
+// program's end does not wait for its reply.
+OrraDesktopBridgeRouter::~OrraDesktopBridgeRouter() { appleSidecar_->stop(); }
 
 const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::commandTable() {
     using R = OrraDesktopBridgeRouter;
     static const std::vector<Command> table{
         {"engine_call", &R::engineCall},
-        {"apple_call", &R::appleCall},
+        {"apple_call", nullptr, &R::appleCall},
         {"media_transcribe", nullptr, &R::mediaTranscribe},
-        {"project_save", nullptr, nullptr, &R::projectSave},
+        {"project_save", nullptr, nullptr, &R::projectSave, true},
         {"project_open", nullptr, nullptr, &R::projectOpen},
-        {"export_text_file", nullptr, nullptr, &R::exportTextFile},
+        {"export_text_file", nullptr, nullptr, &R::exportTextFile, true},
         {"read_text_file", nullptr, nullptr, &R::readTextFile},
-        {"export_binary_file", nullptr, nullptr, &R::exportBinaryFile},
+        {"export_binary_file", nullptr, nullptr, &R::exportBinaryFile, true},
         {"pick_data_file", &R::pickDataFile},
         {"pick_import_files", &R::pickImportFiles},
         {"pick_save_path", &R::pickSavePath},
@@ -55,12 +63,12 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"ai_save_connection", &R::aiSaveConnection},
         {"ai_clear_connection", &R::aiClearConnection},
         {"ai_generate", nullptr, &R::aiGenerate},
-        {"write_field_lab_package", nullptr, nullptr, &R::writeFieldLabPackage},
+        {"write_field_lab_package", nullptr, nullptr, &R::writeFieldLabPackage, true},
         {"read_field_package_manifest", nullptr, nullptr, &R::readFieldPackageManifest},
-        {"extract_field_artifacts", nullptr, nullptr, &R::extractFieldArtifacts},
+        {"extract_field_artifacts", nullptr, nullptr, &R::extractFieldArtifacts, true},
         {"prepare_artifact", nullptr, nullptr, &R::prepareArtifact},
         {"quick_look", &R::quickLook},
-        {"list_folder_files", nullptr, nullptr, &R::listFolderFiles},
+        {"list_folder_files", nullptr, &R::listFolderFiles},
         {"write_temp_csv", nullptr, nullptr, &R::writeTempCSV},
         {"print_window", nullptr, &R::printWindow},
         {"export_pdf_native", nullptr, &R::exportPdfNative},
@@ -81,16 +89,18 @@ void OrraDesktopBridgeRouter::handle(const std::string& command, json args, cons
     Handler handler = nullptr;
     AsyncHandler asyncHandler = nullptr;
     FileHandler fileHandler = nullptr;
+    bool save = false;
     for (const Command& entry : commandTable()) {
         if (entry.name == command) {
             handler = entry.handler;
             asyncHandler = entry.asyncHandler;
             fileHandler = entry.fileHandler;
+            save = entry.writesUserFile;
             break;
         }
     }
     if (fileHandler != nullptr) {
-        runOnFileWorker(fileHandler, std::move(args), reply);
+        runOnFileWorker(fileHandler, std::move(args), reply, save);
         return;
     }
     if (asyncHandler != nullptr) {
@@ -114,10 +124,47 @@ void OrraDesktopBridgeRouter::handle(const std::string& command, json args, cons
     reply(std::move(outcome));
 }
 
-void OrraDesktopBridgeRouter::runOnFileWorker(FileHandler handler, json args, const BridgeReply& reply) {
+BridgeReply OrraDesktopBridgeRouter::countedAsSave(BridgeReply reply) {
+    // Ends at the answer, or when the reply is dropped unanswered (its web
+    // view gone, its job stopped: perhaps on the file worker, so the end is
+    // then told on the main thread), so that a quit never waits for a save
+    // that cannot end.
+    struct UnderWay {
+        OrraDesktopBridgeRouter* router;
+        std::weak_ptr<const bool> lifetime;
+        std::atomic<bool> ended{false};
+        static void end(OrraDesktopBridgeRouter* router, const std::weak_ptr<const bool>& lifetime, bool failed) {
+            if (lifetime.expired()) return;
+            --router->savesUnderWay_;
+            if (router->onSaveEnded) router->onSaveEnded(failed);
+        }
+        void answered(bool failed) {
+            if (!ended.exchange(true)) end(router, lifetime, failed);
+        }
+        ~UnderWay() {
+            if (ended.exchange(true)) return;
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application) return;
+            if (QThread::currentThread() == application->thread())
+                end(router, lifetime, true);
+            else
+                postToThreadOf(application, [router = router, lifetime = lifetime] { end(router, lifetime, true); });
+        }
+    };
+    ++savesUnderWay_;
+    auto underWay = std::make_shared<UnderWay>(this, lifetime_);
+    return [underWay, reply = std::move(reply)](BridgeOutcome outcome) {
+        const bool failed = !outcome.ok;
+        reply(std::move(outcome));
+        underWay->answered(failed);
+    };
+}
+
+void OrraDesktopBridgeRouter::runOnFileWorker(FileHandler handler, json args, const BridgeReply& reply, bool save) {
     std::weak_ptr<const bool> router = lifetime_;
+    const BridgeReply answer = save ? countedAsSave(reply) : reply;
     try {
-        BridgeFileWork::queue([handler, args = std::move(args), reply, router]() mutable -> std::function<void()> {
+        BridgeFileWork::queue([handler, args = std::move(args), reply = answer, router]() mutable -> std::function<void()> {
             BridgeOutcome outcome;
             try {
                 outcome = BridgeOutcome::resolved(handler(args));
@@ -132,7 +179,7 @@ void OrraDesktopBridgeRouter::runOnFileWorker(FileHandler handler, json args, co
             };
         });
     } catch (const std::exception& error) { // the worker could not start
-        reply(BridgeOutcome::rejected(error.what()));
+        answer(BridgeOutcome::rejected(error.what()));
     }
 }
 
@@ -143,12 +190,6 @@ json OrraDesktopBridgeRouter::engineCall(const json& args) {
     if (!pythonSidecar_) pythonSidecar_ = std::make_unique<OrraPythonEngineSidecar>();
     std::optional<json> result = pythonSidecar_->call(op, operationArgs);
     return {{"ok", true}, {"result", result.value_or(nullptr)}};
-}
-
-json OrraDesktopBridgeRouter::appleCall(const json& args) {
-    const std::string op = stringArg(args, {"op"}).value_or("");
-    const json operationArgs = objectArg(args, "args").value_or(json::object());
-    return appleSidecar_->call(op, operationArgs).value_or(nullptr);
 }
 
 json OrraDesktopBridgeRouter::setDirty(const json& args) {

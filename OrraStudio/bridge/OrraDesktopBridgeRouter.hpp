@@ -36,6 +36,9 @@ public:
         std::optional<QUrl> surveyServerRoot;          // the survey cloud; none configured by default
         // Hands a report file the page wrote to the desktop's opener.
         std::function<void(const std::filesystem::path&)> openFile;
+        // Says which files were left out of a list the page asked for as
+        // their names are not UTF-8 text; absent: nobody is told.
+        std::function<void(const std::vector<std::filesystem::path>&)> namesNotTaken;
     };
 
     explicit OrraDesktopBridgeRouter(Services services);
@@ -53,15 +56,22 @@ public:
     // Every command name the page may send, in table order.
     static std::vector<std::string_view> commandNames();
 
-    // Returns once every transcription started so far ("media_transcribe")
-    // has ended, answered or abandoned.
-    static void waitForTranscriptions();
+    // Returns once the helpers' work started so far ("apple_call",
+    // "media_transcribe") has ended, answered or abandoned; a router that has
+    // gone stopped pellix, so its work ends at once.
+    static void waitForHelperWork();
 
     // A file the desktop asked the application to open, until the page takes it.
     std::optional<std::string> pendingOpenPath;
     // The page's last reported unsaved-changes flag.
     bool isDirty = false;
     std::function<void(bool)> onDirtyChanged;
+
+    // The saves the page asked for (a command that writes a file the user
+    // keeps) whose writing has not ended yet; the quit asks about them.
+    int savesUnderWay() const { return savesUnderWay_; }
+    // Called on the main thread as each such save ends, with whether it failed.
+    std::function<void(bool failed)> onSaveEnded;
 
     // The workspace web view while one exists (set and cleared by it).
     BridgeWebView* webView = nullptr;
@@ -86,12 +96,13 @@ private:
         Handler handler; // all null: answered as not implemented yet
         AsyncHandler asyncHandler = nullptr;
         FileHandler fileHandler = nullptr;
+        bool writesUserFile = false; // a file command that saves the user's work
     };
     static const std::vector<Command>& commandTable();
 
     // Sidecars and state.
     nlohmann::json engineCall(const nlohmann::json& args);
-    nlohmann::json appleCall(const nlohmann::json& args);
+    void appleCall(const nlohmann::json& args, const BridgeReply& reply);
     nlohmann::json setDirty(const nlohmann::json& args);
     nlohmann::json takePendingOpen(const nlohmann::json& args);
     // Project and file commands, on the file worker.
@@ -101,7 +112,9 @@ private:
     static nlohmann::json readTextFile(const nlohmann::json& args);
     static nlohmann::json exportBinaryFile(const nlohmann::json& args);
     // Runs the file command on the file worker and answers on the main thread.
-    void runOnFileWorker(FileHandler handler, nlohmann::json args, const BridgeReply& reply);
+    void runOnFileWorker(FileHandler handler, nlohmann::json args, const BridgeReply& reply, bool save);
+    // The reply of a save counted from now until its answer has gone.
+    BridgeReply countedAsSave(BridgeReply reply);
     nlohmann::json recentAdd(const nlohmann::json& args);
     // Panels.
     nlohmann::json pickDataFile(const nlohmann::json& args);
@@ -115,7 +128,7 @@ private:
     static nlohmann::json extractFieldArtifacts(const nlohmann::json& args);
     static nlohmann::json prepareArtifact(const nlohmann::json& args);
     nlohmann::json quickLook(const nlohmann::json& args);
-    static nlohmann::json listFolderFiles(const nlohmann::json& args);
+    void listFolderFiles(const nlohmann::json& args, const BridgeReply& reply);
     static nlohmann::json writeTempCSV(const nlohmann::json& args);
     // AI providers.
     nlohmann::json aiStatus(const nlohmann::json& args);
@@ -124,6 +137,9 @@ private:
     void aiGenerate(const nlohmann::json& args, const BridgeReply& reply);
     // Transcription, on a worker thread.
     void mediaTranscribe(const nlohmann::json& args, const BridgeReply& reply);
+    // Runs work that waits for a helper on a worker of its own and answers
+    // on the main thread while the router lives; none: abandoned, unanswered.
+    void runOffWindow(std::function<std::optional<BridgeOutcome>()> work, const BridgeReply& reply);
     // Survey cloud.
     void surveyStart(const nlohmann::json& args, const BridgeReply& reply);
     void surveyPoll(const nlohmann::json& args, const BridgeReply& reply);
@@ -160,6 +176,7 @@ private:
     // Expires with the router: work finishing later on a worker thread then
     // stops and its answer is dropped.
     std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);
+    int savesUnderWay_ = 0;
 };
 
 } // namespace orra

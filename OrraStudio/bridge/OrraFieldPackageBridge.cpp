@@ -10,6 +10,7 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/RegularFile.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
 
@@ -205,8 +206,9 @@ json prepareArtifact(const fs::path& path) {
     return {{"size", size}, {"thumb", thumb}};
 }
 
-std::vector<std::string> listFolderFiles(const fs::path& path) {
-    std::vector<std::string> files;
+FolderFiles listFolderFiles(const fs::path& path) {
+    FolderFiles found;
+    std::vector<std::string>& files = found.files;
     std::error_code failure;
     // The system's reason in a sentence, not the library's "filesystem error: directory iterator cannot open...".
     const auto refuse = [&] {
@@ -222,11 +224,15 @@ std::vector<std::string> listFolderFiles(const fs::path& path) {
         if (entry.path().filename().string().starts_with('.')) continue;
         std::error_code error;
         if (!entry.exists(error) || entry.is_directory(error)) continue;
-        files.push_back(entry.path().string());
+        if (vantrel::text::isValidUTF8(entry.path().native()))
+            files.push_back(entry.path().string());
+        else
+            found.notText.push_back(entry.path());
     }
     if (failure) refuse();
     std::sort(files.begin(), files.end());
-    return files;
+    std::sort(found.notText.begin(), found.notText.end());
+    return found;
 }
 
 fs::path writeTempCSV(std::string_view name, std::string_view contents) {

@@ -32,8 +32,14 @@ void writeFieldLabPackage(const std::filesystem::path& path, std::string_view ma
 nlohmann::json extractArtifacts(const std::filesystem::path& path);
 // {"size", "thumb"}.
 nlohmann::json prepareArtifact(const std::filesystem::path& path);
-// The full paths of the folder's visible files, sorted.
-std::vector<std::string> listFolderFiles(const std::filesystem::path& path);
+// The full paths of the folder's visible files, sorted; a file whose path
+// is not UTF-8 text (which the page would read as another name) is left out
+// and named in notText.
+struct FolderFiles {
+    std::vector<std::string> files;
+    std::vector<std::filesystem::path> notText;
+};
+FolderFiles listFolderFiles(const std::filesystem::path& path);
 std::filesystem::path writeTempCSV(std::string_view name, std::string_view contents);
 
 // "data:<MIME>;base64,<bytes>" for an image of 1 to 12,582,912 bytes whose

@@ -17,7 +17,9 @@ enum class WindowQuestion {
     fieldStudyInProgress, // "Continue the field study in progress or …?"
     heldElsewhere,        // "<title> is open in another window."
     leaveProject,         // "Some changes to <title> are not saved yet." / "… could not be saved."
-    copyUnderWay,         // "A copy is still being saved as <name>." (at a quit)
+                          // (the browser-hosted page's: "Some changes are not saved yet.")
+    copyUnderWay,         // "A copy is still being saved as <name>." (at a quit; the page's
+                          // save: "A save is still being written.")
     packageUnderWay,      // "The field study package is still being saved as <name>." (at a quit)
     draftBehind,          // "Your latest field study edits are not in the local draft yet." (at a quit)
 };

@@ -12,7 +12,9 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QInputDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -156,6 +158,20 @@ private:
 
 } // namespace
 
+class OrraV4WebHostView::StackHold {
+public:
+    explicit StackHold(OrraV4WebHostView& view) : view_(&view) { ++view.holds_; }
+    ~StackHold() {
+        if (!view_) return;
+        if (--view_->holds_ == 0 && view_->retiring_) view_->deleteLater();
+    }
+    StackHold(const StackHold&) = delete;
+    StackHold& operator=(const StackHold&) = delete;
+
+private:
+    QPointer<OrraV4WebHostView> view_;
+};
+
 // The page: keeps the top document on the server's origin, turns new
 // windows into openings, and answers file inputs with the open panel.
 class OrraWebPage : public QWebEnginePage {
@@ -170,8 +186,20 @@ protected:
         return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return new PopupCatcher(profile(), view_); }
+    // The page's questions; a guarded page's leave question comes as a confirm.
+    void javaScriptAlert(const QUrl&, const QString& message) override { view_.askPage(message, nullptr, false); }
+    bool javaScriptConfirm(const QUrl&, const QString& message) override {
+        return view_.askPage(message, nullptr, true);
+    }
+    bool javaScriptPrompt(const QUrl&, const QString& message, const QString& given, QString* result) override {
+        QString text = given;
+        if (!view_.askPage(message, &text, true)) return false;
+        if (result) *result = text;
+        return true;
+    }
     QStringList chooseFiles(FileSelectionMode mode, const QStringList&, const QStringList&) override {
         if (!view_.platform_.dialogs) return {};
+        OrraV4WebHostView::StackHold hold(view_);
         OpenPanelRequest request;
         request.allowedExtensions = {"csv", "txt", "json", "tsv", "xlsx", "xls", "sav", "dta"};
         request.allowsMultipleSelection = mode == FileSelectOpenMultiple;
@@ -239,15 +267,28 @@ OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& 
         triggerPageAction(QWebEnginePage::Stop);
         shell_.surfaceWebLoadFailure(QStringLiteral("The request timed out."));
     });
+    // The limit runs from a navigation's start: a navigation the page's leave
+    // question kept from starting never counts.
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            if (retiring_) return;
+            if (questionsOpen_ > 0) {
+                pausedLoadLimit_ = platform_.loadLimitMilliseconds;
+            } else {
+                loadTimer_.start(platform_.loadLimitMilliseconds);
+            }
+            return;
+        }
         loadTimer_.stop();
+        pausedLoadLimit_ = -1;
         if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
         // An aborted load (a new navigation, a stop) is the cancelled case.
         if (info.errorCode() == -3 && info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain) return;
         shell_.surfaceWebLoadFailure(info.errorString());
     });
 
+    // Named for screen readers: the page's own content is its children.
+    setAccessibleName(QStringLiteral("Workspace"));
     shell_.webView = this;
     shell_.bridge().webView = this;
     if (OrraV4PHPRuntime* runtime = shell_.phpRuntime()) carryServerCredential(*page, *runtime);
@@ -263,8 +304,57 @@ OrraV4WebHostView::~OrraV4WebHostView() {
 }
 
 void OrraV4WebHostView::loadWorkspace(const QUrl& url) {
-    loadTimer_.start(loadTimeoutMilliseconds);
+    if (retiring_) return;
     load(url);
+}
+
+void OrraV4WebHostView::retire() {
+    retiring_ = true;
+    loadTimer_.stop();
+    pausedLoadLimit_ = -1;
+    if (question_) question_->reject();
+    if (holds_ == 0) deleteLater();
+}
+
+bool OrraV4WebHostView::askPage(const QString& message, QString* text, bool canRefuse) {
+    if (retiring_) return false;
+    StackHold hold(*this);
+    if (questionsOpen_++ == 0 && loadTimer_.isActive()) {
+        pausedLoadLimit_ = std::max(loadTimer_.remainingTime(), 0);
+        loadTimer_.stop();
+    }
+    // Titled as the window is, not with the page's local address.
+    const QString title = window() && !window()->windowTitle().isEmpty() ? window()->windowTitle()
+                                                                         : QStringLiteral("Orra Studio");
+    QPointer<QDialog> box;
+    if (text) {
+        auto* input = new QInputDialog(this);
+        input->setLabelText(message);
+        input->setTextValue(*text);
+        box = input;
+    } else {
+        auto* question = new QMessageBox(QMessageBox::Question, title, message,
+                                         canRefuse ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
+        question->setIcon(canRefuse ? QMessageBox::Question : QMessageBox::Information);
+        box = question;
+    }
+    box->setWindowTitle(title);
+    box->setAccessibleName(title);
+    box->setAccessibleDescription(message);
+    question_ = box;
+    // A message box's exec gives the button pressed, an input dialog's whether it was accepted.
+    const int result = box->exec();
+    const bool accepted = text ? result == QDialog::Accepted : result == QMessageBox::Ok;
+    if (box) {
+        if (accepted && text) *text = static_cast<QInputDialog*>(box.data())->textValue();
+        box->deleteLater();
+    }
+    if (--questionsOpen_ == 0) {
+        question_ = nullptr;
+        if (pausedLoadLimit_ >= 0 && !retiring_) loadTimer_.start(pausedLoadLimit_);
+        pausedLoadLimit_ = -1;
+    }
+    return accepted && !retiring_;
 }
 
 void OrraV4WebHostView::evaluate(const std::string& script) {
@@ -316,7 +406,7 @@ void OrraV4WebHostView::receive(const QString& message) {
 
 void OrraV4WebHostView::runReadRequests() {
     QPointer<OrraV4WebHostView> self(this);
-    while (self && !posted_.empty() && posted_.front()->read) {
+    while (self && !retiring_ && !posted_.empty() && posted_.front()->read) {
         const std::shared_ptr<PostedRequest> next = std::move(posted_.front());
         posted_.pop_front();
         if (!next->request) continue;
@@ -327,6 +417,8 @@ void OrraV4WebHostView::runReadRequests() {
             continue;
         }
         // The arguments move on: a file command takes them to the file worker.
+        // A panel the command opens holds the view until it closes.
+        StackHold hold(*this);
         shell_.bridge().handle(request.command, std::move(request.args), [self, id](BridgeOutcome outcome) {
             if (self) self->send(id, std::move(outcome));
         });
@@ -368,6 +460,7 @@ void OrraV4WebHostView::send(const std::string& id, BridgeOutcome outcome) {
 void OrraV4WebHostView::printPage(std::function<void(PrintResult)> done) {
     QPrinter* printer = nullptr;
     std::unique_ptr<QPrinter> owned;
+    StackHold hold(*this);
     if (platform_.choosePrinter) {
         printer = platform_.choosePrinter(this);
     } else {

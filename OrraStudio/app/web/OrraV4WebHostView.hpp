@@ -6,11 +6,17 @@
 // run's token, go to the router, and are answered by evaluating a guarded
 // resolve or reject call in the top document. New windows and navigation to
 // other origins go to the desktop's opener (http, https and mailto only),
-// never into this view. Main thread only.
+// never into this view. The page's own questions (alert, confirm, prompt
+// and the leave question of a guarded page) are asked in boxes of the
+// window's; while one is open the load limit stands still, and a view that
+// must go waits until nothing of its own is left on the stack (retire).
+// Main thread only.
 
 #include "OrraStudio/bridge/BridgeOutcome.hpp"
 #include "OrraStudio/bridge/BridgeWebView.hpp"
 
+#include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -36,13 +42,16 @@ class OrraV6ShellCoordinator;
 class OrraV4WebHostView : public QWebEngineView, public BridgeWebView {
     Q_OBJECT
 public:
-    // How long a page may take to load before the load is stopped.
+    // How long a navigation may take to load before the load is stopped,
+    // counted from its start (once the page agreed to be left) and not while
+    // a question of the page's is open.
     static constexpr int loadTimeoutMilliseconds = 60000;
 
     struct Platform {
         std::function<void(const QUrl&)> openURL;           // absent: the desktop's handler
         std::shared_ptr<FileDialogs> dialogs;               // file inputs; absent: none chosen
         std::function<QPrinter*(QWidget*)> choosePrinter;   // absent: the print dialog
+        int loadLimitMilliseconds = loadTimeoutMilliseconds;
     };
 
     // Loads initialURL at once, its requests carrying the server's credential.
@@ -57,6 +66,11 @@ public:
     static void carryServerCredential(QWebEnginePage& page, const OrraV4PHPRuntime& runtime);
 
     void loadWorkspace(const QUrl& url);
+    // Deletes the view once nothing of its own is on the stack: a question of
+    // the page's that is open is closed (as refused) first, and a panel or
+    // print dialog it opened is let end. Use this, never delete, while the
+    // event loop runs.
+    void retire();
     // Runs the script in the top document; the result is not awaited.
     void evaluate(const std::string& script);
 
@@ -75,6 +89,12 @@ public:
 
 private:
     struct PostedRequest;
+    // Held while something of the view's own runs a nested event loop (a
+    // question, a panel, a print dialog, a command's handler).
+    class StackHold;
+    // Asks the page's question in a box of the window's; the prompt's text
+    // in and out through `text` when given. True when accepted.
+    bool askPage(const QString& message, QString* text, bool canRefuse);
     // Takes the page's request: read here, or on the bridge's file worker
     // when large; either way the requests run in the order posted.
     void receive(const QString& message);
@@ -88,6 +108,11 @@ private:
     Platform platform_;
     QByteArray token_;
     QTimer loadTimer_;
+    int pausedLoadLimit_ = -1; // the limit's time left while a question is open
+    int holds_ = 0;
+    int questionsOpen_ = 0;
+    bool retiring_ = false;
+    QPointer<QDialog> question_;
     OrraBridgeTransport* transport_ = nullptr;
     std::deque<std::shared_ptr<PostedRequest>> posted_;
     friend class OrraBridgeTransport;

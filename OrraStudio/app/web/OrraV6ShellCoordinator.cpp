@@ -5,6 +5,7 @@
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
+#include "OrraStudio/state/Alerts.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
@@ -15,7 +16,18 @@
 namespace orra {
 
 OrraV6ShellCoordinator::OrraV6ShellCoordinator(OrraDesktopBridgeRouter::Services services, QObject* parent)
-    : QObject(parent), bridge_(std::move(services)) {}
+    : QObject(parent), bridge_(std::move(services)) {
+    bridge_.onDirtyChanged = [this](bool) { resumeQuit(); };
+    bridge_.onSaveEnded = [this](bool failed) {
+        // A save of the page's own that failed keeps the window: the page says why.
+        if (failed && quitWait_ == QuitWait::pageSave) {
+            quitWait_ = QuitWait::none;
+            quitAgain_ = nullptr;
+            return;
+        }
+        resumeQuit();
+    };
+}
 
 OrraV6ShellCoordinator::~OrraV6ShellCoordinator() = default;
 
@@ -90,6 +102,59 @@ void OrraV6ShellCoordinator::navigateToStage(const QString& stage) {
 void OrraV6ShellCoordinator::emitEvent(std::string_view event, const QString& payload) {
     if (!webView) return;
     webView->evaluate(BridgeProtocol::emitScript(event, payload.toStdString()));
+}
+
+bool OrraV6ShellCoordinator::mayQuit(Alerts& alerts, std::function<void()> quitAgain) {
+    quitWait_ = QuitWait::none;
+    quitAgain_ = nullptr;
+    if (quitAgreed_) return true;
+    if (bridge_.savesUnderWay() > 0) {
+        ChoiceRequest request;
+        request.question = WindowQuestion::copyUnderWay;
+        request.message = "A save is still being written.";
+        request.detail = "Quitting now stops it, and its file stays as it was last saved.";
+        request.firstTitle = "Finish the Save";
+        request.secondTitle = "Quit Without It";
+        request.cancelTitle = "Cancel";
+        switch (alerts.choose(request)) {
+        case ChoiceAnswer::first:
+            quitWait_ = QuitWait::saves;
+            quitAgain_ = std::move(quitAgain);
+            resumeQuit();
+            return false;
+        case ChoiceAnswer::second: quitAgreed_ = true; return true;
+        case ChoiceAnswer::cancel: return false;
+        }
+    }
+    if (bridge_.isDirty && webView) {
+        ChoiceRequest request;
+        request.question = WindowQuestion::leaveProject;
+        request.message = "Some changes are not saved yet.";
+        request.detail = "Save them to keep them, or discard them.";
+        request.firstTitle = "Save";
+        request.secondTitle = "Discard";
+        request.cancelTitle = "Cancel";
+        switch (alerts.choose(request)) {
+        case ChoiceAnswer::first:
+            quitWait_ = QuitWait::pageSave;
+            quitAgain_ = std::move(quitAgain);
+            emitMenuCommand(QStringLiteral("file-save"));
+            return false;
+        case ChoiceAnswer::second: quitAgreed_ = true; return true;
+        case ChoiceAnswer::cancel: return false;
+        }
+    }
+    return true;
+}
+
+void OrraV6ShellCoordinator::resumeQuit() {
+    if (quitWait_ == QuitWait::none || bridge_.savesUnderWay() > 0) return;
+    if (quitWait_ == QuitWait::pageSave && bridge_.isDirty) return;
+    quitWait_ = QuitWait::none;
+    // Out of the bridge's answer that ended the wait.
+    QTimer::singleShot(0, this, [again = std::exchange(quitAgain_, nullptr)] {
+        if (again) again();
+    });
 }
 
 void OrraV6ShellCoordinator::emitMenuCommand(const QString& command) { emitEvent("orra-menu-command", command); }

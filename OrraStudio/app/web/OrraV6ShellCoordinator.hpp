@@ -19,6 +19,7 @@
 
 namespace orra {
 
+class Alerts;
 class FileDialogs;
 class OrraV4PHPRuntime;
 class OrraV4WebHostView;
@@ -59,6 +60,16 @@ public:
     void importNarrixHandoff(FileDialogs& dialogs,
                              const std::function<void(const QString& message, const QString& detail)>& alert);
 
+    // The quit's questions: true when the workspace may close now. A save
+    // the page asked for that is still being written is finished first (the
+    // quit comes again once it has landed) or let go, as the user answers; a
+    // page that has said it has unsaved work ("set_dirty") is asked about as
+    // the native workspace's quit asks, Save being the page's own save (the
+    // quit comes again once the page says its work is saved; a save that
+    // fails keeps the window). Discard, or Quit Without It, is taken as the
+    // quit's answer until it happens.
+    bool mayQuit(Alerts& alerts, std::function<void()> quitAgain);
+
 signals:
     void stateChanged();
 
@@ -66,6 +77,9 @@ private:
     void boot();
     void surfaceRuntimeDeath(const std::string& message);
     void emitEvent(std::string_view event, const QString& payload);
+    // A quit that waits for saves to land, or for the page's own save.
+    enum class QuitWait { none, saves, pageSave };
+    void resumeQuit();
 
     OrraDesktopBridgeRouter bridge_;
     std::optional<QString> startupError_;
@@ -74,6 +88,9 @@ private:
     bool booting_ = false;
     std::optional<QUrl> workspaceURL_;
     std::unique_ptr<OrraV4PHPRuntime> phpRuntime_;
+    QuitWait quitWait_ = QuitWait::none;
+    std::function<void()> quitAgain_;
+    bool quitAgreed_ = false;
 };
 
 } // namespace orra

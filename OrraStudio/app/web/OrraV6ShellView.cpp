@@ -76,7 +76,12 @@ void OrraV6ShellView::render() {
     if (content_) {
         layout()->removeWidget(content_);
         content_->hide();
-        content_->deleteLater();
+        // The web view goes once its page's open question and panels have
+        // ended: deleting it under them would free it twice.
+        if (web_)
+            web_->retire();
+        else
+            content_->deleteLater();
         content_ = nullptr;
         web_ = nullptr;
     }
@@ -89,6 +94,7 @@ void OrraV6ShellView::render() {
         auto* bar = new QProgressBar;
         bar->setRange(0, 0);
         bar->setMaximumWidth(220);
+        bar->setAccessibleName(QString::fromUtf8(startingText));
         column->addWidget(bar, 0, Qt::AlignHCenter);
         column->addWidget(label(QString::fromUtf8(startingText), 13, false, false), 0, Qt::AlignHCenter);
         column->addStretch();

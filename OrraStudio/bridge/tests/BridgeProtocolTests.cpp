@@ -83,6 +83,43 @@ TEST(BridgeRequestLimit, ARequestOverTheLimitIsRefusedNotDropped) {
     }
 }
 
+// Every request that names its id is answered: a text cut inside a
+// character (what a page's JSON.stringify writes for a lone surrogate)
+// reaches its command with U+FFFD in place of the cut half, as answers carry
+// invalid text; a message that is no JSON text is refused in a sentence.
+TEST(BridgeRequestTexts, ALoneSurrogateBecomesAReplacementAndBrokenTextARefusal) {
+    struct Case {
+        const char* label;
+        std::string escaped; // the title's text inside its JSON string
+        std::string title;   // what the command receives
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<Case> cases{
+        {"high half at the end", R"(Great group \ud83d)", "Great group " + replacement},
+        {"low half alone", R"(\udc00x)", replacement + "x"},
+        {"a pair", R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+        {"high before a pair", R"(\ud83d\ud83d\ude00)", replacement + "\xF0\x9F\x98\x80"},
+        {"upper-case digits", R"(\uD83Dz)", replacement + "z"},
+        {"an escaped backslash before u", R"(\\ud83d)", "\\ud83d"},
+        {"a quote then a lone half", R"(\"\ud800)", "\"" + replacement},
+    };
+    for (const Case& c : cases) {
+        const std::string message =
+            R"({"id":"a'1","command":"project_save","args":{"title":")" + c.escaped + R"("},"token":"run-token"})";
+        const auto request = BridgeProtocol::parseRequest(message, "run-token");
+        ASSERT_TRUE(request.has_value()) << c.label;
+        EXPECT_FALSE(request->refusal.has_value()) << c.label << ": " << request->refusal.value_or("");
+        EXPECT_EQ(request->args, json({{"title", c.title}})) << c.label;
+    }
+    const std::string broken = R"({"id":"a'1","command":"project_save","args":{"t":tru},"token":"run-token"})";
+    const auto refused = BridgeProtocol::parseRequest(broken, "run-token");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->id, "a'1");
+    EXPECT_EQ(refused->refusal, "The request is not JSON text: it goes wrong at byte 53.");
+    // Without the run's token nothing is answered, broken or not.
+    EXPECT_FALSE(BridgeProtocol::parseRequest(broken, "other-token").has_value());
+}
+
 TEST(BridgeLiterals, TextsBreakingAQuotedLiteralSurviveAsJSON) {
     const std::string hostile = "it's \\ \"q\"\nline\r\n\xE2\x80\xA8sep </script>";
     const std::string literal = BridgeProtocol::jsLiteral(hostile);

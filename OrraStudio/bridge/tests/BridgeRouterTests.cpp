@@ -1,6 +1,10 @@
 #include "RouterTestSupport.hpp"
 
 #include "OrraStudio/bridge/BridgeArguments.hpp"
+#include "OrraStudio/bridge/BridgeFileWork.hpp"
+#include "VantrelCore/support/Files.hpp"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@ using namespace orra;
 using namespace orra::BridgeArguments;
 using orra::testing::RouterTest;
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 class BridgeRouter : public RouterTest {};
 
@@ -87,6 +92,57 @@ TEST_F(BridgeRouter, ApplePassThroughReadsOpAndArgsLeniently) {
     EXPECT_EQ(value("apple_call", R"({"op": "ai.status", "args": {"a": 1, "list": [0, null, false]}})"), json::parse(R"(["ai.status", {"a": 1, "list": [0, null, false]}])"));
     EXPECT_EQ(value("apple_call", R"({"op": 3, "args": "x"})"), json::array({"", json::object()}));
     EXPECT_EQ(value("apple_call", R"({"op": "quiet"})"), nullptr);
+}
+
+// Every command of the router's table, as the page may send it: with no
+// arguments, with arguments of the wrong kinds, with a text cut inside a
+// character (a lone surrogate the page's JSON.stringify escapes), and as text
+// that is no JSON at all; each is answered exactly once, never by a hang. And
+// with the router ending as it runs (the quit): nobody is answered after it
+// has gone, and nothing is written half.
+TEST_F(BridgeRouter, EveryCommandIsAnsweredOnceAndNoneAfterTheRouterHasGone) {
+    const fs::path saved = root / "saved.json";
+    const std::vector<std::string_view> argumentTexts{
+        "{}",
+        R"({"path": 3, "op": [], "args": "x", "contents": {}, "project": "p", "dirty": "yes", "provider": 1})",
+        R"({"path": $1, "op": "\ud83d", "title": "Great group \ud83d", "contents": "\udc00", "project": {"t": "\ud83d"}})",
+    };
+    for (std::string_view command : OrraDesktopBridgeRouter::commandNames()) {
+        SCOPED_TRACE(std::string(command));
+        for (std::string_view args : argumentTexts) {
+            SCOPED_TRACE(std::string(args));
+            const BridgeOutcome outcome = run(std::string(command), args, saved.string());
+            if (!outcome.ok) EXPECT_FALSE(outcome.message.empty());
+        }
+        // No JSON text: refused in a sentence, by the request's own id.
+        std::string broken = orra::testing::pageMessage(command, R"({"t": tru})");
+        const auto refused = BridgeProtocol::parseRequest(broken, orra::testing::kPageToken);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->id, "1");
+        EXPECT_TRUE(refused->refusal.has_value());
+
+        // The quit while it runs.
+        vantrel::Files::writeAtomically(saved, R"({"old": true})");
+        int answered = 0;
+        bool gone = false;
+        {
+            OrraDesktopBridgeRouter ending({panels, previewer});
+            orra::testing::postToRouter(ending, command, R"({"path": $1, "project": {"new": true}, "contents": "new"})",
+                                        {saved.string()}, [&](BridgeOutcome) {
+                                            EXPECT_FALSE(gone);
+                                            ++answered;
+                                        });
+        }
+        gone = true;
+        OrraDesktopBridgeRouter::waitForHelperWork();
+        BridgeFileWork::waitForAll();
+        QCoreApplication::processEvents();
+        EXPECT_LE(answered, 1);
+        const json onDisk = json::parse(vantrel::Files::readAll(saved), nullptr, false);
+        EXPECT_TRUE(onDisk == json({{"old", true}}) || onDisk == json({{"new", true}}) || onDisk == "new" ||
+                    vantrel::Files::readAll(saved) == "new")
+            << vantrel::Files::readAll(saved);
+    }
 }
 
 } // namespace bridge_router_tests

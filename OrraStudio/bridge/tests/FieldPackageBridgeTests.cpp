@@ -4,6 +4,7 @@
 #include "OrraStudio/bridge/BridgeTempFolder.hpp"
 #include "OrraStudio/bridge/OrraBridgeSupport.hpp"
 #include "OrraStudio/bridge/core/OrraStoredZip.hpp"
+#include "OrraStudio/tests/ForeignFileNames.hpp"
 
 #include "VantrelCore/import/StatPackageImporter.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
@@ -396,6 +397,28 @@ TEST_F(FieldPackageBridge, FolderListingIsSortedAndSkipsHiddenFilesAndFolders) {
               "The folder \"missing\" could not be read: No such file or directory.");
     EXPECT_EQ(rejection("list_folder_files", R"({"path": $1})", folder / "a.csv"),
               "The folder \"a.csv\" could not be read: Not a directory.");
+    EXPECT_TRUE(namesNotTaken.empty());
+}
+
+// A name that is not UTF-8 text would reach the page as another name (each
+// stray byte U+FFFD), which then names no file: such files are left out of
+// the list and said, by their bytes, while every UTF-8 name is listed.
+TEST_F(FieldPackageBridge, FolderListingLeavesOutNamesThatAreNotTextAndSaysWhich) {
+    const fs::path folder = root / "names";
+    std::vector<std::string> listed;
+    std::vector<fs::path> leftOut;
+    for (const orra::testing::ForeignFileName& name : orra::testing::foreignFileNames()) {
+        const fs::path file = folder / (name.stem + ".csv");
+        write(file, "a\n1\n");
+        if (std::string_view(name.encoding) == "UTF-8")
+            listed.push_back(file.string());
+        else
+            leftOut.push_back(file);
+    }
+    std::sort(leftOut.begin(), leftOut.end());
+    EXPECT_EQ(value("list_folder_files", R"({"path": $1})", folder), json(listed));
+    ASSERT_EQ(namesNotTaken.size(), 1u);
+    EXPECT_EQ(namesNotTaken[0], leftOut);
 }
 
 TEST_F(FieldPackageBridge, QuickLookShowsExistingFilesInTheAppsOwnPreview) {

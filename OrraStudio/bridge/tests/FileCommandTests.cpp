@@ -332,8 +332,12 @@ TEST_F(FileCommands, TextFilesUpTo25MB) {
 
     EXPECT_EQ(value("read_text_file", atPath, sparse(root / "limit.txt", 26'214'400)).get<std::string>().size(), 26'214'400u);
     EXPECT_EQ(rejection("read_text_file", atPath, sparse(root / "over.txt", 26'214'401)), "File is larger than 25 MB.");
-    EXPECT_EQ(rejection("read_text_file", atPath, write(root / "latin1.txt", "caf\xe9")),
-              "The file \"latin1.txt\" is not UTF-8 text.");
+    // Read as the native import reads a text file (Python's decode of the
+    // same bytes: b'Z\xfcrich;\x80 5\n'.decode('cp1252'), b'\xff\xfeZ\x00\xfc\x00'.decode('utf-16'),
+    // b'caf\xe9 \x81'.decode('latin-1'), each .encode('utf-8')).
+    EXPECT_EQ(value("read_text_file", atPath, write(root / "cp1252.csv", "Z\xfcrich;\x80 5\n")), "Z\xc3\xbcrich;\xe2\x82\xac 5\n");
+    EXPECT_EQ(value("read_text_file", atPath, write(root / "utf16.txt", std::string("\xff\xfeZ\x00\xfc\x00", 6))), "Z\xc3\xbc");
+    EXPECT_EQ(value("read_text_file", atPath, write(root / "latin1.txt", "caf\xe9 \x81")), "caf\xc3\xa9 \xc2\x81");
     EXPECT_EQ(rejection("read_text_file", atPath, fifo()), "The file \"pipe\" could not be read: Not a regular file.");
     EXPECT_EQ(rejection("read_text_file"), "Missing path");
 }

@@ -78,7 +78,7 @@ protected:
     }
     void TearDown() override {
         router.reset();
-        OrraDesktopBridgeRouter::waitForTranscriptions();
+        OrraDesktopBridgeRouter::waitForHelperWork();
         BridgeTest::TearDown();
     }
 
@@ -350,7 +350,7 @@ TEST_F(MediaTranscriber, ARouterClosedMidwayStopsTheWorkAndRemovesTheChunks) {
     ASSERT_TRUE(orra::testing::waitUntil([&] { return fs::exists(log); }));
     router.reset();
     write(go, "");
-    OrraDesktopBridgeRouter::waitForTranscriptions();
+    OrraDesktopBridgeRouter::waitForHelperWork();
     QCoreApplication::processEvents();
     EXPECT_FALSE(answered);
     EXPECT_EQ(requests().size(), 1u);

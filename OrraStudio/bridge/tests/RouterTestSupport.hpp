@@ -25,7 +25,10 @@ class RouterTest : public BridgeTest {
 protected:
     std::shared_ptr<ScriptedFileDialogs> panels = std::make_shared<ScriptedFileDialogs>();
     std::shared_ptr<RecordingPreviewer> previewer = std::make_shared<RecordingPreviewer>();
-    OrraDesktopBridgeRouter router{{panels, previewer}};
+    // The files each list left out, as the router said them.
+    std::vector<std::vector<std::filesystem::path>> namesNotTaken;
+    OrraDesktopBridgeRouter router{
+        {panels, previewer, {}, {}, [this](const std::vector<std::filesystem::path>& names) { namesNotTaken.push_back(names); }}};
 
     // The outcome of one command posted as the page posts it (PageRequest.hpp:
     // args is JSON text, $1... the values given), once it has answered (the

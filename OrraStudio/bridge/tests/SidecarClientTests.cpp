@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -313,6 +315,41 @@ TEST_F(SidecarClients, RouterTriesAFailedEngineStartAgain) {
     EXPECT_EQ(run(R"({"op": "echo", "args": {"k": 1, "n": [0, 2.5, null, true]}})").value,
               json::parse(R"({"ok": true, "result": {"k": 1, "n": [0, 2.5, null, true]}})"));
     EXPECT_EQ(run(R"({"op": "noresult", "args": "not an object"})").value, json({{"ok", true}, {"result", nullptr}}));
+}
+
+} // namespace sidecar_client_tests
+
+namespace sidecar_client_tests {
+
+// "apple_call" never holds the window: the request returns at once and its
+// answer comes from the event loop, which keeps running meanwhile. The
+// router's end stops pellix under a reply that would take an hour, nobody
+// is answered, and the program's wait for the helpers' work then returns.
+TEST_F(SidecarClients, PellixCallsAnswerOffTheWindowAndStopWithTheRouter) {
+    installPellix();
+    auto router = std::make_unique<OrraDesktopBridgeRouter>(OrraDesktopBridgeRouter::Services{});
+    std::vector<BridgeOutcome> answers;
+    const auto post = [&](std::string_view args) {
+        orra::testing::postToRouter(*router, "apple_call", args, {},
+                                    [&](BridgeOutcome answer) { answers.push_back(std::move(answer)); });
+    };
+    post(R"({"op": "ping"})");
+    EXPECT_TRUE(answers.empty()); // answered later, never within the request
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return answers.size() == 1; }));
+    ASSERT_TRUE(answers[0].ok) << answers[0].message;
+    const int pid = answers[0].value["pid"].get<int>();
+
+    post(R"({"op": "slow", "args": {"seconds": 3600}})");
+    bool windowRan = false;
+    QTimer::singleShot(0, [&] { windowRan = true; });
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return windowRan; }));
+    EXPECT_EQ(answers.size(), 1u);
+
+    router.reset();
+    OrraDesktopBridgeRouter::waitForHelperWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 1u); // the router's end answers nobody
+    EXPECT_NE(::kill(pid, 0), 0);  // pellix ended with it
 }
 
 } // namespace sidecar_client_tests

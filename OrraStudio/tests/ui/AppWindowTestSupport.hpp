@@ -69,6 +69,7 @@ protected:
     // ones, and a stand-in for the engine's import.
     bool realFileDialogs = false;
     OrraStudioState::DatasetReader readDataset;
+    std::optional<int> webLoadLimitMilliseconds; // none: the web view's own
 
     ~AppTest() override { Appearance([] { return false; }).apply(AppearanceSetting::light); }
 
@@ -102,6 +103,7 @@ protected:
         services.platform.quit = [this] { ++quits; };
         services.platform.openURL = [](const QUrl&) {};
         services.now = fixedNow;
+        services.webLoadLimitMilliseconds = webLoadLimitMilliseconds;
         return std::make_unique<OrraStudioApp>(std::move(arguments), std::move(services));
     }
 

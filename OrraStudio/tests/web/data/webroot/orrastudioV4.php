@@ -3,8 +3,22 @@
 // same-origin frame and the foreign server's page (its address in "foreign"),
 // "links" holds a new-window link to the web and one to a local file,
 // "redirect" answers 307 to the address in "to" (written as given). Every
-// page asks the bridge from an inline head script.
+// page asks the bridge from an inline head script, and saves its work
+// ({ "work": window.work }) to window.savePath with project_save on the menu's
+// "file-save", then says it is clean. With "ask" (beforeunload, confirm,
+// alert, prompt), or that question named for the step in the file named by
+// $ORRA_TEST_PAGE_ASKS ("<step> <question>" lines), the page asks it:
+// "beforeunload" guards the page against being left, the others are asked
+// from the head while it loads; the answer is kept in window.asked.
 $step = $_GET['step'] ?? '';
+$ask = $_GET['ask'] ?? '';
+$asks = getenv('ORRA_TEST_PAGE_ASKS');
+if ($asks && is_file($asks)) {
+    foreach (file($asks, FILE_IGNORE_NEW_LINES) as $line) {
+        $parts = explode(' ', $line);
+        if (count($parts) === 2 && $parts[0] === $step) $ask = $parts[1];
+    }
+}
 $foreign = $_GET['foreign'] ?? '';
 if ($step === 'redirect') {
     header('Location: ' . ($_GET['to'] ?? '/'), true, 307);
@@ -24,6 +38,23 @@ window.addEventListener('message', function (e) { window.foreignReport = e.data;
 window.__TAURI__.core.invoke('take_pending_open').then(
   function (v) { window.headAnswer = { ok: true, value: v }; },
   function (e) { window.headAnswer = { ok: false, message: e.message }; });
+window.work = null;
+window.savePath = null;
+window.__TAURI__.event.listen('orra-menu-command', function (e) {
+  if (e.payload !== 'file-save' || !window.savePath) return;
+  window.__TAURI__.core.invoke('project_save', { path: window.savePath, project: { work: window.work } }).then(
+    function () { return window.__TAURI__.core.invoke('set_dirty', { dirty: false }); },
+    function (e) { window.saveFailure = e.message; });
+});
+<?php if ($ask === 'beforeunload'): ?>
+window.addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = ''; });
+<?php elseif ($ask === 'confirm'): ?>
+window.asked = { value: confirm('Keep going?') };
+<?php elseif ($ask === 'alert'): ?>
+window.asked = { value: alert('Noted.') === undefined };
+<?php elseif ($ask === 'prompt'): ?>
+window.asked = { value: prompt('Your name?', 'given') };
+<?php endif; ?>
 <?php if (getenv('ORRA_TEST_PAGE_PINGS_PELLIX')): ?>
 // A test that follows an application it did not start has it start pellix.
 window.__TAURI__.core.invoke('apple_call', { op: 'ping', args: {} });
