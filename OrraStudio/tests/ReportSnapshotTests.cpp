@@ -144,9 +144,12 @@ TEST(ReportQuantSnapshot, DescriptiveEdgeCases) {
                 ElementsAre("Score: M = \u2014, SD = \u2014, n = 0."));
     // "a" sorts before "B" (alphabetical, case aside); group "C" has no number
     // and says n = 0; the short row joins no group and is named after the groups.
+    // The "x" that is not a number is named where it was left out.
+    const std::string notANumber = " 1 value is not a number (\"x\") and was left out.";
     EXPECT_THAT(Builder::descriptiveLines(dataset, std::string("Score"), std::string("Group")),
-                ElementsAre("Score: M = 4.00, SD = 2.00, n = 3.", "  Group = a: M = 6.00, SD = \u2014, n = 1.",
-                            "  Group = B: M = 2.00, SD = \u2014, n = 1.", "  Group = C: M = \u2014, SD = \u2014, n = 0.",
+                ElementsAre("Score: M = 4.00, SD = 2.00, n = 3." + notANumber,
+                            "  Group = a: M = 6.00, SD = \u2014, n = 1.", "  Group = B: M = 2.00, SD = \u2014, n = 1.",
+                            "  Group = C: M = \u2014, SD = \u2014, n = 0." + notANumber,
                             "  Without a Group value: M = 4.00, SD = \u2014, n = 1."));
     // Canonically equal spellings are one group, named as first met (here decomposed).
     EXPECT_THAT(Builder::descriptiveLines(table({"Score", "Group"}, {{"1", "Que\u0301bec"}, {"3", "Qu\u00E9bec "}}),
@@ -155,7 +158,8 @@ TEST(ReportQuantSnapshot, DescriptiveEdgeCases) {
     // A grouping column of markers only leaves every row without a group; one
     // that names no column adds nothing.
     EXPECT_THAT(Builder::descriptiveLines(dataset, std::string("Score"), std::string("Blank")),
-                ElementsAre("Score: M = 4.00, SD = 2.00, n = 3.", "  Without a Blank value: M = 4.00, SD = 2.00, n = 3."));
+                ElementsAre("Score: M = 4.00, SD = 2.00, n = 3." + notANumber,
+                            "  Without a Blank value: M = 4.00, SD = 2.00, n = 3." + notANumber));
     EXPECT_THAT(Builder::descriptiveLines(dataset, std::string("Score"), std::string("Nope")), ElementsAre(::testing::_));
     EXPECT_THAT(Builder::descriptiveLines(dataset, std::nullopt, std::string("Group")), IsEmpty());
 }

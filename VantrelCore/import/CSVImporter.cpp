@@ -72,29 +72,20 @@ bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const 
     return true;
 }
 
-// The rows kept from lines that begin with #, named by their lines: R
+// The rows kept from lines that begin with a bare #, named by their lines: R
 // (comment.char = "#") and pandas (comment = "#") would read them as
 // comments, this import read them as rows (their fields fit the columns).
-std::optional<std::string> hashRowsNote(const Table& rows, const ImportRowSummaries& summaries) {
-    constexpr std::size_t kNamedLines = 3;
-    std::vector<std::string> lines;
-    std::int64_t count = 0;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const RowView cells = rows[r];
-        if (cells.size() == 0 || !cells[0].view().starts_with('#')) continue;
-        ++count;
-        if (lines.size() < kNamedLines && r < summaries.size())
-            lines.push_back(numtext::integer(summaries[r].sourceRowNumber));
-    }
-    if (count == 0) return std::nullopt;
-    if (count == 1)
-        return "Line " + lines.front() +
+std::optional<std::string> hashRowsNote(const HashRowsKept& kept) {
+    if (kept.count == 0) return std::nullopt;
+    if (kept.count == 1)
+        return "Line " + numtext::integer(kept.firstRecords.front()) +
                " begins with # and was kept as a row: its fields fit the columns. R (comment.char = \"#\") and "
                "pandas (comment = \"#\") would leave it out as a comment.";
     std::string named;
-    for (std::size_t i = 0; i < lines.size(); ++i) named += (i == 0 ? "" : ", ") + lines[i];
-    if (count > static_cast<std::int64_t>(lines.size())) named += ", \u2026";
-    return numtext::integer(count) + " lines begin with # and were kept as rows (lines " + named +
+    for (std::size_t i = 0; i < kept.firstRecords.size(); ++i)
+        named += (i == 0 ? "" : ", ") + numtext::integer(kept.firstRecords[i]);
+    if (kept.count > static_cast<std::int64_t>(kept.firstRecords.size())) named += ", \u2026";
+    return numtext::integer(kept.count) + " lines begin with # and were kept as rows (lines " + named +
            "): their fields fit the columns. R (comment.char = \"#\") and pandas (comment = \"#\") would leave "
            "them out as comments.";
 }
@@ -145,7 +136,7 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
             "\u201D was read as the rows' names, an identifier offered to no analysis.");
     // Text this program wrote has no comments: a cell beginning with # there is a cell.
     if (source == CSVParser::TextSource::file)
-        if (auto note = hashRowsNote(parsed.rows, dataset.importMetadata.rowSummaries))
+        if (auto note = hashRowsNote(parsed.hashRowsKept))
             dataset.importMetadata.notes.push_back(std::move(*note));
     for (std::string& note : ImportReadinessBuilder::notNumberNotes(parsed.rows, variables, scans, parsed.delimiter == ';'))
         dataset.importMetadata.notes.push_back(std::move(note));

@@ -256,6 +256,7 @@ public:
     std::size_t headerEnd() const { return headerEnd_; }
     std::int64_t headerCount() const { return headerCount_; }
     std::int64_t keptRowCount() const { return keptRows_; }
+    const HashRowsKept& hashRowsKept() const { return hashRowsKept_; }
     std::int64_t recordCount() const { return recordNumber_ - 1; } // the non-blank records after the header
     bool storedHeader() const { return headerFits(headerCount_); }
     // The kept rows as a table, padded; and the cells padding adds.
@@ -370,6 +371,7 @@ private:
     bool extraFieldHoldsText_ = false;
     bool recordExtraFieldHoldsText_ = false; // of the current record
     std::int64_t keptRows_ = 0;
+    HashRowsKept hashRowsKept_;
     std::int64_t storedCells_ = 0; // kept rows padded to the header count
     std::int64_t paddedCells_ = 0;
     std::int64_t mismatchedRows_ = 0;
@@ -536,6 +538,7 @@ bool Splitter::finishRecord(std::size_t end) {
         if (firstByte_ != kQuote) everyRowQuotedFirst_ = false;
         if (meaningful_) {
             ++keptRows_;
+            if (firstByte_ == '#') hashRowsKept_.add({1, {recordNumber_}}, 0);
             storedCells_ = storedCells_ > std::numeric_limits<std::int64_t>::max() - headerCount_
                                ? std::numeric_limits<std::int64_t>::max()
                                : storedCells_ + headerCount_;
@@ -1702,13 +1705,15 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     // exactly, before anything is kept for it.
     struct Counts {
         std::int64_t records = 0, rows = 0, cells = 0, padded = 0, mismatched = 0, comments = 0;
+        HashRowsKept hashRows; // numbered from the chunk's start
     };
     std::vector<Counts> counts(chunks);
     ThreadPool::parallelFor(chunks, [&](std::size_t k) {
         Splitter counter(t, delimiter, Keep::nothing, columns, starts[k], starts[k + 1], 0, {}, layout.comments);
         counter.run();
         counts[k] = {counter.recordCount(),  counter.keptRowCount(),          counter.shape().cells,
-                     counter.paddedCells(), counter.shape().mismatchedRows, counter.commentCount()};
+                     counter.paddedCells(), counter.shape().mismatchedRows, counter.commentCount(),
+                     counter.hashRowsKept()};
     });
     TableShape shape{0, columns, 0, 0};
     std::int64_t padded = 0;
@@ -1757,6 +1762,8 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     result.headers = head.headers();
     result.notes = layoutNotes(t, layout, head.headerCount());
     noteComments(result.notes, comments);
+    for (std::size_t k = 0; k < chunks; ++k)
+        result.hashRowsKept.add(counts[k].hashRows, layout.recordsBefore + recordsBefore[k]);
     result.rowReports = std::move(reports);
     result.rows = Table::adopt(std::move(buffer), std::move(cells), std::move(rowStarts));
     return result;
@@ -1789,6 +1796,7 @@ CSVParseResult splitInOne(std::string text, bool headersWithoutRows, bool hashCo
 
     result.headers = splitter.headers();
     noteComments(result.notes, splitter.commentCount());
+    result.hashRowsKept = splitter.hashRowsKept();
     result.rowReports = std::move(splitter.reports());
     result.rows = Table::adopt(std::move(buffer), std::move(splitter.cells()), std::move(splitter.rowStarts()));
     return result;

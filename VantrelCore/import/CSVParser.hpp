@@ -20,6 +20,19 @@ private:
     Case case_;
 };
 
+struct HashRowsKept {
+    static constexpr std::size_t kNamed = 3;
+    std::int64_t count = 0;
+    std::vector<std::int64_t> firstRecords; // at most kNamed, in file order
+    // Takes in the rows of a later part of the file, its record numbers `offset` further on.
+    void add(const HashRowsKept& later, std::int64_t offset) {
+        count += later.count;
+        for (const std::int64_t record : later.firstRecords)
+            if (firstRecords.size() < kNamed) firstRecords.push_back(record + offset);
+    }
+    bool operator==(const HashRowsKept&) const = default;
+};
+
 struct CSVParseResult {
     std::vector<std::string> headers;
     Table rows; // each exactly headers.size() long
@@ -33,6 +46,9 @@ struct CSVParseResult {
     char delimiter = ',';
     // The header gained the row names' column: the first column holds the rows' names.
     bool rowNames = false;
+    // Rows kept from records that begin with a bare # (a quoted "#…" field is
+    // no comment to any reader), and the first few of their record numbers.
+    HashRowsKept hashRowsKept;
     bool operator==(const CSVParseResult&) const = default;
 };
 
