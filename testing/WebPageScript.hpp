@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -19,7 +20,8 @@
 
 namespace orra::testing {
 
-// The script's value; invalid when none came within the limit. A value
+// The script's value; invalid when none came within the limit or the view
+// went meanwhile (a failure that takes the view away ends the wait). A value
 // that comes later finds the wait gone and is dropped.
 inline QVariant runInPage(QWebEngineView& view, const QString& script, int limitMilliseconds = kWaitLimitMilliseconds) {
     struct Wait {
@@ -37,6 +39,7 @@ inline QVariant runInPage(QWebEngineView& view, const QString& script, int limit
         QEventLoop loop;
         wait->loop = &loop;
         QTimer::singleShot(limitMilliseconds, &loop, &QEventLoop::quit);
+        QObject::connect(&view, &QObject::destroyed, &loop, &QEventLoop::quit);
         loop.exec();
         wait->loop = nullptr;
     }
@@ -44,14 +47,15 @@ inline QVariant runInPage(QWebEngineView& view, const QString& script, int limit
 }
 
 // Polls until the page expression is neither null nor undefined; its JSON
-// (discarded when none came within the time).
+// (discarded when none came within the time, or the view went).
 inline nlohmann::json waitForValue(QWebEngineView& view, const QString& expression,
                                     int milliseconds = kWaitLimitMilliseconds) {
     QElapsedTimer timer;
     timer.start();
     const QString probe = QStringLiteral("(function(){var v=(") + expression +
                           QStringLiteral(");return v===undefined||v===null?'':JSON.stringify(v);})()");
-    while (timer.elapsed() < milliseconds) {
+    const QPointer<QWebEngineView> alive(&view);
+    while (alive && timer.elapsed() < milliseconds) {
         const QString text = runInPage(view, probe).toString();
         if (!text.isEmpty()) return nlohmann::json::parse(text.toStdString());
         QEventLoop loop;

@@ -7,7 +7,8 @@
 // more rows, and it indexes no codings and writes no file on the window's
 // thread. The window thread's CPU time is printed, not judged here (a busy
 // machine tips it): bench/screen_show_table_bench runs the same table at
-// 3,000,000 rows and judges its growth.
+// 3,000,000 rows and judges its growth. The table runs in parts side by
+// side, so that no one test holds a busy machine's stage for long.
 
 #include "ScreenShowTable.hpp"
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orra::apptest {
 namespace screen_show_cost_tests {
@@ -66,7 +68,27 @@ void print(const ShowCosts& small, const ShowCosts& large) {
     }
 }
 
-TEST(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
+// The table runs in parts side by side: the screens dealt out over
+// kScreenParts, and the operations after the shows as a part of their own.
+constexpr int kScreenParts = 4;
+constexpr int kOperationsPart = kScreenParts;
+
+std::vector<OrraStudioScreen> screensOfPart(int part) {
+    std::vector<OrraStudioScreen> screens;
+    if (part == kOperationsPart) return screens;
+    const auto every = orra::testing::everyScreen();
+    for (std::size_t at = 0; at < every.size(); ++at)
+        if (static_cast<int>(at % kScreenParts) == part) screens.push_back(every[at]);
+    return screens;
+}
+
+class ScreenShowCost : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
+    const int part = GetParam();
+    const auto screens = screensOfPart(part);
+    const auto operations = part == kOperationsPart ? orra::testing::ScreenShowTable::Operations::run
+                                                    : orra::testing::ScreenShowTable::Operations::leftOut;
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
     const orra::testing::SurveyProject small(root, 3'000);
@@ -77,13 +99,13 @@ TEST(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
     const auto& other = otherProject.package;
     ASSERT_GE(std::filesystem::file_size(other / "qual" / "workspace.json"), OrraStudioState::kBackgroundOpenBytes);
 
-    orra::testing::ScreenShowTable smallTable(small, other);
-    orra::testing::ScreenShowTable largeTable(large, other);
+    orra::testing::ScreenShowTable smallTable(small, other, screens, operations);
+    orra::testing::ScreenShowTable largeTable(large, other, screens, operations);
     const ShowCosts smallCosts = smallTable.run();
     const ShowCosts largeCosts = largeTable.run();
     print(smallCosts, largeCosts);
 
-    ASSERT_EQ(smallCosts.size(), std::size(vantrel::EnumTable<OrraStudioScreen>::cases));
+    ASSERT_EQ(smallCosts.size(), screens.size());
     for (Show show : kShows) {
         const auto at = orra::testing::ScreenShowTable::index(show);
         for (const auto& [screen, costs] : smallCosts)
@@ -91,7 +113,8 @@ TEST(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
                              std::string(vantrel::rawValue(screen)) + ", " + showName(show));
     }
 
-    ASSERT_EQ(smallTable.operations().size(), std::size(orra::testing::kOperations));
+    const std::size_t operationsRun = part == kOperationsPart ? std::size(orra::testing::kOperations) : 0;
+    ASSERT_EQ(smallTable.operations().size(), operationsRun);
     for (const auto& [operation, a] : smallTable.operations()) {
         const ShowCost& b = largeTable.operations().at(operation);
         std::printf("%-26s | %5.0f ms %6llu r %5d held | %5.0f ms %6llu r %5d held\n", operationName(operation),
@@ -110,6 +133,12 @@ TEST(ScreenShowCost, NoScreenReadsOrSpendsMoreAtAHundredTimesTheRows) {
     orra::testing::printCPUGrowth(
         orra::testing::cpuGrowth(smallCosts, smallTable.operations(), largeCosts, largeTable.operations()));
 }
+
+INSTANTIATE_TEST_SUITE_P(InParts, ScreenShowCost, ::testing::Range(0, kOperationsPart + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == kOperationsPart ? std::string("operations")
+                                                                  : "screens" + std::to_string(info.param);
+                         });
 
 } // namespace
 } // namespace screen_show_cost_tests

@@ -18,7 +18,8 @@
 // made there. Then the operations a screen offers after its show (kOperations:
 // the coding list's filters, a joint display built and refreshed, the report
 // exported, an open taken in under the codebook) are measured the same way.
-// The UI tests compare two sizes; the benchmarks run it at millions of rows.
+// The UI tests compare two sizes, a part of the screens each; the
+// benchmarks run it whole at millions of rows.
 
 #include "OrraStudio/tests/HeldStoppableWork.hpp"
 #include "OrraStudio/tests/ui/WindowThreadCost.hpp"
@@ -191,12 +192,24 @@ struct SurveyProject {
     }
 };
 
+// Every screen of OrraStudioScreen's table.
+inline std::vector<OrraStudioScreen> everyScreen() {
+    std::vector<OrraStudioScreen> screens;
+    for (const auto& entry : vantrel::EnumTable<OrraStudioScreen>::cases) screens.push_back(entry.value);
+    return screens;
+}
+
 // Runs the table on a new application over its own settings.
 class ScreenShowTable {
 public:
-    // `other`: a large package (read on the open's worker) opened while the screens show.
-    ScreenShowTable(const SurveyProject& survey, std::filesystem::path other)
-        : survey_(survey), other_(std::move(other)) {}
+    enum class Operations { run, leftOut };
+
+    // `other`: a large package (read on the open's worker) opened while the
+    // screens show. `screens` and `operations`: a part of the table, so that
+    // it can be run in parts side by side.
+    ScreenShowTable(const SurveyProject& survey, std::filesystem::path other,
+                    std::vector<OrraStudioScreen> screens = everyScreen(), Operations operations = Operations::run)
+        : survey_(survey), other_(std::move(other)), screens_(std::move(screens)), runsOperations_(operations) {}
 
     ShowCosts run() {
         auto app = launch();
@@ -209,8 +222,7 @@ public:
         idle_ = measure(*app, [] { orra::testing::waitUntil([] { return false; }, 1000); });
 
         ShowCosts costs;
-        for (const auto& entry : vantrel::EnumTable<OrraStudioScreen>::cases) {
-            const OrraStudioScreen screen = entry.value;
+        for (const OrraStudioScreen screen : screens_) {
             auto& row = costs[screen];
             // New cells: nothing is kept for them yet.
             importAndTakeIn(*app);
@@ -231,7 +243,7 @@ public:
             row[index(Show::takenIn)] = measure(*app, [&] { gate_->release(); });
         }
 
-        runOperations(*app);
+        if (runsOperations_ == Operations::run) runOperations(*app);
 
         // One open, held at its first stop check while every screen shows,
         // then let go to its end (its busy cursor goes with it) under the
@@ -242,13 +254,14 @@ public:
             HeldStoppableWork held;
             state.openProjectReportingFailure(other_);
             waitUntil([&] { return held.entered(); });
-            for (const auto& entry : vantrel::EnumTable<OrraStudioScreen>::cases) {
-                park(*app, entry.value, Waits::forWorkersButTheImport);
-                costs[entry.value][index(Show::duringOpen)] = measure(
-                    *app, [&] { state.setSelection(entry.value); }, Waits::forWorkersButTheImport);
+            for (const OrraStudioScreen screen : screens_) {
+                park(*app, screen, Waits::forWorkersButTheImport);
+                costs[screen][index(Show::duringOpen)] =
+                    measure(*app, [&] { state.setSelection(screen); }, Waits::forWorkersButTheImport);
             }
             show(*app, OrraStudioScreen::qualCodebook, Waits::forWorkersButTheImport);
-            operations_[Operation::openTakenIn] = measure(*app, [&] { held.release(); });
+            const ShowCost takenIn = measure(*app, [&] { held.release(); });
+            if (runsOperations_ == Operations::run) operations_[Operation::openTakenIn] = takenIn;
         }
         app.reset();
         return costs;
@@ -387,6 +400,8 @@ private:
 
     const SurveyProject& survey_;
     std::filesystem::path other_;
+    std::vector<OrraStudioScreen> screens_;
+    Operations runsOperations_;
     QTemporaryDir folder_;
     std::shared_ptr<ScriptedAlerts> alerts_ = std::make_shared<ScriptedAlerts>();
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();

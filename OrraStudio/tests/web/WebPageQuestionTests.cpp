@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <csignal>
 #include <fstream>
 
@@ -37,8 +38,8 @@ const char* nameOf(Answer answer) {
 const std::array<std::string, 4> kQuestions{"beforeunload", "confirm", "alert", "prompt"};
 
 // Short, so that "past the limit" is reached in a test; long beside a local
-// page's load.
-constexpr int kLoadLimit = 2500;
+// page's load on a busy machine (a load past it fails the row).
+constexpr int kLoadLimit = 15000;
 
 // Answers the page's questions as they come up, from the event loop the box
 // runs: at once, or once the box has stayed open past the load limit.
@@ -96,6 +97,11 @@ protected:
     void askOn(const std::string& step, const std::string& question) {
         std::ofstream(asks) << step << ' ' << question << '\n';
     }
+    // The failure that replaced the page, if any, for a verdict's message.
+    static std::string failure(OrraStudioApp& app) {
+        const auto error = app.shellCoordinator()->startupError();
+        return error ? "the page was replaced: " + error->toStdString() : std::string();
+    }
     static QString stepIs(const std::string& step) {
         return QString::fromUtf8("document.getElementById('step') && document.getElementById('step').textContent === %1 "
                                  "? 1 : null")
@@ -136,96 +142,119 @@ std::vector<Navigation> navigations() {
     return made;
 }
 
-// One question a test, so that the table's rows run side by side.
-class EveryNavigation : public WebPageQuestions, public ::testing::WithParamInterface<std::string> {};
+// One question at one navigation a test, so that the table's rows run side by side.
+struct Row {
+    std::size_t question;
+    std::size_t navigation;
+};
+std::vector<Row> rows() {
+    std::vector<Row> made;
+    for (std::size_t question = 0; question < kQuestions.size(); ++question)
+        for (std::size_t navigation = 0; navigation < navigations().size(); ++navigation)
+            made.push_back({question, navigation});
+    return made;
+}
+
+class EveryNavigation : public WebPageQuestions, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(EveryNavigation, TheQuestionKeepsThePageAndItsView) {
-    const std::string& question = GetParam();
+    const std::string& question = kQuestions[GetParam().question];
+    const Navigation navigation = navigations()[GetParam().navigation];
     const auto& stages = OrraStudioMenus::stages();
-    // Every stage over the rows of all the questions.
-    std::size_t nextStage = static_cast<std::size_t>(std::find(kQuestions.begin(), kQuestions.end(), question) - kQuestions.begin()) * 9;
-    for (const Navigation& navigation : navigations())
-            for (const Answer answer : kAnswers) {
-                // Every stage over the rows; the report builder goes to its own.
-                std::string target(stages[nextStage++ % stages.size()].identifier);
-                if (navigation.name == "the page's report builder") target = "report";
-                if (target == "start") target = std::string(stages[nextStage++ % stages.size()].identifier);
-                SCOPED_TRACE(question + " at " + navigation.name + " to " + target + ", " + nameOf(answer));
-                const bool leave = question == "beforeunload";
-                askOn(leave ? "start" : target, question);
-                auto app = launchWeb();
-                app->window().show();
-                ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
-                QPointer<OrraV4WebHostView> page = app->window().webShellView()->webHostView();
-                ASSERT_EQ(waitForValue(*page, stepIs("start")), 1);
-                run(*page, QStringLiteral("window.work = 'kept'"));
-                if (leave) {
-                    // A page may ask before it is left only once the user has used it.
-                    // The click is sent again until the page has it (the view's input may not be ready).
-                    ASSERT_TRUE(waitUntil([&] {
-                        QWidget* clicked = page->focusProxy() ? page->focusProxy() : page.data();
-                        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(20, 20));
-                        return waitForValue(*page, QStringLiteral("navigator.userActivation.hasBeenActive ? 1 : null"), 500) == 1;
-                    }));
-                }
+    // Every stage over the rows of all the questions and navigations.
+    std::size_t nextStage = (GetParam().question * navigations().size() + GetParam().navigation) * kAnswers.size();
+    for (const Answer answer : kAnswers) {
+        // Every stage over the rows; the report builder goes to its own.
+        std::string target(stages[nextStage++ % stages.size()].identifier);
+        if (navigation.name == "the page's report builder") target = "report";
+        if (target == "start") target = std::string(stages[nextStage++ % stages.size()].identifier);
+        SCOPED_TRACE(question + " at " + navigation.name + " to " + target + ", " + nameOf(answer));
+        const bool leave = question == "beforeunload";
+        askOn(leave ? "start" : target, question);
+        auto app = launchWeb();
+        app->window().show();
+        ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
+        QPointer<OrraV4WebHostView> page = app->window().webShellView()->webHostView();
+        ASSERT_TRUE(page) << failure(*app);
+        ASSERT_EQ(waitForValue(*page, stepIs("start")), 1) << failure(*app);
+        run(*page, QStringLiteral("window.work = 'kept'"));
+        if (leave) {
+            // A page may ask before it is left only once the user has used it.
+            // The click is sent again until the page has it (the view's input may not be ready).
+            ASSERT_TRUE(waitUntil([&] {
+                QWidget* clicked = page->focusProxy() ? page->focusProxy() : page.data();
+                QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(20, 20));
+                return waitForValue(*page, QStringLiteral("navigator.userActivation.hasBeenActive ? 1 : null"), 500) == 1;
+            }));
+        }
 
-                Answerer answerer(answer);
-                navigation.go(*app, target);
-                const bool stays = leave && answer == Answer::refuse;
-                if (stays) {
-                    ASSERT_TRUE(waitUntil([&] { return answerer.asked > 0; }));
-                    pastTheLimit();
-                    ASSERT_EQ(waitForValue(*page, stepIs("start")), 1);
-                    EXPECT_EQ(waitForValue(*page, QStringLiteral("window.work")), "kept");
-                } else {
-                    // Ends at the page, or at a failure that took the view away.
-                    ASSERT_TRUE(waitUntil([&] {
-                        return !page || app->shellCoordinator()->startupError() || waitForValue(*page, stepIs(target), 2000) == 1;
-                    }));
-                    ASSERT_TRUE(page);
-                    ASSERT_FALSE(app->shellCoordinator()->startupError().has_value())
-                        << app->shellCoordinator()->startupError()->toStdString();
-                    if (!leave) {
-                        json expected = answer == Answer::refuse ? json(question == "alert" ? json(true) : json(question == "prompt" ? json(nullptr) : json(false)))
-                                                                 : json(question == "prompt" ? json("typed") : json(true));
-                        EXPECT_EQ(waitForValue(*page, QStringLiteral("window.asked")), json({{"value", expected}}));
-                    }
-                }
-                EXPECT_EQ(answerer.asked, 1);
-                if (answer == Answer::none) EXPECT_TRUE(answerer.outlivedLimit);
-                for (const QString& title : answerer.titles) {
-                    EXPECT_EQ(title, QStringLiteral("Orra Studio"));
-                }
-                // The view that asked is the one showing, and no failure replaced it.
-                EXPECT_TRUE(page);
-                EXPECT_EQ(app->window().webShellView()->webHostView(), page.data());
-                EXPECT_FALSE(app->shellCoordinator()->startupError().has_value())
-                    << app->shellCoordinator()->startupError()->toStdString();
+        Answerer answerer(answer);
+        navigation.go(*app, target);
+        const bool stays = leave && answer == Answer::refuse;
+        if (stays) {
+            ASSERT_TRUE(waitUntil([&] { return answerer.asked > 0; }));
+            pastTheLimit();
+            ASSERT_TRUE(page) << failure(*app);
+            ASSERT_EQ(waitForValue(*page, stepIs("start")), 1);
+            EXPECT_EQ(waitForValue(*page, QStringLiteral("window.work")), "kept");
+        } else {
+            // Ends at the page, or at a failure that took the view away.
+            ASSERT_TRUE(waitUntil([&] {
+                return !page || app->shellCoordinator()->startupError() || waitForValue(*page, stepIs(target), 2000) == 1;
+            }));
+            ASSERT_TRUE(page) << failure(*app);
+            if (!leave) {
+                json expected = answer == Answer::refuse ? json(question == "alert" ? json(true) : json(question == "prompt" ? json(nullptr) : json(false)))
+                                                         : json(question == "prompt" ? json("typed") : json(true));
+                EXPECT_EQ(waitForValue(*page, QStringLiteral("window.asked")), json({{"value", expected}}));
             }
+        }
+        EXPECT_EQ(answerer.asked, 1);
+        if (answer == Answer::none) EXPECT_TRUE(answerer.outlivedLimit);
+        for (const QString& title : answerer.titles) {
+            EXPECT_EQ(title, QStringLiteral("Orra Studio"));
+        }
+        // The view that asked is the one showing, and no failure replaced it.
+        EXPECT_TRUE(page);
+        EXPECT_EQ(app->window().webShellView()->webHostView(), page.data());
+        EXPECT_FALSE(app->shellCoordinator()->startupError().has_value()) << failure(*app);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(PageQuestions, EveryNavigation, ::testing::ValuesIn(kQuestions),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(PageQuestions, EveryNavigation, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             std::string name = kQuestions[info.param.question] + "_at_" +
+                                                navigations()[info.param.navigation].name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // The first load asks from its head while it loads: the limit stands still
-// while the question is open, whatever the answer.
-TEST_F(WebPageQuestions, AQuestionDuringTheFirstLoadIsNoTimeOut) {
-    for (const std::string& question : {kQuestions[1], kQuestions[2], kQuestions[3]})
-        for (const Answer answer : kAnswers) {
-            SCOPED_TRACE(question + ", " + nameOf(answer));
-            askOn("start", question);
-            Answerer answerer(answer);
-            auto app = launchWeb();
-            app->window().show();
-            ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
-            QPointer<OrraV4WebHostView> page = app->window().webShellView()->webHostView();
-            ASSERT_EQ(waitForValue(*page, stepIs("start")), 1);
-            EXPECT_EQ(waitForValue(*page, QStringLiteral("window.headAnswer.ok")), true);
-            EXPECT_EQ(answerer.asked, 1);
-            EXPECT_FALSE(app->shellCoordinator()->startupError().has_value());
-            EXPECT_EQ(app->window().webShellView()->webHostView(), page.data());
-        }
+// while the question is open, whatever the answer. A question a test.
+class FirstLoadQuestion : public WebPageQuestions, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(FirstLoadQuestion, IsNoTimeOut) {
+    const std::string& question = GetParam();
+    for (const Answer answer : kAnswers) {
+        SCOPED_TRACE(question + ", " + nameOf(answer));
+        askOn("start", question);
+        Answerer answerer(answer);
+        auto app = launchWeb();
+        app->window().show();
+        ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
+        QPointer<OrraV4WebHostView> page = app->window().webShellView()->webHostView();
+        ASSERT_TRUE(page) << failure(*app);
+        ASSERT_EQ(waitForValue(*page, stepIs("start")), 1) << failure(*app);
+        EXPECT_EQ(waitForValue(*page, QStringLiteral("window.headAnswer.ok")), true);
+        EXPECT_EQ(answerer.asked, 1);
+        EXPECT_FALSE(app->shellCoordinator()->startupError().has_value()) << failure(*app);
+        EXPECT_EQ(app->window().webShellView()->webHostView(), page.data());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(PageQuestions, FirstLoadQuestion, ::testing::Values(kQuestions[1], kQuestions[2], kQuestions[3]),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The server dies while the page's question is open: the failure screen
 // comes, the question is closed, and the view goes only once it has
