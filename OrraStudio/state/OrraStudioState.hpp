@@ -125,6 +125,14 @@ public:
     // confirmQuitting()), so open drafts never outlive a road out unstored.
     DraftEditors& drafts() { return drafts_; }
     const DraftEditors& drafts() const { return drafts_; }
+    // Stores every draft (DraftEditors::commitAll) and keeps what the cards
+    // hold that no button of theirs may store yet with the project it was
+    // typed in, here and in the user's settings (kHeldDraftsKey, by the
+    // package's path), so the project's next open, in this window or after a
+    // restart, shows it on its card again. The window's Save then says which
+    // cards hold such changes in place of "Saved.".
+    void storeDrafts();
+    static constexpr std::string_view kHeldDraftsKey = "orrastudio.v6.heldDrafts";
 
     const std::optional<OrraProjectManifest>& manifest() const { return manifest_; }
     const std::optional<std::filesystem::path>& projectURL() const { return projectURL_; }
@@ -1009,6 +1017,16 @@ private:
     static constexpr std::string_view kProjectStepWriteKeyPrefix = "project step: ";
     std::optional<OrraPipelineStepID> rememberedProjectStep(const std::filesystem::path& url) const;
 
+    // ---- card drafts a button cannot store (OrraStudioStateDrafts.cpp) ----
+    // What the open project's cards hold becomes its kept entry, written to
+    // the settings on the background writer under this key when it changed.
+    void keepHeldDrafts();
+    static constexpr std::string_view kHeldDraftsWriteKeyPrefix = "held drafts: ";
+    // The entry kept for a package: this window's, else the settings'.
+    std::map<std::string, DraftEditors::Fields> heldDraftsOf(const std::filesystem::path& url);
+    // "Saved.", or the sentence naming the cards that hold what is not stored.
+    std::string savedSentence() const;
+
     // ---- import and roles (OrraStudioStateImport.cpp) ----
     // One import: the file, the label of its status text, whether a project
     // is made for it when none is open, the project it began in, and the
@@ -1728,6 +1746,8 @@ private:
 
     Services services_;
     DraftEditors drafts_;
+    // What each project's cards held when it was last left, by the package's path.
+    std::map<std::string, std::map<std::string, DraftEditors::Fields>> heldDrafts_;
 
     // The published fields, in declaration order.
     std::optional<OrraStudioScreen> selection_ = OrraStudioScreen::start;
