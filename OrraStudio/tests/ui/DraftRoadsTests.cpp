@@ -451,7 +451,9 @@ TEST_P(DraftRoadsTest, WhatACardHoldsIsStoredByTheRoad) {
             EXPECT_TRUE(alerts->requests.empty()) << "asked: " << alerts->requests.front().message;
             other = app->legacyState().projectURL();
             // The project opened in its place holds none of the drafts of the one left.
-            if (other && *other != package) EXPECT_TRUE(app->legacyState().drafts().held().empty());
+            if (other && *other != package) {
+                EXPECT_TRUE(app->legacyState().drafts().held().empty());
+            }
         }
         // A project opened in its place gets none of the drafts of the one left.
         if (other && *other != package) {
