@@ -1091,10 +1091,12 @@ private:
     // hand (nothing is read back) and `opened` runs; nothing opens and
     // `failed` gets the sentence when it could not be made or opened. The
     // dataset's default scale, when the caller has not worked it out
-    // (`defaultScale`), is worked out on the worker too.
+    // (`defaultScale`), is worked out on the worker too. Another project
+    // opened since the road began in `startedIn` stays (openMadeProject).
     void makeProjectWithDataset(const std::filesystem::path& location, OrraProjectManifest manifest,
                                 std::shared_ptr<vantrel::ImportedDataset> dataset,
-                                std::optional<QuantVariables::DefaultScale> defaultScale, std::function<void()> opened,
+                                std::optional<QuantVariables::DefaultScale> defaultScale,
+                                const std::optional<std::filesystem::path>& startedIn, std::function<void()> opened,
                                 std::function<void(std::string failure)> failed);
     // The open of a project just made, with the dataset its file holds and
     // that dataset's default scale. Another project opened meanwhile stays;
@@ -1348,8 +1350,11 @@ private:
     // Whether the study held may be replaced without asking: it is a new
     // study, untouched, or the one last saved or opened as a package.
     bool fieldStudyIsSaved() const;
-    // The hand-off once its dataset is built (null: no case with an answer).
-    void finishFieldHandoff(std::shared_ptr<ReadDataset> read);
+    // The hand-off once its dataset is built (null: no case with an answer),
+    // into the project open when it began (`startedIn`). Another project
+    // opened meanwhile is not replaced: the cases go into a project made for
+    // them, which is not opened, as at the first import.
+    void finishFieldHandoff(std::shared_ptr<ReadDataset> read, const std::optional<std::filesystem::path>& startedIn);
     // The study in progress when the application last stopped (a new one
     // when there is none); reading never writes. Media files the draft names
     // but that are gone are named in fieldStatusMessage, as a failure.
