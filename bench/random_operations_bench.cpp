@@ -22,6 +22,7 @@
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 
+#include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "testing/ScriptedFileDialogs.hpp"
 
@@ -86,12 +87,25 @@ void randomOperations(benchmark::State& bench) {
     const auto seeds = static_cast<int>(bench.range(0));
     std::int64_t operations = 0, leaves = 0, onAnotherAnswer = 0, unsavedUnasked = 0, quitsThatAsked = 0;
     const fs::path root = fs::temp_directory_path() / ("random-operations-bench-" + std::to_string(::getpid()));
+    // ORRA_WRITE_JITTER holds each file's write and rename up to that many
+    // milliseconds at random, so the writer's replies meet the window's
+    // operations in orders a quiet machine rarely gives.
+    if (const char* jitter = std::getenv("ORRA_WRITE_JITTER"); jitter && std::atoi(jitter) > 0)
+        vantrel::Files::setWriteFailureInjectionForTesting([most = std::atoi(jitter)](std::string_view step) {
+            thread_local std::mt19937 delays(std::random_device{}());
+            if (step == "write" || step == "rename")
+                std::this_thread::sleep_for(std::chrono::microseconds(delays() % (1000u * static_cast<unsigned>(most))));
+            return false;
+        });
     for (auto _ : bench) {
         // ORRA_SEED runs that seed alone, its operations told as they run.
         const char* only = std::getenv("ORRA_SEED");
         for (int seed = only ? std::atoi(only) : 1; seed <= (only ? std::atoi(only) : seeds); ++seed) {
+            // Each operation is told as it runs under ORRA_SEED, and kept to be told with a fault.
+            std::string operationsRun;
             const auto told = [&](const std::string& what) {
                 if (only) std::fprintf(stderr, "%s\n", what.c_str());
+                operationsRun += "  " + what + "\n";
             };
             std::mt19937 random(static_cast<unsigned>(seed));
             const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -173,7 +187,11 @@ void randomOperations(benchmark::State& bench) {
                 const std::pair held{state->dataset().rowCount(),
                                      codingsOf(state->dataset(), state->qualWorkspaceStorage())};
                 state.reset();
-                if (onDisk(open) != held) ++unsavedUnasked;
+                if (onDisk(open) != held) {
+                    ++unsavedUnasked;
+                    std::fprintf(stderr, "seed %d: the quit asked nothing while the disk lacked an edit; it ran:\n%s",
+                                 seed, operationsRun.c_str());
+                }
             } else {
                 ++quitsThatAsked;
                 state.reset();
@@ -186,7 +204,11 @@ void randomOperations(benchmark::State& bench) {
                         std::fprintf(stderr, "seed %d: %s holds the coding %s, which the window never showed\n", seed,
                                      project.filename().c_str(), coding.c_str());
                     }
-            if (misplaced) ++onAnotherAnswer;
+            if (misplaced) {
+                ++onAnotherAnswer;
+                std::fprintf(stderr, "seed %d ran (A.vorra holds %zu rows, B.vorra %zu):\n%s", seed,
+                             onDisk(projects[0]).first, onDisk(projects[1]).first, operationsRun.c_str());
+            }
             fs::remove_all(place);
         }
     }

@@ -38,10 +38,11 @@ DraftEditors::Registration DraftEditors::add(Editor editor) {
     return Registration(list_, id);
 }
 
-std::vector<std::string> DraftEditors::names() const {
-    std::vector<std::string> names;
-    for (const auto& [id, entry] : list_->entries) names.push_back(entry.editor.name);
-    return names;
+std::vector<DraftEditors::Listed> DraftEditors::listed() const {
+    std::vector<Listed> listed;
+    for (const auto& [id, entry] : list_->entries)
+        listed.push_back({entry.editor.name, bool(entry.editor.commit), bool(entry.editor.held)});
+    return listed;
 }
 
 std::vector<std::string> DraftEditors::namesWithDrafts() const {
@@ -51,8 +52,8 @@ std::vector<std::string> DraftEditors::namesWithDrafts() const {
     return names;
 }
 
-void DraftEditors::commitAll() {
-    if (list_->committing) return;
+bool DraftEditors::commitAll() {
+    if (list_->committing) return false;
     list_->committing = true;
     struct Done {
         Registration::List& list;
@@ -66,10 +67,26 @@ void DraftEditors::commitAll() {
         if (found == list_->entries.end() || !list_->current(found->second)) continue;
         // Copied: the store may remove the editor while it runs.
         const Editor editor = found->second.editor;
-        if (editor.hasDraft()) editor.commit();
+        if (editor.commit && editor.hasDraft()) editor.commit();
     }
+    // What the editors shown hold now replaces what they held before.
+    const auto before = held_;
+    for (const auto& [id, entry] : list_->entries) {
+        if (!list_->current(entry) || !entry.editor.held) continue;
+        if (auto fields = entry.editor.held()) held_[entry.editor.name] = std::move(*fields);
+        else held_.erase(entry.editor.name);
+    }
+    return held_ != before;
 }
 
-void DraftEditors::detachAll() { ++list_->generation; }
+void DraftEditors::detachAll() {
+    ++list_->generation;
+    held_.clear();
+}
+
+const DraftEditors::Fields* DraftEditors::heldBy(const std::string& name) const {
+    const auto found = held_.find(name);
+    return found == held_.end() ? nullptr : &found->second;
+}
 
 } // namespace orra

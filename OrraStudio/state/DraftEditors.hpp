@@ -6,11 +6,17 @@
 // Save and before every road out of the screen or the project (another
 // step or screen, another project, the field studio, a quit), so nothing
 // typed is dropped, nor told "Saved." while it is not stored.
+//
+// What a button cannot store (an add card's text while its name is blank,
+// a display builder not generated) is held: the state keeps it for the open
+// project across screens and sessions, and the card takes it back when it is
+// made again, still a draft.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +24,16 @@ namespace orra {
 
 class DraftEditors {
 public:
+    // An editor's fields by name, as typed.
+    using Fields = std::map<std::string, std::string>;
+
     struct Editor {
         std::string name;               // what the editor is: "Theme card", "Credibility notes"
         std::function<bool()> hasDraft; // the user changed it since it was last stored
-        std::function<void()> commit;   // stores the draft as the editor's own button does
+        std::function<void()> commit;   // stores the draft as the editor's own button does; empty: no road stores it
+        // What the editor holds after commit() that no button of its may store
+        // now, when anything; empty: it never holds anything.
+        std::function<std::optional<Fields>()> held;
     };
 
     // An editor's place in the list, until the handle goes (with its editor).
@@ -45,20 +57,36 @@ public:
     [[nodiscard]] Registration add(Editor editor);
 
     // The editors listed now, in the order they registered, those of a
-    // project left included; a test walks them.
-    std::vector<std::string> names() const;
+    // project left included, with what a road does with their drafts; a test walks them.
+    struct Listed {
+        std::string name;
+        bool stores = false; // commit() stores its draft
+        bool holds = false;  // it may hold what no button of its may store
+    };
+    std::vector<Listed> listed() const;
     // The editors of the open project that hold a draft.
     std::vector<std::string> namesWithDrafts() const;
     // Stores every draft of the open project's editors, in the order they
     // registered; an editor that goes meanwhile is passed over. A store that
-    // leads to another call stores nothing more.
-    void commitAll();
+    // leads to another call stores nothing more. Then takes what each editor
+    // shown holds (held()); true when that changed.
+    bool commitAll();
     // The open project changes: the editors listed now belong to the one
-    // left, and store nothing more (their screens are about to go).
+    // left, and store nothing more (their screens are about to go); nothing is held.
     void detachAll();
+
+    // What the open project's editors hold, by editor name: those shown as
+    // of the last commitAll(), and those kept from before (setHeld) whose
+    // editors have not been shown since.
+    const std::map<std::string, Fields>& held() const { return held_; }
+    // What the editor of that name held, for the editor made again to show; null: nothing.
+    const Fields* heldBy(const std::string& name) const;
+    // What the open project's editors held when it was last left.
+    void setHeld(std::map<std::string, Fields> held) { held_ = std::move(held); }
 
 private:
     std::shared_ptr<Registration::List> list_;
+    std::map<std::string, Fields> held_;
 };
 
 } // namespace orra

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -56,7 +57,14 @@ void OrraAreaWriter::enqueueTask(std::string key, Task task, Length length, Plac
             outcomes_.push_back(Outcome{std::move(key), std::nullopt, {}, true, version});
             dropped = true;
         } else {
-            const auto queued = std::ranges::find(queue_, key, &Job::key);
+            auto queued = std::ranges::find(queue_, key, &Job::key);
+            // A base with writes of its group queued after it stays: they were made
+            // against what it writes, and moved behind them it would let them land
+            // without it (or be taken along by its stop too late).
+            if (queued != queue_.end() && queued->placement.base && !queued->placement.keepsPlace &&
+                std::any_of(std::next(queued), queue_.end(),
+                            [&](const Job& after) { return after.placement.group == queued->placement.group; }))
+                queued = queue_.end();
             Job job{std::move(key), std::move(task), length, std::move(placement), version};
             // The write replaced may hold the only copy of a large record: it goes on the writer's thread.
             if (queued != queue_.end()) released_.push_back(std::make_shared<Task>(std::move(queued->task)));

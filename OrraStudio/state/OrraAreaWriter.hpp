@@ -26,7 +26,9 @@
 // A write that keeps its place (the dataset's) replaces a queued one of its
 // file in that one's place rather than at the end: the writes queued between
 // depend on it too, and its newer content is what they were made against or
-// newer.
+// newer. Any other base (a save) replaces a queued one only when no write of
+// its group is queued after that one; else both stay, the newer at the end,
+// so no write made against a base ever runs ahead of it.
 //
 // Each write carries the owner's version of what it writes (a number taken
 // when the write is asked for, growing with every write asked for), and every

@@ -90,15 +90,21 @@ std::chrono::sys_seconds OrraStudioState::nowSeconds() const {
 
 void OrraStudioState::setSelection(std::optional<OrraStudioScreen> selection) {
     // The screen shown goes with its drafts: they are stored first.
-    if (selection != selection_) drafts_.commitAll();
+    if (selection != selection_) storeDrafts();
     assignAndAnnounce(this, selection_, std::move(selection), &OrraStudioState::selectionChanged);
 }
 void OrraStudioState::setManifest(std::optional<OrraProjectManifest> manifest) {
     assignAndAnnounce(this, manifest_, std::move(manifest), &OrraStudioState::manifestChanged);
 }
 void OrraStudioState::setProjectURL(std::optional<std::filesystem::path> url) {
-    // The drafts of the screens shown now were the project's left (stored as it was left).
-    if (url != projectURL_) drafts_.detachAll();
+    // The drafts of the screens shown now were the project's left (stored as
+    // it was left); what they held stays with it, and the project opened
+    // brings back what its cards held.
+    if (url != projectURL_) {
+        keepHeldDrafts();
+        drafts_.detachAll();
+        if (url) drafts_.setHeld(heldDraftsOf(*url));
+    }
     assignAndAnnounce(this, projectURL_, std::move(url), &OrraStudioState::projectURLChanged);
 }
 bool OrraStudioState::sameCells(const vantrel::ImportedDataset& a, const vantrel::ImportedDataset& b) {
@@ -188,7 +194,7 @@ void OrraStudioState::setReportWorkspaceStorage(OrraReportWorkspace workspace) {
                       &OrraStudioState::reportWorkspaceStorageChanged);
 }
 void OrraStudioState::setFieldStudioActive(bool active) {
-    if (active != isFieldStudioActive_) drafts_.commitAll();
+    if (active != isFieldStudioActive_) storeDrafts();
     assignAndAnnounce(this, isFieldStudioActive_, active, &OrraStudioState::isFieldStudioActiveChanged);
 }
 void OrraStudioState::setFieldWorkspaceStorage(OrraFieldWorkspace workspace) {
@@ -207,7 +213,7 @@ void OrraStudioState::setFieldStatusMessage(std::optional<std::string> message, 
         emit fieldStatusMessageChanged();
 }
 void OrraStudioState::setActivePipelineStepID(OrraPipelineStepID step) {
-    if (step != activePipelineStepID_) drafts_.commitAll();
+    if (step != activePipelineStepID_) storeDrafts();
     assignAndAnnounce(this, activePipelineStepID_, step, &OrraStudioState::activePipelineStepIDChanged);
 }
 

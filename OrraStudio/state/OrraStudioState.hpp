@@ -125,6 +125,14 @@ public:
     // confirmQuitting()), so open drafts never outlive a road out unstored.
     DraftEditors& drafts() { return drafts_; }
     const DraftEditors& drafts() const { return drafts_; }
+    // Stores every draft (DraftEditors::commitAll) and keeps what the cards
+    // hold that no button of theirs may store yet with the project it was
+    // typed in, here and in the user's settings (kHeldDraftsKey, by the
+    // package's path), so the project's next open, in this window or after a
+    // restart, shows it on its card again. The window's Save then says which
+    // cards hold such changes in place of "Saved.".
+    void storeDrafts();
+    static constexpr std::string_view kHeldDraftsKey = "orrastudio.v6.heldDrafts";
 
     const std::optional<OrraProjectManifest>& manifest() const { return manifest_; }
     const std::optional<std::filesystem::path>& projectURL() const { return projectURL_; }
@@ -1009,6 +1017,16 @@ private:
     static constexpr std::string_view kProjectStepWriteKeyPrefix = "project step: ";
     std::optional<OrraPipelineStepID> rememberedProjectStep(const std::filesystem::path& url) const;
 
+    // ---- card drafts a button cannot store (OrraStudioStateDrafts.cpp) ----
+    // What the open project's cards hold becomes its kept entry, written to
+    // the settings on the background writer under this key when it changed.
+    void keepHeldDrafts();
+    static constexpr std::string_view kHeldDraftsWriteKeyPrefix = "held drafts: ";
+    // The entry kept for a package: this window's, else the settings'.
+    std::map<std::string, DraftEditors::Fields> heldDraftsOf(const std::filesystem::path& url);
+    // "Saved.", or the sentence naming the cards that hold what is not stored.
+    std::string savedSentence() const;
+
     // ---- import and roles (OrraStudioStateImport.cpp) ----
     // One import: the file, the label of its status text, whether a project
     // is made for it when none is open, the project it began in, and the
@@ -1073,10 +1091,12 @@ private:
     // hand (nothing is read back) and `opened` runs; nothing opens and
     // `failed` gets the sentence when it could not be made or opened. The
     // dataset's default scale, when the caller has not worked it out
-    // (`defaultScale`), is worked out on the worker too.
+    // (`defaultScale`), is worked out on the worker too. Another project
+    // opened since the road began in `startedIn` stays (openMadeProject).
     void makeProjectWithDataset(const std::filesystem::path& location, OrraProjectManifest manifest,
                                 std::shared_ptr<vantrel::ImportedDataset> dataset,
-                                std::optional<QuantVariables::DefaultScale> defaultScale, std::function<void()> opened,
+                                std::optional<QuantVariables::DefaultScale> defaultScale,
+                                const std::optional<std::filesystem::path>& startedIn, std::function<void()> opened,
                                 std::function<void(std::string failure)> failed);
     // The open of a project just made, with the dataset its file holds and
     // that dataset's default scale. Another project opened meanwhile stays;
@@ -1330,8 +1350,11 @@ private:
     // Whether the study held may be replaced without asking: it is a new
     // study, untouched, or the one last saved or opened as a package.
     bool fieldStudyIsSaved() const;
-    // The hand-off once its dataset is built (null: no case with an answer).
-    void finishFieldHandoff(std::shared_ptr<ReadDataset> read);
+    // The hand-off once its dataset is built (null: no case with an answer),
+    // into the project open when it began (`startedIn`). Another project
+    // opened meanwhile is not replaced: the cases go into a project made for
+    // them, which is not opened, as at the first import.
+    void finishFieldHandoff(std::shared_ptr<ReadDataset> read, const std::optional<std::filesystem::path>& startedIn);
     // The study in progress when the application last stopped (a new one
     // when there is none); reading never writes. Media files the draft names
     // but that are gone are named in fieldStatusMessage, as a failure.
@@ -1728,6 +1751,8 @@ private:
 
     Services services_;
     DraftEditors drafts_;
+    // What each project's cards held when it was last left, by the package's path.
+    std::map<std::string, std::map<std::string, DraftEditors::Fields>> heldDrafts_;
 
     // The published fields, in declaration order.
     std::optional<OrraStudioScreen> selection_ = OrraStudioScreen::start;

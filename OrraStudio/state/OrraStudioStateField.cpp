@@ -467,7 +467,8 @@ void OrraStudioState::handoffFieldStudyToAnalysis() {
     // the questions and panels included, follows here once it is built.
     // The building stops at its next case or record once the state goes (a
     // quit, which joins the worker): nothing is posted back.
-    startImportWorker([this, study = fieldDraft_.take(fieldWorkspaceStorage_)](std::stop_token stop) {
+    startImportWorker([this, study = fieldDraft_.take(fieldWorkspaceStorage_),
+                       startedIn = projectURL_](std::stop_token stop) {
         const vantrel::Cancellation::Scope stoppable(stop);
         std::shared_ptr<ReadDataset> read;
         try {
@@ -480,22 +481,26 @@ void OrraStudioState::handoffFieldStudyToAnalysis() {
         }
         postToThreadOf(
             this,
-            [this, read] {
+            [this, read, startedIn] {
                 importWorker_.reset();
                 emit isImportingChanged();
-                finishFieldHandoff(read);
+                finishFieldHandoff(read, startedIn);
             });
     }, [this](std::string error) { setFieldStatusMessage(std::move(error), true); });
 }
 
-void OrraStudioState::finishFieldHandoff(std::shared_ptr<ReadDataset> read) {
+void OrraStudioState::finishFieldHandoff(std::shared_ptr<ReadDataset> read,
+                                         const std::optional<std::filesystem::path>& startedIn) {
     if (!read) {
         setFieldStatusMessage("Add at least one case with data before continuing to analysis.", true);
         return;
     }
     // The roles an import of the same package gives (the worker gave them):
-    // the hand-off and the tablet import classify every column alike.
-    if (hasOpenProject()) {
+    // the hand-off and the tablet import classify every column alike. A
+    // project opened while the cases were read is not the one they were
+    // handed to: it stays, and they go into a project of their own, made
+    // and not opened (makeProjectWithDataset says so).
+    if (hasOpenProject() && projectURL_ == startedIn) {
         // The project's own data on disk is replaced only when the user says so.
         if (!dataset_->headers.empty() && !askToReplaceData(codesTiedToRows())) return;
         adoptFieldHandoffDataset(std::move(*read));
@@ -517,7 +522,7 @@ void OrraStudioState::finishFieldHandoff(std::shared_ptr<ReadDataset> read) {
     OrraProjectManifest manifest(study.title, study.purpose, OrraStudyDesign::explanatory, at, at);
     makeProjectWithDataset(withExtensionIfNone(*chosen, "vorra"), std::move(manifest),
                            std::make_shared<vantrel::ImportedDataset>(std::move(read->dataset)),
-                           std::move(read->defaultScale), [this] { linkFieldHandoff(true); },
+                           std::move(read->defaultScale), startedIn, [this] { linkFieldHandoff(true); },
                            [this](std::string failure) { setFieldStatusMessage(std::move(failure), true); });
 }
 

@@ -367,7 +367,8 @@ void OrraStudioState::ensureProjectForImport(std::shared_ptr<ReadDataset> read, 
                                  OrraStudyDesign::explanatory, at, at);
     makeProjectWithDataset(
         location, std::move(manifest), std::shared_ptr<vantrel::ImportedDataset>(read, &read->dataset),
-        std::move(read->defaultScale), [this, sourceLabel] { adoptHeldDataset(sourceLabel, std::nullopt, true); },
+        std::move(read->defaultScale), projectURL_,
+        [this, sourceLabel] { adoptHeldDataset(sourceLabel, std::nullopt, true); },
         [this](std::string failure) {
             setImportError(std::move(failure));
             setStatusMessage(std::nullopt);
@@ -377,13 +378,14 @@ void OrraStudioState::ensureProjectForImport(std::shared_ptr<ReadDataset> read, 
 void OrraStudioState::makeProjectWithDataset(const std::filesystem::path& location, OrraProjectManifest manifest,
                                              std::shared_ptr<vantrel::ImportedDataset> dataset,
                                              std::optional<QuantVariables::DefaultScale> defaultScale,
+                                             const std::optional<std::filesystem::path>& startedIn,
                                              std::function<void()> opened,
                                              std::function<void(std::string failure)> failed) {
     // The worker touches nothing of the state; the dataset is the worker's to
     // read until its post, and the state's from then on.
     startImportWorker(
         [this, location, manifest = std::move(manifest), dataset, defaultScale = std::move(defaultScale), opened,
-         failed, at = now(), startedIn = projectURL_](std::stop_token stop) mutable {
+         failed, at = now(), startedIn](std::stop_token stop) mutable {
             const vantrel::Cancellation::Scope stoppable(stop);
             std::optional<std::string> failure;
             try {

@@ -683,7 +683,7 @@ void OrraStudioState::openHandedFile(const std::filesystem::path& path) {
 
 void OrraStudioState::saveProject() {
     // "Saved." vouches for what the cards hold too: their drafts are stored first.
-    drafts_.commitAll();
+    storeDrafts();
     if (!projectURL_ || !manifest_) {
         setStatusMessage("No project open.");
         return;
@@ -798,7 +798,7 @@ void OrraStudioState::finishSave(const std::filesystem::path& package, std::opti
     });
     // An edit made while the files were written is not in them.
     if (edits_ == editsAtSave) setDirty(false);
-    setStatusMessage("Saved.");
+    setStatusMessage(savedSentence());
 }
 
 std::string OrraStudioState::copyFailureMessage(const std::exception& failure) {
@@ -968,7 +968,7 @@ void OrraStudioState::changeStudyDesign(OrraStudyDesign design, bool inBackgroun
 bool OrraStudioState::confirmQuitting() {
     // The drafts go into the project first, so the question below covers them
     // as every other edit (a write of them that fails is asked about).
-    drafts_.commitAll();
+    storeDrafts();
     collectBackgroundWrites();
     const bool quits = [this] {
         const auto asked = qScopeGuard([this, was = std::exchange(quitting_, true)] { quitting_ = was; });
@@ -1119,7 +1119,7 @@ bool OrraStudioState::finishOrQuitWithout(WindowQuestion question, ChoiceRequest
 }
 
 bool OrraStudioState::confirmLeavingProject() {
-    drafts_.commitAll(); // as at a quit
+    storeDrafts(); // as at a quit
     if (!projectURL_) return true;
     // The project's own long writes stop, as at a quit, so leaving it never
     // waits for its dataset to be written; the others (the field draft, a

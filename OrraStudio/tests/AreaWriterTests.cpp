@@ -244,6 +244,43 @@ TEST(AreaWriter, AWriteThatKeepsItsPlaceReplacesTheQueuedOneWhereItStands) {
     EXPECT_THAT(recorder.ran, ElementsAre("running", "data 2", "qual 2"));
 }
 
+// A base that does not keep its place (a save) asked for again replaces the
+// queued one only while no write of its project waits behind that one: else
+// both stay, so a write made against the first never runs ahead of it, and a
+// stop of the first (a quit) takes it along.
+TEST(AreaWriter, ABaseAskedForAgainNeverMovesBehindTheWritesMadeAgainstIt) {
+    for (const bool writtenBetween : {false, true}) {
+        SCOPED_TRACE(writtenBetween ? "a write of its project queued between" : "nothing of its project between");
+        Recorder recorder;
+        std::vector<std::string> stopped;
+        {
+            OrraAreaWriter writer;
+            writer.enqueue("running", recorder.blockThenRecord("running"));
+            recorder.entered.get_future().wait();
+            const OrraAreaWriter::Placement save{.group = "P", .base = true};
+            const auto checked = [&](std::string name) -> OrraAreaWriter::Write {
+                return [&recorder, name] {
+                    vantrel::Cancellation::checkpoint();
+                    recorder.record(name)();
+                };
+            };
+            writer.enqueue("P/save", checked("save 1"), OrraAreaWriter::Length::growsWithData, save);
+            writer.enqueue("Q/qual", recorder.record("Q/qual"), OrraAreaWriter::Length::bounded, {.group = "Q"});
+            if (writtenBetween)
+                writer.enqueue("P/qual", recorder.record("P/qual"), OrraAreaWriter::Length::bounded, {.group = "P"});
+            writer.enqueue("P/save", checked("save 2"), OrraAreaWriter::Length::growsWithData, save);
+            writer.stopLongWrites();
+            recorder.release.set_value();
+            writer.waitUntilIdle();
+            for (const auto& outcome : writer.takeOutcomes())
+                if (outcome.stopped) stopped.push_back(outcome.key);
+        }
+        EXPECT_THAT(recorder.ran, ElementsAre("running", "Q/qual"));
+        if (writtenBetween) EXPECT_THAT(stopped, ElementsAre("P/save", "P/qual", "P/save"));
+        else EXPECT_THAT(stopped, ElementsAre("P/save"));
+    }
+}
+
 // Every outcome says the version its write was asked for with: the queued
 // writes a group's stop ends are said at once, before the write running past
 // its last check lands, so only the versions tell the older from the newer.

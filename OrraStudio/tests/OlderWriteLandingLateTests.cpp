@@ -13,6 +13,8 @@
 // it finds is what the first window held.
 
 #include "HeldStoppableWork.hpp"
+#include "project-model/package/OrraProjectDatasetStore.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
 #include "StateTestSupport.hpp"
 
 #include "OrraStudio/state/OrraAreaWriter.hpp"
@@ -30,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -182,14 +185,34 @@ class OlderWriteLandingLateTest : public SurveyPlaceTest {
 protected:
     void SetUp() override { StateTest::SetUp(); }
 
-    fs::path survey() {
-        const fs::path csv = root / "survey-12.csv";
+    fs::path survey(int rows = 12) {
+        const fs::path csv = root / ("survey-" + std::to_string(rows) + ".csv");
         if (fs::exists(csv)) return csv;
         std::ofstream out(csv, std::ios::binary);
         out << "id,age,comment\n";
-        for (int r = 0; r < 12; ++r) out << r << ',' << 20 + r * 3 << ",Answer " << r << "\n";
+        for (int r = 0; r < rows; ++r) out << r << ',' << 20 + r * 3 << ",Answer " << r << "\n";
         return csv;
     }
+
+    // A window on the package of a fresh place, the 12-row survey imported and
+    // one answer coded, all of it on disk; "Other.vorra" beside it to leave for.
+    // Null when it could not be made so.
+    std::unique_ptr<OrraStudioState> surveyCodedOnDisk(const std::string& placeName, const std::string& code,
+                                                       std::int64_t row) {
+        freshPlace(placeName);
+        other = place / "Other.vorra";
+        OrraProjectArchive::createEmpty(other, "Other", fixedNow());
+        alerts = std::make_shared<ScriptedAlerts>();
+        auto state = makeState();
+        state->openProject(package);
+        state->importData(survey());
+        if (!waitForImport(*state)) return nullptr;
+        codeAnswer(*state, code, row);
+        state->flushAreaWrites();
+        if (state->hasChangesNotOnDisk()) return nullptr;
+        return state;
+    }
+    fs::path other;
 
     // What a window holds of every file.
     static std::map<std::string, std::string> heldByFile(const OrraStudioState& state,
@@ -218,17 +241,8 @@ TEST_F(OlderWriteLandingLateTest, ANewerEditStoppedOrFailedStaysKnownWhateverOrd
                              (order == Order::landsBeforeTheStop  ? ", landing before the stop"
                               : order == Order::landsAfterTheStop ? ", landing after the stop"
                                                                   : ", failing after the stop"));
-                freshPlace("row " + std::to_string(row++));
-                const fs::path other = place / "Other.vorra";
-                OrraProjectArchive::createEmpty(other, "Other", fixedNow());
-                alerts = std::make_shared<ScriptedAlerts>();
-                auto state = makeState();
-                state->openProject(package);
-                state->importData(survey());
-                ASSERT_TRUE(waitForImport(*state));
-                codeAnswer(*state, "Edit", 0);
-                state->flushAreaWrites();
-                ASSERT_FALSE(state->hasChangesNotOnDisk());
+                auto state = surveyCodedOnDisk("row " + std::to_string(row++), "Edit", 0);
+                ASSERT_TRUE(state);
 
                 int n = 0;
                 {
@@ -274,6 +288,50 @@ TEST_F(OlderWriteLandingLateTest, ANewerEditStoppedOrFailedStaysKnownWhateverOrd
                 EXPECT_EQ(heldByFile(*fresh, edits), held) << "the next open is not what the window held";
             }
     }
+}
+
+// A Save asked for again while the one before it still waits replaces it,
+// but never moves behind the edits made since: those were queued against
+// what the first one writes. Here the first Save writes a 40-row file's
+// dataset, a coding of its row 30 is queued behind it, and a second Save
+// follows; the writer waits behind a copy being saved meanwhile. The quit
+// stops every long write: the Save that stops takes the coding along, so
+// the project keeps its last whole state (the 12-row file, its coding of row
+// 1), never a coding of row 30 beside the 12 rows.
+TEST_F(OlderWriteLandingLateTest, ASaveAskedForAgainNeverMovesBehindTheEditsQueuedAfterTheOneItReplaces) {
+    auto state = surveyCodedOnDisk("save asked again", "Kept", 1);
+    ASSERT_TRUE(state);
+    {
+        // The writer held in a copy's first stop check: what follows waits behind it.
+        HeldStoppableWork holding;
+        dialogs->saveAnswers = {place / "Backup.vorra"};
+        ASSERT_TRUE(state->saveProjectCopy());
+        ASSERT_TRUE(waitUntil([&] { return holding.entered(); }));
+        alerts->answers = {true}; // Replace the coded data
+        state->importData(survey(40));
+        ASSERT_TRUE(waitForImport(*state));
+        ASSERT_EQ(state->dataset().rowCount(), 40u);
+        state->saveProject();
+        // A leave taken back: the dataset's write stopped, and the save it took
+        // along asked for again, alone ahead of what follows.
+        alerts->choiceAnswers = {ChoiceAnswer::cancel};
+        EXPECT_FALSE(state->openProjectReportingFailure(other));
+        ASSERT_EQ(state->projectURL(), package);
+        codeAnswer(*state, "Late", 30);
+        state->saveProject();
+        // The quit: the copy let go, then every long write stops; the changes not saved are discarded.
+        alerts->choiceAnswers = {ChoiceAnswer::second, ChoiceAnswer::second};
+        EXPECT_TRUE(state->confirmQuitting());
+    }
+    state.reset();
+
+    const auto dataset = OrraProjectDatasetStore::load(package);
+    const auto qual = OrraQualWorkspaceStore::load(package);
+    ASSERT_TRUE(dataset && qual);
+    EXPECT_EQ(dataset->rowCount(), 12u);
+    std::set<std::int64_t> codedRows;
+    for (const auto& application : qual->applications) codedRows.insert(application.response.rowIndex);
+    EXPECT_EQ(codedRows, std::set<std::int64_t>{1}) << "the files on disk are no state the window held";
 }
 
 } // namespace older_write_landing_late_tests

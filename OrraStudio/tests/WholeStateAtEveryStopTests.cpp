@@ -11,6 +11,7 @@
 #include "StateTestSupport.hpp"
 
 #include "project-model/field/VorraFieldArchive.hpp"
+#include "VantrelCore/import/VorraFieldReader.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 #include "project-model/quant/OrraQuantSettings.hpp"
@@ -77,8 +78,8 @@ public: // the table's steps reach them through the fixture
         state.flushAreaWrites();
     }
 
-    // The field hand-off of a study of two answered cases with no project open, into a project made at `target`.
-    void handOffWithoutAProject(OrraStudioState& state, const fs::path& target) {
+    // A field study of two answered cases in the field studio.
+    static void twoAnsweredCases(OrraStudioState& state) {
         state.updateFieldWorkspace([](OrraFieldWorkspace& study) {
             study.study.title = "Harbour Crews";
             study.instrument = {{"I1", "Trust", "likert", "", "Explains", {}}};
@@ -86,6 +87,11 @@ public: // the table's steps reach them through the fixture
             for (std::size_t i = 0; i < study.cases.size(); ++i)
                 study.cases[i].ratings["I1"] = {std::to_string(i + 2), "", "", std::nullopt};
         });
+    }
+
+    // The field hand-off of a study of two answered cases with no project open, into a project made at `target`.
+    void handOffWithoutAProject(OrraStudioState& state, const fs::path& target) {
+        twoAnsweredCases(state);
         dialogs->saveAnswers.push_back(target);
         state.handoffFieldStudyToAnalysis();
         ASSERT_TRUE(waitForImport(state));
@@ -565,6 +571,43 @@ TEST_F(WholeStateAtEveryStopTest, AProjectOpenedWhileOneIsMadeForADatasetStays) 
     auto opened = makeState();
     opened->openProject(target);
     EXPECT_EQ(opened->dataset().rowCount(), 40u);
+}
+
+// A project opened while the field hand-off builds its dataset (held at its
+// reading's first stop check) is not the one the cases were handed to, whether
+// the hand-off began with no project open or in another: it stays as it is,
+// and the cases go into a project made for them at the name the panel gives,
+// said to be there and not opened. The project the hand-off began in keeps
+// what it had.
+TEST_F(WholeStateAtEveryStopTest, AProjectOpenedWhileTheFieldHandOffBuildsItsDatasetStays) {
+    for (const bool beganInAProject : {false, true}) {
+        SCOPED_TRACE(beganInAProject ? "begun in a project" : "begun with no project open");
+        freshPlace(beganInAProject ? "hand-off in a project" : "hand-off without a project");
+        const fs::path opened = makePackage("Opened " + std::to_string(beganInAProject), "Opened");
+        const fs::path target = place / "Made.vorra";
+        auto state = beganInAProject ? surveyWithACode() : makeState();
+        const WholeState before = onDisk();
+        twoAnsweredCases(*state);
+        {
+            HeldStoppableWork holding(0, vantrel::VorraFieldReader::kReadingStage);
+            state->handoffFieldStudyToAnalysis();
+            ASSERT_TRUE(waitUntil([&] { return holding.entered(); }));
+            state->openProject(opened);
+            ASSERT_EQ(state->projectURL(), opened);
+            dialogs->saveAnswers.push_back(target);
+        }
+        ASSERT_TRUE(waitForImport(*state));
+        state->flushAreaWrites();
+        EXPECT_EQ(state->projectURL(), opened);
+        EXPECT_EQ(state->dataset().rowCount(), 0u) << "the project opened meanwhile took the cases";
+        EXPECT_EQ(state->statusMessage(),
+                  "Made Made.vorra with its data; it was not opened, as another project was opened meanwhile.");
+        state.reset();
+        EXPECT_EQ(onDisk(), before);
+        auto made = makeState();
+        made->openProject(target);
+        EXPECT_EQ(made->dataset().rowCount(), 2u);
+    }
 }
 
 // A package the making of which was killed leaves only its hidden folder,

@@ -9,19 +9,35 @@
 // text selected for the next letters to replace. A name typed and not yet
 // added is a draft of the card (`editor`, listCardDraft): the window's Save
 // and every road out add it as the button does.
+//
+// A card that adds a text with the name (`added`: a code's definition, a
+// theme's memo) lists its whole form, and `line` says "Unsaved changes"
+// while either field holds something typed. Text typed while the name is
+// blank, which no button may add, is held with the project (the name as
+// typed with it) and shown again, still unsaved, when the card is made again.
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
 
 namespace orra {
 
 class OrraStudioState;
+class SaveConfirmation;
+
+struct AddedText {
+    QWidget* form = nullptr;
+    QPlainTextEdit* text = nullptr;
+    SaveConfirmation* line = nullptr;
+};
 
 void bindAddButton(OrraStudioState& state, const QString& editor, QLineEdit* name, QAbstractButton* button,
-                   std::function<void(const QString& name)> add);
+                   std::function<void(const QString& name)> add, std::optional<AddedText> added = std::nullopt);
 
 } // namespace orra

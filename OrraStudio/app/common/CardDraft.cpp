@@ -23,13 +23,17 @@ private:
 } // namespace
 
 void listCardDraft(QWidget* form, OrraStudioState& state, const QString& editor, std::function<bool()> hasDraft,
-                   QAbstractButton* button) {
+                   QAbstractButton* button, std::function<std::optional<DraftEditors::Fields>()> held) {
     form->setProperty(kDraftEditorProperty, editor);
+    std::function<void()> commit;
+    if (button)
+        commit = [button = QPointer(button)] {
+            if (button && button->isEnabled()) button->click();
+        };
     new Listing(form, state.drafts().add({.name = editor.toStdString(),
                                           .hasDraft = std::move(hasDraft),
-                                          .commit = [button = QPointer(button)] {
-                                              if (button && button->isEnabled()) button->click();
-                                          }}));
+                                          .commit = std::move(commit),
+                                          .held = std::move(held)}));
 }
 
 } // namespace orra

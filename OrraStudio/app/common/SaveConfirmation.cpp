@@ -70,6 +70,16 @@ void SaveConfirmation::markDraft() {
     show();
 }
 
+void SaveConfirmation::showDraftOf(QWidget* form, bool holds) {
+    form_ = form;
+    if (holds) {
+        markDraft();
+    } else {
+        hasDraft_ = false;
+        hide();
+    }
+}
+
 void SaveConfirmation::withdraw() {
     if (!hasDraft_) hide();
 }

@@ -35,6 +35,10 @@ public:
     void keepDraftOf(QWidget* form, OrraStudioState& state, const QString& editor, QAbstractButton* save);
     // An edit the form's own controls do not tell of (a control made later).
     void markDraft();
+    // For a card that tells itself whether it holds a draft (an add card, the
+    // display builder, listed by listCardDraft): "Unsaved changes" while
+    // `holds`, nothing otherwise.
+    void showDraftOf(QWidget* form, bool holds);
     bool hasDraft() const { return hasDraft_; }
     // The form keepDraftOf() was given.
     QWidget* form() const { return form_; }

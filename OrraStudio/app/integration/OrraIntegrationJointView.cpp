@@ -3,6 +3,7 @@
 #include "OrraStudio/app/PickerSync.hpp"
 #include "OrraStudio/app/integration/OrraJointDisplayTableModel.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
+#include "OrraStudio/app/common/CardDraft.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
@@ -27,6 +28,9 @@
 namespace orra {
 
 namespace {
+
+// The builder's name in the state's drafts.
+const QString kBuilderEditor = QStringLiteral("Build display");
 
 std::vector<std::pair<QString, QString>> variableItems(const std::vector<vantrel::DataVariable>& variables) {
     std::vector<std::pair<QString, QString>> items{{QStringLiteral("Select\u2026"), QString()}};
@@ -72,6 +76,7 @@ struct OrraIntegrationJointView::Parts {
     };
     std::vector<ThemeToggle> themeToggles;
     StudioButton* generate = nullptr;
+    SaveConfirmation* builderLine = nullptr;
 
     StudioCard* displayCard = nullptr;
     KitLabel* outcomeLine = nullptr;
@@ -89,6 +94,7 @@ OrraIntegrationJointView::OrraIntegrationJointView(OrraStudioState& state, QWidg
     connect(&state_, &OrraStudioState::qualWorkspaceStorageChanged, this, &OrraIntegrationJointView::refresh);
     connect(&state_, &OrraStudioState::integrationWorkspaceStorageChanged, this, &OrraIntegrationJointView::refresh);
     syncFromState();
+    takeHeldBuilder();
 }
 
 OrraIntegrationJointView::~OrraIntegrationJointView() { delete parts_; }
@@ -147,6 +153,8 @@ void OrraIntegrationJointView::build() {
         p.generate = new StudioButton(QStringLiteral("Generate joint display"), ButtonStyle::borderedProminent, "plus",
                                       Color::orraStudioIndigo());
         actions->addWidget(p.generate);
+        p.builderLine = new SaveConfirmation(p.form);
+        actions->addWidget(p.builderLine, 0, Qt::AlignVCenter);
         actions->addStretch(1);
         form->addLayout(actions);
         stack->addWidget(p.form);
@@ -219,21 +227,63 @@ void OrraIntegrationJointView::build() {
     }
     column->addStretch(1);
 
-    connect(p.title, &QLineEdit::textEdited, this, [this](const QString& text) { title_ = text.toStdString(); });
+    connect(p.title, &QLineEdit::textEdited, this, [this](const QString& text) {
+        title_ = text.toStdString();
+        markBuilderEdited();
+    });
     connect(p.group, &QComboBox::activated, this, [this](int index) {
         groupVariable_ = parts_->group->itemData(index).toString().toStdString();
+        markBuilderEdited();
         refreshBuilder();
     });
     connect(p.outcome, &QComboBox::activated, this, [this](int index) {
         outcomeVariable_ = parts_->outcome->itemData(index).toString().toStdString();
+        markBuilderEdited();
         refreshBuilder();
     });
     connect(p.generate, &QAbstractButton::clicked, this, [this] {
         storeNarrativeDraft(); // the new display takes the card
         const std::vector<vantrel::UUID> themes(selectedThemeIDs_.begin(), selectedThemeIDs_.end());
         state_.buildJointDisplay(title_, groupVariable_, outcomeVariable_, themes);
+        builderEdited_ = false;
+        parts_->builderLine->showDraftOf(parts_->form, false);
         syncFromState();
     });
+
+    // The builder's fields are a draft no road stores (only "Generate joint
+    // display" makes a display of them): held with the project instead.
+    listCardDraft(p.form, state_, kBuilderEditor, [this] { return builderEdited_; }, nullptr,
+                  [this]() -> std::optional<DraftEditors::Fields> {
+                      if (!builderEdited_) return std::nullopt;
+                      std::string themes;
+                      for (const vantrel::UUID& id : selectedThemeIDs_) themes += (themes.empty() ? "" : ",") + id.text();
+                      return DraftEditors::Fields{{"title", title_},
+                                                  {"group", groupVariable_},
+                                                  {"outcome", outcomeVariable_},
+                                                  {"themes", themes}};
+                  });
+}
+
+void OrraIntegrationJointView::markBuilderEdited() {
+    builderEdited_ = true;
+    parts_->builderLine->showDraftOf(parts_->form, true);
+}
+
+void OrraIntegrationJointView::takeHeldBuilder() {
+    const DraftEditors::Fields* held = state_.drafts().heldBy(kBuilderEditor.toStdString());
+    if (!held) return;
+    const auto field = [held](const char* key) {
+        const auto found = held->find(key);
+        return found == held->end() ? std::string() : found->second;
+    };
+    title_ = field("title");
+    groupVariable_ = field("group");
+    outcomeVariable_ = field("outcome");
+    selectedThemeIDs_.clear();
+    for (const QString& text : QString::fromStdString(field("themes")).split(QChar(','), Qt::SkipEmptyParts))
+        if (const auto id = vantrel::UUID::fromText(text.toStdString())) selectedThemeIDs_.insert(*id);
+    markBuilderEdited();
+    refresh();
 }
 
 QWidget* OrraIntegrationJointView::page() const { return parts_->page.page; }
@@ -269,7 +319,8 @@ void OrraIntegrationJointView::syncFromState() {
     }
     const auto shown = state_.selectedJointDisplay();
     summaryNarrative_ = shown ? shown->summaryNarrative : std::string();
-    if (shown) {
+    // The builder follows the display shown until the user edits it.
+    if (shown && !builderEdited_) {
         selectedThemeIDs_ = std::set<vantrel::UUID>(shown->qualThemeIDs.begin(), shown->qualThemeIDs.end());
         title_ = shown->title;
         groupVariable_ = shown->groupVariableName;
@@ -324,6 +375,7 @@ void OrraIntegrationJointView::refreshThemes() {
                     selectedThemeIDs_.insert(id);
                 else
                     selectedThemeIDs_.erase(id);
+                markBuilderEdited();
             });
             p.themeList->addWidget(toggle);
             p.themeToggles.push_back({id, std::move(name), toggle});

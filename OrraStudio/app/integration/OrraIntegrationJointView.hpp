@@ -3,9 +3,11 @@
 // The joint display screen: a builder (title, group variable, quantitative
 // outcome, themes) that asks the state for a new display, and the card of the
 // display on screen with its table, the display picker, "Refresh numbers" and
-// the summary narrative. The builder's fields and the summary are drafts that
-// live as long as the screen; they are filled from the state when the screen
-// appears and after a build, a refresh or a pick, never on other changes.
+// the summary narrative. The builder's fields and the summary are drafts;
+// the builder follows the display shown (when the screen appears and after a
+// build, a refresh or a pick) until the user edits it. An edited builder says
+// "Unsaved changes" until it generates a display: no road generates one, so
+// the state holds it with the project and the screen made again shows it.
 
 #include "VantrelCore/support/UUID.hpp"
 
@@ -80,6 +82,11 @@ private:
     std::string outcomeVariable_;
     std::set<vantrel::UUID> selectedThemeIDs_;
     std::string summaryNarrative_;
+    bool builderEdited_ = false; // the builder's fields are the user's, not the display's
+    // The user edited the builder's fields.
+    void markBuilderEdited();
+    // The builder as the state held it when the screen was last left, if it did.
+    void takeHeldBuilder();
 };
 
 } // namespace orra

@@ -1,6 +1,7 @@
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
 
 #include "OrraStudio/app/common/AddButton.hpp"
+#include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelUI/kit/FocusRing.hpp"
@@ -188,13 +189,17 @@ AddCard makeAddCard(OrraStudioState& state, const AddCardText& text,
     parts.text->setObjectName(text.textObjectName);
     stack->addWidget(parts.text);
     parts.add = new StudioButton(text.buttonTitle, ButtonStyle::borderedProminent, "plus", Color::orraStudioIndigo(), content);
-    stack->addWidget(parts.add, 0, Qt::AlignLeft);
+    auto* line = new SaveConfirmation(content);
+    stack->addLayout(line->rowWith(parts.add));
     parts.card = new StudioCard(text.title, text.subtitle, content, parent);
-    bindAddButton(state, text.title, parts.name, parts.add, [field = parts.text, add = std::move(add)](const QString& name) {
-        const std::string typed = field->toPlainText().toStdString();
-        field->setTextQuietly(QString());
-        add(name.toStdString(), typed);
-    });
+    bindAddButton(
+        state, text.title, parts.name, parts.add,
+        [field = parts.text, add = std::move(add)](const QString& name) {
+            const std::string typed = field->toPlainText().toStdString();
+            field->setTextQuietly(QString());
+            add(name.toStdString(), typed);
+        },
+        AddedText{content, parts.text, line});
     return parts;
 }
 

@@ -4,11 +4,16 @@
 // field studio, another project opened, made or imported from Narrix, Ctrl+Q,
 // the window closed and SIGTERM. None of them asks: each stores the drafts as
 // the cards' own buttons would, and a fresh window then shows what was typed.
+// What no button may store (an add card's text under a blank name, the joint
+// display builder) is held with the project: a fresh window shows it again on
+// its card, still "Unsaved changes", no record made of it, and the window's
+// Save says so in place of "Saved.".
 //
 // The table's rows are the editors the screens list with the state
 // (OrraStudioState::drafts()), found by showing every screen of the shell on a
-// project with a record in every list: an editor added later joins it. Each
-// road is a test of its own.
+// project with a record in every list: an editor added later joins it, with a
+// row for what its button stores and one for what it may hold. Each road is
+// a test of its own.
 
 #include "AppWindowTestSupport.hpp"
 
@@ -23,6 +28,7 @@
 #include "OrraStudio/app/shell/OrraStudioPipelineShellView.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
 #include "testing/ui/UiTestSupport.hpp"
@@ -35,6 +41,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gmock/gmock.h>
 
@@ -51,13 +59,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One editor of one screen: the table's row.
+// One editor of one screen: the table's row, typed so that its button stores
+// the draft, or (`held`) so that it may not.
 struct Editor {
     OrraStudioScreen screen;
     std::string name;
+    bool held = false;
 };
 
-std::string rowName(const Editor& editor) { return std::string(rawValue(editor.screen)) + " / " + editor.name; }
+std::string rowName(const Editor& editor) {
+    return std::string(rawValue(editor.screen)) + " / " + editor.name + (editor.held ? " (held)" : "");
+}
 
 // The form of the editor of that name on the window's screen (the first when several rows have it).
 QWidget* editorNamed(QWidget& window, const std::string& name) {
@@ -74,11 +86,22 @@ SaveConfirmation* lineOf(QWidget& window, QWidget* form) {
     return nullptr;
 }
 
-// The first field the user types into: a text area, else a line.
-QWidget* firstTextField(QWidget* form) {
-    if (qobject_cast<QPlainTextEdit*>(form) || qobject_cast<QLineEdit*>(form)) return form;
-    if (auto* area = form->findChild<QPlainTextEdit*>()) return area;
-    return form->findChild<QLineEdit*>();
+bool isDraftName(QWidget* field) { return field->property(kDraftNameProperty).toBool(); }
+
+// The field the row types into: for a draft the button stores, the name the
+// button needs when the card has one, else the first text area, else the
+// first line; for a held draft, the first of those that is no such name.
+QWidget* fieldToType(QWidget* form, bool held) {
+    QList<QWidget*> fields;
+    if (qobject_cast<QPlainTextEdit*>(form) || qobject_cast<QLineEdit*>(form)) fields << form;
+    for (auto* area : form->findChildren<QPlainTextEdit*>()) fields << area;
+    for (auto* line : form->findChildren<QLineEdit*>()) fields << line;
+    if (!held)
+        for (QWidget* field : fields)
+            if (isDraftName(field)) return field;
+    for (QWidget* field : fields)
+        if (!isDraftName(field)) return field;
+    return nullptr;
 }
 
 QString textOf(QWidget* field) {
@@ -191,10 +214,12 @@ protected:
             settle(app->window());
             std::set<std::string> names;
             const auto collect = [&] {
-                for (const std::string& name : state.drafts().names()) {
-                    if (!names.insert(name).second) continue;
-                    EXPECT_NE(editorNamed(app->window(), name), nullptr) << "listed, not shown: " << name;
-                    found.push_back({screen, name});
+                for (const DraftEditors::Listed& listed : state.drafts().listed()) {
+                    if (!names.insert(listed.name).second) continue;
+                    EXPECT_NE(editorNamed(app->window(), listed.name), nullptr) << "listed, not shown: " << listed.name;
+                    EXPECT_TRUE(listed.stores || listed.holds) << listed.name;
+                    if (listed.stores) found.push_back({screen, listed.name, false});
+                    if (listed.holds) found.push_back({screen, listed.name, true});
                 }
             };
             collect();
@@ -226,7 +251,7 @@ protected:
             }
         }
         if (!editor) return nullptr;
-        QWidget* field = firstTextField(editor);
+        QWidget* field = fieldToType(editor, false);
         for (QWidget* up = field; up; up = up->parentWidget())
             if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(field);
         settle(window);
@@ -241,10 +266,14 @@ protected:
         return nullptr;
     }
 
-    static void waitForSaved(OrraStudioState& state) {
+    // What the window's Save says: "Saved.", or for a row whose card holds
+    // what it cannot store, the sentence that names the card.
+    std::string saved = "Saved.";
+
+    void waitForSaved(OrraStudioState& state) const {
         EXPECT_TRUE(orra::testing::waitUntil([&] {
             QCoreApplication::processEvents();
-            return state.statusMessage() == "Saved.";
+            return state.statusMessage() == saved;
         })) << state.statusMessage().value_or("");
     }
 
@@ -275,17 +304,17 @@ public:
                  QAbstractButton* save = test.headerButton(app.window(), QStringLiteral("Save"));
                  ASSERT_NE(save, nullptr);
                  QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
-                 waitForSaved(app.legacyState());
+                 test.waitForSaved(app.legacyState());
              }},
             {"CtrlS",
-             [](DraftRoadsTest&, OrraStudioApp& app, const std::string&) {
+             [](DraftRoadsTest& test, OrraStudioApp& app, const std::string&) {
                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-                 waitForSaved(app.legacyState());
+                 test.waitForSaved(app.legacyState());
              }},
             {"FileSaveProject",
-             [](DraftRoadsTest&, OrraStudioApp& app, const std::string&) {
+             [](DraftRoadsTest& test, OrraStudioApp& app, const std::string&) {
                  trigger(app, "File", QStringLiteral("Save Project"));
-                 waitForSaved(app.legacyState());
+                 test.waitForSaved(app.legacyState());
              }},
             {"AnotherStep",
              [](DraftRoadsTest&, OrraStudioApp& app, const std::string&) {
@@ -376,8 +405,10 @@ TEST_P(DraftRoadsTest, WhatACardHoldsIsStoredByTheRoad) {
     const std::string roadName = GetParam();
     const Road& road = roads().at(roadName);
     const std::vector<Editor> rows = editors();
-    // Every card with a button of its own is listed (the eleven with a Save, the add cards).
+    // Every card with a button of its own is listed (the eleven with a Save, the
+    // add cards), and the cards that hold what no button may store.
     ASSERT_GE(rows.size(), 11u);
+    ASSERT_TRUE(std::ranges::any_of(rows, [](const Editor& row) { return row.held; }));
     int n = 0;
     for (const Editor& row : rows) {
         SCOPED_TRACE(rowName(row));
@@ -387,12 +418,16 @@ TEST_P(DraftRoadsTest, WhatACardHoldsIsStoredByTheRoad) {
         alerts->choiceRequests.clear();
         alerts->requests.clear();
         quits = 0;
+        const std::string_view cardName = row.name;
+        saved = row.held ? "Saved all but the unsaved changes in " + vantrel::text::joinedList({&cardName, 1}) +
+                               ", which cannot be stored yet: they stay on its card."
+                         : "Saved.";
         std::optional<fs::path> other;
         {
             auto app = openAt(package, row.screen);
             QWidget* editor = reveal(*app, row.name);
             ASSERT_NE(editor, nullptr);
-            QWidget* field = firstTextField(editor);
+            QWidget* field = fieldToType(editor, row.held);
             ASSERT_NE(field, nullptr);
             field->setFocus(Qt::OtherFocusReason);
             ASSERT_TRUE(orra::testing::waitUntil([&] {
@@ -402,10 +437,12 @@ TEST_P(DraftRoadsTest, WhatACardHoldsIsStoredByTheRoad) {
             QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
             QTest::keyClicks(field, typed);
             settle(app->window());
-            // The card says it holds what is not stored yet (an add card by the name in its field).
+            // The card says it holds what is not stored yet (a one-field add card by the name in its field).
             if (SaveConfirmation* line = lineOf(app->window(), editor)) {
                 EXPECT_TRUE(line->isVisibleTo(&app->window()));
                 EXPECT_EQ(line->text(), SaveConfirmation::unsavedText());
+            } else {
+                EXPECT_FALSE(row.held) << "a card that holds a draft shows it has one";
             }
             EXPECT_THAT(app->legacyState().drafts().namesWithDrafts(), ::testing::Contains(row.name));
 
@@ -413,6 +450,10 @@ TEST_P(DraftRoadsTest, WhatACardHoldsIsStoredByTheRoad) {
             EXPECT_TRUE(alerts->choiceRequests.empty()) << "asked: " << alerts->choiceRequests.front().message;
             EXPECT_TRUE(alerts->requests.empty()) << "asked: " << alerts->requests.front().message;
             other = app->legacyState().projectURL();
+            // The project opened in its place holds none of the drafts of the one left.
+            if (other && *other != package) {
+                EXPECT_TRUE(app->legacyState().drafts().held().empty());
+            }
         }
         // A project opened in its place gets none of the drafts of the one left.
         if (other && *other != package) {
@@ -428,7 +469,21 @@ TEST_P(DraftRoadsTest, WhatACardHoldsIsStoredByTheRoad) {
         if (row.screen == shownOn(row)) {
             QWidget* editor = reveal(*again, row.name);
             ASSERT_NE(editor, nullptr);
-            EXPECT_TRUE(again->legacyState().drafts().namesWithDrafts().empty());
+            if (row.held) {
+                // Still a draft on its card, and no record made of it.
+                EXPECT_THAT(again->legacyState().drafts().namesWithDrafts(), ::testing::ElementsAre(row.name));
+                SaveConfirmation* line = lineOf(again->window(), editor);
+                ASSERT_NE(line, nullptr);
+                EXPECT_TRUE(line->isVisibleTo(&again->window()));
+                EXPECT_EQ(line->text(), SaveConfirmation::unsavedText());
+                EXPECT_TRUE(textOf(fieldToType(editor, true)).contains(typed.trimmed()));
+                const OrraStudioState& state = again->legacyState();
+                EXPECT_EQ(state.qualWorkspaceStorage().codes.size(), 1u);
+                EXPECT_EQ(state.qualWorkspaceStorage().themes.size(), 1u);
+                EXPECT_EQ(state.integrationWorkspaceStorage().jointDisplays.size(), 1u);
+            } else {
+                EXPECT_TRUE(again->legacyState().drafts().namesWithDrafts().empty());
+            }
         }
         const QString shown = shownTexts(shell->contentView());
         EXPECT_TRUE(shown.contains(typed.trimmed())) << shown.toStdString();
