@@ -147,6 +147,7 @@ struct Row {
     std::size_t question;
     std::size_t navigation;
 };
+void PrintTo(const Row& row, std::ostream* out) { *out << kQuestions[row.question] << " at navigation " << row.navigation; }
 std::vector<Row> rows() {
     std::vector<Row> made;
     for (std::size_t question = 0; question < kQuestions.size(); ++question)
