@@ -457,10 +457,10 @@ TEST_P(DraftRoadsTest, WhatACardHoldsIsStoredByTheRoad) {
         }
         // A project opened in its place gets none of the drafts of the one left.
         if (other && *other != package) {
-            for (const auto& entry : fs::recursive_directory_iterator(*other))
-                if (entry.is_regular_file())
-                    EXPECT_FALSE(qs(vantrel::Files::readAll(entry.path())).contains(typed.trimmed()))
-                        << entry.path();
+            for (const auto& entry : fs::recursive_directory_iterator(*other)) {
+                if (!entry.is_regular_file()) continue;
+                EXPECT_FALSE(qs(vantrel::Files::readAll(entry.path())).contains(typed.trimmed())) << entry.path();
+            }
         }
         // A fresh window on the project shows what was typed.
         const auto again = openAt(package, shownOn(row));
