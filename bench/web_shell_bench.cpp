@@ -2,8 +2,9 @@
 // start page beside a bare web view loading the same page, the round trip of
 // small invokes, and a 25 MB "read_text_file" beside the page's own fetch()
 // of that file, and that answer again while a slow page request runs; the
-// window thread's longest turn while the page saves and opens a project of
-// 20,000 rows (15 MB of JSON) and reads an 11.6 MB survey. Prints the
+// window thread's longest turn while the page only waits (the reference),
+// saves a project of 70,000 rows (52 MB of JSON), and saves and opens one of
+// 20,000 rows (15 MB) and reads an 11.6 MB survey. Prints the
 // figures; run offscreen
 // (QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 as root).
 
