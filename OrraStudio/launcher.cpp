@@ -83,7 +83,9 @@ static int runLauncher(int argc, char** argv) {
     if (orra::OrraDesktopBus::nameHasOwner()) {
         // The application this process becomes otherwise says it itself.
         arguments.sayWhatIsNotOpened();
-        return orra::OrraDesktopBus::handOff(arguments);
+        const int handed = orra::OrraDesktopBus::handOff(arguments);
+        // The running one was ending: the application takes its place.
+        if (handed != orra::OrraDesktopBus::ownerEnded) return handed;
     }
     startApplication(unchanged.data());
 }

@@ -116,15 +116,23 @@ static int runApplication(int argc, char** argv) {
     }
 
     // Before any window, web engine or state: a running instance takes over.
+    // One that was ending (its window closed) lets the name go, and this
+    // start takes its place.
     orra::OrraDesktopService desktop;
-    switch (desktop.registerOnSessionBus()) {
-    case orra::OrraDesktopService::Registration::taken:
-        return orra::OrraDesktopBus::handOff(arguments);
-    case orra::OrraDesktopService::Registration::noBus:
-        std::fputs("orra-studio: no D-Bus session bus: running alone, without desktop actions or hand-over\n", stderr);
-        break;
-    case orra::OrraDesktopService::Registration::owner:
-        break;
+    for (bool owning = false; !owning;) {
+        switch (desktop.registerOnSessionBus()) {
+        case orra::OrraDesktopService::Registration::taken:
+            if (const int handed = orra::OrraDesktopBus::handOff(arguments); handed != orra::OrraDesktopBus::ownerEnded)
+                return handed;
+            break;
+        case orra::OrraDesktopService::Registration::noBus:
+            std::fputs("orra-studio: no D-Bus session bus: running alone, without desktop actions or hand-over\n", stderr);
+            owning = true;
+            break;
+        case orra::OrraDesktopService::Registration::owner:
+            owning = true;
+            break;
+        }
     }
 
     // What runs of this account that were killed left behind.
@@ -156,6 +164,9 @@ static int runApplication(int argc, char** argv) {
         // Once the event loop runs, the start is over.
         QTimer::singleShot(0, &app, [] { orra::StartupThreadGuard::started(); });
         exitCode = QApplication::exec();
+        // The window has closed: a start from now on takes this one's place
+        // rather than hand its files to a program that is ending.
+        desktop.release();
     }
     // pellix's work the closed window left ended with the router (pellix was
     // stopped, a transcription ends at its next step); the application waits

@@ -2,8 +2,9 @@
 // start page beside a bare web view loading the same page, the round trip of
 // small invokes, and a 25 MB "read_text_file" beside the page's own fetch()
 // of that file, and that answer again while a slow page request runs; the
-// window thread's longest turn while the page saves and opens a project of
-// 20,000 rows (15 MB of JSON) and reads an 11.6 MB survey. Prints the
+// window thread's longest turn while the page only waits (the reference),
+// saves a project of 70,000 rows (52 MB of JSON), and saves and opens one of
+// 20,000 rows (15 MB) and reads an 11.6 MB survey. Prints the
 // figures; run offscreen
 // (QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 as root).
 
@@ -231,6 +232,25 @@ int main(int argc, char** argv) {
         {"project_open (20,000 rows)", QStringLiteral("var p = await window.__TAURI__.core.invoke('project_open', { path: %1 }); if (p.rows.length !== 20000) throw 0").arg(projectPath)},
         {"read_text_file (11.6 MB)", QStringLiteral("var t = await window.__TAURI__.core.invoke('read_text_file', { path: %1 }); if (t.length < 1) throw 0").arg(surveyPath)},
     };
+    // The reference: the window's thread while the page only waits a second.
+    for (int i = 0; i < 3; ++i) {
+        WindowTurns turns;
+        pageTiming(view, QStringLiteral("await new Promise(function (done) { setTimeout(done, 1000); })"));
+        std::printf("idle (1 s): window thread's longest turn %.1f ms (its CPU %.1f ms)\n", turns.longestMilliseconds(),
+                    turns.longestCPUMilliseconds());
+    }
+    // A 52 MB request: the project of 20,000 rows three and a half times over.
+    run(view, QStringLiteral("window.__large = { title: 'Harbour crews', variables: [], rows: [] };"
+                             "for (var k = 0; k < 70000; k++) window.__large.rows.push(window.__project.rows[k % 20000]);"
+                             "JSON.stringify(window.__large).length"));
+    for (int i = 0; i < 3; ++i) {
+        WindowTurns turns;
+        const double page = pageTiming(view, QStringLiteral("await window.__TAURI__.core.invoke('project_save', { path: %1, project: window.__large })").arg(projectPath));
+        std::printf("project_save (70,000 rows, %.1f MB): page %.1f ms, window thread's longest turn %.1f ms (its CPU %.1f ms)\n",
+                    static_cast<double>(std::filesystem::file_size(folder / "project.json")) / 1e6, page,
+                    turns.longestMilliseconds(), turns.longestCPUMilliseconds());
+    }
+    run(view, QStringLiteral("window.__large = null;"));
     for (const auto& command : commands) {
         for (int i = 0; i < 3; ++i) {
             WindowTurns turns;

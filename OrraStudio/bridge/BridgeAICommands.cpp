@@ -15,21 +15,38 @@ OrraNetworkAccess& OrraDesktopBridgeRouter::network() {
     return *network_;
 }
 
-json OrraDesktopBridgeRouter::aiStatus(const json&) { return OrraAIBridgeService::status(*appleSidecar_); }
-
-json OrraDesktopBridgeRouter::aiSaveConnection(const json& args) {
-    return OrraAIBridgeService::saveConnection(*appleSidecar_, stringArg(args, {"provider"}).value_or("apple"),
-                                               stringArg(args, {"apiKey", "api_key"}).value_or(""),
-                                               stringArg(args, {"model"}));
+// pellix and the keyring answer on a worker: neither holds the window.
+void OrraDesktopBridgeRouter::aiStatus(const json&, const BridgeReply& reply) {
+    runOffWindow([sidecar = appleSidecar_]() -> std::optional<BridgeOutcome> {
+        return BridgeOutcome::resolved(OrraAIBridgeService::status(*sidecar));
+    }, reply);
 }
 
-json OrraDesktopBridgeRouter::aiClearConnection(const json&) {
-    return OrraAIBridgeService::clearConnection(*appleSidecar_);
+void OrraDesktopBridgeRouter::aiSaveConnection(const json& args, const BridgeReply& reply) {
+    runOffWindow([sidecar = appleSidecar_, provider = stringArg(args, {"provider"}).value_or("apple"),
+                  key = stringArg(args, {"apiKey", "api_key"}).value_or(""),
+                  model = stringArg(args, {"model"})]() -> std::optional<BridgeOutcome> {
+        return BridgeOutcome::resolved(OrraAIBridgeService::saveConnection(*sidecar, provider, key, model));
+    }, reply);
+}
+
+void OrraDesktopBridgeRouter::aiClearConnection(const json&, const BridgeReply& reply) {
+    runOffWindow([sidecar = appleSidecar_]() -> std::optional<BridgeOutcome> {
+        return BridgeOutcome::resolved(OrraAIBridgeService::clearConnection(*sidecar));
+    }, reply);
 }
 
 void OrraDesktopBridgeRouter::aiGenerate(const json& args, const BridgeReply& reply) {
     const json request = objectArg(args, "request").value_or(args.is_object() ? args : json::object());
-    OrraAIBridgeService::generate(*appleSidecar_, network(), aiHosts_, request, reply);
+    // On-device generation waits for pellix on a worker; the providers'
+    // requests are the network's, answered from the event loop.
+    OrraAIBridgeService::generate(
+        [this, sidecar = appleSidecar_, reply](std::function<nlohmann::json(OrraPellixSidecar&)> work) {
+            runOffWindow([work = std::move(work), sidecar]() -> std::optional<BridgeOutcome> {
+                return BridgeOutcome::resolved(work(*sidecar));
+            }, reply);
+        },
+        network(), aiHosts_, request, reply);
 }
 
 } // namespace orra

@@ -51,6 +51,35 @@ constexpr std::string_view kScriptBody = R"JS(
   function send(text) {
     if (host) host.postMessage(text); else queue.push(text);
   }
+  // A large request's text goes to the page's own server and the channel
+  // carries its handle; where the server does not take it, the channel
+  // carries the text after all. Requests leave in the order posted.
+  var leaving = Promise.resolve();
+  function uploadName() {
+    var bytes = new Uint8Array(16), name = '';
+    crypto.getRandomValues(bytes);
+    for (var i = 0; i < bytes.length; i++) name += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
+    return name;
+  }
+  function dispatch(request, text, reject) {
+    if (text.length < UPLOAD || !pageFetch) {
+      leaving = leaving.then(function () { send(text); });
+      return;
+    }
+    var name = uploadName();
+    var uploaded = pageFetch('/__orra_desktop_request/' + name, {
+      method: 'POST', body: text, credentials: 'same-origin', cache: 'no-store',
+      headers: { 'Content-Type': 'text/plain;charset=UTF-8' }
+    }).then(function (r) { return r.status; }, function () { return 0; });
+    leaving = leaving.then(function () { return uploaded; }).then(function (status) {
+      if (status === 413) { reject(request.id, OVERSIZED); return; }
+      if (status >= 200 && status < 300) {
+        send(JSON.stringify({ id: request.id, command: request.command, token: TOKEN, upload: name }));
+      } else {
+        send(text);
+      }
+    });
+  }
   function connect() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) { setTimeout(connect, 5); return; }
     new QWebChannel(qt.webChannelTransport, function (channel) {
@@ -80,11 +109,12 @@ constexpr std::string_view kScriptBody = R"JS(
     post = function (name, args) {
       return new Promise(function (resolve, reject) {
         var id = newId();
-        var text = JSON.stringify({ id: id, command: name, args: args || {}, token: TOKEN });
+        var request = { id: id, command: name, args: args || {}, token: TOKEN };
+        var text = JSON.stringify(request);
         // Each character takes at least one byte of the limit.
         if (text.length > LIMIT) { reject(new Error(OVERSIZED)); return; }
         pending[id] = { resolve: resolve, reject: reject };
-        send(text);
+        dispatch(request, text, function (id, message) { window.__orraDesktopBridgeReject(id, message); });
       });
     };
     Object.defineProperty(window, '__orraDesktopBridgePost', { value: post });
@@ -149,6 +179,7 @@ std::string bridgeScript(std::string_view origin, std::string_view token, std::s
     body = replaced(std::move(body), "HANDLER", jsLiteral(std::string(handlerName)));
     body = replaced(std::move(body), "OVERSIZED", jsLiteral(std::string(oversizedRequestMessage)));
     body = replaced(std::move(body), "LIMIT", std::to_string(maximumRequestBytes));
+    body = replaced(std::move(body), "UPLOAD", std::to_string(uploadedRequestCharacters));
     return "(function () {\n" + std::string(channelLibrary) + "\n" + body + "})();\n";
 }
 
@@ -348,8 +379,21 @@ std::optional<Request> parseRequest(std::string_view message, std::string_view t
     const auto command = body.find("command");
     if (id == body.end() || !id->is_string() || command == body.end() || !command->is_string()) return std::nullopt;
     Request request{id->get<std::string>(), command->get<std::string>(), json::object()};
+    if (const auto upload = body.find("upload"); upload != body.end()) {
+        request.upload = upload->is_string() ? upload->get<std::string>() : std::string();
+        return request;
+    }
     if (const auto args = body.find("args"); args != body.end() && args->is_object()) request.args = *args;
     return request;
+}
+
+Request takenUpload(const Request& handle, const std::optional<std::string>& text, std::string_view token) {
+    std::optional<Request> taken = text ? parseRequest(*text, token) : std::nullopt;
+    if (taken && taken->id == handle.id && taken->command == handle.command && !taken->upload) return std::move(*taken);
+    Request refused{handle.id, handle.command, json::object()};
+    refused.refusal = taken && taken->refusal && taken->id == handle.id ? *taken->refusal
+                                                                        : std::string(unreadableUploadMessage);
+    return refused;
 }
 
 } // namespace orra::BridgeProtocol

@@ -48,6 +48,16 @@ inline constexpr std::size_t fetchedAnswerBytes = 1u << 20;
 // own server: {"id", "ok": true, "fetch": path, "json": parse}; the page
 // resolves with the text, or with the value it parses from it.
 std::string fetchedAnswerMessage(const std::string& id, const std::string& path, bool parse);
+// Requests of this many characters or more travel outside the channel, as
+// large answers do: the channel's own reading of 52 MB held the window for
+// seconds. The page posts the request's text to its own server at
+// "/__orra_desktop_request/<name>" and sends over the channel only
+// {"id", "command", "token", "upload": name}; where the server does not take
+// it, the channel carries it after all.
+inline constexpr std::size_t uploadedRequestCharacters = fetchedAnswerBytes;
+// The failure of a request whose text the page left with its server but
+// that could not be read back, or is not the request the channel named.
+inline constexpr std::string_view unreadableUploadMessage = "The request's text could not be read back.";
 // Calls the page's listeners of the event with the payload.
 std::string emitScript(std::string_view event, const std::string& payload);
 
@@ -57,6 +67,10 @@ struct Request {
     nlohmann::json args; // always an object
     // Set for a request that is not run but answered with this failure.
     std::optional<std::string> refusal;
+    // The name under which the page left the request's whole text with its
+    // server (args then empty): the request run is the one read from there
+    // (takenUpload).
+    std::optional<std::string> upload;
 };
 
 // A posted message: a JSON object carrying the run's token, a string id and a
@@ -66,5 +80,11 @@ struct Request {
 // command and token comes back with a refusal saying so, as does one over
 // maximumRequestBytes (read only for those three).
 std::optional<Request> parseRequest(std::string_view message, std::string_view token);
+
+// The request a handle named, from the text the page left (none: it was not
+// found): the text's own request when it is one with the handle's id and
+// command, else the handle's request refused with unreadableUploadMessage
+// (or with the text's own refusal).
+Request takenUpload(const Request& handle, const std::optional<std::string>& text, std::string_view token);
 
 } // namespace orra::BridgeProtocol

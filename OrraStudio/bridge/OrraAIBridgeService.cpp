@@ -282,7 +282,7 @@ std::optional<std::string> extractAnthropicText(const json& reply) {
     return content == reply.end() ? std::nullopt : joinedTexts(*content, true);
 }
 
-void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const ProviderHosts& hosts,
+void generate(const PellixWork& withPellix, OrraNetworkAccess& network, const ProviderHosts& hosts,
               const json& request, const BridgeReply& reply) {
     try {
         const AIConfig config = loadConfig().value_or(AIConfig{"apple", std::string(kAppleModel)});
@@ -294,7 +294,7 @@ void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const
             buildPrompt(stringMember(request, "task", "generate"), stringMember(request, "prompt", ""), context);
 
         if (config.provider == "apple") {
-            reply(BridgeOutcome::resolved(callApple(appleSidecar, request, tokens)));
+            withPellix([request, tokens](OrraPellixSidecar& sidecar) { return callApple(sidecar, request, tokens); });
             return;
         }
         if (config.provider != "openai" && config.provider != "anthropic") throw unsupportedProvider(config.provider);

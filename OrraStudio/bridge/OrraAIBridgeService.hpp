@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,7 +39,10 @@ nlohmann::json clearConnection(OrraPellixSidecar& appleSidecar);
 // Replies once: the generation result {provider, model, text} or the failure.
 // A key and prompt go over plain http only to a program of this computer
 // that is the user's own (OrraNetworkAccess's check).
-void generate(OrraPellixSidecar& appleSidecar, OrraNetworkAccess& network, const ProviderHosts& hosts,
+// The on-device provider's work is handed to `withPellix`, which runs it off
+// the window and answers with its value or its failure.
+using PellixWork = std::function<void(std::function<nlohmann::json(OrraPellixSidecar&)>)>;
+void generate(const PellixWork& withPellix, OrraNetworkAccess& network, const ProviderHosts& hosts,
               const nlohmann::json& request, const BridgeReply& reply);
 
 // The pieces with rules of their own.

@@ -4,6 +4,7 @@
 #include "OrraStudio/bridge/BridgeFileWork.hpp"
 #include "OrraStudio/bridge/OrraPellixSidecar.hpp"
 #include "OrraStudio/bridge/OrraPythonEngineSidecar.hpp"
+#include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/PostToThread.hpp"
 
@@ -14,26 +15,60 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 namespace orra {
 
 using nlohmann::json;
 using namespace BridgeArguments;
 
+// The engine's client, started on a worker by the first call (a failed start
+// leaves none, so the next call tries again), stopped with the router.
+class OrraDesktopBridgeRouter::Engine {
+public:
+    std::optional<json> call(const std::string& op, const json& args) {
+        OrraPythonEngineSidecar* client = nullptr;
+        {
+            std::lock_guard guard(lock_);
+            if (!client_ && !stopped_) client_ = std::make_unique<OrraPythonEngineSidecar>();
+            // A stop during the start ends it here.
+            if (stopped_ && client_) client_->stop();
+            client = client_.get();
+        }
+        if (!client) throw OrraV6ShellError::sidecarFailed("The statistics engine was stopped");
+        return client->call(op, args);
+    }
+    // Never waits for a start under way: that start sees the stop itself.
+    void stop() {
+        stopped_ = true;
+        std::unique_lock guard(lock_, std::try_to_lock);
+        if (guard && client_) client_->stop();
+    }
+
+private:
+    std::mutex lock_;
+    std::atomic<bool> stopped_{false};
+    std::unique_ptr<OrraPythonEngineSidecar> client_;
+};
+
 OrraDesktopBridgeRouter::OrraDesktopBridgeRouter(Services services)
     : services_(std::move(services)), appleSidecar_(std::make_shared<OrraPellixSidecar>()),
+      engine_(std::make_shared<Engine>()),
       survey_(services_.surveyServerRoot, [this]() -> OrraNetworkAccess& { return network(); }) {
     if (!services_.dialogs) services_.dialogs = std::make_shared<CancellingFileDialogs>();
 }
 
-// pellix under an exchange ends now: its worker answers nobody and the
-// program's end does not wait for its reply.
-OrraDesktopBridgeRouter::~OrraDesktopBridgeRouter() { appleSidecar_->stop(); }
+// pellix and the engine under an exchange end now: their workers answer
+// nobody and the program's end does not wait for their replies.
+OrraDesktopBridgeRouter::~OrraDesktopBridgeRouter() {
+    appleSidecar_->stop();
+    engine_->stop();
+}
 
 const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::commandTable() {
     using R = OrraDesktopBridgeRouter;
     static const std::vector<Command> table{
-        {"engine_call", &R::engineCall},
+        {"engine_call", nullptr, &R::engineCall},
         {"apple_call", nullptr, &R::appleCall},
         {"media_transcribe", nullptr, &R::mediaTranscribe},
         {"project_save", nullptr, nullptr, &R::projectSave, true},
@@ -59,9 +94,9 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"orra_project_dataset", nullptr, &R::projectDataset},
         {"orra_project_create", nullptr, &R::projectCreate},
         {"orra_project_launch", nullptr, &R::projectLaunch},
-        {"ai_status", &R::aiStatus},
-        {"ai_save_connection", &R::aiSaveConnection},
-        {"ai_clear_connection", &R::aiClearConnection},
+        {"ai_status", nullptr, &R::aiStatus},
+        {"ai_save_connection", nullptr, &R::aiSaveConnection},
+        {"ai_clear_connection", nullptr, &R::aiClearConnection},
         {"ai_generate", nullptr, &R::aiGenerate},
         {"write_field_lab_package", nullptr, nullptr, &R::writeFieldLabPackage, true},
         {"read_field_package_manifest", nullptr, nullptr, &R::readFieldPackageManifest},
@@ -183,13 +218,15 @@ void OrraDesktopBridgeRouter::runOnFileWorker(FileHandler handler, json args, co
     }
 }
 
-json OrraDesktopBridgeRouter::engineCall(const json& args) {
-    const std::string op = stringArg(args, {"op"}).value_or("");
-    const json operationArgs = objectArg(args, "args").value_or(json::object());
-    // A failed start leaves no client, so the next call tries again.
-    if (!pythonSidecar_) pythonSidecar_ = std::make_unique<OrraPythonEngineSidecar>();
-    std::optional<json> result = pythonSidecar_->call(op, operationArgs);
-    return {{"ok", true}, {"result", result.value_or(nullptr)}};
+void OrraDesktopBridgeRouter::engineCall(const json& args, const BridgeReply& reply) {
+    std::string op = stringArg(args, {"op"}).value_or("");
+    json operationArgs = objectArg(args, "args").value_or(json::object());
+    runOffWindow(
+        [op = std::move(op), operationArgs = std::move(operationArgs), engine = engine_]() -> std::optional<BridgeOutcome> {
+            std::optional<json> result = engine->call(op, operationArgs);
+            return BridgeOutcome::resolved(json{{"ok", true}, {"result", result.value_or(nullptr)}});
+        },
+        reply);
 }
 
 json OrraDesktopBridgeRouter::setDirty(const json& args) {

@@ -56,9 +56,10 @@ public:
     // Every command name the page may send, in table order.
     static std::vector<std::string_view> commandNames();
 
-    // Returns once the helpers' work started so far ("apple_call",
-    // "media_transcribe") has ended, answered or abandoned; a router that has
-    // gone stopped pellix, so its work ends at once.
+    // Returns once the helpers' work started so far ("engine_call",
+    // "apple_call", "media_transcribe", the AI commands) has ended, answered
+    // or abandoned; a router that has gone stopped pellix and the engine, so
+    // its work ends at once.
     static void waitForHelperWork();
 
     // A file the desktop asked the application to open, until the page takes it.
@@ -100,8 +101,8 @@ private:
     };
     static const std::vector<Command>& commandTable();
 
-    // Sidecars and state.
-    nlohmann::json engineCall(const nlohmann::json& args);
+    // Sidecars and state: the helpers' calls on workers (runOffWindow).
+    void engineCall(const nlohmann::json& args, const BridgeReply& reply);
     void appleCall(const nlohmann::json& args, const BridgeReply& reply);
     nlohmann::json setDirty(const nlohmann::json& args);
     nlohmann::json takePendingOpen(const nlohmann::json& args);
@@ -131,9 +132,9 @@ private:
     void listFolderFiles(const nlohmann::json& args, const BridgeReply& reply);
     static nlohmann::json writeTempCSV(const nlohmann::json& args);
     // AI providers.
-    nlohmann::json aiStatus(const nlohmann::json& args);
-    nlohmann::json aiSaveConnection(const nlohmann::json& args);
-    nlohmann::json aiClearConnection(const nlohmann::json& args);
+    void aiStatus(const nlohmann::json& args, const BridgeReply& reply);
+    void aiSaveConnection(const nlohmann::json& args, const BridgeReply& reply);
+    void aiClearConnection(const nlohmann::json& args, const BridgeReply& reply);
     void aiGenerate(const nlohmann::json& args, const BridgeReply& reply);
     // Transcription, on a worker thread.
     void mediaTranscribe(const nlohmann::json& args, const BridgeReply& reply);
@@ -168,7 +169,10 @@ private:
     Services services_;
     // Shared with the transcriptions still running on worker threads.
     std::shared_ptr<OrraPellixSidecar> appleSidecar_;
-    std::unique_ptr<OrraPythonEngineSidecar> pythonSidecar_;
+    // The statistics engine, started by the first call on its worker; shared
+    // with the calls still running there.
+    class Engine;
+    std::shared_ptr<Engine> engine_;
     OrraAIBridgeService::ProviderHosts aiHosts_ = OrraAIBridgeService::ProviderHosts::fromEnvironment();
     // Before the network manager, so that it outlives the replies it waits for.
     OrraSurveyBridgeService survey_;

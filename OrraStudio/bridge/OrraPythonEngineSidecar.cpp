@@ -4,6 +4,9 @@
 #include "OrraStudio/bridge/OrraV4ResourcePaths.hpp"
 #include "OrraStudio/bridge/SidecarExchange.hpp"
 #include "OrraStudio/bridge/SidecarProcess.hpp"
+#include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
+
+#include <csignal>
 
 namespace orra {
 namespace {
@@ -22,6 +25,7 @@ OrraPythonEngineSidecar::OrraPythonEngineSidecar() {
     std::map<std::string, std::optional<std::string>> withheld;
     for (const std::string_view name : InterpreterEnvironment::kWithheld) withheld.emplace(name, std::nullopt);
     process_ = SidecarProcess::launch(launch.program, launch.arguments, withheld, std::filesystem::path(launch.pythonPath));
+    pid_ = process_->pid();
     // The engine announces itself with one line before it serves requests.
     SidecarExchange::readLine(*process_, kEngineTexts);
 }
@@ -30,8 +34,14 @@ OrraPythonEngineSidecar::~OrraPythonEngineSidecar() {
     if (process_) process_->terminate();
 }
 
+void OrraPythonEngineSidecar::stop() {
+    // The process is reaped only when the client goes, so the id is its own.
+    if (!stopped_.exchange(true) && pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
 std::optional<nlohmann::json> OrraPythonEngineSidecar::call(const std::string& op, const nlohmann::json& args) {
     std::lock_guard guard(lock_);
+    if (stopped_) throw OrraV6ShellError::sidecarFailed("The statistics engine was stopped");
     const std::uint64_t id = nextID_++;
     return SidecarExchange::call(*process_, id, op, args, kEngineTexts);
 }

@@ -1,15 +1,18 @@
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 
+#include "OrraStudio/bridge/BridgeProtocol.hpp"
 #include "OrraStudio/bridge/BridgeTempFolder.hpp"
 #include "OrraStudio/bridge/InterpreterEnvironment.hpp"
 #include "OrraStudio/bridge/OrraV4ResourcePaths.hpp"
 #include "OrraStudio/bridge/core/OrraV6ShellError.hpp"
 
 #include "OrraStudio/network/ServiceText.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/ChildLaunch.hpp"
 #include "VantrelCore/support/Descriptor.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/LoopbackListeners.hpp"
+#include "VantrelCore/support/RegularFile.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UserFacingError.hpp"
 
@@ -52,6 +55,7 @@ QByteArray randomToken() {
 }
 
 constexpr std::string_view kAnswerPath = "/__orra_desktop_answer/";
+constexpr std::string_view kRequestPath = "/__orra_desktop_request/";
 
 // A PHP single-quoted string literal of the text.
 std::string phpString(std::string_view text) {
@@ -65,6 +69,9 @@ std::string phpString(std::string_view text) {
 
 // An answer's file in the run's private folder: this, its name, ".txt".
 constexpr std::string_view kAnswerFilePrefix = "answer-";
+// A request's text the page left: this, its name, ".txt" (".part" while it
+// is written).
+constexpr std::string_view kRequestFilePrefix = "request-";
 
 // The path at which the router proves to the runtime that it is this run's.
 constexpr std::string_view kReadyPath = "/__orra_desktop_ready";
@@ -127,6 +134,36 @@ std::string routerScript(const QByteArray& token, const QByteArray& probeSecret,
            "    header('Content-Length: ' . fstat($handle)['size']);\n"
            "    fpassthru($handle);\n"
            "    fclose($handle);\n"
+           "    return true;\n"
+           "}\n"
+           "if (preg_match('#^" + std::string(kRequestPath) + "([0-9a-f]{32})$#', $path, $name)) {\n"
+           "    // A request's text, from the server's own origin only, kept for\n"
+           "    // the bridge once: written aside, then named, never over another.\n"
+           "    $origin = '" + origin + "';\n"
+           "    $site = (string)($_SERVER['HTTP_SEC_FETCH_SITE'] ?? '');\n"
+           "    $from = (string)($_SERVER['HTTP_ORIGIN'] ?? '');\n"
+           "    if (($_SERVER['REQUEST_METHOD'] ?? '') !== 'POST' || $site !== 'same-origin' || $from !== $origin) {\n"
+           "        http_response_code(403);\n"
+           "        return true;\n"
+           "    }\n"
+           "    if ((int)($_SERVER['CONTENT_LENGTH'] ?? 0) > " + std::to_string(BridgeProtocol::maximumRequestBytes) + ") {\n"
+           "        http_response_code(413);\n"
+           "        return true;\n"
+           "    }\n"
+           "    $base = " + phpString((BridgeTempFolder::path() / kRequestFilePrefix).string()) + " . $name[1];\n"
+           "    $in = @fopen('php://input', 'rb');\n"
+           "    $out = @fopen($base . '.part', 'xb');\n"
+           "    $copied = $in !== false && $out !== false ? @stream_copy_to_stream($in, $out) : false;\n"
+           "    $closed = $out !== false && @fclose($out);\n"
+           "    if ($in !== false) fclose($in);\n"
+           "    if ($copied === false || !$closed || $copied !== (int)($_SERVER['CONTENT_LENGTH'] ?? -1) ||\n"
+           "        file_exists($base . '.txt') || !@rename($base . '.part', $base . '.txt')) {\n"
+           "        if ($out !== false) @unlink($base . '.part');\n"
+           "        http_response_code(500);\n"
+           "        return true;\n"
+           "    }\n"
+           "    header('Cache-Control: no-store');\n"
+           "    http_response_code(204);\n"
            "    return true;\n"
            "}\n"
            "// The browser sends the run's credential along wherever a redirect\n"
@@ -312,7 +349,12 @@ std::unique_ptr<OrraV4PHPRuntime> OrraV4PHPRuntime::start(std::uint16_t port) {
         new OrraV4PHPRuntime(QUrl(QStringLiteral("http://") + hostAndPort), token));
     auto process = std::make_unique<QProcess>();
     process->setProgram(qpath(php));
-    process->setArguments({QStringLiteral("-d"), QStringLiteral("pcre.jit=0"), QStringLiteral("-S"), hostAndPort,
+    // A request's text the page leaves for the bridge may be as large as the
+    // bridge takes (the limit's bytes, as "64M" states them).
+    process->setArguments({QStringLiteral("-d"), QStringLiteral("pcre.jit=0"), QStringLiteral("-d"),
+                           QStringLiteral("post_max_size=") +
+                               QString::number(BridgeProtocol::maximumRequestBytes / (1024 * 1024)) + QStringLiteral("M"),
+                           QStringLiteral("-S"), hostAndPort,
                            QStringLiteral("-t"), qpath(root), qpath(router)});
     process->setWorkingDirectory(qpath(root));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -438,6 +480,25 @@ std::string OrraV4PHPRuntime::offerOnce(std::string_view bytes) {
         BridgeTempFolder::path() / (std::string(kAnswerFilePrefix) + name.toStdString() + ".txt");
     BridgeTempFolder::writeFile(file, bytes);
     return std::string(kAnswerPath) + name.toStdString();
+}
+
+std::optional<std::string> OrraV4PHPRuntime::takeRequest(std::string_view name) {
+    if (name.size() != 32 || name.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
+    const std::filesystem::path file =
+        BridgeTempFolder::path() / (std::string(kRequestFilePrefix) + std::string(name) + ".txt");
+    std::optional<std::string> bytes;
+    try {
+        bytes = vantrel::Files::readRegularFile(file, BridgeProtocol::maximumRequestBytes, [] {
+            throw std::length_error("request too large");
+        });
+    } catch (const vantrel::OperationCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        bytes.reset();
+    }
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return bytes;
 }
 
 qint64 OrraV4PHPRuntime::processId() const { return process_ ? process_->processId() : 0; }

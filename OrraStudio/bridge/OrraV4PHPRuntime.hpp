@@ -60,6 +60,13 @@ public:
     // FileWriteError, leaving no file behind.
     static std::string offerOnce(std::string_view bytes);
 
+    // The text of a request the page left with its server (a POST of the
+    // run's page to "/__orra_desktop_request/<name>", <name> 32 hex digits of
+    // the page's choosing: for requests too large for the web channel),
+    // removed as it is taken; none when there is none or it cannot be read.
+    // Any thread; throws vantrel::OperationCancelled when stopped.
+    static std::optional<std::string> takeRequest(std::string_view name);
+
     // The header every request must carry, with sessionToken() as its value.
     static QByteArray sessionHeaderName();
     const QByteArray& sessionToken() const { return sessionToken_; }

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QStringList>
+#include <QThread>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -47,6 +48,7 @@ int OrraDesktopBus::handOff(const OrraLaunchArguments& arguments, std::chrono::m
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QDeadlineTimer deadline(timeout);
     const QVariantMap platformData = platformDataFromEnvironment();
+    // 0 sent, 1 failed (said), ownerEnded.
     auto call = [&](const char* method, const QVariantList& callArguments) {
         QDBusMessage message = QDBusMessage::createMethodCall(applicationName(), QString::fromUtf8(objectPath),
                                                               QString::fromUtf8(interfaceName),
@@ -54,25 +56,31 @@ int OrraDesktopBus::handOff(const OrraLaunchArguments& arguments, std::chrono::m
         message.setArguments(callArguments);
         const int remaining = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
         const QDBusMessage reply = bus.call(message, QDBus::Block, remaining);
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            const QString text = QStringLiteral("orra-studio: the running Orra Studio did not take over (") +
-                                 reply.errorMessage() + QStringLiteral(")\n");
-            std::fputs(text.toLocal8Bit().constData(), stderr);
-            return false;
+        if (reply.type() != QDBusMessage::ErrorMessage) return 0;
+        // An owner whose window has closed takes down its object, then lets
+        // the name go: once it has, this start takes its place.
+        const QString error = reply.errorName();
+        if (error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+            const QDeadlineTimer ending(endingOwnerTimeout);
+            while (nameHasOwner() && !ending.hasExpired()) QThread::msleep(50);
+            if (!nameHasOwner()) return ownerEnded;
         }
-        return true;
+        const QString text = QStringLiteral("orra-studio: the running Orra Studio did not take over (") +
+                             reply.errorMessage() + QStringLiteral(")\n");
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        return 1;
     };
-    bool sent = false;
     if (arguments.openPath) {
         // The name's bytes as the address's escapes: Open takes text.
-        if (!call("Open", {QStringList{LocalFileAddress::of(*arguments.openPath)}, platformData})) return 1;
-        sent = true;
+        if (const int sent = call("Open", {QStringList{LocalFileAddress::of(*arguments.openPath)}, platformData}))
+            return sent;
     }
     if (arguments.action) {
-        if (!call("ActivateAction", {*arguments.action, QVariantList{}, platformData})) return 1;
-        sent = true;
+        if (const int sent = call("ActivateAction", {*arguments.action, QVariantList{}, platformData})) return sent;
     }
-    if (!sent && !call("Activate", {platformData})) return 1;
+    if (!arguments.openPath && !arguments.action) return call("Activate", {platformData});
     return 0;
 }
 

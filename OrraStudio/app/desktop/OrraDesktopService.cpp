@@ -21,11 +21,16 @@ QString applicationID() { return QString::fromUtf8(OrraStudioApp::applicationID)
 
 OrraDesktopService::OrraDesktopService(QObject* parent) : QObject(parent) {}
 
-OrraDesktopService::~OrraDesktopService() {
+OrraDesktopService::~OrraDesktopService() { release(); }
+
+void OrraDesktopService::release() {
     if (!registered_) return;
+    registered_ = false;
+    // The object first: a call that comes in between is told it is gone,
+    // and its caller waits for the name to go.
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(applicationID());
     bus.unregisterObject(QString::fromUtf8(objectPath));
+    bus.unregisterService(applicationID());
 }
 
 OrraDesktopService::Registration OrraDesktopService::registerOnSessionBus() {

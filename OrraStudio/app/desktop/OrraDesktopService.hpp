@@ -41,6 +41,9 @@ public:
     enum class Registration { owner, taken, noBus };
     // Exports the object, then requests the name (without queueing).
     Registration registerOnSessionBus();
+    // Takes the object down, then lets the name go: for the program's end,
+    // so that a start while it ends takes its place. Safe to call again.
+    void release();
 
 public slots:
     void Activate(const QVariantMap& platformData);

@@ -6,6 +6,7 @@
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 
 #include <QApplication>
@@ -400,6 +401,31 @@ void OrraV4WebHostView::receive(const QString& message) {
         }
     }
     posted->request = readRequest(message, token_.toStdString());
+    if (posted->request && posted->request->upload && !posted->request->refusal) {
+        // Its text is with the page's server: taken and read on the file worker.
+        QPointer<OrraV4WebHostView> self(this);
+        try {
+            BridgeFileWork::queue([handle = *posted->request, token = token_.toStdString(), posted,
+                                   self]() -> std::function<void()> {
+                BridgeProtocol::Request taken;
+                try {
+                    taken = BridgeProtocol::takenUpload(handle, OrraV4PHPRuntime::takeRequest(*handle.upload), token);
+                } catch (const vantrel::OperationCancelled&) {
+                    throw;
+                } catch (const std::exception&) { // no memory left for it
+                    taken = BridgeProtocol::takenUpload(handle, std::nullopt, token);
+                }
+                posted->request = std::move(taken);
+                return [posted, self] {
+                    posted->read = true;
+                    if (self) self->runReadRequests();
+                };
+            });
+            return;
+        } catch (const std::exception& error) { // no worker: refused in its sentence
+            posted->request->refusal = error.what();
+        }
+    }
     posted->read = true;
     runReadRequests();
 }
@@ -412,6 +438,8 @@ void OrraV4WebHostView::runReadRequests() {
         if (!next->request) continue;
         BridgeProtocol::Request& request = *next->request;
         const std::string id = request.id;
+        // A handle that came the long way was never taken.
+        if (request.upload && !request.refusal) request.refusal = std::string(BridgeProtocol::unreadableUploadMessage);
         if (request.refusal) {
             send(id, BridgeOutcome::rejected(*request.refusal));
             continue;

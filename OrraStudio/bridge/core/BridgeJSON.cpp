@@ -2,6 +2,9 @@
 
 #include "pellix/protocol/SidecarProtocol.hpp"
 
+#include "VantrelCore/support/Cancellation.hpp"
+#include "VantrelCore/support/JSON.hpp"
+
 namespace orra::BridgeJSON {
 
 namespace {
@@ -18,6 +21,37 @@ void checkNesting(std::string_view text) {
         throw nlohmann::json::parse_error::create(101, kNestingPosition, "JSON text nests more than 512 levels deep", nullptr);
 }
 
+// The DOM parser's events unchanged, each value and container a step of the
+// parse's stop checks: a project of 52 MB read on the bridge's file worker
+// stops at the program's end within a moment, not at its last byte.
+template <typename JSON>
+class StoppableDOM {
+public:
+    explicit StoppableDOM(JSON& root) : dom_(root) {}
+    bool null() { return stops_.step(), dom_.null(); }
+    bool boolean(bool value) { return stops_.step(), dom_.boolean(value); }
+    bool number_integer(typename JSON::number_integer_t value) { return stops_.step(), dom_.number_integer(value); }
+    bool number_unsigned(typename JSON::number_unsigned_t value) { return stops_.step(), dom_.number_unsigned(value); }
+    bool number_float(typename JSON::number_float_t value, const typename JSON::string_t& text) {
+        return stops_.step(), dom_.number_float(value, text);
+    }
+    bool string(typename JSON::string_t& value) { return stops_.step(), dom_.string(value); }
+    bool binary(typename JSON::binary_t& value) { return dom_.binary(value); }
+    bool start_object(std::size_t count) { return stops_.step(), dom_.start_object(count); }
+    bool key(typename JSON::string_t& value) { return dom_.key(value); }
+    bool end_object() { return dom_.end_object(); }
+    bool start_array(std::size_t count) { return stops_.step(), dom_.start_array(count); }
+    bool end_array() { return dom_.end_array(); }
+    template <typename Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        return dom_.parse_error(position, token, error);
+    }
+
+private:
+    nlohmann::detail::json_sax_dom_parser<JSON> dom_;
+    vantrel::Cancellation::Steps stops_{"bridge JSON text", vantrel::json::kEventsBetweenStopChecks};
+};
+
 // The parser's message names what it last read, which inside a string is
 // everything from the string's start: a whole file, at times. The error goes
 // on with the sentence and the position alone.
@@ -25,7 +59,10 @@ template <typename JSON>
 JSON parsed(std::string_view text) {
     checkNesting(text);
     try {
-        return JSON::parse(text);
+        JSON root;
+        StoppableDOM<JSON> dom(root);
+        JSON::sax_parse(text.data(), text.data() + text.size(), &dom);
+        return root;
     } catch (const nlohmann::json::parse_error& error) {
         std::string sentence = error.what();
         if (const std::size_t read = sentence.find("; last read:"); read != std::string::npos) sentence.erase(read);

@@ -120,6 +120,48 @@ TEST(BridgeRequestTexts, ALoneSurrogateBecomesAReplacementAndBrokenTextARefusal)
     EXPECT_FALSE(BridgeProtocol::parseRequest(broken, "other-token").has_value());
 }
 
+// A large request comes as a handle over the channel, its text left with the
+// page's server: the request run is the text's own only when it is the one
+// the handle names, with the run's token; anything else is refused, never
+// dropped, under the handle's id.
+TEST(BridgeUploadedRequests, TheTextRunsOnlyAsTheRequestItsHandleNames) {
+    const auto handle = BridgeProtocol::parseRequest(
+        R"({"id":"a'1","command":"project_save","token":"run-token","upload":"0123456789abcdef0123456789abcdef"})",
+        "run-token");
+    ASSERT_TRUE(handle && handle->upload);
+    EXPECT_EQ(*handle->upload, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(handle->args, json::object());
+    const std::string unreadable(BridgeProtocol::unreadableUploadMessage);
+    struct Case {
+        const char* label;
+        std::optional<std::string> text;
+        std::optional<std::string> refusal; // none: run with its title
+        std::string title;
+    };
+    const std::vector<Case> cases{
+        {"the request", R"({"id":"a'1","command":"project_save","args":{"title":"x"},"token":"run-token"})", std::nullopt,
+         "x"},
+        {"a lone surrogate", R"({"id":"a'1","command":"project_save","args":{"title":"x\ud83d"},"token":"run-token"})",
+         std::nullopt, "x\xEF\xBF\xBD"},
+        {"not found", std::nullopt, unreadable, ""},
+        {"another id", R"({"id":"b","command":"project_save","args":{"title":"x"},"token":"run-token"})", unreadable, ""},
+        {"another command", R"({"id":"a'1","command":"export_text_file","args":{},"token":"run-token"})", unreadable, ""},
+        {"another token", R"({"id":"a'1","command":"project_save","args":{},"token":"other"})", unreadable, ""},
+        {"a handle again", R"({"id":"a'1","command":"project_save","token":"run-token","upload":"x"})", unreadable, ""},
+        {"no JSON text", R"({"id":"a'1","command":"project_save","args":{"t":tru},"token":"run-token"})",
+         "The request is not JSON text: it goes wrong at byte 53.", ""},
+        {"empty", "", unreadable, ""},
+    };
+    for (const Case& c : cases) {
+        const BridgeProtocol::Request taken = BridgeProtocol::takenUpload(*handle, c.text, "run-token");
+        EXPECT_EQ(taken.id, "a'1") << c.label;
+        EXPECT_EQ(taken.command, "project_save") << c.label;
+        EXPECT_FALSE(taken.upload) << c.label;
+        EXPECT_EQ(taken.refusal, c.refusal) << c.label;
+        EXPECT_EQ(taken.args, (c.refusal ? json::object() : json{{"title", c.title}})) << c.label;
+    }
+}
+
 TEST(BridgeLiterals, TextsBreakingAQuotedLiteralSurviveAsJSON) {
     const std::string hostile = "it's \\ \"q\"\nline\r\n\xE2\x80\xA8sep </script>";
     const std::string literal = BridgeProtocol::jsLiteral(hostile);

@@ -145,4 +145,41 @@ TEST_F(BridgeRouter, EveryCommandIsAnsweredOnceAndNoneAfterTheRouterHasGone) {
     }
 }
 
+// Every command of the router's table with its helpers (pellix, the
+// statistics engine) slow: held until the test lets them answer. The router
+// returns from each command while the helper is still held (were the window
+// waiting for it, the gate would never open), and each command is answered
+// once the helpers answer.
+TEST_F(BridgeRouter, EveryCommandLeavesTheWindowFreeWhileAHelperIsSlow) {
+    const fs::path gate = root / "helpers-may-answer";
+    const std::string held = "import json, os, sys, time\n"
+                             "def reply(value):\n"
+                             "    sys.stdout.write(json.dumps(value) + '\\n'); sys.stdout.flush()\n"
+                             "def serve():\n"
+                             "    for line in sys.stdin:\n"
+                             "        r = json.loads(line)\n"
+                             "        while not os.path.exists(" + json(gate.string()).dump() + "): time.sleep(0.01)\n"
+                             "        reply({'id': r['id'], 'ok': True, 'result': {'op': r['op']}})\n";
+    orra::testing::BridgeTest::pythonScript(resources / "apple" / "pellix", held + "serve()\n");
+    fs::create_directories(resources / "python" / "bin");
+    fs::create_symlink("/usr/bin/python3", resources / "python" / "bin" / "python3");
+    const fs::path package = resources / "python" / "lib" / "python3.12" / "site-packages" / "orra_engine";
+    fs::create_directories(package);
+    vantrel::Files::writeAtomically(package / "__init__.py", "");
+    vantrel::Files::writeAtomically(package / "ipc.py", held + "reply({'engine': 'ready'})\nserve()\n");
+    const fs::path saved = root / "slow.json";
+    for (std::string_view command : OrraDesktopBridgeRouter::commandNames()) {
+        SCOPED_TRACE(std::string(command));
+        fs::remove(gate);
+        std::optional<BridgeOutcome> outcome;
+        orra::testing::postToRouter(router, command, R"({"op": "ai.status", "args": {}, "path": $1, "project": {"t": 1}, "contents": "x"})",
+                                    {saved.string()}, [&](BridgeOutcome answer) { outcome = std::move(answer); });
+        vantrel::Files::writeAtomically(gate, "");
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return outcome.has_value(); }));
+        if (!outcome->ok) EXPECT_FALSE(outcome->message.empty());
+    }
+    EXPECT_EQ(value("engine_call", R"({"op": "stats", "args": {}})"), (json{{"ok", true}, {"result", {{"op", "stats"}}}}));
+    EXPECT_EQ(value("apple_call", R"({"op": "ocr", "args": {}})"), (json{{"op", "ocr"}}));
+}
+
 } // namespace bridge_router_tests

@@ -4,6 +4,7 @@
 #include "project-model/package/OrraProjectArchive.hpp"
 
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "OrraStudio/bridge/BridgeFileWork.hpp"
 #include "OrraStudio/tests/HeldStoppableWork.hpp"
@@ -167,6 +168,26 @@ INSTANTIATE_TEST_SUITE_P(
         HeldCommandCase{"exportBinaryFile", "export_binary_file", R"({"path": $1, "data": [80, 75, 3, 4]})", "old",
                         nullptr, std::string("PK\x03\x04", 4)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A project's parse is the long part of its open (52 MB: seconds): the
+// program's end stops it inside the parse, at one of its checks, and nobody
+// is answered.
+TEST_F(FileCommands, TheProgramsEndStopsAnOpenInsideItsParse) {
+    const fs::path file = root / "large.json";
+    nlohmann::json rows = nlohmann::json::array();
+    for (int row = 0; row < 3 * static_cast<int>(vantrel::json::kEventsBetweenStopChecks); ++row) rows.push_back(row);
+    vantrel::Files::writeAtomically(file, nlohmann::json{{"rows", rows}}.dump());
+    int replies = 0;
+    {
+        const auto held = std::make_unique<orra::testing::HeldStoppableWork>(0, "bridge JSON text");
+        orra::testing::postToRouter(router, "project_open", R"({"path": $1})", {file}, [&](BridgeOutcome) { ++replies; });
+        ASSERT_TRUE(orra::testing::waitUntil([&] { return held->entered(); }));
+        BridgeFileWork::stopAll();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replies, 0);
+    EXPECT_EQ(value("project_open", R"({"path": $1})", file), (nlohmann::json{{"rows", rows}}));
+}
 
 // Two saves of one file, the second asked for before the first has run, are
 // answered in order and leave the second on disk; a failure keeps its sentence.

@@ -386,14 +386,17 @@ TEST_F(PHPRuntime, StartsPHPWithItsCommandLineAndEnvironment) {
     std::ifstream in(root / "php-args.json");
     const nlohmann::json seen = nlohmann::json::parse(in);
     const std::string port = std::to_string(runtime->baseURL().port());
-    ASSERT_EQ(seen["argv"].size(), 7u);
+    ASSERT_EQ(seen["argv"].size(), 9u);
     EXPECT_EQ(seen["argv"][0], "-d");
     EXPECT_EQ(seen["argv"][1], "pcre.jit=0");
-    EXPECT_EQ(seen["argv"][2], "-S");
-    EXPECT_EQ(seen["argv"][3], "127.0.0.1:" + port);
-    EXPECT_EQ(seen["argv"][4], "-t");
-    EXPECT_EQ(seen["argv"][5], webRoot().string());
-    EXPECT_TRUE(seen["argv"][6].get<std::string>().ends_with(".php"));
+    // A request's text as large as the bridge takes may be left with it.
+    EXPECT_EQ(seen["argv"][2], "-d");
+    EXPECT_EQ(seen["argv"][3], "post_max_size=64M");
+    EXPECT_EQ(seen["argv"][4], "-S");
+    EXPECT_EQ(seen["argv"][5], "127.0.0.1:" + port);
+    EXPECT_EQ(seen["argv"][6], "-t");
+    EXPECT_EQ(seen["argv"][7], webRoot().string());
+    EXPECT_TRUE(seen["argv"][8].get<std::string>().ends_with(".php"));
     EXPECT_EQ(seen["cwd"], webRoot().string());
     EXPECT_EQ(seen["desktop"], "1");
     // Workers of its own, in a job of its own that ends with it.

@@ -221,9 +221,12 @@ TEST_F(SidecarClients, AnEnginePlantedInTheWorkingFolderNeverRuns) {
     const fs::path before = fs::current_path();
     fs::current_path(shared);
     OrraDesktopBridgeRouter router({});
-    BridgeOutcome outcome;
+    std::optional<BridgeOutcome> answered;
     orra::testing::postToRouter(router, "engine_call", R"({"op": "echo", "args": {"k": 1}})", {},
-                                [&](BridgeOutcome answer) { outcome = std::move(answer); });
+                                [&](BridgeOutcome answer) { answered = std::move(answer); });
+    // Answered from its worker.
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return answered.has_value(); }));
+    const BridgeOutcome outcome = std::move(*answered);
     fs::current_path(before);
     EXPECT_EQ(outcome.value, json::parse(R"({"ok": true, "result": {"k": 1}})")) << outcome.message;
     fs::remove_all(shared);
@@ -306,9 +309,11 @@ TEST_F(SidecarClients, OpenSSLVariablesBringNoCodeIntoTheEngine) {
 TEST_F(SidecarClients, RouterTriesAFailedEngineStartAgain) {
     OrraDesktopBridgeRouter router({});
     auto run = [&](std::string_view args) {
-        BridgeOutcome outcome;
+        std::optional<BridgeOutcome> outcome;
         orra::testing::postToRouter(router, "engine_call", args, {}, [&](BridgeOutcome answer) { outcome = std::move(answer); });
-        return outcome;
+        // Answered from its worker.
+        EXPECT_TRUE(orra::testing::waitUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(BridgeOutcome{});
     };
     EXPECT_EQ(run(R"({"op": "ping"})").message, "The Python statistics engine was not found. Put it as \"python\" in the resources folder, \"../share/orra-studio\" from the program's folder.");
     installEngine();

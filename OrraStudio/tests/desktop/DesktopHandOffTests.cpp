@@ -339,6 +339,39 @@ private:
     bool registered_ = false;
 };
 
+// An owner whose window has closed answers that its object is gone, then
+// lets the name go: a start meanwhile takes its place and shows its window,
+// rather than hand its command line to a program that is ending.
+class EndingOwner : public CallerRecordingOwner {
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        calls.push_back({message.member(), {}});
+        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+                                                 QStringLiteral("No such object path '/com/vantrel/OrraStudio'")));
+        return true;
+    }
+};
+
+TEST_F(DesktopHandOff, AStartWhileTheOwnerEndsTakesItsPlace) {
+    EndingOwner owner;
+    ASSERT_TRUE(owner.registered());
+    QProcess second;
+    second.start(studioProgram(), {QStringLiteral("-OrraStudioLegacyNative")});
+    ASSERT_TRUE(waitUntil([&] { return !owner.calls.empty() || second.state() == QProcess::NotRunning; }));
+    QDBusConnection::sessionBus().unregisterService(applicationID());
+    QString err;
+    EXPECT_TRUE(waitUntil([&] {
+        err += QString::fromUtf8(second.readAllStandardError());
+        return err.contains(QStringLiteral("window on screen")) || second.state() == QProcess::NotRunning;
+    }));
+    EXPECT_TRUE(err.contains(QStringLiteral("window on screen"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("did not take over"))) << err.toStdString();
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    EXPECT_TRUE(waitUntil([&] { return bus->servicePid(applicationID()).value() == static_cast<uint>(second.processId()); }));
+    second.kill();
+    second.waitForFinished(-1);
+}
+
 TEST_F(DesktopHandOff, TheLauncherHandsOverWithoutLoadingTheApplication) {
     CallerRecordingOwner owner;
     ASSERT_TRUE(owner.registered());

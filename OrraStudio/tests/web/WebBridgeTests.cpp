@@ -368,6 +368,52 @@ TEST_F(WebBridge, LargeRequestsAndAnswersWaitOnTheFileWorkerNotTheWindow) {
     EXPECT_EQ(waitForValue(page, QStringLiteral("window.__opened")), 40'000);
 }
 
+// A large request's text goes to the page's own server and the channel
+// carries its handle: the text waits there while the file worker is held, and
+// what reaches the disk is what the page sent (a lone surrogate as U+FFFD, as
+// on the channel); nothing of it is left behind, and a small request sent
+// after it still runs after it.
+TEST_F(WebBridge, LargeRequestsTravelByThePagesServer) {
+    OrraV4WebHostView& page = open();
+    const auto file = std::filesystem::path(folder.path().toStdString()) / "export.csv";
+    const auto leftRequests = [] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(BridgeTempFolder::path()))
+            if (entry.path().filename().string().starts_with("request-") && entry.path().extension() == ".txt") ++count;
+        return count;
+    };
+    // The page's rows, counted in its characters (é is one, two bytes here).
+    std::string expected;
+    for (std::size_t row = 0, characters = 0; characters < 3 * BridgeProtocol::uploadedRequestCharacters; ++row) {
+        const std::string line = std::to_string(row) + ",\"caf\xC3\xA9\"\r\n";
+        expected += line;
+        characters += line.size() - 1;
+    }
+    {
+        orra::testing::FileWorkerGate gate;
+        run(page, QStringLiteral("window.__done = []; var rows = '';"
+                                 "for (var i = 0; rows.length < %2; i++) rows += i + ',\"caf\\u00e9\"\\r\\n';"
+                                 "var note = function (name) { return function () { window.__done.push(name); }; };"
+                                 "window.__TAURI__.core.invoke('export_text_file', { path: %1, contents: rows + '\\ud83d' })"
+                                 ".then(note('large'), function (e) { window.__done.push(e.message); });"
+                                 "window.__TAURI__.core.invoke('export_text_file', { path: %1 + '.small', contents: 'small' })"
+                                 ".then(note('small'));")
+                      .arg(QString::fromStdString(json(file.string()).dump()))
+                      .arg(3 * BridgeProtocol::uploadedRequestCharacters));
+        ASSERT_TRUE(waitUntil([&] { return leftRequests() == 1; }));
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__done.length === 2 ? window.__done : null")),
+              json::array({"large", "small"}));
+    EXPECT_TRUE(vantrel::Files::readAll(file) == expected + "\xEF\xBF\xBD"); // (no diff of 3 MB)
+    EXPECT_EQ(leftRequests(), 0);
+    // A request's text is taken from the page's own documents only, posted.
+    run(page, QStringLiteral("window.__got = null; fetch('/__orra_desktop_request/0123456789abcdef0123456789abcdef')"
+                             ".then(function (r) { window.__got = r.status; });"));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__got")), 403);
+    EXPECT_EQ(leftRequests(), 0);
+}
+
 TEST_F(WebBridge, PrintingAndPDFExportGiveThePage) {
     OrraV4WebHostView& page = open();
     const QString folderPath = folder.path();
