@@ -13,6 +13,7 @@
 #include "OrraStudio/bridge/BridgeFileWork.hpp"
 #include "OrraStudio/bridge/BridgeTempFolder.hpp"
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
+#include "OrraStudio/keychain/OrraKeychainStore.hpp"
 #include "OrraStudio/launch/AddressSpaceLimit.hpp"
 #include "OrraStudio/launch/OrraDesktopBus.hpp"
 #include "OrraStudio/launch/OrraShortcutIntents.hpp"
@@ -169,8 +170,10 @@ static int runApplication(int argc, char** argv) {
         desktop.release();
     }
     // pellix's work the closed window left ended with the router (pellix was
-    // stopped, a transcription ends at its next step); the application waits
-    // for it while it still exists.
+    // stopped, a transcription ends at its next step), and a keyring prompt
+    // left open no longer holds a worker; the application waits for that
+    // work while it still exists.
+    orra::OrraKeychainStore::cancelCallsElsewhere();
     orra::OrraDesktopBridgeRouter::waitForHelperWork();
     // The bridge's file jobs stop at their next check: a write the page asked
     // for leaves its file as it was or is written whole, a read is dropped,

@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,17 +51,63 @@ struct CancellableUnref {
     void operator()(GCancellable* cancellable) const { g_object_unref(cancellable); }
 };
 
+// The calls made off the main thread wait here for their answer, or until a
+// quit ends their waits (cancelCallsElsewhere). Never destroyed: a call left
+// to end by itself may still answer as the process ends.
+struct Elsewhere {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t quits = 0;
+};
+Elsewhere& elsewhere() {
+    static Elsewhere* shared = new Elsewhere;
+    return *shared;
+}
+
+// Off the main thread no event loop can end a wait that a prompt left open
+// would make endless (cancelling the call does not end it): the call runs on
+// a thread of its own and its caller waits for the answer or a quit.
+template <class Result>
+std::optional<Result> awayFromThisThread(std::function<Result(GCancellable*)> call) {
+    struct Pending {
+        std::optional<Result> result; // under the shared mutex
+        std::unique_ptr<GCancellable, CancellableUnref> cancellable{g_cancellable_new()};
+    };
+    auto pending = std::make_shared<Pending>();
+    Elsewhere& shared = elsewhere();
+    std::unique_lock lock(shared.mutex);
+    const std::uint64_t quits = shared.quits;
+    try {
+        vantrel::WorkerThread::start([pending, call, &shared] {
+            Result result = call(pending->cancellable.get());
+            {
+                const std::lock_guard answered(shared.mutex);
+                pending->result = std::move(result);
+            }
+            shared.changed.notify_all();
+        }).detach();
+    } catch (const vantrel::WorkerStartError&) {
+        lock.unlock();
+        return call(nullptr);
+    }
+    shared.changed.wait(lock, [&] { return pending->result.has_value() || shared.quits != quits; });
+    if (!pending->result) g_cancellable_cancel(pending->cancellable.get());
+    return std::move(pending->result);
+}
+
 // Runs call(cancellable). On the application's main thread the Secret
 // Service can take as long as a prompt of the keyring stays open (a first
 // keyring's password, an unlock), so there the call runs on a thread of its
 // own while this thread's event loop goes on: the window stays live and a quit
 // (SIGTERM, the Quit command) takes effect. When the event loop is asked to
 // end before the answer, the call is cancelled and left to end by itself, and
-// nothing is returned. Elsewhere the call runs in place.
+// nothing is returned. Elsewhere the call waits for its answer until a quit
+// ends the wait (awayFromThisThread).
 template <class Result>
 std::optional<Result> awayFromTheEventLoop(std::function<Result(GCancellable*)> call) {
     QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr || QThread::currentThread() != application->thread()) return call(nullptr);
+    if (application == nullptr) return call(nullptr);
+    if (QThread::currentThread() != application->thread()) return awayFromThisThread(std::move(call));
 
     struct Pending {
         std::mutex mutex;
@@ -174,6 +222,15 @@ void remove(std::string_view service, std::string_view account) {
                                                      GCancellable* cancellable) { return clear(service, account, cancellable); })
                           .value_or(Done{});
     if (!done.ok) fail("Keychain delete failed", done.code);
+}
+
+void cancelCallsElsewhere() {
+    Elsewhere& shared = elsewhere();
+    {
+        const std::lock_guard lock(shared.mutex);
+        ++shared.quits;
+    }
+    shared.changed.notify_all();
 }
 
 } // namespace orra::OrraKeychainStore

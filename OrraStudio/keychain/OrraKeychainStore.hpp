@@ -37,4 +37,10 @@ void set(std::string_view service, std::string_view account, std::string_view da
 // "Keychain delete failed (<code>)" when the service cannot do it.
 void remove(std::string_view service, std::string_view account);
 
+// Ends the waits of the operations called off the main thread (a worker's),
+// which no event loop can end: they give nothing or fail as when the service
+// is unreachable. For a program that ends, so that a prompt left open does
+// not hold it; operations called later wait again.
+void cancelCallsElsewhere();
+
 } // namespace orra::OrraKeychainStore
