@@ -174,7 +174,8 @@ constexpr std::uint64_t kLiteralHolder = block(40);           // a number kept a
 constexpr std::uint64_t characters(std::uint64_t length) { return length > 15 ? block(length + 1) : 0; }
 // What the field studio's records of a study give an object, measured on
 // each manifest shape (bench/field-packages/field_package_memory.py, the
-// larger of Open package and the draft read back at the next start): a case
+// larger of Open package and the draft read back at the next start, which
+// holds the records beside the parsed form of the draft): a case
 // some 9 to 11 KB, even empty; an item or prompt some 1.6 KB; an object inside a
 // case (an answer, note, artifact, marker) some 3.7 KB with two keys or none,
 // each of its keys up to ten some 340 bytes less, for what the studio keeps
@@ -191,7 +192,7 @@ bool numberCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c ==
 } // namespace
 
 std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
-    // The parsed form's bytes, and the studio's beside them.
+    // The parsed form's bytes, and the studio's records' apart.
     std::uint64_t bytes = 0, studio = 0;
     // The lists and objects open where the scan is; for each object inside
     // a case, the keys it may still hold at less cost (else 0).
@@ -271,8 +272,12 @@ std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
     }
     // The parsed form measured up to a third more than its pieces above (a
     // draft's reading of a study kept as parsed, a log, say): counted at half
-    // as much again. The text itself is held beside either.
-    return text.size() + bytes + bytes / 2 + studio;
+    // as much again. No road holds both: the tablet import and the bridge
+    // read the parsed form, Open package and the draft the studio's records
+    // (the draft beside the parsed form of what the studio writes, which its
+    // records' measures include), so the larger of the two is counted. The
+    // text itself is held beside either.
+    return text.size() + std::max(bytes + bytes / 2, studio);
 }
 
 namespace {

@@ -83,9 +83,10 @@ std::uint64_t manifestLimit(std::uint64_t archiveSize);
 // (manifestMemory); past it the manifest is refused with its size and the
 // size a manifest of its density may have within this budget.
 std::uint64_t manifestMemoryBudget(std::uint64_t archiveSize);
-// The bytes a manifest's text and its parsed form take at most, counted in
-// one pass over the text without parsing it: each value, member, list and
-// text at what the parsed form gives it.
+// The bytes a manifest's reading takes at most, counted in one pass over the
+// text without parsing it: the text, and the larger of its parsed form (each
+// value, member, list and text at what the parsed form gives it) and the
+// field studio's records of it, as each road holds one or the other.
 std::uint64_t manifestMemory(std::string_view manifest);
 
 // The package's "manifest.json": the last member of that name, as every ZIP

@@ -33,6 +33,40 @@ std::string fixture(const std::string& name) {
 // A one-entry stored ZIP archive around the manifest text.
 std::string storedArchive(const std::string& manifest) { return testing::zipArchive({{"manifest.json", manifest}}); }
 
+using Json = nlohmann::json;
+
+// An instrument of `count` likert items, as a tablet writes it.
+Json instrumentItems(int count) {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back({{"id", "Q" + numtext::integer(i)}, {"itemText", "Item " + numtext::integer(i)},
+                        {"inputType", "likert"}, {"choices", Json::array()}, {"linkedPrompt", ""},
+                        {"defaultDisposition", "Explains"}});
+    return list;
+}
+
+Json caseDetails(int c) {
+    return Json{{"participantID", "P" + numtext::integer(c)}, {"groupRole", ""}, {"siteLocation", ""}, {"sessionDate", ""}};
+}
+
+// A tablet's study as bench/field-packages/field_package_memory.py writes it:
+// 60 items, every case writing each response with all ten keys, one in
+// `answeredEvery` answered, dumped with `indent` (-1: on one line).
+std::string tabletStudy(int cases, int answeredEvery, int indent) {
+    Json list = Json::array();
+    for (int c = 0; c < cases; ++c) {
+        Json responses = Json::array();
+        for (int i = 0; i < 60; ++i)
+            responses.push_back({{"id", "Q" + numtext::integer(i)}, {"itemText", "Item " + numtext::integer(i)},
+                                 {"inputType", "likert"}, {"choices", Json::array()}, {"linkedPrompt", ""},
+                                 {"linkedResponse", ""}, {"disposition", "Explains"},
+                                 {"likertValue", (c * 60 + i) % answeredEvery == 0 ? Json(1 + i % 5) : Json()},
+                                 {"numericValue", nullptr}, {"choiceValue", nullptr}});
+        list.push_back({{"metadata", caseDetails(c)}, {"quantResponses", std::move(responses)}});
+    }
+    return Json{{"quantInstrument", instrumentItems(60)}, {"cases", std::move(list)}}.dump(indent);
+}
+
 TEST(VorraFieldReader, WorkspacePackage) {
     const auto package = VorraFieldReader::read(fixture("workspace.vorrafield"));
     EXPECT_EQ(package,
@@ -177,18 +211,6 @@ TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
 // at least what it takes and at most two and a half times that, so that real
 // studies read and crafted ones are refused, whatever their shape.
 TEST(VorraFieldReader, TheMemoryCountHoldsWhatEachShapeOfManifestTakes) {
-    using Json = nlohmann::json;
-    const auto items = [](int count) {
-        Json list = Json::array();
-        for (int i = 0; i < count; ++i)
-            list.push_back({{"id", "Q" + numtext::integer(i)}, {"itemText", "Item " + numtext::integer(i)},
-                            {"inputType", "likert"}, {"choices", Json::array()}, {"linkedPrompt", ""},
-                            {"defaultDisposition", "Explains"}});
-        return list;
-    };
-    const auto details = [](int c) {
-        return Json{{"participantID", "P" + numtext::integer(c)}, {"groupRole", ""}, {"siteLocation", ""}, {"sessionDate", ""}};
-    };
     struct Shape {
         const char* name;
         int units;
@@ -197,54 +219,45 @@ TEST(VorraFieldReader, TheMemoryCountHoldsWhatEachShapeOfManifestTakes) {
     };
     const Shape shapes[] = {
         // 60 items, every response written (pretty-printed), one in twenty answered: 207.2 MB for 2,000 cases (tablet import).
-        {"sparse cases", 100, 103'600, [&](int n) {
-             Json cases = Json::array();
-             for (int c = 0; c < n; ++c) {
-                 Json responses = Json::array();
-                 for (int i = 0; i < 60; ++i)
-                     responses.push_back({{"id", "Q" + numtext::integer(i)}, {"itemText", "Item " + numtext::integer(i)},
-                                          {"inputType", "likert"}, {"choices", Json::array()}, {"linkedPrompt", ""},
-                                          {"linkedResponse", ""}, {"disposition", "Explains"},
-                                          {"likertValue", (c * 60 + i) % 20 == 0 ? Json(3) : Json()},
-                                          {"numericValue", nullptr}, {"choiceValue", nullptr}});
-                 cases.push_back({{"metadata", details(c)}, {"quantResponses", std::move(responses)}});
-             }
-             return Json{{"quantInstrument", items(60)}, {"cases", std::move(cases)}}.dump(2);
-         }},
+        {"sparse cases", 100, 103'600, [](int n) { return tabletStudy(n, 20, 2); }},
+        // The same on one line with one in ten answered, or every one: 1,925.0 MB and 1,923.8 MB for
+        // 20,000 cases (tablet import; an empty answer takes what an answered one does).
+        {"sparse study", 100, 96'250, [](int n) { return tabletStudy(n, 10, -1); }},
+        {"answered study", 100, 96'190, [](int n) { return tabletStudy(n, 1, -1); }},
         // 40 items, every case answering each with an id and a value: 458.8 MB for 3,000 cases (the draft).
         {"dense answers", 200, 152'900, [&](int n) {
              Json cases = Json::array();
              for (int c = 0; c < n; ++c) {
                  Json responses = Json::array();
                  for (int i = 0; i < 40; ++i) responses.push_back({{"id", "Q" + numtext::integer(i)}, {"likertValue", 1 + i % 5}});
-                 cases.push_back({{"metadata", details(c)}, {"quantResponses", std::move(responses)}});
+                 cases.push_back({{"metadata", caseDetails(c)}, {"quantResponses", std::move(responses)}});
              }
-             return Json{{"quantInstrument", items(40)}, {"cases", std::move(cases)}}.dump();
+             return Json{{"quantInstrument", instrumentItems(40)}, {"cases", std::move(cases)}}.dump();
          }},
         // {} cases: 363.8 MB for 40,000 (the draft); under 100 items, 41.3 MB for 4,000.
         {"empty cases", 4000, 9'095, [](int n) { return Json{{"cases", Json(std::vector<Json>(n, Json::object()))}}.dump(); }},
         {"empty cases under an instrument", 2000, 10'325,
-         [&](int n) { return Json{{"quantInstrument", items(100)}, {"cases", Json(std::vector<Json>(n, Json::object()))}}.dump(); }},
+         [&](int n) { return Json{{"quantInstrument", instrumentItems(100)}, {"cases", Json(std::vector<Json>(n, Json::object()))}}.dump(); }},
         // {} notes of one case: 367.4 MB for 100,000; notes with an id, a title and a body: 88.8 MB for 40,000 (the draft).
         {"empty notes", 5000, 3'674, [&](int n) {
-             return Json{{"cases", {{{"metadata", details(0)}, {"fieldNotes", std::vector<Json>(n, Json::object())}}}}}.dump();
+             return Json{{"cases", {{{"metadata", caseDetails(0)}, {"fieldNotes", std::vector<Json>(n, Json::object())}}}}}.dump();
          }},
         {"notes", 4000, 2'220, [&](int n) {
              Json notes = Json::array();
              for (int k = 0; k < n; ++k) notes.push_back({{"id", "N" + numtext::integer(k)}, {"title", "Visit"}, {"body", "Nets mended."}});
-             return Json{{"cases", {{{"metadata", details(0)}, {"fieldNotes", std::move(notes)}}}}}.dump();
+             return Json{{"cases", {{{"metadata", caseDetails(0)}, {"fieldNotes", std::move(notes)}}}}}.dump();
          }},
         // A log of small entries beside one case: 24.8 MB for 40,000 (the draft).
         {"log", 10000, 620, [&](int n) {
              Json log = Json::array();
              for (int k = 0; k < n; ++k) log.push_back({{"at", 1700000000 + k}, {"event", "tap"}, {"screen", "collect"}});
-             return Json{{"cases", {{{"metadata", details(0)}}}}, {"log", std::move(log)}}.dump();
+             return Json{{"cases", {{{"metadata", caseDetails(0)}}}}, {"log", std::move(log)}}.dump();
          }},
         // n items and one case answering each: 52.6 MB for 10,000 (the draft).
         {"many items", 4000, 5'260, [&](int n) {
              Json responses = Json::array();
              for (int i = 0; i < n; ++i) responses.push_back({{"id", "Q" + numtext::integer(i)}, {"likertValue", 3}});
-             return Json{{"quantInstrument", items(n)}, {"cases", {{{"quantResponses", std::move(responses)}}}}}.dump();
+             return Json{{"quantInstrument", instrumentItems(n)}, {"cases", {{{"quantResponses", std::move(responses)}}}}}.dump();
          }},
     };
     for (const Shape& shape : shapes) {
@@ -254,25 +267,44 @@ TEST(VorraFieldReader, TheMemoryCountHoldsWhatEachShapeOfManifestTakes) {
     }
 }
 
-// Real studies of the sizes reported are read: a tablet's sparse study of
-// 12,000 cases of 60 items (185 MB of manifest in a 2.6 MB package; counted
-// here from 100 of its cases, its count growing with its cases) and a log of
-// 200,000 small entries beside the cases.
+// Real studies of the sizes reported are read: tablets' sparse studies of
+// 12,000 and 20,000 cases of 60 items (185 MB of manifest in a 2.6 MB
+// package, 252 MB in 2.84 MB), and a log of 200,000 small entries beside the
+// cases; the same study in a package too small for what its reading takes is
+// refused.
 TEST(VorraFieldReader, RealStudiesOfEveryShapeAreWithinTheBudget) {
-    using Json = nlohmann::json;
-    Json cases = Json::array();
-    for (int c = 0; c < 100; ++c) {
-        Json responses = Json::array();
-        for (int i = 0; i < 60; ++i)
-            responses.push_back({{"id", "Q" + numtext::integer(i)}, {"itemText", "Item"}, {"inputType", "likert"},
-                                 {"choices", Json::array()}, {"linkedPrompt", ""}, {"linkedResponse", ""},
-                                 {"disposition", "Explains"}, {"likertValue", i % 20 == 0 ? Json(3) : Json()},
-                                 {"numericValue", nullptr}, {"choiceValue", nullptr}});
-        cases.push_back({{"metadata", {{"participantID", "P" + numtext::integer(c)}}}, {"quantResponses", std::move(responses)}});
+    // A study's count grows with its cases: counted at `cases` from 100 and 200 of them.
+    std::map<std::pair<int, int>, std::pair<std::uint64_t, std::uint64_t>> counted;
+    const auto studyCount = [&](int cases, int answeredEvery, int indent) {
+        auto [at, fresh] = counted.try_emplace({answeredEvery, indent});
+        if (fresh)
+            at->second = {VorraFieldReader::manifestMemory(tabletStudy(100, answeredEvery, indent)),
+                          VorraFieldReader::manifestMemory(tabletStudy(200, answeredEvery, indent))};
+        const auto [hundred, twoHundred] = at->second;
+        return hundred + (twoHundred - hundred) * static_cast<std::uint64_t>(cases - 100) / 100;
+    };
+    struct Study {
+        const char* name;
+        int cases, answeredEvery, indent;
+        std::uint64_t package;
+        bool read;
+    };
+    const Study studies[] = {
+        {"12,000 cases, one in twenty answered", 12'000, 20, 2, 2'600'000, true},
+        // 20,000 cases of 60 items on one line, one in ten answered or every one: 252 MB of
+        // manifest, deflated by Python's zipfile at its default level into 2.84 MB (a budget
+        // of 3,446 MB; every one answered, 4.67 MB); the tablet import takes 1,925 MB, Open
+        // package 698 MB. In a package of 1 MB (a budget of 1,561 MB) that reading would pass
+        // the budget: refused.
+        {"20,000 cases, one in ten answered", 20'000, 10, -1, 2'840'000, true},
+        {"20,000 cases, every one answered", 20'000, 1, -1, 2'840'000, true},
+        {"20,000 cases, one in ten answered, in 1 MB", 20'000, 10, -1, 1'000'000, false},
+        {"20,000 cases, every one answered, in 1 MB", 20'000, 1, -1, 1'000'000, false},
+    };
+    for (const Study& study : studies) {
+        const std::uint64_t count = studyCount(study.cases, study.answeredEvery, study.indent);
+        EXPECT_EQ(count <= VorraFieldReader::manifestMemoryBudget(study.package), study.read) << study.name << ": counted " << count;
     }
-    const std::string hundred = Json{{"cases", std::move(cases)}}.dump(2);
-    const std::uint64_t sparse = VorraFieldReader::manifestMemory(hundred) * 120;
-    EXPECT_LE(sparse, VorraFieldReader::manifestMemoryBudget(2'600'000)) << sparse;
 
     Json log = Json::array();
     for (int k = 0; k < 200'000; ++k) log.push_back({{"at", 1700000000 + k}, {"event", "tap"}, {"screen", "collect"}});

@@ -32,14 +32,14 @@ def details(c):
     return {"participantID": "P%05d" % c, "groupRole": "", "siteLocation": "", "sessionDate": ""}
 
 
-def sparse(n, rnd):
+def sparse(n, rnd, answered=0.05):
     """A tablet's study: every response of 60 items written, one in twenty answered (pretty-printed)."""
     it = items(60)
     return {"format": "vantrel.vorrafield", "version": 2, "quantInstrument": it, "cases": [
         {"metadata": details(c), "quantResponses": [
             {"id": i["id"], "itemText": i["itemText"], "inputType": "likert", "choices": [], "linkedPrompt": "",
              "linkedResponse": "", "disposition": "Explains",
-             "likertValue": rnd.randint(1, 5) if rnd.random() < 0.05 else None, "numericValue": None,
+             "likertValue": rnd.randint(1, 5) if rnd.random() < answered else None, "numericValue": None,
              "choiceValue": None} for i in it]} for c in range(n)]}
 
 
@@ -52,33 +52,37 @@ def dense(n, rnd):
 
 
 SHAPES = {
-    # name: (manifest of size n, the two sizes, pretty-printed)
-    "sparse": (sparse, (1000, 2000), True),
-    "dense": (dense, (1500, 3000), False),
-    "empty": (lambda n, r: {"cases": [{}] * n}, (20000, 40000), False),
-    "empty-instrument": (lambda n, r: {"quantInstrument": items(100), "cases": [{}] * n}, (2000, 4000), False),
-    "empty-lists": (lambda n, r: {"quantInstrument": items(100), "cases": [{"quantResponses": []}] * n}, (2000, 4000), False),
-    "notes": (lambda n, r: {"cases": [{"metadata": details(0), "fieldNotes": [{}] * n}]}, (50000, 100000), False),
+    # name: (manifest of size n, the two sizes, the indent it is written with, or None[, its deflate level: 9 else])
+    "sparse": (sparse, (1000, 2000), 2),
+    # The study of 20,000 cases reported: one in ten answered, and the same study with every response answered
+    # (on one line, deflated at zlib's default level: indented, its text would pass the limit of its package).
+    "sparse-study": (lambda n, r: sparse(n, r, 0.1), (10000, 20000), None, 6),
+    "answered-study": (lambda n, r: sparse(n, r, 1.0), (10000, 20000), None, 6),
+    "dense": (dense, (1500, 3000), None),
+    "empty": (lambda n, r: {"cases": [{}] * n}, (20000, 40000), None),
+    "empty-instrument": (lambda n, r: {"quantInstrument": items(100), "cases": [{}] * n}, (2000, 4000), None),
+    "empty-lists": (lambda n, r: {"quantInstrument": items(100), "cases": [{"quantResponses": []}] * n}, (2000, 4000), None),
+    "notes": (lambda n, r: {"cases": [{"metadata": details(0), "fieldNotes": [{}] * n}]}, (50000, 100000), None),
     "notes-written": (lambda n, r: {"cases": [{"metadata": details(0), "fieldNotes": [
-        {"id": "N%d" % k, "title": "Visit", "body": "Nets mended."} for k in range(n)]}]}, (20000, 40000), False),
+        {"id": "N%d" % k, "title": "Visit", "body": "Nets mended."} for k in range(n)]}]}, (20000, 40000), None),
     "log": (lambda n, r: {"cases": [{"metadata": details(0)}], "log": [
-        {"at": 1700000000 + k, "event": "tap", "screen": "collect"} for k in range(n)]}, (20000, 40000), False),
+        {"at": 1700000000 + k, "event": "tap", "screen": "collect"} for k in range(n)]}, (20000, 40000), None),
     "one-id": (lambda n, r: {"quantInstrument": items(1), "cases": [{"quantResponses": [{"id": "Q0", "likertValue": 3}] * n}]},
-               (50000, 100000), False),
-    "square": (lambda n, r: {"quantInstrument": items(n // 10), "cases": [{}] * n}, (2000, 4000), False),
+               (50000, 100000), None),
+    "square": (lambda n, r: {"quantInstrument": items(n // 10), "cases": [{}] * n}, (2000, 4000), None),
     "reversed": (lambda n, r: {"quantInstrument": items(n), "cases": [{"quantResponses": [
-        {"id": "Q%d" % i, "likertValue": 3} for i in reversed(range(n))]}]}, (5000, 10000), False),
+        {"id": "Q%d" % i, "likertValue": 3} for i in reversed(range(n))]}]}, (5000, 10000), None),
     "many-items": (lambda n, r: {"quantInstrument": items(n), "cases": [{"quantResponses": [
-        {"id": "Q%d" % i, "likertValue": 3} for i in range(n)]}]}, (5000, 10000), False),
+        {"id": "Q%d" % i, "likertValue": 3} for i in range(n)]}]}, (5000, 10000), None),
 }
 
 
 def package(shape, n):
     path = os.path.join(out, "%s-%d.vorrafield" % (shape, n))
     if not os.path.exists(path):
-        make, _, pretty = SHAPES[shape]
-        text = json.dumps(make(n, random.Random(5)), indent=2 if pretty else None)
-        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        make, _, indent, *level = SHAPES[shape]
+        text = json.dumps(make(n, random.Random(5)), indent=indent)
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=level[0] if level else 9) as z:
             z.writestr("manifest.json", text)
     return path
 
