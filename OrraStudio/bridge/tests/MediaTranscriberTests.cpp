@@ -347,7 +347,12 @@ TEST_F(MediaTranscriber, ARouterClosedMidwayStopsTheWorkAndRemovesTheChunks) {
     bool answered = false;
     orra::testing::postToRouter(*router, "media_transcribe", R"({"path": $1})", {root / "talk.wav"},
                                 [&](BridgeOutcome) { answered = true; });
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return fs::exists(log); }));
+    // The first chunk's request logged whole (the log exists before its line is written).
+    ASSERT_TRUE(orra::testing::waitUntil([&] {
+        std::ifstream in(log);
+        const std::string logged((std::istreambuf_iterator<char>(in)), {});
+        return !logged.empty() && logged.back() == '\n';
+    }));
     router.reset();
     write(go, "");
     OrraDesktopBridgeRouter::waitForHelperWork();

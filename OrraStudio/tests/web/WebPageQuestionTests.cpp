@@ -102,6 +102,14 @@ protected:
         const auto error = app.shellCoordinator()->startupError();
         return error ? "the page was replaced: " + error->toStdString() : std::string();
     }
+    // The window shown and its page at the start step; null when it did not come.
+    static QPointer<OrraV4WebHostView> pageAtStart(OrraStudioApp& app) {
+        app.window().show();
+        if (!waitUntil([&] { return pageShows(app); })) return nullptr;
+        QPointer<OrraV4WebHostView> page = app.window().webShellView()->webHostView();
+        if (!page || waitForValue(*page, stepIs("start")) != 1) return nullptr;
+        return page;
+    }
     static QString stepIs(const std::string& step) {
         return QString::fromUtf8("document.getElementById('step') && document.getElementById('step').textContent === %1 "
                                  "? 1 : null")
@@ -173,11 +181,8 @@ TEST_P(EveryNavigation, TheQuestionKeepsThePageAndItsView) {
         const bool leave = question == "beforeunload";
         askOn(leave ? "start" : target, question);
         auto app = launchWeb();
-        app->window().show();
-        ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
-        QPointer<OrraV4WebHostView> page = app->window().webShellView()->webHostView();
+        QPointer<OrraV4WebHostView> page = pageAtStart(*app);
         ASSERT_TRUE(page) << failure(*app);
-        ASSERT_EQ(waitForValue(*page, stepIs("start")), 1) << failure(*app);
         run(*page, QStringLiteral("window.work = 'kept'"));
         if (leave) {
             // A page may ask before it is left only once the user has used it.
@@ -242,11 +247,8 @@ TEST_P(FirstLoadQuestion, IsNoTimeOut) {
         askOn("start", question);
         Answerer answerer(answer);
         auto app = launchWeb();
-        app->window().show();
-        ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
-        QPointer<OrraV4WebHostView> page = app->window().webShellView()->webHostView();
+        QPointer<OrraV4WebHostView> page = pageAtStart(*app);
         ASSERT_TRUE(page) << failure(*app);
-        ASSERT_EQ(waitForValue(*page, stepIs("start")), 1) << failure(*app);
         EXPECT_EQ(waitForValue(*page, QStringLiteral("window.headAnswer.ok")), true);
         EXPECT_EQ(answerer.asked, 1);
         EXPECT_FALSE(app->shellCoordinator()->startupError().has_value()) << failure(*app);
