@@ -37,16 +37,18 @@ void OrraDesktopBridgeRouter::aiClearConnection(const json&, const BridgeReply& 
 }
 
 void OrraDesktopBridgeRouter::aiGenerate(const json& args, const BridgeReply& reply) {
-    const json request = objectArg(args, "request").value_or(args.is_object() ? args : json::object());
-    // On-device generation waits for pellix on a worker; the providers'
-    // requests are the network's, answered from the event loop.
-    OrraAIBridgeService::generate(
-        [this, sidecar = appleSidecar_, reply](std::function<nlohmann::json(OrraPellixSidecar&)> work) {
-            runOffWindow([work = std::move(work), sidecar]() -> std::optional<BridgeOutcome> {
-                return BridgeOutcome::resolved(work(*sidecar));
-            }, reply);
+    json request = objectArg(args, "request").value_or(args.is_object() ? args : json::object());
+    // The keyring and on-device generation on a worker; a provider's request
+    // is the network's, sent from the main thread and answered from its event loop.
+    runOffWindowThen(
+        [this, sidecar = appleSidecar_, hosts = aiHosts_, request = std::move(request), reply]() -> std::function<void()> {
+            std::variant<BridgeOutcome, OrraAIBridgeService::ProviderRequest> prepared =
+                OrraAIBridgeService::prepareGeneration(*sidecar, hosts, request);
+            if (auto* send = std::get_if<OrraAIBridgeService::ProviderRequest>(&prepared))
+                return [this, send = std::move(*send), reply] { send(network(), reply); };
+            return [reply, outcome = std::get<BridgeOutcome>(std::move(prepared))]() mutable { reply(std::move(outcome)); };
         },
-        network(), aiHosts_, request, reply);
+        reply);
 }
 
 } // namespace orra

@@ -56,13 +56,23 @@ json OrraDesktopBridgeRouter::prepareArtifact(const json& args) {
     return OrraFieldPackageBridge::prepareArtifact(pathArg(args));
 }
 
-json OrraDesktopBridgeRouter::quickLook(const json& args) {
-    const std::string path = pathArg(args);
-    std::error_code error;
-    if (path.empty() || !std::filesystem::exists(path, error))
-        throw OrraV6ShellError::sidecarFailed("That file is no longer on this computer.");
-    if (services_.previewer) services_.previewer->preview(path);
-    return nullptr;
+void OrraDesktopBridgeRouter::quickLook(const json& args, const BridgeReply& reply) {
+    std::weak_ptr<const bool> router = lifetime_;
+    // Whether the file is there is asked on the file worker (a folder on a
+    // stalled network share may take long to say); it is shown from the main thread.
+    BridgeFileWork::queue([this, path = pathArg(args), reply, router]() -> std::function<void()> {
+        std::error_code error;
+        const bool there = !path.empty() && std::filesystem::exists(path, error);
+        return [this, router, reply, path, there] {
+            if (router.expired()) return;
+            if (!there) {
+                reply(BridgeOutcome::rejected(OrraV6ShellError::sidecarFailed("That file is no longer on this computer.").what()));
+                return;
+            }
+            if (services_.previewer) services_.previewer->preview(path);
+            reply(BridgeOutcome::resolved(nullptr));
+        };
+    });
 }
 
 void OrraDesktopBridgeRouter::listFolderFiles(const json& args, const BridgeReply& reply) {

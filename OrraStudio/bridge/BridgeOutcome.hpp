@@ -24,6 +24,12 @@ struct BridgeOutcome {
 // Called exactly once per request, perhaps after handle() has returned.
 using BridgeReply = std::function<void(BridgeOutcome)>;
 
+// Work that waits for a helper or the keyring, run off the window's thread;
+// what it returns then runs on the main thread (empty: nothing does).
+using OffWindowWork = std::function<std::function<void()>()>;
+// Runs such work; a failure it throws answers the reply.
+using OffWindow = std::function<void(OffWindowWork, const BridgeReply&)>;
+
 // The router's own failures ("Missing path", an unknown command).
 class BridgeError : public vantrel::UserFacingError {
 public:

@@ -33,23 +33,32 @@ vantrel::WorkerThread::Group& helperWork() {
 
 void OrraDesktopBridgeRouter::waitForHelperWork() { helperWork().waitForAll(); }
 
-void OrraDesktopBridgeRouter::runOffWindow(std::function<std::optional<BridgeOutcome>()> work, const BridgeReply& reply) {
+void OrraDesktopBridgeRouter::runOffWindowThen(OffWindowWork work, const BridgeReply& reply) {
     std::weak_ptr<const bool> router = lifetime_;
     helperWork().start([work = std::move(work), router, reply]() mutable {
-        std::optional<BridgeOutcome> outcome;
+        std::function<void()> then;
         try {
-            outcome = work();
+            then = work();
         } catch (const std::exception& failure) {
-            outcome = BridgeOutcome::rejected(failure.what());
+            then = [reply, outcome = BridgeOutcome::rejected(failure.what())]() mutable { reply(std::move(outcome)); };
         }
-        if (!outcome) return; // abandoned: nobody is answered
+        if (!then) return; // abandoned: nobody is answered
         // The router lives on the main thread, so whether it still exists is
         // asked there.
-        postToThreadOf(QCoreApplication::instance(),
-                       [router, reply = std::move(reply), outcome = std::move(*outcome)]() mutable {
-                           if (!router.expired()) reply(std::move(outcome));
-                       });
+        postToThreadOf(QCoreApplication::instance(), [router, then = std::move(then)] {
+            if (!router.expired()) then();
+        });
     });
+}
+
+void OrraDesktopBridgeRouter::runOffWindow(std::function<std::optional<BridgeOutcome>()> work, const BridgeReply& reply) {
+    runOffWindowThen(
+        [work = std::move(work), reply]() -> std::function<void()> {
+            std::optional<BridgeOutcome> outcome = work();
+            if (!outcome) return {};
+            return [reply, outcome = std::move(*outcome)]() mutable { reply(std::move(outcome)); };
+        },
+        reply);
 }
 
 void OrraDesktopBridgeRouter::appleCall(const json& args, const BridgeReply& reply) {

@@ -67,8 +67,10 @@ constexpr std::string_view kScriptBody = R"JS(
       return;
     }
     var name = uploadName();
+    // A Blob, not the text: a text body's bytes pass through the browser side
+    // on the window's thread (0.4 s for 52 MB), a Blob's do not.
     var uploaded = pageFetch('/__orra_desktop_request/' + name, {
-      method: 'POST', body: text, credentials: 'same-origin', cache: 'no-store',
+      method: 'POST', body: new Blob([text]), credentials: 'same-origin', cache: 'no-store',
       headers: { 'Content-Type': 'text/plain;charset=UTF-8' }
     }).then(function (r) { return r.status; }, function () { return 0; });
     leaving = leaving.then(function () { return uploaded; }).then(function (status) {

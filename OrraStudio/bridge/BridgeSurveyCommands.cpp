@@ -18,10 +18,7 @@ void OrraDesktopBridgeRouter::surveyPoll(const json& args, const BridgeReply& re
 
 void OrraDesktopBridgeRouter::surveyStatus(const json&, const BridgeReply& reply) { survey_.status(reply); }
 
-json OrraDesktopBridgeRouter::surveyLogout(const json&) {
-    survey_.logout();
-    return nullptr;
-}
+void OrraDesktopBridgeRouter::surveyLogout(const json&, const BridgeReply& reply) { survey_.logout(reply); }
 
 void OrraDesktopBridgeRouter::surveyList(const json&, const BridgeReply& reply) { survey_.listSurveys(reply); }
 

@@ -282,8 +282,8 @@ std::optional<std::string> extractAnthropicText(const json& reply) {
     return content == reply.end() ? std::nullopt : joinedTexts(*content, true);
 }
 
-void generate(const PellixWork& withPellix, OrraNetworkAccess& network, const ProviderHosts& hosts,
-              const json& request, const BridgeReply& reply) {
+std::variant<BridgeOutcome, ProviderRequest> prepareGeneration(OrraPellixSidecar& appleSidecar, const ProviderHosts& hosts,
+                                                               const json& request) {
     try {
         const AIConfig config = loadConfig().value_or(AIConfig{"apple", std::string(kAppleModel)});
         const int tokens = maxTokens(request);
@@ -293,19 +293,14 @@ void generate(const PellixWork& withPellix, OrraNetworkAccess& network, const Pr
         const std::string prompt =
             buildPrompt(stringMember(request, "task", "generate"), stringMember(request, "prompt", ""), context);
 
-        if (config.provider == "apple") {
-            withPellix([request, tokens](OrraPellixSidecar& sidecar) { return callApple(sidecar, request, tokens); });
-            return;
-        }
+        if (config.provider == "apple") return BridgeOutcome::resolved(callApple(appleSidecar, request, tokens));
         if (config.provider != "openai" && config.provider != "anthropic") throw unsupportedProvider(config.provider);
         const std::optional<std::string> key = storedKey(config.provider);
         // The page offers to connect again on this code, so it stays as the page knows it.
         if (!key) throw failure("ai_not_connected");
 
-        if (auto refusal = refusalOfHost(config.provider == "openai" ? hosts.openAI : hosts.anthropic)) {
-            reply(BridgeOutcome::rejected(*refusal));
-            return;
-        }
+        if (auto refusal = refusalOfHost(config.provider == "openai" ? hosts.openAI : hosts.anthropic))
+            return BridgeOutcome::rejected(*refusal);
         const std::string instructions(pellix::kGenerationInstructions);
         if (config.provider == "openai") {
             QNetworkRequest http(endpoint(hosts.openAI, "/v1/responses"));
@@ -316,24 +311,28 @@ void generate(const PellixWork& withPellix, OrraNetworkAccess& network, const Pr
                                         {"input", nlohmann::ordered_json::array(
                                                       {{{"role", "developer"}, {"content", instructions}},
                                                        {{"role", "user"}, {"content", prompt}}})}};
-            sendCloud(network, std::move(http), body,
-                      {"OpenAI", "openai", "the OpenAI response did not include text.", &extractOpenAIText}, config.model,
-                      reply);
-        } else {
-            QNetworkRequest http(endpoint(hosts.anthropic, "/v1/messages"));
-            http.setRawHeader("x-api-key", QByteArray::fromStdString(*key));
-            http.setRawHeader("anthropic-version", "2023-06-01");
-            nlohmann::ordered_json body{
-                {"model", config.model},
-                {"max_tokens", tokens},
-                {"system", instructions},
-                {"messages", nlohmann::ordered_json::array({{{"role", "user"}, {"content", prompt}}})}};
-            sendCloud(network, std::move(http), body,
-                      {"Anthropic", "anthropic", "the Anthropic response did not include text.", &extractAnthropicText},
-                      config.model, reply);
+            return [http = std::move(http), body = std::move(body), model = config.model](OrraNetworkAccess& network,
+                                                                                           const BridgeReply& reply) {
+                sendCloud(network, http, body,
+                          {"OpenAI", "openai", "the OpenAI response did not include text.", &extractOpenAIText}, model,
+                          reply);
+            };
         }
+        QNetworkRequest http(endpoint(hosts.anthropic, "/v1/messages"));
+        http.setRawHeader("x-api-key", QByteArray::fromStdString(*key));
+        http.setRawHeader("anthropic-version", "2023-06-01");
+        nlohmann::ordered_json body{{"model", config.model},
+                                    {"max_tokens", tokens},
+                                    {"system", instructions},
+                                    {"messages", nlohmann::ordered_json::array({{{"role", "user"}, {"content", prompt}}})}};
+        return [http = std::move(http), body = std::move(body), model = config.model](OrraNetworkAccess& network,
+                                                                                       const BridgeReply& reply) {
+            sendCloud(network, http, body,
+                      {"Anthropic", "anthropic", "the Anthropic response did not include text.", &extractAnthropicText},
+                      model, reply);
+        };
     } catch (const std::exception& error) {
-        reply(BridgeOutcome::rejected(error.what()));
+        return BridgeOutcome::rejected(error.what());
     }
 }
 

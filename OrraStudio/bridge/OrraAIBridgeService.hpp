@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace orra {
 
@@ -36,14 +37,16 @@ nlohmann::json status(OrraPellixSidecar& appleSidecar);
 nlohmann::json saveConnection(OrraPellixSidecar& appleSidecar, const std::string& provider, const std::string& apiKey,
                               const std::optional<std::string>& model);
 nlohmann::json clearConnection(OrraPellixSidecar& appleSidecar);
-// Replies once: the generation result {provider, model, text} or the failure.
-// A key and prompt go over plain http only to a program of this computer
-// that is the user's own (OrraNetworkAccess's check).
-// The on-device provider's work is handed to `withPellix`, which runs it off
-// the window and answers with its value or its failure.
-using PellixWork = std::function<void(std::function<nlohmann::json(OrraPellixSidecar&)>)>;
-void generate(const PellixWork& withPellix, OrraNetworkAccess& network, const ProviderHosts& hosts,
-              const nlohmann::json& request, const BridgeReply& reply);
+// A generation's first step, off the window's thread: reads the connection
+// and the provider's key from the keyring; the on-device provider generates
+// here too, through pellix. Gives the answer (the result {provider, model,
+// text} or the failure), or what sends the provider's request from the main
+// thread and replies once from the event loop. A key and prompt go over
+// plain http only to a program of this computer that is the user's own
+// (OrraNetworkAccess's check).
+using ProviderRequest = std::function<void(OrraNetworkAccess& network, const BridgeReply& reply)>;
+std::variant<BridgeOutcome, ProviderRequest> prepareGeneration(OrraPellixSidecar& appleSidecar, const ProviderHosts& hosts,
+                                                               const nlohmann::json& request);
 
 // The pieces with rules of their own.
 int maxTokens(const nlohmann::json& request);

@@ -54,7 +54,8 @@ private:
 OrraDesktopBridgeRouter::OrraDesktopBridgeRouter(Services services)
     : services_(std::move(services)), appleSidecar_(std::make_shared<OrraPellixSidecar>()),
       engine_(std::make_shared<Engine>()),
-      survey_(services_.surveyServerRoot, [this]() -> OrraNetworkAccess& { return network(); }) {
+      survey_(services_.surveyServerRoot, [this]() -> OrraNetworkAccess& { return network(); },
+              [this](OffWindowWork work, const BridgeReply& reply) { runOffWindowThen(std::move(work), reply); }) {
     if (!services_.dialogs) services_.dialogs = std::make_shared<CancellingFileDialogs>();
 }
 
@@ -82,12 +83,12 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"dialog_open", &R::dialogOpen},
         {"dialog_save", &R::dialogSave},
         {"set_dirty", &R::setDirty},
-        {"recent_add", &R::recentAdd},
+        {"recent_add", nullptr, nullptr, &R::recentAdd},
         {"take_pending_open", &R::takePendingOpen},
         {"survey_start", nullptr, &R::surveyStart},
         {"survey_poll", nullptr, &R::surveyPoll},
         {"survey_status", nullptr, &R::surveyStatus},
-        {"survey_logout", &R::surveyLogout},
+        {"survey_logout", nullptr, &R::surveyLogout},
         {"survey_list", nullptr, &R::surveyList},
         {"survey_responses", nullptr, &R::surveyResponses},
         {"orra_project_list", nullptr, &R::projectList},
@@ -102,7 +103,7 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"read_field_package_manifest", nullptr, nullptr, &R::readFieldPackageManifest},
         {"extract_field_artifacts", nullptr, nullptr, &R::extractFieldArtifacts, true},
         {"prepare_artifact", nullptr, nullptr, &R::prepareArtifact},
-        {"quick_look", &R::quickLook},
+        {"quick_look", nullptr, &R::quickLook},
         {"list_folder_files", nullptr, &R::listFolderFiles},
         {"write_temp_csv", nullptr, nullptr, &R::writeTempCSV},
         {"print_window", nullptr, &R::printWindow},

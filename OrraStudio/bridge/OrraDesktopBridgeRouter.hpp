@@ -116,7 +116,7 @@ private:
     void runOnFileWorker(FileHandler handler, nlohmann::json args, const BridgeReply& reply, bool save);
     // The reply of a save counted from now until its answer has gone.
     BridgeReply countedAsSave(BridgeReply reply);
-    nlohmann::json recentAdd(const nlohmann::json& args);
+    static nlohmann::json recentAdd(const nlohmann::json& args);
     // Panels.
     nlohmann::json pickDataFile(const nlohmann::json& args);
     nlohmann::json pickImportFiles(const nlohmann::json& args);
@@ -128,7 +128,7 @@ private:
     static nlohmann::json readFieldPackageManifest(const nlohmann::json& args);
     static nlohmann::json extractFieldArtifacts(const nlohmann::json& args);
     static nlohmann::json prepareArtifact(const nlohmann::json& args);
-    nlohmann::json quickLook(const nlohmann::json& args);
+    void quickLook(const nlohmann::json& args, const BridgeReply& reply);
     void listFolderFiles(const nlohmann::json& args, const BridgeReply& reply);
     static nlohmann::json writeTempCSV(const nlohmann::json& args);
     // AI providers.
@@ -138,14 +138,18 @@ private:
     void aiGenerate(const nlohmann::json& args, const BridgeReply& reply);
     // Transcription, on a worker thread.
     void mediaTranscribe(const nlohmann::json& args, const BridgeReply& reply);
-    // Runs work that waits for a helper on a worker of its own and answers
-    // on the main thread while the router lives; none: abandoned, unanswered.
+    // Runs work that waits for a helper (pellix, the engine, the keyring) on
+    // a worker of its own; what it returns runs on the main thread while the
+    // router lives (none: abandoned, nothing runs). A failure it throws is
+    // the request's answer.
+    void runOffWindowThen(OffWindowWork work, const BridgeReply& reply);
+    // runOffWindowThen for work whose outcome is the answer; none: abandoned, unanswered.
     void runOffWindow(std::function<std::optional<BridgeOutcome>()> work, const BridgeReply& reply);
     // Survey cloud.
     void surveyStart(const nlohmann::json& args, const BridgeReply& reply);
     void surveyPoll(const nlohmann::json& args, const BridgeReply& reply);
     void surveyStatus(const nlohmann::json& args, const BridgeReply& reply);
-    nlohmann::json surveyLogout(const nlohmann::json& args);
+    void surveyLogout(const nlohmann::json& args, const BridgeReply& reply);
     void surveyList(const nlohmann::json& args, const BridgeReply& reply);
     void surveyResponses(const nlohmann::json& args, const BridgeReply& reply);
     void projectList(const nlohmann::json& args, const BridgeReply& reply);

@@ -67,8 +67,8 @@ bool isTrue(const ordered_json& object, const char* key) {
 } // namespace
 
 OrraSurveyBridgeService::OrraSurveyBridgeService(std::optional<QUrl> serverRoot,
-                                                 std::function<OrraNetworkAccess&()> network)
-    : network_(std::move(network)) {
+                                                 std::function<OrraNetworkAccess&()> network, OffWindow offWindow)
+    : network_(std::move(network)), offWindow_(std::move(offWindow)) {
     // The token travels as a bearer: only encrypted, or to this computer.
     if (!serverRoot) return;
     if (std::optional<std::string> refusal = SecureEndpoint::serverAddressRefusal("Survey cloud server", *serverRoot))
@@ -77,18 +77,54 @@ OrraSurveyBridgeService::OrraSurveyBridgeService(std::optional<QUrl> serverRoot,
         serverRoot_ = std::move(serverRoot);
 }
 
-std::optional<std::string> OrraSurveyBridgeService::bearerToken() {
-    if (!sessionToken_.empty()) return sessionToken_;
-    std::optional<std::string> stored =
-        OrraBridgeKeychain::getText(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount);
-    if (!stored || stored->empty()) return std::nullopt;
-    sessionToken_ = *stored;
-    return sessionToken_;
+void OrraSurveyBridgeService::withToken(const BridgeReply& reply,
+                                        std::function<void(const std::optional<std::string>&)> then) {
+    auto proceed = [reply, then = std::move(then)](const std::optional<std::string>& token) {
+        try {
+            then(token);
+        } catch (const std::exception& error) {
+            reply(BridgeOutcome::rejected(error.what()));
+        }
+    };
+    if (!sessionToken_.empty()) {
+        proceed(sessionToken_);
+        return;
+    }
+    offWindow_(
+        [this, proceed = std::move(proceed), forgets = forgets_]() -> std::function<void()> {
+            std::optional<std::string> stored =
+                OrraBridgeKeychain::getText(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount);
+            // Back on the main thread, where the service lives.
+            return [this, proceed, forgets, stored = std::move(stored)] {
+                if (sessionToken_.empty() && forgets == forgets_ && stored && !stored->empty()) sessionToken_ = *stored;
+                proceed(sessionToken_.empty() ? std::nullopt : std::optional<std::string>(sessionToken_));
+            };
+        },
+        reply);
 }
 
-void OrraSurveyBridgeService::forgetToken() {
+void OrraSurveyBridgeService::withSignedIn(const BridgeReply& reply, std::function<void(const std::string&)> then) {
+    withToken(reply, [then = std::move(then)](const std::optional<std::string>& token) {
+        if (!token) throw failure(kNotSignedIn);
+        then(*token);
+    });
+}
+
+void OrraSurveyBridgeService::forgetToken(const BridgeReply& reply,
+                                          std::function<void(const std::optional<std::string>&)> then) {
     sessionToken_.clear();
-    OrraBridgeKeychain::remove(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount);
+    ++forgets_;
+    offWindow_(
+        [then = std::move(then)]() -> std::function<void()> {
+            std::optional<std::string> failure;
+            try {
+                OrraBridgeKeychain::remove(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            return [then, failure = std::move(failure)] { then(failure); };
+        },
+        reply);
 }
 
 QUrl OrraSurveyBridgeService::address(std::string_view path,
@@ -112,16 +148,17 @@ void OrraSurveyBridgeService::send(const char* method, std::string_view path,
     QNetworkRequest request(address(path, query));
     request.setRawHeader("User-Agent", kUserAgent);
     if (token) request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(*token));
-    auto finish = [reply, handle = std::move(handle)](BridgeHTTP::Outcome outcome) {
+    // The reply is read (and a CSV written) off the window's thread.
+    auto finish = [this, reply, handle = std::move(handle)](BridgeHTTP::Outcome outcome) {
         if (auto* message = std::get_if<std::string>(&outcome)) {
             reply(BridgeOutcome::rejected(*message));
             return;
         }
-        try {
-            reply(BridgeOutcome::resolved(handle(std::get<BridgeHTTP::Reply>(outcome))));
-        } catch (const std::exception& error) {
-            reply(BridgeOutcome::rejected(error.what()));
-        }
+        offWindow_(
+            [reply, handle, answer = std::get<BridgeHTTP::Reply>(std::move(outcome))]() -> std::function<void()> {
+                return [reply, value = handle(answer)] { reply(BridgeOutcome::resolved(value)); };
+            },
+            reply);
     };
     if (std::string_view(method) == "GET") {
         BridgeHTTP::get(network_(), kServiceName, std::move(request), kRequestTimeoutMilliseconds, std::move(finish));
@@ -200,10 +237,13 @@ void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeRe
                     const std::string token = textMember(object, "access_token");
                     if (token.empty()) throw failure("poll.php returned ok without access_token");
                     sessionToken_ = token;
-                    OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, token);
                     const auto user = object.find("user");
-                    reply(BridgeOutcome::resolved(
-                        json{{"status", "ok"}, {"user", user != object.end() ? plain(*user) : json(nullptr)}, {"message", nullptr}}));
+                    json signedIn{{"status", "ok"}, {"user", user != object.end() ? plain(*user) : json(nullptr)}, {"message", nullptr}};
+                    // Answered once the keyring has it (a failure to store it is the answer).
+                    offWindow_([token, reply, signedIn = std::move(signedIn)]() -> std::function<void()> {
+                        OrraBridgeKeychain::set(OrraBridgeKeychain::kSurveyService, OrraBridgeKeychain::kSurveyTokenAccount, token);
+                        return [reply, signedIn] { reply(BridgeOutcome::resolved(signedIn)); };
+                    }, reply);
                     return;
                 }
                 const auto message = object.find("message");
@@ -228,45 +268,52 @@ void OrraSurveyBridgeService::poll(const std::string& deviceCode, const BridgeRe
 }
 
 void OrraSurveyBridgeService::status(const BridgeReply& reply) {
-    try {
-        const std::optional<std::string> token = bearerToken();
-        if (!token) {
-            reply(BridgeOutcome::resolved(json{{"signed_in", false}, {"user", nullptr}}));
+    const json signedOut{{"signed_in", false}, {"user", nullptr}};
+    // A token the server no longer takes (401) is forgotten before the answer;
+    // its handler marks that case with null, which no other answer is.
+    const BridgeReply answer = [this, reply, signedOut](BridgeOutcome outcome) {
+        if (!outcome.ok || !outcome.value.is_null()) {
+            reply(std::move(outcome));
             return;
         }
-        send("GET", "api/v1/desktop-me.php", std::nullopt, token, std::nullopt, reply,
-             [this](const BridgeHTTP::Reply& answer) {
-                 if (answer.status == 401) {
-                     try {
-                         forgetToken();
-                     } catch (const std::exception&) {
-                         // Signed out in memory; the keyring keeps what it could not delete.
-                     }
-                     return json{{"signed_in", false}, {"user", nullptr}};
-                 }
+        // Signed out in memory at least; the keyring keeps what it could not delete.
+        forgetToken(reply, [reply, signedOut](const std::optional<std::string>&) {
+            reply(BridgeOutcome::resolved(signedOut));
+        });
+    };
+    withToken(reply, [this, answer, signedOut](const std::optional<std::string>& token) {
+        if (!token) {
+            answer(BridgeOutcome::resolved(signedOut));
+            return;
+        }
+        send("GET", "api/v1/desktop-me.php", std::nullopt, token, std::nullopt, answer,
+             [](const BridgeHTTP::Reply& answer) -> json {
+                 if (answer.status == 401) return nullptr;
                  if (BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer, false);
                  const ordered_json object = replyObject(answer);
                  const auto user = object.find("user");
                  const json value = user != object.end() ? plain(*user) : json(nullptr);
                  return json{{"signed_in", !value.is_null()}, {"user", value}};
              });
-    } catch (const std::exception& error) {
-        reply(BridgeOutcome::rejected(error.what()));
-    }
+    });
 }
 
-void OrraSurveyBridgeService::logout() { forgetToken(); }
+void OrraSurveyBridgeService::logout(const BridgeReply& reply) {
+    forgetToken(reply, [reply](const std::optional<std::string>& failure) {
+        reply(failure ? BridgeOutcome::rejected(*failure) : BridgeOutcome::resolved(nullptr));
+    });
+}
 
 void OrraSurveyBridgeService::listSurveys(const BridgeReply& reply) {
     try {
-        const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure(kNotSignedIn);
-        send("GET", "api/v1/desktop-surveys.php", std::nullopt, token, std::nullopt, reply, [](const BridgeHTTP::Reply& answer) {
-            if (BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer);
-            const ordered_json object = replyObject(answer);
-            for (const char* key : {"surveys", "data", "items"})
-                if (const auto found = object.find(key); found != object.end()) return json{{"surveys", plain(*found)}};
-            return json{{"surveys", json::array()}};
+        withSignedIn(reply, [this, reply](const std::string& token) {
+            send("GET", "api/v1/desktop-surveys.php", std::nullopt, token, std::nullopt, reply, [](const BridgeHTTP::Reply& answer) {
+                if (BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer);
+                const ordered_json object = replyObject(answer);
+                for (const char* key : {"surveys", "data", "items"})
+                    if (const auto found = object.find(key); found != object.end()) return json{{"surveys", plain(*found)}};
+                return json{{"surveys", json::array()}};
+            });
         });
     } catch (const std::exception& error) {
         reply(BridgeOutcome::rejected(error.what()));
@@ -289,21 +336,21 @@ std::vector<ordered_json> OrraSurveyBridgeService::rowsArray(const ordered_json&
 void OrraSurveyBridgeService::rowsToCSV(std::string_view path, const char* queryName, std::int64_t id,
                                         const std::string& filePrefix, bool withReplyText, bool fromDataset,
                                         const BridgeReply& reply) {
-    const std::optional<std::string> token = bearerToken();
-    if (!token) throw failure(kNotSignedIn);
-    send("GET", path, std::make_pair(queryName, id), token, std::nullopt, reply,
-         [=](const BridgeHTTP::Reply& answer) {
-             if (BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer, withReplyText);
-             ordered_json object = replyObject(answer);
-             if (fromDataset) {
-                 const auto dataset = object.find("dataset");
-                 object = dataset != object.end() && dataset->is_object() ? ordered_json(*dataset) : ordered_json::object();
-             }
-             const std::vector<ordered_json> rows = rowsArray(object);
-             const std::filesystem::path file = BridgeTempFolder::path() / (filePrefix + std::to_string(id) + ".csv");
-             vantrel::Files::writeAtomically(file, OrraBridgeSupport::jsonRowsToCSV(rows));
-             return json{{"csv_path", file.string()}, {"row_count", rows.size()}};
-         });
+    withSignedIn(reply, [=, this](const std::string& token) {
+        send("GET", path, std::make_pair(queryName, id), token, std::nullopt, reply,
+             [=](const BridgeHTTP::Reply& answer) {
+                 if (BridgeHTTP::failed(answer)) throw BridgeHTTP::statusFailure(answer, withReplyText);
+                 ordered_json object = replyObject(answer);
+                 if (fromDataset) {
+                     const auto dataset = object.find("dataset");
+                     object = dataset != object.end() && dataset->is_object() ? ordered_json(*dataset) : ordered_json::object();
+                 }
+                 const std::vector<ordered_json> rows = rowsArray(object);
+                 const std::filesystem::path file = BridgeTempFolder::path() / (filePrefix + std::to_string(id) + ".csv");
+                 vantrel::Files::writeAtomically(file, OrraBridgeSupport::jsonRowsToCSV(rows));
+                 return json{{"csv_path", file.string()}, {"row_count", rows.size()}};
+             });
+    });
 }
 
 void OrraSurveyBridgeService::responses(std::int64_t surveyID, const BridgeReply& reply) {
@@ -316,11 +363,11 @@ void OrraSurveyBridgeService::responses(std::int64_t surveyID, const BridgeReply
 
 void OrraSurveyBridgeService::projectList(const BridgeReply& reply) {
     try {
-        const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure(kNotSignedIn);
-        authorized("GET", "api/v1/orra-projects.php", *token, std::nullopt, reply, [](const ordered_json& object) {
-            const auto projects = object.find("projects");
-            return json{{"projects", projects != object.end() && projects->is_array() ? plain(*projects) : json::array()}};
+        withSignedIn(reply, [this, reply](const std::string& token) {
+            authorized("GET", "api/v1/orra-projects.php", token, std::nullopt, reply, [](const ordered_json& object) {
+                const auto projects = object.find("projects");
+                return json{{"projects", projects != object.end() && projects->is_array() ? plain(*projects) : json::array()}};
+            });
         });
     } catch (const std::exception& error) {
         reply(BridgeOutcome::rejected(error.what()));
@@ -340,17 +387,17 @@ void OrraSurveyBridgeService::projectCreate(const std::string& title, const Brid
     try {
         const std::string trimmedTitle = vantrel::text::trimmed(title);
         if (trimmedTitle.empty()) throw failure("Project title is required.");
-        const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure(kNotSignedIn);
         const ordered_json body{{"title", trimmedTitle}, {"pathway", "comments_only"}, {"data_kinds", {"from_scratch"}}};
-        authorized("POST", "api/v1/orra-projects.php", *token, body, reply, [](const ordered_json& object) {
-            const auto project = object.find("project");
-            if (project != object.end() && project->is_object()) {
-                const auto id = project->find("id");
-                if (id != project->end() && id->is_number() && std::trunc(id->get<double>()) > 0)
-                    return json{{"project", plain(*project)}};
-            }
-            throw failure("create returned an invalid project id");
+        withSignedIn(reply, [this, reply, body](const std::string& token) {
+            authorized("POST", "api/v1/orra-projects.php", token, body, reply, [](const ordered_json& object) {
+                const auto project = object.find("project");
+                if (project != object.end() && project->is_object()) {
+                    const auto id = project->find("id");
+                    if (id != project->end() && id->is_number() && std::trunc(id->get<double>()) > 0)
+                        return json{{"project", plain(*project)}};
+                }
+                throw failure("create returned an invalid project id");
+            });
         });
     } catch (const std::exception& error) {
         reply(BridgeOutcome::rejected(error.what()));
@@ -360,14 +407,14 @@ void OrraSurveyBridgeService::projectCreate(const std::string& title, const Brid
 void OrraSurveyBridgeService::projectLaunch(std::int64_t projectID, const BridgeReply& reply) {
     try {
         if (projectID < 1) throw failure("project_id is required");
-        const std::optional<std::string> token = bearerToken();
-        if (!token) throw failure(kNotSignedIn);
-        authorized("POST", "api/v1/orra-launch.php", *token, ordered_json{{"project_id", projectID}}, reply,
-                   [](const ordered_json& object) {
-                       const std::string url = textMember(object, "launch_url");
-                       if (url.empty()) throw failure("launch endpoint did not return launch_url");
-                       return json{{"launch_url", url}, {"expires_in", wholeNumber(object, "expires_in", 300)}};
-                   });
+        withSignedIn(reply, [this, reply, projectID](const std::string& token) {
+            authorized("POST", "api/v1/orra-launch.php", token, ordered_json{{"project_id", projectID}}, reply,
+                       [](const ordered_json& object) {
+                           const std::string url = textMember(object, "launch_url");
+                           if (url.empty()) throw failure("launch endpoint did not return launch_url");
+                           return json{{"launch_url", url}, {"expires_in", wholeNumber(object, "expires_in", 300)}};
+                       });
+        });
     } catch (const std::exception& error) {
         reply(BridgeOutcome::rejected(error.what()));
     }

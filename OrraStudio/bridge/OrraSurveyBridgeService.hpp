@@ -4,7 +4,8 @@
 // sign-in status, the user's surveys and their responses as CSV files, and
 // the user's projects on the server. The access token lives in memory and in
 // the keyring. Runs on the main thread; every operation replies once, from
-// the event loop when it sends a request.
+// the event loop: the keyring is read and written off the window's thread
+// (the runner given), the requests go through the network's event loop.
 
 #include "OrraStudio/bridge/BridgeHTTP.hpp"
 #include "OrraStudio/bridge/BridgeOutcome.hpp"
@@ -27,13 +28,14 @@ public:
     // with "No survey cloud server is configured." when none is, and with
     // the https rule's refusal, naming the address, when the one configured
     // is not https nor loopback http (SecureEndpoint::serverAddressRefusal).
-    OrraSurveyBridgeService(std::optional<QUrl> serverRoot, std::function<OrraNetworkAccess&()> network);
+    OrraSurveyBridgeService(std::optional<QUrl> serverRoot, std::function<OrraNetworkAccess&()> network,
+                            OffWindow offWindow);
 
     void start(const std::optional<std::string>& clientLabel, const BridgeReply& reply);
     void poll(const std::string& deviceCode, const BridgeReply& reply);
     void status(const BridgeReply& reply);
-    // Forgets the token; throws the keyring's delete failure.
-    void logout();
+    // Forgets the token; answers null, or the keyring's delete failure.
+    void logout(const BridgeReply& reply);
     void listSurveys(const BridgeReply& reply);
     void responses(std::int64_t surveyID, const BridgeReply& reply);
     void projectList(const BridgeReply& reply);
@@ -46,9 +48,14 @@ public:
     static std::vector<nlohmann::ordered_json> rowsArray(const nlohmann::ordered_json& reply);
 
 private:
+    // Reads a reply off the window's thread: touches nothing of the service.
     using ReplyHandler = std::function<nlohmann::json(const BridgeHTTP::Reply&)>;
 
-    std::optional<std::string> bearerToken();
+    // Calls `then` on the main thread with the token (from memory, else read
+    // from the keyring off the window's thread); a failure it throws answers the reply.
+    void withToken(const BridgeReply& reply, std::function<void(const std::optional<std::string>&)> then);
+    // withToken for a signed-in request: none fails with "not_signed_in".
+    void withSignedIn(const BridgeReply& reply, std::function<void(const std::string&)> then);
     QUrl address(std::string_view path, const std::optional<std::pair<const char*, std::int64_t>>& query) const;
     void send(const char* method, std::string_view path, const std::optional<std::pair<const char*, std::int64_t>>& query,
               const std::optional<std::string>& token, const std::optional<nlohmann::ordered_json>& body,
@@ -59,13 +66,19 @@ private:
                     std::function<nlohmann::json(const nlohmann::ordered_json&)> handle);
     void rowsToCSV(std::string_view path, const char* queryName, std::int64_t id, const std::string& filePrefix,
                    bool withReplyText, bool fromDataset, const BridgeReply& reply);
-    void forgetToken();
+    // Forgets the token in memory, then in the keyring off the window's
+    // thread; `then` runs on the main thread once that has ended, with the
+    // delete's failure if it failed.
+    void forgetToken(const BridgeReply& reply, std::function<void(const std::optional<std::string>& failure)> then);
 
     std::optional<QUrl> serverRoot_;
     // Why there is no server root: none configured, or the one configured is refused by the https rule.
     std::string noServer_ = "No survey cloud server is configured.";
     std::function<OrraNetworkAccess&()> network_;
+    OffWindow offWindow_;
     std::string sessionToken_;
+    // Counts the forgets: a keyring read that began before one does not bring the token back.
+    std::uint64_t forgets_ = 0;
 };
 
 } // namespace orra

@@ -134,7 +134,8 @@ TEST(BridgeKeychain, WithoutASecretServiceNothingIsWrittenAnywhere) {
     OrraDesktopBridgeRouter router{{}};
     std::optional<BridgeOutcome> logout;
     orra::testing::postToRouter(router, "survey_logout", "{}", {}, [&logout](BridgeOutcome answer) { logout = std::move(answer); });
-    ASSERT_TRUE(logout.has_value());
+    // Answered from the event loop: the keyring is asked off the window's thread.
+    ASSERT_TRUE(orra::testing::waitUntil([&logout] { return logout.has_value(); }));
     EXPECT_FALSE(logout->ok);
     EXPECT_EQ(logout->message, deleted);
 

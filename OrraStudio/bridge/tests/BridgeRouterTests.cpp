@@ -3,12 +3,14 @@
 #include "OrraStudio/bridge/BridgeArguments.hpp"
 #include "OrraStudio/bridge/BridgeFileWork.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "testing/HeldSessionBus.hpp"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace bridge_router_tests {
 
@@ -146,11 +148,16 @@ TEST_F(BridgeRouter, EveryCommandIsAnsweredOnceAndNoneAfterTheRouterHasGone) {
 }
 
 // Every command of the router's table with its helpers (pellix, the
-// statistics engine) slow: held until the test lets them answer. The router
-// returns from each command while the helper is still held (were the window
-// waiting for it, the gate would never open), and each command is answered
-// once the helpers answer.
+// statistics engine, the keyring's session bus) slow: held until the test
+// lets them answer. The router returns from each command while the helpers
+// are still held (were the window waiting for one, the gate would never
+// open), and each command is answered once they answer.
 TEST_F(BridgeRouter, EveryCommandLeavesTheWindowFreeWhileAHelperIsSlow) {
+    // The commands that ask the keyring first; it must have been asked while held.
+    const std::set<std::string_view> keyringFirst{
+        "survey_status",   "survey_logout",      "survey_list",         "survey_responses",
+        "orra_project_list", "orra_project_dataset", "orra_project_create", "orra_project_launch",
+        "ai_status",       "ai_save_connection", "ai_clear_connection", "ai_generate"};
     const fs::path gate = root / "helpers-may-answer";
     const std::string held = "import json, os, sys, time\n"
                              "def reply(value):\n"
@@ -171,10 +178,15 @@ TEST_F(BridgeRouter, EveryCommandLeavesTheWindowFreeWhileAHelperIsSlow) {
     for (std::string_view command : OrraDesktopBridgeRouter::commandNames()) {
         SCOPED_TRACE(std::string(command));
         fs::remove(gate);
+        orra::testing::HeldSessionBus bus(root / "bus");
         std::optional<BridgeOutcome> outcome;
-        orra::testing::postToRouter(router, command, R"({"op": "ai.status", "args": {}, "path": $1, "project": {"t": 1}, "contents": "x"})",
+        orra::testing::postToRouter(router, command,
+                                    R"({"op": "ai.status", "args": {}, "path": $1, "project": {"t": 1}, "contents": "x",
+                                        "survey_id": 1, "project_id": 1, "title": "t"})",
                                     {saved.string()}, [&](BridgeOutcome answer) { outcome = std::move(answer); });
+        if (keyringFirst.contains(command)) EXPECT_TRUE(orra::testing::waitUntil([&] { return bus.asked(); }));
         vantrel::Files::writeAtomically(gate, "");
+        bus.release();
         ASSERT_TRUE(orra::testing::waitUntil([&] { return outcome.has_value(); }));
         if (!outcome->ok) EXPECT_FALSE(outcome->message.empty());
     }
