@@ -10,6 +10,7 @@
 #include "OrraStudio/app/OrraStudioWindow.hpp"
 #include "OrraStudio/app/desktop/OrraDesktopService.hpp"
 #include "OrraStudio/app/desktop/OrraQuitSignals.hpp"
+#include "OrraStudio/app/web/OrraV4WebHostView.hpp"
 #include "OrraStudio/bridge/BridgeFileWork.hpp"
 #include "OrraStudio/bridge/BridgeTempFolder.hpp"
 #include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
@@ -165,10 +166,14 @@ static int runApplication(int argc, char** argv) {
         // Once the event loop runs, the start is over.
         QTimer::singleShot(0, &app, [] { orra::StartupThreadGuard::started(); });
         exitCode = QApplication::exec();
-        // The window has closed: a start from now on takes this one's place
-        // rather than hand its files to a program that is ending.
-        desktop.release();
+        // The window has closed: a start from now on waits to take this
+        // one's place rather than hand its files to a program that is ending.
+        desktop.withdraw();
     }
+    // The web profile's folder is let go before the name: the start that
+    // takes this one's place opens it alone.
+    orra::OrraV4WebHostView::releaseProfile();
+    desktop.release();
     // pellix's work the closed window left ended with the router (pellix was
     // stopped, a transcription ends at its next step), and a keyring prompt
     // left open no longer holds a worker; the application waits for that

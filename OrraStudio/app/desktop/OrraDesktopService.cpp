@@ -23,14 +23,19 @@ OrraDesktopService::OrraDesktopService(QObject* parent) : QObject(parent) {}
 
 OrraDesktopService::~OrraDesktopService() { release(); }
 
+void OrraDesktopService::withdraw() {
+    if (!objectExported_) return;
+    objectExported_ = false;
+    QDBusConnection::sessionBus().unregisterObject(QString::fromUtf8(objectPath));
+}
+
 void OrraDesktopService::release() {
     if (!registered_) return;
     registered_ = false;
     // The object first: a call that comes in between is told it is gone,
     // and its caller waits for the name to go.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterObject(QString::fromUtf8(objectPath));
-    bus.unregisterService(applicationID());
+    withdraw();
+    QDBusConnection::sessionBus().unregisterService(applicationID());
 }
 
 OrraDesktopService::Registration OrraDesktopService::registerOnSessionBus() {
@@ -43,6 +48,7 @@ OrraDesktopService::Registration OrraDesktopService::registerOnSessionBus() {
         return Registration::noBus;
     if (bus.registerService(applicationID())) {
         registered_ = true;
+        objectExported_ = true;
         return Registration::owner;
     }
     bus.unregisterObject(QString::fromUtf8(objectPath));

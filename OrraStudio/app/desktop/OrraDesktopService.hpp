@@ -41,8 +41,11 @@ public:
     enum class Registration { owner, taken, noBus };
     // Exports the object, then requests the name (without queueing).
     Registration registerOnSessionBus();
-    // Takes the object down, then lets the name go: for the program's end,
-    // so that a start while it ends takes its place. Safe to call again.
+    // Takes the object down: a call from now on is told it is gone, and its
+    // caller waits for the name to go. For the program's end.
+    void withdraw();
+    // Withdraws, then lets the name go, so that a start while the program
+    // ends takes its place. Safe to call again.
     void release();
 
 public slots:
@@ -53,6 +56,7 @@ public slots:
 private:
     QPointer<OrraStudioApp> app_;
     bool registered_ = false;
+    bool objectExported_ = false;
 };
 
 } // namespace orra

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRandomGenerator>
@@ -232,12 +233,23 @@ private:
     OrraV4WebHostView& view_;
 };
 
-QWebEngineProfile* OrraV4WebHostView::profile() {
-    static QWebEngineProfile* shared = [] {
-        auto* made = new QWebEngineProfile(QStringLiteral("orra-studio"), qApp);
-        return made;
-    }();
+namespace {
+QPointer<QWebEngineProfile>& sharedProfile() {
+    static QPointer<QWebEngineProfile> shared;
     return shared;
+}
+} // namespace
+
+QWebEngineProfile* OrraV4WebHostView::profile() {
+    QPointer<QWebEngineProfile>& shared = sharedProfile();
+    if (!shared) shared = new QWebEngineProfile(QStringLiteral("orra-studio"), qApp);
+    return shared;
+}
+
+void OrraV4WebHostView::releaseProfile() {
+    // Views retired at the end are deleted first: a page must not outlive its profile.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete sharedProfile();
 }
 
 OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& initialURL, Platform platform,

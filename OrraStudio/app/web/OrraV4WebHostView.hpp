@@ -61,6 +61,9 @@ public:
 
     // The application's one persistent browser profile.
     static QWebEngineProfile* profile();
+    // Lets its folder go, once every view is gone: at the program's end,
+    // before another start may take this one's place and open it.
+    static void releaseProfile();
     // Has the page's requests for the server's origin, and only those, carry
     // the run's credential header.
     static void carryServerCredential(QWebEnginePage& page, const OrraV4PHPRuntime& runtime);
