@@ -3,8 +3,10 @@
 // small invokes, and a 25 MB "read_text_file" beside the page's own fetch()
 // of that file, and that answer again while a slow page request runs; the
 // window thread's longest turn while the page only waits (the reference),
-// saves a project of 70,000 rows (52 MB of JSON), and saves and opens one of
-// 20,000 rows (15 MB) and reads an 11.6 MB survey. Prints the
+// saves a project of 70,000 rows (52 MB of JSON), saves and opens one of
+// 20,000 rows (15 MB), reads an 11.6 MB survey, and asks pellix through
+// "apple_call" for OCR of a 6-page scanned PDF and for the text of a
+// 200-page PDF (pellix from the build's resources folder). Prints the
 // figures; run offscreen
 // (QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 as root).
 
@@ -18,6 +20,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -101,6 +106,46 @@ private:
     double longest_ = 0;
     double longestCPU_ = 0;
 };
+
+// A PDF of A4 pages of printed lines: as text, or when `scanned` as one
+// picture of the lines per page at 200 dpi, with no text layer (what a
+// scanner gives, so only OCR reads it).
+void writeLinesPDF(const QString& path, int pages, bool scanned) {
+    static const char* const words[] = {"harbour", "crew", "shift", "tide", "weather", "safety", "routine",
+                                        "radio", "briefing", "rota", "notice", "trust", "master", "night"};
+    constexpr int linesPerPage = 40;
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72); // painter units are points
+    QPainter page(&writer);
+    for (int number = 0; number < pages; ++number) {
+        if (number > 0) writer.newPage();
+        const auto line = [&](int index) {
+            QString text = QStringLiteral("%1.%2").arg(number + 1).arg(index + 1);
+            for (int word = 0; word < 11; ++word) text += QLatin1Char(' ') + QLatin1String(words[(number * 31 + index * 7 + word * 3) % 14]);
+            return text;
+        };
+        if (!scanned) {
+            page.setFont(QFont(QStringLiteral("DejaVu Serif"), 11));
+            for (int index = 0; index < linesPerPage; ++index) page.drawText(QPointF(56, 60 + index * 18), line(index));
+            continue;
+        }
+        constexpr double dpi = 200, scale = dpi / 72;
+        QImage picture(static_cast<int>(595 * scale), static_cast<int>(842 * scale), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter ink(&picture);
+            QFont font(QStringLiteral("DejaVu Serif"));
+            font.setPixelSize(static_cast<int>(11 * scale));
+            ink.setFont(font);
+            ink.setPen(Qt::black);
+            for (int index = 0; index < linesPerPage; ++index)
+                ink.drawText(QPointF(56 * scale, (60 + index * 18) * scale), line(index));
+        }
+        page.drawImage(QRectF(0, 0, 595, 842), picture.convertToFormat(QImage::Format_Grayscale8));
+    }
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -197,8 +242,9 @@ int main(int argc, char** argv) {
     }
 
     // The window's thread while the page saves and opens a project of 20,000
-    // rows and reads an 11.6 MB survey: each command's page time, and the
-    // longest turn of the window's thread during it (3 runs each).
+    // rows, reads an 11.6 MB survey and has pellix read two PDFs: each
+    // command's page time, and the longest turn of the window's thread during
+    // it (3 runs each).
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orra-web-shell-bench";
     std::filesystem::create_directories(folder);
     const QString projectPath = QString::fromStdString(nlohmann::json((folder / "project.json").string()).dump());
@@ -224,6 +270,11 @@ int main(int argc, char** argv) {
         for (qint64 written = 0; written + line.size() <= 11600 * 1000; written += line.size()) file.write(line);
     }
     const QString surveyPath = QString::fromStdString(nlohmann::json(survey.toStdString()).dump());
+    // pellix's work: each answer is checked, so a pellix that cannot read
+    // the files ends the run rather than a failure being timed.
+    const std::string scan = (folder / "scan-6.pdf").string(), text = (folder / "text-200.pdf").string();
+    writeLinesPDF(QString::fromStdString(scan), 6, true);
+    writeLinesPDF(QString::fromStdString(text), 200, false);
     const struct {
         const char* name;
         QString body;
@@ -231,6 +282,14 @@ int main(int argc, char** argv) {
         {"project_save (20,000 rows)", QStringLiteral("await window.__TAURI__.core.invoke('project_save', { path: %1, project: window.__project })").arg(projectPath)},
         {"project_open (20,000 rows)", QStringLiteral("var p = await window.__TAURI__.core.invoke('project_open', { path: %1 }); if (p.rows.length !== 20000) throw 0").arg(projectPath)},
         {"read_text_file (11.6 MB)", QStringLiteral("var t = await window.__TAURI__.core.invoke('read_text_file', { path: %1 }); if (t.length < 1) throw 0").arg(surveyPath)},
+        {"apple_call vision.ocr (6 scanned pages)",
+         QStringLiteral("var r = await window.__TAURI__.core.invoke('apple_call', { op: 'vision.ocr', args: { path: %1 } }); "
+                        "if (r.lines < 6 * 30 || r.text.indexOf('harbour') < 0) throw 'OCR read ' + JSON.stringify(r).slice(0, 200)")
+             .arg(QString::fromStdString(nlohmann::json(scan).dump()))},
+        {"apple_call pdf.extract (200 pages)",
+         QStringLiteral("var r = await window.__TAURI__.core.invoke('apple_call', { op: 'pdf.extract', args: { path: %1 } }); "
+                        "if (r.pages !== 200 || r.text.indexOf('200.40') < 0) throw 'text read ' + JSON.stringify(r).slice(0, 200)")
+             .arg(QString::fromStdString(nlohmann::json(text).dump()))},
     };
     // The reference: the window's thread while the page only waits a second.
     for (int i = 0; i < 3; ++i) {
