@@ -289,7 +289,8 @@ public:
     // The project's long writes (its dataset's, a save's) stop first, as at a
     // quit, and a stopped one is asked about too ("Some changes to <title> are
     // not saved yet.", naming what stays as last saved); taken back, they are
-    // asked for again.
+    // asked for again. Its other writes are not waited for: they land after
+    // the project went, and a failure of them is said then.
     //
     // Before the window quits: the writes that grow with the data (the
     // dataset's, a save's dataset step, the field draft's new media, a copy)
